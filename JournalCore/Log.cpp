@@ -1,7 +1,7 @@
 #include "JournalCore/Log.h"
 
-#include <QMutex>
 #include <cstdio>
+#include <QMutex>
 
 namespace jg {
 

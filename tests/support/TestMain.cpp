@@ -1,11 +1,11 @@
 // The main of every test program: a QApplication on the offscreen platform, so
 // widgets, images and fonts work with no display. Test discovery runs the
 // binaries too, so the default must be set here and not only by ctest.
-#include <QApplication>
-#include <QLocale>
 #include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QLocale>
 
 int main(int argc, char** argv)
 {
