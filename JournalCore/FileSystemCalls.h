@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <sys/types.h>
+
+namespace jg {
+
+// The few POSIX calls that durable writes and reads are made of, behind one
+// small interface so that a test can make any of them fail (a disk that fills
+// after N bytes, an fsync that reports EIO, a read that hits EMFILE) without
+// depending on permissions, which do not stop root. Each call behaves like its
+// POSIX namesake: -1 with errno set on failure. Paths are local 8-bit bytes.
+class FileSystemCalls {
+public:
+    virtual ~FileSystemCalls() = default;
+
+    virtual int open(const QByteArray& path, int flags, mode_t mode) const;
+    virtual ssize_t read(int fd, void* buffer, size_t size) const;
+    virtual ssize_t write(int fd, const void* buffer, size_t size) const;
+    virtual int fsync(int fd) const;
+    virtual int close(int fd) const;
+    virtual int rename(const QByteArray& from, const QByteArray& to) const;
+
+    // The real calls; shared, stateless and safe from any thread.
+    static const FileSystemCalls& posix();
+};
+
+} // namespace jg
