@@ -4,13 +4,16 @@
 # A static library made of every .cpp in the folders. Headers are included
 # from the project root ("JournalCore/Entry.h").
 function(jg_add_library name)
-    cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC_LIBS;EXCLUDE" ${ARGN})
     set(sources)
     foreach(dir IN LISTS ARG_DIRS)
         file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
         list(APPEND sources ${found})
     endforeach()
     list(FILTER sources INCLUDE REGEX "\\.(cpp|h)$")
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${excluded})
+    endforeach()
     set(cpp ${sources})
     list(FILTER cpp INCLUDE REGEX "\\.cpp$")
     if(NOT cpp)
