@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace jg {
+
+// A per-user folder for scratch copies that hold user data (upload bodies,
+// photo and recording copies). It is never the shared temporary folder: other
+// users can list and sometimes read that one. The folder is
+// $XDG_CACHE_HOME/JournalGlimm/scratch (~/.cache/JournalGlimm/scratch when the
+// variable is unset), owned by the user and kept at mode 0700.
+namespace PrivateScratch {
+
+// The scratch folder's absolute path. Creates it (and its parents) user-only
+// when missing and tightens it to 0700 when it exists with looser permissions.
+// Throws JournalError::storage when it cannot be made private (for example
+// when the path is a symbolic link or belongs to someone else).
+QString folder();
+
+// Creates a new empty file, readable and writable by the user only (0600),
+// named prefix + a fresh UUID + suffix inside folder(). The file is created
+// exclusively, so it never reuses or follows an existing name. Returns its
+// absolute path; the caller owns and removes it. Throws JournalError::storage.
+QString createFile(const QString& prefix, const QString& suffix);
+
+// Points the scratch folder at another path (tests); an empty path restores
+// the default. The folder is created and tightened on the next use.
+void setFolderOverride(const QString& path);
+
+} // namespace PrivateScratch
+
+} // namespace jg
