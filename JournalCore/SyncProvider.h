@@ -1,0 +1,120 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <stop_token>
+
+namespace jg {
+
+// One stored object of a sync target, as a listing reports it.
+struct RemoteObject {
+    // Full key relative to the target's root, "/" between levels.
+    QString key;
+    qint64 byteSize = 0;
+    // When the object was last written, if the target says.
+    std::optional<QDateTime> modifiedAt;
+    // The target's content tag, if it reports one.
+    std::optional<QString> etag;
+
+    // The sync engine compares rows to recognise objects whose state it has
+    // recorded: an absent time or tag equals only an absent one.
+    bool operator==(const RemoteObject&) const = default;
+};
+
+size_t qHash(const RemoteObject& object, size_t seed = 0);
+
+// The kind of sync target chosen in the settings, stored as its raw text.
+enum class SyncProviderKind { off, folder, s3, cloud };
+
+namespace SyncProviderKinds {
+QString rawValue(SyncProviderKind kind);
+// Exact, case-sensitive: "S3" is no kind.
+std::optional<SyncProviderKind> fromRawValue(const QString& raw);
+inline constexpr SyncProviderKind allCases[] = {SyncProviderKind::off, SyncProviderKind::folder,
+                                                SyncProviderKind::s3, SyncProviderKind::cloud};
+} // namespace SyncProviderKinds
+
+// A sync target seen as a flat space of text keys, each holding the bytes of
+// one file. The sync engine and every wrapper (encryption, write gate, error
+// monitor) work against this alone. The operations other than displayName()
+// block: call them on a worker thread. They throw on failure (normally a
+// JournalError) and stop early with JournalError::cancelled() once `stop` is
+// requested. Providers are shared by the engine's jobs, so implementations
+// must be safe to call from several threads.
+class SyncProvider {
+public:
+    virtual ~SyncProvider() = default;
+
+    // A fixed name of the target's kind, for display. Never fails.
+    virtual QString displayName() const = 0;
+
+    // Every stored object whose key begins with `prefix`, at any depth below
+    // it, with its full key. No order is promised.
+    virtual QList<RemoteObject> listRemote(const QString& prefix, std::stop_token stop) = 0;
+
+    // Writes the content stored under `key` into the local file
+    // `destinationPath`. Fails when nothing is stored under the key.
+    virtual void download(const QString& key, const QString& destinationPath, std::stop_token stop) = 0;
+
+    // Stores the content of the local file `sourcePath` under `key`;
+    // `contentType` is a media type such as "application/json".
+    virtual void upload(const QString& key, const QString& sourcePath, const QString& contentType,
+                        std::stop_token stop) = 0;
+
+    // Removes what is stored under `key`. Removing a key that holds nothing
+    // succeeds.
+    virtual void remove(const QString& key, std::stop_token stop) = 0;
+
+protected:
+    SyncProvider() = default;
+    SyncProvider(const SyncProvider&) = default;
+    SyncProvider& operator=(const SyncProvider&) = default;
+};
+
+// A provider that can say what it stored. The refinements derive virtually so
+// that one provider (or wrapper) may offer both.
+class SyncUploadReporting : public virtual SyncProvider {
+public:
+    // Uploads exactly like upload() and returns the object now stored under
+    // the key, or nothing when the provider cannot tell. A wrapper whose inner
+    // provider does not report returns nothing after a plain upload.
+    virtual std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
+                                                              const QString& contentType,
+                                                              std::stop_token stop) = 0;
+};
+
+// A provider that may refuse writes (uploads and removals) for a while.
+class SyncWriteGating : public virtual SyncProvider {
+public:
+    // True while uploads and removals are accepted. Read from any thread while
+    // the gate may be opening or closing elsewhere.
+    virtual bool allowsWrites() const = 0;
+
+    // Whether `error` (as caught from a write of this provider) is its refusal
+    // to write rather than a failure of the write.
+    virtual bool isWriteRefusal(const std::exception_ptr& error) const noexcept = 0;
+};
+
+// How a consumer treats the optional refinements of any provider.
+namespace SyncProviders {
+
+// False only when the provider gates writes and refuses them now; the caller
+// then leaves its local change pending instead of writing.
+bool writesAllowed(const SyncProvider& provider);
+
+// True when the provider gates writes and `error` is its refusal: the change
+// stays pending and the sync does not count as failed.
+bool isWriteRefusal(const SyncProvider& provider, const std::exception_ptr& error) noexcept;
+
+// Uploads through uploadReportingObject() when the provider reports, else
+// through a plain upload() and returns nothing.
+std::optional<RemoteObject> uploadReportingObject(SyncProvider& provider, const QString& key,
+                                                  const QString& sourcePath, const QString& contentType,
+                                                  std::stop_token stop);
+
+} // namespace SyncProviders
+
+} // namespace jg

@@ -1,0 +1,94 @@
+#include "EntryStoreFixtures.h"
+
+#include <cerrno>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+
+namespace jg::EntryStoreFixtures {
+
+QDateTime march14(int hour, int minute, int second, int millisecond)
+{
+    return QDateTime(QDate(2025, 3, 14), QTime(hour, minute, second, millisecond), QTimeZone::utc());
+}
+
+Entry sampleEntry(const QString& id, const QDateTime& createdAt)
+{
+    Entry entry;
+    entry.id = id;
+    entry.createdAt = createdAt;
+    entry.updatedAt = createdAt;
+    entry.revision = 1;
+    entry.title = QStringLiteral("Morning walk");
+    entry.source = EntrySource::text;
+    entry.transcript.raw = QStringLiteral("Walked to the river and back.");
+    entry.transcript.provider = QStringLiteral("typed");
+    entry.tags = {QStringLiteral("walk")};
+    entry.pipeline.stage = PipelineStage::done;
+    entry.pipeline.updatedAt = createdAt;
+    return entry;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(bytes);
+    }
+    return path;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+void FaultyFileSystemCalls::failRename(PathMatch match, int error, int times)
+{
+    m_renameFaults.append(RenameFault{std::move(match), error, times});
+}
+
+void FaultyFileSystemCalls::failOpen(const QString& suffix, int error)
+{
+    m_openFaults.append({suffix, error});
+}
+
+int FaultyFileSystemCalls::open(const QByteArray& path, int flags, mode_t mode) const
+{
+    const QString name = QFile::decodeName(path);
+    for (const auto& [suffix, error] : m_openFaults) {
+        if (name.endsWith(suffix)) {
+            errno = error;
+            return -1;
+        }
+    }
+    return FileSystemCalls::open(path, flags, mode);
+}
+
+int FaultyFileSystemCalls::rename(const QByteArray& from, const QByteArray& to) const
+{
+    const QString fromName = QFile::decodeName(from);
+    const QString toName = QFile::decodeName(to);
+    m_renames.append(QFileInfo(fromName).fileName() + QStringLiteral(" -> ") + QFileInfo(toName).fileName());
+    for (const RenameFault& fault : m_renameFaults) {
+        if (fault.remaining != 0 && fault.match(fromName, toName)) {
+            if (fault.remaining > 0) {
+                --fault.remaining;
+            }
+            errno = fault.error;
+            return -1;
+        }
+    }
+    return FileSystemCalls::rename(from, to);
+}
+
+} // namespace jg::EntryStoreFixtures

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "JournalCore/Entry.h"
+#include "JournalCore/FileSystemCalls.h"
+
+#include <functional>
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace jg::EntryStoreFixtures {
+
+// A UTC instant on 14 March 2025.
+QDateTime march14(int hour, int minute = 0, int second = 0, int millisecond = 0);
+
+// A small finished written entry with the given id and creation time.
+Entry sampleEntry(const QString& id, const QDateTime& createdAt);
+
+// Writes bytes to `path`, creating its folders; returns the path.
+QString writeFile(const QString& path, const QByteArray& bytes);
+// The file's bytes; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+// The names in a folder (hidden ones included), sorted.
+QStringList namesIn(const QString& folder);
+
+// The real file calls, with chosen calls made to fail by path (the target's
+// path for open, the source's for rename), so that failures can be shown
+// without relying on permissions (tests may run as root).
+class FaultyFileSystemCalls : public FileSystemCalls {
+public:
+    using PathMatch = std::function<bool(const QString& from, const QString& to)>;
+
+    // Makes rename fail with `error` when `match(from, to)` holds; `times` < 0
+    // means every time.
+    void failRename(PathMatch match, int error, int times = -1);
+    // Makes open fail with `error` for paths ending in `suffix`.
+    void failOpen(const QString& suffix, int error);
+
+    int open(const QByteArray& path, int flags, mode_t mode) const override;
+    int rename(const QByteArray& from, const QByteArray& to) const override;
+
+    // Every rename attempted, as "from -> to" file names.
+    QStringList renames() const { return m_renames; }
+
+private:
+    struct RenameFault {
+        PathMatch match;
+        int error;
+        mutable int remaining;
+    };
+    QList<RenameFault> m_renameFaults;
+    QList<QPair<QString, int>> m_openFaults;
+    mutable QStringList m_renames;
+};
+
+} // namespace jg::EntryStoreFixtures
