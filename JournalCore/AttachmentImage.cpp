@@ -3,6 +3,8 @@
 #include "JournalCore/JournalError.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <libheif/heif.h>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <unistd.h>
 
 namespace jg {
 
@@ -451,23 +454,37 @@ QString forFileName(const QString& fileName)
 
 namespace FileDigest {
 
+namespace {
+[[noreturn]] void throwReadError(const QString& path, int error)
+{
+    throw JournalError::storage(QStringLiteral("Could not read ") + lastPathComponent(path) +
+                                QStringLiteral(": ") + qt_error_string(error));
+}
+} // namespace
+
 QString sha256(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw JournalError::storage(QStringLiteral("Could not open ") + lastPathComponent(path) +
-                                    QStringLiteral(": ") + file.errorString());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throwReadError(path, errno);
     }
+    // An error while closing a file that was only read changes nothing.
+    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* descriptor) {
+        ::close(*descriptor);
+        delete descriptor;
+    });
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        throw JournalError::storage(QStringLiteral("Could not start a SHA-256 digest"));
+        throwReadError(path, ENOMEM);
     }
     QByteArray chunk(digestChunkSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 count = file.read(chunk.data(), chunk.size());
+        const ssize_t count = ::read(fd, chunk.data(), size_t(chunk.size()));
         if (count < 0) {
-            throw JournalError::storage(QStringLiteral("Could not read ") + lastPathComponent(path) +
-                                        QStringLiteral(": ") + file.errorString());
+            if (errno == EINTR) {
+                continue;
+            }
+            throwReadError(path, errno);
         }
         if (count == 0) {
             break;
