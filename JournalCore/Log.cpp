@@ -1,36 +1,64 @@
 #include "JournalCore/Log.h"
 
-#include <cstdio>
+#include "JournalCore/Redaction.h"
+
+#include <cerrno>
+#include <memory>
+#include <QDir>
 #include <QMutex>
+#include <unistd.h>
 
 namespace jg {
 
 namespace {
+
 QMutex sinkMutex;
-LogSink& installedSink()
+
+// Shared so that a line in flight keeps the sink it took alive while another
+// thread replaces it, without copying the function for every line.
+std::shared_ptr<const LogSink>& installedSink()
 {
-    static LogSink sink;
+    static std::shared_ptr<const LogSink> sink;
     return sink;
 }
+
 } // namespace
 
 void setLogSink(LogSink sink)
 {
+    auto replacement = sink ? std::make_shared<const LogSink>(std::move(sink)) : nullptr;
     QMutexLocker lock(&sinkMutex);
-    installedSink() = std::move(sink);
+    installedSink() = std::move(replacement);
+}
+
+void writeStandardError(QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    qsizetype remaining = bytes.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, data, size_t(remaining));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        data += written;
+        remaining -= written;
+    }
 }
 
 void log(const QString& line)
 {
-    const QByteArray bytes = ("[JournalGlimm] " + line + '\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    LogSink sink;
+    const QString redacted = Redaction::redact(line, QDir::homePath(), Redaction::knownSecrets());
+    writeStandardError(QString(QStringLiteral("[JournalGlimm] ") + redacted + QLatin1Char('\n')).toUtf8());
+    std::shared_ptr<const LogSink> sink;
     {
         QMutexLocker lock(&sinkMutex);
         sink = installedSink();
     }
     if (sink) {
-        sink(line);
+        (*sink)(line);
     }
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <QString>
+
+namespace jg {
+
+// How an export lays out its folders: one folder per entry, or one per month.
+// The raw value is part of the stored format (the export manifest and the
+// "exportLayout" preference).
+enum class ExportLayout { perEntry, perMonth };
+
+namespace ExportLayouts {
+QString rawValue(ExportLayout layout);
+// Exact, case-sensitive: "permonth" is no layout.
+std::optional<ExportLayout> fromRawValue(const QString& raw);
+inline constexpr ExportLayout allCases[] = {ExportLayout::perEntry, ExportLayout::perMonth};
+} // namespace ExportLayouts
+
+} // namespace jg
