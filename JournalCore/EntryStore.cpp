@@ -319,6 +319,21 @@ Entry EntryStore::update(const QString& entryID, const QDateTime& now,
     return saveLocked(entry);
 }
 
+std::optional<Entry> EntryStore::change(const QString& entryID, const std::function<bool(Entry&)>& mutate)
+{
+    const std::lock_guard guard(m_lock);
+    Entry entry = loadLocked(entryID);
+    const Entry before = entry;
+    if (!mutate(entry)) {
+        return std::nullopt;
+    }
+    entry.id = entryID;
+    entry.client = before.client;
+    entry.revision = before.revision;
+    entry.updatedAt = before.updatedAt;
+    return saveLocked(entry);
+}
+
 // MARK: - Deleting
 
 void EntryStore::removeAudioLocked(const Entry& entry)

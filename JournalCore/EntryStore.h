@@ -146,6 +146,11 @@ public:
     // to the revision, sets updatedAt and saves. Nothing is written when
     // `mutate` throws.
     Entry update(const QString& entryID, const QDateTime& now, const std::function<void(Entry&)>& mutate);
+    // A locked change that is bookkeeping rather than an edit (pipeline stages,
+    // partial texts, failure notes): `revision` and `updatedAt` stay as they
+    // are, since sync compares them. When `mutate` returns false nothing is
+    // written and the result is empty. Fails as update does.
+    std::optional<Entry> change(const QString& entryID, const std::function<bool(Entry&)>& mutate);
     // Turns the entry into a tombstone: saved first, then its audio file and
     // attachments folder are removed.
     Entry markDeleted(const QString& entryID, const QDateTime& now);
