@@ -7,14 +7,26 @@
 #include "support/EntryStoreFixtures.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
+#include <numbers>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
+#include <stdexcept>
 #include <thread>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
 
 namespace jg {
 
@@ -89,6 +101,185 @@ QByteArray randomBytes(int size, quint32 seed)
         byte = char(random.bounded(256));
     }
     return bytes;
+}
+
+// ---- Audio the copy cannot carry, and what an M4A sounds like ----
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error("pcm fixture: " + what);
+}
+
+void check(int status, const char* what)
+{
+    if (status < 0) {
+        fail(what);
+    }
+}
+
+struct OutputFree {
+    void operator()(AVFormatContext* output) const
+    {
+        if (output->pb != nullptr) {
+            avio_closep(&output->pb);
+        }
+        avformat_free_context(output);
+    }
+};
+
+// A 440 Hz tone as uncompressed samples in a WAV or CAF file, written with
+// libavformat's muxers: audio no AAC copy can take.
+struct Pcm {
+    const char* container = "wav";           // "wav" or "caf"
+    AVCodecID codec = AV_CODEC_ID_PCM_S16LE; // _S16LE, _S16BE or _F32LE
+    int sampleRate = 48000;
+    int channels = 1;
+    double seconds = 1.0;
+};
+
+QByteArray pcmSample(AVCodecID codec, double value)
+{
+    QByteArray bytes(4, '\0');
+    switch (codec) {
+    case AV_CODEC_ID_PCM_S16LE:
+        qToLittleEndian<qint16>(qint16(std::lround(value * 32767)), bytes.data());
+        return bytes.left(2);
+    case AV_CODEC_ID_PCM_S16BE:
+        qToBigEndian<qint16>(qint16(std::lround(value * 32767)), bytes.data());
+        return bytes.left(2);
+    case AV_CODEC_ID_PCM_F32LE:
+        qToLittleEndian<float>(float(value), bytes.data());
+        return bytes;
+    default:
+        fail("unsupported sample format");
+    }
+}
+
+void writePcm(const QString& path, const Pcm& pcm)
+{
+    AVFormatContext* rawOutput = nullptr;
+    check(avformat_alloc_output_context2(&rawOutput, nullptr, pcm.container, nullptr), "muxer");
+    const std::unique_ptr<AVFormatContext, OutputFree> output(rawOutput);
+    AVStream* stream = avformat_new_stream(output.get(), nullptr);
+    if (stream == nullptr) {
+        fail("stream");
+    }
+    AVCodecParameters* parameters = stream->codecpar;
+    parameters->codec_type = AVMEDIA_TYPE_AUDIO;
+    parameters->codec_id = pcm.codec;
+    parameters->sample_rate = pcm.sampleRate;
+    av_channel_layout_default(&parameters->ch_layout, pcm.channels);
+    parameters->bits_per_coded_sample = av_get_bits_per_sample(pcm.codec);
+    parameters->block_align = pcm.channels * parameters->bits_per_coded_sample / 8;
+    stream->time_base = AVRational{1, pcm.sampleRate};
+    check(avio_open(&output->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE), "open");
+    check(avformat_write_header(output.get(), nullptr), "header");
+
+    const qint64 total = std::llround(pcm.seconds * pcm.sampleRate);
+    for (qint64 start = 0; start < total; start += 1024) {
+        const qint64 count = std::min<qint64>(1024, total - start);
+        QByteArray samples;
+        for (qint64 i = start; i < start + count; ++i) {
+            const double value = 0.4 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / pcm.sampleRate);
+            for (int channel = 0; channel < pcm.channels; ++channel) {
+                samples += pcmSample(pcm.codec, value);
+            }
+        }
+        const std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
+                                                                    [](AVPacket* p) { av_packet_free(&p); });
+        check(av_new_packet(packet.get(), int(samples.size())), "packet");
+        std::memcpy(packet->data, samples.constData(), size_t(samples.size()));
+        packet->pts = packet->dts = start;
+        packet->duration = count;
+        av_packet_rescale_ts(packet.get(), AVRational{1, pcm.sampleRate}, stream->time_base);
+        check(av_write_frame(output.get(), packet.get()), "write");
+    }
+    check(av_write_trailer(output.get()), "trailer");
+}
+
+// What a player gets out of an audio file: its tracks, the first audio
+// track's format, its decoded length (priming trimmed) and the pitch of its
+// first channel.
+struct Heard {
+    unsigned int tracks = 0;
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    int sampleRate = 0;
+    int channels = 0;
+    double seconds = 0;
+    double frequency = 0;
+};
+
+Heard listenTo(const QString& path)
+{
+    Heard heard;
+    AVFormatContext* rawInput = nullptr;
+    if (avformat_open_input(&rawInput, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+        return heard;
+    }
+    const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+        rawInput, [](AVFormatContext* context) { avformat_close_input(&context); });
+    check(avformat_find_stream_info(input.get(), nullptr), "stream info");
+    heard.tracks = input->nb_streams;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    check(index, "audio track");
+    const AVCodecParameters* parameters = input->streams[index]->codecpar;
+    heard.codec = parameters->codec_id;
+    heard.sampleRate = parameters->sample_rate;
+    heard.channels = parameters->ch_layout.nb_channels;
+
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    const std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> decoder(
+        avcodec_alloc_context3(codec), [](AVCodecContext* context) { avcodec_free_context(&context); });
+    check(avcodec_parameters_to_context(decoder.get(), parameters), "decoder parameters");
+    check(avcodec_open2(decoder.get(), codec, nullptr), "decoder");
+    const std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
+                                                             [](AVFrame* f) { av_frame_free(&f); });
+    const std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
+                                                                [](AVPacket* p) { av_packet_free(&p); });
+    std::vector<float> first; // the first channel, as floats
+    const auto receive = [&] {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            if (frame->format != AV_SAMPLE_FMT_FLTP) {
+                fail("decoder gives no planar float");
+            }
+            const auto* samples = reinterpret_cast<const float*>(frame->extended_data[0]);
+            first.insert(first.end(), samples, samples + frame->nb_samples);
+        }
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
+            receive();
+        }
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    receive();
+
+    heard.seconds = double(first.size()) / heard.sampleRate;
+    // Periods between the first and the last upward crossing; the swing
+    // through ±0.1 keeps coding noise around zero from counting twice.
+    std::vector<size_t> crossings;
+    bool below = false;
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (first[i] < -0.1f) {
+            below = true;
+        } else if (below && first[i] > 0.1f) {
+            below = false;
+            crossings.push_back(i);
+        }
+    }
+    if (crossings.size() > 2) {
+        const double span = double(crossings.back() - crossings.front()) / heard.sampleRate;
+        heard.frequency = double(crossings.size() - 1) / span;
+    }
+    return heard;
+}
+
+// Makes an ADTS frame undecodable while its header stays valid: its payload
+// now opens with an LFE element, which a mono stream has no channel for.
+void damageFrame(QByteArray& adts, qint64 offset)
+{
+    adts[offset + 7] = char(0x60);
 }
 
 } // namespace
@@ -349,6 +540,144 @@ TEST_F(AudioExportTest, RecordingsExportSideBySide)
     EXPECT_EQ(exported, 3);
     for (const QString& id : ids) {
         EXPECT_TRUE(AudioExport::isReadable(path(id + ".m4a")));
+    }
+}
+
+TEST_F(AudioExportTest, PcmRecordingIsReencodedIntoAacM4AOfTheSameLengthAndPitch)
+{
+    const QString caf = RecordingFiles::cafName(recordingID);
+    const struct {
+        QString name;
+        Pcm pcm;
+        int sampleRate;
+        int channels;
+    } cases[] = {
+        {"memo.wav", {"wav", AV_CODEC_ID_PCM_S16LE, 48000, 1, 1.0}, 48000, 1},
+        {caf, {"caf", AV_CODEC_ID_PCM_S16BE, 44100, 2, 0.7}, 44100, 2},
+        {caf, {"caf", AV_CODEC_ID_PCM_F32LE, 22050, 1, 1.3}, 22050, 1},
+        // A rate AAC has no tables for is resampled to 48 kHz, and more
+        // channels than two are mixed down to stereo.
+        {"memo.wav", {"wav", AV_CODEC_ID_PCM_S16LE, 50000, 1, 0.5}, 48000, 1},
+        {"memo.wav", {"wav", AV_CODEC_ID_PCM_S16LE, 48000, 6, 0.6}, 48000, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " at " + std::to_string(c.pcm.sampleRate) + " Hz, " +
+                     std::to_string(c.pcm.channels) + " channel(s)");
+        writePcm(path(c.name), c.pcm);
+        const QByteArray source = readFile(path(c.name));
+        QFile::remove(output());
+
+        const AudioExport::Exported exported =
+            AudioExport::exportRecording({path(c.name)}, joined(), output(), true);
+        EXPECT_TRUE(exported.reencoded);
+        EXPECT_FALSE(exported.joined);
+        EXPECT_NEAR(exported.duration, c.pcm.seconds, 0.1);
+        EXPECT_TRUE(isM4A(output()));
+        EXPECT_NEAR(AudioExport::duration(output()).value_or(0), c.pcm.seconds, 0.1);
+
+        const Heard heard = listenTo(output());
+        EXPECT_EQ(heard.tracks, 1u);
+        EXPECT_EQ(heard.codec, AV_CODEC_ID_AAC);
+        EXPECT_EQ(heard.sampleRate, c.sampleRate);
+        EXPECT_EQ(heard.channels, c.channels);
+        EXPECT_NEAR(heard.seconds, c.pcm.seconds, 0.1);
+        EXPECT_NEAR(heard.frequency, 440, 5);
+
+        EXPECT_FALSE(QFileInfo::exists(joined()));
+        EXPECT_FALSE(QFileInfo::exists(output() + ".exporting"));
+        EXPECT_EQ(readFile(path(c.name)), source);
+    }
+}
+
+TEST_F(AudioExportTest, SegmentThatCannotBeCopiedIsReencodedUnlessMostOfItIsDamaged)
+{
+    const QByteArray tone = AudioFixtures::adtsTone({.seconds = 1.0});
+    const QList<qint64> offsets = AudioFixtures::frameOffsets(tone);
+    const double seconds = secondsOf(tone, 48000);
+
+    // A damaged first frame makes the copied file fail its read-back; the
+    // decoder skips that frame and takes the rest.
+    QByteArray firstDamaged = tone;
+    damageFrame(firstDamaged, offsets[0]);
+    for (const bool joinAlways : {false, true}) {
+        writeFile(segment(1), firstDamaged);
+        LogLines log;
+        const AudioExport::Exported exported =
+            AudioExport::exportRecording({segment(1)}, joined(), output(), joinAlways);
+        EXPECT_TRUE(exported.reencoded);
+        EXPECT_EQ(exported.joined, joinAlways);
+        EXPECT_FALSE(log.contains("export: direct export failed; joining frames and retrying"));
+        EXPECT_NEAR(exported.duration, seconds, 0.1);
+        const Heard heard = listenTo(output());
+        EXPECT_EQ(heard.tracks, 1u);
+        EXPECT_EQ(heard.codec, AV_CODEC_ID_AAC);
+        EXPECT_EQ(heard.channels, 1);
+        EXPECT_NEAR(heard.frequency, 440, 5);
+        EXPECT_FALSE(QFileInfo::exists(joined()));
+        EXPECT_EQ(readFile(segment(1)), firstDamaged);
+    }
+
+    // Half the frames damaged is no longer a recording to re-encode.
+    QByteArray halfDamaged = tone;
+    for (qsizetype frame = 0; frame < offsets.size(); frame += 2) {
+        damageFrame(halfDamaged, offsets[frame]);
+    }
+    writeFile(segment(1), halfDamaged);
+    writeFile(output(), "earlier export");
+    EXPECT_EQ(exportFailure({segment(1)}, false), RecorderError::Code::exportFailed);
+    EXPECT_EQ(readFile(output()), "earlier export");
+    EXPECT_EQ(readFile(segment(1)), halfDamaged);
+}
+
+TEST_F(AudioExportTest, WhenCopyAndReencodingBothFailNothingIsWrittenAndTheSourceStays)
+{
+    QByteArray allDamaged = AudioFixtures::adtsTone({.seconds = 0.5});
+    for (const qint64 offset : AudioFixtures::frameOffsets(allDamaged)) {
+        damageFrame(allDamaged, offset);
+    }
+    // GSM 6.10 in a WAV file: a codec the decoder could read but the export
+    // keeps out of reach, like every codec no recording of ours is made with.
+    QByteArray gsm = "RIFF" + QByteArray(4, '\0') + "WAVEfmt " + QByteArray::fromHex("14000000") +
+                     QByteArray::fromHex("3100"
+                                         "0100"
+                                         "401f0000"
+                                         "59060000"
+                                         "4100"
+                                         "0000"
+                                         "0200"
+                                         "4001") +
+                     "data" + QByteArray::fromHex("b20c0000") + randomBytes(65 * 50, 9);
+    qToLittleEndian<quint32>(quint32(gsm.size() - 8), gsm.data() + 4);
+
+    writePcm(path("empty.caf"), {.container = "caf", .seconds = 0});
+    const struct {
+        QString name;
+        QByteArray bytes; // empty: already written
+    } cases[] = {
+        {RecordingMarker::segmentName(recordingID, 1), allDamaged},
+        {"memo.wav", gsm},
+        {"empty.caf", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        if (!c.bytes.isEmpty()) {
+            writeFile(path(c.name), c.bytes);
+        }
+        const QByteArray source = readFile(path(c.name));
+        for (const bool earlierFile : {false, true}) {
+            QFile::remove(output());
+            if (earlierFile) {
+                writeFile(output(), "earlier export");
+            }
+            EXPECT_EQ(exportFailure({path(c.name)}, false), RecorderError::Code::exportFailed);
+            EXPECT_EQ(QFileInfo::exists(output()), earlierFile);
+            if (earlierFile) {
+                EXPECT_EQ(readFile(output()), "earlier export");
+            }
+            EXPECT_FALSE(QFileInfo::exists(output() + ".exporting"));
+            EXPECT_FALSE(QFileInfo::exists(joined()));
+            EXPECT_EQ(readFile(path(c.name)), source);
+        }
     }
 }
 
