@@ -1,2 +1,4 @@
 # Tests that run inside a private service instance started by a script in scripts/.
 set(JG_TEST_WRAPPER_KeychainSecretStoreTest with-keyring)
+set(JG_TEST_WRAPPER_PowerMonitorTest with-session-bus)
+set(JG_TEST_WRAPPER_VoiceRecorderPulseTest with-pulseaudio)

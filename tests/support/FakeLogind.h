@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <QList>
+#include <QString>
+#include <thread>
+#include <vector>
+
+class QThread;
+
+namespace jg::test {
+
+// logind's manager on a private bus: answers Inhibit with one end of a pipe
+// and watches the other end, so a test sees when (and whether) the caller
+// released its lock; sends PrepareForSleep and PrepareForShutdown on demand.
+// Calls are answered on a thread of the fake's own, so a test may block its
+// GUI thread and still be served.
+class FakeLogind {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Lock {
+        QString what;
+        QString who;
+        QString why;
+        QString mode;
+        Clock::time_point takenAt;
+        std::optional<Clock::time_point> releasedAt;
+    };
+
+    // Connects to the bus at `busAddress` and owns org.freedesktop.login1 there.
+    explicit FakeLogind(const QString& busAddress);
+    ~FakeLogind();
+
+    FakeLogind(const FakeLogind&) = delete;
+    FakeLogind& operator=(const FakeLogind&) = delete;
+
+    // Empty when the fake serves; otherwise why it could not.
+    QString setUpError() const { return m_setUpError; }
+
+    // From now on Inhibit fails with this D-Bus error name (empty: answer again).
+    void refuseInhibit(const QString& errorName);
+
+    QList<Lock> locks() const;
+    qsizetype lockCount() const;
+    // Waits until at least `count` locks were handed out.
+    bool waitForLockCount(qsizetype count, std::chrono::milliseconds timeout) const;
+    // Waits until lock number `index` (from 0) is released by every holder.
+    bool waitForRelease(qsizetype index, std::chrono::milliseconds timeout) const;
+
+    void sendPrepareForSleep(bool start);
+    void sendPrepareForShutdown(bool start);
+
+private:
+    class Manager;
+    friend class Manager;
+
+    // On the fake's thread: a new lock; returns the end the caller keeps.
+    int takeLock(const QString& what, const QString& who, const QString& why, const QString& mode);
+    void watchRelease(qsizetype index, int readEnd);
+    void send(const QString& member, bool start);
+
+    QString m_connectionName;
+    QString m_setUpError;
+    QThread* m_thread = nullptr;
+    Manager* m_manager = nullptr;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    QList<Lock> m_locks;
+    QString m_refusal;
+    bool m_stopping = false;
+    std::vector<std::thread> m_watchers;
+};
+
+} // namespace jg::test
