@@ -3,6 +3,7 @@
 #include "JournalCore/JournalError.h"
 #include "JournalCore/JSONCoding.h"
 #include "JournalCore/Log.h"
+#include "JournalCore/PrivateFolder.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,9 +17,8 @@ namespace jg {
 
 namespace {
 
-// Files and folders created here hold journal data: user-only.
+// Files created here hold journal data: user-only.
 constexpr mode_t privateFileMode = 0600;
-constexpr mode_t privateFolderMode = 0700;
 
 QByteArray nativePath(const QString& path)
 {
@@ -49,42 +49,10 @@ QString newUuidText()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-// A dot, the file's name, a dot, a fresh UUID and ".tmp": hidden, unique per
-// writer, and in the target's own folder so that the rename stays atomic.
-QString temporaryPath(const QString& folder, const QString& fileName)
-{
-    return folder + QStringLiteral("/.") + fileName + u'.' + newUuidText() + QStringLiteral(".tmp");
-}
-
-bool isFolder(const QString& path)
-{
-    struct stat info {};
-    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool exists(const QString& path)
 {
     struct stat info {};
     return ::stat(nativePath(path).constData(), &info) == 0;
-}
-
-// Creates the folder and any missing parents; an existing folder is fine.
-void createFolder(const QString& folder)
-{
-    if (isFolder(folder)) {
-        return;
-    }
-    const QString parent = parentFolder(folder);
-    if (parent != folder) {
-        createFolder(parent);
-    }
-    if (::mkdir(nativePath(folder).constData(), privateFolderMode) != 0) {
-        const int error = errno;
-        if (error == EEXIST && isFolder(folder)) {
-            return;
-        }
-        throw JournalError::storage(withErrno(QStringLiteral("Could not create folder ") + folder, error));
-    }
 }
 
 // Reads the whole file. Nothing when it does not exist; any other failure is
@@ -92,10 +60,7 @@ void createFolder(const QString& folder)
 // "missing" or "corrupt".
 std::optional<QByteArray> readIfPresent(const QString& path, const FileSystemCalls& calls)
 {
-    int fd;
-    do {
-        fd = calls.open(nativePath(path), O_RDONLY | O_CLOEXEC, 0);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = calls.openRetrying(nativePath(path), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
@@ -126,46 +91,21 @@ std::optional<QByteArray> readIfPresent(const QString& path, const FileSystemCal
     return contents;
 }
 
-// Writes every byte, resuming after interruptions and short writes; returns 0
-// or the errno of the failure.
-int writeAll(int fd, const QByteArray& data, const FileSystemCalls& calls)
-{
-    const char* next = data.constData();
-    size_t remaining = size_t(data.size());
-    while (remaining > 0) {
-        const ssize_t count = calls.write(fd, next, remaining);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return errno;
-        }
-        if (count == 0) {
-            return EIO;
-        }
-        next += count;
-        remaining -= size_t(count);
-    }
-    return 0;
-}
-
 // Creates `path` (which must not exist), writes `data` into it and flushes it
 // to disk. `name` is the file the caller is writing, for the error texts.
 // On failure the new file is removed before the error is thrown.
 void writeNewFile(const QString& path, const QByteArray& data, const QString& name,
                   const FileSystemCalls& calls)
 {
-    int fd;
-    do {
-        fd = calls.open(nativePath(path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode);
-    } while (fd < 0 && errno == EINTR);
+    const int fd =
+        calls.openRetrying(nativePath(path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode);
     if (fd < 0) {
         const int error = errno;
         log(withErrno(QStringLiteral("storage: could not create temporary file for ") + name, error));
         throw JournalError::storage(QStringLiteral("Could not create temporary file for ") + name);
     }
     try {
-        if (const int error = writeAll(fd, data, calls); error != 0) {
+        if (const int error = calls.writeAll(fd, data); error != 0) {
             throw JournalError::storage(withErrno(QStringLiteral("Could not write ") + name, error));
         }
         if (calls.fsync(fd) != 0) {
@@ -193,30 +133,17 @@ void renameReplacing(const QString& from, const QString& to, const FileSystemCal
     }
 }
 
-// A rename is durable only once the folder that holds it is flushed. Best
-// effort: the data is already safe in the file, and some file systems refuse
-// to flush a folder.
-void flushFolder(const QString& folder, const FileSystemCalls& calls)
-{
-    const int fd = calls.open(nativePath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) {
-        return;
-    }
-    calls.fsync(fd);
-    calls.close(fd);
-}
-
 // Copies the current target into a temporary file, flushed to disk, and only
 // then renames it over the backup, so that a power loss can never leave an
 // empty or partial backup in place.
-void refreshBackup(const QString& path, const QString& folder, const FileSystemCalls& calls)
+void refreshBackup(const QString& path, const FileSystemCalls& calls)
 {
     const QString backup = DurableFile::backupURL(path);
     const std::optional<QByteArray> current = readIfPresent(path, calls);
     if (!current) {
         return;
     }
-    const QString temporary = temporaryPath(folder, lastComponent(backup));
+    const QString temporary = DurableFile::temporaryURL(backup);
     writeNewFile(temporary, *current, lastComponent(backup), calls);
     try {
         renameReplacing(temporary, backup, calls);
@@ -244,16 +171,32 @@ QString backupURL(const QString& path)
     return path + QStringLiteral(".bak");
 }
 
+QString temporaryURL(const QString& path)
+{
+    return parentFolder(path) + QStringLiteral("/.") + lastComponent(path) + u'.' + newUuidText() +
+           QStringLiteral(".tmp");
+}
+
+void flushFolder(const QString& folder, const FileSystemCalls& calls)
+{
+    const int fd = calls.openRetrying(nativePath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return;
+    }
+    calls.fsync(fd);
+    calls.close(fd);
+}
+
 void write(const QByteArray& data, const QString& path, bool keepBackup, const FileSystemCalls& calls)
 {
     const QString folder = parentFolder(path);
     const QString name = lastComponent(path);
-    createFolder(folder);
-    const QString temporary = temporaryPath(folder, name);
+    PrivateFolder::create(folder);
+    const QString temporary = temporaryURL(path);
     writeNewFile(temporary, data, name, calls);
     try {
         if (keepBackup) {
-            refreshBackup(path, folder, calls);
+            refreshBackup(path, calls);
         }
         renameReplacing(temporary, path, calls);
     } catch (...) {
@@ -300,7 +243,7 @@ std::optional<QString> quarantine(const QString& path, const FileSystemCalls& ca
     }
     const QString corruptFolder = parentFolder(path) + u'/' + corruptFolderName;
     try {
-        createFolder(corruptFolder);
+        PrivateFolder::create(corruptFolder);
     } catch (const JournalError& error) {
         log(QStringLiteral("storage: could not quarantine ") + lastComponent(path) + QStringLiteral(": ") +
             error.errorDescription());

@@ -23,6 +23,16 @@ inline constexpr QLatin1String corruptFolderName{".corrupt"};
 // The backup of `path`: its full path with ".bak" appended.
 QString backupURL(const QString& path);
 
+// A fresh name for the new content of `path` before it is renamed over it: a
+// dot, the file's name, a dot, a fresh UUID and ".tmp". Hidden, unique per
+// writer, and in the target's own folder so that the rename stays atomic.
+QString temporaryURL(const QString& path);
+
+// Flushes the folder itself: a rename or a new file in it is durable only
+// then. Best effort, since the data is already safe in the file and some file
+// systems refuse to flush a folder.
+void flushFolder(const QString& folder, const FileSystemCalls& calls = FileSystemCalls::posix());
+
 // Durably replaces the file at `path` by `data`: the bytes go to a temporary
 // file beside it, which is flushed to disk and renamed over the target, and
 // the folder is flushed. With `keepBackup` set the previous file (if any)

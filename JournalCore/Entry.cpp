@@ -1,6 +1,8 @@
 #include "JournalCore/Entry.h"
 
 #include "JournalCore/JSONCoding.h"
+#include "JournalCore/RawValues.h"
+#include "JournalCore/TextUnits.h"
 
 #include <limits>
 #include <memory>
@@ -14,17 +16,10 @@ namespace jg {
 // MARK: - Enumerations
 
 namespace {
-struct SourceRow {
-    EntrySource source;
-    const char* raw;
-};
-constexpr SourceRow sourceRows[] = {{EntrySource::voice, "voice"}, {EntrySource::text, "text"}};
+constexpr RawValueRow<EntrySource> sourceRows[] = {{EntrySource::voice, "voice"},
+                                                   {EntrySource::text, "text"}};
 
-struct StageRow {
-    PipelineStage stage;
-    const char* raw;
-};
-constexpr StageRow stageRows[] = {
+constexpr RawValueRow<PipelineStage> stageRows[] = {
     {PipelineStage::recorded, "recorded"}, {PipelineStage::transcribing, "transcribing"},
     {PipelineStage::refining, "refining"}, {PipelineStage::done, "done"},
     {PipelineStage::failed, "failed"},
@@ -50,42 +45,22 @@ std::optional<PipelineStage> readOptionalStage(const JSONObjectReader& reader, c
 
 QString EntrySources::rawValue(EntrySource source)
 {
-    for (const auto& row : sourceRows) {
-        if (row.source == source) {
-            return QString::fromLatin1(row.raw);
-        }
-    }
-    return {};
+    return rawValueIn(sourceRows, source);
 }
 
 std::optional<EntrySource> EntrySources::fromRawValue(const QString& raw)
 {
-    for (const auto& row : sourceRows) {
-        if (raw == QLatin1String(row.raw)) {
-            return row.source;
-        }
-    }
-    return std::nullopt;
+    return fromRawValueIn(sourceRows, raw);
 }
 
 QString PipelineStages::rawValue(PipelineStage stage)
 {
-    for (const auto& row : stageRows) {
-        if (row.stage == stage) {
-            return QString::fromLatin1(row.raw);
-        }
-    }
-    return {};
+    return rawValueIn(stageRows, stage);
 }
 
 std::optional<PipelineStage> PipelineStages::fromRawValue(const QString& raw)
 {
-    for (const auto& row : stageRows) {
-        if (raw == QLatin1String(row.raw)) {
-            return row.stage;
-        }
-    }
-    return std::nullopt;
+    return fromRawValueIn(stageRows, raw);
 }
 
 bool PipelineStages::isTerminal(PipelineStage stage)
@@ -547,15 +522,8 @@ QString EntryID::fallbackTitle(const Entry& entry)
     constexpr int wordCount = 6;
     const QString text = entry.displayText();
     QStringList words;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size() && words.size() < wordCount; ++i) {
-        const bool blank = i == text.size() || text.at(i).isSpace();
-        if (blank && start >= 0) {
-            words.append(text.mid(start, i - start));
-            start = -1;
-        } else if (!blank && start < 0) {
-            start = i;
-        }
+    for (const QStringView word : TextUnits::words(text, wordCount)) {
+        words.append(word.toString());
     }
     if (!words.isEmpty()) {
         return words.join(QLatin1Char(' '));

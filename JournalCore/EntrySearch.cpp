@@ -1,5 +1,7 @@
 #include "JournalCore/EntrySearch.h"
 
+#include "JournalCore/TextUnits.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -7,12 +9,10 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
-#include <unicode/utext.h>
 #include <vector>
 
 namespace jg::EntrySearch {
@@ -141,24 +141,7 @@ void appendFolded(QString& out, QStringView text)
 // text's end.
 class Graphemes {
 public:
-    explicit Graphemes(QStringView text) : m_text(text)
-    {
-        m_starts.reserve(static_cast<size_t>(text.size()) + 1);
-        if (isSimple(text)) {
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                if (i == 0 || !(text[i - 1] == u'\r' && text[i] == u'\n')) {
-                    m_starts.push_back(i);
-                }
-            }
-        } else {
-            BreakCursor cursor(text);
-            for (int32_t p = cursor.iterator->first(); p != icu::BreakIterator::DONE && p < text.size();
-                 p = cursor.iterator->next()) {
-                m_starts.push_back(p);
-            }
-        }
-        m_starts.push_back(text.size());
-    }
+    explicit Graphemes(QStringView text) : m_text(text), m_starts(TextUnits::characterStarts(text)) {}
 
     qsizetype count() const { return static_cast<qsizetype>(m_starts.size()) - 1; }
     qsizetype start(qsizetype k) const { return m_starts[static_cast<size_t>(k)]; }
@@ -175,29 +158,7 @@ public:
         return static_cast<qsizetype>(it - m_starts.begin()) - 1;
     }
 
-    // Whether a grapheme boundary lies at the offset.
-    static bool isBoundary(QStringView text, qsizetype offset)
-    {
-        if (offset <= 0 || offset >= text.size()) {
-            return true;
-        }
-        const char16_t before = text[offset - 1].unicode();
-        const char16_t after = text[offset].unicode();
-        // Below U+0300 only CR LF holds together: every extending, joining,
-        // prepending or Hangul code point lies above it.
-        if (before < 0x300 && after < 0x300) {
-            return !(before == u'\r' && after == u'\n');
-        }
-        BreakCursor cursor(text);
-        return cursor.iterator->isBoundary(static_cast<int32_t>(offset));
-    }
-
 private:
-    static bool isSimple(QStringView text)
-    {
-        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
-    }
-
     static char32_t firstCodePoint(QStringView character)
     {
         if (character.isEmpty()) {
@@ -210,33 +171,6 @@ private:
         }
         return first;
     }
-
-    // A character break iterator of this thread pointed at a text it does not own.
-    struct BreakCursor {
-        icu::BreakIterator* iterator;
-        UText text = UTEXT_INITIALIZER;
-
-        explicit BreakCursor(QStringView view)
-        {
-            thread_local std::unique_ptr<icu::BreakIterator> shared = [] {
-                UErrorCode status = U_ZERO_ERROR;
-                std::unique_ptr<icu::BreakIterator> made(
-                    icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-                if (U_FAILURE(status) || !made) {
-                    throw std::runtime_error(std::string("search: no character break iterator: ") +
-                                             u_errorName(status));
-                }
-                return made;
-            }();
-            iterator = shared.get();
-            UErrorCode status = U_ZERO_ERROR;
-            utext_openUChars(&text, icuChars(view), view.size(), &status);
-            iterator->setText(&text, status);
-        }
-        ~BreakCursor() { utext_close(&text); }
-        BreakCursor(const BreakCursor&) = delete;
-        BreakCursor& operator=(const BreakCursor&) = delete;
-    };
 
     QStringView m_text;
     std::vector<qsizetype> m_starts;
@@ -288,7 +222,8 @@ qsizetype firstOccurrence(QStringView token, QStringView foldedText)
         if (at < 0) {
             return -1;
         }
-        if (Graphemes::isBoundary(foldedText, at) && Graphemes::isBoundary(foldedText, at + token.size())) {
+        if (TextUnits::isCharacterBoundary(foldedText, at) &&
+            TextUnits::isCharacterBoundary(foldedText, at + token.size())) {
             return at;
         }
         from = at + 1;
@@ -336,24 +271,6 @@ bool isPlainCodePoint(char32_t c)
 {
     return c <= 0x7F || (c >= 0xA0 && c <= 0xAC) || (c >= 0xAE && c <= 0xBF) ||
            (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20C0);
-}
-
-bool isBlank(const QString& text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return u_isUWhiteSpace(c.unicode()); });
-}
-
-QString trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && u_isUWhiteSpace(text[begin].unicode())) {
-        ++begin;
-    }
-    while (end > begin && u_isUWhiteSpace(text[end - 1].unicode())) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
 }
 
 // A text folded character by character, remembering which character of the
@@ -664,11 +581,11 @@ std::optional<QString> Index::snippet(const QString& id, const QString& query, i
         return std::nullopt;
     }
     const Source& source = document->source;
-    const QString tidy = trimmed(source.tidy.value_or(QString()));
+    const QString tidy = TextUnits::trimmedWhiteSpace(source.tidy.value_or(QString())).toString();
     QStringList candidates;
     for (const QString& candidate :
          {tidy.isEmpty() ? source.raw : tidy, source.summary.value_or(QString()), source.raw}) {
-        if (!isBlank(candidate)) {
+        if (!TextUnits::isBlank(candidate)) {
             candidates.append(candidate);
         }
     }

@@ -8,11 +8,13 @@
 #include "JournalCore/LibraryLock.h"
 #include "JournalCore/Log.h"
 #include "JournalCore/MarkdownRenderer.h"
+#include "JournalCore/PrivateFolder.h"
 #include "JournalCore/StoragePath.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <dirent.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,7 +87,7 @@ EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
       m_processorCount(options.processorCount), m_makeEntryID(std::move(options.makeEntryID))
 {
     const QString given = absoluteClean(rootURL);
-    LibraryFiles::createFolder(given);
+    PrivateFolder::create(given);
     m_rootURL = QFileInfo(given).canonicalFilePath();
     if (m_rootURL.isEmpty()) {
         throw JournalError::storage(QStringLiteral("Could not open the library folder ") + given);
@@ -97,8 +99,8 @@ EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
     m_entriesURL = m_rootURL + u'/' + entriesFolderName;
     m_recoveryFolderURL = m_rootURL + u'/' + recoveryFolderName;
     m_libraryFileURL = m_rootURL + u'/' + libraryFileName;
-    LibraryFiles::createFolder(m_entriesURL);
-    LibraryFiles::createFolder(m_recoveryFolderURL);
+    PrivateFolder::create(m_entriesURL);
+    PrivateFolder::create(m_recoveryFolderURL);
 
     m_libraryInfo = readOrCreateLibraryInfo(m_libraryFileURL, fileSystem());
 }
@@ -253,7 +255,7 @@ Entry EntryStore::loadLocked(const QString& entryID)
 Entry EntryStore::saveLocked(const Entry& entry)
 {
     const QString folder = entryFolderURL(entry.id);
-    LibraryFiles::createFolder(folder);
+    PrivateFolder::create(folder);
     // What is cached and returned is what a later read of the file gives
     // (times cut to milliseconds and the like), never the caller's copy.
     const QByteArray bytes = JSONCoding::encode(entry);
@@ -404,6 +406,27 @@ EntryStore::ScanPlan EntryStore::scanPlan(qsizetype itemCount, int processorCoun
 
 namespace {
 
+// The names in a folder, in no particular order, leaving out "." and ".." and
+// the hidden names that no year or entry folder has; nothing for a folder that
+// cannot be read. Read with readdir because QDir builds a file-info record
+// per name, which in a library of thousands of entries costs more than the
+// rest of the listing.
+QStringList folderNames(const QString& folder)
+{
+    QStringList names;
+    DIR* const directory = ::opendir(QFile::encodeName(folder).constData());
+    if (directory == nullptr) {
+        return names;
+    }
+    while (const dirent* item = ::readdir(directory)) {
+        if (item->d_name[0] != '.') {
+            names.append(QFile::decodeName(item->d_name));
+        }
+    }
+    ::closedir(directory);
+    return names;
+}
+
 // The scan's own threads: a scan waits for them while holding the store's
 // lock, so they must not queue behind unrelated work in the global pool.
 QThreadPool& scanPool()
@@ -501,17 +524,15 @@ QList<Entry> EntryStore::readEntries(const QList<ScanItem>& items, const QHash<Q
 void EntryStore::scanLocked()
 {
     QList<ScanItem> items;
-    const QStringList years = QDir(m_entriesURL).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString& year : years) {
+    // A year name that is not a folder lists as empty.
+    for (const QString& year : folderNames(m_entriesURL)) {
         const bool isYear =
             year.size() == 4 && std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
         if (!isYear) {
             continue;
         }
         const QString yearPath = m_entriesURL + u'/' + year;
-        const QStringList names =
-            QDir(yearPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
-        for (const QString& name : names) {
+        for (const QString& name : folderNames(yearPath)) {
             items.append(ScanItem{year, yearPath, name});
         }
     }
@@ -519,8 +540,9 @@ void EntryStore::scanLocked()
     QHash<QString, Entry> scanned;
     scanned.reserve(entries.size());
     for (Entry& entry : entries) {
-        const QString id = entry.id;
-        scanned.insert(id, std::move(entry));
+        // emplace moves the entry in; insert would copy it.
+        QString id = entry.id;
+        scanned.emplace(std::move(id), std::move(entry));
     }
     m_cache = std::move(scanned);
     forgetSortedLocked();

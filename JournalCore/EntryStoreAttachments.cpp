@@ -4,6 +4,7 @@
 #include "JournalCore/AttachmentImage.h"
 #include "JournalCore/EntryStore.h"
 #include "JournalCore/JournalError.h"
+#include "JournalCore/PrivateFolder.h"
 #include "JournalCore/PrivateScratch.h"
 
 #include <algorithm>
@@ -94,13 +95,6 @@ QString chooseName(const Entry& entry, const QString& folder, const std::optiona
                                 [&](const QString& candidate) { return fileExistsIn(folder, candidate); });
 }
 
-void createFolder(const QString& folder)
-{
-    if (!QDir().mkpath(folder)) {
-        throw JournalError::storage(QStringLiteral("Could not create the folder ") + folder);
-    }
-}
-
 // Copies the prepared file into place and flushes it to disk, so the record
 // saved next never names a photo whose bytes a power loss could still take.
 void copyDurably(const QString& source, const QString& destination, const FileSystemCalls& calls)
@@ -153,7 +147,7 @@ Entry EntryStore::addAttachment(const QString& sourcePath, const QString& entryI
         throw JournalError::storage(QStringLiteral("The entry was deleted"));
     }
     const QString folder = attachmentsFolderURL(entryID);
-    createFolder(folder);
+    PrivateFolder::create(folder);
     const QString name = chooseName(entry, folder, fileName, kind, prepared);
     const QString destination = attachmentURL(entryID, name);
     copyDurably(prepared.url, destination, fileSystem());

@@ -2,6 +2,7 @@
 #include "JournalCore/JournalError.h"
 #include "JournalCore/LibraryFiles.h"
 #include "JournalCore/Log.h"
+#include "JournalCore/PrivateFolder.h"
 #include "JournalCore/StoragePath.h"
 
 #include <cmath>
@@ -86,7 +87,7 @@ Entry EntryStore::importAudio(const QString& sourcePath, const QDateTime& create
 
     std::optional<LibraryFiles::Placement> placement;
     try {
-        LibraryFiles::createFolder(folder);
+        PrivateFolder::create(folder);
         placement = LibraryFiles::place(sourcePath, destination, move, fileSystem());
 
         Entry entry = newEntry(id, createdAt, EntrySource::voice, client);

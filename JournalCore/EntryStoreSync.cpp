@@ -4,6 +4,7 @@
 #include "JournalCore/JSONCoding.h"
 #include "JournalCore/LibraryFiles.h"
 #include "JournalCore/Log.h"
+#include "JournalCore/PrivateFolder.h"
 #include "JournalCore/StoragePath.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ void EntryStore::installAudio(const QString& sourcePath, const QString& entryID,
 {
     const std::lock_guard guard(m_lock);
     const QString destination = audioURL(entryID, fileName);
-    LibraryFiles::createFolder(entryFolderURL(entryID));
+    PrivateFolder::create(entryFolderURL(entryID));
     installDownloaded(sourcePath, destination, fileSystem());
 }
 
@@ -46,7 +47,7 @@ void EntryStore::installAttachment(const QString& sourcePath, const QString& ent
 {
     const std::lock_guard guard(m_lock);
     const QString destination = attachmentURL(entryID, fileName);
-    LibraryFiles::createFolder(attachmentsFolderURL(entryID));
+    PrivateFolder::create(attachmentsFolderURL(entryID));
     installDownloaded(sourcePath, destination, fileSystem());
 }
 

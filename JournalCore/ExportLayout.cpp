@@ -1,20 +1,27 @@
 #include "JournalCore/ExportLayout.h"
 
+#include "JournalCore/RawValues.h"
+
+#include <iterator>
+
 namespace jg::ExportLayouts {
+
+namespace {
+constexpr RawValueRow<ExportLayout> rawValues[] = {
+    {ExportLayout::perEntry, "perEntry"},
+    {ExportLayout::perMonth, "perMonth"},
+};
+static_assert(std::size(rawValues) == std::size(allCases));
+} // namespace
 
 QString rawValue(ExportLayout layout)
 {
-    return layout == ExportLayout::perMonth ? QStringLiteral("perMonth") : QStringLiteral("perEntry");
+    return rawValueIn(rawValues, layout);
 }
 
 std::optional<ExportLayout> fromRawValue(const QString& raw)
 {
-    for (const ExportLayout layout : allCases) {
-        if (raw == rawValue(layout)) {
-            return layout;
-        }
-    }
-    return std::nullopt;
+    return fromRawValueIn(rawValues, raw);
 }
 
 } // namespace jg::ExportLayouts

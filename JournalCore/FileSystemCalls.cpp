@@ -1,5 +1,6 @@
 #include "JournalCore/FileSystemCalls.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,10 +37,40 @@ int FileSystemCalls::rename(const QByteArray& from, const QByteArray& to) const
     return ::rename(from.constData(), to.constData());
 }
 
+int FileSystemCalls::openRetrying(const QByteArray& path, int flags, mode_t mode) const
+{
+    int fd;
+    do {
+        fd = open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int FileSystemCalls::writeAll(int fd, QByteArrayView bytes) const
+{
+    const char* next = bytes.data();
+    auto remaining = size_t(bytes.size());
+    while (remaining > 0) {
+        const ssize_t count = write(fd, next, remaining);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return errno;
+        }
+        if (count == 0) {
+            return EIO;
+        }
+        next += count;
+        remaining -= size_t(count);
+    }
+    return 0;
+}
+
 const FileSystemCalls& FileSystemCalls::posix()
 {
-    static const FileSystemCalls calls;
-    return calls;
+    static const FileSystemCalls* const calls = new FileSystemCalls;
+    return *calls;
 }
 
 } // namespace jg

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <sys/types.h>
 
 namespace jg {
@@ -21,7 +22,16 @@ public:
     virtual int close(int fd) const;
     virtual int rename(const QByteArray& from, const QByteArray& to) const;
 
-    // The real calls; shared, stateless and safe from any thread.
+    // open(), tried again for as long as a signal interrupts it.
+    int openRetrying(const QByteArray& path, int flags, mode_t mode) const;
+
+    // Writes all of `bytes` with write(), resuming after interruptions and
+    // short writes. Returns 0, or the errno of the failure (EIO for a write
+    // that makes no progress).
+    int writeAll(int fd, QByteArrayView bytes) const;
+
+    // The real calls; shared, stateless and safe from any thread, and never
+    // destroyed, so that lines logged while the process exits still go out.
     static const FileSystemCalls& posix();
 };
 

@@ -189,18 +189,58 @@ QJsonValue JSONCoding::numberValue(double value, const QString& codingPath)
     return QJsonValue(value);
 }
 
-QDateTime JSONCoding::dateFromValue(const QJsonValue& value, const QString& codingPath)
+namespace {
+// Where a value sits in the document. The dotted text is only spelled out
+// when an error needs it: building it for every field read would cost more
+// than the read itself, and decoding a large library reads millions of fields.
+class ValuePlace {
+public:
+    // A value whose whole path is known.
+    explicit ValuePlace(const QString& path) : m_parentPath(path) {}
+    // The value of `key` in the object at `parentPath`.
+    ValuePlace(const QString& parentPath, const QString& key) : m_parentPath(parentPath), m_key(&key) {}
+
+    // Item `index` of the array this place holds.
+    ValuePlace item(qsizetype index) const
+    {
+        ValuePlace place = *this;
+        place.m_index = index;
+        return place;
+    }
+
+    QString path() const
+    {
+        QString path = m_key ? JSONCoding::childPath(m_parentPath, *m_key) : m_parentPath;
+        if (m_index >= 0) {
+            path = JSONCoding::childPath(path, QString::number(m_index));
+        }
+        return path;
+    }
+
+private:
+    const QString& m_parentPath;
+    const QString* m_key = nullptr;
+    qsizetype m_index = -1;
+};
+
+QDateTime dateFrom(const QJsonValue& value, const ValuePlace& place)
 {
     if (!value.isString()) {
-        throw JSONCodingError(JSONCodingError::Code::typeMismatch, codingPath,
+        throw JSONCodingError(JSONCodingError::Code::typeMismatch, place.path(),
                               QStringLiteral("Expected a date string"));
     }
     const QString text = value.toString();
     if (auto instant = ISO8601::date(text)) {
         return *instant;
     }
-    throw JSONCodingError(JSONCodingError::Code::dataCorrupted, codingPath,
+    throw JSONCodingError(JSONCodingError::Code::dataCorrupted, place.path(),
                           QStringLiteral("Invalid ISO-8601 date: ") + text);
+}
+} // namespace
+
+QDateTime JSONCoding::dateFromValue(const QJsonValue& value, const QString& codingPath)
+{
+    return dateFrom(value, ValuePlace(codingPath));
 }
 
 QString JSONCoding::childPath(const QString& codingPath, const QString& key)
@@ -235,76 +275,76 @@ const char* typeName(const QJsonValue& value)
     return "nothing";
 }
 
-[[noreturn]] void throwTypeMismatch(const QString& path, const char* expected, const QJsonValue& found)
+[[noreturn]] void throwTypeMismatch(const ValuePlace& place, const char* expected, const QJsonValue& found)
 {
-    throw JSONCodingError(JSONCodingError::Code::typeMismatch, path,
+    throw JSONCodingError(JSONCodingError::Code::typeMismatch, place.path(),
                           QStringLiteral("Expected %1 but found %2")
                               .arg(QLatin1String(expected), QLatin1String(typeName(found))));
 }
 
-qint64 toInt64(const QJsonValue& value, const QString& path)
+qint64 toInt64(const QJsonValue& value, const ValuePlace& place)
 {
     if (!value.isDouble()) {
-        throwTypeMismatch(path, "an integer", value);
+        throwTypeMismatch(place, "an integer", value);
     }
     // toInteger gives its default for a number with a fraction or out of
     // range; only a true zero has both a zero integer and a zero double.
     const qint64 integer = value.toInteger(0);
     if (integer == 0 && value.toDouble() != 0.0) {
-        throw JSONCodingError(JSONCodingError::Code::dataCorrupted, path,
+        throw JSONCodingError(JSONCodingError::Code::dataCorrupted, place.path(),
                               QStringLiteral("The number %1 is not a 64-bit integer")
                                   .arg(QLocale::c().toString(value.toDouble(), 'g', 17)));
     }
     return integer;
 }
 
-QString toText(const QJsonValue& value, const QString& path)
+QString toText(const QJsonValue& value, const ValuePlace& place)
 {
     if (!value.isString()) {
-        throwTypeMismatch(path, "a string", value);
+        throwTypeMismatch(place, "a string", value);
     }
     return value.toString();
 }
 
-double toNumber(const QJsonValue& value, const QString& path)
+double toNumber(const QJsonValue& value, const ValuePlace& place)
 {
     if (!value.isDouble()) {
-        throwTypeMismatch(path, "a number", value);
+        throwTypeMismatch(place, "a number", value);
     }
     return value.toDouble();
 }
 
-bool toBoolean(const QJsonValue& value, const QString& path)
+bool toBoolean(const QJsonValue& value, const ValuePlace& place)
 {
     if (!value.isBool()) {
-        throwTypeMismatch(path, "a boolean", value);
+        throwTypeMismatch(place, "a boolean", value);
     }
     return value.toBool();
 }
 
-QJsonObject toObject(const QJsonValue& value, const QString& path)
+QJsonObject toObject(const QJsonValue& value, const ValuePlace& place)
 {
     if (!value.isObject()) {
-        throwTypeMismatch(path, "an object", value);
+        throwTypeMismatch(place, "an object", value);
     }
     return value.toObject();
 }
 
-QJsonArray toArray(const QJsonValue& value, const QString& path)
+QJsonArray toArray(const QJsonValue& value, const ValuePlace& place)
 {
     if (!value.isArray()) {
-        throwTypeMismatch(path, "an array", value);
+        throwTypeMismatch(place, "an array", value);
     }
     return value.toArray();
 }
 
-QStringList toStringList(const QJsonValue& value, const QString& path)
+QStringList toStringList(const QJsonValue& value, const ValuePlace& place)
 {
-    const QJsonArray array = toArray(value, path);
+    const QJsonArray array = toArray(value, place);
     QStringList list;
     list.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
-        list.append(toText(array.at(i), JSONCoding::childPath(path, QString::number(i))));
+        list.append(toText(array.at(i), place.item(i)));
     }
     return list;
 }
@@ -346,7 +386,7 @@ std::optional<QJsonValue> JSONObjectReader::optionalValue(const QString& key) co
 
 QJsonObject JSONObjectReader::objectItem(const QJsonValue& value, const QString& path)
 {
-    return toObject(value, path);
+    return toObject(value, ValuePlace(path));
 }
 
 void JSONObjectReader::throwCorrupted(const QString& key, const QString& description) const
@@ -356,104 +396,104 @@ void JSONObjectReader::throwCorrupted(const QString& key, const QString& descrip
 
 QString JSONObjectReader::requiredString(const QString& key) const
 {
-    return toText(requiredValue(key), pathOf(key));
+    return toText(requiredValue(key), ValuePlace(m_codingPath, key));
 }
 
 std::optional<QString> JSONObjectReader::optionalString(const QString& key) const
 {
     if (auto value = optionalValue(key)) {
-        return toText(*value, pathOf(key));
+        return toText(*value, ValuePlace(m_codingPath, key));
     }
     return std::nullopt;
 }
 
 qint64 JSONObjectReader::requiredInt(const QString& key) const
 {
-    return toInt64(requiredValue(key), pathOf(key));
+    return toInt64(requiredValue(key), ValuePlace(m_codingPath, key));
 }
 
 std::optional<qint64> JSONObjectReader::optionalInt(const QString& key) const
 {
     if (auto value = optionalValue(key)) {
-        return toInt64(*value, pathOf(key));
+        return toInt64(*value, ValuePlace(m_codingPath, key));
     }
     return std::nullopt;
 }
 
 double JSONObjectReader::requiredDouble(const QString& key) const
 {
-    return toNumber(requiredValue(key), pathOf(key));
+    return toNumber(requiredValue(key), ValuePlace(m_codingPath, key));
 }
 
 std::optional<double> JSONObjectReader::optionalDouble(const QString& key) const
 {
     if (auto value = optionalValue(key)) {
-        return toNumber(*value, pathOf(key));
+        return toNumber(*value, ValuePlace(m_codingPath, key));
     }
     return std::nullopt;
 }
 
 bool JSONObjectReader::requiredBool(const QString& key) const
 {
-    return toBoolean(requiredValue(key), pathOf(key));
+    return toBoolean(requiredValue(key), ValuePlace(m_codingPath, key));
 }
 
 std::optional<bool> JSONObjectReader::optionalBool(const QString& key) const
 {
     if (auto value = optionalValue(key)) {
-        return toBoolean(*value, pathOf(key));
+        return toBoolean(*value, ValuePlace(m_codingPath, key));
     }
     return std::nullopt;
 }
 
 QDateTime JSONObjectReader::requiredDate(const QString& key) const
 {
-    return JSONCoding::dateFromValue(requiredValue(key), pathOf(key));
+    return dateFrom(requiredValue(key), ValuePlace(m_codingPath, key));
 }
 
 std::optional<QDateTime> JSONObjectReader::optionalDate(const QString& key) const
 {
     if (auto value = optionalValue(key)) {
-        return JSONCoding::dateFromValue(*value, pathOf(key));
+        return dateFrom(*value, ValuePlace(m_codingPath, key));
     }
     return std::nullopt;
 }
 
 QJsonObject JSONObjectReader::requiredObject(const QString& key) const
 {
-    return toObject(requiredValue(key), pathOf(key));
+    return toObject(requiredValue(key), ValuePlace(m_codingPath, key));
 }
 
 std::optional<QJsonObject> JSONObjectReader::optionalObject(const QString& key) const
 {
     if (auto value = optionalValue(key)) {
-        return toObject(*value, pathOf(key));
+        return toObject(*value, ValuePlace(m_codingPath, key));
     }
     return std::nullopt;
 }
 
 QJsonArray JSONObjectReader::requiredArray(const QString& key) const
 {
-    return toArray(requiredValue(key), pathOf(key));
+    return toArray(requiredValue(key), ValuePlace(m_codingPath, key));
 }
 
 std::optional<QJsonArray> JSONObjectReader::optionalArray(const QString& key) const
 {
     if (auto value = optionalValue(key)) {
-        return toArray(*value, pathOf(key));
+        return toArray(*value, ValuePlace(m_codingPath, key));
     }
     return std::nullopt;
 }
 
 QStringList JSONObjectReader::requiredStringList(const QString& key) const
 {
-    return toStringList(requiredValue(key), pathOf(key));
+    return toStringList(requiredValue(key), ValuePlace(m_codingPath, key));
 }
 
 std::optional<QStringList> JSONObjectReader::optionalStringList(const QString& key) const
 {
     if (auto value = optionalValue(key)) {
-        return toStringList(*value, pathOf(key));
+        return toStringList(*value, ValuePlace(m_codingPath, key));
     }
     return std::nullopt;
 }

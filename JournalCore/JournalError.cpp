@@ -1,10 +1,12 @@
 #include "JournalCore/JournalError.h"
 
+#include "JournalCore/RawValues.h"
+
 namespace jg {
 
 namespace {
 struct PlanBlockRow {
-    PlanBlock block;
+    PlanBlock value;
     const char* raw;
     const char* summary;
 };
@@ -13,11 +15,7 @@ constexpr PlanBlockRow planBlockRows[] = {
     {PlanBlock::sessionExpired, "session_expired", "Your session expired: sign in again"},
 };
 
-struct SecretKeyRow {
-    SecretKey key;
-    const char* raw;
-};
-constexpr SecretKeyRow secretKeyRows[] = {
+constexpr RawValueRow<SecretKey> secretKeyRows[] = {
     {SecretKey::elevenLabsAPIKey, "ELEVENLABS_API_KEY"}, {SecretKey::deepSeekAPIKey, "DEEPSEEK_API_KEY"},
     {SecretKey::s3AccessKey, "GL_S3_ACCESS_KEY"},        {SecretKey::s3SecretKey, "GL_S3_SECRET_KEY"},
     {SecretKey::sessionToken, "GL_SESSION_TOKEN"},       {SecretKey::journalKey, "GL_JOURNAL_KEY"},
@@ -26,28 +24,18 @@ constexpr SecretKeyRow secretKeyRows[] = {
 
 QString PlanBlocks::rawValue(PlanBlock block)
 {
-    for (const auto& row : planBlockRows) {
-        if (row.block == block) {
-            return QString::fromLatin1(row.raw);
-        }
-    }
-    return {};
+    return rawValueIn(planBlockRows, block);
 }
 
 std::optional<PlanBlock> PlanBlocks::fromRawValue(const QString& raw)
 {
-    for (const auto& row : planBlockRows) {
-        if (raw == QLatin1String(row.raw)) {
-            return row.block;
-        }
-    }
-    return std::nullopt;
+    return fromRawValueIn(planBlockRows, raw);
 }
 
 QString PlanBlocks::summary(PlanBlock block)
 {
     for (const auto& row : planBlockRows) {
-        if (row.block == block) {
+        if (row.value == block) {
             return QString::fromUtf8(row.summary);
         }
     }
@@ -56,22 +44,12 @@ QString PlanBlocks::summary(PlanBlock block)
 
 QString SecretKeys::rawValue(SecretKey key)
 {
-    for (const auto& row : secretKeyRows) {
-        if (row.key == key) {
-            return QString::fromLatin1(row.raw);
-        }
-    }
-    return {};
+    return rawValueIn(secretKeyRows, key);
 }
 
 std::optional<SecretKey> SecretKeys::fromRawValue(const QString& raw)
 {
-    for (const auto& row : secretKeyRows) {
-        if (raw == QLatin1String(row.raw)) {
-            return row.key;
-        }
-    }
-    return std::nullopt;
+    return fromRawValueIn(secretKeyRows, raw);
 }
 
 JournalError::JournalError(Kind kind, QString text) : m_kind(kind), m_text(std::move(text))

@@ -1,10 +1,11 @@
 #include "JournalCore/LanguageCode.h"
 
+#include "JournalCore/TextUnits.h"
+
 #include <algorithm>
 #include <cstring>
 #include <QHash>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <string>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -27,16 +28,6 @@ const QHash<QString, QString>& threeLetterCodes()
         {"swe", "sv"}, {"nor", "no"}, {"dan", "da"}, {"fin", "fi"},
     };
     return table;
-}
-
-qsizetype characterCount(const QString& text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1) {
-        ++count;
-    }
-    return count;
 }
 
 bool isAsciiLetters(const QString& text)
@@ -162,7 +153,7 @@ std::optional<QString> LanguageCode::normalized(const std::optional<QString>& co
         return std::nullopt;
     }
     const QString piece = firstPiece(cleaned);
-    const qsizetype length = characterCount(piece);
+    const qsizetype length = TextUnits::characterCount(piece);
     if (length == 2) {
         return piece;
     }

@@ -1,12 +1,12 @@
 #include "JournalCore/LibraryFiles.h"
 
+#include "JournalCore/DurableFile.h"
 #include "JournalCore/JournalError.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,7 +16,6 @@ namespace jg::LibraryFiles {
 namespace {
 
 constexpr mode_t privateFileMode = 0600;
-constexpr mode_t privateFolderMode = 0700;
 constexpr size_t copyChunkSize = 1024 * 1024;
 
 QByteArray nativePath(const QString& path)
@@ -40,31 +39,16 @@ QString parentFolder(const QString& path)
     throw JournalError::storage(text + QStringLiteral(" (errno ") + QString::number(error) + u')');
 }
 
-bool isFolder(const QString& path)
-{
-    struct stat info {};
-    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-int openRetrying(const FileSystemCalls& calls, const QByteArray& path, int flags, mode_t mode)
-{
-    int fd;
-    do {
-        fd = calls.open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // Copies every byte of `from` into the new file `to`, flushed to disk. Returns
 // 0 or the errno of the failure; `to` is removed on failure.
 int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& calls)
 {
-    const int input = openRetrying(calls, nativePath(from), O_RDONLY | O_CLOEXEC, 0);
+    const int input = calls.openRetrying(nativePath(from), O_RDONLY | O_CLOEXEC, 0);
     if (input < 0) {
         return errno;
     }
     const int output =
-        openRetrying(calls, nativePath(to), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode);
+        calls.openRetrying(nativePath(to), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode);
     if (output < 0) {
         const int error = errno;
         calls.close(input);
@@ -81,16 +65,7 @@ int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& c
         if (count == 0) {
             break;
         }
-        for (ssize_t done = 0; done < count && error == 0;) {
-            const ssize_t written = calls.write(output, buffer.data() + done, size_t(count - done));
-            if (written < 0) {
-                error = errno == EINTR ? 0 : errno;
-            } else if (written == 0) {
-                error = EIO;
-            } else {
-                done += written;
-            }
-        }
+        error = calls.writeAll(output, QByteArrayView(buffer.data(), count));
     }
     if (error == 0 && calls.fsync(output) != 0) {
         error = errno;
@@ -105,36 +80,7 @@ int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& c
     return error;
 }
 
-// A rename is durable only once its folder is flushed. Best effort: some file
-// systems refuse to flush a folder, and the data itself is already on disk.
-void flushFolder(const QString& folder, const FileSystemCalls& calls)
-{
-    const int fd = openRetrying(calls, nativePath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd >= 0) {
-        calls.fsync(fd);
-        calls.close(fd);
-    }
-}
-
 } // namespace
-
-void createFolder(const QString& folder)
-{
-    if (isFolder(folder)) {
-        return;
-    }
-    const QString parent = parentFolder(folder);
-    if (parent != folder) {
-        createFolder(parent);
-    }
-    if (::mkdir(nativePath(folder).constData(), privateFolderMode) != 0) {
-        const int error = errno;
-        if (error == EEXIST && isFolder(folder)) {
-            return;
-        }
-        throwStorage(QStringLiteral("Could not create folder ") + folder, error);
-    }
-}
 
 void removeFileIfPresent(const QString& path)
 {
@@ -168,7 +114,7 @@ Placement place(const QString& source, const QString& destination, bool move, co
     const QString folder = parentFolder(destination);
     if (move) {
         if (calls.rename(nativePath(source), nativePath(destination)) == 0) {
-            flushFolder(folder, calls);
+            DurableFile::flushFolder(folder, calls);
             return Placement::renamed;
         }
         if (errno != EXDEV) {
@@ -177,11 +123,7 @@ Placement place(const QString& source, const QString& destination, bool move, co
                          errno);
         }
     }
-    // Hidden, unique, and in the destination's folder so that the final rename
-    // is atomic.
-    const QString temporary = folder + QStringLiteral("/.") + lastComponent(destination) + u'.' +
-                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                              QStringLiteral(".tmp");
+    const QString temporary = DurableFile::temporaryURL(destination);
     if (const int error = copyFlushed(source, temporary, calls); error != 0) {
         throwStorage(QStringLiteral("Could not copy ") + lastComponent(source) + QStringLiteral(" to ") +
                          lastComponent(destination),
@@ -194,7 +136,7 @@ Placement place(const QString& source, const QString& destination, bool move, co
                          lastComponent(destination),
                      error);
     }
-    flushFolder(folder, calls);
+    DurableFile::flushFolder(folder, calls);
     return Placement::copied;
 }
 

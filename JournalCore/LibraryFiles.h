@@ -6,13 +6,11 @@
 
 namespace jg {
 
-// File operations of the library store beyond the durable write of one file:
-// folders, removals and putting a whole file in place. Failures throw
-// JournalError::storage with the file's name and the errno.
+// File operations of the library store beyond the durable write of one file
+// and the creation of its folders (PrivateFolder::create): removals and
+// putting a whole file in place. Failures throw JournalError::storage with the
+// file's name and the errno.
 namespace LibraryFiles {
-
-// Creates the folder and any missing parents, user-only; an existing folder is fine.
-void createFolder(const QString& folder);
 
 // Removes the file; a missing file is fine.
 void removeFileIfPresent(const QString& path);

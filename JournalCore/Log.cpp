@@ -1,8 +1,8 @@
 #include "JournalCore/Log.h"
 
+#include "JournalCore/FileSystemCalls.h"
 #include "JournalCore/Redaction.h"
 
-#include <cerrno>
 #include <memory>
 #include <QDir>
 #include <QMutex>
@@ -33,19 +33,7 @@ void setLogSink(LogSink sink)
 
 void writeStandardError(QByteArrayView bytes)
 {
-    const char* data = bytes.data();
-    qsizetype remaining = bytes.size();
-    while (remaining > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, data, size_t(remaining));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        data += written;
-        remaining -= written;
-    }
+    FileSystemCalls::posix().writeAll(STDERR_FILENO, bytes);
 }
 
 void log(const QString& line)

@@ -1,6 +1,7 @@
 #include "JournalCore/MarkdownRenderer.h"
 
 #include "JournalCore/JSONCoding.h"
+#include "JournalCore/TextUnits.h"
 
 #include <charconv>
 #include <clocale>
@@ -37,42 +38,17 @@ bool isControl(char16_t c)
     return c < 32 || c == 127;
 }
 
-QString trimmedBy(const QString& text, bool (*trims)(char16_t))
+QString trimmedBlankSpace(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && trims(text[begin].unicode())) {
+    while (begin < end && isBlankSpace(text[begin].unicode())) {
         ++begin;
     }
-    while (end > begin && trims(text[end - 1].unicode())) {
+    while (end > begin && isBlankSpace(text[end - 1].unicode())) {
         --end;
     }
     return text.mid(begin, end - begin);
-}
-
-// White space and line breaks (the Unicode White_Space property).
-bool isWhiteSpaceOrLineBreak(char16_t c)
-{
-    return u_isUWhiteSpace(c);
-}
-
-QString trimmedWhiteSpaceAndLineBreaks(const QString& text)
-{
-    return trimmedBy(text, isWhiteSpaceOrLineBreak);
-}
-
-QString trimmedBlankSpace(const QString& text)
-{
-    return trimmedBy(text, isBlankSpace);
-}
-
-char32_t codePointAt(const QString& text, qsizetype i)
-{
-    const char16_t c = text[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-        return QChar::surrogateToUcs4(c, text[i + 1].unicode());
-    }
-    return c;
 }
 
 // Whether the first user-perceived character is a single indicator code point,
@@ -83,12 +59,7 @@ bool startsWithIndicator(const QString& value)
     if (QStringView(indicatorCharacters).indexOf(QChar(first)) < 0) {
         return false;
     }
-    if (value.size() == 1) {
-        return true;
-    }
-    const auto next = static_cast<UGraphemeClusterBreak>(
-        u_getIntPropertyValue(static_cast<UChar32>(codePointAt(value, 1)), UCHAR_GRAPHEME_CLUSTER_BREAK));
-    return next != U_GCB_EXTEND && next != U_GCB_ZWJ && next != U_GCB_SPACING_MARK;
+    return TextUnits::isCharacterBoundary(value, 1);
 }
 
 locale_t cLocale()
@@ -174,7 +145,7 @@ QString attachmentLink(const QString& prefix, const QString& fileName)
 
 QString titleOf(const Entry& entry)
 {
-    const QString title = trimmedWhiteSpaceAndLineBreaks(entry.title);
+    const QString title = TextUnits::trimmedWhiteSpace(entry.title).toString();
     return title.isEmpty() ? EntryID::fallbackTitle(entry) : title;
 }
 
@@ -227,8 +198,8 @@ QStringList frontMatterLines(const Entry& entry, const QString& title)
 QStringList bodyLines(const Entry& entry, const QString& title, const QString& prefix)
 {
     QStringList lines{QString(), QStringLiteral("# ") + joinedLines(title), QString()};
-    const QString tidy = trimmedWhiteSpaceAndLineBreaks(entry.transcript.tidy.value_or(QString()));
-    const QString raw = trimmedWhiteSpaceAndLineBreaks(entry.transcript.raw);
+    const QString tidy = TextUnits::trimmedWhiteSpace(entry.transcript.tidy.value_or(QString())).toString();
+    const QString raw = TextUnits::trimmedWhiteSpace(entry.transcript.raw).toString();
     if (tidy.isEmpty()) {
         if (!raw.isEmpty()) {
             lines << raw << QString();

@@ -1,6 +1,7 @@
 #include "JournalCore/PrivateScratch.h"
 
 #include "JournalCore/JournalError.h"
+#include "JournalCore/PrivateFolder.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,7 +16,6 @@ namespace jg::PrivateScratch {
 
 namespace {
 
-constexpr mode_t privateFolderMode = 0700;
 constexpr mode_t privateFileMode = 0600;
 
 QMutex overrideMutex;
@@ -41,29 +41,18 @@ QString defaultFolder()
                                 ": " + reason);
 }
 
-// Creates every missing folder of the path user-only. Folders that already
-// exist above the scratch folder itself are left as they are.
-void createMissingParents(const QString& path)
-{
-    const QString parent = QFileInfo(path).path();
-    if (parent == path || QFileInfo::exists(parent)) {
-        return;
-    }
-    createMissingParents(parent);
-    if (::mkdir(QFile::encodeName(parent).constData(), privateFolderMode) != 0 && errno != EEXIST) {
-        throwFolderError(path, qt_error_string(errno));
-    }
-}
-
-// Opens the folder without following a symbolic link and checks it through
-// the descriptor, so a folder swapped in between the checks cannot slip by.
+// Creates the folder and its missing parents user-only, then opens it without
+// following a symbolic link and checks it through the descriptor, so a folder
+// swapped in between the checks cannot slip by.
 void makeFolderPrivate(const QString& path)
 {
-    createMissingParents(path);
-    const QByteArray encoded = QFile::encodeName(path);
-    if (::mkdir(encoded.constData(), privateFolderMode) != 0 && errno != EEXIST) {
-        throwFolderError(path, qt_error_string(errno));
+    // Something other than a folder at the path itself is left to the
+    // descriptor check, which names it.
+    if (const auto failure = PrivateFolder::tryCreate(path);
+        failure && !(failure->folder == path && failure->error == EEXIST)) {
+        throwFolderError(path, qt_error_string(failure->error));
     }
+    const QByteArray encoded = QFile::encodeName(path);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         throwFolderError(path, errno == ELOOP || errno == ENOTDIR ? QStringLiteral("not a plain folder")
@@ -75,7 +64,7 @@ void makeFolderPrivate(const QString& path)
         problem = qt_error_string(errno);
     } else if (info.st_uid != ::geteuid()) {
         problem = QStringLiteral("owned by another user");
-    } else if ((info.st_mode & 07777) != privateFolderMode && ::fchmod(fd, privateFolderMode) != 0) {
+    } else if ((info.st_mode & 07777) != PrivateFolder::mode && ::fchmod(fd, PrivateFolder::mode) != 0) {
         problem = qt_error_string(errno);
     }
     ::close(fd);

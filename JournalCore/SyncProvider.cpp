@@ -1,5 +1,7 @@
 #include "JournalCore/SyncProvider.h"
 
+#include "JournalCore/RawValues.h"
+
 #include <QHashFunctions>
 
 namespace jg {
@@ -14,10 +16,7 @@ size_t qHash(const RemoteObject& object, size_t seed)
 namespace SyncProviderKinds {
 
 namespace {
-const struct {
-    SyncProviderKind kind;
-    const char* raw;
-} rawValues[] = {
+constexpr RawValueRow<SyncProviderKind> rawValues[] = {
     {SyncProviderKind::off, "off"},
     {SyncProviderKind::folder, "folder"},
     {SyncProviderKind::s3, "s3"},
@@ -27,22 +26,12 @@ const struct {
 
 QString rawValue(SyncProviderKind kind)
 {
-    for (const auto& row : rawValues) {
-        if (row.kind == kind) {
-            return QString::fromLatin1(row.raw);
-        }
-    }
-    return {};
+    return rawValueIn(rawValues, kind);
 }
 
 std::optional<SyncProviderKind> fromRawValue(const QString& raw)
 {
-    for (const auto& row : rawValues) {
-        if (raw == QLatin1String(row.raw)) {
-            return row.kind;
-        }
-    }
-    return std::nullopt;
+    return fromRawValueIn(rawValues, raw);
 }
 
 } // namespace SyncProviderKinds

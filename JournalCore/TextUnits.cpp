@@ -5,6 +5,7 @@
 #include <QString>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
 
 namespace jg::TextUnits {
@@ -76,12 +77,24 @@ icu::BreakIterator* sentenceIterator(const QLocale& locale)
     return cached.iterator.get();
 }
 
+// Every White_Space code point is in the Basic Multilingual Plane, so one
+// UTF-16 unit tells.
+bool isWhiteSpace(QChar unit)
+{
+    return u_isUWhiteSpace(unit.unicode());
+}
+
+bool isInsideSurrogatePair(QStringView text, qsizetype offset)
+{
+    return text[offset].isLowSurrogate() && text[offset - 1].isHighSurrogate();
+}
+
 // Without the platform's break data every code point counts as a character.
 std::vector<qsizetype> codePointStarts(QStringView text)
 {
     std::vector<qsizetype> starts;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate())) {
+        if (i == 0 || !isInsideSurrogatePair(text, i)) {
             starts.push_back(i);
         }
     }
@@ -134,6 +147,27 @@ qsizetype characterCount(QStringView text)
     return static_cast<qsizetype>(characterStarts(text).size()) - 1;
 }
 
+bool isCharacterBoundary(QStringView text, qsizetype offset)
+{
+    if (offset <= 0 || offset >= text.size()) {
+        return true;
+    }
+    const char16_t before = text[offset - 1].unicode();
+    const char16_t after = text[offset].unicode();
+    if (before < 0x300 && after < 0x300) {
+        return !(before == u'\r' && after == u'\n');
+    }
+    icu::BreakIterator* iterator = characterIterator();
+    if (!iterator) {
+        return !isInsideSurrogatePair(text, offset);
+    }
+    const BoundedText bounded(*iterator, text);
+    if (!bounded.ok()) {
+        return !isInsideSurrogatePair(text, offset);
+    }
+    return iterator->isBoundary(static_cast<int32_t>(offset));
+}
+
 QStringView firstCharacters(QStringView text, qsizetype count)
 {
     if (count < 1) {
@@ -160,13 +194,30 @@ QStringView lastCharacters(QStringView text, qsizetype count)
     return text.sliced(starts[static_cast<size_t>(characters - count)]);
 }
 
-QList<QStringView> words(QStringView text)
+QStringView trimmedWhiteSpace(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isWhiteSpace(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && isWhiteSpace(text[end - 1])) {
+        --end;
+    }
+    return text.sliced(begin, end - begin);
+}
+
+bool isBlank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), isWhiteSpace);
+}
+
+QList<QStringView> words(QStringView text, qsizetype limit)
 {
     QList<QStringView> found;
     qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        // Every White_Space code point is in the Basic Multilingual Plane.
-        const bool separator = i == text.size() || text[i].isSpace();
+    for (qsizetype i = 0; i <= text.size() && found.size() < limit; ++i) {
+        const bool separator = i == text.size() || isWhiteSpace(text[i]);
         if (separator && start >= 0) {
             found.append(text.sliced(start, i - start));
             start = -1;

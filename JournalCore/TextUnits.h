@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <QList>
 #include <QLocale>
 #include <QStringView>
@@ -19,14 +20,26 @@ std::vector<qsizetype> characterStarts(QStringView text);
 
 qsizetype characterCount(QStringView text);
 
+// Whether a character boundary lies at the UTF-16 offset. The text's ends,
+// and offsets outside it, count as boundaries.
+bool isCharacterBoundary(QStringView text, qsizetype offset);
+
 // The first or last `count` characters; the whole text when it is shorter,
 // nothing for a count below 1.
 QStringView firstCharacters(QStringView text, qsizetype count);
 QStringView lastCharacters(QStringView text, qsizetype count);
 
+// The text without the white space and line breaks (Unicode White_Space) at
+// either end. QString::trimmed() trims the same set.
+QStringView trimmedWhiteSpace(QStringView text);
+
+// Whether the text is blank: empty once white space and line breaks are
+// trimmed.
+bool isBlank(QStringView text);
+
 // The text split at white space and line breaks (Unicode White_Space), without
-// empty pieces.
-QList<QStringView> words(QStringView text);
+// empty pieces; at most the first `limit` of them.
+QList<QStringView> words(QStringView text, qsizetype limit = std::numeric_limits<qsizetype>::max());
 
 // The text cut at Unicode sentence boundaries as the locale segments them.
 // The pieces are untrimmed and cover the whole text in order.

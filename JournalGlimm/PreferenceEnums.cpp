@@ -1,35 +1,42 @@
 #include "JournalGlimm/PreferenceEnums.h"
 
+#include "JournalCore/RawValues.h"
+
 #include <iterator>
 
 namespace jg {
 
 namespace {
 
-// The raw values of one enumeration, listed in the order of its cases.
-template <class Enum, size_t count> QString rawOf(Enum value, const char* const (&raws)[count])
-{
-    const auto index = static_cast<size_t>(value);
-    return index < count ? QString::fromLatin1(raws[index]) : QString();
-}
-
-template <class Enum, size_t count>
-std::optional<Enum> caseOf(const QString& raw, const char* const (&raws)[count])
-{
-    for (size_t index = 0; index < count; ++index) {
-        if (raw == QLatin1String(raws[index])) {
-            return static_cast<Enum>(index);
-        }
-    }
-    return std::nullopt;
-}
-
-const char* const languageRaws[] = {"auto", "indonesian", "english"};
-const char* const appearanceRaws[] = {"system", "light", "dark"};
-const char* const styleRaws[] = {"paper", "ink", "midnight"};
-const char* const decorationRaws[] = {"playful", "calm", "minimal"};
-const char* const appLanguageRaws[] = {"system", "id", "en"};
-const char* const characterRaws[] = {"luna", "pip"};
+constexpr RawValueRow<LanguagePreference> languageRaws[] = {
+    {LanguagePreference::automatic, "auto"},
+    {LanguagePreference::indonesian, "indonesian"},
+    {LanguagePreference::english, "english"},
+};
+constexpr RawValueRow<AppearancePreference> appearanceRaws[] = {
+    {AppearancePreference::system, "system"},
+    {AppearancePreference::light, "light"},
+    {AppearancePreference::dark, "dark"},
+};
+constexpr RawValueRow<AppStyle> styleRaws[] = {
+    {AppStyle::paper, "paper"},
+    {AppStyle::ink, "ink"},
+    {AppStyle::midnight, "midnight"},
+};
+constexpr RawValueRow<DecorationLevel> decorationRaws[] = {
+    {DecorationLevel::playful, "playful"},
+    {DecorationLevel::calm, "calm"},
+    {DecorationLevel::minimal, "minimal"},
+};
+constexpr RawValueRow<AppLanguage> appLanguageRaws[] = {
+    {AppLanguage::system, "system"},
+    {AppLanguage::id, "id"},
+    {AppLanguage::en, "en"},
+};
+constexpr RawValueRow<GlimmCharacter> characterRaws[] = {
+    {GlimmCharacter::luna, "luna"},
+    {GlimmCharacter::pip, "pip"},
+};
 
 static_assert(std::size(languageRaws) == std::size(LanguagePreferences::allCases));
 static_assert(std::size(appearanceRaws) == std::size(AppearancePreferences::allCases));
@@ -42,12 +49,12 @@ static_assert(std::size(characterRaws) == std::size(GlimmCharacters::allCases));
 
 QString LanguagePreferences::rawValue(LanguagePreference value)
 {
-    return rawOf(value, languageRaws);
+    return rawValueIn(languageRaws, value);
 }
 
 std::optional<LanguagePreference> LanguagePreferences::fromRawValue(const QString& raw)
 {
-    return caseOf<LanguagePreference>(raw, languageRaws);
+    return fromRawValueIn(languageRaws, raw);
 }
 
 std::optional<QString> LanguagePreferences::transcriptionHint(LanguagePreference value)
@@ -65,52 +72,52 @@ std::optional<QString> LanguagePreferences::transcriptionHint(LanguagePreference
 
 QString AppearancePreferences::rawValue(AppearancePreference value)
 {
-    return rawOf(value, appearanceRaws);
+    return rawValueIn(appearanceRaws, value);
 }
 
 std::optional<AppearancePreference> AppearancePreferences::fromRawValue(const QString& raw)
 {
-    return caseOf<AppearancePreference>(raw, appearanceRaws);
+    return fromRawValueIn(appearanceRaws, raw);
 }
 
 QString AppStyles::rawValue(AppStyle value)
 {
-    return rawOf(value, styleRaws);
+    return rawValueIn(styleRaws, value);
 }
 
 std::optional<AppStyle> AppStyles::fromRawValue(const QString& raw)
 {
-    return caseOf<AppStyle>(raw, styleRaws);
+    return fromRawValueIn(styleRaws, raw);
 }
 
 QString DecorationLevels::rawValue(DecorationLevel value)
 {
-    return rawOf(value, decorationRaws);
+    return rawValueIn(decorationRaws, value);
 }
 
 std::optional<DecorationLevel> DecorationLevels::fromRawValue(const QString& raw)
 {
-    return caseOf<DecorationLevel>(raw, decorationRaws);
+    return fromRawValueIn(decorationRaws, raw);
 }
 
 QString AppLanguages::rawValue(AppLanguage value)
 {
-    return rawOf(value, appLanguageRaws);
+    return rawValueIn(appLanguageRaws, value);
 }
 
 std::optional<AppLanguage> AppLanguages::fromRawValue(const QString& raw)
 {
-    return caseOf<AppLanguage>(raw, appLanguageRaws);
+    return fromRawValueIn(appLanguageRaws, raw);
 }
 
 QString GlimmCharacters::rawValue(GlimmCharacter value)
 {
-    return rawOf(value, characterRaws);
+    return rawValueIn(characterRaws, value);
 }
 
 std::optional<GlimmCharacter> GlimmCharacters::fromRawValue(const QString& raw)
 {
-    return caseOf<GlimmCharacter>(raw, characterRaws);
+    return fromRawValueIn(characterRaws, raw);
 }
 
 } // namespace jg

@@ -4,7 +4,7 @@
 #include "JournalCore/JournalError.h"
 #include "JournalCore/JSONCoding.h"
 #include "JournalCore/Log.h"
-#include "JournalGlimm/PrivateFolder.h"
+#include "JournalCore/PrivateFolder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -236,7 +236,7 @@ std::shared_ptr<PreferencesStore> PreferencesStore::open(const QString& filePath
 {
     const QString absolute = QFileInfo(filePath).absoluteFilePath();
     const QString folder = QFileInfo(absolute).absolutePath();
-    if (!PrivateFolder::create(folder)) {
+    if (const auto failure = PrivateFolder::tryCreate(folder)) {
         throw JournalError::storage(QStringLiteral("Could not create the preferences folder ") + folder);
     }
     const auto decode = [](const QByteArray& bytes) {

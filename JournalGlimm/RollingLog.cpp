@@ -1,9 +1,10 @@
 #include "JournalGlimm/RollingLog.h"
 
+#include "JournalCore/FileSystemCalls.h"
 #include "JournalCore/JSONCoding.h"
 #include "JournalCore/Log.h"
+#include "JournalCore/PrivateFolder.h"
 #include "JournalCore/Redaction.h"
-#include "JournalGlimm/PrivateFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,24 +40,6 @@ QString fileLine(const QDateTime& stamp, QString redacted)
     redacted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     redacted.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
     return ISO8601::string(stamp) + QLatin1Char(' ') + redacted + QLatin1Char('\n');
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype remaining = bytes.size();
-    while (remaining > 0) {
-        const ssize_t written = ::write(fd, data, size_t(remaining));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        remaining -= written;
-    }
-    return true;
 }
 
 } // namespace
@@ -182,7 +165,7 @@ void RollingLog::write(const QString& line)
     if (m_fd < 0) {
         return;
     }
-    if (writeAll(m_fd, bytes)) {
+    if (FileSystemCalls::posix().writeAll(m_fd, bytes) == 0) {
         m_size += bytes.size();
     } else {
         closeHandle();
@@ -192,7 +175,8 @@ void RollingLog::write(const QString& line)
 void RollingLog::open()
 {
     // The log folder holds nothing but our own logs: tighten one left open.
-    PrivateFolder::create(*m_folder, true);
+    PrivateFolder::tryCreate(*m_folder);
+    PrivateFolder::tighten(*m_folder);
     const QByteArray path = nativePath(QDir(*m_folder).filePath(currentFileName));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, privateFileMode);
     if (fd < 0) {

@@ -1,5 +1,7 @@
 #include "JournalServices/HTTPSupport.h"
 
+#include "JournalCore/TextUnits.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -11,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QTextBoundaryFinder>
 #include <system_error>
 #include <thread>
 #include <typeinfo>
@@ -22,23 +23,6 @@ namespace {
 
 constexpr qsizetype errorBodyByteLimit = 2000;
 constexpr qsizetype errorTextCharacterLimit = 500;
-
-// The first `limit` user-perceived characters of a text.
-QString firstCharacters(const QString& text, qsizetype limit)
-{
-    if (text.size() <= limit) {
-        return text;
-    }
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (graphemes.toNextBoundary() != -1) {
-        ++count;
-        if (count == limit) {
-            return text.left(graphemes.position());
-        }
-    }
-    return text;
-}
 
 QString describe(int code)
 {
@@ -353,7 +337,8 @@ JournalError HTTP::proxyError(int status, const QByteArray& body)
         if (!message.isEmpty()) {
             text += QStringLiteral(": ") + message;
         }
-        return JournalError::providerRejected(status, firstCharacters(text, errorTextCharacterLimit));
+        return JournalError::providerRejected(
+            status, TextUnits::firstCharacters(text, errorTextCharacterLimit).toString());
     }
     return JournalError::providerRejected(status, errorMessage(body));
 }
@@ -365,7 +350,7 @@ QString HTTP::errorMessage(const QByteArray& body)
     if (text.isEmpty()) {
         return QStringLiteral("No response body");
     }
-    return firstCharacters(text, errorTextCharacterLimit);
+    return TextUnits::firstCharacters(text, errorTextCharacterLimit).toString();
 }
 
 JournalError HTTP::mapTransportError(std::exception_ptr error)

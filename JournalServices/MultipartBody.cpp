@@ -1,5 +1,6 @@
 #include "JournalServices/MultipartBody.h"
 
+#include "JournalCore/FileSystemCalls.h"
 #include "JournalCore/JournalError.h"
 
 #include <cerrno>
@@ -22,24 +23,14 @@ struct WriteFailure {
     int error;
 };
 
+// False with errno set on failure, as an injected writer reports.
 bool writeWholeBlock(int fd, const char* data, qint64 size)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= written;
+    const int error = FileSystemCalls::posix().writeAll(fd, QByteArrayView(data, size));
+    if (error != 0) {
+        errno = error;
     }
-    return true;
+    return error == 0;
 }
 
 // Names and file names go inside double quotes of a header line: a line break
