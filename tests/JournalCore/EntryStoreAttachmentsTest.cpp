@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <sys/stat.h>
 #include <thread>
 
 namespace jg {
@@ -167,6 +168,15 @@ TEST_F(EntryStoreAttachmentsTest, GeneratedNamesContinueAfterRecordedOnesAndSkip
 
     EXPECT_EQ(contentOf(QDir(attachmentsFolder()).filePath("image-1.png")), "stray");
     EXPECT_EQ(store->load(entryID).revision, 5);
+}
+
+TEST_F(EntryStoreAttachmentsTest, TheAttachmentsFolderIsCreatedUserOnly)
+{
+    addPhoto(source("a.png", encoded(leftRedRightBlue(4, 4), "png")));
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(attachmentsFolder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
 }
 
 TEST_F(EntryStoreAttachmentsTest, OtherKindsStoreAnyFileUnchanged)
