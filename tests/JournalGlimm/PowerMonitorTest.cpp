@@ -235,7 +235,9 @@ TEST_F(PowerMonitorTest, APowerOffAnnouncementCountsUntilTheHoldAfterTheLatestOn
 {
     startFakeLogind();
     PowerMonitor::Options options;
-    options.powerOffHold = 2000ms;
+    // The hold is long against the gap between the two notices, so a loaded
+    // machine cannot let the first hold run out before the second notice.
+    options.powerOffHold = 4000ms;
     auto monitor = makeMonitor(options);
     QSignalSpy changes(monitor.get(), &PowerMonitor::isPoweringOffChanged);
     startMonitor(*monitor, nullptr);
@@ -246,13 +248,13 @@ TEST_F(PowerMonitorTest, APowerOffAnnouncementCountsUntilTheHoldAfterTheLatestOn
         m_log.linesStartingWith(QStringLiteral("power: will power off")),
         QStringList{"power: will power off (log out, restart or shut down); quitting saves without asking"});
 
-    processEventsFor(1000ms);
+    processEventsFor(500ms);
     monitor->handleWillPowerOff();
     const Clock::time_point second = Clock::now();
 
     // Counted from the second notice, not the first.
-    ASSERT_TRUE(processEventsUntil([&] { return !monitor->isPoweringOff(); }, 5s));
-    EXPECT_GE(Clock::now() - second, 1950ms);
+    ASSERT_TRUE(processEventsUntil([&] { return !monitor->isPoweringOff(); }, 10s));
+    EXPECT_GE(Clock::now() - second, 3950ms);
     EXPECT_EQ(changes.size(), 2);
 
     // A cancelled shut-down changes nothing.
