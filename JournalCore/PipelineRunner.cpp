@@ -4,6 +4,7 @@
 #include "JournalCore/JournalError.h"
 #include "JournalCore/LanguageCode.h"
 #include "JournalCore/Log.h"
+#include "JournalCore/TextUnits.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,21 +42,16 @@ namespace {
 // tombstone: the write is abandoned and the run ends as cancelled.
 struct EntryDeleted {};
 
-bool isBlank(const QString& text)
-{
-    return text.trimmed().isEmpty();
-}
-
 std::optional<QString> trimmedUnlessBlank(const std::optional<QString>& text)
 {
     if (!text) {
         return std::nullopt;
     }
-    QString trimmed = text->trimmed();
+    const QStringView trimmed = TextUnits::trimmedWhiteSpace(*text);
     if (trimmed.isEmpty()) {
         return std::nullopt;
     }
-    return trimmed;
+    return trimmed.toString();
 }
 
 std::optional<JournalError> journalError(const std::exception_ptr& error)
@@ -96,7 +92,7 @@ RunPath pathFor(const Entry& entry)
     if (entry.isTyped()) {
         return RunPath::refine;
     }
-    const bool rawBlank = isBlank(entry.transcript.raw);
+    const bool rawBlank = TextUnits::isBlank(entry.transcript.raw);
     switch (entry.pipeline.stage) {
     case PipelineStage::refining:
         return rawBlank ? RunPath::transcribe : RunPath::refine;
@@ -410,7 +406,7 @@ void PipelineRunner::run(const QString& entryID, const RunPointer& run)
     }
     const std::stop_token stop = run->stop.get_token();
 
-    if (entry.isTyped() && isBlank(entry.transcript.raw)) {
+    if (entry.isTyped() && TextUnits::isBlank(entry.transcript.raw)) {
         performStep(entryID, PipelineStage::refining, run, [&] { finish(entryID, std::nullopt); });
     } else if (pathFor(entry) == RunPath::refine) {
         performStep(entryID, PipelineStage::refining, run, [&] {
@@ -498,7 +494,7 @@ void PipelineRunner::refine(const QString& entryID, const RunPointer& run)
     const Entry entry = m_store->load(entryID);
     refuseTombstone(entry);
     const QString raw = entry.transcript.raw;
-    if (!m_refiner || isBlank(raw)) {
+    if (!m_refiner || TextUnits::isBlank(raw)) {
         finish(entryID, std::nullopt);
         return;
     }
@@ -633,7 +629,7 @@ void PipelineRunner::finish(const QString& entryID, const std::optional<Refineme
             entry.tags = tags;
             entry.mood = trimmedUnlessBlank(refinement->mood);
         }
-        if (isBlank(entry.title)) {
+        if (TextUnits::isBlank(entry.title)) {
             entry.title = EntryID::fallbackTitle(entry);
         }
         entry.pipeline = PipelineState{PipelineStage::done, std::nullopt, 0, std::nullopt, stageTime};

@@ -2,6 +2,7 @@
 
 #include "JournalCore/JournalError.h"
 #include "JournalCore/Log.h"
+#include "JournalGlimm/AacEncoding.h"
 #include "JournalGlimm/AudioInput.h"
 #include "JournalGlimm/RecorderError.h"
 
@@ -67,7 +68,7 @@ void putADTSHeader(char* header, int frameLength)
 } // namespace
 
 struct AacEncoder::Codec {
-    AVCodecContext* context = nullptr;
+    AacEncoding::Encoder context;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     qint64 nextPts = 0;
@@ -76,7 +77,6 @@ struct AacEncoder::Codec {
     {
         av_packet_free(&packet);
         av_frame_free(&frame);
-        avcodec_free_context(&context);
     }
 };
 
@@ -88,28 +88,18 @@ AacEncoder::AacEncoder(const QString& path, const FileSystemCalls& calls) : m_pa
     }
     try {
         m_codec = std::make_unique<Codec>();
-        const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-        if (codec == nullptr) {
-            codecFailed(QStringLiteral("no aac encoder"), AVERROR_ENCODER_NOT_FOUND);
+        try {
+            m_codec->context = AacEncoding::openEncoder(AudioInput::sampleRate, AudioInput::channels, bitRate,
+                                                        AacEncoding::Configuration::inEveryFrame);
+        } catch (const AacEncoding::OpenFailed& failure) {
+            codecFailed(QString::fromLatin1(failure.what()), failure.status());
         }
-        m_codec->context = avcodec_alloc_context3(codec);
         m_codec->frame = av_frame_alloc();
         m_codec->packet = av_packet_alloc();
-        if (m_codec->context == nullptr || m_codec->frame == nullptr || m_codec->packet == nullptr) {
+        if (m_codec->frame == nullptr || m_codec->packet == nullptr) {
             codecFailed(QStringLiteral("allocation"), AVERROR(ENOMEM));
         }
-        AVCodecContext* context = m_codec->context;
-        // The native encoder takes planar float only; for one channel that is
-        // the interleaved float the capture delivers.
-        context->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        context->sample_rate = AudioInput::sampleRate;
-        av_channel_layout_default(&context->ch_layout, AudioInput::channels);
-        context->bit_rate = bitRate;
-        context->profile = FF_PROFILE_AAC_LOW;
-        context->time_base = AVRational{1, AudioInput::sampleRate};
-        if (const int status = avcodec_open2(context, codec, nullptr); status < 0) {
-            codecFailed(QStringLiteral("open"), status);
-        }
+        const AVCodecContext* context = m_codec->context.get();
         AVFrame* frame = m_codec->frame;
         frame->format = AV_SAMPLE_FMT_FLTP;
         frame->sample_rate = AudioInput::sampleRate;
@@ -177,7 +167,7 @@ void AacEncoder::finish()
             if (!m_pending.empty()) {
                 sendFrame(true);
             }
-            if (const int status = avcodec_send_frame(m_codec->context, nullptr); status < 0) {
+            if (const int status = avcodec_send_frame(m_codec->context.get(), nullptr); status < 0) {
                 codecFailed(QStringLiteral("flush"), status);
             }
             drainPackets();
@@ -202,11 +192,13 @@ void AacEncoder::sendFrame(bool last)
     }
     // Only the last frame may be short; the encoder pads it.
     frame->nb_samples = last ? int(m_pending.size()) : frameSamples;
+    // The encoder takes planar float only; for one channel that is the
+    // interleaved float the capture delivers.
     std::copy(m_pending.begin(), m_pending.end(), reinterpret_cast<float*>(frame->data[0]));
     frame->pts = m_codec->nextPts;
     m_codec->nextPts += frame->nb_samples;
     m_pending.clear();
-    if (const int status = avcodec_send_frame(m_codec->context, frame); status < 0) {
+    if (const int status = avcodec_send_frame(m_codec->context.get(), frame); status < 0) {
         codecFailed(QStringLiteral("encode"), status);
     }
     drainPackets();
@@ -216,7 +208,7 @@ void AacEncoder::drainPackets()
 {
     AVPacket* packet = m_codec->packet;
     for (;;) {
-        const int status = avcodec_receive_packet(m_codec->context, packet);
+        const int status = avcodec_receive_packet(m_codec->context.get(), packet);
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) {
             return;
         }

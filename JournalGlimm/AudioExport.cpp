@@ -1,7 +1,9 @@
 #include "JournalGlimm/AudioExport.h"
 
+#include "JournalCore/DurableFile.h"
 #include "JournalCore/JournalError.h"
 #include "JournalCore/Log.h"
+#include "JournalGlimm/AacEncoding.h"
 #include "JournalGlimm/RecorderError.h"
 #include "JournalGlimm/RecordingFiles.h"
 
@@ -194,17 +196,6 @@ bool flushFile(const QString& path)
     const bool flushed = ::fsync(fd) == 0;
     ::close(fd);
     return flushed;
-}
-
-// Makes a rename inside `folder` durable. Best effort: some file systems
-// refuse to flush a folder, and the file itself is already on disk.
-void flushFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 void removeFile(const QString& path)
@@ -477,7 +468,7 @@ private:
     bool encode(const AVFrame* frame);
 
     Codec m_decoder;
-    Codec m_encoder;
+    AacEncoding::Encoder m_encoder;
     Resampler m_resampler;
     AVChannelLayout m_resamplerLayout{}; // the input layout the resampler was made for
     int m_resamplerFormat = -1;
@@ -506,25 +497,12 @@ bool Reencoder::openDecoder(const AVCodecParameters* parameters)
 
 bool Reencoder::openEncoder(int inputRate, int inputChannels)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-    if (codec == nullptr) {
-        return false;
-    }
-    m_encoder.reset(avcodec_alloc_context3(codec));
-    if (!m_encoder) {
-        return false;
-    }
     const int rate = aacSampleRate(inputRate);
     const int channels = inputChannels == 1 ? 1 : 2;
-    m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    m_encoder->sample_rate = rate;
-    av_channel_layout_default(&m_encoder->ch_layout, channels);
-    m_encoder->bit_rate = aacBitRate(rate, channels);
-    m_encoder->profile = FF_PROFILE_AAC_LOW;
-    m_encoder->time_base = AVRational{1, rate};
-    // The M4A carries the decoder configuration once, in its track.
-    m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(m_encoder.get(), codec, nullptr) < 0) {
+    try {
+        m_encoder = AacEncoding::openEncoder(rate, channels, aacBitRate(rate, channels),
+                                             AacEncoding::Configuration::inContainer);
+    } catch (const AacEncoding::OpenFailed&) {
         return false;
     }
     const int frameSize = m_encoder->frame_size > 0 ? m_encoder->frame_size : ADTS::samplesPerFrame;
@@ -908,7 +886,7 @@ AudioExport::Exported AudioExport::exportM4A(const QString& source, const QStrin
     if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(destination).constData()) != 0) {
         throw RecorderError::exportFailed();
     }
-    flushFolder(parentFolder(destination));
+    DurableFile::flushFolder(parentFolder(destination));
     return {written->duration(), false, reencoded};
 }
 

@@ -2,9 +2,12 @@
 
 #include "JournalCore/DurableFile.h"
 #include "JournalCore/Entry.h"
+#include "JournalCore/FileSystemCalls.h"
 #include "JournalCore/JournalError.h"
 #include "JournalCore/JSONCoding.h"
 #include "JournalCore/Log.h"
+#include "JournalCore/PrivateFolder.h"
+#include "JournalCore/RawValues.h"
 #include "JournalCore/StoragePath.h"
 #include "JournalGlimm/RecorderError.h"
 
@@ -15,7 +18,6 @@
 #include <limits>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
@@ -50,10 +52,8 @@ class MappedFile {
 public:
     explicit MappedFile(const QString& path)
     {
-        int fd;
-        do {
-            fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        } while (fd < 0 && errno == EINTR);
+        const int fd =
+            FileSystemCalls::posix().openRetrying(nativePath(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
         if (fd < 0) {
             return;
         }
@@ -184,29 +184,6 @@ int renameNoReplace(const QString& from, const QString& to)
     return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0 ? 0 : errno;
 }
 
-// Writes all of `data`, resuming after interruptions and short writes.
-// Returns 0 or the errno of the failure.
-int writeAll(int fd, QByteArrayView data)
-{
-    const char* next = data.data();
-    qint64 remaining = data.size();
-    while (remaining > 0) {
-        const ssize_t count = ::write(fd, next, size_t(remaining));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return errno;
-        }
-        if (count == 0) {
-            return EIO;
-        }
-        next += count;
-        remaining -= count;
-    }
-    return 0;
-}
-
 QString rateText(double rate)
 {
     return QLocale::c().toString(rate, 'f', 1);
@@ -284,10 +261,7 @@ QString RecordingFiles::unrecoverableFolderURL(const QString& recoveryFolder)
 
 void RecordingFiles::createUnrecoverableFolder(const QString& recoveryFolder)
 {
-    const QString folder = unrecoverableFolderURL(recoveryFolder);
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        throw JournalError::storage(QStringLiteral("Could not create folder ") + folder);
-    }
+    PrivateFolder::create(unrecoverableFolderURL(recoveryFolder));
 }
 
 QString RecordingFiles::freeName(const QString& folder, const QString& fileName)
@@ -332,11 +306,7 @@ QString RecordingFiles::moveToUnrecoverable(const QString& recoveryFolder, const
 // ---- Marker ----
 
 namespace {
-struct StateRow {
-    RecordingMarker::State state;
-    const char* raw;
-};
-constexpr StateRow stateRows[] = {
+constexpr RawValueRow<RecordingMarker::State> stateRows[] = {
     {RecordingMarker::State::recording, "recording"},
     {RecordingMarker::State::paused, "paused"},
     {RecordingMarker::State::pausedForSleep, "pausedForSleep"},
@@ -349,22 +319,12 @@ constexpr StateRow stateRows[] = {
 
 QString RecordingMarker::rawValue(State state)
 {
-    for (const auto& row : stateRows) {
-        if (row.state == state) {
-            return QString::fromLatin1(row.raw);
-        }
-    }
-    return {};
+    return rawValueIn(stateRows, state);
 }
 
 std::optional<RecordingMarker::State> RecordingMarker::stateFromRawValue(const QString& raw)
 {
-    for (const auto& row : stateRows) {
-        if (raw == QLatin1String(row.raw)) {
-            return row.state;
-        }
-    }
-    return std::nullopt;
+    return fromRawValueIn(stateRows, raw);
 }
 
 bool RecordingMarker::hasState(State expected) const
@@ -583,10 +543,9 @@ double ADTS::duration(const Scan& scan)
 ADTS::Scan ADTS::join(const QStringList& paths, const QString& output)
 {
     ::unlink(nativePath(output).constData());
-    int fd;
-    do {
-        fd = ::open(nativePath(output).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
+    const FileSystemCalls& calls = FileSystemCalls::posix();
+    const int fd =
+        calls.openRetrying(nativePath(output), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         throw RecorderError::exportFailed();
     }
@@ -612,7 +571,7 @@ ADTS::Scan ADTS::join(const QStringList& paths, const QString& output)
                 log(QStringLiteral("adts: ") + name + QStringLiteral(": dropped ") +
                     QString::number(part.totalBytes - part.validBytes) + QStringLiteral(" cut-off byte(s)"));
             }
-            if (const int error = writeAll(fd, file.bytes().first(part.validBytes)); error != 0) {
+            if (const int error = calls.writeAll(fd, file.bytes().first(part.validBytes)); error != 0) {
                 throw JournalError::storage(
                     withErrno(QStringLiteral("Could not write ") + lastComponent(output), error));
             }

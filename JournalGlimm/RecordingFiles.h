@@ -53,8 +53,8 @@ qint64 partIndex(const QString& fileName, const QString& id);
 // "unrecoverable" inside the recovery folder.
 QString unrecoverableFolderURL(const QString& recoveryFolder);
 
-// Creates the unrecoverable folder (and missing parents). Throws
-// JournalError::storage when it cannot be made.
+// Creates the unrecoverable folder (and missing parents) user-only, since it
+// keeps the user's audio. Throws JournalError::storage when it cannot be made.
 void createUnrecoverableFolder(const QString& recoveryFolder);
 
 // The first of `fileName`, "<base>-2.<ext>", "<base>-3.<ext>", … that names

@@ -438,6 +438,17 @@ TEST_F(RecordingFilesTest, UnrecoverableItemsTakeTheFirstFreeNumberedName)
     EXPECT_EQ(RecordingFiles::freeName(unrecoverable, recordingID + ".aac"), recordingID + "-4.aac");
 }
 
+TEST_F(RecordingFilesTest, TheUnrecoverableFolderIsCreatedUserOnly)
+{
+    writeFile(path("lost.aac"), "audio");
+    RecordingFiles::moveToUnrecoverable(folder(), path("lost.aac"));
+    const QFile::Permissions permissions =
+        QFileInfo(RecordingFiles::unrecoverableFolderURL(folder())).permissions();
+    EXPECT_EQ(permissions & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser | QFile::ReadOwner |
+                              QFile::WriteOwner | QFile::ExeOwner),
+              QFile::Permissions());
+}
+
 TEST_F(RecordingFilesTest, OnlyItemsDirectlyInsideTheRecoveryFolderAreMoved)
 {
     const QString outside = writeFile(m_folder.path() + "/entry.m4a", "keep me");
