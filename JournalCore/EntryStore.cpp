@@ -447,20 +447,24 @@ struct ParallelScan {
     std::function<void(qsizetype chunk, QList<Entry>& into)> readChunk;
     qsizetype chunkCount = 0;
     std::atomic<qsizetype> nextChunk{0};
+    // One list per chunk, made before any worker starts. A worker fills a
+    // list of its own and moves it into the slot of the chunk it claimed, so
+    // the slots need no lock and their headers are written once.
+    QList<QList<Entry>> chunks;
+    QList<Entry>* chunkSlots = nullptr;
 
-    // The results lock: taken after the store's lock, never the other way.
-    std::mutex resultsLock;
-    QList<Entry> entries;
+    // Guards chunksDone: taken after the store's lock, never the other way.
+    std::mutex doneLock;
     qsizetype chunksDone = 0;
     std::condition_variable allDone;
 
     void work()
     {
         for (qsizetype chunk = nextChunk++; chunk < chunkCount; chunk = nextChunk++) {
-            QList<Entry> local;
-            readChunk(chunk, local);
-            const std::lock_guard guard(resultsLock);
-            entries.append(std::move(local));
+            QList<Entry> entries;
+            readChunk(chunk, entries);
+            chunkSlots[chunk] = std::move(entries);
+            const std::lock_guard guard(doneLock);
             if (++chunksDone == chunkCount) {
                 allDone.notify_all();
             }
@@ -470,8 +474,8 @@ struct ParallelScan {
 
 } // namespace
 
-QList<Entry> EntryStore::readEntries(const QList<ScanItem>& items, const QHash<QString, Entry>& cached,
-                                     int processorCount, const FileSystemCalls& calls)
+QList<QList<Entry>> EntryStore::readEntries(const QList<ScanItem>& items, const QHash<QString, Entry>& cached,
+                                            int processorCount, const FileSystemCalls& calls)
 {
     const auto readItem = [&items, &cached, &calls](qsizetype index, QList<Entry>& into) {
         const ScanItem& item = items.at(index);
@@ -501,13 +505,16 @@ QList<Entry> EntryStore::readEntries(const QList<ScanItem>& items, const QHash<Q
         for (qsizetype index = 0; index < items.size(); ++index) {
             readItem(index, entries);
         }
-        return entries;
+        return {std::move(entries)};
     }
 
     auto scan = std::make_shared<ParallelScan>();
     scan->chunkCount = plan.chunkCount;
+    scan->chunks.resize(plan.chunkCount);
+    scan->chunkSlots = scan->chunks.data();
     scan->readChunk = [&readItem, &items, chunkSize = plan.chunkSize](qsizetype chunk, QList<Entry>& into) {
         const qsizetype end = std::min(items.size(), (chunk + 1) * chunkSize);
+        into.reserve(end - chunk * chunkSize);
         for (qsizetype index = chunk * chunkSize; index < end; ++index) {
             readItem(index, into);
         }
@@ -516,9 +523,9 @@ QList<Entry> EntryStore::readEntries(const QList<ScanItem>& items, const QHash<Q
         scanPool().start([scan] { scan->work(); });
     }
     scan->work();
-    std::unique_lock guard(scan->resultsLock);
+    std::unique_lock guard(scan->doneLock);
     scan->allDone.wait(guard, [&scan] { return scan->chunksDone == scan->chunkCount; });
-    return std::move(scan->entries);
+    return std::move(scan->chunks);
 }
 
 void EntryStore::scanLocked()
@@ -536,13 +543,21 @@ void EntryStore::scanLocked()
             items.append(ScanItem{year, yearPath, name});
         }
     }
-    QList<Entry> entries = readEntries(items, m_cache, processorCount(), fileSystem());
+    // Taken from the chunks as they were read: gathering them into one list
+    // first would move every entry once more through fresh memory.
+    QList<QList<Entry>> chunks = readEntries(items, m_cache, processorCount(), fileSystem());
+    qsizetype entryCount = 0;
+    for (const QList<Entry>& chunk : chunks) {
+        entryCount += chunk.size();
+    }
     QHash<QString, Entry> scanned;
-    scanned.reserve(entries.size());
-    for (Entry& entry : entries) {
-        // emplace moves the entry in; insert would copy it.
-        QString id = entry.id;
-        scanned.emplace(std::move(id), std::move(entry));
+    scanned.reserve(entryCount);
+    for (QList<Entry>& chunk : chunks) {
+        for (Entry& entry : chunk) {
+            // emplace moves the entry in; insert would copy it.
+            QString id = entry.id;
+            scanned.emplace(std::move(id), std::move(entry));
+        }
     }
     m_cache = std::move(scanned);
     forgetSortedLocked();
@@ -580,7 +595,12 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
         }
         m_sortedCache = std::move(sorted);
     }
-    if (includeDeleted) {
+    const auto isDeleted = [](const Entry& entry) {
+        return entry.deleted;
+    };
+    // Returning the cached list itself shares it; a filtered copy would take
+    // a reference to every text of every entry.
+    if (includeDeleted || std::none_of(m_sortedCache->cbegin(), m_sortedCache->cend(), isDeleted)) {
         return *m_sortedCache;
     }
     QList<Entry> live;

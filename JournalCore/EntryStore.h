@@ -228,8 +228,10 @@ private:
     QString allocateEntryIDLocked(const QDateTime& createdAt);
     void forgetSortedLocked() { m_sortedCache.reset(); }
 
-    static QList<Entry> readEntries(const QList<ScanItem>& items, const QHash<QString, Entry>& cached,
-                                    int processorCount, const FileSystemCalls& calls);
+    // The entries the items hold, one list per chunk of the scan plan, each
+    // in item order.
+    static QList<QList<Entry>> readEntries(const QList<ScanItem>& items, const QHash<QString, Entry>& cached,
+                                           int processorCount, const FileSystemCalls& calls);
     static std::optional<Entry> readEntryFile(const QString& path, const QString& entryID,
                                               const FileSystemCalls& calls);
 

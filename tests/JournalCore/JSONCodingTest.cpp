@@ -313,6 +313,50 @@ TEST(JSONCodingTest, ErrorsNameThePathAndTheBadDateText)
     }
 }
 
+TEST(JSONCodingTest, EveryFailureNamesTheDottedPathOfItsValue)
+{
+    const QJsonObject object = JSONCoding::sharedDecoder().decodeObject(R"({
+        "text": "x", "count": 3, "fraction": 2.5, "list": ["a", 1], "badWhen": "yesterday", "numberWhen": 5
+    })");
+    const JSONObjectReader nested(object, QStringLiteral("root.inner"));
+    const JSONObjectReader top(object);
+
+    const struct {
+        std::function<void()> read;
+        const char* path;
+    } cases[] = {
+        {[&] { nested.requiredString(QStringLiteral("missing")); }, "root.inner.missing"},
+        {[&] { nested.optionalString(QStringLiteral("count")); }, "root.inner.count"},
+        {[&] { nested.requiredInt(QStringLiteral("fraction")); }, "root.inner.fraction"},
+        {[&] { nested.optionalDouble(QStringLiteral("text")); }, "root.inner.text"},
+        {[&] { nested.requiredBool(QStringLiteral("count")); }, "root.inner.count"},
+        {[&] { nested.requiredDate(QStringLiteral("badWhen")); }, "root.inner.badWhen"},
+        {[&] { nested.optionalDate(QStringLiteral("numberWhen")); }, "root.inner.numberWhen"},
+        {[&] { nested.requiredObject(QStringLiteral("list")); }, "root.inner.list"},
+        {[&] { nested.optionalArray(QStringLiteral("text")); }, "root.inner.text"},
+        {[&] { nested.requiredStringList(QStringLiteral("list")); }, "root.inner.list.1"},
+        {[&] { nested.optionalStringList(QStringLiteral("list")); }, "root.inner.list.1"},
+        {[&] { top.requiredStringList(QStringLiteral("list")); }, "list.1"},
+        {[&] { top.requiredInt(QStringLiteral("text")); }, "text"},
+        {[&] { JSONCoding::dateFromValue(QJsonValue(5), QStringLiteral("a.b")); }, "a.b"},
+        {[&] { JSONCoding::dateFromValue(QJsonValue(5)); }, ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        try {
+            cases[i].read();
+            ADD_FAILURE() << "case " << i << " read a bad value";
+        } catch (const JSONCodingError& error) {
+            EXPECT_EQ(error.codingPath(), QString::fromLatin1(cases[i].path)) << "case " << i;
+        }
+    }
+
+    try {
+        nested.requiredStringList(QStringLiteral("list"));
+    } catch (const JSONCodingError& error) {
+        EXPECT_STREQ(error.what(), "typeMismatch at root.inner.list.1: Expected a string but found a number");
+    }
+}
+
 TEST(JSONCodingTest, WriterLeavesAbsentOptionalsOutInsteadOfWritingNull)
 {
     JSONObjectWriter writer;
