@@ -3,6 +3,7 @@
 #include "JournalCore/Entry.h"
 #include "JournalCore/JournalError.h"
 #include "JournalCore/Log.h"
+#include "JournalCore/RawValues.h"
 #include "JournalGlimm/AacEncoder.h"
 #include "JournalGlimm/AudioExport.h"
 #include "JournalGlimm/RecorderError.h"
@@ -194,32 +195,28 @@ struct VoiceRecorder::Segment {
     double seconds() const { return double(capture->encoder()->samplesEncoded()) / AudioInput::sampleRate; }
 };
 
+namespace {
+constexpr RawValueRow<VoiceRecorder::State> stateNames[] = {
+    {VoiceRecorder::State::idle, "idle"},
+    {VoiceRecorder::State::recording, "recording"},
+    {VoiceRecorder::State::paused, "paused"},
+    {VoiceRecorder::State::finishing, "finishing"},
+};
+constexpr RawValueRow<VoiceRecorder::PauseReason> pauseReasonNames[] = {
+    {VoiceRecorder::PauseReason::user, "user"},
+    {VoiceRecorder::PauseReason::sleep, "sleep"},
+    {VoiceRecorder::PauseReason::deviceLost, "deviceLost"},
+};
+} // namespace
+
 QString VoiceRecorder::caseName(State state)
 {
-    switch (state) {
-    case State::idle:
-        return QStringLiteral("idle");
-    case State::recording:
-        return QStringLiteral("recording");
-    case State::paused:
-        return QStringLiteral("paused");
-    case State::finishing:
-        return QStringLiteral("finishing");
-    }
-    return QString();
+    return rawValueIn(stateNames, state);
 }
 
 QString VoiceRecorder::caseName(PauseReason reason)
 {
-    switch (reason) {
-    case PauseReason::user:
-        return QStringLiteral("user");
-    case PauseReason::sleep:
-        return QStringLiteral("sleep");
-    case PauseReason::deviceLost:
-        return QStringLiteral("deviceLost");
-    }
-    return QString();
+    return rawValueIn(pauseReasonNames, reason);
 }
 
 void VoiceRecorder::setActivityProvider(ActivityProvider provider)
