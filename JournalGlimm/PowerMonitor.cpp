@@ -32,6 +32,9 @@ PowerMonitor::PowerMonitor(QObject* parent) : PowerMonitor(Options(), parent) {}
 PowerMonitor::PowerMonitor(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
 {
     m_powerOffReset.setSingleShot(true);
+    // A coarse timer may fire up to 5% early; the hold must not end before
+    // its full time after the latest notice.
+    m_powerOffReset.setTimerType(Qt::PreciseTimer);
     m_powerOffReset.setInterval(m_options.powerOffHold);
     connect(&m_powerOffReset, &QTimer::timeout, this, [this] { setPoweringOff(false); });
 }
