@@ -10,11 +10,6 @@ extern "C" {
 
 namespace jg::AacEncoding {
 
-void EncoderFree::operator()(AVCodecContext* context) const
-{
-    avcodec_free_context(&context);
-}
-
 Encoder openEncoder(int sampleRate, int channels, qint64 bitRate, Configuration configuration)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("aac");

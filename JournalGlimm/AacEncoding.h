@@ -1,10 +1,9 @@
 #pragma once
 
-#include <memory>
+#include "JournalGlimm/LibavHandles.h"
+
 #include <QtGlobal>
 #include <stdexcept>
-
-struct AVCodecContext;
 
 namespace jg {
 
@@ -13,10 +12,7 @@ namespace jg {
 // (1024) samples, with time stamps counted in samples (time base 1/rate).
 namespace AacEncoding {
 
-struct EncoderFree {
-    void operator()(AVCodecContext* context) const;
-};
-using Encoder = std::unique_ptr<AVCodecContext, EncoderFree>;
+using Encoder = LibavHandles::Codec;
 
 // Where a player finds the stream's decoder configuration: in the header of
 // every frame (ADTS, which the caller writes) or once, in a container's track.

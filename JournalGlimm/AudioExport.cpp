@@ -4,6 +4,7 @@
 #include "JournalCore/JournalError.h"
 #include "JournalCore/Log.h"
 #include "JournalGlimm/AacEncoding.h"
+#include "JournalGlimm/LibavHandles.h"
 #include "JournalGlimm/RecorderError.h"
 #include "JournalGlimm/RecordingFiles.h"
 
@@ -93,25 +94,10 @@ struct OutputCloser {
 };
 using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
 
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using Packet = std::unique_ptr<AVPacket, PacketFree>;
-
-struct CodecFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
-
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
-
-struct ResamplerFree {
-    void operator()(SwrContext* resampler) const { swr_free(&resampler); }
-};
-using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
+using LibavHandles::Codec;
+using LibavHandles::Frame;
+using LibavHandles::Packet;
+using LibavHandles::Resampler;
 
 struct FifoFree {
     void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
