@@ -1,13 +1,13 @@
 # Shared helpers for the project's targets.
 
 # jg_add_library(<name> DIRS <folders...> PUBLIC_LIBS <targets...>)
-# A static library made of every .cpp in the folders. Headers are included
-# from the project root ("JournalCore/Entry.h").
+# A static library made of every .cpp in the folders and their area folders.
+# Headers are included from the project root ("JournalCore/Library/EntryStore.h").
 function(jg_add_library name)
     cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC_LIBS;EXCLUDE" ${ARGN})
     set(sources)
     foreach(dir IN LISTS ARG_DIRS)
-        file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
         list(APPEND sources ${found})
     endforeach()
     list(FILTER sources INCLUDE REGEX "\\.(cpp|h)$")

@@ -2,12 +2,12 @@
 // imported into a library, transcribed by the speech-to-text client and
 // refined by the chat refiner, both talking to loopback fakes of their
 // services, and comes out done with everything in its entry.json and entry.md.
-#include "JournalCore/EntryStore.h"
-#include "JournalCore/MarkdownRenderer.h"
-#include "JournalCore/PipelineRunner.h"
-#include "JournalServices/AudioFileInfo.h"
-#include "JournalServices/DeepSeekRefiner.h"
-#include "JournalServices/ElevenLabsTranscriber.h"
+#include "JournalCore/Entries/MarkdownRenderer.h"
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Pipeline/PipelineRunner.h"
+#include "JournalServices/Refiner/DeepSeekRefiner.h"
+#include "JournalServices/Speech/AudioFileInfo.h"
+#include "JournalServices/Speech/ElevenLabsTranscriber.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeChatService.h"
 #include "support/PipelineTestLibrary.h"

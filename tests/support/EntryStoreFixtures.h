@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JournalCore/Entry.h"
-#include "JournalCore/FileSystemCalls.h"
+#include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Files/FileSystemCalls.h"
 
 #include <functional>
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "support/FakeAudioSource.h"
 
-#include "JournalGlimm/RecorderError.h"
+#include "JournalGlimm/Recording/RecorderError.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/AudioInput.h"
+#include "JournalGlimm/Recording/AudioInput.h"
 
 #include <memory>
 #include <QString>

@@ -5,9 +5,9 @@
 // the delays asked of it, so runs take no real time. A Gate holds a call
 // until the test lets it go, to look at a run while it is under way.
 
-#include "JournalCore/JournalError.h"
-#include "JournalCore/PipelineRunner.h"
-#include "JournalCore/Protocols.h"
+#include "JournalCore/Pipeline/PipelineRunner.h"
+#include "JournalCore/Pipeline/ServiceContracts.h"
+#include "JournalCore/Support/JournalError.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalCore/FileSystemCalls.h"
+#include "JournalCore/Files/FileSystemCalls.h"
 
 #include <algorithm>
 #include <atomic>

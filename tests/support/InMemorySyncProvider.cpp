@@ -1,6 +1,6 @@
 #include "support/InMemorySyncProvider.h"
 
-#include "JournalCore/JournalError.h"
+#include "JournalCore/Support/JournalError.h"
 
 #include <QCryptographicHash>
 #include <QFile>

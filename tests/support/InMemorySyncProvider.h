@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalCore/SyncProvider.h"
+#include "JournalCore/Sync/SyncProvider.h"
 
 #include <atomic>
 #include <functional>

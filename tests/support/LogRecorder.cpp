@@ -1,6 +1,6 @@
 #include "LogRecorder.h"
 
-#include "JournalCore/Log.h"
+#include "JournalCore/Support/Log.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

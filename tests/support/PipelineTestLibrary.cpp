@@ -1,5 +1,7 @@
 #include "support/PipelineTestLibrary.h"
 
+#include "JournalCore/Entries/EntryID.h"
+
 #include <chrono>
 #include <QFile>
 #include <QTimeZone>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "JournalCore/Entry.h"
-#include "JournalCore/EntryStore.h"
-#include "JournalCore/JournalError.h"
-#include "JournalCore/PipelineEvents.h"
-#include "JournalCore/PipelineRunner.h"
+#include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Pipeline/PipelineEvents.h"
+#include "JournalCore/Pipeline/PipelineRunner.h"
+#include "JournalCore/Support/JournalError.h"
 #include "support/FakeServices.h"
 
 #include <functional>

@@ -1,0 +1,397 @@
+#include "JournalCore/Entries/Entry.h"
+
+#include "JournalCore/Entries/EntryID.h"
+#include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Support/RawValues.h"
+
+#include <limits>
+
+namespace jg {
+
+// MARK: - Enumerations
+
+namespace {
+constexpr RawValueRow<EntrySource> sourceRows[] = {{EntrySource::voice, "voice"},
+                                                   {EntrySource::text, "text"}};
+
+constexpr RawValueRow<PipelineStage> stageRows[] = {
+    {PipelineStage::recorded, "recorded"}, {PipelineStage::transcribing, "transcribing"},
+    {PipelineStage::refining, "refining"}, {PipelineStage::done, "done"},
+    {PipelineStage::failed, "failed"},
+};
+
+PipelineStage readStage(const JSONObjectReader& reader, const QString& key)
+{
+    const QString raw = reader.requiredString(key);
+    if (auto stage = PipelineStages::fromRawValue(raw)) {
+        return *stage;
+    }
+    reader.throwCorrupted(key, QStringLiteral("Unknown pipeline stage \"%1\"").arg(raw));
+}
+
+std::optional<PipelineStage> readOptionalStage(const JSONObjectReader& reader, const QString& key)
+{
+    if (!reader.has(key)) {
+        return std::nullopt;
+    }
+    return readStage(reader, key);
+}
+} // namespace
+
+QString EntrySources::rawValue(EntrySource source)
+{
+    return rawValueIn(sourceRows, source);
+}
+
+std::optional<EntrySource> EntrySources::fromRawValue(const QString& raw)
+{
+    return fromRawValueIn(sourceRows, raw);
+}
+
+QString PipelineStages::rawValue(PipelineStage stage)
+{
+    return rawValueIn(stageRows, stage);
+}
+
+std::optional<PipelineStage> PipelineStages::fromRawValue(const QString& raw)
+{
+    return fromRawValueIn(stageRows, raw);
+}
+
+bool PipelineStages::isTerminal(PipelineStage stage)
+{
+    return stage == PipelineStage::done || stage == PipelineStage::failed;
+}
+
+// MARK: - Companion records
+
+QJsonObject AudioInfo::toJson() const
+{
+    JSONObjectWriter writer;
+    writer.set(QStringLiteral("fileName"), fileName);
+    writer.set(QStringLiteral("byteSize"), byteSize);
+    writer.setIfPresent(QStringLiteral("sha256"), sha256);
+    return writer.object();
+}
+
+AudioInfo AudioInfo::fromJson(const QJsonObject& object, const QString& codingPath)
+{
+    const JSONObjectReader reader(object, codingPath);
+    AudioInfo info;
+    info.fileName = reader.requiredString(QStringLiteral("fileName"));
+    info.byteSize = reader.requiredInt(QStringLiteral("byteSize"));
+    info.sha256 = reader.optionalString(QStringLiteral("sha256"));
+    return info;
+}
+
+QJsonObject Transcript::toJson() const
+{
+    JSONObjectWriter writer;
+    writer.set(QStringLiteral("raw"), raw);
+    writer.setIfPresent(QStringLiteral("tidy"), tidy);
+    writer.setIfPresent(QStringLiteral("provider"), provider);
+    return writer.object();
+}
+
+Transcript Transcript::fromJson(const QJsonObject& object, const QString& codingPath)
+{
+    const JSONObjectReader reader(object, codingPath);
+    Transcript transcript;
+    transcript.raw = reader.requiredString(QStringLiteral("raw"));
+    transcript.tidy = reader.optionalString(QStringLiteral("tidy"));
+    transcript.provider = reader.optionalString(QStringLiteral("provider"));
+    return transcript;
+}
+
+QJsonObject AttachmentInfo::toJson() const
+{
+    JSONObjectWriter writer;
+    writer.set(QStringLiteral("fileName"), fileName);
+    writer.set(QStringLiteral("kind"), kind);
+    writer.set(QStringLiteral("byteSize"), byteSize);
+    writer.setIfPresent(QStringLiteral("sha256"), sha256);
+    writer.setIfPresent(QStringLiteral("width"), width);
+    writer.setIfPresent(QStringLiteral("height"), height);
+    writer.setDate(QStringLiteral("addedAt"), addedAt);
+    writer.setIfPresent(QStringLiteral("contentType"), contentType);
+    return writer.object();
+}
+
+AttachmentInfo AttachmentInfo::fromJson(const QJsonObject& object, const QString& codingPath)
+{
+    const JSONObjectReader reader(object, codingPath);
+    AttachmentInfo info;
+    info.fileName = reader.requiredString(QStringLiteral("fileName"));
+    info.kind = reader.requiredString(QStringLiteral("kind"));
+    info.byteSize = reader.requiredInt(QStringLiteral("byteSize"));
+    info.sha256 = reader.optionalString(QStringLiteral("sha256"));
+    info.width = reader.optionalInt(QStringLiteral("width"));
+    info.height = reader.optionalInt(QStringLiteral("height"));
+    info.addedAt = reader.requiredDate(QStringLiteral("addedAt"));
+    info.contentType = reader.optionalString(QStringLiteral("contentType"));
+    return info;
+}
+
+QJsonObject PipelineState::toJson() const
+{
+    JSONObjectWriter writer;
+    writer.set(QStringLiteral("stage"), PipelineStages::rawValue(stage));
+    if (failedStage) {
+        writer.set(QStringLiteral("failedStage"), PipelineStages::rawValue(*failedStage));
+    }
+    writer.set(QStringLiteral("attempts"), attempts);
+    writer.setIfPresent(QStringLiteral("lastError"), lastError);
+    writer.setDate(QStringLiteral("updatedAt"), updatedAt);
+    return writer.object();
+}
+
+PipelineState PipelineState::fromJson(const QJsonObject& object, const QString& codingPath)
+{
+    const JSONObjectReader reader(object, codingPath);
+    PipelineState state;
+    state.stage = readStage(reader, QStringLiteral("stage"));
+    state.failedStage = readOptionalStage(reader, QStringLiteral("failedStage"));
+    state.attempts = reader.requiredInt(QStringLiteral("attempts"));
+    state.lastError = reader.optionalString(QStringLiteral("lastError"));
+    state.updatedAt = reader.requiredDate(QStringLiteral("updatedAt"));
+    return state;
+}
+
+bool PipelineState::isWaiting() const
+{
+    return !PipelineStages::isTerminal(stage) && lastError.has_value() && !lastError->isEmpty();
+}
+
+std::optional<PlanBlock> PipelineState::planBlock() const
+{
+    if (PipelineStages::isTerminal(stage) || !lastError) {
+        return std::nullopt;
+    }
+    return planBlockFromWaitingMessage(*lastError);
+}
+
+std::optional<PlanBlock> PipelineState::planBlockFromWaitingMessage(const QString& message)
+{
+    static const QString prefix = QStringLiteral("Waiting for the account (");
+    if (!message.startsWith(prefix)) {
+        return std::nullopt;
+    }
+    const qsizetype close = message.indexOf(QLatin1Char(')'), prefix.size());
+    if (close < 0) {
+        return std::nullopt;
+    }
+    return PlanBlocks::fromRawValue(message.mid(prefix.size(), close - prefix.size()));
+}
+
+// MARK: - Entry
+
+Entry::Entry(qint64 schemaVersion, QString id, QDateTime createdAt, std::optional<QDateTime> updatedAt,
+             qint64 revision, bool deleted, QString title, EntrySource source, std::optional<QString> client,
+             double duration, std::optional<QString> language, std::optional<AudioInfo> audio,
+             QList<AttachmentInfo> attachments, Transcript transcript, std::optional<QString> summary,
+             QStringList tags, std::optional<QString> mood, PipelineState pipeline)
+    : schemaVersion(schemaVersion), id(std::move(id)), createdAt(createdAt),
+      updatedAt(updatedAt.value_or(createdAt)), revision(revision), deleted(deleted), title(std::move(title)),
+      source(source), client(std::move(client)), duration(duration), language(std::move(language)),
+      audio(std::move(audio)), attachments(std::move(attachments)), transcript(std::move(transcript)),
+      summary(std::move(summary)), tags(std::move(tags)), mood(std::move(mood)), pipeline(std::move(pipeline))
+{
+}
+
+QJsonObject Entry::toJson() const
+{
+    JSONObjectWriter writer;
+    writer.set(QStringLiteral("schemaVersion"), schemaVersion);
+    writer.set(QStringLiteral("id"), id);
+    writer.setDate(QStringLiteral("createdAt"), createdAt);
+    writer.setDate(QStringLiteral("updatedAt"), updatedAt);
+    writer.set(QStringLiteral("revision"), revision);
+    writer.set(QStringLiteral("deleted"), deleted);
+    writer.set(QStringLiteral("title"), title);
+    writer.set(QStringLiteral("source"), EntrySources::rawValue(source));
+    writer.setIfPresent(QStringLiteral("client"), client);
+    writer.setDouble(QStringLiteral("duration"), duration);
+    writer.setIfPresent(QStringLiteral("language"), language);
+    if (audio) {
+        writer.set(QStringLiteral("audio"), audio->toJson());
+    }
+    QJsonArray attachmentArray;
+    for (const auto& attachment : attachments) {
+        attachmentArray.append(attachment.toJson());
+    }
+    writer.set(QStringLiteral("attachments"), attachmentArray);
+    writer.set(QStringLiteral("transcript"), transcript.toJson());
+    writer.setIfPresent(QStringLiteral("summary"), summary);
+    writer.set(QStringLiteral("tags"), tags);
+    writer.setIfPresent(QStringLiteral("mood"), mood);
+    writer.set(QStringLiteral("pipeline"), pipeline.toJson());
+    return writer.object();
+}
+
+Entry Entry::fromJson(const QJsonObject& object, const QString& codingPath)
+{
+    // Keys are read in declaration order so the first problem is the one reported.
+    const JSONObjectReader reader(object, codingPath);
+    Entry entry;
+    entry.schemaVersion = reader.requiredInt(QStringLiteral("schemaVersion"));
+    entry.id = reader.requiredString(QStringLiteral("id"));
+    entry.createdAt = reader.requiredDate(QStringLiteral("createdAt"));
+    entry.updatedAt = reader.requiredDate(QStringLiteral("updatedAt"));
+    entry.revision = reader.requiredInt(QStringLiteral("revision"));
+    entry.deleted = reader.requiredBool(QStringLiteral("deleted"));
+    entry.title = reader.requiredString(QStringLiteral("title"));
+    // Older files have no source; they were all recordings. A present text
+    // must still be one we know.
+    if (auto raw = reader.optionalString(QStringLiteral("source"))) {
+        const auto source = EntrySources::fromRawValue(*raw);
+        if (!source) {
+            reader.throwCorrupted(QStringLiteral("source"),
+                                  QStringLiteral("Unknown entry source \"%1\"").arg(*raw));
+        }
+        entry.source = *source;
+    }
+    entry.client = reader.optionalString(QStringLiteral("client"));
+    entry.duration = reader.requiredDouble(QStringLiteral("duration"));
+    entry.language = reader.optionalString(QStringLiteral("language"));
+    entry.audio = reader.optionalRecord<AudioInfo>(QStringLiteral("audio"));
+    if (auto array = reader.optionalArray(QStringLiteral("attachments"))) {
+        entry.attachments = reader.recordList<AttachmentInfo>(*array, QStringLiteral("attachments"));
+    }
+    entry.transcript = reader.requiredRecord<Transcript>(QStringLiteral("transcript"));
+    entry.summary = reader.optionalString(QStringLiteral("summary"));
+    entry.tags = reader.requiredStringList(QStringLiteral("tags"));
+    entry.mood = reader.optionalString(QStringLiteral("mood"));
+    entry.pipeline = reader.requiredRecord<PipelineState>(QStringLiteral("pipeline"));
+    return entry;
+}
+
+QString Entry::displayText() const
+{
+    if (transcript.tidy) {
+        QString tidied = transcript.tidy->trimmed();
+        if (!tidied.isEmpty()) {
+            return tidied;
+        }
+    }
+    return transcript.raw;
+}
+
+QString Entry::displayTitle() const
+{
+    QString trimmed = title.trimmed();
+    if (!trimmed.isEmpty()) {
+        return trimmed;
+    }
+    return EntryID::fallbackTitle(*this);
+}
+
+void Entry::touch(const QDateTime& now)
+{
+    // Saturate rather than wrap: a negative revision would sort before every
+    // older copy of the entry.
+    if (revision < std::numeric_limits<qint64>::max()) {
+        ++revision;
+    }
+    updatedAt = now;
+}
+
+// MARK: - Hashing
+
+namespace {
+class Hasher {
+public:
+    explicit Hasher(size_t seed) : m_seed(seed) {}
+
+    template <class T> Hasher& add(const T& value)
+    {
+        m_seed = qHashMulti(m_seed, value);
+        return *this;
+    }
+    template <class T> Hasher& add(const std::optional<T>& value)
+    {
+        add(value.has_value());
+        if (value) {
+            add(*value);
+        }
+        return *this;
+    }
+    Hasher& add(PipelineStage stage) { return add(int(stage)); }
+    Hasher& add(EntrySource source) { return add(int(source)); }
+    template <class T> Hasher& addRecord(const T& value)
+    {
+        m_seed = qHash(value, m_seed);
+        return *this;
+    }
+    size_t result() const { return m_seed; }
+
+private:
+    size_t m_seed;
+};
+} // namespace
+
+size_t qHash(const AudioInfo& value, size_t seed)
+{
+    return Hasher(seed).add(value.fileName).add(value.byteSize).add(value.sha256).result();
+}
+
+size_t qHash(const Transcript& value, size_t seed)
+{
+    return Hasher(seed).add(value.raw).add(value.tidy).add(value.provider).result();
+}
+
+size_t qHash(const AttachmentInfo& value, size_t seed)
+{
+    return Hasher(seed)
+        .add(value.fileName)
+        .add(value.kind)
+        .add(value.byteSize)
+        .add(value.sha256)
+        .add(value.width)
+        .add(value.height)
+        .add(value.addedAt)
+        .add(value.contentType)
+        .result();
+}
+
+size_t qHash(const PipelineState& value, size_t seed)
+{
+    return Hasher(seed)
+        .add(value.stage)
+        .add(value.failedStage)
+        .add(value.attempts)
+        .add(value.lastError)
+        .add(value.updatedAt)
+        .result();
+}
+
+size_t qHash(const Entry& value, size_t seed)
+{
+    Hasher hasher(seed);
+    hasher.add(value.schemaVersion)
+        .add(value.id)
+        .add(value.createdAt)
+        .add(value.updatedAt)
+        .add(value.revision)
+        .add(value.deleted)
+        .add(value.title)
+        .add(value.source)
+        .add(value.client)
+        .add(value.duration)
+        .add(value.language)
+        .add(value.audio.has_value());
+    if (value.audio) {
+        hasher.addRecord(*value.audio);
+    }
+    hasher.add(value.attachments.size());
+    for (const auto& attachment : value.attachments) {
+        hasher.addRecord(attachment);
+    }
+    hasher.addRecord(value.transcript)
+        .add(value.summary)
+        .add(value.tags)
+        .add(value.mood)
+        .addRecord(value.pipeline);
+    return hasher.result();
+}
+
+} // namespace jg

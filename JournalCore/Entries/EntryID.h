@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+namespace jg {
+
+struct Entry;
+
+// Entry ids: "yyyy-MM-dd_HHmmss_<suffix>", the creation time in the maker's
+// time zone and a random suffix.
+namespace EntryID {
+// The 31 characters of made suffixes: no i, l, o, 0 or 1.
+inline constexpr char suffixAlphabet[] = "abcdefghjkmnpqrstuvwxyz23456789";
+inline constexpr int suffixLength = 5;
+
+// Formats createdAt in the time zone (seconds truncated) and appends "_" and
+// the suffix, which is used unchanged when given and otherwise drawn from the
+// system's secure random source.
+QString make(const QDateTime& createdAt, const QTimeZone& timeZone = QTimeZone::systemTimeZone(),
+             const std::optional<QString>& suffix = std::nullopt);
+// Four, two and two ASCII digits, "_", six ASCII digits, "_", 3 to 12 of a-z 0-9;
+// the whole text, nothing before or after (not even a line break).
+bool isValid(const QString& id);
+// The first four characters: the year of a valid id.
+QString yearFolder(const QString& id);
+// The first six words of the display text, or the creation time in the
+// current locale's medium date and short time styles when there are none.
+QString fallbackTitle(const Entry& entry);
+} // namespace EntryID
+
+} // namespace jg

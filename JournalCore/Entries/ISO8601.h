@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+
+namespace jg {
+
+// Instants as text: "yyyy-MM-ddTHH:mm:ss.SSSZ", always UTC and always with
+// milliseconds. Instants from 1900 to 9999 and the system's own layouts take
+// a lock-free arithmetic path; anything else goes to ICU's formatters, which
+// are shared and therefore used under one process-wide leaf lock.
+namespace ISO8601 {
+// Never fails for a valid instant; an invalid QDateTime gives an empty text.
+QString string(const QDateTime& instant);
+// Absent when the text is not an accepted ISO-8601 form.
+std::optional<QDateTime> date(const QString& text);
+std::optional<QDateTime> date(QByteArrayView utf8);
+
+// The 24-character text, or absent outside 1900-01-01T00:00:00.000Z to
+// 9999-12-31T23:59:59.999Z (and for an invalid QDateTime).
+std::optional<QString> fastString(const QDateTime& instant);
+// The same for an instant given as seconds since 1970 with a fraction, which
+// is rounded to the nearest millisecond, halves upwards; non-finite is absent.
+std::optional<QString> fastString(double secondsSince1970);
+// Only the four layouts "…:ssZ", "…:ss.SSSZ", "…:ss±HH:mm", "…:ss.SSS±HH:mm"
+// with a year from 1900.
+std::optional<QDateTime> fastDate(const QString& text);
+std::optional<QDateTime> fastDate(QByteArrayView utf8);
+// RFC 3339 with and without fractional seconds, through the locked formatters.
+std::optional<QDateTime> formatterDate(const QString& text);
+
+// Milliseconds since 1970 of the fast parse, for callers that need no QDateTime.
+std::optional<qint64> fastMilliseconds(QByteArrayView utf8);
+} // namespace ISO8601
+
+} // namespace jg

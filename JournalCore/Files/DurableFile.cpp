@@ -1,0 +1,267 @@
+#include "JournalCore/Files/DurableFile.h"
+
+#include "JournalCore/Entries/ISO8601.h"
+#include "JournalCore/Files/PrivateFolder.h"
+#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/Log.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <QDateTime>
+#include <QFile>
+#include <QUuid>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace jg {
+
+namespace {
+
+// Files created here hold journal data: user-only.
+constexpr mode_t privateFileMode = 0600;
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString parentFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash <= 0) {
+        return slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
+    }
+    return path.left(slash);
+}
+
+QString withErrno(const QString& text, int error)
+{
+    return text + QStringLiteral(" (errno ") + QString::number(error) + u')';
+}
+
+QString newUuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool exists(const QString& path)
+{
+    struct stat info {};
+    return ::stat(nativePath(path).constData(), &info) == 0;
+}
+
+// Reads the whole file. Nothing when it does not exist; any other failure is
+// thrown, since the caller must not mistake "unreadable right now" for
+// "missing" or "corrupt".
+std::optional<QByteArray> readIfPresent(const QString& path, const FileSystemCalls& calls)
+{
+    const int fd = calls.openRetrying(nativePath(path), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return std::nullopt;
+        }
+        throw JournalError::storage(
+            withErrno(QStringLiteral("Could not open ") + lastComponent(path), error));
+    }
+    QByteArray contents;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = calls.read(fd, buffer, sizeof buffer);
+        if (count < 0) {
+            const int error = errno;
+            if (error == EINTR) {
+                continue;
+            }
+            calls.close(fd);
+            throw JournalError::storage(
+                withErrno(QStringLiteral("Could not read ") + lastComponent(path), error));
+        }
+        if (count == 0) {
+            break;
+        }
+        contents.append(buffer, count);
+    }
+    calls.close(fd);
+    return contents;
+}
+
+// Creates `path` (which must not exist), writes `data` into it and flushes it
+// to disk. `name` is the file the caller is writing, for the error texts.
+// On failure the new file is removed before the error is thrown.
+void writeNewFile(const QString& path, const QByteArray& data, const QString& name,
+                  const FileSystemCalls& calls)
+{
+    const int fd =
+        calls.openRetrying(nativePath(path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode);
+    if (fd < 0) {
+        const int error = errno;
+        log(withErrno(QStringLiteral("storage: could not create temporary file for ") + name, error));
+        throw JournalError::storage(QStringLiteral("Could not create temporary file for ") + name);
+    }
+    try {
+        if (const int error = calls.writeAll(fd, data); error != 0) {
+            throw JournalError::storage(withErrno(QStringLiteral("Could not write ") + name, error));
+        }
+        if (calls.fsync(fd) != 0) {
+            throw JournalError::storage(
+                withErrno(QStringLiteral("Could not flush ") + name + QStringLiteral(" to disk"), errno));
+        }
+    } catch (...) {
+        calls.close(fd);
+        ::unlink(nativePath(path).constData());
+        throw;
+    }
+    if (calls.close(fd) != 0) {
+        const int error = errno;
+        ::unlink(nativePath(path).constData());
+        throw JournalError::storage(withErrno(QStringLiteral("Could not close ") + name, error));
+    }
+}
+
+void renameReplacing(const QString& from, const QString& to, const FileSystemCalls& calls)
+{
+    if (calls.rename(nativePath(from), nativePath(to)) != 0) {
+        throw JournalError::storage(withErrno(QStringLiteral("Could not move ") + lastComponent(from) +
+                                                  QStringLiteral(" to ") + lastComponent(to),
+                                              errno));
+    }
+}
+
+// Copies the current target into a temporary file, flushed to disk, and only
+// then renames it over the backup, so that a power loss can never leave an
+// empty or partial backup in place.
+void refreshBackup(const QString& path, const FileSystemCalls& calls)
+{
+    const QString backup = DurableFile::backupURL(path);
+    const std::optional<QByteArray> current = readIfPresent(path, calls);
+    if (!current) {
+        return;
+    }
+    const QString temporary = DurableFile::temporaryURL(backup);
+    writeNewFile(temporary, *current, lastComponent(backup), calls);
+    try {
+        renameReplacing(temporary, backup, calls);
+    } catch (...) {
+        ::unlink(nativePath(temporary).constData());
+        throw;
+    }
+}
+
+// Colons are not welcome in file names on every file system a library may
+// be synced to, so the time stamp uses hyphens in the time.
+QString quarantinedName(const QString& fileName)
+{
+    QString stamp = ISO8601::string(QDateTime::currentDateTimeUtc());
+    stamp.replace(u':', u'-');
+    return fileName + u'.' + stamp + u'.' + newUuidText().left(8) + QStringLiteral(".corrupt");
+}
+
+} // namespace
+
+namespace DurableFile {
+
+QString backupURL(const QString& path)
+{
+    return path + QStringLiteral(".bak");
+}
+
+QString temporaryURL(const QString& path)
+{
+    return parentFolder(path) + QStringLiteral("/.") + lastComponent(path) + u'.' + newUuidText() +
+           QStringLiteral(".tmp");
+}
+
+void flushFolder(const QString& folder, const FileSystemCalls& calls)
+{
+    const int fd = calls.openRetrying(nativePath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return;
+    }
+    calls.fsync(fd);
+    calls.close(fd);
+}
+
+void write(const QByteArray& data, const QString& path, bool keepBackup, const FileSystemCalls& calls)
+{
+    const QString folder = parentFolder(path);
+    const QString name = lastComponent(path);
+    PrivateFolder::create(folder);
+    const QString temporary = temporaryURL(path);
+    writeNewFile(temporary, data, name, calls);
+    try {
+        if (keepBackup) {
+            refreshBackup(path, calls);
+        }
+        renameReplacing(temporary, path, calls);
+    } catch (...) {
+        ::unlink(nativePath(temporary).constData());
+        throw;
+    }
+    flushFolder(folder, calls);
+}
+
+std::optional<QByteArray> readRecoveringBackupBytes(const QString& path,
+                                                    const std::function<bool(const QByteArray&)>& accept,
+                                                    const FileSystemCalls& calls)
+{
+    const std::optional<QByteArray> primary = readIfPresent(path, calls);
+    if (primary && accept(*primary)) {
+        return primary;
+    }
+    const std::optional<QByteArray> backup = readIfPresent(backupURL(path), calls);
+    if (!backup || !accept(*backup)) {
+        return std::nullopt;
+    }
+    // The rejected primary is moved aside whole before the backup's bytes
+    // take its place; if it cannot be moved it stays, since bad bytes are
+    // never overwritten.
+    if (primary && !quarantine(path, calls)) {
+        log(QStringLiteral("storage: kept unreadable ") + lastComponent(path) +
+            QStringLiteral(" in place; it could not be moved aside"));
+        return backup;
+    }
+    try {
+        write(*backup, path, false, calls);
+        log(QStringLiteral("storage: restored ") + lastComponent(path) + QStringLiteral(" from its backup"));
+    } catch (const JournalError& error) {
+        log(QStringLiteral("storage: could not restore ") + lastComponent(path) +
+            QStringLiteral(" from its backup: ") + error.errorDescription());
+    }
+    return backup;
+}
+
+std::optional<QString> quarantine(const QString& path, const FileSystemCalls& calls)
+{
+    if (!exists(path)) {
+        return std::nullopt;
+    }
+    const QString corruptFolder = parentFolder(path) + u'/' + corruptFolderName;
+    try {
+        PrivateFolder::create(corruptFolder);
+    } catch (const JournalError& error) {
+        log(QStringLiteral("storage: could not quarantine ") + lastComponent(path) + QStringLiteral(": ") +
+            error.errorDescription());
+        return std::nullopt;
+    }
+    const QString destination = corruptFolder + u'/' + quarantinedName(lastComponent(path));
+    if (calls.rename(nativePath(path), nativePath(destination)) != 0) {
+        log(withErrno(QStringLiteral("storage: could not move ") + lastComponent(path) +
+                          QStringLiteral(" into ") + corruptFolderName,
+                      errno));
+        return std::nullopt;
+    }
+    flushFolder(corruptFolder, calls);
+    log(QStringLiteral("storage: moved unreadable ") + lastComponent(path) + QStringLiteral(" into ") +
+        corruptFolderName);
+    return destination;
+}
+
+} // namespace DurableFile
+
+} // namespace jg

@@ -1,0 +1,75 @@
+#include "JournalCore/Files/PrivateFolder.h"
+
+#include "JournalCore/Support/JournalError.h"
+
+#include <cerrno>
+#include <QFile>
+#include <sys/stat.h>
+
+namespace jg::PrivateFolder {
+
+namespace {
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool isFolder(const QString& path)
+{
+    struct stat info {};
+    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QString parentFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash <= 0) {
+        return slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
+    }
+    return path.left(slash);
+}
+
+} // namespace
+
+std::optional<Failure> tryCreate(const QString& folder)
+{
+    if (isFolder(folder)) {
+        return std::nullopt;
+    }
+    const QString parent = parentFolder(folder);
+    if (parent != folder) {
+        if (auto failure = tryCreate(parent)) {
+            return failure;
+        }
+    }
+    if (::mkdir(nativePath(folder).constData(), mode) != 0) {
+        const int error = errno;
+        // Another thread or process may have made it in the meantime.
+        if (error == EEXIST && isFolder(folder)) {
+            return std::nullopt;
+        }
+        return Failure{folder, error};
+    }
+    return std::nullopt;
+}
+
+void create(const QString& folder)
+{
+    if (const auto failure = tryCreate(folder)) {
+        throw JournalError::storage(QStringLiteral("Could not create folder ") + failure->folder +
+                                    QStringLiteral(" (errno ") + QString::number(failure->error) + u')');
+    }
+}
+
+bool tighten(const QString& folder)
+{
+    const QByteArray native = nativePath(folder);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    return (info.st_mode & 07777) == mode || ::chmod(native.constData(), mode) == 0;
+}
+
+} // namespace jg::PrivateFolder

@@ -1,0 +1,450 @@
+#include "JournalCore/Library/AttachmentImage.h"
+
+#include "JournalCore/Support/JournalError.h"
+
+#include <algorithm>
+#include <libheif/heif.h>
+#include <memory>
+#include <mutex>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+namespace jg {
+
+namespace {
+
+// The image reader refuses to allocate more than this for one image; enough
+// for the largest image we decode at 8 bytes per pixel.
+constexpr int readerAllocationLimitMegabytes =
+    int(AttachmentImage::maximumPixelCount * 8 / (1024 * 1024)) + 1;
+// libheif refuses images wider or taller than this before decoding anything.
+constexpr int heifMaximumSide = 32768;
+constexpr const char* convertedFileName = "converted.jpg";
+
+QString lastPathComponent(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// The text after the last "." of the path's last component; empty for a name
+// without one, ending in one, or whose only "." starts it (".profile").
+QString pathExtension(const QString& path)
+{
+    const QString name = lastPathComponent(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0) {
+        return {};
+    }
+    return name.mid(dot + 1);
+}
+
+QString baseNameWithoutExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot <= 0 ? name : name.left(dot);
+}
+
+JournalError notAnImage(const QString& source)
+{
+    return JournalError::storage(QStringLiteral("Not an image: ") + lastPathComponent(source));
+}
+
+JournalError couldNotRead(const QString& source)
+{
+    return JournalError::storage(QStringLiteral("Could not read the image ") + lastPathComponent(source));
+}
+
+JournalError couldNotConvert(const QString& source)
+{
+    return JournalError::storage(QStringLiteral("Could not convert ") + lastPathComponent(source) +
+                                 QStringLiteral(" to JPEG"));
+}
+
+bool exceedsPixelCap(qint64 width, qint64 height)
+{
+    return width <= 0 || height <= 0 || width > AttachmentImage::maximumPixelCount / height;
+}
+
+const AttachmentImage::KeptType* keptType(const QByteArray& format)
+{
+    for (const auto& kept : AttachmentImage::keptTypes) {
+        if (format == kept.format) {
+            return &kept;
+        }
+    }
+    return nullptr;
+}
+
+// ---- HEIF (HEIC, AVIF) through libheif ----
+
+void initialiseHeifOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { heif_init(nullptr); });
+}
+
+bool isHeifFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray head = file.read(64);
+    if (head.size() < 12) {
+        return false;
+    }
+    initialiseHeifOnce();
+    const heif_filetype_result result =
+        heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()));
+    return result == heif_filetype_yes_supported || result == heif_filetype_yes_unsupported;
+}
+
+struct HeifContextDeleter {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HeifHandleDeleter {
+    void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct HeifImageDeleter {
+    void operator()(const heif_image* image) const { heif_image_release(image); }
+};
+using HeifContext = std::unique_ptr<heif_context, HeifContextDeleter>;
+using HeifHandle = std::unique_ptr<const heif_image_handle, HeifHandleDeleter>;
+using HeifImage = std::unique_ptr<const heif_image, HeifImageDeleter>;
+
+// An opened HEIF file and its primary image. The context must outlive nothing
+// here: libheif keeps it alive through the handle.
+struct HeifSource {
+    HeifContext context;
+    HeifHandle primary;
+
+    // Width and height after the file's own rotation and mirroring.
+    std::optional<AttachmentImage::PixelSize> size() const
+    {
+        const int width = heif_image_handle_get_width(primary.get());
+        const int height = heif_image_handle_get_height(primary.get());
+        if (width <= 0 || height <= 0) {
+            return std::nullopt;
+        }
+        return AttachmentImage::PixelSize{width, height};
+    }
+};
+
+std::optional<HeifSource> openHeif(const QString& path)
+{
+    initialiseHeifOnce();
+    HeifContext context(heif_context_alloc());
+    if (!context) {
+        return std::nullopt;
+    }
+    heif_context_set_maximum_image_size_limit(context.get(), heifMaximumSide);
+    const QByteArray encodedPath = QFile::encodeName(path);
+    if (heif_context_read_from_file(context.get(), encodedPath.constData(), nullptr).code != heif_error_Ok) {
+        return std::nullopt;
+    }
+    heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok || !handle) {
+        return std::nullopt;
+    }
+    return HeifSource{std::move(context), HeifHandle(handle)};
+}
+
+// Decodes the primary image upright (libheif applies the file's rotation and
+// mirroring unless told not to). Null on any failure.
+QImage decodeHeif(const HeifSource& source)
+{
+    const auto size = source.size();
+    if (!size || exceedsPixelCap(size->width, size->height)) {
+        return {};
+    }
+    heif_image* decoded = nullptr;
+    if (heif_decode_image(source.primary.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                          nullptr)
+                .code != heif_error_Ok ||
+        !decoded) {
+        return {};
+    }
+    const HeifImage image(decoded);
+    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!pixels || width <= 0 || height <= 0 || exceedsPixelCap(width, height)) {
+        return {};
+    }
+    // Copied, because the pixels belong to the libheif image released here.
+    return QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
+}
+
+// ---- Everything else through the Qt image readers ----
+
+void raiseReaderAllocationLimitOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QImageReader::allocationLimit() < readerAllocationLimitMegabytes) {
+            QImageReader::setAllocationLimit(readerAllocationLimitMegabytes);
+        }
+    });
+}
+
+// Formats the Qt readers know that we do not treat as photos: vector drawings
+// have no pixel size of their own.
+bool isRefusedFormat(const QByteArray& format)
+{
+    return format == "svg" || format == "svgz";
+}
+
+// A reader on the file that identifies the format from the content and never
+// from the name. Null when the content is not an image we read.
+std::unique_ptr<QImageReader> openReader(const QString& path)
+{
+    raiseReaderAllocationLimitOnce();
+    auto reader = std::make_unique<QImageReader>(path);
+    reader->setDecideFormatFromContent(true);
+    // canRead() settles the format; format() is empty before it.
+    if (!reader->canRead() || reader->format().isEmpty() || isRefusedFormat(reader->format())) {
+        return nullptr;
+    }
+    return reader;
+}
+
+// The header's size, turned for quarter-turn orientations (EXIF 5 to 8), which
+// all carry the 90° rotation bit.
+std::optional<AttachmentImage::PixelSize> displayedSize(QImageReader& reader)
+{
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty()) {
+        return std::nullopt;
+    }
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) {
+        return AttachmentImage::PixelSize{stored.height(), stored.width()};
+    }
+    return AttachmentImage::PixelSize{stored.width(), stored.height()};
+}
+
+QImage decodeUpright(QImageReader& reader, const std::optional<AttachmentImage::PixelSize>& size)
+{
+    if (size && exceedsPixelCap(size->width, size->height)) {
+        return {};
+    }
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+// JPEG has no transparency: transparent parts are laid on white rather than
+// left to turn black.
+QImage flattened(const QImage& image)
+{
+    if (!image.hasAlphaChannel()) {
+        return image;
+    }
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return opaque;
+}
+
+void writeJpeg(const QImage& image, const QString& destination, const QString& source)
+{
+    QFile file(destination);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw couldNotConvert(source);
+    }
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(int(AttachmentImage::jpegQuality * 100 + 0.5));
+    const bool written = writer.write(flattened(image));
+    const bool flushed = written && file.flush() && file.error() == QFileDevice::NoError;
+    file.close();
+    if (!flushed) {
+        file.remove();
+        throw couldNotConvert(source);
+    }
+}
+
+AttachmentImage::Prepared convertedResult(const QImage& image, const QString& source,
+                                          const QString& workingFolder)
+{
+    const QString destination = QDir(workingFolder).filePath(QString::fromLatin1(convertedFileName));
+    writeJpeg(image, destination, source);
+    return {destination,   QStringLiteral("jpg"), QStringLiteral("image/jpeg"),
+            image.width(), image.height(),        true};
+}
+
+AttachmentImage::Prepared prepareOtherKind(const QString& sourcePath)
+{
+    QString extension = pathExtension(sourcePath).toLower();
+    if (extension.isEmpty() || !AttachmentName::isValid(extension)) {
+        extension = QStringLiteral("bin");
+    }
+    return {sourcePath,   extension,    AttachmentContentType::forExtension(extension),
+            std::nullopt, std::nullopt, false};
+}
+
+AttachmentImage::Prepared prepareHeif(const QString& sourcePath, const QString& workingFolder)
+{
+    const auto source = openHeif(sourcePath);
+    if (!source) {
+        throw notAnImage(sourcePath);
+    }
+    const QImage image = decodeHeif(*source);
+    if (image.isNull()) {
+        throw couldNotRead(sourcePath);
+    }
+    return convertedResult(image, sourcePath, workingFolder);
+}
+
+AttachmentImage::Prepared prepareQtImage(const QString& sourcePath, const QString& workingFolder)
+{
+    const auto reader = openReader(sourcePath);
+    if (!reader) {
+        throw notAnImage(sourcePath);
+    }
+    const auto size = displayedSize(*reader);
+    if (const auto* kept = keptType(reader->format())) {
+        // Stored byte for byte, orientation tag included; only the header was read.
+        return {sourcePath,
+                QString::fromLatin1(kept->fileExtension),
+                QString::fromLatin1(kept->contentType),
+                size ? std::optional<qint64>(size->width) : std::nullopt,
+                size ? std::optional<qint64>(size->height) : std::nullopt,
+                false};
+    }
+    const QImage image = decodeUpright(*reader, size);
+    if (image.isNull()) {
+        throw couldNotRead(sourcePath);
+    }
+    return convertedResult(image, sourcePath, workingFolder);
+}
+
+} // namespace
+
+namespace AttachmentImage {
+
+Prepared prepare(const QString& sourcePath, const QString& kind, const QString& workingFolder)
+{
+    if (kind != QLatin1String("image")) {
+        return prepareOtherKind(sourcePath);
+    }
+    if (isHeifFile(sourcePath)) {
+        return prepareHeif(sourcePath, workingFolder);
+    }
+    return prepareQtImage(sourcePath, workingFolder);
+}
+
+std::optional<PixelSize> pixelSize(const QString& path)
+{
+    if (isHeifFile(path)) {
+        const auto source = openHeif(path);
+        return source ? source->size() : std::nullopt;
+    }
+    const auto reader = openReader(path);
+    return reader ? displayedSize(*reader) : std::nullopt;
+}
+
+} // namespace AttachmentImage
+
+namespace AttachmentName {
+
+bool isValid(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 128 || name.startsWith(u'.') || name.contains(QLatin1String(".."))) {
+        return false;
+    }
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+               u == u'.' || u == u'_' || u == u'-';
+    });
+}
+
+namespace {
+
+// The number after the prefix in a name without its extension: plain ASCII
+// digits, at most largestContinuedNumber. Anything else is not a number we
+// continue from.
+std::optional<qint64> numberAfterPrefix(const QString& name, const QString& prefix)
+{
+    const QString digits = baseNameWithoutExtension(name).mid(prefix.size());
+    if (digits.isEmpty() || digits.size() > 10) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value > largestContinuedNumber) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+QString next(const QString& kind, const QString& fileExtension, const QStringList& existing,
+             const std::function<bool(const QString&)>& taken)
+{
+    const QString prefix = kind + u'-';
+    qint64 highest = 0;
+    for (const QString& name : existing) {
+        if (!name.startsWith(prefix)) {
+            continue;
+        }
+        if (const auto number = numberAfterPrefix(name, prefix)) {
+            highest = std::max(highest, *number);
+        }
+    }
+    const auto recorded = [&](const QString& candidate) {
+        return std::any_of(existing.cbegin(), existing.cend(), [&](const QString& name) {
+            return name.compare(candidate, Qt::CaseInsensitive) == 0;
+        });
+    };
+    for (qint64 number = highest + 1;; ++number) {
+        const QString candidate = prefix + QString::number(number) + u'.' + fileExtension;
+        if (!recorded(candidate) && !(taken && taken(candidate))) {
+            return candidate;
+        }
+    }
+}
+
+} // namespace AttachmentName
+
+namespace AttachmentContentType {
+
+QString forExtension(const QString& fileExtension)
+{
+    static const struct {
+        const char* extension;
+        const char* contentType;
+    } table[] = {
+        {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"}, {"png", "image/png"},   {"gif", "image/gif"},
+        {"webp", "image/webp"}, {"heic", "image/heic"}, {"heif", "image/heic"},
+    };
+    const QString lower = fileExtension.toLower();
+    for (const auto& row : table) {
+        if (lower == QLatin1String(row.extension)) {
+            return QString::fromLatin1(row.contentType);
+        }
+    }
+    return QStringLiteral("application/octet-stream");
+}
+
+QString forFileName(const QString& fileName)
+{
+    return forExtension(pathExtension(fileName));
+}
+
+} // namespace AttachmentContentType
+
+} // namespace jg

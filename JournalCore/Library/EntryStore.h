@@ -1,0 +1,260 @@
+#pragma once
+
+#include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Entries/EntryID.h"
+#include "JournalCore/Files/FileSystemCalls.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QLatin1String>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+namespace jg {
+
+class LibraryLock;
+
+// The identity of a library, stored as "library.json" in its root.
+struct LibraryInfo {
+    qint64 schemaVersion = 1;
+    QUuid libraryId;
+    QDateTime createdAt;
+
+    bool operator==(const LibraryInfo&) const = default;
+    QJsonObject toJson() const;
+    // All three keys are required; any schemaVersion is accepted.
+    static LibraryInfo fromJson(const QJsonObject& object, const QString& codingPath = QString());
+};
+
+// What a store is made of besides its folder. The defaults are the real thing;
+// tests and benchmarks replace single parts.
+struct EntryStoreOptions {
+    // The calls every entry and library file is read and written with; null
+    // means the real POSIX calls.
+    const FileSystemCalls* fileSystem = nullptr;
+    // Processors a full scan may use; 0 means the machine's active processors.
+    int processorCount = 0;
+    // Makes a candidate id for a new entry; empty means EntryID::make in the
+    // system's time zone with a random suffix.
+    std::function<QString(const QDateTime& createdAt)> makeEntryID;
+};
+
+// The one owner of an open library folder: its layout, its identity file and
+// every entry in it. Shared by std::shared_ptr between the application, the
+// pipeline and sync. One non-recursive lock is held for the whole of each
+// public operation (file work included), so operations are atomic with respect
+// to each other; only exists() and conflictCopies() read without it.
+//
+// While a store is open, the library folder carries an advisory lock, so a
+// second Journal Glimm process cannot write the same library at the same time.
+// Stores of one process share that lock and may be opened side by side.
+class EntryStore final {
+public:
+    static constexpr QLatin1String entryFileName{"entry.json"};
+    static constexpr QLatin1String markdownFileName{"entry.md"};
+    static constexpr QLatin1String defaultAudioFileName{"audio.m4a"};
+    static constexpr QLatin1String libraryFileName{"library.json"};
+    static constexpr QLatin1String entriesFolderName{"entries"};
+    static constexpr QLatin1String recoveryFolderName{"recovery"};
+    static constexpr QLatin1String attachmentsFolderName{"attachments"};
+
+    // Opens the library in `rootURL`, creating the folder, "entries",
+    // "recovery" and "library.json" as needed. An unreadable library.json (and
+    // backup) is quarantined and replaced by a new identity. Throws
+    // JournalError::storage when a folder cannot be created, the library is
+    // open in another process, or a new library.json cannot be written.
+    explicit EntryStore(const QString& rootURL, EntryStoreOptions options = {});
+    ~EntryStore();
+
+    EntryStore(const EntryStore&) = delete;
+    EntryStore& operator=(const EntryStore&) = delete;
+
+    // MARK: Library folder
+
+    // The folder with symbolic links resolved; every other path derives from it.
+    const QString& rootURL() const { return m_rootURL; }
+    const QString& entriesURL() const { return m_entriesURL; }
+    const QString& recoveryFolderURL() const { return m_recoveryFolderURL; }
+    const QString& libraryFileURL() const { return m_libraryFileURL; }
+    const LibraryInfo& libraryInfo() const { return m_libraryInfo; }
+
+    // The client label new entries carry: the override bound on this thread,
+    // else the process-wide launch value (absent until the application sets it).
+    static std::optional<QString> defaultClient();
+    // Sets the process-wide launch value.
+    static void setDefaultClient(const std::optional<QString>& client);
+    // The override bound on the calling thread, if any.
+    static std::optional<QString> clientOverride();
+
+    // Binds a client override on the calling thread for its lifetime and
+    // restores the previous binding afterwards. Bind it only around work that
+    // stays on one thread (not across a coroutine suspension), since other
+    // work on that thread would see it too.
+    class ClientOverrideBinding {
+    public:
+        explicit ClientOverrideBinding(std::optional<QString> client);
+        ~ClientOverrideBinding();
+        ClientOverrideBinding(const ClientOverrideBinding&) = delete;
+        ClientOverrideBinding& operator=(const ClientOverrideBinding&) = delete;
+
+    private:
+        std::optional<QString> m_previous;
+    };
+
+    // Path builders. None touches the file system or takes the lock. Each
+    // throws JournalError::invalidEntryID for an id that is not valid and the
+    // contained-path errors for names that would leave their folder.
+    QString entryFolderURL(const QString& entryID) const;
+    QString entryFileURL(const QString& entryID) const;
+    QString markdownURL(const QString& entryID) const;
+    // The entry's recorded audio name, or "audio.m4a" without an audio record.
+    QString audioURL(const Entry& entry) const;
+    // Also refuses ("Invalid file name: " + name) the names the entry folder
+    // keeps for itself: the record, its rendering and their backups, the
+    // attachments folder, the quarantine folder and conflict copies.
+    QString audioURL(const QString& entryID, const QString& fileName) const;
+    QString attachmentsFolderURL(const QString& entryID) const;
+    // Refuses a name that AttachmentName::isValid rejects first, with
+    // "Invalid attachment name: " + name.
+    QString attachmentURL(const QString& entryID, const QString& fileName) const;
+
+    // MARK: Entries
+
+    // The entry, from the cache or its entry.json (recovering from the backup).
+    // Throws invalidEntryID, entryNotFound, contained-path errors and
+    // JournalError::storage when the file exists but cannot be read now.
+    Entry load(const QString& entryID);
+    // Every entry, newest first (creation time, then id, both descending).
+    // Never fails: unreadable folders and entries are left out.
+    QList<Entry> listAll(bool includeDeleted = false);
+    // Empties the cache and reads every entry again.
+    void reload();
+    // Whether the entry's entry.json or its backup is on disk. No lock, no cache.
+    bool exists(const QString& entryID) const;
+    // Saves a new entry; "Entry already exists: " + id when it is cached or on disk.
+    Entry create(const Entry& entry);
+    // Writes entry.json (with backup) and entry.md; returns the entry as stored.
+    Entry save(const Entry& entry);
+    // Applies `mutate` to the stored entry, keeps its id and client, adds one
+    // to the revision, sets updatedAt and saves. Nothing is written when
+    // `mutate` throws.
+    Entry update(const QString& entryID, const QDateTime& now, const std::function<void(Entry&)>& mutate);
+    // A locked change that is bookkeeping rather than an edit (pipeline stages,
+    // partial texts, failure notes): `revision` and `updatedAt` stay as they
+    // are, since sync compares them. When `mutate` returns false nothing is
+    // written and the result is empty. Fails as update does.
+    std::optional<Entry> change(const QString& entryID, const std::function<bool(Entry&)>& mutate);
+    // Turns the entry into a tombstone: saved first, then its audio file and
+    // attachments folder are removed.
+    Entry markDeleted(const QString& entryID, const QDateTime& now);
+    // Removes the entry folder with everything in it; no tombstone remains.
+    void purge(const QString& entryID);
+
+    // MARK: New entries
+
+    // A new voice entry at stage recorded with the file stored as "audio.m4a".
+    // With `move` the source is consumed; when anything fails the source is
+    // where it was and no entry folder is left.
+    Entry importAudio(const QString& sourcePath, const QDateTime& createdAt, double duration, bool move,
+                      const std::optional<QString>& client);
+    // A new written entry, at stage refining when `tidy`, else done with a
+    // fallback title. "The entry is empty" for blank text.
+    Entry createText(const QString& text, const QDateTime& createdAt, bool tidy,
+                     const std::optional<QString>& client);
+    // The size in bytes of the file, 0 when it cannot be read.
+    static qint64 fileSize(const QString& path);
+
+    // MARK: Photos
+
+    Entry addAttachment(const QString& sourcePath, const QString& entryID,
+                        const std::optional<QString>& fileName, const QString& kind, const QDateTime& now);
+    Entry removeAttachment(const QString& entryID, const QString& fileName, const QDateTime& now);
+
+    // MARK: Sync
+
+    // Put a downloaded file in place. The new file replaces the old one in a
+    // single rename, so the old file stays until the new one is complete; a
+    // download on another file system is copied and flushed beside the target
+    // first. The source is consumed on success and kept on failure.
+    void installAudio(const QString& sourcePath, const QString& entryID, const QString& fileName);
+    void installAttachment(const QString& sourcePath, const QString& entryID, const QString& fileName);
+    // Deletes every photo file of the entry not in `keeping` (hidden names
+    // stay); returns the removed names in ascending order.
+    QStringList pruneAttachmentFiles(const QString& entryID, const QSet<QString>& keeping);
+    void removeAudio(const Entry& entry);
+    void removeAttachmentFiles(const QString& entryID);
+    // Writes the entry as "conflict-<stamp>.json" (or "-2", "-3", … when
+    // taken) in its folder and returns the path.
+    QString writeConflictCopy(const Entry& entry, const QDateTime& stamp);
+    // The entry's conflict copies in name order. No lock.
+    QStringList conflictCopies(const QString& entryID) const;
+    // "yyyyMMddTHHmmssSSSZ" in UTC.
+    static QString compactStamp(const QDateTime& instant);
+
+    // MARK: Scan planning
+
+    // How a scan of `itemCount` items is split: one worker reads everything
+    // below 64 items or with fewer than 2 processors; otherwise min(p, 8)
+    // workers take chunks of ceil(n / (2 w)) consecutive items.
+    struct ScanPlan {
+        int workerCount = 1;
+        qsizetype chunkSize = 0;
+        qsizetype chunkCount = 0;
+
+        bool operator==(const ScanPlan&) const = default;
+    };
+    static ScanPlan scanPlan(qsizetype itemCount, int processorCount);
+
+private:
+    struct ScanItem {
+        QString year;
+        QString yearPath;
+        QString name;
+    };
+
+    // These expect m_lock to be held.
+    Entry loadLocked(const QString& entryID);
+    Entry saveLocked(const Entry& entry);
+    void scanLocked();
+    void removeAudioLocked(const Entry& entry);
+    void removeAttachmentFilesLocked(const QString& entryID);
+    QString allocateEntryIDLocked(const QDateTime& createdAt);
+    void forgetSortedLocked() { m_sortedCache.reset(); }
+
+    // The entries the items hold, one list per chunk of the scan plan, each
+    // in item order.
+    static QList<QList<Entry>> readEntries(const QList<ScanItem>& items, const QHash<QString, Entry>& cached,
+                                           int processorCount, const FileSystemCalls& calls);
+    static std::optional<Entry> readEntryFile(const QString& path, const QString& entryID,
+                                              const FileSystemCalls& calls);
+
+    const FileSystemCalls& fileSystem() const { return *m_fileSystem; }
+    int processorCount() const;
+
+    // Fixed when the store is opened.
+    const FileSystemCalls* m_fileSystem;
+    int m_processorCount;
+    std::function<QString(const QDateTime&)> m_makeEntryID;
+    QString m_rootURL;
+    QString m_entriesURL;
+    QString m_recoveryFolderURL;
+    QString m_libraryFileURL;
+    LibraryInfo m_libraryInfo;
+    std::shared_ptr<LibraryLock> m_libraryLock;
+
+    // Guards the cache fields below and every write to the library.
+    std::mutex m_lock;
+    QHash<QString, Entry> m_cache;
+    bool m_cacheComplete = false;
+    std::optional<QList<Entry>> m_sortedCache;
+};
+
+} // namespace jg

@@ -1,0 +1,89 @@
+#include "JournalCore/Library/LibraryLock.h"
+
+#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/Log.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <QFile>
+#include <QHash>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace jg {
+
+namespace {
+
+// One open descriptor per locked folder in this process. flock belongs to the
+// open file description, so a second open of the same folder in this process
+// would conflict with the first: holders share this one instead.
+struct HeldFolder {
+    int fd = -1;
+    int holders = 0;
+};
+
+std::mutex registryMutex;
+
+QHash<QString, HeldFolder>& registry()
+{
+    static QHash<QString, HeldFolder> folders;
+    return folders;
+}
+
+// Opens and locks the folder; -1 when locking is not supported there.
+int lockFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        log(QStringLiteral("store: could not open the library folder to lock it (errno %1)").arg(error));
+        return -1;
+    }
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        return fd;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) {
+        throw JournalError::storage(QStringLiteral("The library is open in another Journal Glimm process: ") +
+                                    folder);
+    }
+    log(QStringLiteral("store: the library folder cannot be locked, opening it unlocked (errno %1)")
+            .arg(error));
+    return -1;
+}
+
+} // namespace
+
+std::shared_ptr<LibraryLock> LibraryLock::acquire(const QString& folder)
+{
+    const std::lock_guard guard(registryMutex);
+    auto held = registry().find(folder);
+    if (held == registry().end()) {
+        const int fd = lockFolder(folder);
+        held = registry().insert(folder, HeldFolder{fd, 0});
+    }
+    ++held->holders;
+    return std::shared_ptr<LibraryLock>(new LibraryLock(folder));
+}
+
+LibraryLock::~LibraryLock()
+{
+    const std::lock_guard guard(registryMutex);
+    const auto held = registry().find(m_folder);
+    if (held == registry().end() || --held->holders > 0) {
+        return;
+    }
+    if (held->fd >= 0) {
+        ::close(held->fd);
+    }
+    registry().erase(held);
+}
+
+} // namespace jg

@@ -1,0 +1,296 @@
+#pragma once
+
+#include "JournalCore/Files/FileSystemCalls.h"
+#include "JournalGlimm/Recording/AudioInput.h"
+#include "JournalGlimm/Recording/LevelMeter.h"
+#include "JournalGlimm/Recording/RecordingFiles.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+namespace jg {
+
+class AacEncoder;
+class SerialQueue;
+
+// Records one voice entry at a time from the default audio input into AAC
+// segment files beside a crash marker in the library's recovery folder, meters
+// the input level, reports the maximum length once, and on stop exports the
+// segments into one M4A file.
+//
+// Lives on the GUI thread; every member is called there. Audio is captured and
+// encoded on the audio source's capture thread; segment flushes, marker writes,
+// deletions and the export run in order on a file thread of the recorder's own,
+// so the GUI thread never waits on the disk (except for the first marker of a
+// recording, without which a start must fail, and at termination).
+class VoiceRecorder final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY elapsedSecondsChanged)
+    Q_PROPERTY(bool hearsNothing READ hearsNothing NOTIFY hearsNothingChanged)
+    Q_PROPERTY(bool hearsNothingLong READ hearsNothingLong NOTIFY hearsNothingLongChanged)
+
+public:
+    enum class State { idle, recording, paused, finishing };
+    Q_ENUM(State)
+    // Why a recording is paused; the marker writes "paused", "pausedForSleep"
+    // and "deviceLost".
+    enum class PauseReason { user, sleep, deviceLost };
+    Q_ENUM(PauseReason)
+
+    // The case names: "idle", "recording", …; "user", "sleep", "deviceLost".
+    static QString caseName(State state);
+    static QString caseName(PauseReason reason);
+
+    // What a successful stop returns: the exported M4A in the recovery folder.
+    struct StoppedRecording {
+        QString id;
+        QDateTime createdAt;
+        QString url;
+        double duration = 0;
+
+        bool operator==(const StoppedRecording&) const = default;
+    };
+
+    // A system activity (keeping the system from idle sleep while recording,
+    // marking user-initiated work while entries are written) held until the
+    // token is released. The platform layer installs the provider; without one
+    // no activity is taken.
+    using ActivityToken = std::shared_ptr<void>;
+    using ActivityProvider = std::function<ActivityToken(const QString& reason, bool allowsIdleSleep)>;
+    static void setActivityProvider(ActivityProvider provider);
+
+    using MarkerWriter = std::function<void(const RecordingMarker& marker, const QString& path)>;
+
+    struct Options {
+        // Makes the audio source of each segment; the system input by default.
+        AudioSourceFactory audioSource;
+        // The current time (UTC); called on the GUI and the file thread.
+        std::function<QDateTime()> clock;
+        // Writes a marker file; RecordingMarker::write by default. Called on
+        // the file thread.
+        MarkerWriter writeMarker;
+        // The calls segment files are written through; the real ones by default.
+        const FileSystemCalls* segmentFileCalls = nullptr;
+        // Seconds of audio after which an open segment is pushed to the disk,
+        // so a power loss costs at most that much of it.
+        double segmentFlushSeconds = 30;
+        // Off: no 50 ms timer runs and the owner calls meterTick() itself.
+        bool runsMeterLoop = true;
+    };
+
+    static constexpr double markerRefreshSeconds = 30;
+
+    explicit VoiceRecorder(QObject* parent = nullptr);
+    explicit VoiceRecorder(Options options, QObject* parent = nullptr);
+    ~VoiceRecorder() override;
+
+    // Observed state; each change signal fires only when the value changed.
+    State state() const { return m_state; }
+    std::optional<PauseReason> pauseReason() const { return m_pauseReason; }
+    // When the pending auto-stop after a wake fires.
+    std::optional<QDateTime> autoStopAt() const { return m_autoStopAt; }
+    // Whole seconds recorded.
+    int elapsedSeconds() const { return m_elapsedSeconds; }
+    // Start of the running recording or demo, also the entry's creation time.
+    std::optional<QDateTime> startedAt() const { return m_startedAt; }
+    // The input has been quiet for more than 3 s, or for more than 8 s.
+    bool hearsNothing() const { return m_hearsNothing; }
+    bool hearsNothingLong() const { return m_hearsNothingLong; }
+
+    // Settings.
+    double maxDuration() const { return m_maxDuration; }
+    void setMaxDuration(double seconds) { m_maxDuration = seconds; }
+    // From this length on the panels warn; the recorder only keeps it.
+    double longRecordingWarning() const { return m_longRecordingWarning; }
+    void setLongRecordingWarning(double seconds) { m_longRecordingWarning = seconds; }
+    // Called once per recording when it reaches maxDuration.
+    void setOnLimitReached(std::function<void()> handler) { m_onLimitReached = std::move(handler); }
+    double autoStopAfterSleep() const { return m_autoStopAfterSleep; }
+    void setAutoStopAfterSleep(double seconds) { m_autoStopAfterSleep = seconds; }
+    // Called when a recording paused by sleep was not resumed in time after
+    // the wake.
+    void setOnAutoStop(std::function<void()> handler) { m_onAutoStop = std::move(handler); }
+    bool hasOnAutoStop() const { return bool(m_onAutoStop); }
+    // The input-device watcher: started whenever a segment opens and stopped
+    // when it closes. It reports a loss through inputDeviceLost().
+    void setInputWatch(std::function<void()> start, std::function<void()> stop);
+
+    // Recording state, readable by the safety wiring, tests and the panels.
+    bool isActive() const { return m_state == State::recording || m_state == State::paused; }
+    bool isDemo() const { return m_isDemo; }
+    std::optional<QString> currentID() const { return m_currentID; }
+    const QStringList& segments() const { return m_segments; }
+    // Seconds of audio recorded: closed segments plus the open one.
+    double elapsed() const { return m_elapsed; }
+    const LevelMeter& meter() const { return m_meter; }
+    LevelMeter::Snapshot levelSnapshot(const QDateTime& at) const { return m_meter.snapshot(at); }
+
+    // Starts a new recording in `folder` (created when missing). Throws
+    // RecorderError::alreadyRecording unless idle, the folder's or the first
+    // segment file's storage error, the first marker's write error (a
+    // recording without a marker could never be recovered), and
+    // RecorderError::couldNotStart when the input does not start. After a
+    // failure the recorder is idle and nothing of the attempt is left.
+    void start(const QString& folder);
+    // Pause by the user: the segment stays open.
+    void pause();
+    // Continues the open segment, or opens the next one after a sleep or a
+    // device loss. A failure leaves the recording paused for `deviceLost`.
+    void resume();
+    // Ends the recording and exports it into "<id>.m4a" in its folder. Throws
+    // RecorderError::notRecording when nothing (or only a demo) records, and
+    // the export's error; after a failed export the segments and a "stopping"
+    // marker stay for recovery. The recorder is idle again either way.
+    QCoro::Task<StoppedRecording> stop();
+    // Ends the recording and deletes its files, or ends a demo.
+    void discard();
+    // Deletes what is left of recording `id` after its import (segments,
+    // joined file, CAF file, marker); reads no recorder state.
+    void finish(const QString& id, const QString& recoveryFolder);
+    // Closes the open segment and marks the recording interrupted, before the
+    // process ends; waits until that is on disk.
+    void finalizeForTermination();
+    void prepareForSleep();
+    void didWake();
+    // Closes the open segment and pauses for a reason other than the user.
+    void interruptSegment(PauseReason reason);
+    // The watched input device went away.
+    void inputDeviceLost();
+
+    // The same state machine and meter with synthetic levels; no microphone,
+    // no file.
+    void startDemo();
+    void stopDemo();
+
+    // Type-level: the process holds the "writing an entry" activity while any
+    // stop exports or while the application reports entries in processing.
+    static void beginProcessingActivity();
+    static void endProcessingActivity();
+    static void setProcessing(bool on);
+    static bool holdsProcessingActivity();
+
+    // One tick of the meter loop (the loop calls it every 50 ms).
+    void meterTick();
+    // Meter loop counters and a one-shot shift of its schedule into the past,
+    // to check that it keeps its pace.
+    int meterIterations() const { return m_meterIterations; }
+    int meterResyncs() const { return m_meterResyncs; }
+    void setPendingClockJump(std::chrono::milliseconds jump) { m_pendingClockJump = jump; }
+
+    // Blocks until the file work queued so far is done.
+    void waitForFileWork();
+
+signals:
+    void stateChanged();
+    void pauseReasonChanged();
+    void autoStopAtChanged();
+    void elapsedSecondsChanged();
+    void startedAtChanged();
+    void hearsNothingChanged();
+    void hearsNothingLongChanged();
+
+private:
+    struct Segment;
+    class SegmentCapture;
+
+    void openSegment(bool markerRequired);
+    void closeSegment();
+    void stopSegmentSource(Segment& segment);
+    void startSegmentSource(Segment& segment);
+    void retireSegmentFile(std::shared_ptr<AacEncoder> encoder, bool deleteFile);
+    void enterPaused(PauseReason reason);
+    void reset();
+    void recorderFailed(int serial, const QString& message);
+
+    RecordingMarker makeMarker(RecordingMarker::State state) const;
+    QString markerPath() const;
+    void writeMarker(RecordingMarker::State state);
+    void markerWritten(bool succeeded, double elapsed, quint64 generation);
+    void deleteMarkerLater(const QString& folder, const QString& id);
+
+    void setState(State state);
+    void setPauseReason(std::optional<PauseReason> reason);
+    void setAutoStopAt(std::optional<QDateTime> at);
+    void setStartedAt(std::optional<QDateTime> at);
+    void setElapsed(double seconds);
+    void publishQuietFlags();
+
+    void beginRecordingActivity();
+    void endRecordingActivity();
+
+    void startMeterLoop();
+    void stopMeterLoop();
+    void scheduleNextMeterTick();
+
+    void scheduleAutoStop();
+    void cancelAutoStop();
+    void autoStopFired();
+
+    QDateTime now() const { return m_clock(); }
+
+    // Injected.
+    AudioSourceFactory m_sourceFactory;
+    std::function<QDateTime()> m_clock;
+    MarkerWriter m_writeMarker;
+    const FileSystemCalls* m_segmentFileCalls;
+    double m_segmentFlushSeconds;
+    bool m_runsMeterLoop;
+
+    // Observed.
+    State m_state = State::idle;
+    std::optional<PauseReason> m_pauseReason;
+    std::optional<QDateTime> m_autoStopAt;
+    int m_elapsedSeconds = 0;
+    std::optional<QDateTime> m_startedAt;
+    bool m_hearsNothing = false;
+    bool m_hearsNothingLong = false;
+
+    // Settings.
+    double m_maxDuration = 7200;
+    double m_longRecordingWarning = 1800;
+    std::function<void()> m_onLimitReached;
+    double m_autoStopAfterSleep = 600;
+    std::function<void()> m_onAutoStop;
+    std::function<void()> m_inputWatchStart;
+    std::function<void()> m_inputWatchStop;
+
+    // The running recording.
+    std::unique_ptr<Segment> m_segment; // the open segment; none when closed
+    int m_segmentSerial = 0;            // segments opened over the recorder's life
+    std::optional<QString> m_currentID;
+    std::optional<QString> m_folder;
+    QStringList m_segments;
+    double m_closedSegmentsDuration = 0;
+    double m_elapsed = 0;
+    double m_markerElapsed = 0;
+    int m_markerWritesQueued = 0;
+    quint64 m_recordingGeneration = 0; // drops marker results of an earlier recording
+    bool m_limitReported = false;
+    bool m_isDemo = false;
+    std::optional<ActivityToken> m_recordingActivity; // set while held
+
+    // Meter loop.
+    LevelMeter m_meter;
+    QTimer m_meterTimer;
+    bool m_meterRunning = false;
+    bool m_meterLoopIsDemo = false;
+    std::chrono::steady_clock::time_point m_meterDeadline;
+    std::optional<std::chrono::milliseconds> m_pendingClockJump;
+    int m_meterIterations = 0;
+    int m_meterResyncs = 0;
+
+    QTimer m_autoStopTimer;
+
+    std::unique_ptr<SerialQueue> m_files;
+};
+
+} // namespace jg

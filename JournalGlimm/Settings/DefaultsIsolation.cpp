@@ -1,0 +1,104 @@
+#include "JournalGlimm/Settings/DefaultsIsolation.h"
+
+#include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Settings/PanelKeyGuard.h"
+#include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/Shell/RollingLog.h"
+#include "JournalGlimm/Shell/SelfTestWatchdog.h"
+
+#include <cstdlib>
+#include <exception>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace jg {
+
+namespace {
+
+QMutex domainMutex;
+std::optional<QString>& installedSuite()
+{
+    static std::optional<QString> suite;
+    return suite;
+}
+
+QString expandedPath(const QString& path)
+{
+    if (path == QLatin1String("~")) {
+        return QDir::homePath();
+    }
+    if (path.startsWith(QLatin1String("~/"))) {
+        return QDir::homePath() + path.mid(1);
+    }
+    return path;
+}
+
+} // namespace
+
+std::optional<QString> DefaultsIsolation::suitePath(const QStringList& arguments)
+{
+    const qsizetype index = arguments.indexOf(QStringLiteral("--library"));
+    if (index < 0 || index + 1 >= arguments.size()) {
+        return std::nullopt;
+    }
+    const QString library =
+        QDir::cleanPath(QDir::current().absoluteFilePath(expandedPath(arguments.at(index + 1))));
+    return QDir(library).filePath(QStringLiteral(".local-preferences"));
+}
+
+QString DefaultsIsolation::suiteFilePath(const QString& suitePath)
+{
+    return suitePath + QStringLiteral(".json");
+}
+
+QString DefaultsIsolation::domainName()
+{
+    QMutexLocker lock(&domainMutex);
+    return installedSuite().value_or(QString(applicationDomain));
+}
+
+void DefaultsIsolation::install(const QString& suitePath)
+{
+    // A folder that cannot be made shows up as a store that cannot be opened.
+    QDir().mkpath(QFileInfo(suitePath).absolutePath());
+    PreferencesStore::replaceStandard(PreferencesStore::open(suiteFilePath(suitePath)));
+    {
+        QMutexLocker lock(&domainMutex);
+        installedSuite() = suitePath;
+    }
+    PanelKeyGuard::install(PanelKeyGuard::defaultDomain());
+}
+
+void DefaultsIsolation::installIfNeeded(const QStringList& arguments)
+{
+    const std::optional<QString> suite = suitePath(arguments);
+    if (!suite) {
+        return;
+    }
+    try {
+        install(*suite);
+    } catch (const std::exception&) {
+        writeStandardError(QByteArrayView(failureLine.data(), failureLine.size()));
+        // Nothing of the application runs yet, so an ordinary exit is safe.
+        std::exit(failureExitCode);
+    }
+}
+
+QStringList StartupGuards::arguments(int argc, char** argv)
+{
+    QStringList result;
+    for (int index = 0; index < argc; ++index) {
+        result.append(QString::fromLocal8Bit(argv[index]));
+    }
+    return result;
+}
+
+void StartupGuards::install(const QStringList& arguments)
+{
+    RollingLog::installAsLogSink();
+    DefaultsIsolation::installIfNeeded(arguments);
+    SelfTestWatchdog::installIfNeeded(arguments);
+}
+
+} // namespace jg

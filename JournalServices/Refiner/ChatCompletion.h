@@ -1,0 +1,52 @@
+#pragma once
+
+#include "JournalServices/Http/HTTPSupport.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <stop_token>
+
+namespace jg {
+
+// One exchange with a chat-completions model: a POST of a system and a user
+// message in JSON output mode, answered by a completion whose first choice
+// carries the model's answer as a JSON object in text form. The vendor and the
+// AI proxy take the same body and give the same answer; only the address, the
+// bearer and the reading of rejections differ (by `ResolvedAuth::isProxy`).
+//
+// Stateless: any number of exchanges may run at once on one session. There is
+// no retry here; the pipeline retries whole stages.
+namespace ChatCompletion {
+
+// Low, so that tidying stays close to the author's words.
+inline constexpr double temperature = 0.3;
+// Both the longest wait for the next bytes and the deadline of the whole exchange.
+inline constexpr double timeoutSeconds = 90;
+
+// The request body, compact UTF-8 JSON: "model", "messages" (the system then
+// the user message), "temperature", "stream" false, "response_format"
+// {"type": "json_object"} and "max_tokens".
+QByteArray requestBody(const QString& model, const QString& system, const QString& user, int maxTokens);
+
+// The POST of `body` to the target with its authorisation header and JSON
+// content type and accept headers.
+HTTPRequest request(const ResolvedAuth& target, const QByteArray& body);
+
+// The answer of a 2xx completion body: the first choice's content read as a
+// JSON object with the tolerant reader. Throws invalidResponse with "DeepSeek
+// returned an unreadable completion" (no completion, or no choice), "DeepSeek
+// output was cut off (too long)" (the choice stopped at the token limit,
+// whatever it holds), "DeepSeek returned an empty message" (no content), or the
+// tolerant reader's error.
+QJsonObject answer(const QByteArray& completionBody);
+
+// The whole exchange under the 90-second deadline. Transport failures,
+// cancellation through `stop` and rejections come from the HTTP layer
+// unchanged; the answer is read as `answer` reads it.
+QJsonObject complete(HTTPSession& session, const QString& model, const QString& system, const QString& user,
+                     int maxTokens, const ResolvedAuth& target, std::stop_token stop = {});
+
+} // namespace ChatCompletion
+
+} // namespace jg

@@ -1,0 +1,344 @@
+#include "JournalCore/Files/PrivateScratch.h"
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/JournalError.h"
+#include "support/ImageFixtures.h"
+
+#include <gtest/gtest.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <sys/stat.h>
+#include <thread>
+
+namespace jg {
+
+namespace {
+
+using namespace ImageFixtures;
+
+const QDateTime createdAt = QDateTime::fromMSecsSinceEpoch(1'741'944'413'589, QTimeZone::utc());
+const QDateTime addedAt = createdAt.addSecs(60);
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs `action` and returns the JournalError it throws.
+template <typename Action> std::optional<JournalError> errorOf(Action&& action)
+{
+    try {
+        action();
+    } catch (const JournalError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+// A durable write whose final rename always fails, so saving an entry fails
+// after everything before it worked.
+class FailingRename : public FileSystemCalls {
+public:
+    int rename(const QByteArray&, const QByteArray&) const override
+    {
+        errno = EIO;
+        return -1;
+    }
+};
+
+class EntryStoreAttachmentsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        PrivateScratch::setFolderOverride(scratchFolder());
+        store = std::make_unique<EntryStore>(dir.filePath("library"));
+        entryID = store->createText("Beach day", createdAt, false, std::nullopt).id;
+    }
+    void TearDown() override { PrivateScratch::setFolderOverride(QString()); }
+
+    QString scratchFolder() const { return dir.filePath("scratch"); }
+    QString source(const QString& name, const QByteArray& bytes)
+    {
+        return writeFile(dir.filePath(name), bytes);
+    }
+    QString attachmentsFolder() const { return store->attachmentsFolderURL(entryID); }
+    QStringList filesInAttachments() const
+    {
+        return QDir(attachmentsFolder())
+            .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // No working folder of any add may outlive it.
+    void expectNoWorkingFolderLeft() const
+    {
+        EXPECT_TRUE(QDir(scratchFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+    Entry addPhoto(const QString& path, const std::optional<QString>& wanted = std::nullopt)
+    {
+        return store->addAttachment(path, entryID, wanted, "image", addedAt);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<EntryStore> store;
+    QString entryID;
+};
+
+} // namespace
+
+TEST_F(EntryStoreAttachmentsTest, APngIsStoredByteForByteWithItsRecord)
+{
+    const QByteArray png = encoded(leftRedRightBlue(40, 20), "png");
+    const QString path = source("Beach.PNG", png);
+
+    const Entry stored = addPhoto(path);
+
+    ASSERT_EQ(stored.attachments.size(), 1);
+    const AttachmentInfo& photo = stored.attachments.first();
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(photo,
+              (AttachmentInfo{"image-1.png", "image", png.size(), digest, 40, 20, addedAt, "image/png"}));
+    EXPECT_EQ(photo.sha256->size(), 64);
+    EXPECT_EQ(stored.revision, 2);
+    EXPECT_EQ(stored.updatedAt, addedAt);
+    EXPECT_EQ(contentOf(store->attachmentURL(entryID, "image-1.png")), png);
+    EXPECT_EQ(contentOf(path), png) << "the source stays where it was";
+
+    EntryStore reopened(dir.filePath("library"));
+    EXPECT_EQ(reopened.load(entryID), stored);
+    expectNoWorkingFolderLeft();
+}
+
+TEST_F(EntryStoreAttachmentsTest, AHeicIsStoredAsAnUprightJpegOfTheSameDisplayedSize)
+{
+    const QString path = dir.filePath("IMG_0001.HEIC");
+    if (!writeHeic(leftRedRightBlue(64, 32), 6, path)) {
+        GTEST_SKIP() << "this machine's libheif has no HEVC encoder to make a HEIC fixture";
+    }
+
+    const Entry stored = addPhoto(path);
+    const Entry named = addPhoto(path, QStringLiteral("IMG_0001.HEIC"));
+
+    const AttachmentInfo& photo = stored.attachments.first();
+    EXPECT_EQ(photo.fileName, "image-1.jpg");
+    EXPECT_EQ(photo.contentType, "image/jpeg");
+    EXPECT_EQ(photo.width, 32);
+    EXPECT_EQ(photo.height, 64);
+    const QString file = store->attachmentURL(entryID, "image-1.jpg");
+    EXPECT_EQ(photo.byteSize, QFileInfo(file).size());
+    QImageReader reader(file);
+    EXPECT_EQ(reader.format(), "jpeg");
+    const QImage upright = reader.read();
+    EXPECT_EQ(upright.size(), QSize(32, 64));
+    EXPECT_TRUE(isClose(upperColour(upright), Qt::red));
+
+    EXPECT_EQ(named.attachments.last().fileName, "IMG_0001.jpg") << "a wanted name takes the JPEG extension";
+    expectNoWorkingFolderLeft();
+}
+
+TEST_F(EntryStoreAttachmentsTest, AJpegTurnedAQuarterIsStoredUnchangedWithItsDisplayedSize)
+{
+    const QByteArray jpeg = jpegWithOrientation(leftRedRightBlue(40, 20), 6);
+
+    const Entry stored = addPhoto(source("camera.jpg", jpeg));
+
+    const AttachmentInfo& photo = stored.attachments.first();
+    EXPECT_EQ(photo.fileName, "image-1.jpg");
+    EXPECT_EQ(photo.width, 20);
+    EXPECT_EQ(photo.height, 40);
+    EXPECT_EQ(contentOf(store->attachmentURL(entryID, "image-1.jpg")), jpeg);
+}
+
+TEST_F(EntryStoreAttachmentsTest, GeneratedNamesContinueAfterRecordedOnesAndSkipFilesOnDisk)
+{
+    const QString png = source("a.png", encoded(leftRedRightBlue(4, 4), "png"));
+    const QString jpeg = source("b.jpg", encoded(leftRedRightBlue(4, 4), "jpeg"));
+    // A stray file nobody recorded: not counted, but never overwritten.
+    ASSERT_TRUE(QDir().mkpath(attachmentsFolder()));
+    writeFile(QDir(attachmentsFolder()).filePath("image-1.png"), "stray");
+
+    EXPECT_EQ(addPhoto(png).attachments.last().fileName, "image-2.png");
+    EXPECT_EQ(addPhoto(jpeg).attachments.last().fileName, "image-3.jpg");
+    EXPECT_EQ(addPhoto(png, QStringLiteral("image-7.png")).attachments.last().fileName, "image-7.png");
+    EXPECT_EQ(addPhoto(jpeg).attachments.last().fileName, "image-8.jpg");
+
+    EXPECT_EQ(contentOf(QDir(attachmentsFolder()).filePath("image-1.png")), "stray");
+    EXPECT_EQ(store->load(entryID).revision, 5);
+}
+
+TEST_F(EntryStoreAttachmentsTest, TheAttachmentsFolderIsCreatedUserOnly)
+{
+    addPhoto(source("a.png", encoded(leftRedRightBlue(4, 4), "png")));
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(attachmentsFolder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
+}
+
+TEST_F(EntryStoreAttachmentsTest, OtherKindsStoreAnyFileUnchanged)
+{
+    const Entry withNotes =
+        store->addAttachment(source("notes.TXT", "milk, eggs"), entryID, std::nullopt, "note", addedAt);
+    const Entry withBlob =
+        store->addAttachment(source("README", "read me"), entryID, std::nullopt, "file", addedAt);
+
+    EXPECT_EQ(withNotes.attachments.last(),
+              (AttachmentInfo{"note-1.txt", "note", 10,
+                              QString::fromLatin1(
+                                  QCryptographicHash::hash("milk, eggs", QCryptographicHash::Sha256).toHex()),
+                              std::nullopt, std::nullopt, addedAt, "application/octet-stream"}));
+    EXPECT_EQ(withBlob.attachments.last().fileName, "file-1.bin");
+    EXPECT_EQ(contentOf(store->attachmentURL(entryID, "note-1.txt")), "milk, eggs");
+}
+
+TEST_F(EntryStoreAttachmentsTest, FailedAddsLeaveTheEntryAndTheFolderAsTheyWere)
+{
+    const QString png = source("a.png", encoded(leftRedRightBlue(4, 4), "png"));
+    addPhoto(png, QStringLiteral("photo.png"));
+    const QString tombstoneID = store->createText("Gone", createdAt.addSecs(1), false, std::nullopt).id;
+    store->markDeleted(tombstoneID, addedAt);
+    const Entry before = store->load(entryID);
+
+    const struct {
+        const char* label;
+        QString source;
+        QString entry;
+        std::optional<QString> wanted;
+        JournalError error;
+    } cases[] = {
+        {"text as a photo", source("notes.txt", "Dear diary"), entryID, std::nullopt,
+         JournalError::storage("Not an image: notes.txt")},
+        {"missing source", dir.filePath("gone.png"), entryID, std::nullopt,
+         JournalError::storage("File not found: gone.png")},
+        {"invalid wanted name", png, entryID, QStringLiteral("bad name.png"),
+         JournalError::storage("Invalid attachment name: bad name.png")},
+        {"name recorded in another case", png, entryID, QStringLiteral("Photo.PNG"),
+         JournalError::storage("An attachment named Photo.PNG already exists")},
+        {"invalid entry id", png, "../escape", std::nullopt, JournalError::invalidEntryID("../escape")},
+        {"entry missing", png, "2025-03-14_092653_zzzzz", std::nullopt,
+         JournalError::entryNotFound("2025-03-14_092653_zzzzz")},
+        {"tombstone", png, tombstoneID, std::nullopt, JournalError::storage("The entry was deleted")},
+    };
+    for (const auto& c : cases) {
+        const auto error =
+            errorOf([&] { store->addAttachment(c.source, c.entry, c.wanted, "image", addedAt.addSecs(5)); });
+        EXPECT_EQ(error, c.error) << c.label;
+    }
+
+    EntryStore reopened(dir.filePath("library"));
+    EXPECT_EQ(reopened.load(entryID), before);
+    EXPECT_EQ(filesInAttachments(), QStringList{"photo.png"});
+    EXPECT_FALSE(QDir(store->attachmentsFolderURL(tombstoneID)).exists());
+    expectNoWorkingFolderLeft();
+}
+
+TEST_F(EntryStoreAttachmentsTest, AWantedNameAlreadyOnDiskIsNotOverwritten)
+{
+    ASSERT_TRUE(QDir().mkpath(attachmentsFolder()));
+    writeFile(QDir(attachmentsFolder()).filePath("scan.jpg"), "someone else's");
+    const QString bmp = source("scan.bmp", encoded(leftRedRightBlue(8, 8), "bmp"));
+
+    EXPECT_EQ(errorOf([&] { addPhoto(bmp, QStringLiteral("scan.bmp")); }),
+              JournalError::storage("An attachment named scan.jpg already exists"));
+    EXPECT_EQ(contentOf(QDir(attachmentsFolder()).filePath("scan.jpg")), "someone else's");
+}
+
+TEST_F(EntryStoreAttachmentsTest, APhotoWhoseRecordCannotBeSavedIsRemovedAgain)
+{
+    const FailingRename failingRename;
+    EntryStore failing(dir.filePath("library"), EntryStoreOptions{&failingRename});
+    const QString png = source("a.png", encoded(leftRedRightBlue(4, 4), "png"));
+
+    EXPECT_TRUE(errorOf([&] { failing.addAttachment(png, entryID, std::nullopt, "image", addedAt); }));
+
+    EXPECT_TRUE(filesInAttachments().isEmpty());
+    EXPECT_TRUE(EntryStore(dir.filePath("library")).load(entryID).attachments.isEmpty());
+    expectNoWorkingFolderLeft();
+}
+
+TEST_F(EntryStoreAttachmentsTest, AnAddUsesOnlyThePrivateScratchFolderForItsWork)
+{
+    // The scratch folder cannot be made (a file is in its way); the add must
+    // fail rather than fall back to the shared temporary folder.
+    writeFile(dir.filePath("blocked"), "not a folder");
+    PrivateScratch::setFolderOverride(dir.filePath("blocked"));
+    const QString bmp = source("scan.bmp", encoded(leftRedRightBlue(8, 8), "bmp"));
+
+    const auto error = errorOf([&] { addPhoto(bmp); });
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), JournalError::Kind::storage);
+    EXPECT_TRUE(store->load(entryID).attachments.isEmpty());
+}
+
+TEST_F(EntryStoreAttachmentsTest, TwoAddsAtOnceGetDifferentNames)
+{
+    const QString first = source("a.bmp", encoded(leftRedRightBlue(300, 200), "bmp"));
+    const QString second = source("b.bmp", encoded(leftRedRightBlue(200, 300), "bmp"));
+
+    std::thread other([&] { addPhoto(first); });
+    addPhoto(second);
+    other.join();
+
+    QStringList names;
+    for (const auto& photo : store->load(entryID).attachments) {
+        names.append(photo.fileName);
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"image-1.jpg", "image-2.jpg"}));
+    EXPECT_EQ(filesInAttachments(), names);
+    expectNoWorkingFolderLeft();
+}
+
+TEST_F(EntryStoreAttachmentsTest, RemovingDropsTheExactlyNamedRecordAndItsFile)
+{
+    const QString png = source("a.png", encoded(leftRedRightBlue(4, 4), "png"));
+    addPhoto(png, QStringLiteral("Image-1.png"));
+    addPhoto(png, QStringLiteral("kept.png"));
+    const qint64 revision = store->load(entryID).revision;
+
+    EXPECT_EQ(errorOf([&] { store->removeAttachment(entryID, "image-1.png", addedAt); }),
+              JournalError::storage("No attachment named image-1.png"));
+
+    const QDateTime removedAt = addedAt.addSecs(30);
+    const Entry removed = store->removeAttachment(entryID, "Image-1.png", removedAt);
+
+    EXPECT_EQ(removed.attachments.size(), 1);
+    EXPECT_EQ(removed.attachments.first().fileName, "kept.png");
+    EXPECT_EQ(removed.revision, revision + 1);
+    EXPECT_EQ(removed.updatedAt, removedAt);
+    EXPECT_EQ(filesInAttachments(), QStringList{"kept.png"});
+    EXPECT_EQ(EntryStore(dir.filePath("library")).load(entryID), removed);
+}
+
+TEST_F(EntryStoreAttachmentsTest, RemovingAPhotoWhoseFileIsGoneStillDropsTheRecord)
+{
+    addPhoto(source("a.png", encoded(leftRedRightBlue(4, 4), "png")));
+    ASSERT_TRUE(QFile::remove(store->attachmentURL(entryID, "image-1.png")));
+    const qint64 revision = store->load(entryID).revision;
+
+    const Entry removed = store->removeAttachment(entryID, "image-1.png", addedAt);
+
+    EXPECT_TRUE(removed.attachments.isEmpty());
+    EXPECT_EQ(removed.revision, revision + 1);
+}
+
+TEST_F(EntryStoreAttachmentsTest, AFileThatCannotBeRemovedKeepsTheRecord)
+{
+    addPhoto(source("a.png", encoded(leftRedRightBlue(4, 4), "png")));
+    // A non-empty folder in the photo's place cannot be removed as a file.
+    const QString url = store->attachmentURL(entryID, "image-1.png");
+    ASSERT_TRUE(QFile::remove(url));
+    ASSERT_TRUE(QDir().mkpath(url + "/inside"));
+    const Entry before = store->load(entryID);
+
+    EXPECT_TRUE(errorOf([&] { store->removeAttachment(entryID, "image-1.png", addedAt); }));
+
+    EXPECT_EQ(EntryStore(dir.filePath("library")).load(entryID), before);
+}
+
+} // namespace jg

@@ -1,0 +1,286 @@
+#include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/JournalError.h"
+#include "support/EntryStoreFixtures.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+namespace jg {
+
+using namespace EntryStoreFixtures;
+
+namespace {
+
+const QString entryID = QStringLiteral("2025-03-14_092653_k3m9x");
+
+class EntryStoreSyncTest : public ::testing::Test {
+protected:
+    std::shared_ptr<EntryStore> openStore(EntryStoreOptions options = {})
+    {
+        return std::make_shared<EntryStore>(m_folder.path() + "/Journal", std::move(options));
+    }
+
+    QString download(const QByteArray& bytes, const QString& name = "download.part")
+    {
+        return writeFile(m_folder.path() + "/downloads/" + name, bytes);
+    }
+
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+// MARK: - Installing downloads
+
+TEST_F(EntryStoreSyncTest, InstalledAudioReplacesTheOldFileAndConsumesTheDownload)
+{
+    const auto store = openStore();
+    const Entry entry = store->save(sampleEntry(entryID, march14(9)));
+    const QString target = store->entryFolderURL(entryID) + "/audio.m4a";
+    writeFile(target, "old audio");
+    const QString source = download("new audio");
+
+    store->installAudio(source, entryID, "audio.m4a");
+
+    EXPECT_EQ(readFile(target), "new audio");
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(namesIn(store->entryFolderURL(entryID)), (QStringList{"audio.m4a", "entry.json", "entry.md"}));
+    EXPECT_EQ(store->load(entryID), entry);
+
+    // Into an entry that has no folder yet.
+    store->installAudio(download("fresh"), "2025-03-15_080000_abcde", "voice.m4a");
+    EXPECT_EQ(readFile(store->entryFolderURL("2025-03-15_080000_abcde") + "/voice.m4a"), "fresh");
+}
+
+TEST_F(EntryStoreSyncTest, DownloadFromAnotherFileSystemIsCopiedBesideTheTargetThenRenamedOverIt)
+{
+    FaultyFileSystemCalls calls;
+    const QString source = download("new audio");
+    calls.failRename([source](const QString& from, const QString&) { return from == source; }, EXDEV);
+    const auto store = openStore({&calls});
+    store->save(sampleEntry(entryID, march14(9)));
+    const QString target = store->entryFolderURL(entryID) + "/audio.m4a";
+    writeFile(target, "old audio");
+
+    store->installAudio(source, entryID, "audio.m4a");
+
+    EXPECT_EQ(readFile(target), "new audio");
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(namesIn(store->entryFolderURL(entryID)), (QStringList{"audio.m4a", "entry.json", "entry.md"}));
+    const QString last = calls.renames().last();
+    EXPECT_TRUE(last.startsWith(".audio.m4a.") && last.endsWith(".tmp -> audio.m4a")) << last.toStdString();
+}
+
+TEST_F(EntryStoreSyncTest, FailedInstallKeepsTheOldFileAndTheDownload)
+{
+    const struct {
+        const char* name;
+        int firstRenameError;
+    } cases[] = {{"rename fails", EIO}, {"copy's rename fails", EXDEV}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        FaultyFileSystemCalls calls;
+        calls.failRename([](const QString&, const QString& to) { return to.endsWith("/audio.m4a"); },
+                         testCase.firstRenameError, 1);
+        calls.failRename([](const QString& from, const QString&) { return from.contains("/.audio.m4a."); },
+                         EIO);
+        const auto store = openStore({&calls});
+        const QString target = store->entryFolderURL(entryID) + "/audio.m4a";
+        writeFile(target, "old audio");
+        const QString source = download("new audio");
+
+        EXPECT_THROW(store->installAudio(source, entryID, "audio.m4a"), JournalError);
+
+        EXPECT_EQ(readFile(target), "old audio");
+        EXPECT_EQ(readFile(source), "new audio");
+        EXPECT_EQ(namesIn(store->entryFolderURL(entryID)), QStringList{"audio.m4a"});
+    }
+}
+
+TEST_F(EntryStoreSyncTest, AudioNamesOutsideTheFolderOrOfTheEntrysOwnFilesAreRefusedAndNothingMoves)
+{
+    const auto store = openStore();
+    const Entry entry = store->save(sampleEntry(entryID, march14(9)));
+    store->writeConflictCopy(entry, march14(10));
+    const QString folder = store->entryFolderURL(entryID);
+    const QStringList before = namesIn(folder);
+    const QByteArray record = readFile(folder + "/entry.json");
+
+    const QString refused[] = {"../x.m4a",
+                               "..",
+                               "",
+                               "a\\b",
+                               "entry.json",
+                               "ENTRY.JSON",
+                               "entry.md",
+                               "entry.json.bak",
+                               "attachments",
+                               "conflict-20250314T100000000Z.json"};
+    for (const QString& name : refused) {
+        SCOPED_TRACE(name.toStdString());
+        const QString source = download("hostile");
+        EXPECT_THROW(store->installAudio(source, entryID, name), JournalError);
+        EXPECT_TRUE(QFileInfo::exists(source));
+    }
+    EXPECT_EQ(namesIn(folder), before);
+    EXPECT_EQ(readFile(folder + "/entry.json"), record);
+    EXPECT_FALSE(QFileInfo::exists(store->entriesURL() + "/2025/x.m4a"));
+    EXPECT_THROW(store->installAudio(download("x"), "../escape", "audio.m4a"), JournalError);
+}
+
+TEST_F(EntryStoreSyncTest, InstalledPhotoCreatesTheAttachmentsFolder)
+{
+    const auto store = openStore();
+    const QString source = download("jpeg bytes");
+
+    store->installAttachment(source, entryID, "image-1.jpg");
+
+    EXPECT_EQ(readFile(store->attachmentURL(entryID, "image-1.jpg")), "jpeg bytes");
+    EXPECT_FALSE(QFileInfo::exists(source));
+
+    store->installAttachment(download("newer"), entryID, "image-1.jpg");
+    EXPECT_EQ(readFile(store->attachmentURL(entryID, "image-1.jpg")), "newer");
+}
+
+TEST_F(EntryStoreSyncTest, InvalidPhotoNamesAreRefusedAndNothingMoves)
+{
+    const auto store = openStore();
+    for (const QString& name : {QString("../x.m4a"), QString(".hidden.jpg"), QString("a b.jpg"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString source = download("photo");
+        try {
+            store->installAttachment(source, entryID, name);
+            ADD_FAILURE() << "installed";
+        } catch (const JournalError& error) {
+            EXPECT_EQ(error.text(), "Invalid attachment name: " + name);
+        }
+        EXPECT_TRUE(QFileInfo::exists(source));
+    }
+    EXPECT_TRUE(namesIn(store->entriesURL()).isEmpty());
+}
+
+// MARK: - Pruning and removing
+
+TEST_F(EntryStoreSyncTest, PruneRemovesUnlistedPhotosButNotHiddenFiles)
+{
+    const struct {
+        const char* name;
+        QStringList present;
+        QSet<QString> keeping;
+        QStringList removed;
+        QStringList left; // empty with folderGone
+        bool folderGone;
+    } cases[] = {
+        {"keep one",
+         {"image-1.jpg", "image-2.jpg", ".DS_Store"},
+         {"image-2.jpg"},
+         {"image-1.jpg"},
+         {".DS_Store", "image-2.jpg"},
+         false},
+        {"keep nothing, hidden file stays",
+         {"image-2.jpg", "image-1.jpg", ".DS_Store"},
+         {},
+         {"image-1.jpg", "image-2.jpg"},
+         {".DS_Store"},
+         false},
+        {"keep nothing", {"image-1.jpg"}, {}, {"image-1.jpg"}, {}, true},
+        {"keep a name not present", {"image-1.jpg"}, {"image-9.jpg"}, {"image-1.jpg"}, {}, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        QTemporaryDir library;
+        EntryStore store(library.path());
+        const QString folder = store.attachmentsFolderURL(entryID);
+        for (const QString& name : testCase.present) {
+            writeFile(folder + "/" + name, "x");
+        }
+
+        EXPECT_EQ(store.pruneAttachmentFiles(entryID, testCase.keeping), testCase.removed);
+
+        EXPECT_EQ(QFileInfo::exists(folder), !testCase.folderGone);
+        EXPECT_EQ(namesIn(folder), testCase.left);
+    }
+}
+
+TEST_F(EntryStoreSyncTest, PruneOfAnEntryWithoutPhotosRemovesNothing)
+{
+    const auto store = openStore();
+    EXPECT_TRUE(store->pruneAttachmentFiles(entryID, {}).isEmpty());
+    EXPECT_THROW(store->pruneAttachmentFiles("bad", {}), JournalError);
+}
+
+TEST_F(EntryStoreSyncTest, RemovingAudioAndPhotosLeavesTheRecord)
+{
+    const auto store = openStore();
+    Entry entry = sampleEntry(entryID, march14(9));
+    entry.audio = AudioInfo{"voice.m4a", 1, std::nullopt};
+    entry = store->save(entry);
+    const QString folder = store->entryFolderURL(entryID);
+    writeFile(folder + "/voice.m4a", "a");
+    writeFile(folder + "/attachments/image-1.jpg", "p");
+
+    store->removeAudio(entry);
+    store->removeAttachmentFiles(entryID);
+    // Nothing left to remove is no error.
+    store->removeAudio(entry);
+    store->removeAttachmentFiles(entryID);
+
+    EXPECT_EQ(namesIn(folder), (QStringList{"entry.json", "entry.md"}));
+    EXPECT_EQ(store->load(entryID), entry);
+}
+
+// MARK: - Conflict copies
+
+TEST_F(EntryStoreSyncTest, ConflictCopiesOfOneStampAreNumberedFromTwo)
+{
+    const auto store = openStore();
+    const Entry entry = store->save(sampleEntry(entryID, march14(9)));
+    const QDateTime stamp = march14(9, 26, 53, 589);
+    const QString folder = store->entryFolderURL(entryID);
+
+    const QString first = store->writeConflictCopy(entry, stamp);
+    const QString second = store->writeConflictCopy(entry, stamp);
+    const QString third = store->writeConflictCopy(entry, stamp);
+    const QString earlier = store->writeConflictCopy(entry, march14(8));
+
+    EXPECT_EQ(first, folder + "/conflict-20250314T092653589Z.json");
+    EXPECT_EQ(second, folder + "/conflict-20250314T092653589Z-2.json");
+    EXPECT_EQ(third, folder + "/conflict-20250314T092653589Z-3.json");
+    EXPECT_EQ(JSONCoding::decode<Entry>(readFile(first)), entry);
+    EXPECT_FALSE(QFileInfo::exists(first + ".bak"));
+    // Plain name order: "-" sorts before ".", so numbered copies come before the first.
+    EXPECT_EQ(store->conflictCopies(entryID), (QStringList{earlier, second, third, first}));
+    EXPECT_TRUE(store->conflictCopies("bad").isEmpty());
+    EXPECT_TRUE(store->conflictCopies("2025-03-14_092653_nofolder").isEmpty());
+
+    // Never taken for entries.
+    EXPECT_EQ(openStore()->listAll(true).size(), 1);
+    EXPECT_EQ(store->load(entryID), entry);
+}
+
+TEST_F(EntryStoreSyncTest, ConflictCopyCreatesAMissingEntryFolder)
+{
+    const auto store = openStore();
+    const Entry entry = sampleEntry(entryID, march14(9));
+    const QString copy = store->writeConflictCopy(entry, march14(10));
+    EXPECT_EQ(JSONCoding::decode<Entry>(readFile(copy)), entry);
+    EXPECT_TRUE(store->listAll(true).isEmpty());
+    EXPECT_FALSE(store->exists(entryID));
+}
+
+TEST(EntryStoreStampTest, StampIsTheUTCTimeToTheMillisecond)
+{
+    const QDateTime twoHoursAhead(QDate(2025, 3, 14), QTime(9, 26, 53, 589), QTimeZone(7200));
+    EXPECT_EQ(EntryStore::compactStamp(twoHoursAhead), "20250314T072653589Z");
+    EXPECT_EQ(EntryStore::compactStamp(march14(0, 0, 0, 5)), "20250314T000000005Z");
+    EXPECT_EQ(
+        EntryStore::compactStamp(QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc())),
+        "20251231T235959999Z");
+}
+
+} // namespace jg

@@ -1,0 +1,480 @@
+#include "JournalCore/Library/EntryStore.h"
+
+#include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Support/JournalError.h"
+#include "support/EntryStoreFixtures.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <limits>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+namespace jg {
+
+using namespace EntryStoreFixtures;
+
+namespace {
+
+class EntryStoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<EntryStore> openStore(EntryStoreOptions options = {})
+    {
+        return std::make_shared<EntryStore>(m_folder.path() + "/Journal", std::move(options));
+    }
+
+    // Writes an entry's file directly, as another process or a sync would.
+    QString writeEntryFile(const Entry& entry, const QString& year = QString())
+    {
+        const QString folder = m_folder.path() + "/Journal/entries/" +
+                               (year.isEmpty() ? entry.id.left(4) : year) + "/" + entry.id;
+        return writeFile(folder + "/entry.json", JSONCoding::encode(entry));
+    }
+
+    static QStringList idsOf(const QList<Entry>& entries)
+    {
+        QStringList ids;
+        for (const Entry& entry : entries) {
+            ids.append(entry.id);
+        }
+        return ids;
+    }
+
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+// MARK: - Save and load
+
+TEST_F(EntryStoreTest, SaveWritesTheRecordAndItsRenderingAndReturnsWhatAReadGives)
+{
+    const auto store = openStore();
+    Entry entry = sampleEntry("2025-03-14_092653_k3m9x", march14(9, 26, 53, 589));
+    entry.createdAt = QDateTime(QDate(2025, 3, 14), QTime(11, 26, 53, 589), QTimeZone(7200));
+
+    const Entry stored = store->save(entry);
+
+    const QString folder = store->entryFolderURL(entry.id);
+    EXPECT_EQ(JSONCoding::decode<Entry>(readFile(folder + "/entry.json")), stored);
+    EXPECT_EQ(stored.createdAt.timeSpec(), Qt::UTC);
+    EXPECT_EQ(stored.createdAt, entry.createdAt);
+    EXPECT_TRUE(readFile(folder + "/entry.md").startsWith("---\n"));
+    EXPECT_TRUE(readFile(folder + "/entry.md").contains("Morning walk"));
+    EXPECT_EQ(openStore()->load(entry.id), stored);
+}
+
+TEST_F(EntryStoreTest, SavingAgainKeepsThePreviousRecordAsBackup)
+{
+    const auto store = openStore();
+    Entry entry = sampleEntry("2025-03-14_092653_k3m9x", march14(9));
+    store->save(entry);
+    entry.title = "Second";
+    store->save(entry);
+    const QString file = store->entryFileURL(entry.id);
+    EXPECT_EQ(JSONCoding::decode<Entry>(readFile(file + ".bak")).title, "Morning walk");
+    EXPECT_EQ(JSONCoding::decode<Entry>(readFile(file)).title, "Second");
+    EXPECT_FALSE(QFileInfo::exists(store->markdownURL(entry.id) + ".bak"));
+}
+
+TEST_F(EntryStoreTest, LoadReportsMissingMismatchedAndInvalidEntries)
+{
+    const auto store = openStore();
+    Entry other = sampleEntry("2025-03-14_092653_other", march14(9));
+    const QString mismatched = "2025-03-14_092653_k3m9x";
+    writeFile(store->entryFileURL(mismatched), JSONCoding::encode(other));
+
+    const struct {
+        QString id;
+        JournalError::Kind kind;
+    } cases[] = {
+        {"2025-03-14_092653_nothere", JournalError::Kind::entryNotFound},
+        {mismatched, JournalError::Kind::entryNotFound},
+        {"../etc", JournalError::Kind::invalidEntryID},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.id.toStdString());
+        try {
+            store->load(testCase.id);
+            ADD_FAILURE() << "loaded";
+        } catch (const JournalError& error) {
+            EXPECT_EQ(error.kind(), testCase.kind);
+            EXPECT_EQ(error.text(), testCase.id);
+        }
+    }
+    // A mismatched record is left as it is.
+    EXPECT_EQ(JSONCoding::decode<Entry>(readFile(store->entryFileURL(mismatched))).id, other.id);
+}
+
+TEST_F(EntryStoreTest, CorruptRecordWithAGoodBackupIsLoadedFromTheBackupAndRepaired)
+{
+    const Entry entry = sampleEntry("2025-03-14_092653_k3m9x", march14(9));
+    const QString file = writeEntryFile(entry);
+    QFile::copy(file, file + ".bak");
+    writeFile(file, "{\"id\": ");
+
+    const auto store = openStore();
+
+    EXPECT_EQ(store->load(entry.id), entry);
+    EXPECT_EQ(readFile(file), readFile(file + ".bak"));
+}
+
+TEST_F(EntryStoreTest, RecordThatCannotBeReadNowIsReportedByLoadAndSkippedByTheScan)
+{
+    auto calls = std::make_shared<FaultyFileSystemCalls>();
+    const Entry readable = sampleEntry("2025-03-14_092653_aaaaa", march14(9));
+    const Entry unreadable = sampleEntry("2025-03-14_092653_bbbbb", march14(10));
+    writeEntryFile(readable);
+    const QString file = writeEntryFile(unreadable);
+    calls->failOpen(unreadable.id + "/entry.json", EACCES);
+
+    const auto store = openStore({calls.get()});
+
+    EXPECT_EQ(idsOf(store->listAll()), QStringList{readable.id});
+    try {
+        store->load(unreadable.id);
+        ADD_FAILURE() << "loaded";
+    } catch (const JournalError& error) {
+        EXPECT_EQ(error.kind(), JournalError::Kind::storage);
+    }
+    // Not mistaken for a damaged file: nothing was moved aside or replaced.
+    EXPECT_EQ(JSONCoding::decode<Entry>(readFile(file)), unreadable);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).path() + "/.corrupt"));
+}
+
+TEST_F(EntryStoreTest, LoadFindsAnEntryWrittenByAnotherProcessButTheListShowsItOnlyAfterLoadOrReload)
+{
+    const auto store = openStore();
+    store->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+    EXPECT_EQ(store->listAll().size(), 1);
+
+    const Entry external = sampleEntry("2025-03-14_100000_bbbbb", march14(10));
+    writeEntryFile(external);
+    const Entry second = sampleEntry("2025-03-14_110000_ccccc", march14(11));
+    writeEntryFile(second);
+    EXPECT_EQ(store->listAll().size(), 1);
+
+    EXPECT_EQ(store->load(external.id), external);
+    EXPECT_EQ(idsOf(store->listAll()), (QStringList{external.id, "2025-03-14_090000_aaaaa"}));
+
+    store->reload();
+    EXPECT_EQ(idsOf(store->listAll()), (QStringList{second.id, external.id, "2025-03-14_090000_aaaaa"}));
+}
+
+// MARK: - Create and exists
+
+TEST_F(EntryStoreTest, CreateRefusesAnIDThatIsCachedOrHasARecordOrBackupOnDisk)
+{
+    const auto store = openStore();
+    const Entry cached = store->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+    const Entry onlyBackup = sampleEntry("2025-03-14_090000_bbbbb", march14(9));
+    writeFile(store->entryFileURL(onlyBackup.id) + ".bak", JSONCoding::encode(onlyBackup));
+
+    for (const Entry& entry : {cached, onlyBackup}) {
+        SCOPED_TRACE(entry.id.toStdString());
+        try {
+            store->create(entry);
+            ADD_FAILURE() << "created";
+        } catch (const JournalError& error) {
+            EXPECT_EQ(error.kind(), JournalError::Kind::storage);
+            EXPECT_EQ(error.text(), "Entry already exists: " + entry.id);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(store->entryFileURL(onlyBackup.id)));
+    EXPECT_THROW(store->create(sampleEntry("2025-03-14_0900_x", march14(9))), JournalError);
+
+    const Entry fresh = store->create(sampleEntry("2025-03-14_090000_ccccc", march14(9)));
+    EXPECT_EQ(store->load(fresh.id), fresh);
+}
+
+TEST_F(EntryStoreTest, ExistsLooksAtTheRecordOrItsBackupOnDisk)
+{
+    const auto store = openStore();
+    const QString withRecord = "2025-03-14_090000_aaaaa";
+    const QString withBackup = "2025-03-14_090000_bbbbb";
+    const QString folderOnly = "2025-03-14_090000_ccccc";
+    writeFile(store->entryFileURL(withRecord), "{}");
+    writeFile(store->entryFileURL(withBackup) + ".bak", "{}");
+    QDir().mkpath(store->entryFolderURL(folderOnly));
+
+    EXPECT_TRUE(store->exists(withRecord));
+    EXPECT_TRUE(store->exists(withBackup));
+    EXPECT_FALSE(store->exists(folderOnly));
+    EXPECT_FALSE(store->exists("2025-03-14_090000_none"));
+    EXPECT_FALSE(store->exists("../../etc/passwd"));
+}
+
+// MARK: - Update
+
+TEST_F(EntryStoreTest, UpdateKeepsIDAndClientRaisesRevisionByOneAndReturnsTheStoredEntry)
+{
+    const auto store = openStore();
+    Entry entry = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
+    entry.client = "mac";
+    entry.revision = 4;
+    store->save(entry);
+    const QDateTime now = march14(12, 0, 0, 250);
+
+    const Entry updated = store->update(entry.id, now, [](Entry& changed) {
+        changed.id = "2025-03-14_090000_zzzzz";
+        changed.client = "other";
+        changed.revision = 100;
+        changed.title = "Edited";
+    });
+
+    EXPECT_EQ(updated.id, entry.id);
+    EXPECT_EQ(updated.client, "mac");
+    EXPECT_EQ(updated.revision, 101);
+    EXPECT_EQ(updated.updatedAt, now);
+    EXPECT_EQ(updated.title, "Edited");
+    EXPECT_EQ(openStore()->load(entry.id), updated);
+    EXPECT_FALSE(store->exists("2025-03-14_090000_zzzzz"));
+
+    const Entry again = store->update(entry.id, now.addSecs(1), [](Entry&) {});
+    EXPECT_EQ(again.revision, 102);
+}
+
+TEST_F(EntryStoreTest, UpdateWhoseChangeFailsWritesNothing)
+{
+    const auto store = openStore();
+    const Entry entry = store->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+    const QByteArray before = readFile(store->entryFileURL(entry.id));
+
+    EXPECT_THROW(store->update(entry.id, march14(12),
+                               [](Entry& changed) {
+                                   changed.title = "Half done";
+                                   throw JournalError::storage("refused");
+                               }),
+                 JournalError);
+
+    EXPECT_EQ(readFile(store->entryFileURL(entry.id)), before);
+    EXPECT_EQ(store->load(entry.id), entry);
+    EXPECT_THROW(store->update("2025-03-14_090000_none", march14(12), [](Entry&) {}), JournalError);
+}
+
+TEST_F(EntryStoreTest, RevisionAtTheLargestValueStaysThereInsteadOfWrapping)
+{
+    const auto store = openStore();
+    Entry entry = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
+    entry.revision = std::numeric_limits<qint64>::max();
+    store->save(entry);
+
+    EXPECT_EQ(store->update(entry.id, march14(12), [](Entry&) {}).revision,
+              std::numeric_limits<qint64>::max());
+    EXPECT_EQ(store->markDeleted(entry.id, march14(13)).revision, std::numeric_limits<qint64>::max());
+}
+
+// MARK: - Delete and purge
+
+TEST_F(EntryStoreTest, MarkDeletedLeavesOnlyTheRecordAndItsRendering)
+{
+    const auto store = openStore();
+    Entry entry = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
+    entry.revision = 3;
+    entry.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
+    entry.attachments = {AttachmentInfo{"image-1.jpg", "image", 3, {}, {}, {}, march14(9), "image/jpeg"},
+                         AttachmentInfo{"image-2.png", "image", 3, {}, {}, {}, march14(9), "image/png"}};
+    store->save(entry);
+    store->save(entry); // leaves a backup
+    const QString folder = store->entryFolderURL(entry.id);
+    writeFile(folder + "/audio.m4a", "audio");
+    writeFile(folder + "/attachments/image-1.jpg", "jpg");
+    writeFile(folder + "/attachments/image-2.png", "png");
+
+    const Entry tombstone = store->markDeleted(entry.id, march14(15));
+
+    EXPECT_EQ(namesIn(folder), (QStringList{"entry.json", "entry.json.bak", "entry.md"}));
+    EXPECT_TRUE(tombstone.deleted);
+    EXPECT_EQ(tombstone.audio, std::nullopt);
+    EXPECT_TRUE(tombstone.attachments.isEmpty());
+    EXPECT_EQ(tombstone.revision, 4);
+    EXPECT_EQ(tombstone.updatedAt, march14(15));
+    EXPECT_EQ(openStore()->load(entry.id), tombstone);
+
+    // A tombstone can be deleted again: another revision.
+    EXPECT_EQ(store->markDeleted(entry.id, march14(16)).revision, 5);
+}
+
+TEST_F(EntryStoreTest, MarkDeletedWhoseSaveFailsKeepsEveryFileTheRecordNames)
+{
+    FaultyFileSystemCalls calls;
+    calls.failRename([](const QString&, const QString& to) { return to.endsWith("/entry.json"); }, EIO);
+    Entry entry = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
+    entry.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
+    entry.attachments = {AttachmentInfo{"image-1.jpg", "image", 3, {}, {}, {}, march14(9), "image/jpeg"}};
+    const QString recordFile = writeEntryFile(entry);
+    const QString folder = QFileInfo(recordFile).path();
+    writeFile(folder + "/audio.m4a", "audio");
+    writeFile(folder + "/attachments/image-1.jpg", "jpg");
+    const auto store = openStore({&calls});
+
+    EXPECT_THROW(store->markDeleted(entry.id, march14(15)), JournalError);
+
+    EXPECT_EQ(readFile(folder + "/audio.m4a"), "audio");
+    EXPECT_EQ(readFile(folder + "/attachments/image-1.jpg"), "jpg");
+    EXPECT_EQ(JSONCoding::decode<Entry>(readFile(recordFile)), entry);
+    EXPECT_EQ(store->load(entry.id), entry);
+}
+
+TEST_F(EntryStoreTest, MarkDeletedOfARecordNamingAForeignAudioFileTouchesNoOtherFile)
+{
+    const auto store = openStore();
+    Entry entry = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
+    entry.audio = AudioInfo{"entry.json", 5, std::nullopt};
+    writeEntryFile(entry);
+    const QString outside = writeFile(m_folder.path() + "/Journal/entries/2025/x.m4a", "keep");
+    Entry escaping = sampleEntry("2025-03-14_090000_bbbbb", march14(9));
+    escaping.audio = AudioInfo{"../x.m4a", 5, std::nullopt};
+    writeEntryFile(escaping);
+
+    const Entry tombstone = store->markDeleted(entry.id, march14(15));
+    store->markDeleted(escaping.id, march14(15));
+
+    EXPECT_TRUE(tombstone.deleted);
+    EXPECT_EQ(openStore()->load(entry.id), tombstone);
+    EXPECT_EQ(readFile(outside), "keep");
+}
+
+TEST_F(EntryStoreTest, PurgeRemovesTheWholeFolderAndTheCachedEntry)
+{
+    const auto store = openStore();
+    const Entry entry = store->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+    store->writeConflictCopy(entry, march14(10));
+    writeFile(store->audioURL(entry), "audio");
+    EXPECT_EQ(store->listAll().size(), 1);
+
+    store->purge(entry.id);
+
+    EXPECT_FALSE(QFileInfo::exists(store->entryFolderURL(entry.id)));
+    EXPECT_TRUE(store->listAll(true).isEmpty());
+    EXPECT_THROW(store->load(entry.id), JournalError);
+    EXPECT_NO_THROW(store->purge(entry.id));
+    EXPECT_THROW(store->purge("nope"), JournalError);
+}
+
+// MARK: - Listing
+
+TEST_F(EntryStoreTest, EmptyLibraryListsNothingAndScansOnlyOnce)
+{
+    const auto store = openStore();
+    EXPECT_TRUE(store->listAll(false).isEmpty());
+    EXPECT_TRUE(store->listAll(true).isEmpty());
+    // Written behind the store's back after the first scan: not seen.
+    writeEntryFile(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+    EXPECT_TRUE(store->listAll(true).isEmpty());
+}
+
+TEST_F(EntryStoreTest, ListIsNewestFirstWithTheGreaterIDFirstAtEqualTimes)
+{
+    const auto store = openStore();
+    store->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+    store->save(sampleEntry("2025-03-14_100000_bbbbb", march14(10)));
+    store->save(sampleEntry("2025-03-14_100000_ccccc", march14(10)));
+
+    const QStringList expected{"2025-03-14_100000_ccccc", "2025-03-14_100000_bbbbb",
+                               "2025-03-14_090000_aaaaa"};
+    EXPECT_EQ(idsOf(store->listAll()), expected);
+    EXPECT_EQ(idsOf(openStore()->listAll()), expected);
+}
+
+TEST_F(EntryStoreTest, TombstonesAreListedInTheirPlaceOnlyWhenAskedFor)
+{
+    const auto store = openStore();
+    store->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+    store->save(sampleEntry("2025-03-14_100000_bbbbb", march14(10)));
+    store->save(sampleEntry("2025-03-14_110000_ccccc", march14(11)));
+    store->listAll();
+    store->markDeleted("2025-03-14_100000_bbbbb", march14(12));
+
+    EXPECT_EQ(idsOf(store->listAll(true)),
+              (QStringList{"2025-03-14_110000_ccccc", "2025-03-14_100000_bbbbb", "2025-03-14_090000_aaaaa"}));
+    EXPECT_EQ(idsOf(store->listAll(false)),
+              (QStringList{"2025-03-14_110000_ccccc", "2025-03-14_090000_aaaaa"}));
+}
+
+TEST_F(EntryStoreTest, ScanSkipsWhatIsNotAnEntryOfItsYearFolder)
+{
+    const Entry good = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
+    writeEntryFile(good);
+    writeEntryFile(sampleEntry("2025-03-14_090000_wrong", march14(9)), "2024");
+    writeEntryFile(sampleEntry("2025-03-14_090000_short", march14(9)), "25");
+    writeEntryFile(sampleEntry("2025-03-14_090000_alpha", march14(9)), "abcd");
+    const QString entries = m_folder.path() + "/Journal/entries";
+    writeFile(entries + "/2025/.DS_Store", "x");
+    writeFile(entries + "/2025/notes.txt", "x");
+    writeFile(entries + "/.DS_Store", "x");
+    writeFile(entries + "/2025/2025-03-14_090000_other/entry.json",
+              JSONCoding::encode(sampleEntry("2025-03-14_090000_named", march14(9))));
+    writeFile(entries + "/2025/2025-03-14_090000_empty/entry.json", "");
+
+    const auto store = openStore();
+
+    EXPECT_EQ(idsOf(store->listAll(true)), QStringList{good.id});
+    EXPECT_THROW(store->load("2025-03-14_090000_other"), JournalError);
+}
+
+TEST_F(EntryStoreTest, ResultsAreCopiesThatLaterChangesLeaveAlone)
+{
+    const auto store = openStore();
+    store->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+    const QList<Entry> before = store->listAll();
+    store->update("2025-03-14_090000_aaaaa", march14(10), [](Entry& entry) { entry.title = "Changed"; });
+    EXPECT_EQ(before.first().title, "Morning walk");
+    EXPECT_EQ(store->listAll().first().title, "Changed");
+}
+
+TEST(EntryStoreScanPlanTest, ScanIsSplitAcrossWorkersOnlyForLargeLibrariesOnSeveralProcessors)
+{
+    const struct {
+        qsizetype items;
+        int processors;
+        EntryStore::ScanPlan plan;
+    } cases[] = {
+        {0, 8, {1, 0, 0}},  {63, 8, {1, 63, 1}},   {64, 1, {1, 64, 1}},      {64, 2, {2, 16, 4}},
+        {64, 4, {4, 8, 8}}, {100, 16, {8, 7, 15}}, {10000, 2, {2, 2500, 4}}, {65, 8, {8, 5, 13}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << testCase.items << " items, " << testCase.processors << " processors");
+        EXPECT_EQ(EntryStore::scanPlan(testCase.items, testCase.processors), testCase.plan);
+    }
+}
+
+TEST_F(EntryStoreTest, ParallelScanReadsExactlyWhatASequentialScanReads)
+{
+    QList<Entry> written;
+    for (int i = 0; i < 150; ++i) {
+        Entry entry = sampleEntry(QStringLiteral("2025-03-14_%1_e%2")
+                                      .arg(90000 + i % 50, 6, 10, QChar('0'))
+                                      .arg(i, 3, 10, QChar('0')),
+                                  march14(9, i % 50));
+        entry.title = QStringLiteral("Entry %1").arg(i);
+        entry.deleted = i % 7 == 0;
+        written.append(entry);
+        writeEntryFile(entry);
+    }
+    // A few that must be skipped in either mode.
+    writeFile(m_folder.path() + "/Journal/entries/2025/2025-03-14_090000_bad/entry.json", "garbage");
+    writeFile(m_folder.path() + "/Journal/entries/2025/.DS_Store", "x");
+
+    EntryStoreOptions sequential;
+    sequential.processorCount = 1;
+    EntryStoreOptions parallel;
+    parallel.processorCount = 8;
+    const QList<Entry> one = openStore(sequential)->listAll(true);
+    const QList<Entry> many = openStore(parallel)->listAll(true);
+
+    EXPECT_EQ(one.size(), written.size());
+    EXPECT_EQ(many, one);
+    // Again, with the first store's cache making part of the scan a lookup.
+    const auto store = openStore(parallel);
+    store->load(written.first().id);
+    store->reload();
+    EXPECT_EQ(store->listAll(true), one);
+}
+
+} // namespace jg

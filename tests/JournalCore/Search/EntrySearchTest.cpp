@@ -1,0 +1,391 @@
+#include "JournalCore/Search/EntrySearch.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace jg {
+namespace {
+
+using EntrySearch::Index;
+
+QDateTime utc(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+}
+
+Entry makeEntry(const QString& id, const QString& title, const QString& raw,
+                const std::optional<QString>& tidy = std::nullopt, const QStringList& tags = {},
+                const std::optional<QString>& summary = std::nullopt)
+{
+    Entry entry;
+    entry.id = id;
+    entry.createdAt = utc("2024-05-01T10:00:00.000Z");
+    entry.updatedAt = entry.createdAt;
+    entry.revision = 1;
+    entry.title = title;
+    entry.transcript.raw = raw;
+    entry.transcript.tidy = tidy;
+    entry.tags = tags;
+    entry.summary = summary;
+    return entry;
+}
+
+QStringList idsOf(const QList<Entry>& entries)
+{
+    QStringList ids;
+    for (const Entry& entry : entries) {
+        ids.append(entry.id);
+    }
+    return ids;
+}
+
+// A small journal in several scripts; ids are short for readable expectations.
+QList<Entry> journal()
+{
+    return {
+        makeEntry("a", "Café morning", "we sat in the cafe", std::nullopt, {"work", "trip"}),
+        makeEntry("b", "", "ＡＢＣ full width", QStringLiteral("Tidy ABC text"), {},
+                  QStringLiteral("summary words")),
+        makeEntry("c", "Καφές", "ένα ποτήρι νερό", std::nullopt, {"ελλάδα"}),
+        makeEntry("d", "Привет", "мир и кафе 👍🏽 cafe", std::nullopt, {"#work"}),
+        makeEntry("e", "Straße", "naïve résumé", std::nullopt, {}, QStringLiteral("price: 5 € – “ok”")),
+    };
+}
+
+TEST(EntrySearchTest, TokensAreFoldedSplitAndStrippedOfLeadingHashes)
+{
+    const struct {
+        const char16_t* query;
+        QStringList tokens;
+    } cases[] = {
+        {u"  #Work   trip ", {"work", "trip"}},
+        {u"# ## \t\n #", {}},
+        {u"", {}},
+        {u"Café ＡＢＣ\u2028Ünïcödé", {"cafe", "abc", "unicode"}},
+        {u"a#b ##c# work work", {"a#b", "c#", "work", "work"}},
+        {u"ΚΑΦΈΣ\u3000Привет", {"καφεσ", "привет"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EntrySearch::tokenize(QString::fromUtf16(c.query)), c.tokens)
+            << QString::fromUtf16(c.query).toStdString();
+    }
+}
+
+TEST(EntrySearchTest, FoldingIgnoresCaseAccentsAndWidth)
+{
+    EXPECT_EQ(EntrySearch::fold(u"Café"), QStringLiteral("cafe"));
+    EXPECT_EQ(EntrySearch::fold(u"Cafe\u0301"), QStringLiteral("cafe"));
+    EXPECT_EQ(EntrySearch::fold(u"ＡＢＣ１２３"), QStringLiteral("abc123"));
+    EXPECT_EQ(EntrySearch::fold(u"ｶﾀｶﾅ"), EntrySearch::fold(u"カタカナ"));
+    EXPECT_EQ(EntrySearch::fold(u"İstanbul"), QStringLiteral("istanbul"));
+    EXPECT_EQ(EntrySearch::fold(u"ΚΑΦΈΣ"), EntrySearch::fold(u"καφές"));
+    EXPECT_EQ(EntrySearch::fold(u"Plain ASCII 42!"), QStringLiteral("plain ascii 42!"));
+    // Marks that follow an ASCII base, in the middle of ASCII text.
+    EXPECT_EQ(EntrySearch::fold(u"The NAI\u0308VE A\u030Angstro\u0308m, Ｚürich ß"),
+              QStringLiteral("the naive angstrom, zurich ss"));
+}
+
+TEST(EntrySearchTest, SearchableTextJoinsTheFivePiecesWithLineBreaks)
+{
+    const Entry entry = makeEntry("a", "T", "raw", QStringLiteral("tidy"), {"x", "y"}, QStringLiteral("s"));
+    EXPECT_EQ(EntrySearch::searchableText(entry), QStringLiteral("T\ntidy\nraw\nx y\ns"));
+    EXPECT_EQ(EntrySearch::searchableText(makeEntry("b", "T", "raw")), QStringLiteral("T\n\nraw\n\n"));
+}
+
+TEST(EntrySearchTest, FilterMatchesEveryTokenOnFoldedText)
+{
+    const QList<Entry> entries = journal();
+    const struct {
+        const char16_t* query;
+        QStringList ids;
+    } cases[] = {
+        {u"cafe", {"a", "d"}},  // Café in a title, cafe in raw text
+        {u"CAFÉ sat", {"a"}},   // every token must occur
+        {u"abc", {"b"}},        // full-width letters in raw, ASCII in tidy
+        {u"ａｂｃ", {"b"}},     // a full-width query
+        {u"work trip", {"a"}},  // two tags, each token on its own
+        {u"worktrip", {}},      // never across two tags
+        {u"#work", {"a", "d"}}, // the tag's "#" is dropped on both sides
+        {u"summary", {"b"}},    // the summary is searchable
+        {u"καφες", {"c"}},      // Greek, accent folded
+        {u"ΕΛΛΆΔΑ", {"c"}},
+        {u"кафе мир", {"d"}},
+        {u"naive resume", {"e"}},
+        {u"€", {"e"}},
+        {u"👍🏽", {"d"}},
+        {u"👍", {}}, // a part of a character is not a match
+        {u"   ", {"a", "b", "c", "d", "e"}},
+    };
+    for (const auto& c : cases) {
+        const QString query = QString::fromUtf16(c.query);
+        EXPECT_EQ(idsOf(EntrySearch::filter(entries, query)), c.ids) << query.toStdString();
+        EXPECT_EQ(Index(entries).filter(query), c.ids) << query.toStdString();
+        EXPECT_EQ(idsOf(Index(entries).filter(entries, query)), c.ids) << query.toStdString();
+    }
+}
+
+TEST(EntrySearchTest, EntryWithoutTidyTextAndSummaryIsFoundByItsRawText)
+{
+    const QList<Entry> entries{makeEntry("a", "", "only raw words")};
+    EXPECT_EQ(idsOf(EntrySearch::filter(entries, "RAW")), QStringList{"a"});
+}
+
+TEST(EntrySearchTest, TokensMatchWholeCharactersOnly)
+{
+    // Devanagari KA followed by the vowel sign I is one character; the bare KA
+    // is not found inside it, but is found standing alone.
+    EXPECT_FALSE(EntrySearch::occurs(u"\u0915", u"\u0915\u093F"));
+    EXPECT_TRUE(EntrySearch::occurs(u"\u0915", u"\u0915\u093F \u0915"));
+    EXPECT_TRUE(EntrySearch::occurs(u"\u0915\u093F", u"x\u0915\u093Fy"));
+    EXPECT_FALSE(EntrySearch::occurs(u"\n", u"a\r\nb"));
+    EXPECT_TRUE(EntrySearch::occurs(u"", u"anything"));
+}
+
+TEST(EntrySearchTest, PlainTextsAreThoseAByteSearchCanHandle)
+{
+    const struct {
+        const char16_t* text;
+        bool plain;
+    } cases[] = {
+        {u"price: 5 € – “ok”", true},
+        {u"plain ascii", true},
+        {u"", true},
+        {u"¡hola! ¿qué? «x» ±5 ½", false}, // é lies outside the plain ranges
+        {u"¡hola! ¿que? «x» ±5 ½ ₹ ‰ ⁞", true},
+        {u"soft\u00ADhyphen", false},
+        {u"καφες", false},
+        {u"привет", false},
+        {u"thumbs 👍", false},
+        {u"\u205F", false},
+        {u"\u20C1", false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(EntrySearch::Folded::isPlainText(QStringView(text)), c.plain) << text.toStdString();
+        EXPECT_EQ(EntrySearch::Folded::isPlainText(QByteArrayView(text.toUtf8())), c.plain)
+            << text.toStdString();
+    }
+}
+
+TEST(EntrySearchTest, ByteSearchAndCharacterSearchAgreeOnEveryPairOfTextAndToken)
+{
+    const QStringList texts{"Morning café, price 5 €", "Καλημέρα κόσμε coffee", "plain words only",
+                            "кафе 👍🏽 cafe",  "tab\tand “quotes”",     "e\u0301cole ecole"};
+    const QStringList queries{"cafe",     "κοσμε", "coffee", "words", "€",    "“quotes”",
+                              "👍🏽", "ecole", "e",      "x",     "only", "ОНЛИ"};
+    QList<Entry> entries;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        entries.append(makeEntry(QString::number(i), "", texts[i]));
+    }
+    const Index index(entries);
+    for (const QString& query : queries) {
+        QStringList expected;
+        for (const Entry& entry : entries) {
+            const QString folded = EntrySearch::fold(EntrySearch::searchableText(entry));
+            if (EntrySearch::occurs(EntrySearch::tokenize(query).value(0), folded)) {
+                expected.append(entry.id);
+            }
+        }
+        EXPECT_EQ(index.filter(query), expected) << query.toStdString();
+    }
+}
+
+TEST(EntrySearchTest, GroupByDayPutsNewestDaysAndEntriesFirst)
+{
+    Entry lateEvening = makeEntry("2024-05-01_235900_aaa", "", "");
+    lateEvening.createdAt = utc("2024-05-01T23:59:00.000Z");
+    Entry sameInstantLow = makeEntry("2024-05-02_000100_aaa", "", "");
+    sameInstantLow.createdAt = utc("2024-05-02T00:01:00.000Z");
+    Entry sameInstantHigh = sameInstantLow;
+    sameInstantHigh.id = "2024-05-02_000100_zzz";
+    Entry laterThatDay = makeEntry("2024-05-02_120000_bbb", "", "");
+    laterThatDay.createdAt = utc("2024-05-02T12:00:00.000Z");
+
+    const auto groups = EntrySearch::groupByDay({lateEvening, sameInstantLow, laterThatDay, sameInstantHigh},
+                                                QTimeZone::utc());
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].day, utc("2024-05-02T00:00:00.000Z"));
+    EXPECT_EQ(idsOf(groups[0].entries),
+              (QStringList{"2024-05-02_120000_bbb", "2024-05-02_000100_zzz", "2024-05-02_000100_aaa"}));
+    EXPECT_EQ(groups[1].day, utc("2024-05-01T00:00:00.000Z"));
+    EXPECT_EQ(idsOf(groups[1].entries), QStringList{"2024-05-01_235900_aaa"});
+
+    // Two hours east the late-evening entry already belongs to the next day.
+    const auto east = EntrySearch::groupByDay({lateEvening, sameInstantLow}, QTimeZone(2 * 3600));
+    ASSERT_EQ(east.size(), 1);
+    EXPECT_EQ(east[0].day, utc("2024-05-01T22:00:00.000Z"));
+    EXPECT_TRUE(EntrySearch::groupByDay({}, QTimeZone::utc()).isEmpty());
+}
+
+TEST(EntrySearchTest, PassageCutsAroundTheHitOnWordBoundaries)
+{
+    //                          0    5    10   15   20   25   30   35
+    const QString forty = QStringLiteral("abcd efgh ijkl mnop qrst uvwx yzab cdef!");
+    ASSERT_EQ(forty.size(), 40);
+    const struct {
+        QString text;
+        qsizetype hitStart;
+        qsizetype hitLength;
+        int maxChars;
+        QString passage;
+    } cases[] = {
+        // Window 19..26 (" qrst uv") loses its leading blank and the word cut at its end.
+        {forty, 20, 4, 10, QStringLiteral("…qrst…")},
+        {forty, 20, 4, 2, QStringLiteral("ab")},
+        {forty, 20, 4, 1, QStringLiteral("a")},
+        {forty, 20, 4, 0, QString()},
+        {forty, 20, 4, 40, forty},
+        // At the start: no leading ellipsis; the end is cut back to the last blank.
+        {forty, 0, 4, 16, QStringLiteral("abcd efgh…")},
+        // At the end the window slides back (to "yzab cdef!"), then starts at the word of the hit.
+        {forty, 35, 5, 12, QStringLiteral("…cdef!")},
+        // A hit longer than the budget: no blank may be dropped, the window is cut as it is.
+        {forty, 5, 30, 8, QStringLiteral("…efgh i…")},
+        // Without a blank in the window the words are cut where the window is.
+        {QStringLiteral("abcdefghijklmnopqrstuvwxyz"), 10, 2, 8, QStringLiteral("…jklmno…")},
+        {QStringLiteral("  several   blanks\n\nand\r\nbreaks  "), 0, 0, 100,
+         QStringLiteral("several blanks and breaks")},
+    };
+    for (const auto& c : cases) {
+        const QString cut = EntrySearch::passage(c.text, c.hitStart, c.hitLength, c.maxChars);
+        EXPECT_EQ(cut, c.passage) << c.maxChars << " " << c.hitStart;
+        EXPECT_LE(cut.size(), std::max(0, c.maxChars));
+    }
+}
+
+TEST(EntrySearchTest, PassageCountsUserPerceivedCharacters)
+{
+    // Twelve characters, each an e with a combining accent: 24 code units.
+    const QString accents = QString(QStringLiteral("e\u0301")).repeated(12);
+    EXPECT_EQ(EntrySearch::passage(accents, 0, 0, 12), accents);
+    EXPECT_EQ(EntrySearch::passage(accents, 0, 0, 2), QStringLiteral("e\u0301e\u0301"));
+
+    const QString text = QStringLiteral("👍🏽👍🏽 one two three");
+    // The hit is the word "two", after two four-unit characters and " one ".
+    EXPECT_EQ(EntrySearch::passage(text, 13, 3, 8), QStringLiteral("…two…"));
+    EXPECT_EQ(EntrySearch::passage(text, 0, 4, 5), QStringLiteral("👍🏽👍🏽…"));
+}
+
+TEST(EntrySearchTest, IndexFoldsOnlyChangedEntries)
+{
+    QList<Entry> entries = journal();
+    Index index;
+    const std::uint64_t before = EntrySearch::foldedEntryCount();
+    EXPECT_EQ(index.update(entries), 5);
+    EXPECT_EQ(EntrySearch::foldedEntryCount() - before, 5u);
+
+    EXPECT_EQ(index.update(entries), 0);
+    EXPECT_EQ(index.filter("cafe"), (QStringList{"a", "d"}));
+    EXPECT_EQ(idsOf(index.filter(entries, "cafe")), (QStringList{"a", "d"}));
+    EXPECT_EQ(EntrySearch::foldedEntryCount() - before, 5u) << "reused documents must not be folded again";
+
+    entries[0].mood = QStringLiteral("calm");
+    entries[0].language = QStringLiteral("en");
+    EXPECT_EQ(index.update(entries), 0);
+    entries[1].title = QStringLiteral("New title");
+    EXPECT_EQ(index.update(entries), 1);
+    entries[2].revision += 1;
+    EXPECT_EQ(index.update(entries), 1);
+    entries[3].summary = QString(); // absent and empty are different sources
+    entries[4].tags = {"b", "a"};
+    EXPECT_EQ(index.update(entries), 2);
+    EXPECT_EQ(EntrySearch::foldedEntryCount() - before, 9u);
+}
+
+TEST(EntrySearchTest, IndexKeepsTheFirstOfRepeatedIdsAndDropsMissingOnes)
+{
+    const Entry first = makeEntry("x", "first", "alpha");
+    const Entry second = makeEntry("x", "second", "beta");
+    Index index({first, makeEntry("y", "", "gamma"), second});
+    EXPECT_EQ(index.ids(), (QStringList{"x", "y"}));
+    EXPECT_EQ(index.filter("alpha"), QStringList{"x"});
+    EXPECT_TRUE(index.filter("beta").isEmpty());
+
+    EXPECT_EQ(index.update({makeEntry("y", "", "gamma")}), 0);
+    EXPECT_EQ(index.count(), 1);
+    EXPECT_FALSE(index.contains("x"));
+    EXPECT_TRUE(index.contains("y"));
+    EXPECT_TRUE(index.filter("alpha").isEmpty());
+    EXPECT_EQ(index.filter(" # "), QStringList{"y"});
+
+    index.update({});
+    EXPECT_TRUE(index.isEmpty());
+    EXPECT_EQ(index.count(), 0);
+}
+
+TEST(EntrySearchTest, IndexFilterMatchesUnindexedAndChangedEntriesOnTheirCurrentText)
+{
+    QList<Entry> entries = journal();
+    const Index index(entries);
+    entries[0].title = QStringLiteral("Rainy day");
+    entries[0].revision += 1;
+    entries.append(makeEntry("new", "", "a rainy walk"));
+
+    const std::uint64_t before = EntrySearch::foldedEntryCount();
+    EXPECT_EQ(idsOf(index.filter(entries, "RAINY")), (QStringList{"a", "new"}));
+    EXPECT_EQ(EntrySearch::foldedEntryCount() - before, 2u) << "only the two stale entries are folded";
+    // Nothing was stored: the id-only filter still answers from the last update.
+    EXPECT_EQ(index.filter("rainy"), QStringList{});
+    EXPECT_EQ(index.filter("morning"), QStringList{"a"});
+    EXPECT_FALSE(index.contains("new"));
+
+    EXPECT_EQ(index.filter(entries, ""), entries);
+    EXPECT_EQ(index.filter("\t"), index.ids());
+}
+
+TEST(EntrySearchTest, IndexCopiesAreIndependent)
+{
+    Index original(journal());
+    Index copy = original;
+    copy.update({makeEntry("z", "", "zebra")});
+    EXPECT_EQ(original.count(), 5);
+    EXPECT_TRUE(original.filter("zebra").isEmpty());
+    EXPECT_EQ(copy.ids(), QStringList{"z"});
+}
+
+TEST(EntrySearchTest, SnippetShowsTheEarliestHitInTheTextAsWritten)
+{
+    const QString tidy =
+        QStringLiteral("  We met at the Café Lumière near the old harbour and talked for hours.  ");
+    QList<Entry> entries{
+        makeEntry("tidy", "", "raw fallback text", tidy, {}, QStringLiteral("A coffee summary.")),
+        makeEntry("blank", "", "Only the raw words speak here.", QStringLiteral(" \n ")),
+        makeEntry("summary", "", "Nothing relevant in the body of this entry at all.", std::nullopt, {},
+                  QStringLiteral("The keyword hides in the summary.")),
+        makeEntry("empty", "Title only", " \n"),
+    };
+    const Index index(entries);
+
+    EXPECT_EQ(index.snippet("tidy", "cafe", 100), tidy.trimmed());
+    EXPECT_EQ(index.snippet("tidy", "LUMIERE", 24), QStringLiteral("…Lumière near the…"));
+    // The earliest hit wins, whichever token found it.
+    EXPECT_EQ(index.snippet("tidy", "hours cafe", 16), QStringLiteral("…Café…"));
+    EXPECT_EQ(index.snippet("blank", "words", 100), QStringLiteral("Only the raw words speak here."));
+    EXPECT_EQ(index.snippet("summary", "keyword", 100), QStringLiteral("The keyword hides in the summary."));
+    // Nothing hit: the start of the first candidate.
+    EXPECT_EQ(index.snippet("summary", "zebra", 20), QStringLiteral("Nothing relevant…"));
+    EXPECT_EQ(index.snippet("summary", "", 20), QStringLiteral("Nothing relevant…"));
+    EXPECT_EQ(index.snippet("summary", "zebra", 2), QStringLiteral("No"));
+
+    EXPECT_EQ(index.snippet("missing", "cafe", 100), std::nullopt);
+    EXPECT_EQ(index.snippet("tidy", "cafe", 0), std::nullopt);
+    EXPECT_EQ(index.snippet("empty", "title", 100), std::nullopt);
+}
+
+TEST(EntrySearchTest, SnippetIsCutFromTheTextOfTheLastUpdate)
+{
+    Entry entry = makeEntry("a", "", "The old words of the entry.");
+    Index index({entry});
+    entry.transcript.raw = QStringLiteral("Completely new words.");
+    EXPECT_EQ(index.snippet("a", "old", 100), QStringLiteral("The old words of the entry."));
+    index.update({entry});
+    EXPECT_EQ(index.snippet("a", "old", 100), QStringLiteral("Completely new words."));
+}
+
+} // namespace
+} // namespace jg

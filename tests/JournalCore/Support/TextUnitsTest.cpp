@@ -1,0 +1,90 @@
+#include "JournalCore/Support/TextUnits.h"
+
+#include <gtest/gtest.h>
+#include <QString>
+#include <QStringList>
+
+using namespace jg;
+
+namespace {
+
+struct BlankCase {
+    const char16_t* text;
+    bool blank;
+    const char16_t* trimmed;
+};
+
+class TextUnitsBlankTest : public ::testing::TestWithParam<BlankCase> {};
+
+TEST_P(TextUnitsBlankTest, TrimsWhiteSpaceAndLineBreaksOnlyAtTheEnds)
+{
+    const QString text = QString::fromUtf16(GetParam().text);
+    EXPECT_EQ(TextUnits::isBlank(text), GetParam().blank);
+    EXPECT_EQ(TextUnits::trimmedWhiteSpace(text).toString(), QString::fromUtf16(GetParam().trimmed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextUnitsBlankTest,
+    ::testing::Values(BlankCase{u"", true, u""}, BlankCase{u" \t\r\n", true, u""},
+                      // No-break, ideographic and line-separator spaces are white space too.
+                      BlankCase{u"\u00A0\u3000\u2028\u0085", true, u""},
+                      BlankCase{u"  two words \n", false, u"two words"},
+                      BlankCase{u"\u3000\u65E5\u8A18\u3000", false, u"\u65E5\u8A18"},
+                      // A zero-width space or joiner is not white space: the text is not blank.
+                      BlankCase{u"\u200B", false, u"\u200B"}, BlankCase{u" \u200D ", false, u"\u200D"},
+                      BlankCase{u"\U0001F600 ", false, u"\U0001F600"}));
+
+// Callers that trim with QString::trimmed() and callers that ask isBlank()
+// must agree on what blank means.
+TEST(TextUnitsTest, TrimmingAgreesWithQtForEveryCodePointOfTheBasicPlane)
+{
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        const QString text = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
+        const QString alone(QChar{static_cast<char16_t>(c)});
+        ASSERT_EQ(TextUnits::isBlank(alone), alone.trimmed().isEmpty()) << "U+" << std::hex << unsigned(c);
+        ASSERT_EQ(TextUnits::trimmedWhiteSpace(alone).toString(), alone.trimmed())
+            << "U+" << std::hex << unsigned(c);
+        ASSERT_EQ(TextUnits::words(text).size(), text.simplified().split(u' ').size())
+            << "U+" << std::hex << unsigned(c);
+    }
+}
+
+TEST(TextUnitsTest, CharacterBoundariesKeepClustersWhole)
+{
+    const QString text = QStringLiteral("a\r\ne\u0301") + QString::fromUtf16(u"\U0001F469\u200D\U0001F4BB") +
+                         QStringLiteral("b");
+    QList<qsizetype> boundaries;
+    for (qsizetype offset = -1; offset <= text.size() + 1; ++offset) {
+        if (TextUnits::isCharacterBoundary(text, offset)) {
+            boundaries.append(offset);
+        }
+    }
+    // a | CR LF | e + accent | woman ZWJ laptop | b, plus the offsets outside.
+    EXPECT_EQ(boundaries, (QList<qsizetype>{-1, 0, 1, 3, 5, 10, 11, 12}));
+    std::vector<qsizetype> starts = TextUnits::characterStarts(text);
+    EXPECT_EQ(starts, (std::vector<qsizetype>{0, 1, 3, 5, 10, 11}));
+}
+
+TEST(TextUnitsTest, SpacingMarksAndSkinTonesBelongToTheCharacterBefore)
+{
+    // Devanagari "ka" with a visarga, Thai "ko kai" with "sara am", a thumb
+    // with a skin tone: one character each, as a reader sees them.
+    EXPECT_EQ(TextUnits::characterCount(QString::fromUtf16(u"\u0915\u0903")), 1);
+    EXPECT_EQ(TextUnits::characterCount(QString::fromUtf16(u"\u0E01\u0E33")), 1);
+    EXPECT_EQ(TextUnits::characterCount(QString::fromUtf16(u"\U0001F44D\U0001F3FD")), 1);
+    EXPECT_EQ(TextUnits::firstCharacters(QString::fromUtf16(u"\u0E01\u0E33\u0E01"), 1).size(), 2);
+}
+
+TEST(TextUnitsTest, WordsStopAtTheLimit)
+{
+    const QString text = QStringLiteral("  one\ttwo\u3000three\n\nfour ");
+    EXPECT_EQ(TextUnits::words(text), (QList<QStringView>{u"one", u"two", u"three", u"four"}));
+    EXPECT_EQ(TextUnits::words(text, 2), (QList<QStringView>{u"one", u"two"}));
+    EXPECT_TRUE(TextUnits::words(text, 0).isEmpty());
+    EXPECT_TRUE(TextUnits::words(QStringLiteral(" \n ")).isEmpty());
+}
+
+} // namespace

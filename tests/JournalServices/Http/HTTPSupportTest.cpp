@@ -1,0 +1,664 @@
+#include "JournalServices/Http/HTTPSupport.h"
+
+#include "support/LoopbackServer.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <QTemporaryDir>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+using namespace jg;
+using jg::test::LoopbackServer;
+using Reply = LoopbackServer::Reply;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::shared_ptr<HTTPSession>
+testSession(SessionConfiguration configuration = ProviderSession::configuration())
+{
+    return std::make_shared<HTTPSession>(std::move(configuration));
+}
+
+// Runs the call and returns the JournalError it throws; fails the test when it throws none.
+template <typename Call> JournalError thrownError(Call&& call)
+{
+    try {
+        call();
+    } catch (const JournalError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no JournalError was thrown";
+    return JournalError::cancelled();
+}
+
+// A port on 127.0.0.1 where nothing listens.
+int closedPort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(socket);
+    return ntohs(address.sin_port);
+}
+
+QUrl closedURL()
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+// MARK: Addresses and secrets
+
+TEST(HTTPSupportTest, ProxyURLJoinsBaseAndRouteWithExactlyOneSlash)
+{
+    const QUrl expected(QStringLiteral("https://ai.example.com/api/v1/ai/elevenlabs/speech-to-text"));
+    for (const char* base : {"https://ai.example.com/api/v1/ai///", "https://ai.example.com/api/v1/ai",
+                             "https://ai.example.com/api/v1/ai/"}) {
+        EXPECT_EQ(ProviderAuth::proxyURL(QUrl(QString::fromLatin1(base)),
+                                         QStringLiteral("elevenlabs/speech-to-text")),
+                  expected)
+            << base;
+    }
+    EXPECT_EQ(ProviderAuth::defaultProxyBaseURL().scheme(), QStringLiteral("https"));
+    EXPECT_EQ(ProviderAuth::defaultProxyBaseURL().path(), QStringLiteral("/api/v1/ai"));
+}
+
+TEST(HTTPSupportTest, RequiredSecretTrimsAndTreatsBlankAsMissing)
+{
+    InMemorySecretStore store({{SecretKey::deepSeekAPIKey, QStringLiteral("  sk-live \n")},
+                               {SecretKey::elevenLabsAPIKey, QStringLiteral("  \n")}});
+    EXPECT_EQ(requiredSecret(store, SecretKey::deepSeekAPIKey), QStringLiteral("sk-live"));
+    EXPECT_EQ(thrownError([&] { requiredSecret(store, SecretKey::elevenLabsAPIKey); }),
+              JournalError::missingAPIKey(SecretKey::elevenLabsAPIKey));
+    EXPECT_EQ(thrownError([&] { requiredSecret(store, SecretKey::s3AccessKey); }),
+              JournalError::missingAPIKey(SecretKey::s3AccessKey));
+}
+
+TEST(HTTPSupportTest, OwnKeyResolvesToTheVendorWithItsHeader)
+{
+    auto store = std::make_shared<InMemorySecretStore>();
+    const auto auth = ProviderAuth::ownKey(store);
+    const AuthTarget target{SecretKey::deepSeekAPIKey, QUrl(QStringLiteral("https://vendor.example/chat")),
+                            QStringLiteral("Authorization"), QStringLiteral("Bearer "),
+                            QStringLiteral("deepseek/chat/completions")};
+    EXPECT_FALSE(auth.isProxy());
+    EXPECT_EQ(thrownError([&] { auth.resolve(target); }),
+              JournalError::missingAPIKey(SecretKey::deepSeekAPIKey));
+
+    // The key is read at each request, so a key added later is used.
+    store->setSecret(QStringLiteral(" sk-1\n"), SecretKey::deepSeekAPIKey);
+    EXPECT_EQ(auth.resolve(target), (ResolvedAuth{target.vendorEndpoint, QStringLiteral("Authorization"),
+                                                  QStringLiteral("Bearer sk-1"), false}));
+}
+
+TEST(HTTPSupportTest, ProxyResolvesToItsRouteWithTheCurrentToken)
+{
+    std::optional<QString> token;
+    const auto auth =
+        ProviderAuth::proxy([&] { return token; }, QUrl(QStringLiteral("https://ai.example.com/v1/")));
+    const AuthTarget target{SecretKey::elevenLabsAPIKey, QUrl(QStringLiteral("https://vendor.example/stt")),
+                            QStringLiteral("xi-api-key"), QString(),
+                            QStringLiteral("elevenlabs/speech-to-text")};
+    EXPECT_TRUE(auth.isProxy());
+
+    for (const std::optional<QString>& blank :
+         {std::optional<QString>(), std::optional(QStringLiteral(" \n"))}) {
+        token = blank;
+        EXPECT_EQ(thrownError([&] { auth.resolve(target); }), JournalError::plan(PlanBlock::signedOut));
+    }
+    token = QStringLiteral(" tok-1\n");
+    EXPECT_EQ(auth.resolve(target),
+              (ResolvedAuth{QUrl(QStringLiteral("https://ai.example.com/v1/elevenlabs/speech-to-text")),
+                            QStringLiteral("Authorization"), QStringLiteral("Bearer tok-1"), true}));
+    token = QStringLiteral("tok-2");
+    EXPECT_EQ(auth.resolve(target).headerValue, QStringLiteral("Bearer tok-2"));
+}
+
+TEST(HTTPSupportTest, SessionTokenGoesOverPlainHttpOnlyToThisMachine)
+{
+    const AuthTarget target{SecretKey::elevenLabsAPIKey, QUrl(), QStringLiteral("xi-api-key"), QString(),
+                            QStringLiteral("elevenlabs/speech-to-text")};
+    const auto tokenReader = [] {
+        return std::optional(QStringLiteral("tok"));
+    };
+    for (const char* base : {"http://ai.example.com/api/v1/ai", "http://10.0.0.1:8080/ai",
+                             "ftp://ai.example.com/", "ftp://127.0.0.1/ai"}) {
+        const auto auth = ProviderAuth::proxy(tokenReader, QUrl(QString::fromLatin1(base)));
+        EXPECT_EQ(thrownError([&] { auth.resolve(target); }),
+                  JournalError::invalidResponse(QStringLiteral("The AI proxy address must use https")))
+            << base;
+    }
+    for (const char* base : {"http://127.0.0.1:8080/ai", "http://127.9.0.1/ai", "http://localhost:9/ai",
+                             "http://[::1]:8080/ai", "HTTPS://ai.example.com/ai"}) {
+        const auto auth = ProviderAuth::proxy(tokenReader, QUrl(QString::fromLatin1(base)));
+        EXPECT_EQ(auth.resolve(target).headerValue, QStringLiteral("Bearer tok")) << base;
+    }
+}
+
+// MARK: Error texts
+
+TEST(HTTPSupportTest, ErrorMessageTakesAtMost500CharactersOfTheFirst2000Bytes)
+{
+    EXPECT_EQ(HTTP::errorMessage(QByteArray(5000, 'x')), QString(500, QLatin1Char('x')));
+    EXPECT_EQ(HTTP::errorMessage(QByteArray()), QStringLiteral("No response body"));
+    EXPECT_EQ(HTTP::errorMessage(" \n\t\r\n "), QStringLiteral("No response body"));
+    EXPECT_EQ(HTTP::errorMessage("  busy \n"), QStringLiteral("busy"));
+
+    // A cut inside a multi-byte character still gives a message, ending in U+FFFD.
+    QByteArray split = QByteArray(1999, 'a') + "\xC3\xA9" + QByteArray(100, 'b');
+    EXPECT_EQ(HTTP::errorMessage(split), QString(500, QLatin1Char('a')));
+    QByteArray shortSplit = QByteArray(1997, ' ') + "ab\xE2\x82\xAC";
+    EXPECT_EQ(HTTP::errorMessage(shortSplit), QStringLiteral("ab\uFFFD"));
+
+    // Characters are user-perceived: "e" with a combining accent counts once.
+    QByteArray combining;
+    for (int i = 0; i < 600; ++i) {
+        combining += "e\xCC\x81";
+    }
+    const QString message = HTTP::errorMessage(combining);
+    EXPECT_EQ(message.size(), 1000);
+    EXPECT_TRUE(message.endsWith(QStringLiteral("e\u0301")));
+}
+
+TEST(HTTPSupportTest, ProxyErrorReadsTheEnvelopeOrFallsBackToTheBody)
+{
+    struct Case {
+        int status;
+        QByteArray body;
+        JournalError expected;
+    };
+    const QByteArray notJSON = "<html>Too Many Requests</html>";
+    const Case cases[] = {
+        {429, R"({"error":{"code":"  Rate_LIMITED \n","message":"  Slow down  "}})",
+         JournalError::providerRejected(429, QStringLiteral("rate_limited: Slow down"))},
+        {429, R"({"error":{"code":"Rate_Limited","message":"  "}})",
+         JournalError::providerRejected(429, QStringLiteral("rate_limited"))},
+        {429, R"({"error":{"code":"quota"}})", JournalError::providerRejected(429, QStringLiteral("quota"))},
+        {429, R"({"error":{"code":" ","message":"Slow down"}})",
+         JournalError::providerRejected(429,
+                                        QStringLiteral(R"({"error":{"code":" ","message":"Slow down"}})"))},
+        {429, notJSON, JournalError::providerRejected(429, QString::fromLatin1(notJSON))},
+        {502, R"({"error":{"code":7,"message":"x"}})",
+         JournalError::providerRejected(502, QStringLiteral(R"({"error":{"code":7,"message":"x"}})"))},
+        {503, R"({"error":"overloaded"})",
+         JournalError::providerRejected(503, QStringLiteral(R"({"error":"overloaded"})"))},
+        {400, QByteArray(), JournalError::providerRejected(400, QStringLiteral("No response body"))},
+        {401, R"({"error":{"code":"rate_limited","message":"x"}})",
+         JournalError::plan(PlanBlock::sessionExpired)},
+        {401, QByteArray(), JournalError::plan(PlanBlock::sessionExpired)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HTTP::proxyError(c.status, c.body), c.expected) << c.body.constData();
+    }
+
+    const QByteArray longEnvelope =
+        R"({"error":{"code":"too_long","message":")" + QByteArray(800, 'm') + R"("}})";
+    EXPECT_EQ(HTTP::proxyError(422, longEnvelope).text(),
+              QStringLiteral("too_long: ") + QString(490, QLatin1Char('m')));
+}
+
+TEST(HTTPSupportTest, ValidatePassesOnly2xxAndSortsRejectionsByPeer)
+{
+    const auto response = [](int status) {
+        HTTPResponse value;
+        value.statusCode = status;
+        return value;
+    };
+    for (int status : {200, 204, 299}) {
+        EXPECT_NO_THROW(HTTP::validate(response(status), "x", false)) << status;
+        EXPECT_NO_THROW(HTTP::validate(response(status), "x", true)) << status;
+    }
+    for (int status : {199, 300, 404, 500}) {
+        EXPECT_EQ(thrownError([&] { HTTP::validate(response(status), "nope", false); }),
+                  JournalError::providerRejected(status, QStringLiteral("nope")))
+            << status;
+    }
+    EXPECT_EQ(thrownError([&] { HTTP::validate(response(401), "bad key", false); }),
+              JournalError::providerRejected(401, QStringLiteral("bad key")));
+    EXPECT_EQ(thrownError([&] { HTTP::validate(response(401), "bad key", true); }),
+              JournalError::plan(PlanBlock::sessionExpired));
+    EXPECT_EQ(thrownError([&] { HTTP::validate(response(0), "", false); }),
+              JournalError::invalidResponse(QStringLiteral("Not an HTTP response")));
+}
+
+TEST(HTTPSupportTest, TransportFailuresBecomeShortNetworkTexts)
+{
+    struct Case {
+        std::exception_ptr error;
+        QString description;
+    };
+    const auto network = [](const char* text) {
+        return JournalError::network(QString::fromLatin1(text)).errorDescription();
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(URLError(URLError::timedOut)), network("The request timed out")},
+        {std::make_exception_ptr(URLError(URLError::notConnectedToInternet)),
+         network("Not connected to the internet")},
+        {std::make_exception_ptr(URLError(URLError::networkConnectionLost)),
+         network("The network connection was lost")},
+        {std::make_exception_ptr(URLError(URLError::cannotFindHost)), network("Cannot find the server")},
+        {std::make_exception_ptr(URLError(URLError::dnsLookupFailed)), network("Cannot find the server")},
+        {std::make_exception_ptr(URLError(URLError::cannotConnectToHost)),
+         network("Cannot connect to the server")},
+        {std::make_exception_ptr(URLError(URLError::secureConnectionFailed)),
+         network("Secure connection failed")},
+        {std::make_exception_ptr(URLError(URLError::serverCertificateUntrusted)),
+         network("Secure connection failed")},
+        {std::make_exception_ptr(URLError(URLError::serverCertificateHasBadDate)),
+         network("Secure connection failed")},
+        {std::make_exception_ptr(URLError(URLError::serverCertificateNotYetValid)),
+         network("Secure connection failed")},
+        {std::make_exception_ptr(URLError(URLError::serverCertificateHasUnknownRoot)),
+         network("Secure connection failed")},
+        {std::make_exception_ptr(URLError(-1011)), network("URL error -1011")},
+        {std::make_exception_ptr(URLError(42)), network("URL error 42")},
+        {std::make_exception_ptr(URLError(URLError::cancelled)), QStringLiteral("Cancelled")},
+        {std::make_exception_ptr(std::system_error(ECONNREFUSED, std::generic_category())),
+         network("Cannot connect to the server")},
+        {std::make_exception_ptr(std::system_error(ETIMEDOUT, std::system_category())),
+         network("The request timed out")},
+        {std::make_exception_ptr(std::system_error(ECANCELED, std::generic_category())),
+         QStringLiteral("Cancelled")},
+        {std::make_exception_ptr(std::system_error(ENOSPC, std::generic_category())),
+         network("std::system_error")},
+        {std::make_exception_ptr(std::runtime_error("curl said something")), network("std::runtime_error")},
+        {std::make_exception_ptr(7), network("int")},
+        {std::make_exception_ptr(JournalError::storage(QStringLiteral("disk full"))),
+         QStringLiteral("Storage problem: disk full")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HTTP::mapTransportError(c.error).errorDescription(), c.description);
+    }
+}
+
+// MARK: AI routing mode
+
+TEST(HTTPSupportTest, DecideRoutesByChoiceKeysAndAccount)
+{
+    struct Case {
+        bool useOwnKeys;
+        bool hasOwnKeys;
+        std::optional<bool> managedActive;
+        AIMode expected;
+        QString label;
+    };
+    const Case cases[] = {
+        {true, true, true, AIMode::ownKeys(), QStringLiteral("own-keys")},
+        {true, true, std::nullopt, AIMode::ownKeys(), QStringLiteral("own-keys")},
+        {true, false, true, AIMode::managed(), QStringLiteral("managed")},
+        {false, true, true, AIMode::managed(), QStringLiteral("managed")},
+        {false, true, false, AIMode::none(PlanBlock::signedOut), QStringLiteral("none(signed_out)")},
+        {false, false, std::nullopt, AIMode::none(PlanBlock::signedOut), QStringLiteral("none(signed_out)")},
+        {true, false, std::nullopt, AIMode::none(PlanBlock::signedOut), QStringLiteral("none(signed_out)")},
+    };
+    for (const Case& c : cases) {
+        const AIMode mode = AIMode::decide(c.useOwnKeys, c.hasOwnKeys, c.managedActive);
+        EXPECT_EQ(mode, c.expected) << c.label.toStdString();
+        EXPECT_EQ(mode.label(), c.label);
+    }
+    EXPECT_EQ(AIMode::none(PlanBlock::sessionExpired).label(), QStringLiteral("none(session_expired)"));
+    EXPECT_NE(AIMode::none(PlanBlock::sessionExpired), AIMode::none(PlanBlock::signedOut));
+}
+
+// MARK: Deadlines
+
+TEST(HTTPSupportTest, WithDeadlineReturnsTheResultOrTimesOutOrPassesTheOperationsError)
+{
+    EXPECT_EQ(HTTP::withDeadline(5, [](std::stop_token) { return 42; }), 42);
+
+    const auto waitsForStop = [](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            std::this_thread::sleep_for(1ms);
+        }
+        throw URLError(URLError::cancelled);
+    };
+    for (double seconds : {-3.0, 0.0, 0.05}) {
+        try {
+            HTTP::withDeadline(seconds, waitsForStop);
+            ADD_FAILURE() << "no time-out after " << seconds;
+        } catch (const URLError& error) {
+            EXPECT_EQ(error.code(), URLError::timedOut) << seconds;
+        }
+    }
+
+    EXPECT_THROW(HTTP::withDeadline(5, [](std::stop_token) -> int { throw std::runtime_error("own"); }),
+                 std::runtime_error);
+
+    // Stopping the caller reaches the operation; that is a cancellation, not a time-out.
+    std::stop_source caller;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(30ms);
+        caller.request_stop();
+    });
+    try {
+        HTTP::withDeadline(30, waitsForStop, caller.get_token());
+        ADD_FAILURE() << "no cancellation";
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.code(), URLError::cancelled);
+    }
+}
+
+// MARK: Exchanges with a fake server
+
+TEST(HTTPSupportTest, SendReturnsTheBodyOfASuccessfulAnswerUnread)
+{
+    LoopbackServer server;
+    server.replyAlways(Reply::text(200, "<html><body>Gateway login</body></html>", "text/html"));
+    auto session = testSession();
+    HTTPRequest request(server.url(QStringLiteral("/v1/thing?x=1")), "POST", 10);
+    request.body = R"({"a":1})";
+    request.setHeader("Content-Type", "application/json");
+    request.setHeader("Authorization", "Bearer tok");
+
+    const HTTPResult result = HTTP::send(request, *session, 90, false);
+    EXPECT_EQ(result.response.statusCode, 200);
+    EXPECT_EQ(result.body, "<html><body>Gateway login</body></html>");
+    EXPECT_EQ(result.response.header("content-type"), std::optional<QByteArray>("text/html"));
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const auto sent = server.requests().first();
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.path, "/v1/thing?x=1");
+    EXPECT_EQ(sent.body, R"({"a":1})");
+    EXPECT_EQ(sent.header("authorization"), std::optional<QByteArray>("Bearer tok"));
+    EXPECT_EQ(sent.header("content-type"), std::optional<QByteArray>("application/json"));
+    EXPECT_FALSE(sent.header("expect"));
+    EXPECT_FALSE(sent.header("cookie"));
+}
+
+TEST(HTTPSupportTest, SendTurnsRejectionsIntoTheirErrorTexts)
+{
+    struct Case {
+        Reply reply;
+        bool proxy;
+        QString description;
+    };
+    const Case cases[] = {
+        {Reply::json(429, R"({"error":{"code":" Rate_Limited ","message":" Too many requests "}})"), true,
+         QStringLiteral("Provider rejected the request (429): rate_limited: Too many requests")},
+        {Reply::json(401, R"({"error":{"code":"unauthorized","message":"token expired"}})"), true,
+         QStringLiteral("Your session expired: sign in again")},
+        {Reply::json(401, R"({"detail":{"status":"invalid_api_key","message":"Invalid API key"}})"), false,
+         QStringLiteral(
+             R"(Provider rejected the request (401): {"detail":{"status":"invalid_api_key","message":"Invalid API key"}})")},
+        {Reply::text(502, "<html><body>Bad Gateway</body></html>\n", "text/html"), true,
+         QStringLiteral("Provider rejected the request (502): <html><body>Bad Gateway</body></html>")},
+        {Reply::text(503, "", "text/plain"), false,
+         QStringLiteral("Provider rejected the request (503): No response body")},
+    };
+    LoopbackServer server;
+    auto session = testSession();
+    for (const Case& c : cases) {
+        server.replyAlways(c.reply);
+        const HTTPRequest request(server.url(QStringLiteral("/api/v1/ai/deepseek/chat/completions")), "POST",
+                                  10);
+        EXPECT_EQ(thrownError([&] { HTTP::send(request, *session, 90, c.proxy); }).errorDescription(),
+                  c.description);
+    }
+}
+
+TEST(HTTPSupportTest, SilentServerPastTheDeadlineTimesOut)
+{
+    LoopbackServer server;
+    Reply silent = Reply::json(200, "{}");
+    silent.delay = 10s;
+    server.replyAlways(silent);
+    auto session = testSession();
+    const HTTPRequest request(server.url(), "GET", 60);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(thrownError([&] { HTTP::send(request, *session, 0.3, false); }).errorDescription(),
+              QStringLiteral("Network problem: The request timed out"));
+    EXPECT_LT(secondsSince(start), 3.0);
+}
+
+TEST(HTTPSupportTest, SilentServerPastTheRequestsIdleTimeOutTimesOut)
+{
+    LoopbackServer server;
+    Reply silent = Reply::json(200, "{}");
+    silent.delay = 10s;
+    server.replyAlways(silent);
+    auto session = testSession();
+    const HTTPRequest request(server.url(), "GET", 1);
+
+    EXPECT_EQ(thrownError([&] { HTTP::send(request, *session, std::nullopt, false); }).errorDescription(),
+              QStringLiteral("Network problem: The request timed out"));
+}
+
+TEST(HTTPSupportTest, CancelledTransferReturnsPromptlyWhileDataFlows)
+{
+    LoopbackServer server;
+    Reply streaming = Reply::text(200, "", "application/octet-stream");
+    streaming.stream = LoopbackServer::Stream{QByteArray(4096, 'z'), 5ms, 1000};
+    server.replyAlways(streaming);
+    auto session = testSession();
+    const HTTPRequest request(server.url(QStringLiteral("/big")), "GET", 30);
+
+    std::stop_source stop;
+    std::atomic<double> stoppedAt = 0;
+    const auto start = std::chrono::steady_clock::now();
+    std::jthread canceller([&] {
+        ASSERT_TRUE(server.waitForRequests(1));
+        std::this_thread::sleep_for(150ms);
+        stoppedAt = secondsSince(start);
+        stop.request_stop();
+    });
+    const JournalError error =
+        thrownError([&] { HTTP::send(request, *session, 90, false, stop.get_token()); });
+    const double returnedAt = secondsSince(start);
+    canceller.join();
+
+    EXPECT_EQ(error, JournalError::cancelled());
+    // The cancel must not wait for a progress tick (about a second on libcurl).
+    EXPECT_LT(returnedAt - stoppedAt, 0.25);
+}
+
+TEST(HTTPSupportTest, CancelWhileWaitingForASilentServerIsPrompt)
+{
+    LoopbackServer server;
+    Reply silent = Reply::json(200, "{}");
+    silent.delay = 10s;
+    server.replyAlways(silent);
+    auto session = testSession();
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(thrownError([&] {
+                  HTTP::send(HTTPRequest(server.url(), "GET"), *session, 90, false, stop.get_token());
+              }),
+              JournalError::cancelled());
+
+    std::stop_source later;
+    std::jthread canceller([&] {
+        ASSERT_TRUE(server.waitForRequests(1));
+        later.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(thrownError([&] {
+                  HTTP::send(HTTPRequest(server.url(), "GET"), *session, 90, false, later.get_token());
+              }),
+              JournalError::cancelled());
+    EXPECT_LT(secondsSince(start), 2.0);
+}
+
+TEST(HTTPSupportTest, UnreachableServerAndGarbageAnswersGiveTheirTexts)
+{
+    auto session = testSession();
+    EXPECT_EQ(thrownError([&] {
+                  HTTP::send(HTTPRequest(closedURL(), "GET", 5), *session, 90, false);
+              }).errorDescription(),
+              QStringLiteral("Network problem: Cannot connect to the server"));
+
+    // A peer that answers without a status line.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::jthread peer([listener] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        char buffer[4096];
+        [[maybe_unused]] const auto received = ::read(connection, buffer, sizeof buffer);
+        const char garbage[] = "SSH-2.0-OpenSSH_9.2\r\n";
+        [[maybe_unused]] const auto written = ::write(connection, garbage, sizeof garbage - 1);
+        ::close(connection);
+    });
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/").arg(ntohs(address.sin_port)));
+    EXPECT_EQ(thrownError([&] { HTTP::send(HTTPRequest(url, "GET", 5), *session, 90, false); }),
+              JournalError::invalidResponse(QStringLiteral("Not an HTTP response")));
+    peer.join();
+    ::close(listener);
+}
+
+TEST(HTTPSupportTest, BodyIsStreamedFromAFileAndAnswersIntoAFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString bodyPath = folder.filePath(QStringLiteral("body.bin"));
+    QByteArray content;
+    for (int i = 0; i < 300000; ++i) {
+        content.append(char(i % 251));
+    }
+    {
+        QFile file(bodyPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    LoopbackServer server([](const LoopbackServer::Request& request) {
+        return Reply::text(200, request.body.right(1000), "application/octet-stream");
+    });
+    auto session = testSession();
+    HTTPRequest upload(server.url(QStringLiteral("/upload")), "PUT", 10);
+    upload.bodyFile = bodyPath;
+    upload.setHeader("Content-Type", "application/octet-stream");
+    const QString answerPath = folder.filePath(QStringLiteral("answer.bin"));
+    const HTTPResponse response = session->download(upload, answerPath);
+
+    EXPECT_EQ(response.statusCode, 200);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().body, content);
+    QFile answer(answerPath);
+    ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(answer.readAll(), content.right(1000));
+
+    upload.bodyFile = folder.filePath(QStringLiteral("gone.bin"));
+    EXPECT_EQ(thrownError([&] { HTTP::send(upload, *session, 90, false); }).errorDescription(),
+              QStringLiteral("Network problem: URL error -1100"));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(HTTPSupportTest, SessionKeepsConnectionsAndAtMostTheLimitPerHost)
+{
+    std::atomic<int> inFlight = 0;
+    std::atomic<int> mostInFlight = 0;
+    LoopbackServer server([&](const LoopbackServer::Request&) {
+        const int now = ++inFlight;
+        int seen = mostInFlight;
+        while (now > seen && !mostInFlight.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(150ms);
+        --inFlight;
+        return Reply::json(200, "{}");
+    });
+    SessionConfiguration configuration = ProviderSession::configuration();
+    configuration.maximumConnectionsPerHost = 2;
+    auto session = testSession(configuration);
+
+    {
+        std::vector<std::jthread> workers;
+        for (int i = 0; i < 6; ++i) {
+            workers.emplace_back(
+                [&] { HTTP::send(HTTPRequest(server.url(), "GET", 10), *session, 30, false); });
+        }
+    }
+    EXPECT_EQ(server.requests().size(), 6);
+    EXPECT_EQ(mostInFlight, 2);
+
+    // Sequential requests to one host reuse the kept connection.
+    const auto before = server.requests().size();
+    HTTP::send(HTTPRequest(server.url(), "GET", 10), *session, 30, false);
+    HTTP::send(HTTPRequest(server.url(), "GET", 10), *session, 30, false);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    EXPECT_EQ(requests[before].remotePort, requests[before + 1].remotePort);
+}
+
+TEST(HTTPSupportTest, OfflineRequestWaitsForTheNetworkButLoopbackNeverWaits)
+{
+    SessionConfiguration configuration = ProviderSession::configuration();
+    configuration.isOnline = [] {
+        return false;
+    };
+    configuration.resourceTimeoutSeconds = 1.2;
+    configuration.connectTo.insert(QStringLiteral("api.vendor.test"),
+                                   QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+    const HTTPRequest remote(QUrl(QStringLiteral("http://api.vendor.test/v1")), "GET", 30);
+
+    auto waiting = testSession(configuration);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(thrownError([&] { HTTP::send(remote, *waiting, 30, false); }).errorDescription(),
+              QStringLiteral("Network problem: The request timed out"));
+    EXPECT_GE(secondsSince(start), 1.0);
+
+    configuration.waitsForConnectivity = false;
+    auto failing = testSession(configuration);
+    EXPECT_EQ(thrownError([&] { HTTP::send(remote, *failing, 30, false); }).errorDescription(),
+              QStringLiteral("Network problem: Not connected to the internet"));
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(thrownError([&] {
+                  HTTP::send(HTTPRequest(closedURL(), "GET", 30), *waiting, 30, false);
+              }).errorDescription(),
+              QStringLiteral("Network problem: Cannot connect to the server"));
+    EXPECT_LT(secondsSince(start), 1.0);
+}
+
+TEST(HTTPSupportTest, OfflineRequestGoesOutOnceTheNetworkIsBack)
+{
+    // The vendor's name leads to a port where nothing listens until the
+    // network "comes back": the first look at the network finds it down and
+    // brings the fake up, the second finds it up.
+    const int port = closedPort();
+    std::unique_ptr<LoopbackServer> server;
+    int probes = 0;
+    SessionConfiguration configuration = ProviderSession::configuration();
+    configuration.isOnline = [&] {
+        if (++probes == 1) {
+            server = std::make_unique<LoopbackServer>(
+                [](const LoopbackServer::Request&) { return Reply::json(200, R"({"ok":true})"); }, port);
+            return false;
+        }
+        return true;
+    };
+    configuration.connectTo.insert(QStringLiteral("api.vendor.test"),
+                                   QStringLiteral("127.0.0.1:%1").arg(port));
+    auto session = testSession(configuration);
+
+    const HTTPRequest remote(QUrl(QStringLiteral("http://api.vendor.test/v1")), "GET", 30);
+    const HTTPResult result = HTTP::send(remote, *session, 30, false);
+    EXPECT_EQ(result.body, R"({"ok":true})");
+    EXPECT_EQ(probes, 2);
+    ASSERT_EQ(server->requests().size(), 1);
+    EXPECT_EQ(server->requests().first().header("host"), std::optional<QByteArray>("api.vendor.test"));
+}
