@@ -6,7 +6,6 @@
 #include "JournalServices/Account/DeviceIdentity.h"
 
 #include <exception>
-#include <QStringDecoder>
 #include <utility>
 
 namespace jg {
@@ -16,16 +15,6 @@ namespace {
 // An id and its line feed take 37 bytes; room for stray white space, and
 // nothing that could be a whole file of something else.
 constexpr qint64 maxDeviceIDBytes = 4096;
-
-std::optional<QString> strictUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
-}
 
 } // namespace
 
@@ -60,7 +49,7 @@ std::optional<QString> FileDeviceIDStore::loadDeviceID() const
     if (!bytes) {
         return std::nullopt;
     }
-    const std::optional<QString> text = strictUtf8(*bytes);
+    const std::optional<QString> text = TextUnits::strictUtf8(*bytes);
     if (!text || TextUnits::isBlank(*text)) {
         return std::nullopt;
     }

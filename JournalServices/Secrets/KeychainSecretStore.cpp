@@ -1,12 +1,12 @@
 #include "JournalServices/Secrets/KeychainSecretStore.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalCore/Support/TextUnits.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <QMutex>
-#include <QStringDecoder>
 #include <thread>
 
 // GLib names a struct member "signals", which Qt defines as a keyword macro;
@@ -116,12 +116,11 @@ std::optional<QString> decodedSecret(SecretValue* value)
 {
     gsize length = 0;
     const gchar* bytes = secret_value_get(value, &length);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(QByteArrayView(bytes, qsizetype(length)));
-    if (decoder.hasError()) {
+    const std::optional<QString> text = TextUnits::strictUtf8(QByteArrayView(bytes, qsizetype(length)));
+    if (!text) {
         return std::nullopt;
     }
-    const QString trimmed = text.trimmed();
+    const QString trimmed = text->trimmed();
     if (trimmed.isEmpty()) {
         return std::nullopt;
     }
