@@ -16,6 +16,7 @@
 #include <mutex>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -578,14 +579,18 @@ TEST_F(VoiceRecorderTest, TheMeterLoopRestartsItsScheduleAfterFallingBehindWitho
 {
     replaceRecorder({.runsMeterLoop = true});
     m_recorder->startDemo();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->meterIterations() >= 2; }, 5000));
     const int iterations = m_recorder->meterIterations();
     const int resyncs = m_recorder->meterResyncs();
+    QElapsedTimer sinceJump;
+    sinceJump.start();
     m_recorder->setPendingClockJump(std::chrono::seconds(5));
-    QTest::qWait(300);
-    EXPECT_GE(m_recorder->meterResyncs() - resyncs, 1);
-    // A burst would run about a hundred late ticks at once.
-    EXPECT_LT(m_recorder->meterIterations() - iterations, 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->meterResyncs() > resyncs; }, 5000));
+    // Time for a burst to show; a burst would run about a hundred late ticks
+    // at once, where the 50 ms grid allows one per 50 ms that passed.
+    QTest::qWait(100);
+    const qint64 gridTicks = sinceJump.elapsed() / 50;
+    EXPECT_LT(m_recorder->meterIterations() - iterations, gridTicks + 30);
     EXPECT_GT(m_recorder->meterIterations(), iterations);
     m_recorder->stopDemo();
 }
