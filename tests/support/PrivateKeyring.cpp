@@ -1,6 +1,6 @@
 #include "support/PrivateKeyring.h"
 
-#include <gtest/gtest.h>
+#include <utility>
 
 #undef signals
 #include <libsecret/secret.h>
@@ -122,3 +122,25 @@ void lockDefaultCollection()
 }
 
 } // namespace jg::test::PrivateKeyring
+
+namespace jg::test {
+
+PrivateKeyringTest::PrivateKeyringTest(QStringList services, QStringList accounts)
+    : m_services(std::move(services)), m_accounts(std::move(accounts))
+{
+}
+
+void PrivateKeyringTest::SetUp()
+{
+    const QString reason = PrivateKeyring::unavailableReason();
+    if (!reason.isEmpty()) {
+        GTEST_SKIP() << reason.toStdString();
+    }
+    for (const QString& service : m_services) {
+        for (const QString& account : m_accounts) {
+            PrivateKeyring::clear(service, account);
+        }
+    }
+}
+
+} // namespace jg::test

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace jg::test {
 
@@ -31,5 +33,18 @@ void clear(const QString& service, const QString& account);
 void lockDefaultCollection();
 
 } // namespace PrivateKeyring
+
+// The fixture of tests that use the private keyring: each test is skipped
+// outside scripts/with-keyring, and starts without any item of the given
+// services and accounts, whatever ran before it.
+class PrivateKeyringTest : public ::testing::Test {
+protected:
+    PrivateKeyringTest(QStringList services, QStringList accounts);
+    void SetUp() override;
+
+private:
+    QStringList m_services;
+    QStringList m_accounts;
+};
 
 } // namespace jg::test

@@ -3,6 +3,7 @@
 #include "JournalServices/Account/DeviceIdentity.h"
 #include "support/FakeAccountService.h"
 #include "support/LogRecorder.h"
+#include "support/PipelineTestLibrary.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -20,16 +21,6 @@ std::shared_ptr<HTTPSession> testSession()
     SessionConfiguration configuration = ProviderSession::configuration();
     configuration.waitsForConnectivity = false;
     return std::make_shared<HTTPSession>(configuration);
-}
-
-template <typename Call> std::optional<JournalError> thrownError(Call&& call)
-{
-    try {
-        call();
-    } catch (const JournalError& error) {
-        return error;
-    }
-    return std::nullopt;
 }
 
 const QString email = QStringLiteral("a@b.c");
@@ -121,7 +112,7 @@ TEST_F(AccountClientTest, ABlankTokenSendsNothing)
                  [&] { client.logout(token, {}); },
                  [&] { client.revokeSession(QStringLiteral("s1"), token, {}); },
              }) {
-            EXPECT_EQ(thrownError(call), JournalError::missingAPIKey(SecretKey::sessionToken));
+            EXPECT_EQ(journalErrorThrownBy(call), JournalError::missingAPIKey(SecretKey::sessionToken));
         }
     }
     EXPECT_TRUE(fake.requests().isEmpty());
@@ -273,7 +264,7 @@ TEST(AccountClientAnswers, FailuresAndLenientAnswers)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         server.replyAlways(LoopbackServer::Reply::json(row.status, row.body));
-        EXPECT_EQ(thrownError([&] { run(row.call, row.token); }), row.expected);
+        EXPECT_EQ(journalErrorThrownBy([&] { run(row.call, row.token); }), row.expected);
     }
 
     // Lenient below the top level: one session without an id empties the
@@ -328,9 +319,9 @@ TEST(AccountClientDeadline, ASlowServiceTimesOutAtTheDeadlineAndAStopCancels)
 
     AccountClient client(fake.baseURL(), testSession(), 0.5);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(
-        thrownError([&] { client.requestCode(email, QStringLiteral("mac"), QStringLiteral("en"), {}); }),
-        JournalError::network(QStringLiteral("The request timed out")));
+    EXPECT_EQ(journalErrorThrownBy(
+                  [&] { client.requestCode(email, QStringLiteral("mac"), QStringLiteral("en"), {}); }),
+              JournalError::network(QStringLiteral("The request timed out")));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s) << "the call waited for the answer";
 
     AccountClient patient(fake.baseURL(), testSession(), 60);
@@ -340,7 +331,7 @@ TEST(AccountClientDeadline, ASlowServiceTimesOutAtTheDeadlineAndAStopCancels)
             stop.request_stop();
         }
     });
-    EXPECT_EQ(thrownError([&] { patient.logout(QStringLiteral("token"), stop.get_token()); }),
+    EXPECT_EQ(journalErrorThrownBy([&] { patient.logout(QStringLiteral("token"), stop.get_token()); }),
               JournalError::cancelled());
 }
 
@@ -359,7 +350,7 @@ TEST(AccountClientDeadline, ACallMadeOfflineEndsAtTheDeadline)
                                    QStringLiteral("127.0.0.1:%1").arg(closedPort));
     AccountClient client(QUrl(QStringLiteral("https://accounts.example.test/api/v1")),
                          std::make_shared<HTTPSession>(configuration), 0.5);
-    EXPECT_EQ(thrownError([&] { client.logout(QStringLiteral("token"), {}); }),
+    EXPECT_EQ(journalErrorThrownBy([&] { client.logout(QStringLiteral("token"), {}); }),
               JournalError::network(QStringLiteral("The request timed out")));
 }
 

@@ -21,18 +21,9 @@ const QString deviceAccount = QStringLiteral("GL_DEVICE_ID");
 const QString firstID = QStringLiteral("0b7e7c1a-8d1f-4a59-9a43-5f1d2c3b4a5e");
 const QString secondID = QStringLiteral("6f9619ff-8b86-4011-b42d-00c04fc964ff");
 
-class KeychainDeviceIDStoreTest : public ::testing::Test {
+class KeychainDeviceIDStoreTest : public test::PrivateKeyringTest {
 protected:
-    void SetUp() override
-    {
-        const QString reason = PrivateKeyring::unavailableReason();
-        if (!reason.isEmpty()) {
-            GTEST_SKIP() << reason.toStdString();
-        }
-        for (const QString& service : {testService, otherTestService}) {
-            PrivateKeyring::clear(service, deviceAccount);
-        }
-    }
+    KeychainDeviceIDStoreTest() : PrivateKeyringTest({testService, otherTestService}, {deviceAccount}) {}
 
     KeychainDeviceIDStore store{testService, 10s};
 };

@@ -3,6 +3,7 @@
 // call, so the user's own keyring is never reached.
 #include "JournalCore/Support/JournalError.h"
 #include "JournalServices/Account/KeychainDeviceIDStore.h"
+#include "support/PipelineTestLibrary.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -18,12 +19,8 @@ namespace {
 
 std::optional<JournalError> saveError(KeychainDeviceIDStore& store)
 {
-    try {
-        store.saveDeviceID(QStringLiteral("0b7e7c1a-8d1f-4a59-9a43-5f1d2c3b4a5e"));
-    } catch (const JournalError& error) {
-        return error;
-    }
-    return std::nullopt;
+    return journalErrorThrownBy(
+        [&] { store.saveDeviceID(QStringLiteral("0b7e7c1a-8d1f-4a59-9a43-5f1d2c3b4a5e")); });
 }
 
 // A socket that takes connections into its backlog and never says a word, as

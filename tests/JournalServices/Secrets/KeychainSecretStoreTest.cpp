@@ -28,21 +28,18 @@ void storeRaw(const QString& service, SecretKey key, const QByteArray& bytes)
     PrivateKeyring::store(service, SecretKeys::rawValue(key), bytes);
 }
 
-class KeychainSecretStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const QString reason = PrivateKeyring::unavailableReason();
-        if (!reason.isEmpty()) {
-            GTEST_SKIP() << reason.toStdString();
-        }
-        // Each test starts from an empty keyring, whatever ran before it.
-        for (const QString& service : {testService, otherTestService}) {
-            for (const SecretKey key : SecretKeys::allCases) {
-                PrivateKeyring::clear(service, SecretKeys::rawValue(key));
-            }
-        }
+QStringList allAccounts()
+{
+    QStringList accounts;
+    for (const SecretKey key : SecretKeys::allCases) {
+        accounts.append(SecretKeys::rawValue(key));
     }
+    return accounts;
+}
+
+class KeychainSecretStoreTest : public test::PrivateKeyringTest {
+protected:
+    KeychainSecretStoreTest() : PrivateKeyringTest({testService, otherTestService}, allAccounts()) {}
 
     KeychainSecretStore store{testService, 10s};
 };
