@@ -12,6 +12,8 @@ namespace jg {
 // the attributes service = the store's service name and account
 // "GL_DEVICE_ID", labelled "Journal Glimm: device id" when it is made, in the
 // default collection. Its data is the id as given, without a line break.
+// The Secret Service has no "readable after first unlock" class: the item is
+// readable whenever the default collection is unlocked, which at login it is.
 //
 // Calls are synchronous D-Bus exchanges (KeychainItems): make them from a
 // worker thread. Each is cancelled after `timeout`. The store holds no state.

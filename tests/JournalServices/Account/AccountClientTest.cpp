@@ -1,5 +1,6 @@
 #include "JournalServices/Account/AccountClient.h"
 
+#include "JournalServices/Account/AccountFailure.h"
 #include "JournalServices/Account/DeviceIdentity.h"
 #include "support/FakeAccountService.h"
 #include "support/LogRecorder.h"
@@ -116,6 +117,63 @@ TEST_F(AccountClientTest, ABlankTokenSendsNothing)
         }
     }
     EXPECT_TRUE(fake.requests().isEmpty());
+}
+
+TEST_F(AccountClientTest, TheFakesRefusalsAreSortedAsTheControllerWillSortThem)
+{
+    const QString token = signIn().token;
+    using Switches = FakeAccountService::Switches;
+    const auto switches = [](auto change) {
+        Switches set;
+        change(set);
+        return set;
+    };
+    const struct {
+        const char* name;
+        Switches switches;
+        AccountCall call;
+        std::function<void()> run;
+        JournalError expected;
+        AccountFailure failure;
+    } cases[] = {
+        {"a wrong code", switches([](Switches& set) { set.wrongCode = true; }), AccountCall::verify,
+         [&] { client.verify(email, FakeAccountService::signInCode(), thisDevice(), {}); },
+         JournalError::providerRejected(400, "invalid_code: That code is not right."),
+         AccountFailure::wrongCode},
+        {"an address the service refuses", Switches(), AccountCall::requestCode,
+         [&] { client.requestCode(QStringLiteral("not an address"), "mac", "en", {}); },
+         JournalError::providerRejected(400, "invalid_email: That address is not valid."),
+         AccountFailure::invalidEmail},
+        {"an expired session", switches([](Switches& set) { set.sessionExpired = true; }),
+         AccountCall::account, [&] { client.account(token, {}); },
+         JournalError::providerRejected(401, "unauthorized: Sign in again."), AccountFailure::sessionExpired},
+        {"too many requests", switches([](Switches& set) { set.tooManyRequests = true; }),
+         AccountCall::requestCode, [&] { client.requestCode(email, "mac", "en", {}); },
+         JournalError::providerRejected(429, "rate_limited: Too many requests."),
+         AccountFailure::tooManyTries},
+        {"a server error without an envelope", switches([](Switches& set) {
+             set.serverError = 503;
+             set.envelopes = false;
+         }),
+         AccountCall::logout, [&] { client.logout(token, {}); },
+         JournalError::providerRejected(503, "No response body"), AccountFailure::server},
+        {"a device already signed out", Switches(), AccountCall::revokeSession,
+         [&] { client.revokeSession(QStringLiteral("sess-404"), token, {}); },
+         JournalError::providerRejected(404, "not_found: No such session."), AccountFailure::notFound},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        fake.setSwitches(testCase.switches);
+        const std::optional<JournalError> error = journalErrorThrownBy(testCase.run);
+        EXPECT_EQ(error, testCase.expected);
+        if (error) {
+            EXPECT_EQ(AccountFailures::classify(std::make_exception_ptr(*error), testCase.call),
+                      testCase.failure);
+        }
+    }
+    // Back to normal, the session still works.
+    fake.setSwitches(Switches());
+    EXPECT_EQ(client.account(token, {}).account.email, email);
 }
 
 TEST(AccountClientRoutes, SessionIDsStayOneSegmentAndBasesGetOneSlash)
