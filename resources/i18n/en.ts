@@ -187,5 +187,38 @@
         <source>Neutral</source>
         <translation>Neutral</translation>
     </message>
+    <!-- Account -->
+    <message>
+        <source>You were signed out on this Mac. Sign in again.</source>
+        <translation>You were signed out on this computer. Sign in again.</translation>
+    </message>
+    <message>
+        <source>Too many tries. Wait a few minutes and try again.</source>
+        <translation>Too many tries. Wait a few minutes and try again.</translation>
+    </message>
+    <message>
+        <source>That code didn't work. Check the email or send a new code.</source>
+        <translation>That code didn't work. Check the email or send a new code.</translation>
+    </message>
+    <message>
+        <source>That email address didn't work. Check it and try again.</source>
+        <translation>That email address didn't work. Check it and try again.</translation>
+    </message>
+    <message>
+        <source>That device was already signed out.</source>
+        <translation>That device was already signed out.</translation>
+    </message>
+    <message>
+        <source>api.journalglimm.app is having trouble. Try again later.</source>
+        <translation>api.journalglimm.app is having trouble. Try again later.</translation>
+    </message>
+    <message>
+        <source>Can't reach api.journalglimm.app. Check your connection.</source>
+        <translation>Can't reach api.journalglimm.app. Check your connection.</translation>
+    </message>
+    <message>
+        <source>just now</source>
+        <translation>just now</translation>
+    </message>
 </context>
 </TS>

@@ -187,5 +187,38 @@
         <source>Neutral</source>
         <translation>Netral</translation>
     </message>
+    <!-- Account -->
+    <message>
+        <source>You were signed out on this Mac. Sign in again.</source>
+        <translation>Anda telah dikeluarkan di komputer ini. Masuk lagi.</translation>
+    </message>
+    <message>
+        <source>Too many tries. Wait a few minutes and try again.</source>
+        <translation>Terlalu banyak percobaan. Tunggu beberapa menit, lalu coba lagi.</translation>
+    </message>
+    <message>
+        <source>That code didn't work. Check the email or send a new code.</source>
+        <translation>Kode itu tidak berhasil. Periksa email atau kirim kode baru.</translation>
+    </message>
+    <message>
+        <source>That email address didn't work. Check it and try again.</source>
+        <translation>Alamat email itu tidak berhasil. Periksa lalu coba lagi.</translation>
+    </message>
+    <message>
+        <source>That device was already signed out.</source>
+        <translation>Perangkat itu sudah dikeluarkan.</translation>
+    </message>
+    <message>
+        <source>api.journalglimm.app is having trouble. Try again later.</source>
+        <translation>api.journalglimm.app sedang bermasalah. Coba lagi nanti.</translation>
+    </message>
+    <message>
+        <source>Can't reach api.journalglimm.app. Check your connection.</source>
+        <translation>Tidak dapat menghubungi api.journalglimm.app. Periksa koneksi Anda.</translation>
+    </message>
+    <message>
+        <source>just now</source>
+        <translation>baru saja</translation>
+    </message>
 </context>
 </TS>
