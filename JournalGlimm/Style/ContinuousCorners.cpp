@@ -64,9 +64,12 @@ QPainterPath roundedRect(const QRectF& rect, double radius)
     return path;
 }
 
-QPainterPath insetRoundedRect(const QRectF& rect, double radius, double inset)
+QPainterPath border(const QRectF& rect, double radius, double width)
 {
-    return roundedRect(rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset));
+    QPainterPath band = roundedRect(rect, radius);
+    band.addPath(roundedRect(rect.adjusted(width, width, -width, -width), std::max(0.0, radius - width)));
+    band.setFillRule(Qt::OddEvenFill);
+    return band;
 }
 
 } // namespace jg::ContinuousCorners

@@ -15,9 +15,10 @@ namespace ContinuousCorners {
 // reduced until the corners meet; radius 0 is the plain rectangle.
 QPainterPath roundedRect(const QRectF& rect, double radius);
 
-// The same shape moved `inset` inside every edge (a border drawn inside the
-// edge strokes this with a pen `2 × inset` wide).
-QPainterPath insetRoundedRect(const QRectF& rect, double radius, double inset);
+// The band `width` wide just inside the shape's edge: a border drawn inside
+// the edge fills it. Filled rather than stroked, so every pixel is covered by
+// its true area (Qt draws 1-pixel strokes as hairlines that fade on curves).
+QPainterPath border(const QRectF& rect, double radius, double width);
 
 } // namespace ContinuousCorners
 

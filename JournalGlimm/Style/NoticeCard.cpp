@@ -28,8 +28,7 @@ void NoticeCard::paint(QPainter& painter, const QRectF& card, const DynamicColor
     const QPainterPath shape = ContinuousCorners::roundedRect(card, radius);
     painter.fillPath(shape, Palette::paper().resolve(dark));
     painter.fillPath(shape, withOpacity(tintColor, fillOpacity));
-    painter.strokePath(ContinuousCorners::insetRoundedRect(card, radius, 0.5),
-                       QPen(withOpacity(tintColor, borderOpacity), 1));
+    painter.fillPath(ContinuousCorners::border(card, radius, 1), withOpacity(tintColor, borderOpacity));
     painter.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "JournalGlimm/Style/PaperCard.h"
 
 #include "JournalGlimm/Style/ContinuousCorners.h"
+#include "JournalGlimm/Style/ImageCache.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/ShadowCache.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -37,6 +38,137 @@ void paintShadow(QPainter& painter, const QRectF& card, double radius, const Pap
     const QSizeF around = (image.deviceIndependentSize() - card.size()) / 2;
     painter.drawImage(card.topLeft() - QPointF(around.width(), around.height()) + QPointF(0, shadow.offsetY),
                       image);
+}
+
+void paintBackgroundDirectly(QPainter& painter, const QRectF& card, const PaperCard::Look& look, bool dark)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = ContinuousCorners::roundedRect(card, look.radius);
+    const QColor& paper = Palette::paper().resolve(dark);
+    paintShadow(painter, card, look.radius, PaperCard::contactShadow(look.shadow, dark));
+    painter.fillPath(shape, paper);
+    paintShadow(painter, card, look.radius, PaperCard::elevationShadow(look.elevation, look.shadow, dark));
+    painter.fillPath(shape, paper);
+    painter.restore();
+}
+
+void paintBorderDirectly(QPainter& painter, const QRectF& card, const PaperCard::Look& look, bool dark)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(ContinuousCorners::border(card, look.radius, 1), Palette::rule().resolve(dark));
+    painter.restore();
+}
+
+// Whole cards are kept as images: a list repainting its rows then copies
+// pixels instead of filling curves and stroking borders every time. A card is
+// drawn at whole device pixels plus a phase in sixteenths of a pixel, so cards
+// at fractional positions look as if painted there.
+enum class CardLayer { background, border };
+
+struct CardKey {
+    CardLayer layer;
+    double width, height, radius;
+    bool shadow;
+    PaperElevation elevation;
+    bool dark;
+    QRgb color; // the paper, or the rule of a border, as resolved now
+    double phaseX, phaseY, devicePixelRatio;
+
+    bool operator==(const CardKey&) const = default;
+};
+
+size_t qHash(const CardKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, int(key.layer), key.width, key.height, key.radius, key.shadow, int(key.elevation),
+                      key.dark, key.color, key.phaseX, key.phaseY, key.devicePixelRatio);
+}
+
+// A few hundred entry rows, or a few dozen panels.
+constexpr qsizetype cardCacheBytes = 24 * 1024 * 1024;
+
+ImageCache<CardKey>& cardImages()
+{
+    // Never destroyed: painting may still happen while statics are torn down.
+    static ImageCache<CardKey>* const images = new ImageCache<CardKey>(cardCacheBytes);
+    return *images;
+}
+
+// How far a layer reaches beyond the card's edge, in whole pixels.
+int reachOf(const CardKey& key)
+{
+    double reach = 1; // antialiased edges
+    if (key.layer == CardLayer::background) {
+        for (const PaperCard::Shadow& shadow :
+             {PaperCard::contactShadow(key.shadow, key.dark),
+              PaperCard::elevationShadow(key.elevation, key.shadow, key.dark)}) {
+            if (shadow.opacity > 0) {
+                reach = std::max(reach, ShadowCache::spread(shadow.blur) + std::abs(shadow.offsetY) + 1);
+            }
+        }
+    }
+    return int(std::ceil(reach));
+}
+
+QImage composed(const CardKey& key, const PaperCard::Look& look)
+{
+    const int reach = reachOf(key);
+    const double ratio = key.devicePixelRatio;
+    QImage image(int(std::ceil((key.width + 2 * reach + 1) * ratio)),
+                 int(std::ceil((key.height + 2 * reach + 1) * ratio)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QRectF card(reach + key.phaseX, reach + key.phaseY, key.width, key.height);
+    if (key.layer == CardLayer::background) {
+        paintBackgroundDirectly(painter, card, look, key.dark);
+    } else {
+        paintBorderDirectly(painter, card, look, key.dark);
+    }
+    return image;
+}
+
+void paintLayer(QPainter& painter, const QRectF& card, const PaperCard::Look& look, bool dark,
+                CardLayer layer)
+{
+    const QTransform& transform = painter.worldTransform();
+    if (transform.type() > QTransform::TxTranslate) {
+        // Scaled or turned: an image would blur, so paint the curves.
+        layer == CardLayer::background ? paintBackgroundDirectly(painter, card, look, dark)
+                                       : paintBorderDirectly(painter, card, look, dark);
+        return;
+    }
+    const QPointF at = transform.map(card.topLeft());
+    const auto split = [](double position, double& whole) {
+        constexpr double steps = 16;
+        whole = std::floor(position);
+        const double phase = std::round((position - whole) * steps) / steps;
+        if (phase >= 1) {
+            whole += 1;
+            return 0.0;
+        }
+        return phase;
+    };
+    double wholeX = 0;
+    double wholeY = 0;
+    const double phaseX = split(at.x(), wholeX);
+    const double phaseY = split(at.y(), wholeY);
+    const QColor& color = (layer == CardLayer::background ? Palette::paper() : Palette::rule()).resolve(dark);
+    const CardKey key{layer,
+                      card.width(),
+                      card.height(),
+                      look.radius,
+                      look.shadow,
+                      look.elevation,
+                      dark,
+                      color.rgba(),
+                      phaseX,
+                      phaseY,
+                      painter.device()->devicePixelRatio()};
+    const QImage image = cardImages().image(key, [&] { return composed(key, look); });
+    const int reach = reachOf(key);
+    painter.drawImage(card.topLeft() - (at - QPointF(wholeX, wholeY)) - QPointF(reach, reach), image);
 }
 
 } // namespace
@@ -81,24 +213,12 @@ QMarginsF PaperCard::shadowMargins(const Look& look)
 
 void PaperCard::paintBackground(QPainter& painter, const QRectF& card, const Look& look, bool dark)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = ContinuousCorners::roundedRect(card, look.radius);
-    const QColor& paper = Palette::paper().resolve(dark);
-    paintShadow(painter, card, look.radius, contactShadow(look.shadow, dark));
-    painter.fillPath(shape, paper);
-    paintShadow(painter, card, look.radius, elevationShadow(look.elevation, look.shadow, dark));
-    painter.fillPath(shape, paper);
-    painter.restore();
+    paintLayer(painter, card, look, dark, CardLayer::background);
 }
 
 void PaperCard::paintBorder(QPainter& painter, const QRectF& card, const Look& look, bool dark)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.strokePath(ContinuousCorners::insetRoundedRect(card, look.radius, 0.5),
-                       QPen(Palette::rule().resolve(dark), 1));
-    painter.restore();
+    paintLayer(painter, card, look, dark, CardLayer::border);
 }
 
 PaperCard::PaperCard(const Look& look, QWidget* parent) : QWidget(parent)

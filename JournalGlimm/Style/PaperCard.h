@@ -54,7 +54,8 @@ public:
 
     // The widget keeps the shadow room as its contents margins, so a layout
     // set on it places children on the card; the layout's own margins are
-    // the card's padding.
+    // the card's padding. The room also parts neighbouring card widgets;
+    // lists whose rows sit closer paint their rows with the static painters.
     explicit PaperCard(const Look& look, QWidget* parent = nullptr);
 
     const Look& look() const { return m_look; }

@@ -1,12 +1,10 @@
 #include "JournalGlimm/Style/ShadowCache.h"
 
 #include "JournalGlimm/Style/ContinuousCorners.h"
+#include "JournalGlimm/Style/ImageCache.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <mutex>
-#include <QCache>
 #include <QHashFunctions>
 #include <QPainter>
 #include <vector>
@@ -29,12 +27,10 @@ size_t qHash(const Key& key, size_t seed = 0)
 // Shadows of a window's worth of differently sized cards fit many times over.
 constexpr qsizetype cacheBytes = 32 * 1024 * 1024;
 
-std::mutex cacheMutex;
-std::atomic<std::uint64_t> blurs{0};
-
-QCache<Key, QImage>& cache()
+ImageCache<Key>& cache()
 {
-    static QCache<Key, QImage>* const images = new QCache<Key, QImage>(cacheBytes);
+    // Never destroyed: painting may still happen while statics are torn down.
+    static ImageCache<Key>* const images = new ImageCache<Key>(cacheBytes);
     return *images;
 }
 
@@ -173,11 +169,10 @@ QImage rendered(const Key& key)
         for (int x = 0; x < width; ++x) {
             const double alpha = field[std::size_t(y) * std::size_t(width) + std::size_t(x)] * key.opacity;
             // Premultiplied black: only the alpha byte is set.
-            row[x] = QRgb(std::clamp(int(std::lround(alpha)), 0, 255)) << 24;
+            row[x] = QRgb(std::clamp(int(alpha + 0.5), 0, 255)) << 24;
         }
     }
     shadow.setDevicePixelRatio(ratio);
-    blurs.fetch_add(1, std::memory_order_relaxed);
     return shadow;
 }
 
@@ -191,23 +186,12 @@ double spread(double blur)
 QImage shadow(const QSizeF& size, double radius, double blur, double opacity, double devicePixelRatio)
 {
     const Key key{size.width(), size.height(), radius, blur, opacity, devicePixelRatio};
-    {
-        std::lock_guard lock(cacheMutex);
-        if (const QImage* found = cache().object(key)) {
-            return *found;
-        }
-    }
-    // Blurred outside the lock; two threads asking for the same new shadow at
-    // once both blur it, which is harmless.
-    QImage image = rendered(key);
-    std::lock_guard lock(cacheMutex);
-    cache().insert(key, new QImage(image), qsizetype(image.sizeInBytes()));
-    return image;
+    return cache().image(key, [&] { return rendered(key); });
 }
 
 std::uint64_t blurCount()
 {
-    return blurs.load(std::memory_order_relaxed);
+    return cache().madeCount();
 }
 
 } // namespace jg::ShadowCache

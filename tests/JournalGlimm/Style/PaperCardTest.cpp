@@ -3,6 +3,8 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/ShadowCache.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QPainter>
@@ -119,6 +121,40 @@ TEST_F(PaperCardTest, AShadowIsBlurredOnceAndThenTakenFromTheCache)
     EXPECT_EQ(ShadowCache::blurCount(), afterFirst);
     rendered(row, true, odd);
     EXPECT_EQ(ShadowCache::blurCount(), afterFirst + 1) << "the dark elevation shadow; no contact shadow";
+}
+
+TEST_F(PaperCardTest, ACardFromTheCacheLooksLikeOnePaintedDirectlyAtAnyPosition)
+{
+    const PaperCard::Look page{14, true, PaperElevation::page};
+    for (const QPointF at : {QPointF(40, 30), QPointF(40.375, 30.5), QPointF(40.9, 29.95)}) {
+        for (const bool dark : {false, true}) {
+            const QRectF where(at, card.size());
+            const QImage cached = rendered(page, dark, where);
+            // A transform that is more than a move is painted directly; this
+            // one stretches the card by a hundredth of a pixel.
+            QImage direct(cached.size(), QImage::Format_ARGB32_Premultiplied);
+            direct.fill(Qt::transparent);
+            {
+                QPainter painter(&direct);
+                painter.scale(1.0001, 1);
+                PaperCard::paintBackground(painter, where, page, dark);
+                PaperCard::paintBorder(painter, where, page, dark);
+            }
+            int worst = 0;
+            for (int y = 0; y < cached.height(); ++y) {
+                for (int x = 0; x < cached.width(); ++x) {
+                    const QRgb a = cached.pixel(x, y);
+                    const QRgb b = direct.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                            std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                    worst = std::max(worst, d);
+                }
+            }
+            // Positions are kept to a sixteenth of a pixel, so an edge pixel may
+            // differ by a little coverage; half a pixel off would differ by 100 and more.
+            EXPECT_LE(worst, 32) << at.x() << "," << at.y() << (dark ? " dark" : " light");
+        }
+    }
 }
 
 TEST_F(PaperCardTest, TheWidgetKeepsRoomForItsShadowAroundTheCard)
