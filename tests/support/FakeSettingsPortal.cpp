@@ -4,7 +4,6 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QThread>
 
 namespace jg::test {
 
@@ -60,41 +59,14 @@ private:
 };
 
 FakeSettingsPortal::FakeSettingsPortal(const QString& busAddress)
-    : m_connectionName(QStringLiteral("fake-settings-portal-%1").arg(reinterpret_cast<quintptr>(this)))
+    : m_bus(std::make_unique<FakeBusService>(busAddress, QStringLiteral("org.freedesktop.portal.Desktop"),
+                                             servicePath, new Settings(*this)))
 {
-    QDBusConnection connection = QDBusConnection::connectToBus(busAddress, m_connectionName);
-    if (!connection.isConnected()) {
-        m_setUpError = QStringLiteral("cannot reach the bus: ") + connection.lastError().message();
-        return;
-    }
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("fake settings portal"));
-    m_settings = new Settings(*this);
-    m_settings->moveToThread(m_thread);
-    m_thread->start();
-    if (!connection.registerVirtualObject(servicePath, m_settings)) {
-        m_setUpError = QStringLiteral("cannot register the settings object");
-        return;
-    }
-    if (!connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
-        m_setUpError =
-            QStringLiteral("cannot own org.freedesktop.portal.Desktop: ") + connection.lastError().message();
-    }
 }
 
 FakeSettingsPortal::~FakeSettingsPortal()
 {
-    {
-        QDBusConnection connection(m_connectionName);
-        connection.unregisterObject(servicePath);
-    }
-    QDBusConnection::disconnectFromBus(m_connectionName);
-    if (m_thread != nullptr) {
-        m_thread->quit();
-        m_thread->wait();
-        delete m_settings;
-        delete m_thread;
-    }
+    m_bus.reset();
 }
 
 void FakeSettingsPortal::setValue(const QString& group, const QString& key, const QVariant& value)
@@ -106,10 +78,8 @@ void FakeSettingsPortal::setValue(const QString& group, const QString& key, cons
 void FakeSettingsPortal::change(const QString& group, const QString& key, const QVariant& value)
 {
     setValue(group, key, value);
-    QDBusMessage signal =
-        QDBusMessage::createSignal(servicePath, settingsInterface, QStringLiteral("SettingChanged"));
-    signal << group << key << QVariant::fromValue(QDBusVariant(value));
-    QDBusConnection(m_connectionName).send(signal);
+    m_bus->sendSignal(settingsInterface, QStringLiteral("SettingChanged"),
+                      {group, key, QVariant::fromValue(QDBusVariant(value))});
 }
 
 std::optional<QVariant> FakeSettingsPortal::value(const QString& group, const QString& key) const

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "FakeBusService.h"
+
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <QHash>
 #include <QString>
 #include <QVariant>
-
-class QThread;
 
 namespace jg::test {
 
@@ -23,7 +25,7 @@ public:
     FakeSettingsPortal& operator=(const FakeSettingsPortal&) = delete;
 
     // Empty when the fake serves; otherwise why it could not.
-    QString setUpError() const { return m_setUpError; }
+    QString setUpError() const { return m_bus->setUpError(); }
 
     // What Read answers from now on; an unsigned number for "color-scheme",
     // a Boolean for "enable-animations".
@@ -37,13 +39,10 @@ private:
 
     std::optional<QVariant> value(const QString& group, const QString& key) const;
 
-    QString m_connectionName;
-    QString m_setUpError;
-    QThread* m_thread = nullptr;
-    Settings* m_settings = nullptr;
-
     mutable std::mutex m_mutex;
     QHash<QString, QVariant> m_values;
+    // Last, so the service answers only once everything it touches exists.
+    std::unique_ptr<FakeBusService> m_bus;
 };
 
 } // namespace jg::test
