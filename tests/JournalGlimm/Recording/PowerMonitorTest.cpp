@@ -33,12 +33,8 @@ class PowerMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString unavailable = qEnvironmentVariable("JG_SESSION_BUS_UNAVAILABLE");
-        if (!unavailable.isEmpty()) {
-            GTEST_SKIP() << "no private session bus: " << unavailable.toStdString();
-        }
-        if (qEnvironmentVariable("JG_PRIVATE_SESSION_BUS") != QStringLiteral("1")) {
-            GTEST_SKIP() << "needs a private session bus: run under scripts/with-session-bus";
+        if (const std::optional<QString> why = test::privateSessionBusUnavailable()) {
+            GTEST_SKIP() << why->toStdString();
         }
         m_busAddress = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
         m_input.setPace(FakeAudioInput::Pace::realTime);
