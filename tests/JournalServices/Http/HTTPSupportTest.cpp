@@ -425,58 +425,67 @@ TEST(HTTPSupportTest, ARedirectIsRefusedAndItsTargetHearsNothingOfTheKeyOrToken)
     // user never chose: the clients refuse it and never ask the target.
     LoopbackServer elsewhere;
     elsewhere.replyAlways(Reply::json(200, R"({"text":"hi"})"));
-    LoopbackServer service;
     QTemporaryDir folder;
     const QString audio = folder.filePath(QStringLiteral("recording.m4a"));
     AudioFixtures::writeM4A(audio, AudioFixtures::Tone{0.5});
     const auto secrets = std::make_shared<InMemorySecretStore>(QHash<SecretKey, QString>{
         {SecretKey::elevenLabsAPIKey, "xi-secret"}, {SecretKey::deepSeekAPIKey, "sk-secret"}});
-    const auto proxy = ProviderAuth::proxy([] { return std::optional(QStringLiteral("session-token")); },
-                                           service.url(QStringLiteral("/api/v1/ai")));
     const auto session = testSession();
     const RefineRequest refineRequest{QStringLiteral("went for a walk by the river"), EntrySource::voice,
                                       QStringLiteral("en"), QDateTime::currentDateTimeUtc()};
+    const auto proxyOf = [](const LoopbackServer& service) {
+        return ProviderAuth::proxy([] { return std::optional(QStringLiteral("session-token")); },
+                                   service.url(QStringLiteral("/api/v1/ai")));
+    };
 
     struct Case {
         const char* client;
-        std::function<void()> call;
+        std::function<void(const LoopbackServer&)> call;
         QByteArray header;
         QByteArray value;
     };
     const Case cases[] = {
         {"transcriber with its own key",
-         [&] {
+         [&](const LoopbackServer& service) {
              ElevenLabsTranscriber(secrets, session, service.url(QStringLiteral("/v1/speech-to-text")))
                  .transcribe(audio, std::nullopt, {});
          },
          "xi-api-key", "xi-secret"},
         {"transcriber through the proxy",
-         [&] { ElevenLabsTranscriber(proxy, session, QUrl()).transcribe(audio, std::nullopt, {}); },
+         [&](const LoopbackServer& service) {
+             ElevenLabsTranscriber(proxyOf(service), session, QUrl()).transcribe(audio, std::nullopt, {});
+         },
          "authorization", "Bearer session-token"},
         {"refiner with its own key",
-         [&] {
+         [&](const LoopbackServer& service) {
              DeepSeekRefiner(secrets, session, service.url(QStringLiteral("/chat/completions")))
                  .refine(refineRequest, {});
          },
          "authorization", "Bearer sk-secret"},
         {"refiner through the proxy",
-         [&] { DeepSeekRefiner(proxy, session, QUrl()).refine(refineRequest, {}); }, "authorization",
-         "Bearer session-token"},
+         [&](const LoopbackServer& service) {
+             DeepSeekRefiner(proxyOf(service), session, QUrl()).refine(refineRequest, {});
+         },
+         "authorization", "Bearer session-token"},
     };
     for (const int status : {301, 302, 307, 308}) {
-        service.setHandler([&](const LoopbackServer::Request& request) {
-            Reply reply = Reply::json(status, "{}");
-            reply.headers.append({"Location", elsewhere.url(QString::fromUtf8(request.path)).toEncoded()});
-            return reply;
-        });
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.client) + ", " + std::to_string(status));
-            const qsizetype before = service.requests().size();
-            const JournalError error = thrownError(c.call);
+            // A server of its own per case: the refiner's parallel calls that
+            // were already on their way when the first one failed may land
+            // after it returns, and must not be read as the next case's.
+            LoopbackServer service;
+            service.setHandler([&](const LoopbackServer::Request& request) {
+                Reply reply = Reply::json(status, "{}");
+                reply.headers.append(
+                    {"Location", elsewhere.url(QString::fromUtf8(request.path)).toEncoded()});
+                return reply;
+            });
+            const JournalError error = thrownError([&] { c.call(service); });
             EXPECT_TRUE(error.errorDescription().contains(QString::number(status)))
                 << error.errorDescription().toStdString();
             // The key went where it was meant to go, and only there.
-            const QList<LoopbackServer::Request> asked = service.requests().mid(before);
+            const QList<LoopbackServer::Request> asked = service.requests();
             ASSERT_FALSE(asked.isEmpty());
             for (const LoopbackServer::Request& request : asked) {
                 EXPECT_EQ(request.header(c.header), std::optional(c.value));

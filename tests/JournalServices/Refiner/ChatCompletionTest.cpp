@@ -184,7 +184,7 @@ TEST(ChatCompletionTest, RejectionsAreReadAsTheVendorOrTheProxyWritesThem)
     const auto session = testSession();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        service.setAnswer([&](const FakeChatService::Call&) { return c.reply; });
+        service.setAnswer([reply = c.reply](const FakeChatService::Call&) { return reply; });
         ResolvedAuth target = vendorTarget(service.endpoint());
         target.isProxy = c.proxy;
         EXPECT_EQ(thrownError([&] {

@@ -408,8 +408,11 @@ TEST_F(DeepSeekRefinerTest, AnswersWithoutUsableTextFailTheRefinement)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        service.setAnswer(
-            [&](const FakeChatService::Call& call) { return FakeChatService::answerWith(c.answer(call)); });
+        // By value: a call of the refiner's that was still on its way when the
+        // refinement failed may be answered after this case, or this test, ended.
+        service.setAnswer([answer = c.answer](const FakeChatService::Call& call) {
+            return FakeChatService::answerWith(answer(call));
+        });
         EXPECT_EQ(thrownError([&] { ownKeyRefiner().refine(voiceRequest(c.text), {}); }),
                   JournalError::invalidResponse(c.failure));
     }
