@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -595,15 +597,52 @@ template <typename Chunk> struct ParallelScan {
     }
 };
 
-// Notes the temporary names in `folder` with their age.
-void findTemporaries(const QString& folder, QList<QPair<QString, qint64>>& into)
+// What one look through a folder found besides its temporary names: for an
+// entry folder, when its record and its rendering last changed.
+struct FolderLook {
+    std::optional<timespec> record;
+    std::optional<timespec> rendering;
+    bool hasAttachments = false;
+};
+
+std::optional<timespec> modificationTimeAt(int folder, const char* name)
 {
-    for (const QString& name : folderNames(folder, true)) {
-        if (DurableFile::isTemporaryName(name)) {
-            const QString path = folder + u'/' + name;
-            into.append({path, milliseconds(modificationTime(path).value_or(timespec{}))});
+    struct stat info {};
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return info.st_mtim;
+}
+
+// Notes the temporary names in `folder` with their age. Works on the raw
+// names and relative to the open folder: the first scan looks through every
+// entry folder, and a text and a path per name would cost more than the look.
+FolderLook lookThrough(const QString& folder, QList<QPair<QString, qint64>>& temporaries)
+{
+    FolderLook look;
+    DIR* const directory = ::opendir(QFile::encodeName(folder).constData());
+    if (directory == nullptr) {
+        return look;
+    }
+    const int descriptor = ::dirfd(directory);
+    while (const dirent* item = ::readdir(directory)) {
+        const char* name = item->d_name;
+        if (name[0] == '.') {
+            const QString decoded = QFile::decodeName(name);
+            if (DurableFile::isTemporaryName(decoded)) {
+                temporaries.append({folder + u'/' + decoded,
+                                    milliseconds(modificationTimeAt(descriptor, name).value_or(timespec{}))});
+            }
+        } else if (std::strcmp(name, EntryStore::entryFileName.data()) == 0) {
+            look.record = modificationTimeAt(descriptor, name);
+        } else if (std::strcmp(name, EntryStore::markdownFileName.data()) == 0) {
+            look.rendering = modificationTimeAt(descriptor, name);
+        } else if (std::strcmp(name, EntryStore::attachmentsFolderName.data()) == 0) {
+            look.hasAttachments = true;
         }
     }
+    ::closedir(directory);
+    return look;
 }
 
 } // namespace
@@ -618,21 +657,11 @@ void EntryStore::ScanFindings::append(ScanFindings&& other)
 // restored the record from its backup just now).
 void EntryStore::inspectEntryFolder(const QString& folder, const QString& entryID, ScanFindings& findings)
 {
-    bool hasAttachments = false;
-    for (const QString& name : folderNames(folder, true)) {
-        if (DurableFile::isTemporaryName(name)) {
-            const QString path = folder + u'/' + name;
-            findings.temporaries.append({path, milliseconds(modificationTime(path).value_or(timespec{}))});
-        } else if (name == attachmentsFolderName) {
-            hasAttachments = true;
-        }
+    const FolderLook look = lookThrough(folder, findings.temporaries);
+    if (look.hasAttachments) {
+        lookThrough(folder + u'/' + attachmentsFolderName, findings.temporaries);
     }
-    if (hasAttachments) {
-        findTemporaries(folder + u'/' + attachmentsFolderName, findings.temporaries);
-    }
-    const std::optional<timespec> record = modificationTime(folder + u'/' + entryFileName);
-    const std::optional<timespec> rendering = modificationTime(folder + u'/' + markdownFileName);
-    if (record && (!rendering || isEarlier(*rendering, *record))) {
+    if (look.record && (!look.rendering || isEarlier(*look.rendering, *look.record))) {
         findings.staleRenderings.append(entryID);
     }
 }
@@ -740,7 +769,7 @@ void EntryStore::scanLocked()
     forgetSortedLocked();
     m_cacheComplete = true;
     if (inspect) {
-        findTemporaries(m_rootURL, findings.temporaries);
+        lookThrough(m_rootURL, findings.temporaries);
         tidyAfterCrashLocked(findings);
         m_tidied = true;
     }
