@@ -144,7 +144,8 @@ public:
     // JournalError::storage when the file exists but cannot be read now.
     Entry load(const QString& entryID);
     // Every entry, newest first (creation time, then id, both descending).
-    // Never fails: unreadable folders and entries are left out.
+    // Never fails: unreadable folders and entries are left out. The first
+    // listing of a store also cleans up what a crash left in the library.
     QList<Entry> listAll(bool includeDeleted = false);
     // Empties the cache and reads every entry again.
     void reload();
@@ -253,10 +254,6 @@ private:
     void createEntryFolderLocked(const QString& folder,
                                  const std::function<void(const QString& scratch)>& fill);
     void scanLocked();
-    // Removes what a crash left (temporary names older than a minute) and
-    // rewrites missing or stale renderings, given what the scan found.
-    struct ScanFindings;
-    void tidyAfterCrashLocked(const ScanFindings& findings);
     void removeAudioLocked(const Entry& entry);
     void removeAttachmentFilesLocked(const QString& entryID);
     QString allocateEntryIDLocked(const QDateTime& createdAt);
@@ -284,6 +281,9 @@ private:
     static std::optional<Entry> readEntryFile(const QString& path, const QString& entryID,
                                               const FileSystemCalls& calls);
     static void inspectEntryFolder(const QString& folder, const QString& entryID, ScanFindings& findings);
+    // Removes what a crash left (temporary names older than a minute) and
+    // rewrites missing or stale renderings, given what the scan found.
+    void tidyAfterCrashLocked(const ScanFindings& findings);
 
     const FileSystemCalls& fileSystem() const { return *m_fileSystem; }
     int processorCount() const;
