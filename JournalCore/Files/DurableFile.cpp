@@ -177,6 +177,30 @@ QString temporaryURL(const QString& path)
            QStringLiteral(".tmp");
 }
 
+bool isTemporaryName(const QString& fileName)
+{
+    // "." + a name of at least one character + "." + 36 UUID characters + ".tmp".
+    constexpr qsizetype uuidLength = 36;
+    constexpr QLatin1String suffix{".tmp"};
+    if (!fileName.startsWith(u'.') || !fileName.endsWith(suffix) ||
+        fileName.size() < 3 + uuidLength + suffix.size()) {
+        return false;
+    }
+    const qsizetype uuidStart = fileName.size() - suffix.size() - uuidLength;
+    if (fileName.at(uuidStart - 1) != u'.') {
+        return false;
+    }
+    for (qsizetype index = 0; index < uuidLength; ++index) {
+        const QChar c = fileName.at(uuidStart + index);
+        const bool dash = index == 8 || index == 13 || index == 18 || index == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void flushFolder(const QString& folder, const FileSystemCalls& calls)
 {
     const int fd = calls.openRetrying(nativePath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -191,7 +215,7 @@ void write(const QByteArray& data, const QString& path, bool keepBackup, const F
 {
     const QString folder = parentFolder(path);
     const QString name = lastComponent(path);
-    PrivateFolder::create(folder);
+    PrivateFolder::create(folder, calls);
     const QString temporary = temporaryURL(path);
     writeNewFile(temporary, data, name, calls);
     try {
@@ -243,7 +267,7 @@ std::optional<QString> quarantine(const QString& path, const FileSystemCalls& ca
     }
     const QString corruptFolder = parentFolder(path) + u'/' + corruptFolderName;
     try {
-        PrivateFolder::create(corruptFolder);
+        PrivateFolder::create(corruptFolder, calls);
     } catch (const JournalError& error) {
         log(QStringLiteral("storage: could not quarantine ") + lastComponent(path) + QStringLiteral(": ") +
             error.errorDescription());

@@ -28,6 +28,10 @@ QString backupURL(const QString& path);
 // writer, and in the target's own folder so that the rename stays atomic.
 QString temporaryURL(const QString& path);
 
+// Whether `fileName` (a last path component) has the form temporaryURL gives.
+// Such a name left on disk is what a writer cut off by a crash left behind.
+bool isTemporaryName(const QString& fileName);
+
 // Flushes the folder itself: a rename or a new file in it is durable only
 // then. Best effort, since the data is already safe in the file and some file
 // systems refuse to flush a folder.

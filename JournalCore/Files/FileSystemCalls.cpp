@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace jg {
@@ -35,6 +37,32 @@ int FileSystemCalls::close(int fd) const
 int FileSystemCalls::rename(const QByteArray& from, const QByteArray& to) const
 {
     return ::rename(from.constData(), to.constData());
+}
+
+int FileSystemCalls::renameNoReplace(const QByteArray& from, const QByteArray& to) const
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+    struct stat info {};
+    if (::lstat(to.constData(), &info) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.constData(), to.constData());
+}
+
+int FileSystemCalls::link(const QByteArray& from, const QByteArray& to) const
+{
+    return ::link(from.constData(), to.constData());
+}
+
+int FileSystemCalls::mkdir(const QByteArray& path, mode_t mode) const
+{
+    return ::mkdir(path.constData(), mode);
 }
 
 int FileSystemCalls::openRetrying(const QByteArray& path, int flags, mode_t mode) const

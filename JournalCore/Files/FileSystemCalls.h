@@ -21,6 +21,12 @@ public:
     virtual int fsync(int fd) const;
     virtual int close(int fd) const;
     virtual int rename(const QByteArray& from, const QByteArray& to) const;
+    // rename() that fails with EEXIST instead of replacing an existing target
+    // (renameat2 with RENAME_NOREPLACE; on a file system without it, checked
+    // first and then renamed).
+    virtual int renameNoReplace(const QByteArray& from, const QByteArray& to) const;
+    virtual int link(const QByteArray& from, const QByteArray& to) const;
+    virtual int mkdir(const QByteArray& path, mode_t mode) const;
 
     // open(), tried again for as long as a signal interrupts it.
     int openRetrying(const QByteArray& path, int flags, mode_t mode) const;

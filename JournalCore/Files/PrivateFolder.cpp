@@ -1,5 +1,6 @@
 #include "JournalCore/Files/PrivateFolder.h"
 
+#include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Support/JournalError.h"
 
 #include <cerrno>
@@ -32,18 +33,18 @@ QString parentFolder(const QString& path)
 
 } // namespace
 
-std::optional<Failure> tryCreate(const QString& folder)
+std::optional<Failure> tryCreate(const QString& folder, const FileSystemCalls& calls)
 {
     if (isFolder(folder)) {
         return std::nullopt;
     }
     const QString parent = parentFolder(folder);
     if (parent != folder) {
-        if (auto failure = tryCreate(parent)) {
+        if (auto failure = tryCreate(parent, calls)) {
             return failure;
         }
     }
-    if (::mkdir(nativePath(folder).constData(), mode) != 0) {
+    if (calls.mkdir(nativePath(folder), mode) != 0) {
         const int error = errno;
         // Another thread or process may have made it in the meantime.
         if (error == EEXIST && isFolder(folder)) {
@@ -51,12 +52,13 @@ std::optional<Failure> tryCreate(const QString& folder)
         }
         return Failure{folder, error};
     }
+    DurableFile::flushFolder(parent, calls);
     return std::nullopt;
 }
 
-void create(const QString& folder)
+void create(const QString& folder, const FileSystemCalls& calls)
 {
-    if (const auto failure = tryCreate(folder)) {
+    if (const auto failure = tryCreate(folder, calls)) {
         throw JournalError::storage(QStringLiteral("Could not create folder ") + failure->folder +
                                     QStringLiteral(" (errno ") + QString::number(failure->error) + u')');
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalCore/Files/FileSystemCalls.h"
+
 #include <optional>
 #include <QString>
 #include <sys/types.h>
@@ -23,13 +25,17 @@ struct Failure {
 };
 
 // Creates the folder and every missing parent with `mode`. Folders that
-// already exist, the folder itself included, are left as they are. Returns
-// the failure, or nothing when the folder is there afterwards.
-std::optional<Failure> tryCreate(const QString& folder);
+// already exist, the folder itself included, are left as they are. After each
+// folder it makes, the parent is flushed to disk (best effort): a new folder's
+// name is durable only then, and a file written into it later would vanish
+// with it after a power cut. Returns the failure, or nothing when the folder
+// is there afterwards.
+std::optional<Failure> tryCreate(const QString& folder,
+                                 const FileSystemCalls& calls = FileSystemCalls::posix());
 
 // As tryCreate, but throws JournalError::storage "Could not create folder
 // <folder> (errno N)", naming the folder that failed.
-void create(const QString& folder);
+void create(const QString& folder, const FileSystemCalls& calls = FileSystemCalls::posix());
 
 // Sets an existing folder whose permissions differ from `mode` to `mode`.
 // Best effort: returns whether the path is a folder with `mode` afterwards.

@@ -9,13 +9,16 @@
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Library/LibraryLock.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +63,16 @@ QString absoluteClean(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+QString parentPath(const QString& path)
+{
+    return path.left(path.lastIndexOf(u'/'));
+}
+
+QString lastPathComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
 LibraryInfo readOrCreateLibraryInfo(const QString& libraryFile, const FileSystemCalls& calls)
 {
     const JSONDecoder decoder = JSONCoding::decoder();
@@ -85,10 +98,11 @@ LibraryInfo readOrCreateLibraryInfo(const QString& libraryFile, const FileSystem
 
 EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
     : m_fileSystem(options.fileSystem ? options.fileSystem : &FileSystemCalls::posix()),
-      m_processorCount(options.processorCount), m_makeEntryID(std::move(options.makeEntryID))
+      m_processorCount(options.processorCount), m_makeEntryID(std::move(options.makeEntryID)),
+      m_now(std::move(options.now))
 {
     const QString given = absoluteClean(rootURL);
-    PrivateFolder::create(given);
+    PrivateFolder::create(given, fileSystem());
     m_rootURL = QFileInfo(given).canonicalFilePath();
     if (m_rootURL.isEmpty()) {
         throw JournalError::storage(QStringLiteral("Could not open the library folder ") + given);
@@ -100,8 +114,8 @@ EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
     m_entriesURL = m_rootURL + u'/' + entriesFolderName;
     m_recoveryFolderURL = m_rootURL + u'/' + recoveryFolderName;
     m_libraryFileURL = m_rootURL + u'/' + libraryFileName;
-    PrivateFolder::create(m_entriesURL);
-    PrivateFolder::create(m_recoveryFolderURL);
+    PrivateFolder::create(m_entriesURL, fileSystem());
+    PrivateFolder::create(m_recoveryFolderURL, fileSystem());
 
     m_libraryInfo = readOrCreateLibraryInfo(m_libraryFileURL, fileSystem());
 }
@@ -256,17 +270,80 @@ Entry EntryStore::loadLocked(const QString& entryID)
 Entry EntryStore::saveLocked(const Entry& entry)
 {
     const QString folder = entryFolderURL(entry.id);
-    PrivateFolder::create(folder);
+    Entry stored;
+    if (LibraryFiles::pathExists(folder)) {
+        stored = writeRecordLocked(folder, entry);
+    } else {
+        createEntryFolderLocked(folder,
+                                [&](const QString& scratch) { stored = writeRecordLocked(scratch, entry); });
+    }
+    m_cache.insert(stored.id, stored);
+    forgetSortedLocked();
+    return stored;
+}
+
+Entry EntryStore::writeRecordLocked(const QString& folder, const Entry& entry)
+{
     // What is cached and returned is what a later read of the file gives
     // (times cut to milliseconds and the like), never the caller's copy.
     const QByteArray bytes = JSONCoding::encode(entry);
     const Entry stored = JSONCoding::decode<Entry>(bytes);
+    CrashPoint::reached("store.before-entry-json");
     DurableFile::write(bytes, folder + u'/' + entryFileName, true, fileSystem());
+    CrashPoint::reached("store.after-entry-json");
+    // The record is stored: from here the save has succeeded whatever happens
+    // to the rendering, which the next save or opening writes again. Reporting
+    // a failure now would leave callers holding an older revision than the
+    // one on disk, and a retried creation would make a second entry.
+    try {
+        writeRenderingLocked(folder, stored);
+    } catch (const JournalError& error) {
+        log(QStringLiteral("store: entry.md of ") + stored.id +
+            QStringLiteral(" was not written; it is written again later: ") + error.errorDescription());
+    }
+    return stored;
+}
+
+void EntryStore::writeRenderingLocked(const QString& folder, const Entry& stored)
+{
     const QString markdown = MarkdownRenderer::render(stored, QString(attachmentsFolderName));
     DurableFile::write(markdown.toUtf8(), folder + u'/' + markdownFileName, false, fileSystem());
-    m_cache.insert(stored.id, stored);
-    forgetSortedLocked();
-    return stored;
+}
+
+void EntryStore::createEntryFolderLocked(const QString& folder,
+                                         const std::function<void(const QString& scratch)>& fill)
+{
+    const QString yearFolder = parentPath(folder);
+    PrivateFolder::create(yearFolder, fileSystem());
+    // A hidden temporary name in the year folder: never listed, removed by
+    // the next opening when a crash leaves it, and on the same file system as
+    // the folder it becomes.
+    const QString scratch = DurableFile::temporaryURL(folder);
+    PrivateFolder::create(scratch, fileSystem());
+    try {
+        fill(scratch);
+        CrashPoint::reached("store.new-folder-filled");
+        if (fileSystem().renameNoReplace(QFile::encodeName(scratch), QFile::encodeName(folder)) != 0) {
+            const int error = errno;
+            if (error == EEXIST || error == ENOTEMPTY) {
+                throw JournalError::storage(QStringLiteral("Entry already exists: ") +
+                                            lastPathComponent(folder));
+            }
+            throw JournalError::storage(QStringLiteral("Could not move ") + lastPathComponent(scratch) +
+                                        QStringLiteral(" to ") + lastPathComponent(folder) +
+                                        QStringLiteral(" (errno ") + QString::number(error) + u')');
+        }
+    } catch (...) {
+        try {
+            LibraryFiles::removeFolderIfPresent(scratch);
+        } catch (const JournalError& error) {
+            log(QStringLiteral("store: a new entry folder that failed was not removed: ") +
+                error.errorDescription());
+        }
+        throw;
+    }
+    DurableFile::flushFolder(yearFolder, fileSystem());
+    CrashPoint::reached("store.new-folder-committed");
 }
 
 Entry EntryStore::load(const QString& entryID)
@@ -380,7 +457,27 @@ Entry EntryStore::markDeleted(const QString& entryID, const QDateTime& now)
 void EntryStore::purge(const QString& entryID)
 {
     const std::lock_guard guard(m_lock);
-    LibraryFiles::removeFolderIfPresent(entryFolderURL(entryID));
+    const QString folder = entryFolderURL(entryID);
+    if (LibraryFiles::pathExists(folder)) {
+        // Removing the files one by one could be cut off after entry.json and
+        // before its backup, and the next read would restore the backup: an
+        // older revision of an entry that was meant to be gone. Renamed aside
+        // in one step, the entry is gone at once; what a crash leaves of the
+        // removal is a temporary folder that the next opening deletes.
+        const QString aside = DurableFile::temporaryURL(folder);
+        if (fileSystem().rename(QFile::encodeName(folder), QFile::encodeName(aside)) != 0) {
+            throw JournalError::storage(QStringLiteral("Could not remove ") + entryID +
+                                        QStringLiteral(" (errno ") + QString::number(errno) + u')');
+        }
+        DurableFile::flushFolder(parentPath(folder), fileSystem());
+        CrashPoint::reached("store.purge-set-aside");
+        try {
+            LibraryFiles::removeFolderIfPresent(aside);
+        } catch (const JournalError& error) {
+            log(QStringLiteral("store: a purged entry's folder is removed at the next opening: ") +
+                error.errorDescription());
+        }
+    }
     m_cache.remove(entryID);
     forgetSortedLocked();
 }
@@ -407,12 +504,12 @@ EntryStore::ScanPlan EntryStore::scanPlan(qsizetype itemCount, int processorCoun
 
 namespace {
 
-// The names in a folder, in no particular order, leaving out "." and ".." and
-// the hidden names that no year or entry folder has; nothing for a folder that
-// cannot be read. Read with readdir because QDir builds a file-info record
-// per name, which in a library of thousands of entries costs more than the
-// rest of the listing.
-QStringList folderNames(const QString& folder)
+// The names in a folder, in no particular order, leaving out "." and ".." and,
+// unless asked for, the hidden names that no year or entry folder has;
+// nothing for a folder that cannot be read. Read with readdir because QDir
+// builds a file-info record per name, which in a library of thousands of
+// entries costs more than the rest of the listing.
+QStringList folderNames(const QString& folder, bool includeHidden = false)
 {
     QStringList names;
     DIR* const directory = ::opendir(QFile::encodeName(folder).constData());
@@ -420,13 +517,40 @@ QStringList folderNames(const QString& folder)
         return names;
     }
     while (const dirent* item = ::readdir(directory)) {
-        if (item->d_name[0] != '.') {
-            names.append(QFile::decodeName(item->d_name));
+        const char* name = item->d_name;
+        const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+        if (!dots && (includeHidden || name[0] != '.')) {
+            names.append(QFile::decodeName(name));
         }
     }
     ::closedir(directory);
     return names;
 }
+
+// The last change of what is at `path` (not followed when it is a link), or
+// nothing when it cannot be read.
+std::optional<timespec> modificationTime(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return info.st_mtim;
+}
+
+bool isEarlier(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+qint64 milliseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1000 + qint64(time.tv_nsec) / 1'000'000;
+}
+
+// What a writer cut off by a crash leaves: hidden temporary files or folders.
+// A temporary this young may still be another store's write in progress.
+constexpr qint64 leftoverAgeMilliseconds = 60'000;
 
 // The scan's own threads: a scan waits for them while holding the store's
 // lock, so they must not queue behind unrelated work in the global pool.
@@ -444,15 +568,15 @@ QThreadPool& scanPool()
 // and by the scanning thread itself, so the scan finishes even when no pool
 // thread ever starts. Workers that start late find no chunk left and leave;
 // they share ownership so that they never outlive what they touch.
-struct ParallelScan {
-    std::function<void(qsizetype chunk, QList<Entry>& into)> readChunk;
+template <typename Chunk> struct ParallelScan {
+    std::function<void(qsizetype chunk, Chunk& into)> readChunk;
     qsizetype chunkCount = 0;
     std::atomic<qsizetype> nextChunk{0};
-    // One list per chunk, made before any worker starts. A worker fills a
-    // list of its own and moves it into the slot of the chunk it claimed, so
-    // the slots need no lock and their headers are written once.
-    QList<QList<Entry>> chunks;
-    QList<Entry>* chunkSlots = nullptr;
+    // One result per chunk, made before any worker starts. A worker fills a
+    // result of its own and moves it into the slot of the chunk it claimed,
+    // so the slots need no lock and their headers are written once.
+    QList<Chunk> chunks;
+    Chunk* chunkSlots = nullptr;
 
     // Guards chunksDone: taken after the store's lock, never the other way.
     std::mutex doneLock;
@@ -462,9 +586,9 @@ struct ParallelScan {
     void work()
     {
         for (qsizetype chunk = nextChunk++; chunk < chunkCount; chunk = nextChunk++) {
-            QList<Entry> entries;
-            readChunk(chunk, entries);
-            chunkSlots[chunk] = std::move(entries);
+            Chunk result;
+            readChunk(chunk, result);
+            chunkSlots[chunk] = std::move(result);
             const std::lock_guard guard(doneLock);
             if (++chunksDone == chunkCount) {
                 allDone.notify_all();
@@ -473,49 +597,126 @@ struct ParallelScan {
     }
 };
 
+// What one look through a folder found besides its temporary names: for an
+// entry folder, when its record and its rendering last changed.
+struct FolderLook {
+    std::optional<timespec> record;
+    std::optional<timespec> rendering;
+    bool hasAttachments = false;
+};
+
+std::optional<timespec> modificationTimeAt(int folder, const char* name)
+{
+    struct stat info {};
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return info.st_mtim;
+}
+
+// Notes the temporary names in `folder` with their age. Works on the raw
+// names and relative to the open folder: the first scan looks through every
+// entry folder, and a text and a path per name would cost more than the look.
+FolderLook lookThrough(const QString& folder, QList<QPair<QString, qint64>>& temporaries)
+{
+    FolderLook look;
+    DIR* const directory = ::opendir(QFile::encodeName(folder).constData());
+    if (directory == nullptr) {
+        return look;
+    }
+    const int descriptor = ::dirfd(directory);
+    while (const dirent* item = ::readdir(directory)) {
+        const char* name = item->d_name;
+        if (name[0] == '.') {
+            const QString decoded = QFile::decodeName(name);
+            if (DurableFile::isTemporaryName(decoded)) {
+                temporaries.append({folder + u'/' + decoded,
+                                    milliseconds(modificationTimeAt(descriptor, name).value_or(timespec{}))});
+            }
+        } else if (std::strcmp(name, EntryStore::entryFileName.data()) == 0) {
+            look.record = modificationTimeAt(descriptor, name);
+        } else if (std::strcmp(name, EntryStore::markdownFileName.data()) == 0) {
+            look.rendering = modificationTimeAt(descriptor, name);
+        } else if (std::strcmp(name, EntryStore::attachmentsFolderName.data()) == 0) {
+            look.hasAttachments = true;
+        }
+    }
+    ::closedir(directory);
+    return look;
+}
+
 } // namespace
 
-QList<QList<Entry>> EntryStore::readEntries(const QList<ScanItem>& items, const QHash<QString, Entry>& cached,
-                                            int processorCount, const FileSystemCalls& calls)
+void EntryStore::ScanFindings::append(ScanFindings&& other)
 {
-    const auto readItem = [&items, &cached, &calls](qsizetype index, QList<Entry>& into) {
+    temporaries.append(std::move(other.temporaries));
+    staleRenderings.append(std::move(other.staleRenderings));
+}
+
+// Looks through one entry folder after its record was read (a read may have
+// restored the record from its backup just now).
+void EntryStore::inspectEntryFolder(const QString& folder, const QString& entryID, ScanFindings& findings)
+{
+    const FolderLook look = lookThrough(folder, findings.temporaries);
+    if (look.hasAttachments) {
+        lookThrough(folder + u'/' + attachmentsFolderName, findings.temporaries);
+    }
+    if (look.record && (!look.rendering || isEarlier(*look.rendering, *look.record))) {
+        findings.staleRenderings.append(entryID);
+    }
+}
+
+QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& items,
+                                                     const QHash<QString, Entry>& cached, int processorCount,
+                                                     bool inspect, const FileSystemCalls& calls)
+{
+    const auto readItem = [&items, &cached, &calls, inspect](qsizetype index, ScanChunk& into) {
         const ScanItem& item = items.at(index);
+        const QString folder = item.yearPath + u'/' + item.name;
+        if (inspect && DurableFile::isTemporaryName(item.name)) {
+            into.findings.temporaries.append(
+                {folder, milliseconds(modificationTime(folder).value_or(timespec{}))});
+            return;
+        }
         // Stray files (a file browser's .DS_Store) and folders filed under the
         // wrong year are not entries of this library.
         if (!EntryID::isValid(item.name) || QStringView(item.name).left(4) != item.year) {
             return;
         }
         if (const auto hit = cached.constFind(item.name); hit != cached.constEnd()) {
-            into.append(*hit);
-            return;
-        }
-        const QString path = item.yearPath + u'/' + item.name + u'/' + entryFileName;
-        try {
-            if (std::optional<Entry> entry = readEntryFile(path, item.name, calls)) {
-                into.append(std::move(*entry));
+            into.entries.append(*hit);
+        } else {
+            try {
+                if (std::optional<Entry> entry =
+                        readEntryFile(folder + u'/' + entryFileName, item.name, calls)) {
+                    into.entries.append(std::move(*entry));
+                }
+            } catch (const std::exception&) {
+                // Unreadable right now is unreadable for this scan; load() reports it.
             }
-        } catch (const std::exception&) {
-            // Unreadable right now is unreadable for this scan; load() reports it.
+        }
+        if (inspect) {
+            inspectEntryFolder(folder, item.name, into.findings);
         }
     };
 
     const ScanPlan plan = scanPlan(items.size(), processorCount);
     if (plan.workerCount < 2) {
-        QList<Entry> entries;
-        entries.reserve(items.size());
+        ScanChunk chunk;
+        chunk.entries.reserve(items.size());
         for (qsizetype index = 0; index < items.size(); ++index) {
-            readItem(index, entries);
+            readItem(index, chunk);
         }
-        return {std::move(entries)};
+        return {std::move(chunk)};
     }
 
-    auto scan = std::make_shared<ParallelScan>();
+    auto scan = std::make_shared<ParallelScan<ScanChunk>>();
     scan->chunkCount = plan.chunkCount;
     scan->chunks.resize(plan.chunkCount);
     scan->chunkSlots = scan->chunks.data();
-    scan->readChunk = [&readItem, &items, chunkSize = plan.chunkSize](qsizetype chunk, QList<Entry>& into) {
+    scan->readChunk = [&readItem, &items, chunkSize = plan.chunkSize](qsizetype chunk, ScanChunk& into) {
         const qsizetype end = std::min(items.size(), (chunk + 1) * chunkSize);
-        into.reserve(end - chunk * chunkSize);
+        into.entries.reserve(end - chunk * chunkSize);
         for (qsizetype index = chunk * chunkSize; index < end; ++index) {
             readItem(index, into);
         }
@@ -531,6 +732,8 @@ QList<QList<Entry>> EntryStore::readEntries(const QList<ScanItem>& items, const 
 
 void EntryStore::scanLocked()
 {
+    // The first scan of a store also looks for what a crash left behind.
+    const bool inspect = !m_tidied;
     QList<ScanItem> items;
     // A year name that is not a folder lists as empty.
     for (const QString& year : folderNames(m_entriesURL)) {
@@ -540,29 +743,71 @@ void EntryStore::scanLocked()
             continue;
         }
         const QString yearPath = m_entriesURL + u'/' + year;
-        for (const QString& name : folderNames(yearPath)) {
+        for (const QString& name : folderNames(yearPath, inspect)) {
             items.append(ScanItem{year, yearPath, name});
         }
     }
     // Taken from the chunks as they were read: gathering them into one list
     // first would move every entry once more through fresh memory.
-    QList<QList<Entry>> chunks = readEntries(items, m_cache, processorCount(), fileSystem());
+    QList<ScanChunk> chunks = readEntries(items, m_cache, processorCount(), inspect, fileSystem());
     qsizetype entryCount = 0;
-    for (const QList<Entry>& chunk : chunks) {
-        entryCount += chunk.size();
+    for (const ScanChunk& chunk : chunks) {
+        entryCount += chunk.entries.size();
     }
     QHash<QString, Entry> scanned;
     scanned.reserve(entryCount);
-    for (QList<Entry>& chunk : chunks) {
-        for (Entry& entry : chunk) {
+    ScanFindings findings;
+    for (ScanChunk& chunk : chunks) {
+        for (Entry& entry : chunk.entries) {
             // emplace moves the entry in; insert would copy it.
             QString id = entry.id;
             scanned.emplace(std::move(id), std::move(entry));
         }
+        findings.append(std::move(chunk.findings));
     }
     m_cache = std::move(scanned);
     forgetSortedLocked();
     m_cacheComplete = true;
+    if (inspect) {
+        lookThrough(m_rootURL, findings.temporaries);
+        tidyAfterCrashLocked(findings);
+        m_tidied = true;
+    }
+}
+
+void EntryStore::tidyAfterCrashLocked(const ScanFindings& findings)
+{
+    const qint64 now = (m_now ? m_now() : QDateTime::currentDateTimeUtc()).toMSecsSinceEpoch();
+    int removed = 0;
+    for (const auto& [path, modified] : findings.temporaries) {
+        if (now - modified <= leftoverAgeMilliseconds) {
+            continue;
+        }
+        try {
+            LibraryFiles::removeFolderIfPresent(path);
+            ++removed;
+        } catch (const JournalError& error) {
+            log(QStringLiteral("store: could not remove a leftover temporary file: ") +
+                error.errorDescription());
+        }
+    }
+    if (removed > 0) {
+        log(QStringLiteral("store: removed ") + QString::number(removed) +
+            QStringLiteral(" temporary file(s) left by an interrupted write"));
+    }
+    for (const QString& id : findings.staleRenderings) {
+        const auto entry = m_cache.constFind(id);
+        if (entry == m_cache.constEnd()) {
+            continue;
+        }
+        try {
+            writeRenderingLocked(entryFolderURL(id), *entry);
+            log(QStringLiteral("store: wrote the missing or outdated entry.md of ") + id);
+        } catch (const JournalError& error) {
+            log(QStringLiteral("store: entry.md of ") + id + QStringLiteral(" is still outdated: ") +
+                error.errorDescription());
+        }
+    }
 }
 
 QList<Entry> EntryStore::listAll(bool includeDeleted)

@@ -45,6 +45,9 @@ struct EntryStoreOptions {
     // Makes a candidate id for a new entry; empty means EntryID::make in the
     // system's time zone with a random suffix.
     std::function<QString(const QDateTime& createdAt)> makeEntryID;
+    // The current time (UTC), against which the age of what a crash left
+    // behind is measured; empty means the system clock.
+    std::function<QDateTime()> now;
 };
 
 // The one owner of an open library folder: its layout, its identity file and
@@ -56,6 +59,14 @@ struct EntryStoreOptions {
 // While a store is open, the library folder carries an advisory lock, so a
 // second Journal Glimm process cannot write the same library at the same time.
 // Stores of one process share that lock and may be opened side by side.
+//
+// A kill at any moment leaves the library readable: entry.json is the record
+// and is replaced atomically; entry.md is derived from it and rewritten when
+// missing or older; a new entry folder is filled under a hidden temporary
+// name and renamed into place whole; a purged folder is renamed aside before
+// it is deleted. The first listing of each store removes the temporary files
+// and folders (our own names, older than a minute) that a crash left, and
+// rewrites stale renderings.
 class EntryStore final {
 public:
     static constexpr QLatin1String entryFileName{"entry.json"};
@@ -133,7 +144,8 @@ public:
     // JournalError::storage when the file exists but cannot be read now.
     Entry load(const QString& entryID);
     // Every entry, newest first (creation time, then id, both descending).
-    // Never fails: unreadable folders and entries are left out.
+    // Never fails: unreadable folders and entries are left out. The first
+    // listing of a store also cleans up what a crash left in the library.
     QList<Entry> listAll(bool includeDeleted = false);
     // Empties the cache and reads every entry again.
     void reload();
@@ -142,6 +154,10 @@ public:
     // Saves a new entry; "Entry already exists: " + id when it is cached or on disk.
     Entry create(const Entry& entry);
     // Writes entry.json (with backup) and entry.md; returns the entry as stored.
+    // Once entry.json is in place the save has succeeded: a failure to write
+    // entry.md is logged, and the rendering is rewritten at the next save of
+    // the entry or the next opening. An entry without a folder gets one that
+    // appears whole, with entry.json in it, or not at all.
     Entry save(const Entry& entry);
     // Applies `mutate` to the stored entry, keeps its id and client, adds one
     // to the revision, sets updatedAt and saves. Nothing is written when
@@ -156,13 +172,18 @@ public:
     // attachments folder are removed.
     Entry markDeleted(const QString& entryID, const QDateTime& now);
     // Removes the entry folder with everything in it; no tombstone remains.
+    // The folder is first renamed aside in one step, so a crash during the
+    // removal can never bring back an older revision from a leftover backup.
     void purge(const QString& entryID);
 
     // MARK: New entries
 
     // A new voice entry at stage recorded with the file stored as "audio.m4a".
-    // With `move` the source is consumed; when anything fails the source is
-    // where it was and no entry folder is left.
+    // With `move` the source is consumed, but only once the entry is on disk:
+    // the audio is linked (or copied) into the new folder and the source
+    // removed after the folder is in place, so a crash at any moment leaves
+    // the audio at its source, in a complete entry, or in both. When anything
+    // fails the source is where it was and no entry folder is left.
     Entry importAudio(const QString& sourcePath, const QDateTime& createdAt, double duration, bool move,
                       const std::optional<QString>& client);
     // A new written entry, at stage refining when `tidy`, else done with a
@@ -223,18 +244,46 @@ private:
     // These expect m_lock to be held.
     Entry loadLocked(const QString& entryID);
     Entry saveLocked(const Entry& entry);
+    // Writes the record and its rendering into `folder` and returns the
+    // entry as a later read of the record gives it.
+    Entry writeRecordLocked(const QString& folder, const Entry& entry);
+    void writeRenderingLocked(const QString& folder, const Entry& stored);
+    // Makes the entry folder `folder` appear whole: `fill` writes into a
+    // hidden scratch folder beside it, which is then renamed into place.
+    // After a failure nothing of it is left.
+    void createEntryFolderLocked(const QString& folder,
+                                 const std::function<void(const QString& scratch)>& fill);
     void scanLocked();
     void removeAudioLocked(const Entry& entry);
     void removeAttachmentFilesLocked(const QString& entryID);
     QString allocateEntryIDLocked(const QDateTime& createdAt);
     void forgetSortedLocked() { m_sortedCache.reset(); }
 
-    // The entries the items hold, one list per chunk of the scan plan, each
-    // in item order.
-    static QList<QList<Entry>> readEntries(const QList<ScanItem>& items, const QHash<QString, Entry>& cached,
-                                           int processorCount, const FileSystemCalls& calls);
+    // What a scan found that a crash may have left: temporary files and
+    // folders with their age, and entries whose rendering is missing or older
+    // than their record.
+    struct ScanFindings {
+        QList<QPair<QString, qint64>> temporaries; // path, modification time in ms since the epoch
+        QStringList staleRenderings;               // entry ids
+
+        void append(ScanFindings&& other);
+    };
+    struct ScanChunk {
+        QList<Entry> entries;
+        ScanFindings findings;
+    };
+
+    // The entries the items hold, one chunk per chunk of the scan plan, each
+    // in item order. With `inspect` the entry folders are also looked through
+    // for what a crash left.
+    static QList<ScanChunk> readEntries(const QList<ScanItem>& items, const QHash<QString, Entry>& cached,
+                                        int processorCount, bool inspect, const FileSystemCalls& calls);
     static std::optional<Entry> readEntryFile(const QString& path, const QString& entryID,
                                               const FileSystemCalls& calls);
+    static void inspectEntryFolder(const QString& folder, const QString& entryID, ScanFindings& findings);
+    // Removes what a crash left (temporary names older than a minute) and
+    // rewrites missing or stale renderings, given what the scan found.
+    void tidyAfterCrashLocked(const ScanFindings& findings);
 
     const FileSystemCalls& fileSystem() const { return *m_fileSystem; }
     int processorCount() const;
@@ -243,6 +292,7 @@ private:
     const FileSystemCalls* m_fileSystem;
     int m_processorCount;
     std::function<QString(const QDateTime&)> m_makeEntryID;
+    std::function<QDateTime()> m_now;
     QString m_rootURL;
     QString m_entriesURL;
     QString m_recoveryFolderURL;
@@ -254,6 +304,7 @@ private:
     std::mutex m_lock;
     QHash<QString, Entry> m_cache;
     bool m_cacheComplete = false;
+    bool m_tidied = false; // the first scan has cleaned up after a crash
     std::optional<QList<Entry>> m_sortedCache;
 };
 

@@ -149,7 +149,7 @@ Entry EntryStore::addAttachment(const QString& sourcePath, const QString& entryI
         throw JournalError::storage(QStringLiteral("The entry was deleted"));
     }
     const QString folder = attachmentsFolderURL(entryID);
-    PrivateFolder::create(folder);
+    PrivateFolder::create(folder, fileSystem());
     const QString name = chooseName(entry, folder, fileName, kind, prepared);
     const QString destination = attachmentURL(entryID, name);
     copyDurably(prepared.url, destination, fileSystem());

@@ -1,8 +1,9 @@
 #include "JournalCore/Entries/EntryID.h"
-#include "JournalCore/Files/PrivateFolder.h"
+#include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 
@@ -19,12 +20,6 @@ constexpr int maximumIDCandidates = 20;
 QString lastComponent(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-bool pathExists(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 // Everything a new entry shares, whatever its source.
@@ -68,7 +63,7 @@ QString EntryStore::allocateEntryIDLocked(const QDateTime& createdAt)
         }
         // A folder on disk counts even when its entry is unreadable: its
         // files are someone's, and a new entry must not mix with them.
-        if (!m_cache.contains(candidate) && !pathExists(entryFolderURL(candidate))) {
+        if (!m_cache.contains(candidate) && !LibraryFiles::pathExists(entryFolderURL(candidate))) {
             return candidate;
         }
     }
@@ -84,54 +79,43 @@ Entry EntryStore::importAudio(const QString& sourcePath, const QDateTime& create
     const std::lock_guard guard(m_lock);
     const QString id = allocateEntryIDLocked(createdAt);
     const QString folder = entryFolderURL(id);
-    const QString destination = StoragePath::containedURL(folder, QString(defaultAudioFileName));
+    StoragePath::containedURL(folder, QString(defaultAudioFileName));
 
-    std::optional<LibraryFiles::Placement> placement;
-    try {
-        PrivateFolder::create(folder);
-        placement = LibraryFiles::place(sourcePath, destination, move, fileSystem());
-
-        Entry entry = newEntry(id, createdAt, EntrySource::voice, client);
-        entry.title = QString();
-        entry.duration = std::isfinite(duration) && duration >= 0 ? duration : 0;
+    Entry entry = newEntry(id, createdAt, EntrySource::voice, client);
+    entry.title = QString();
+    entry.duration = std::isfinite(duration) && duration >= 0 ? duration : 0;
+    entry.transcript = Transcript{QString(), std::nullopt, std::nullopt};
+    entry.pipeline.stage = PipelineStage::recorded;
+    Entry stored;
+    // The audio gets its place in the new folder before the record, and the
+    // folder appears with both at once: no crash can leave a folder holding
+    // the recording without the record that lists it.
+    createEntryFolderLocked(folder, [&](const QString& scratch) {
+        const QString destination = StoragePath::containedURL(scratch, QString(defaultAudioFileName));
+        if (move) {
+            LibraryFiles::linkOrCopy(sourcePath, destination, fileSystem());
+        } else {
+            LibraryFiles::place(sourcePath, destination, false, fileSystem());
+        }
+        CrashPoint::reached("store.audio-placed");
         entry.audio = AudioInfo{QString(defaultAudioFileName), fileSize(destination), std::nullopt};
-        entry.transcript = Transcript{QString(), std::nullopt, std::nullopt};
-        entry.pipeline.stage = PipelineStage::recorded;
-        const Entry stored = saveLocked(entry);
+        stored = writeRecordLocked(scratch, entry);
+    });
+    m_cache.insert(stored.id, stored);
+    forgetSortedLocked();
 
-        // A move that had to copy (the source is on another file system)
-        // consumes the source only now that the entry is safely recorded.
-        if (move && placement == LibraryFiles::Placement::copied) {
-            try {
-                LibraryFiles::removeFileIfPresent(sourcePath);
-            } catch (const JournalError& error) {
-                log(QStringLiteral("store: the imported audio's source could not be removed: ") +
-                    error.errorDescription());
-            }
+    // The recording is safely in the entry now; only then does its source go.
+    if (move) {
+        try {
+            LibraryFiles::removeFileIfPresent(sourcePath);
+            DurableFile::flushFolder(QFileInfo(sourcePath).absolutePath(), fileSystem());
+        } catch (const JournalError& error) {
+            log(QStringLiteral("store: the imported audio's source could not be removed: ") +
+                error.errorDescription());
         }
-        return stored;
-    } catch (...) {
-        // Put the recording back where it came from before anything else:
-        // it may be the only copy of what the user said.
-        if (placement == LibraryFiles::Placement::renamed && pathExists(destination) &&
-            !pathExists(sourcePath)) {
-            try {
-                LibraryFiles::place(destination, sourcePath, true, fileSystem());
-            } catch (const JournalError& error) {
-                log(QStringLiteral("store: could not put the audio back after a failed import: ") +
-                    error.errorDescription());
-            }
-        }
-        if (!pathExists(destination) || pathExists(sourcePath)) {
-            try {
-                LibraryFiles::removeFolderIfPresent(folder);
-            } catch (const JournalError&) {
-            }
-        }
-        m_cache.remove(id);
-        forgetSortedLocked();
-        throw;
+        CrashPoint::reached("store.source-removed");
     }
+    return stored;
 }
 
 Entry EntryStore::createText(const QString& text, const QDateTime& createdAt, bool tidy,

@@ -39,7 +39,7 @@ void EntryStore::installAudio(const QString& sourcePath, const QString& entryID,
 {
     const std::lock_guard guard(m_lock);
     const QString destination = audioURL(entryID, fileName);
-    PrivateFolder::create(entryFolderURL(entryID));
+    PrivateFolder::create(entryFolderURL(entryID), fileSystem());
     installDownloaded(sourcePath, destination, fileSystem());
 }
 
@@ -47,7 +47,7 @@ void EntryStore::installAttachment(const QString& sourcePath, const QString& ent
 {
     const std::lock_guard guard(m_lock);
     const QString destination = attachmentURL(entryID, fileName);
-    PrivateFolder::create(attachmentsFolderURL(entryID));
+    PrivateFolder::create(attachmentsFolderURL(entryID), fileSystem());
     installDownloaded(sourcePath, destination, fileSystem());
 }
 

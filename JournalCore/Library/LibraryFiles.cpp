@@ -82,6 +82,12 @@ int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& c
 
 } // namespace
 
+bool pathExists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(nativePath(path).constData(), &info) == 0;
+}
+
 void removeFileIfPresent(const QString& path)
 {
     if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT) {
@@ -109,20 +115,12 @@ void removeFolderIfPresent(const QString& folder)
     }
 }
 
-Placement place(const QString& source, const QString& destination, bool move, const FileSystemCalls& calls)
+namespace {
+
+// Copies the source into a hidden file beside the destination, flushed to
+// disk, and renames it over the destination.
+void copyInPlace(const QString& source, const QString& destination, const FileSystemCalls& calls)
 {
-    const QString folder = parentFolder(destination);
-    if (move) {
-        if (calls.rename(nativePath(source), nativePath(destination)) == 0) {
-            DurableFile::flushFolder(folder, calls);
-            return Placement::renamed;
-        }
-        if (errno != EXDEV) {
-            throwStorage(QStringLiteral("Could not move ") + lastComponent(source) + QStringLiteral(" to ") +
-                             lastComponent(destination),
-                         errno);
-        }
-    }
     const QString temporary = DurableFile::temporaryURL(destination);
     if (const int error = copyFlushed(source, temporary, calls); error != 0) {
         throwStorage(QStringLiteral("Could not copy ") + lastComponent(source) + QStringLiteral(" to ") +
@@ -136,8 +134,37 @@ Placement place(const QString& source, const QString& destination, bool move, co
                          lastComponent(destination),
                      error);
     }
-    DurableFile::flushFolder(folder, calls);
+    DurableFile::flushFolder(parentFolder(destination), calls);
+}
+
+} // namespace
+
+Placement place(const QString& source, const QString& destination, bool move, const FileSystemCalls& calls)
+{
+    if (move) {
+        if (calls.rename(nativePath(source), nativePath(destination)) == 0) {
+            DurableFile::flushFolder(parentFolder(destination), calls);
+            return Placement::renamed;
+        }
+        if (errno != EXDEV) {
+            throwStorage(QStringLiteral("Could not move ") + lastComponent(source) + QStringLiteral(" to ") +
+                             lastComponent(destination),
+                         errno);
+        }
+    }
+    copyInPlace(source, destination, calls);
     return Placement::copied;
+}
+
+void linkOrCopy(const QString& source, const QString& destination, const FileSystemCalls& calls)
+{
+    // Any refusal of the link (another file system, one without hard links,
+    // a link count at its limit) leaves the copy, which works everywhere.
+    if (calls.link(nativePath(source), nativePath(destination)) == 0) {
+        DurableFile::flushFolder(parentFolder(destination), calls);
+        return;
+    }
+    copyInPlace(source, destination, calls);
 }
 
 } // namespace jg::LibraryFiles

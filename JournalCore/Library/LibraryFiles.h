@@ -12,6 +12,10 @@ namespace jg {
 // file's name and the errno.
 namespace LibraryFiles {
 
+// Whether anything (a file, a folder, a link) has this name; a link counts
+// even when what it points to is missing.
+bool pathExists(const QString& path);
+
 // Removes the file; a missing file is fine.
 void removeFileIfPresent(const QString& path);
 
@@ -32,6 +36,14 @@ enum class Placement {
 // removed here: the caller removes it once the new file is committed. On
 // failure the destination and the source are as they were.
 Placement place(const QString& source, const QString& destination, bool move,
+                const FileSystemCalls& calls = FileSystemCalls::posix());
+
+// Gives the file at `source` a second name at `destination` (a hard link),
+// or, where the file system has no link between the two, puts a copy there
+// as `place` does. The source stays either way: the caller removes it once
+// what names the new file is committed, so a crash in between still finds the
+// file under its old name. On failure the destination is as it was.
+void linkOrCopy(const QString& source, const QString& destination,
                 const FileSystemCalls& calls = FileSystemCalls::posix());
 
 } // namespace LibraryFiles

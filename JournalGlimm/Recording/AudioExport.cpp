@@ -1,6 +1,7 @@
 #include "JournalGlimm/Recording/AudioExport.h"
 
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Recording/AacEncoding.h"
@@ -847,7 +848,7 @@ AudioExport::Exported AudioExport::exportM4A(const QString& source, const QStrin
     // The file is written beside its destination and renamed into place only
     // once it is on disk and reads back, so the destination never holds a
     // partial or unreadable M4A, and an earlier file there survives a failure.
-    const QString partial = destination + QStringLiteral(".exporting");
+    const QString partial = partialPath(destination);
     const RemoveOnExit cleanup(partial);
     const auto verified = [&](const std::optional<Written>& written) {
         return written && flushFile(partial) && readsBack(partial, *written);
@@ -869,10 +870,12 @@ AudioExport::Exported AudioExport::exportM4A(const QString& source, const QStrin
             throw RecorderError::exportFailed();
         }
     }
+    CrashPoint::reached("export.partial-written");
     if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(destination).constData()) != 0) {
         throw RecorderError::exportFailed();
     }
     DurableFile::flushFolder(parentFolder(destination));
+    CrashPoint::reached("export.renamed");
     return {written->duration(), false, reencoded};
 }
 
@@ -901,12 +904,18 @@ AudioExport::Exported AudioExport::exportRecording(const QStringList& segments, 
     }
     const ADTS::Scan joined = ADTS::join(aac, joinedPath);
     const RemoveOnExit cleanup(joinedPath);
+    CrashPoint::reached("export.joined");
     if (joined.frames == 0) {
         throw RecorderError::exportFailed();
     }
     Exported exported = exportM4A(joinedPath, output);
     exported.joined = true;
     return exported;
+}
+
+QString AudioExport::partialPath(const QString& destination)
+{
+    return destination + partialSuffix;
 }
 
 std::optional<double> AudioExport::duration(const QString& path)

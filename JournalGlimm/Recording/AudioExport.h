@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <QLatin1String>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,11 @@ struct Exported {
 // earlier file there stays as it was.
 Exported exportRecording(const QStringList& segments, const QString& joinedPath, const QString& output,
                          bool joinAlways);
+
+// The file an export writes before it is verified and renamed to
+// `destination`: its path plus ".exporting". A crash can leave it behind.
+inline constexpr QLatin1String partialSuffix{".exporting"};
+QString partialPath(const QString& destination);
 
 // Exports one audio file into a verified M4A at `destination` (replaced),
 // with the guarantees above. Two attempts, each starting afresh: the AAC

@@ -27,23 +27,51 @@ std::optional<QString> storedAudioDigest(EntryStore& store, const Entry& entry,
 Entry importAudio(EntryStore& store, const QString& sourcePath, const QDateTime& createdAt, double duration,
                   bool move, const std::optional<QString>& client, const Environment& environment)
 {
-    const Entry imported = store.importAudio(sourcePath, createdAt, duration, move, client);
+    return completeChecksum(store, store.importAudio(sourcePath, createdAt, duration, move, client),
+                            environment);
+}
 
-    const std::optional<QString> digest = storedAudioDigest(store, imported, environment);
+Entry completeChecksum(EntryStore& store, const Entry& entry, const Environment& environment)
+{
+    if (!entry.audio || entry.audio->sha256) {
+        return entry;
+    }
+    const std::optional<QString> digest = storedAudioDigest(store, entry, environment);
     if (!digest) {
-        return imported;
+        return entry;
     }
     const QDateTime now = environment.now ? environment.now() : QDateTime::currentDateTimeUtc();
     try {
-        return store.update(imported.id, now, [&](Entry& entry) {
-            if (entry.audio) {
-                entry.audio->sha256 = *digest;
+        return store.update(entry.id, now, [&](Entry& stored) {
+            if (stored.audio) {
+                stored.audio->sha256 = *digest;
             }
         });
     } catch (const std::exception&) {
         // The entry and its audio are safely stored; only the checksum is missing.
-        return imported;
+        return entry;
     }
+}
+
+std::optional<Entry> findImported(EntryStore& store, const QDateTime& createdAt,
+                                  const std::optional<QString>& sha256, const Environment& environment)
+{
+    const qint64 second = createdAt.toSecsSinceEpoch();
+    for (const Entry& entry : store.listAll(true)) {
+        if (entry.source != EntrySource::voice || !entry.audio ||
+            entry.createdAt.toSecsSinceEpoch() != second) {
+            continue;
+        }
+        if (!sha256) {
+            return entry;
+        }
+        const std::optional<QString> digest =
+            entry.audio->sha256 ? entry.audio->sha256 : storedAudioDigest(store, entry, environment);
+        if (digest == sha256) {
+            return entry;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace jg::LibraryImport

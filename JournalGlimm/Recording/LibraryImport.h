@@ -34,6 +34,18 @@ struct Environment {
 Entry importAudio(EntryStore& store, const QString& sourcePath, const QDateTime& createdAt, double duration,
                   bool move, const std::optional<QString>& client, const Environment& environment = {});
 
+// Stores the SHA-256 of the entry's audio in it when it has none (an import
+// cut off between making the entry and storing its checksum). Returns the
+// entry as stored, or as given when the digest cannot be computed or stored.
+Entry completeChecksum(EntryStore& store, const Entry& entry, const Environment& environment = {});
+
+// The voice entry that an earlier import of a recording made: created in the
+// same second as `createdAt`, with audio whose SHA-256 is `sha256` (its
+// stored checksum, else the digest of its file). Without a digest to compare,
+// the first voice entry of that second is taken. Nothing when none is found.
+std::optional<Entry> findImported(EntryStore& store, const QDateTime& createdAt,
+                                  const std::optional<QString>& sha256, const Environment& environment = {});
+
 } // namespace LibraryImport
 
 } // namespace jg

@@ -11,6 +11,7 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/RawValues.h"
+#include "JournalGlimm/Recording/AudioExport.h"
 #include "JournalGlimm/Recording/RecorderError.h"
 
 #include <algorithm>
@@ -168,24 +169,6 @@ QString numberedName(const NameParts& parts, int counter)
     return parts.extension.isEmpty() ? numbered : numbered + u'.' + parts.extension;
 }
 
-// Renames without ever replacing an existing target. Returns 0 or the errno.
-int renameNoReplace(const QString& from, const QString& to)
-{
-    if (::renameat2(AT_FDCWD, nativePath(from).constData(), AT_FDCWD, nativePath(to).constData(),
-                    RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS) {
-        return error;
-    }
-    // A file system without the no-replace flag: checked, then a plain rename.
-    if (pathExists(to)) {
-        return EEXIST;
-    }
-    return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0 ? 0 : errno;
-}
-
 QString rateText(double rate)
 {
     return QLocale::c().toString(rate, 'f', 1);
@@ -225,6 +208,20 @@ std::optional<QString> RecordingFiles::idFromMarkerName(const QString& fileName)
         return std::nullopt;
     }
     return id;
+}
+
+std::optional<QString> RecordingFiles::idFromLeftoverName(const QString& fileName)
+{
+    const QString suffixes[] = {joinedName(QString()), exportedName(QString()) + AudioExport::partialSuffix};
+    for (const QString& suffix : suffixes) {
+        if (fileName.endsWith(suffix)) {
+            const QString id = fileName.chopped(suffix.size());
+            if (EntryID::isValid(id)) {
+                return id;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 bool RecordingFiles::isSegmentName(const QString& fileName, const QString& id)
@@ -294,7 +291,11 @@ QString RecordingFiles::moveToUnrecoverable(const QString& recoveryFolder, const
     // name; the loop then simply takes the next number.
     for (int attempt = 0; attempt < maximumNameCounter; ++attempt) {
         const QString target = freeName(destination, name);
-        const int error = renameNoReplace(source, StoragePath::containedURL(destination, target));
+        const int error =
+            FileSystemCalls::posix().renameNoReplace(
+                nativePath(source), nativePath(StoragePath::containedURL(destination, target))) == 0
+                ? 0
+                : errno;
         if (error == 0) {
             return target;
         }
@@ -344,6 +345,7 @@ QJsonObject RecordingMarker::toJson() const
         writer.set(QStringLiteral("segments"), *segments);
     }
     writer.setDoubleIfPresent(QStringLiteral("elapsed"), elapsed);
+    writer.setIfPresent(QStringLiteral("sha256"), sha256);
     writer.setIfPresent(QStringLiteral("state"), state);
     if (updatedAt) {
         writer.set(QStringLiteral("updatedAt"),
@@ -366,6 +368,7 @@ RecordingMarker RecordingMarker::fromJson(const QJsonObject& object, const QStri
     marker.segments = reader.optionalStringList(QStringLiteral("segments"));
     marker.elapsed = reader.optionalDouble(QStringLiteral("elapsed"));
     marker.state = reader.optionalString(QStringLiteral("state"));
+    marker.sha256 = reader.optionalString(QStringLiteral("sha256"));
     if (const auto updated = reader.optionalString(QStringLiteral("updatedAt"))) {
         marker.updatedAt = markerDate(reader, QStringLiteral("updatedAt"), *updated);
     }

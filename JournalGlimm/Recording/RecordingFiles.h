@@ -18,6 +18,7 @@ namespace jg {
 //   <id>.aac, <id>.part<N>.aac   ADTS segments, N = 2, 3, … in opening order
 //   <id>.recording.json          the marker (RecordingMarker)
 //   <id>.joined.aac              the joined frames while an export runs
+//   <id>.m4a.exporting           the export before it is verified and renamed
 //   <id>.m4a                     the exported recording until it is imported
 //   <id>.caf                     a one-file recording, used only without segments
 //   unrecoverable/               recordings that cannot become entries
@@ -39,6 +40,10 @@ QString cafName(const QString& id);
 // The recording id of a marker file name: the name without ".recording.json"
 // when that is a valid entry id; nothing for any other name.
 std::optional<QString> idFromMarkerName(const QString& fileName);
+
+// The recording id of a file an export writes on its way ("<id>.joined.aac",
+// "<id>.m4a.exporting") when that is a valid entry id; nothing otherwise.
+std::optional<QString> idFromLeftoverName(const QString& fileName);
 
 // Whether `fileName` may be one of the segments of recording `id`: a bare file
 // name that begins with "<id>." and ends with ".aac", other than the joined
@@ -85,6 +90,9 @@ struct RecordingMarker {
     std::optional<double> elapsed;       // seconds recorded so far
     std::optional<QString> state;        // a State raw value; unknown texts are kept as read
     std::optional<QDateTime> updatedAt;
+    // Lower-case hexadecimal SHA-256 of the exported "<id>.m4a", written with
+    // the state "exported": the entry made from it is recognised by it.
+    std::optional<QString> sha256;
 
     bool operator==(const RecordingMarker&) const = default;
 

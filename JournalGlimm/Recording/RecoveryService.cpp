@@ -1,8 +1,11 @@
 #include "JournalGlimm/Recording/RecoveryService.h"
 
 #include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FileDigest.h"
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Recording/AudioExport.h"
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QThread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +39,9 @@ constexpr qint64 settleMilliseconds = 10'000;
 // A marker without audio younger than this may be a recording whose first
 // segment is about to be written.
 constexpr qint64 firstSegmentGraceMilliseconds = 60'000;
+// A temporary or export file younger than this may belong to a write in
+// progress.
+constexpr qint64 leftoverMilliseconds = 60'000;
 // How much shorter than the segments beside it an exported file may play and
 // still count as their export: frames are copied whole, so only rounding
 // separates the two.
@@ -156,7 +163,9 @@ private:
     void recoverWithoutSegments(const Recording& recording);
     void exportSegments(const Recording& recording, const QStringList& readable);
     void importExported(const Recording& recording);
-    void markExported(const Recording& recording);
+    void markExported(const Recording& recording, const QString& digest);
+    std::optional<Entry> findImported(const Recording& recording) const;
+    void removeOrphanedLeftovers(const QStringList& names);
     void removeImportedLeftovers(const Recording& recording);
     void moveToUnrecoverable(const Recording& recording, const QStringList& files, const QString& reason);
     bool hasCompleteExport(const Recording& recording) const;
@@ -178,6 +187,7 @@ RecoveryService::Report Pass::run()
     QStringList names = QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     // Recording ids begin with their creation time: older recordings first.
     std::sort(names.begin(), names.end());
+    removeOrphanedLeftovers(names);
     for (const QString& name : names) {
         if (!name.endsWith(RecordingFiles::markerSuffix)) {
             continue;
@@ -210,6 +220,11 @@ void Pass::recoverMarker(const QString& markerName)
     if (m_skipping == recording.id() || isLive(recording.id())) {
         return;
     }
+    // What an export cut off by a crash left; any export of this recording
+    // starts afresh.
+    removeFile(StoragePath::containedURL(m_folder, RecordingFiles::joinedName(recording.id())));
+    removeFile(AudioExport::partialPath(
+        StoragePath::containedURL(m_folder, RecordingFiles::exportedName(recording.id()))));
     // Only bare segment names of this id survive the listing.
     recording.audioFiles = RecordingMarker::audioFiles(m_folder, recording.id(), recording.marker.segments);
     recording.exportedPath =
@@ -244,9 +259,10 @@ void Pass::recoverSegments(const Recording& recording)
         return;
     }
     // The export of a recording marked exported leaves only through its
-    // import, so these segments are what was left after a successful one.
+    // import, so these segments may be what was left after a successful one;
+    // they go only when the entry is found. Otherwise they are exported again.
     if (recording.marker.hasState(RecordingMarker::State::exported) &&
-        !QFileInfo::exists(recording.exportedPath)) {
+        !QFileInfo::exists(recording.exportedPath) && findImported(recording)) {
         removeImportedLeftovers(recording);
         return;
     }
@@ -274,7 +290,10 @@ void Pass::recoverWithoutSegments(const Recording& recording)
         importExported(recording);
         return;
     }
-    if (recording.marker.hasState(RecordingMarker::State::exported)) {
+    // An exported recording without its export was imported, unless its
+    // entry cannot be found: then its audio is lost, and it is reported as
+    // any recording without audio is.
+    if (recording.marker.hasState(RecordingMarker::State::exported) && findImported(recording)) {
         removeImportedLeftovers(recording);
         return;
     }
@@ -304,9 +323,11 @@ void Pass::exportSegments(const Recording& recording, const QStringList& readabl
 
 // From here the exported file holds the recording. The steps are ordered so
 // that a pass cut off between any two of them leaves a folder the next pass
-// turns into exactly one entry: marked exported (segments are no longer
-// needed), segments deleted (the export is imported next time), imported (the
-// marker alone is removed next time), marker deleted.
+// turns into exactly one entry: the marker records the export and its
+// checksum; the entry is made (the store consumes the export only once the
+// entry is on disk), or found when an earlier import made it; the segments
+// go, and the marker last. Nothing of the recording is deleted before its
+// entry exists.
 void Pass::importExported(const Recording& recording)
 {
     if (isLive(recording.id())) {
@@ -319,23 +340,44 @@ void Pass::importExported(const Recording& recording)
         return;
     }
     const double duration = AudioExport::duration(recording.exportedPath).value_or(0);
-
-    markExported(recording);
-    for (const QString& file : recording.audioFiles) {
-        removeFile(file);
+    std::optional<QString> digest;
+    try {
+        digest = FileDigest::sha256(recording.exportedPath);
+    } catch (const std::exception& error) {
+        log(QStringLiteral("recovery: could not read ") + recording.id() + QStringLiteral(".m4a: ") +
+            describe(error) + QStringLiteral("; will retry"));
+        retryLater(recording);
+        return;
     }
+    markExported(recording, *digest);
+    Recording exported = recording;
+    exported.marker.sha256 = digest;
+    CrashPoint::reached("recovery.marked-exported");
 
+    const LibraryImport::Environment importEnvironment{.now = [this] { return now(); }, .sha256 = {}};
     Entry entry;
     try {
-        entry = LibraryImport::importAudio(m_store, recording.exportedPath, recording.marker.createdAt,
-                                           duration, true, EntryStore::defaultClient(),
-                                           {.now = [this] { return now(); }, .sha256 = {}});
+        if (const std::optional<Entry> earlier = findImported(exported)) {
+            // An import cut off after the entry appeared: the export is
+            // already in the entry, and only its checksum may be missing.
+            entry = LibraryImport::completeChecksum(m_store, *earlier, importEnvironment);
+            removeFile(recording.exportedPath);
+        } else {
+            entry =
+                LibraryImport::importAudio(m_store, recording.exportedPath, recording.marker.createdAt,
+                                           duration, true, EntryStore::defaultClient(), importEnvironment);
+        }
     } catch (const std::exception& error) {
         log(QStringLiteral("recovery: could not import ") + recording.id() + QStringLiteral(": ") +
             describe(error));
         retryLater(recording);
         return;
     }
+    CrashPoint::reached("recovery.imported");
+    for (const QString& file : recording.audioFiles) {
+        removeFile(file);
+    }
+    CrashPoint::reached("recovery.segments-removed");
     removeFile(recording.markerPath);
 
     m_report.recovered.append(entry.id);
@@ -344,22 +386,59 @@ void Pass::importExported(const Recording& recording)
         QLocale::c().toString(duration, 'f', 1) + QStringLiteral(" s"));
 }
 
-void Pass::markExported(const Recording& recording)
+void Pass::markExported(const Recording& recording, const QString& digest)
 {
-    if (recording.marker.hasState(RecordingMarker::State::exported) && recording.audioFiles.isEmpty()) {
-        return;
-    }
     RecordingMarker marker = recording.marker;
     marker.state = RecordingMarker::rawValue(RecordingMarker::State::exported);
-    marker.segments = QStringList();
+    marker.sha256 = digest;
+    if (marker == recording.marker) {
+        return;
+    }
     marker.updatedAt = now();
     try {
         marker.write(recording.markerPath);
     } catch (const std::exception& error) {
-        // Still safe: the export beside any segment left over is imported
-        // first by the next pass.
+        // Still safe: the export beside the segments is imported first by the
+        // next pass, and the entry is found by its time without a checksum.
         log(QStringLiteral("recovery: could not mark ") + recording.id() + QStringLiteral(" as exported: ") +
             describe(error));
+    }
+}
+
+std::optional<Entry> Pass::findImported(const Recording& recording) const
+{
+    try {
+        return LibraryImport::findImported(m_store, recording.marker.createdAt, recording.marker.sha256);
+    } catch (const std::exception& error) {
+        log(QStringLiteral("recovery: could not look for the entry of ") + recording.id() +
+            QStringLiteral(": ") + describe(error));
+        return std::nullopt;
+    }
+}
+
+// Temporary marker files of writes a crash cut off, and the joined and
+// partial export files of recordings whose marker is gone, once they are old
+// enough not to belong to a write in progress. The files of a recording that
+// still has a marker are cleaned when that marker is looked at.
+void Pass::removeOrphanedLeftovers(const QStringList& names)
+{
+    QSet<QString> markedIDs;
+    for (const QString& name : names) {
+        if (const std::optional<QString> id = RecordingFiles::idFromMarkerName(name)) {
+            markedIDs.insert(*id);
+        }
+    }
+    for (const QString& name : names) {
+        const std::optional<QString> id = RecordingFiles::idFromLeftoverName(name);
+        const bool leftover = DurableFile::isTemporaryName(name) || (id && !markedIDs.contains(*id));
+        if (!leftover || (id && (m_skipping == *id || isLive(*id)))) {
+            continue;
+        }
+        const QString path = StoragePath::containedURL(m_folder, name);
+        if (millisecondsSince(modificationTime(path)) > leftoverMilliseconds) {
+            removeFile(path);
+            log(QStringLiteral("recovery: removed the leftover ") + name);
+        }
     }
 }
 

@@ -20,9 +20,12 @@ class RecoveryNotices;
 // later pass, and one without usable audio is moved with its marker into
 // "unrecoverable/" and reported to the home page.
 //
-// A pass keeps nothing between runs: the recovery folder is the whole state,
-// and every step leaves it in a form the next pass handles, so a pass cut off
-// anywhere neither loses audio nor imports a recording twice.
+// A pass keeps nothing between runs: the recovery folder (and the entries an
+// import made) is the whole state, and every step leaves it in a form the next
+// pass handles, so a pass cut off anywhere neither loses audio nor imports a
+// recording twice: nothing of a recording is deleted before an entry holding
+// its audio exists, and an entry an interrupted import made is found by its
+// creation time and the audio's checksum instead of being made again.
 namespace RecoveryService {
 
 struct Report {

@@ -2,6 +2,8 @@
 
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Entries/EntryID.h"
+#include "JournalCore/Files/FileDigest.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/RawValues.h"
@@ -390,11 +392,13 @@ QCoro::Task<VoiceRecorder::StoppedRecording> VoiceRecorder::stop()
             const QString output = inFolder(folder, RecordingFiles::exportedName(id));
             const AudioExport::Exported result = AudioExport::exportRecording(
                 files, inFolder(folder, RecordingFiles::joinedName(id)), output, false);
+            CrashPoint::reached("recorder.exported");
             // The export has read the M4A back from disk: only now may the
             // segments go.
             for (const QString& file : files) {
                 QFile::remove(file);
             }
+            CrashPoint::reached("recorder.segments-removed");
             double duration = result.duration;
             if (!(duration > 0)) {
                 duration = AudioExport::duration(output).value_or(recordedDuration);
@@ -406,7 +410,16 @@ QCoro::Task<VoiceRecorder::StoppedRecording> VoiceRecorder::stop()
             marker.elapsed = markerElapsed(duration);
             marker.state = RecordingMarker::rawValue(RecordingMarker::State::exported);
             marker.updatedAt = clock();
+            // Recovery recognises the entry made from this file by it, should
+            // the import be cut off after the entry appeared.
+            try {
+                marker.sha256 = FileDigest::sha256(output);
+            } catch (const JournalError& error) {
+                log(QStringLiteral("recorder: no checksum for the export of ") + id + QStringLiteral(": ") +
+                    error.errorDescription());
+            }
             writeMarkerFile(writer, marker, inFolder(folder, RecordingFiles::markerName(id)));
+            CrashPoint::reached("recorder.marked-exported");
             promise->addResult(ExportOutcome{output, duration});
         } catch (...) {
             promise->setException(std::current_exception());

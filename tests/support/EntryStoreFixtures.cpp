@@ -74,21 +74,45 @@ int FaultyFileSystemCalls::open(const QByteArray& path, int flags, mode_t mode) 
     return FileSystemCalls::open(path, flags, mode);
 }
 
-int FaultyFileSystemCalls::rename(const QByteArray& from, const QByteArray& to) const
+int FaultyFileSystemCalls::injected(const QList<RenameFault>& faults, const QByteArray& from,
+                                    const QByteArray& to)
 {
     const QString fromName = QFile::decodeName(from);
     const QString toName = QFile::decodeName(to);
-    m_renames.append(QFileInfo(fromName).fileName() + QStringLiteral(" -> ") + QFileInfo(toName).fileName());
-    for (const RenameFault& fault : m_renameFaults) {
+    for (const RenameFault& fault : faults) {
         if (fault.remaining != 0 && fault.match(fromName, toName)) {
             if (fault.remaining > 0) {
                 --fault.remaining;
             }
-            errno = fault.error;
-            return -1;
+            return fault.error;
         }
     }
+    return 0;
+}
+
+int FaultyFileSystemCalls::rename(const QByteArray& from, const QByteArray& to) const
+{
+    m_renames.append(QFileInfo(QFile::decodeName(from)).fileName() + QStringLiteral(" -> ") +
+                     QFileInfo(QFile::decodeName(to)).fileName());
+    if (const int error = injected(m_renameFaults, from, to); error != 0) {
+        errno = error;
+        return -1;
+    }
     return FileSystemCalls::rename(from, to);
+}
+
+int FaultyFileSystemCalls::link(const QByteArray& from, const QByteArray& to) const
+{
+    if (const int error = injected(m_linkFaults, from, to); error != 0) {
+        errno = error;
+        return -1;
+    }
+    return FileSystemCalls::link(from, to);
+}
+
+void FaultyFileSystemCalls::failLink(PathMatch match, int error)
+{
+    m_linkFaults.append(RenameFault{std::move(match), error, -1});
 }
 
 } // namespace jg::EntryStoreFixtures

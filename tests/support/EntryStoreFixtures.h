@@ -35,11 +35,14 @@ public:
     // Makes rename fail with `error` when `match(from, to)` holds; `times` < 0
     // means every time.
     void failRename(PathMatch match, int error, int times = -1);
+    // Makes link fail with `error` when `match(from, to)` holds, every time.
+    void failLink(PathMatch match, int error);
     // Makes open fail with `error` for paths ending in `suffix`.
     void failOpen(const QString& suffix, int error);
 
     int open(const QByteArray& path, int flags, mode_t mode) const override;
     int rename(const QByteArray& from, const QByteArray& to) const override;
+    int link(const QByteArray& from, const QByteArray& to) const override;
 
     // Every rename attempted, as "from -> to" file names.
     QStringList renames() const { return m_renames; }
@@ -50,7 +53,11 @@ private:
         int error;
         mutable int remaining;
     };
+    // The errno of the first fault of `faults` that matches, or 0.
+    static int injected(const QList<RenameFault>& faults, const QByteArray& from, const QByteArray& to);
+
     QList<RenameFault> m_renameFaults;
+    QList<RenameFault> m_linkFaults;
     QList<QPair<QString, int>> m_openFaults;
     mutable QStringList m_renames;
 };

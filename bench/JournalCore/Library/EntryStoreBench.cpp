@@ -8,6 +8,7 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Library/EntryStore.h"
 
 #include <atomic>
@@ -71,7 +72,7 @@ const QString& library()
 {
     static const QString root = [] {
         const QString folder = libraryFolder();
-        const QString marker = folder + QStringLiteral("/.bench-complete");
+        const QString marker = folder + QStringLiteral("/.bench-complete-with-renderings");
         if (!QFile::exists(marker)) {
             QDir(folder).removeRecursively();
             jg::EntryStore store(folder);
@@ -79,11 +80,16 @@ const QString& library()
                 const jg::Entry entry = generatedEntry(index);
                 const QString entryFolder = store.entryFolderURL(entry.id);
                 QDir().mkpath(entryFolder);
+                // The rendering after the record, as a save writes them: an
+                // older one would be written again by the first listing.
                 QFile file(entryFolder + QStringLiteral("/entry.json"));
-                if (!file.open(QIODevice::WriteOnly)) {
+                QFile rendering(entryFolder + QStringLiteral("/entry.md"));
+                if (!file.open(QIODevice::WriteOnly) || !rendering.open(QIODevice::WriteOnly)) {
                     qFatal("cannot write the benchmark library");
                 }
                 file.write(jg::JSONCoding::encode(entry));
+                file.close();
+                rendering.write(jg::MarkdownRenderer::render(entry, QStringLiteral("attachments")).toUtf8());
             }
             QFile(marker).open(QIODevice::WriteOnly);
         }

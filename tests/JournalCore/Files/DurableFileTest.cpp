@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -393,6 +394,25 @@ TEST_F(DurableFileTest, EveryCopyIsOnDiskBeforeItIsRenamedIntoPlace)
     EXPECT_LT(renamed(backupTemporary), renamed(dataTemporary));
     EXPECT_LT(renamed(dataTemporary), folderFlushed) << "the folder is flushed after the renames";
     EXPECT_EQ(contents(path("entry.json.bak")), "old");
+}
+
+// What a crash leaves is deleted by these names, so no other name may pass.
+TEST(DurableFileNamesTest, OnlyTheNamesOfOurTemporaryFilesCountAsTemporary)
+{
+    for (const QString& target :
+         {QStringLiteral("/l/entry.json"), QStringLiteral("/l/2025/2025-03-14_090000_abcde"),
+          QStringLiteral("/l/x")}) {
+        const QString name = QFileInfo(DurableFile::temporaryURL(target)).fileName();
+        EXPECT_TRUE(DurableFile::isTemporaryName(name)) << name.toStdString();
+    }
+    const QString uuid = "0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B";
+    for (const QString& name :
+         {"entry.json." + uuid + ".tmp", ".." + uuid + ".tmp", "." + uuid + ".tmp",
+          ".entry.json." + uuid.toLower() + ".tmp", ".entry.json." + uuid + ".tmp.bak",
+          ".entry.json-" + uuid + ".tmp", ".entry.json." + QString(uuid).replace('-', 'A') + ".tmp",
+          QStringLiteral(".DS_Store"), QStringLiteral("notes.tmp"), QString()}) {
+        EXPECT_FALSE(DurableFile::isTemporaryName(name)) << name.toStdString();
+    }
 }
 
 TEST_F(DurableFileTest, MissingFileWithoutBackupReadsAsNothingAndCreatesNothing)

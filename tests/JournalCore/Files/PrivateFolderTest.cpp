@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <map>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
@@ -44,6 +46,48 @@ TEST_F(PrivateFolderTest, CreatesMissingParentsUserOnlyAndLeavesExistingFoldersA
     EXPECT_EQ(modeOf(path("open")), mode_t(0755));
     EXPECT_EQ(modeOf(path("open/a")), mode_t(0700));
     EXPECT_EQ(modeOf(path("open/a/b/c")), mode_t(0700));
+}
+
+// The calls made, in order: "mkdir <path>" and "fsync <path>" of whatever
+// the flushed descriptor was opened on.
+class RecordingCalls : public FileSystemCalls {
+public:
+    int mkdir(const QByteArray& path, mode_t mode) const override
+    {
+        calls.append("mkdir " + QFile::decodeName(path));
+        return FileSystemCalls::mkdir(path, mode);
+    }
+    int open(const QByteArray& path, int flags, mode_t mode) const override
+    {
+        const int fd = FileSystemCalls::open(path, flags, mode);
+        opened[fd] = QFile::decodeName(path);
+        return fd;
+    }
+    int fsync(int fd) const override
+    {
+        calls.append("fsync " + opened[fd]);
+        return FileSystemCalls::fsync(fd);
+    }
+
+    mutable QStringList calls;
+    mutable std::map<int, QString> opened;
+};
+
+TEST_F(PrivateFolderTest, EachNewFolderIsFlushedIntoItsParentBeforeCreateReturns)
+{
+    ASSERT_TRUE(QDir().mkpath(path("library")));
+    const RecordingCalls calls;
+
+    PrivateFolder::create(path("library/entries/2025"), calls);
+
+    // Without the flush of its parent a new folder can vanish in a power cut,
+    // and with it every file written into it since.
+    EXPECT_EQ(calls.calls,
+              (QStringList{"mkdir " + path("library/entries"), "fsync " + path("library"),
+                           "mkdir " + path("library/entries/2025"), "fsync " + path("library/entries")}));
+    calls.calls.clear();
+    PrivateFolder::create(path("library/entries/2025"), calls);
+    EXPECT_TRUE(calls.calls.isEmpty());
 }
 
 TEST_F(PrivateFolderTest, AFileInTheWayIsNamedWithItsErrno)

@@ -128,16 +128,18 @@ TEST_F(EntryStoreNewEntriesTest, MissingAudioSourceChangesNothing)
     EXPECT_TRUE(entryFolders().isEmpty());
 }
 
-TEST_F(EntryStoreNewEntriesTest, ImportWhoseSaveFailsPutsTheAudioBackAndLeavesNoEntryFolder)
+TEST_F(EntryStoreNewEntriesTest, NewEntryWhoseSaveFailsLeavesItsSourceAndNoFolderBehind)
 {
     const struct {
         const char* name;
+        bool typed;
         bool move;
         bool sourceOnAnotherFileSystem;
     } cases[] = {
-        {"move", true, false},
-        {"move across file systems", true, true},
-        {"copy", false, false},
+        {"move", false, true, false},
+        {"move across file systems", false, true, true},
+        {"copy", false, false, false},
+        {"typed text", true, false, false},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -145,14 +147,17 @@ TEST_F(EntryStoreNewEntriesTest, ImportWhoseSaveFailsPutsTheAudioBackAndLeavesNo
         calls.failRename([](const QString&, const QString& to) { return to.endsWith("/entry.json"); }, EIO);
         const QString source = recording("memo.caf", "the only copy");
         if (testCase.sourceOnAnotherFileSystem) {
-            calls.failRename([source](const QString& from, const QString&) { return from == source; }, EXDEV);
+            calls.failLink([source](const QString& from, const QString&) { return from == source; }, EXDEV);
         }
         const auto store = openStore({&calls});
 
-        EXPECT_THROW(store->importAudio(source, march14(9), 3, testCase.move, std::nullopt), JournalError);
+        EXPECT_THROW(testCase.typed ? store->createText("Hello", march14(9), false, std::nullopt)
+                                    : store->importAudio(source, march14(9), 3, testCase.move, std::nullopt),
+                     JournalError);
 
         EXPECT_EQ(readFile(source), "the only copy");
         EXPECT_EQ(namesIn(QFileInfo(source).path()), QStringList{"memo.caf"});
+        // Not even a hidden scratch folder is left in the year folder.
         EXPECT_TRUE(entryFolders().isEmpty()) << entryFolders().join(", ").toStdString();
         EXPECT_TRUE(store->listAll(true).isEmpty());
     }
@@ -162,7 +167,7 @@ TEST_F(EntryStoreNewEntriesTest, MoveFromAnotherFileSystemCopiesAndThenConsumesT
 {
     FaultyFileSystemCalls calls;
     const QString source = recording("memo.caf", "far away");
-    calls.failRename([source](const QString& from, const QString&) { return from == source; }, EXDEV);
+    calls.failLink([source](const QString& from, const QString&) { return from == source; }, EXDEV);
     const auto store = openStore({&calls});
 
     const Entry entry = store->importAudio(source, march14(9), 3, true, std::nullopt);

@@ -1,18 +1,27 @@
 #include "JournalCore/Library/EntryStore.h"
 
 #include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/LogRecorder.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <mutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <stdexcept>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace jg {
 
@@ -46,6 +55,53 @@ protected:
 
     QTemporaryDir m_folder;
 };
+
+// A disk that is full whenever the rendering is written, and only then.
+class FullForRenderings : public FileSystemCalls {
+public:
+    int open(const QByteArray& path, int flags, mode_t mode) const override
+    {
+        const int fd = FileSystemCalls::open(path, flags, mode);
+        const std::lock_guard guard(m_mutex);
+        if (fd >= 0 && path.contains("/.entry.md.")) {
+            m_renderingFiles.insert(fd);
+        } else {
+            m_renderingFiles.remove(fd);
+        }
+        return fd;
+    }
+    ssize_t write(int fd, const void* buffer, size_t size) const override
+    {
+        {
+            const std::lock_guard guard(m_mutex);
+            if (m_renderingFiles.contains(fd)) {
+                errno = ENOSPC;
+                return -1;
+            }
+        }
+        return FileSystemCalls::write(fd, buffer, size);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable QSet<int> m_renderingFiles;
+};
+
+// Sets the modification time of what is at `path` (not following a link).
+void setModified(const QString& path, const QDateTime& when)
+{
+    const qint64 milliseconds = when.toMSecsSinceEpoch();
+    timespec times[2];
+    times[0].tv_sec = milliseconds / 1000;
+    times[0].tv_nsec = long(milliseconds % 1000) * 1'000'000;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+QString renderingOf(const Entry& entry)
+{
+    return MarkdownRenderer::render(entry, QStringLiteral("attachments"));
+}
 
 } // namespace
 
@@ -354,6 +410,146 @@ TEST_F(EntryStoreTest, PurgeRemovesTheWholeFolderAndTheCachedEntry)
     EXPECT_THROW(store->load(entry.id), JournalError);
     EXPECT_NO_THROW(store->purge(entry.id));
     EXPECT_THROW(store->purge("nope"), JournalError);
+}
+
+// MARK: - After a crash or a failed write
+
+// entry.json is the record and entry.md only its rendering: once the record is
+// replaced the change has happened, whatever becomes of the rendering.
+TEST_F(EntryStoreTest, ARecordOnDiskIsStoredEvenWhenItsRenderingCannotBeWritten)
+{
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<FileSystemCalls>()> makeCalls;
+    } cases[] = {
+        {"rename of entry.md fails",
+         [] {
+             auto calls = std::make_unique<FaultyFileSystemCalls>();
+             calls->failRename([](const QString&, const QString& to) { return to.endsWith("/entry.md"); },
+                               EIO);
+             return calls;
+         }},
+        {"disk full while writing entry.md",
+         [] {
+             return std::make_unique<FullForRenderings>();
+         }},
+    };
+    int round = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString fresh = QStringLiteral("2025-03-14_090000_fresh") + QString::number(round);
+        const QString older = QStringLiteral("2025-03-14_090000_older") + QString::number(round++);
+        openStore()->create(sampleEntry(older, march14(9)));
+        const std::unique_ptr<FileSystemCalls> calls = testCase.makeCalls();
+        const auto store = openStore({calls.get()});
+        const test::LogRecorder logs;
+
+        const Entry created = store->create(sampleEntry(fresh, march14(9)));
+        const Entry updated = store->update(fresh, march14(10), [](Entry& entry) { entry.title = "Second"; });
+        const Entry changed =
+            store->update(older, march14(11), [](Entry& entry) { entry.title = "Changed"; });
+
+        EXPECT_EQ(created.revision, 1);
+        EXPECT_EQ(updated.revision, 2);
+        EXPECT_EQ(changed.revision, 2);
+        const QList<Entry> listed = store->listAll();
+        for (const Entry& stored : {updated, changed}) {
+            EXPECT_EQ(JSONCoding::decode<Entry>(readFile(store->entryFileURL(stored.id))), stored);
+            EXPECT_EQ(store->load(stored.id), stored);
+            EXPECT_TRUE(listed.contains(stored));
+        }
+        EXPECT_EQ(logs.linesStartingWith("store: entry.md of " + fresh + " was not written").size(), 2);
+        EXPECT_FALSE(QFileInfo::exists(store->markdownURL(fresh)));
+        EXPECT_EQ(
+            readFile(store->markdownURL(older)),
+            renderingOf(JSONCoding::decode<Entry>(readFile(store->entryFileURL(older) + ".bak"))).toUtf8());
+
+        // The next opening writes the missing and the outdated rendering.
+        openStore()->listAll();
+        EXPECT_EQ(readFile(store->markdownURL(fresh)), renderingOf(updated).toUtf8());
+        EXPECT_EQ(readFile(store->markdownURL(older)), renderingOf(changed).toUtf8());
+    }
+}
+
+TEST_F(EntryStoreTest, TheFirstListingRemovesOnlyOurOwnLeftoversOnceTheyAreAMinuteOld)
+{
+    const QDateTime now = march14(12);
+    const auto store = openStore({.fileSystem = nullptr, .processorCount = 0, .makeEntryID = {}, .now = [&] {
+                                      return now;
+                                  }});
+    Entry entry = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
+    entry.attachments = {AttachmentInfo{"image-1.jpg", "image", 3, {}, {}, {}, march14(9), "image/jpeg"}};
+    store->save(entry);
+    const QString folder = store->entryFolderURL(entry.id);
+    const QString year = QFileInfo(folder).path();
+    writeFile(folder + "/attachments/image-1.jpg", "jpg");
+    const QString uuid = "0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B";
+    const QStringList leftovers = {
+        m_folder.path() + "/Journal/.library.json." + uuid + ".tmp",
+        folder + "/.entry.json." + uuid + ".tmp",
+        folder + "/.entry.json.bak." + uuid + ".tmp",
+        folder + "/.entry.md." + uuid + ".tmp",
+        folder + "/attachments/.image-1.jpg." + uuid + ".tmp",
+        // A new entry whose folder never went into place, and a purge cut off
+        // after setting its folder aside.
+        year + "/.2025-03-14_091500_bbbbb." + uuid + ".tmp",
+        year + "/.2025-03-14_080000_ccccc." + uuid + ".tmp",
+    };
+    const QStringList kept = {
+        year + "/.DS_Store", folder + "/notes.tmp", folder + "/.entry.json." + uuid.toLower() + ".tmp",
+        folder + "/.entry.md." + QString(uuid).replace("0F3A9C2B", "77777777") + ".tmp", // young
+    };
+    for (const QString& path : leftovers.mid(0, 5) + kept) {
+        writeFile(path, "left over");
+    }
+    for (const QString& scratch : leftovers.mid(5)) {
+        const Entry inside = sampleEntry(QFileInfo(scratch).fileName().mid(1, 23), march14(8));
+        writeFile(scratch + "/entry.json", JSONCoding::encode(inside));
+        writeFile(scratch + "/entry.json.bak", JSONCoding::encode(inside));
+    }
+    for (const QString& path : leftovers + kept) {
+        setModified(path, now.addSecs(-61));
+    }
+    setModified(kept.last(), now.addSecs(-30));
+
+    const auto reopened =
+        openStore({.fileSystem = nullptr, .processorCount = 0, .makeEntryID = {}, .now = [&] {
+                       return now;
+                   }});
+    EXPECT_EQ(idsOf(reopened->listAll(true)), QStringList{entry.id});
+
+    for (const QString& path : leftovers) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    }
+    for (const QString& path : kept) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+    EXPECT_FALSE(reopened->exists("2025-03-14_080000_ccccc"));
+    EXPECT_EQ(readFile(folder + "/attachments/image-1.jpg"), "jpg");
+}
+
+TEST_F(EntryStoreTest, APurgeCutOffAfterItsFolderWentAsideNeverBringsTheEntryBack)
+{
+    const auto store = openStore();
+    const QString id = "2025-03-14_090000_aaaaa";
+    store->save(sampleEntry(id, march14(9)));
+    store->update(id, march14(10), [](Entry& entry) { entry.title = "Second"; });
+    CrashPoint::install([](const char* name) {
+        if (std::string_view(name) == "store.purge-set-aside") {
+            throw std::runtime_error("cut off");
+        }
+    });
+    EXPECT_THROW(store->purge(id), std::runtime_error);
+    CrashPoint::install(nullptr);
+
+    const auto reopened =
+        openStore({.fileSystem = nullptr, .processorCount = 0, .makeEntryID = {}, .now = [] {
+                       return QDateTime::currentDateTimeUtc().addSecs(120);
+                   }});
+    EXPECT_FALSE(reopened->exists(id));
+    EXPECT_THROW(reopened->load(id), JournalError);
+    EXPECT_TRUE(reopened->listAll(true).isEmpty());
+    EXPECT_TRUE(namesIn(QFileInfo(reopened->entryFolderURL(id)).path()).isEmpty());
 }
 
 // MARK: - Listing

@@ -310,41 +310,64 @@ TEST_F(RecoveryServiceTest, UnreadableSegmentsWithAReadableExportStillBecomeAnEn
 // end as exactly one entry however often recovery runs afterwards.
 TEST_F(RecoveryServiceTest, EveryStateAnInterruptedSaveLeavesBecomesExactlyOneEntry)
 {
+    enum class Imported { no, sourceStillThere, yes };
     struct Case {
         const char* name;
         std::optional<QString> state;
         QStringList leftSegments; // of the two segments the export was made from
         bool exportPresent;
-        bool alreadyImported;
+        Imported imported;
+        bool exportLeftovers; // a joined file and a partial export beside them
         QString logLine;
     };
     const QString exported = QStringLiteral("exported");
+    const QString restored = QStringLiteral("recovery: restored ");
+    const QString removedMarker = "recovery: removed the marker of the already imported " + first;
     const Case cases[] = {
+        {"cut off while exporting",
+         QStringLiteral("stopping"),
+         {".aac", ".part2.aac"},
+         false,
+         Imported::no,
+         true,
+         restored},
         {"exported, then cut off before the segments went",
          QStringLiteral("stopping"),
          {".aac", ".part2.aac"},
          true,
-         false,
-         "recovery: restored "},
+         Imported::no,
+         true,
+         restored},
         {"segments partly deleted after the export",
          exported,
          {".part2.aac"},
          true,
+         Imported::no,
          false,
-         "recovery: restored "},
-        {"segments deleted, import failed", exported, {}, true, false, " from 0 segment(s), "},
-        {"imported, marker not yet deleted",
+         restored},
+        {"segments deleted, import failed", exported, {}, true, Imported::no, false, " from 0 segment(s), "},
+        {"segments kept, marked exported, export lost",
          exported,
-         {},
+         {".aac", ".part2.aac"},
          false,
+         Imported::no,
+         false,
+         restored},
+        {"entry made, its export not yet removed",
+         exported,
+         {".aac", ".part2.aac"},
          true,
-         "recovery: removed the marker of the already imported " + first},
+         Imported::sourceStillThere,
+         false,
+         restored},
+        {"imported, marker not yet deleted", exported, {}, false, Imported::yes, false, removedMarker},
         {"imported, leftover segment and marker not yet deleted",
          exported,
          {".part2.aac"},
          false,
-         true,
-         "recovery: removed the marker of the already imported " + first},
+         Imported::yes,
+         false,
+         removedMarker},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -356,27 +379,36 @@ TEST_F(RecoveryServiceTest, EveryStateAnInterruptedSaveLeavesBecomesExactlyOneEn
         writeSegment(first + ".aac");
         writeSegment(first + ".part2.aac", 120, {}, 0.5);
         writeExport(first, {first + ".aac", first + ".part2.aac"});
-        const double wholeRecording = durationOf(inRecovery(first + ".m4a"));
-        if (test.alreadyImported) {
-            m_store->importAudio(inRecovery(first + ".m4a"), m_createdAt, wholeRecording, true, std::nullopt);
+        const QString exportPath = inRecovery(first + ".m4a");
+        const double wholeRecording = durationOf(exportPath);
+        const QString checksum = digestOf(exportPath);
+        if (test.imported != Imported::no) {
+            m_store->importAudio(exportPath, m_createdAt, wholeRecording, test.imported == Imported::yes,
+                                 std::nullopt);
         } else if (!test.exportPresent) {
-            QFile::remove(inRecovery(first + ".m4a"));
+            QFile::remove(exportPath);
         }
         for (const QString& suffix : {QStringLiteral(".aac"), QStringLiteral(".part2.aac")}) {
             if (!test.leftSegments.contains(suffix)) {
                 QFile::remove(inRecovery(first + suffix));
             }
         }
-        const bool keepsList = test.state != exported;
-        writeMarker(marker(first,
-                           keepsList ? QStringList{first + ".aac", first + ".part2.aac"} : QStringList(),
-                           test.state));
+        if (test.exportLeftovers) {
+            writeFile(inRecovery(first + ".joined.aac"), "half a join");
+            writeFile(inRecovery(first + ".m4a.exporting"), "half an export");
+        }
+        RecordingMarker written =
+            marker(first, QStringList{first + ".aac", first + ".part2.aac"}, test.state);
+        if (test.state == exported) {
+            written.sha256 = checksum;
+        }
+        writeMarker(written);
 
         StandardErrorCapture errors;
         const RecoveryService::Report firstPass = recover();
         const RecoveryService::Report secondPass = recover();
 
-        EXPECT_EQ(firstPass.recovered.size(), test.alreadyImported ? 0 : 1);
+        EXPECT_EQ(firstPass.recovered.size(), test.imported == Imported::yes ? 0 : 1);
         EXPECT_TRUE(firstPass.retryLater.isEmpty());
         EXPECT_TRUE(firstPass.unrecoverable.isEmpty());
         EXPECT_EQ(secondPass, RecoveryService::Report());
@@ -384,9 +416,60 @@ TEST_F(RecoveryServiceTest, EveryStateAnInterruptedSaveLeavesBecomesExactlyOneEn
         ASSERT_EQ(all.size(), 1);
         // The entry holds the whole recording, not what was left of its segments.
         EXPECT_NEAR(all.first().duration, wholeRecording, 0.01);
+        EXPECT_NEAR(durationOf(m_store->audioURL(all.first())), wholeRecording, 0.01);
+        if (test.imported != Imported::yes) {
+            EXPECT_EQ(all.first().audio->sha256, checksum);
+        }
         EXPECT_EQ(namesIn(recoveryFolder()), QStringList());
         EXPECT_TRUE(errors.text().contains(test.logLine.toUtf8())) << errors.text().toStdString();
     }
+}
+
+TEST_F(RecoveryServiceTest, AnExportedMarkerIsRemovedOnlyWhenItsEntryIsFound)
+{
+    writeSegment(first + ".aac");
+    writeExport(first, {first + ".aac"});
+    const QString checksum = digestOf(inRecovery(first + ".m4a"));
+    QFile::remove(inRecovery(first + ".m4a"));
+    QFile::remove(inRecovery(first + ".aac"));
+    // An entry of the same second whose audio is another recording's.
+    writeSegment(second + ".aac", 120, {}, 0.5);
+    writeExport(second, {second + ".aac"});
+    QFile::remove(inRecovery(second + ".aac"));
+    m_store->importAudio(inRecovery(second + ".m4a"), m_createdAt, 1, true, std::nullopt);
+    RecordingMarker written = marker(first, QStringList(), QStringLiteral("exported"));
+    written.sha256 = checksum;
+    writeMarker(written);
+
+    StandardErrorCapture errors;
+    const RecoveryService::Report report = recover();
+
+    // Its audio is nowhere: the user hears of it instead of losing it quietly.
+    ASSERT_EQ(report.unrecoverable.size(), 1);
+    EXPECT_EQ(report.unrecoverable.first().reason, QStringLiteral("no audio file"));
+    EXPECT_FALSE(errors.text().contains("already imported"));
+    EXPECT_EQ(entries().size(), 1);
+}
+
+TEST_F(RecoveryServiceTest, LeftoversOfAKilledPassGoOnceTheyAreAMinuteOld)
+{
+    const QString uuid = "0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B";
+    const QString markerTemporary = "." + first + ".recording.json." + uuid + ".tmp";
+    for (const QString& name : {markerTemporary, first + ".joined.aac", first + ".m4a.exporting",
+                                second + ".joined.aac", second + ".m4a.exporting"}) {
+        writeFile(inRecovery(name), "left over");
+        age(inRecovery(name), 61);
+    }
+    age(inRecovery(second + ".joined.aac"), 30);
+    writeFile(inRecovery("notes.tmp"), "not ours");
+    age(inRecovery("notes.tmp"), 600);
+
+    StandardErrorCapture errors;
+    EXPECT_EQ(recover(), RecoveryService::Report());
+
+    // The join of `second` may belong to an export that is running right now.
+    EXPECT_EQ(namesIn(recoveryFolder()), (QStringList{second + ".joined.aac", "notes.tmp"}));
+    EXPECT_TRUE(errors.text().contains("recovery: removed the leftover " + first.toUtf8() + ".joined.aac\n"));
 }
 
 TEST_F(RecoveryServiceTest, AFailedImportLosesNothingAndTheNextPassImportsTheExport)
@@ -408,12 +491,13 @@ TEST_F(RecoveryServiceTest, AFailedImportLosesNothingAndTheNextPassImportsTheExp
         EXPECT_EQ(report.retryLater, QStringList{first});
         EXPECT_TRUE(report.recovered.isEmpty());
         EXPECT_TRUE(errors.text().contains("recovery: could not import " + first.toUtf8() + ": "));
-        // The export holds the recording now; the marker says so, so that a
-        // later pass imports the export and never exports anything again.
+        // The export holds the recording now and the marker says so with its
+        // checksum; the segments stay until an entry holds the audio.
         EXPECT_TRUE(AudioExport::isReadable(inRecovery(first + ".m4a")));
+        EXPECT_TRUE(AudioExport::isReadable(inRecovery(first + ".aac")));
         const RecordingMarker left = RecordingMarker::read(inRecovery(first + ".recording.json"));
         EXPECT_TRUE(left.hasState(RecordingMarker::State::exported));
-        EXPECT_EQ(left.segments, QStringList());
+        EXPECT_EQ(left.sha256, digestOf(inRecovery(first + ".m4a")));
         EXPECT_EQ(left.createdAt, m_createdAt);
         m_store->purge(blocker.id);
     }
