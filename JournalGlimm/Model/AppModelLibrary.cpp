@@ -23,7 +23,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtConcurrent>
+#include <QThreadPool>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace jg {
 
@@ -74,6 +77,14 @@ struct KeyPresence {
     bool elevenLabs = false;
     bool deepSeek = false;
 };
+
+// Lets go of a closed library's store and entries on a worker: freeing ten
+// thousand entries, each made of many small blocks, would hold the window
+// up for tens of milliseconds.
+template <class... Values> void releaseOffTheWindowsThread(Values&&... values)
+{
+    QThreadPool::globalInstance()->start([held = std::make_tuple(std::forward<Values>(values)...)] {});
+}
 
 KeyPresence readKeyPresence(const SecretStore& secrets)
 {
@@ -128,6 +139,7 @@ void AppModel::openLibrary()
         m_scopedLibraryURL.reset();
     }
     m_player->unload();
+    std::shared_ptr<EntryStore> closing = m_store;
     ++m_libraryGeneration;
     m_loadTask.cancel();
     m_reloadAfterLoad = false;
@@ -154,6 +166,7 @@ void AppModel::openLibrary()
         setLibraryError(describeFailure(failure));
         log(QStringLiteral("library error: ") + describeFailure(failure));
     }
+    releaseOffTheWindowsThread(std::move(closing));
     rebuildRunner();
     setSelectedID(std::nullopt);
     if (m_store) {
@@ -177,7 +190,9 @@ void AppModel::clearEntries()
 {
     m_sidebarTask.cancel();
     if (!m_entries.isEmpty()) {
+        QList<Entry> closing = m_entries;
         setEntries({});
+        releaseOffTheWindowsThread(std::move(closing), std::exchange(m_entryInfos, {}));
     }
     m_indexByID.clear();
     m_entryInfos.clear();
