@@ -5,6 +5,7 @@
 #include "support/FakeAudioSource.h"
 #include "support/FakeLogind.h"
 #include "support/LogRecorder.h"
+#include "support/PrivateSessionBus.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -33,12 +34,8 @@ class PowerMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString unavailable = qEnvironmentVariable("JG_SESSION_BUS_UNAVAILABLE");
-        if (!unavailable.isEmpty()) {
-            GTEST_SKIP() << "no private session bus: " << unavailable.toStdString();
-        }
-        if (qEnvironmentVariable("JG_PRIVATE_SESSION_BUS") != QStringLiteral("1")) {
-            GTEST_SKIP() << "needs a private session bus: run under scripts/with-session-bus";
+        if (const auto missing = test::privateSessionBusMissing()) {
+            GTEST_SKIP() << missing->toStdString();
         }
         m_busAddress = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
         m_input.setPace(FakeAudioInput::Pace::realTime);

@@ -3,6 +3,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
+#include "support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 #include <QDBusConnection>
@@ -54,12 +55,8 @@ class FileManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString unavailable = qEnvironmentVariable("JG_SESSION_BUS_UNAVAILABLE");
-        if (!unavailable.isEmpty()) {
-            GTEST_SKIP() << "no private session bus: " << unavailable.toStdString();
-        }
-        if (qEnvironmentVariable("JG_PRIVATE_SESSION_BUS") != QStringLiteral("1")) {
-            GTEST_SKIP() << "needs a private session bus: run under scripts/with-session-bus";
+        if (const auto missing = test::privateSessionBusMissing()) {
+            GTEST_SKIP() << missing->toStdString();
         }
     }
 
