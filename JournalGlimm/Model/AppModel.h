@@ -3,7 +3,7 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/EntryPage/EntryFindRequest.h"
-#include "JournalGlimm/Model/ColorScheme.h"
+#include "JournalGlimm/Style/ColorScheme.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Model/ModelClock.h"
 #include "JournalGlimm/Model/ModelRecords.h"

@@ -4,8 +4,10 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/Log.h"
+#include "JournalCore/Support/PlatformError.h"
 #include "JournalGlimm/Composer/ComposerDraftStore.h"
 #include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -14,6 +16,7 @@
 #include "JournalServices/Secrets/EnvironmentSecretStore.h"
 #include "Platform/FileManager/FileManager.h"
 
+#include <cerrno>
 #include <exception>
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -32,8 +35,9 @@ namespace jg {
 
 namespace {
 
-// The sentence the home page shows for a library that could not be opened.
-QString describeFailure(const std::exception_ptr& failure)
+// What the log says of a failure: the error's own description, which names
+// the folder and the system's reason.
+QString logDescription(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -42,7 +46,7 @@ QString describeFailure(const std::exception_ptr& failure)
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     } catch (...) {
-        return L10n::string(QStringLiteral("The library folder could not be opened."));
+        return QStringLiteral("unknown error");
     }
 }
 
@@ -55,16 +59,16 @@ void checkChosenFolder(const QString& folder, bool isDefault)
 {
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir()) {
-        throw JournalError::storage(QStringLiteral("The library is not a folder: ") + folder);
+        throw PlatformError::posix(ENOTDIR, QStringLiteral("the library is not a folder: ") + folder);
     }
     if (!info.exists()) {
         if (isDefault) {
             return;
         }
-        throw JournalError::storage(QStringLiteral("The library folder is missing: ") + folder);
+        throw PlatformError::posix(ENOENT, QStringLiteral("the library folder is missing: ") + folder);
     }
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
-        throw JournalError::storage(QStringLiteral("The library folder cannot be written: ") + folder);
+        throw PlatformError::posix(errno, QStringLiteral("the library folder cannot be written: ") + folder);
     }
 }
 
@@ -163,8 +167,8 @@ void AppModel::openLibrary()
         setStore(nullptr);
         m_drafts.reset();
         setLibraryURL(url);
-        setLibraryError(describeFailure(failure));
-        log(QStringLiteral("library error: ") + describeFailure(failure));
+        setLibraryError(HumanError::describe(failure));
+        log(QStringLiteral("library error: ") + logDescription(failure));
     }
     releaseOffTheWindowsThread(std::move(closing));
     rebuildRunner();

@@ -111,17 +111,6 @@ const QHash<QString, const Option*>& optionsByText()
     return table;
 }
 
-std::optional<ColorScheme> colorScheme(const QString& value)
-{
-    if (value == QLatin1String("dark")) {
-        return ColorScheme::dark;
-    }
-    if (value == QLatin1String("light")) {
-        return ColorScheme::light;
-    }
-    return std::nullopt;
-}
-
 // Every piece between commas that reads as a number, in order; empty and
 // unreadable pieces are dropped. Set only for exactly two numbers with
 // 0 < warn < max, so a limit of "inf" can never keep a recording going.
@@ -150,7 +139,7 @@ void apply(LaunchOptions& result, const Option& option, const QString& value)
         result.*option.value = value;
         break;
     case Reading::appearance:
-        result.appearance = colorScheme(value);
+        result.appearance = ColorSchemes::fromRawValue(value);
         break;
     case Reading::language:
         result.selfTestLanguage = AppLanguages::fromRawValue(value);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/Model/ColorScheme.h"
+#include "JournalGlimm/Style/ColorScheme.h"
 #include "JournalGlimm/Settings/PreferenceEnums.h"
 
 #include <optional>

@@ -1,9 +1,8 @@
 #include "JournalGlimm/Model/ModelClock.h"
 
 #include "JournalCore/Support/JournalError.h"
-#include "JournalCore/Support/Log.h"
+#include "Platform/Power/BootClockTimer.h"
 
-#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <coroutine>
@@ -12,11 +11,6 @@
 #include <optional>
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QSocketNotifier>
-#include <QTimer>
-#include <sys/timerfd.h>
-#include <time.h>
-#include <unistd.h>
 
 namespace jg {
 
@@ -27,13 +21,6 @@ using namespace std::chrono;
 // Waits beyond this are waits for ever: a deadline so far out no longer
 // fits the clock's arithmetic.
 constexpr double longestWaitSeconds = 1e9;
-
-ModelClock::Instant bootTimeNow()
-{
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return seconds(now.tv_sec) + nanoseconds(now.tv_nsec);
-}
 
 // A wait of `seconds` as a duration; nothing for a wait for ever.
 std::optional<nanoseconds> waitDuration(double seconds)
@@ -47,13 +34,12 @@ std::optional<nanoseconds> waitDuration(double seconds)
     return nanoseconds(qint64(seconds * 1e9));
 }
 
-// GUI-thread wakes on CLOCK_BOOTTIME: one timerfd per wake, watched by the
-// event loop. A QTimer would measure on CLOCK_MONOTONIC, which stands still
-// while the system sleeps.
+// GUI-thread wakes on the boot clock, one timer per wake. A QTimer would
+// measure on the monotonic clock, which stands still while the system sleeps.
 class SystemClock final : public ModelClock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    Instant continuousNow() const override { return bootTimeNow(); }
+    Instant continuousNow() const override { return BootClockTimer::now(); }
 
     quint64 scheduleWake(double seconds, Wake wake) override
     {
@@ -64,26 +50,9 @@ public:
         if (!wait) {
             return id; // never fires; kept so that cancelWake finds it
         }
-        pending.fd = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-        if (pending.fd < 0) {
-            // Without a timer file the wait falls back to the monotonic
-            // clock, which misses time spent asleep but still wakes.
-            logTimerFallback(errno);
-            pending.timer = new QTimer();
-            pending.timer->setSingleShot(true);
-            pending.timer->setTimerType(Qt::PreciseTimer);
-            QObject::connect(pending.timer, &QTimer::timeout, [this, id] { fire(id); });
-            pending.timer->start(duration_cast<milliseconds>(*wait));
-            return id;
-        }
-        // A zero it_value disarms the timer, so an immediate wake waits 1 ns.
-        const nanoseconds armed = std::max(*wait, nanoseconds(1));
-        itimerspec spec{};
-        spec.it_value.tv_sec = time_t(duration_cast<std::chrono::seconds>(armed).count());
-        spec.it_value.tv_nsec = long((armed % std::chrono::seconds(1)).count());
-        timerfd_settime(pending.fd, 0, &spec, nullptr);
-        pending.notifier = new QSocketNotifier(pending.fd, QSocketNotifier::Read);
-        QObject::connect(pending.notifier, &QSocketNotifier::activated, [this, id] { fire(id); });
+        pending.timer = new BootClockTimer();
+        QObject::connect(pending.timer, &BootClockTimer::timeout, [this, id] { fire(id); });
+        pending.timer->start(ceil<milliseconds>(*wait));
         return id;
     }
 
@@ -110,10 +79,10 @@ public:
             wakeUp.wait(guard, stop, never);
         } else {
             // Condition variables wait on the monotonic clock; waiting in
-            // short steps and re-reading the boot clock counts sleep too.
-            const Instant deadline = bootTimeNow() + *wait;
+            // short steps and reading the boot clock again counts sleep too.
+            const Instant deadline = BootClockTimer::now() + *wait;
             for (Instant left = *wait; left > nanoseconds(0) && !stop.stop_requested();
-                 left = deadline - bootTimeNow()) {
+                 left = deadline - BootClockTimer::now()) {
                 wakeUp.wait_for(guard, stop, std::min<nanoseconds>(left, std::chrono::seconds(1)), never);
             }
         }
@@ -125,33 +94,16 @@ public:
 private:
     struct Pending {
         Wake wake;
-        int fd = -1;
-        QSocketNotifier* notifier = nullptr;
-        QTimer* timer = nullptr;
+        BootClockTimer* timer = nullptr;
     };
 
-    static void logTimerFallback(int error)
-    {
-        static std::once_flag logged;
-        std::call_once(logged, [error] {
-            log(QStringLiteral("clock: no boot-time timer (errno %1); waits ignore time asleep").arg(error));
-        });
-    }
-
-    // The notifier or timer may be the sender of the signal being handled,
-    // so it is deleted later, not here.
+    // The timer may be the sender of the signal being handled, so it is
+    // deleted later, not here.
     static void release(Pending& pending)
     {
-        if (pending.notifier) {
-            pending.notifier->setEnabled(false);
-            pending.notifier->deleteLater();
-        }
         if (pending.timer) {
             pending.timer->stop();
             pending.timer->deleteLater();
-        }
-        if (pending.fd >= 0) {
-            ::close(pending.fd);
         }
     }
 

@@ -89,8 +89,10 @@ TEST(AppModelLibraryTest, TheLibraryOptionLeavesTheStoredChoiceAloneAndAStaleBoo
     EXPECT_EQ(fixture.settings->libraryBookmark(), bookmark);
     EXPECT_EQ(fixture.settings->libraryPath(), chosen);
 
-    // The folder is replaced by another of the same name: the bookmark is stale.
-    ASSERT_TRUE(QDir(chosen).removeRecursively());
+    // The folder is replaced by another of the same name: the bookmark is
+    // stale. The old one is kept elsewhere, so the new one cannot reuse its
+    // identity.
+    ASSERT_TRUE(QDir().rename(chosen, chosen + QStringLiteral("-before")));
     ASSERT_TRUE(QDir().mkpath(chosen));
     const auto renewed = fixture.make();
     EXPECT_EQ(renewed->libraryURL(), canonical(chosen));
@@ -115,23 +117,27 @@ TEST(AppModelLibraryTest, ALibraryThatCannotBeOpenedIsAnErrorAndNothingIsWritten
     struct Case {
         const char* name;
         std::function<QString(ModelFixture&)> make; // the stored library path
+        QString sentence;                           // what the home page says
     };
     const Case cases[] = {
         {"a file",
          [](ModelFixture& f) {
              return EntryStoreFixtures::writeFile(
                  f.folder(QStringLiteral("place")) + QStringLiteral("/notes.txt"), "my notes");
-         }},
+         },
+         QStringLiteral("Something went wrong. Please try again.")},
         {"a folder that is gone",
          [](ModelFixture& f) {
              return f.folder(QStringLiteral("place")) + QStringLiteral("/unmounted/Journal");
-         }},
+         },
+         QStringLiteral("The folder or file could not be found.")},
         {"a folder inside a file",
          [](ModelFixture& f) {
              return EntryStoreFixtures::writeFile(
                         f.folder(QStringLiteral("place")) + QStringLiteral("/notes.txt"), "my notes") +
                     QStringLiteral("/Journal");
-         }},
+         },
+         QStringLiteral("The folder or file could not be found.")},
     };
     for (const Case& c : cases) {
         ModelFixture fixture;
@@ -144,8 +150,7 @@ TEST(AppModelLibraryTest, ALibraryThatCannotBeOpenedIsAnErrorAndNothingIsWritten
         EXPECT_EQ(model->store(), nullptr) << c.name;
         EXPECT_EQ(model->drafts(), nullptr) << c.name;
         EXPECT_EQ(model->libraryURL(), path) << c.name;
-        ASSERT_TRUE(model->libraryError().has_value()) << c.name;
-        EXPECT_FALSE(model->libraryError()->isEmpty()) << c.name;
+        EXPECT_EQ(model->libraryError(), c.sentence) << c.name;
         EXPECT_EQ(log.linesStartingWith(QStringLiteral("library error: ")).size(), 1) << c.name;
         EXPECT_EQ(namesIn(fixture.folder(QStringLiteral("place"))), before) << c.name;
         EXPECT_TRUE(namesIn(fixture.folder(QStringLiteral("data"))).isEmpty()) << c.name;
@@ -162,7 +167,8 @@ TEST(AppModelLibraryTest, AFolderThatCannotBeWrittenIsAnError)
     const auto model = fixture.make();
     QFile::setPermissions(fixture.library, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(model->store(), nullptr);
-    EXPECT_TRUE(model->libraryError().has_value());
+    EXPECT_EQ(model->libraryError(),
+              QStringLiteral("Journal Glimm is not allowed to use this folder. Choose another one."));
     EXPECT_TRUE(namesIn(fixture.library).isEmpty());
 }
 

@@ -1,9 +1,9 @@
 #include "Platform/FileManager/FileManager.h"
 
 #include "JournalGlimm/Model/AppModel.h"
+#include "support/FakeBusService.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
-#include "support/PrivateSessionBus.h"
 
 #include <gtest/gtest.h>
 #include <QDBusConnection>
@@ -55,8 +55,8 @@ class FileManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const auto missing = test::privateSessionBusMissing()) {
-            GTEST_SKIP() << missing->toStdString();
+        if (const std::optional<QString> why = test::privateSessionBusUnavailable()) {
+            GTEST_SKIP() << why->toStdString();
         }
     }
 
