@@ -12,6 +12,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/FolderBookmark.h"
+#include "JournalGlimm/Shell/ErrorDescription.h"
 #include "JournalGlimm/Sidebar/SidebarSearch.h"
 #include "JournalServices/Secrets/EnvironmentSecretStore.h"
 #include "Platform/FileManager/FileManager.h"
@@ -34,21 +35,6 @@
 namespace jg {
 
 namespace {
-
-// What the log says of a failure: the error's own description, which names
-// the folder and the system's reason.
-QString logDescription(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const JournalError& error) {
-        return error.errorDescription();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 // A folder the user chose must still be there: when it has gone (a drive
 // that is not mounted, a folder deleted or renamed), making it anew would
@@ -168,7 +154,7 @@ void AppModel::openLibrary()
         m_drafts.reset();
         setLibraryURL(url);
         setLibraryError(HumanError::describe(failure));
-        log(QStringLiteral("library error: ") + logDescription(failure));
+        log(QStringLiteral("library error: ") + ErrorDescription::of(failure));
     }
     releaseOffTheWindowsThread(std::move(closing));
     rebuildRunner();
