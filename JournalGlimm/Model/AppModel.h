@@ -3,13 +3,13 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/EntryPage/EntryFindRequest.h"
-#include "JournalGlimm/Style/ColorScheme.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Model/ModelClock.h"
 #include "JournalGlimm/Model/ModelRecords.h"
 #include "JournalGlimm/Model/ModelTask.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Sidebar/SidebarModel.h"
+#include "JournalGlimm/Style/ColorScheme.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JournalGlimm/Style/ColorScheme.h"
 #include "JournalGlimm/Settings/PreferenceEnums.h"
+#include "JournalGlimm/Style/ColorScheme.h"
 
 #include <optional>
 #include <QSet>
