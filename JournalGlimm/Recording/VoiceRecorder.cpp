@@ -10,6 +10,7 @@
 #include "JournalGlimm/Recording/AacEncoder.h"
 #include "JournalGlimm/Recording/AudioExport.h"
 #include "JournalGlimm/Recording/RecorderError.h"
+#include "JournalGlimm/Shell/ErrorDescription.h"
 #include "JournalGlimm/Shell/SerialQueue.h"
 
 #include <algorithm>
@@ -36,21 +37,6 @@ constexpr auto meterResyncAfter = 250ms;
 const QString recordingActivityReason = QStringLiteral("Journal Glimm is recording");
 const QString processingActivityReason = QStringLiteral("Journal Glimm is writing an entry");
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RecorderError& recorderError) {
-        return recorderError.errorDescription();
-    } catch (const JournalError& journalError) {
-        return journalError.errorDescription();
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // Markers keep elapsed to one decimal place, a half going away from zero.
 double markerElapsed(double seconds)
 {
@@ -69,7 +55,8 @@ bool writeMarkerFile(const VoiceRecorder::MarkerWriter& writer, const RecordingM
         writer(marker, path);
         return true;
     } catch (...) {
-        log(QStringLiteral("recorder: could not write the marker: ") + describe(std::current_exception()));
+        log(QStringLiteral("recorder: could not write the marker: ") +
+            ErrorDescription::of(std::current_exception()));
         return false;
     }
 }
@@ -162,7 +149,8 @@ public:
             m_encoder->encode(samples, chunk.frames);
         } catch (...) {
             m_failed = true;
-            m_reportFailure(QStringLiteral("encode error: ") + describe(std::current_exception()));
+            m_reportFailure(QStringLiteral("encode error: ") +
+                            ErrorDescription::of(std::current_exception()));
             return;
         }
         if (m_encoder->samplesEncoded() >= m_nextFlushAt) {
@@ -172,7 +160,7 @@ public:
                     encoder->flushToDisk();
                 } catch (...) {
                     log(QStringLiteral("recorder: could not flush the segment: ") +
-                        describe(std::current_exception()));
+                        ErrorDescription::of(std::current_exception()));
                 }
             });
         }
@@ -342,7 +330,7 @@ void VoiceRecorder::resume()
             } catch (...) {
                 log(QStringLiteral("recorder: could not open segment ") +
                     QString::number(m_segments.size() + 1) + QStringLiteral(": ") +
-                    describe(std::current_exception()));
+                    ErrorDescription::of(std::current_exception()));
                 setPauseReason(PauseReason::deviceLost);
                 return;
             }
@@ -438,7 +426,8 @@ QCoro::Task<VoiceRecorder::StoppedRecording> VoiceRecorder::stop()
     if (self) {
         if (failure) {
             log(QStringLiteral("recorder: export of ") + id + QStringLiteral(" failed (") +
-                QString::number(*segmentCount) + QStringLiteral(" segment(s)): ") + describe(failure));
+                QString::number(*segmentCount) + QStringLiteral(" segment(s)): ") +
+                ErrorDescription::of(failure));
         } else {
             m_segments.clear();
             setElapsed(outcome.duration);
@@ -595,7 +584,7 @@ void VoiceRecorder::openSegment(bool markerRequired)
             }
         });
         if (failure) {
-            log(QStringLiteral("recorder: could not write the marker: ") + describe(failure));
+            log(QStringLiteral("recorder: could not write the marker: ") + ErrorDescription::of(failure));
             m_segments.removeLast();
             retireSegmentFile(encoder, true);
             std::rethrow_exception(failure);
@@ -686,7 +675,7 @@ void VoiceRecorder::retireSegmentFile(std::shared_ptr<AacEncoder> encoder, bool 
             encoder->finish();
         } catch (...) {
             log(QStringLiteral("recorder: could not finish ") + QFileInfo(encoder->path()).fileName() +
-                QStringLiteral(": ") + describe(std::current_exception()));
+                QStringLiteral(": ") + ErrorDescription::of(std::current_exception()));
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 
+#include "JournalCore/Files/UserPaths.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Settings/PanelKeyGuard.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
@@ -23,17 +24,6 @@ std::optional<QString>& installedSuite()
     return suite;
 }
 
-QString expandedPath(const QString& path)
-{
-    if (path == QLatin1String("~")) {
-        return QDir::homePath();
-    }
-    if (path.startsWith(QLatin1String("~/"))) {
-        return QDir::homePath() + path.mid(1);
-    }
-    return path;
-}
-
 } // namespace
 
 std::optional<QString> DefaultsIsolation::suitePath(const QStringList& arguments)
@@ -42,8 +32,7 @@ std::optional<QString> DefaultsIsolation::suitePath(const QStringList& arguments
     if (index < 0 || index + 1 >= arguments.size()) {
         return std::nullopt;
     }
-    const QString library =
-        QDir::cleanPath(QDir::current().absoluteFilePath(expandedPath(arguments.at(index + 1))));
+    const QString library = UserPaths::absolute(arguments.at(index + 1));
     return QDir(library).filePath(QStringLiteral(".local-preferences"));
 }
 

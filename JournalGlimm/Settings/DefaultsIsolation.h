@@ -20,9 +20,11 @@ inline constexpr int failureExitCode = 70;
 inline constexpr QLatin1StringView applicationDomain{"JournalGlimm"};
 
 // "<library>/.local-preferences" for the first "--library" and the argument
-// after it (taken as it is, even when it begins with "--"); a leading "~" is
-// the home folder and a relative path is made absolute against the current
-// folder. Absent without "--library" or when it is the last argument.
+// after it (taken as it is, even when it begins with "--"), read as the launch
+// options read it (UserPaths::absolute: "~" and "~name" expanded, a relative
+// path made absolute against the current folder), so the preferences live in
+// the library that is opened. Absent without "--library" or when it is the
+// last argument.
 std::optional<QString> suitePath(const QStringList& arguments);
 // The file that holds a suite: its path plus ".json".
 QString suiteFilePath(const QString& suitePath);

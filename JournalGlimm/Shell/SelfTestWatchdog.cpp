@@ -1,14 +1,13 @@
 #include "JournalGlimm/Shell/SelfTestWatchdog.h"
 
+#include "JournalCore/Support/DecimalNumber.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Settings/PanelKeyGuard.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <thread>
 #include <unistd.h>
 
@@ -19,27 +18,6 @@ namespace {
 const QString selfTestPrefix = QStringLiteral("--self-test-");
 // Longer than any run, and short enough for the clock's arithmetic.
 constexpr double longestWaitSeconds = 1e9;
-
-std::optional<double> parseDecimal(const QByteArray& text)
-{
-    // Decimal notation only: no blanks, hexadecimal, "inf" or "nan".
-    if (text.isEmpty()) {
-        return std::nullopt;
-    }
-    for (const char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+' && c != 'e' &&
-            c != 'E') {
-            return std::nullopt;
-        }
-    }
-    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
-    char* end = nullptr;
-    const double value = strtod_l(text.constData(), &end, cLocale);
-    if (end != text.constData() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 } // namespace
 
@@ -59,8 +37,8 @@ double timeoutSeconds(const std::optional<QByteArray>& value)
     if (!value) {
         return defaultTimeoutSeconds;
     }
-    const std::optional<double> seconds = parseDecimal(*value);
-    if (!seconds || !std::isfinite(*seconds)) {
+    const std::optional<double> seconds = DecimalNumber::parse(QByteArrayView(*value));
+    if (!seconds) {
         return defaultTimeoutSeconds;
     }
     return *seconds;

@@ -220,5 +220,18 @@
         <source>just now</source>
         <translation>just now</translation>
     </message>
+    <!-- Window and library -->
+    <message>
+        <source>Journal Glimm</source>
+        <translation>Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Use Folder</source>
+        <translation>Use Folder</translation>
+    </message>
+    <message>
+        <source>Choose where Journal Glimm keeps your entries.</source>
+        <translation>Choose where Journal Glimm keeps your entries.</translation>
+    </message>
 </context>
 </TS>

@@ -220,5 +220,18 @@
         <source>just now</source>
         <translation>baru saja</translation>
     </message>
+    <!-- Window and library -->
+    <message>
+        <source>Journal Glimm</source>
+        <translation>Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Use Folder</source>
+        <translation>Gunakan Folder</translation>
+    </message>
+    <message>
+        <source>Choose where Journal Glimm keeps your entries.</source>
+        <translation>Pilih tempat Journal Glimm menyimpan catatan Anda.</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace jg {
+
+// A find (or find-and-replace) request for one entry's body editor. The
+// serial rises with every request of the run, so asking twice for the same
+// entry is still a change.
+struct EntryFindRequest {
+    QString id;
+    bool replace = false;
+    int serial = 0;
+
+    bool operator==(const EntryFindRequest&) const = default;
+};
+
+} // namespace jg

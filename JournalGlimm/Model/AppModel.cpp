@@ -1,0 +1,358 @@
+#include "JournalGlimm/Model/AppModel.h"
+
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Pipeline/PipelineRunner.h"
+#include "JournalCore/Search/EntrySearch.h"
+#include "JournalCore/Support/KnownSecrets.h"
+#include "JournalCore/Support/TextUnits.h"
+#include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Ask/AskController.h"
+#include "JournalGlimm/Composer/ComposerDraftStore.h"
+#include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/Import/ImportController.h"
+#include "JournalGlimm/Import/JournalThisController.h"
+#include "JournalGlimm/Lock/AppLock.h"
+#include "JournalGlimm/Onboarding/PermissionsController.h"
+#include "JournalGlimm/Photos/AttachmentsController.h"
+#include "JournalGlimm/Reflections/ReflectionsController.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/Shell/DiagnosticsController.h"
+#include "JournalGlimm/Shell/UpdatesController.h"
+#include "JournalGlimm/Sidebar/SidebarSearch.h"
+#include "JournalGlimm/Sync/CloudController.h"
+#include "JournalGlimm/Tags/FindReplaceController.h"
+#include "JournalGlimm/Tags/TagManagerController.h"
+#include "JournalServices/Secrets/EnvironmentSecretStore.h"
+#include "JournalServices/Secrets/KeychainSecretStore.h"
+#include "JournalServices/Secrets/LayeredSecretStore.h"
+#include "Platform/HotKey/GlobalHotkeyService.h"
+
+#include <QMetaObject>
+
+namespace jg {
+
+// Phase 1 makes the members in declaration order, so the recorder, the
+// player, the controllers, the hot-key service and the search service come
+// into being in that order, and the composer's date and the launch time are
+// read from the clock in that order too.
+AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services services, QObject* parent)
+    : QObject(parent), m_settings(settings), m_clock(services.clock ? services.clock : ModelClock::system()),
+      m_recorder(new VoiceRecorder(this)), m_player(new AudioPlayerController(this)),
+      m_launchOptions(std::move(launchOptions)), m_appLock(new AppLock(this)), m_ask(new AskController(this)),
+      m_reflections(new ReflectionsController(this)), m_importer(new ImportController(this)),
+      m_attachments(new AttachmentsController(this)),
+      m_journalThis(new JournalThisController(PreferencesStore::standard(), this)),
+      m_tagManager(new TagManagerController(this)), m_findReplace(new FindReplaceController(this)),
+      m_account(new AccountController(this)), m_permissions(new PermissionsController(this)),
+      m_diagnostics(new DiagnosticsController(this)), m_updates(new UpdatesController(this)),
+      m_cloud(new CloudController(this)), m_composerDate(m_clock->now()),
+      m_hotkeys(new GlobalHotkeyService(this)), m_searchService(std::make_shared<SidebarSearchService>()),
+      m_launchedAt(m_clock->now())
+{
+    // Phase 2: the initialiser's body, in order.
+    m_showingCalendar = m_launchOptions.openCalendar;
+    applyLaunchOverrides();
+    buildSecrets(services);
+    openLibrary();
+    readKeyPresenceNow();
+    applyRecordingLimits();
+    const QPointer<AppModel> self(this);
+    m_recorder->setOnLimitReached([self] {
+        if (!self) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self) {
+                    self->stopRecording(StopReason::lengthLimit);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    trackRecorderState();
+
+    m_announcedColorScheme = preferredColorScheme();
+    connect(&m_settings, &AppSettings::appearanceChanged, this, [this] {
+        const std::optional<ColorScheme> scheme = preferredColorScheme();
+        if (scheme != m_announcedColorScheme) {
+            m_announcedColorScheme = scheme;
+            emit preferredColorSchemeChanged();
+        }
+    });
+}
+
+AppModel::~AppModel() = default;
+
+// MARK: - Construction
+
+void AppModel::applyLaunchOverrides()
+{
+    m_settings.setCompanionOverride(m_launchOptions.companion);
+    m_settings.setStyleOverride(m_launchOptions.style);
+    m_settings.setDecorationOverride(m_launchOptions.decoration);
+    if (m_launchOptions.noCompanion) {
+        m_settings.setCompanionHiddenOverride(true);
+    }
+    // The picker opens at every launch until a style was chosen, but not in
+    // a run on another library or with a forced style, unless asked for.
+    m_showingStylePicker =
+        m_launchOptions.showStylePicker ||
+        (!m_settings.styleChosen() && !m_launchOptions.libraryOverride && !m_launchOptions.style);
+}
+
+void AppModel::buildSecrets(const Services& services)
+{
+    QHash<QString, QString> environment;
+    std::optional<QString> dotEnv;
+    if (!m_launchOptions.noEnv) {
+        environment = services.environment.value_or(EnvironmentSecretStore::processEnvironment());
+        dotEnv = services.executableFolder
+                     ? EnvironmentSecretStore::developmentDotEnvURL(*services.executableFolder)
+                     : developmentDotEnvURL();
+    }
+    QList<std::shared_ptr<SecretStore>> layers;
+    if (!m_launchOptions.noKeychain) {
+        layers.append(services.keychain
+                          ? services.keychain
+                          : std::make_shared<KeychainSecretStore>(QStringLiteral("JournalGlimm")));
+    }
+    layers.append(std::make_shared<EnvironmentSecretStore>(environment, dotEnv));
+    // Reading every slot here publishes the values to the log's redaction
+    // before any later line could carry one.
+    m_secrets = std::make_shared<PublishingSecretStore>(std::make_shared<LayeredSecretStore>(layers),
+                                                        QStringLiteral("secrets"));
+}
+
+const LayeredSecretStore& AppModel::secretLayers() const
+{
+    return static_cast<const LayeredSecretStore&>(*m_secrets->inner());
+}
+
+void AppModel::applyRecordingLimits()
+{
+    if (const auto limits = m_launchOptions.recordingLimits) {
+        m_recorder->setLongRecordingWarning(limits->warn);
+        m_recorder->setMaxDuration(limits->max);
+    }
+}
+
+// Every change of the recorder's state reaches the model in a later pass of
+// the event loop, as a task of its own would.
+void AppModel::trackRecorderState()
+{
+    connect(m_recorder, &VoiceRecorder::stateChanged, this, &AppModel::recorderStateChanged,
+            Qt::QueuedConnection);
+}
+
+void AppModel::recorderStateChanged()
+{
+    m_lastRecorderState = m_recorder->state();
+}
+
+// MARK: - Change handlers
+
+void AppModel::setSearchText(const QString& value)
+{
+    const QString old = m_searchText;
+    assign(m_searchText, value, &AppModel::searchTextChanged);
+    handleSearchTextChange(old);
+}
+
+void AppModel::handleSearchTextChange(const QString& old)
+{
+    if (m_searchText == old) {
+        return;
+    }
+    m_lastSearchEditAt = m_clock->continuousNow();
+    // Typing waits for a pause; clearing the field (or typing only blanks)
+    // shows the whole list at once.
+    refreshSidebar(!EntrySearch::tokenize(m_searchText).isEmpty());
+}
+
+void AppModel::setComposerText(const QString& value)
+{
+    const QString old = m_composerText;
+    assign(m_composerText, value, &AppModel::composerTextChanged);
+    handleComposerTextChange(old);
+}
+
+void AppModel::handleComposerTextChange(const QString& old)
+{
+    if (m_composerText != old) {
+        scheduleDraftSave();
+    }
+}
+
+void AppModel::setComposerDate(const QDateTime& value)
+{
+    const QDateTime old = m_composerDate;
+    assign(m_composerDate, value, &AppModel::composerDateChanged);
+    handleComposerDateChange(old);
+}
+
+void AppModel::handleComposerDateChange(const QDateTime& old)
+{
+    if (!m_showingComposer || m_composerDate == old || TextUnits::isBlank(m_composerText)) {
+        return;
+    }
+    scheduleDraftSave();
+}
+
+void AppModel::setActiveFilter(const std::optional<EntryFilter>& value)
+{
+    const std::optional<EntryFilter> old = m_activeFilter;
+    assign(m_activeFilter, value, &AppModel::activeFilterChanged);
+    handleActiveFilterChange(old);
+}
+
+void AppModel::handleActiveFilterChange(const std::optional<EntryFilter>& old)
+{
+    if (m_activeFilter != old) {
+        refreshSidebar(false);
+    }
+}
+
+void AppModel::setRemoteFirstIDs(const QSet<QString>& value)
+{
+    const QSet<QString> old = m_remoteFirstIDs;
+    assign(m_remoteFirstIDs, value, &AppModel::remoteFirstIDsChanged);
+    handleRemoteFirstIDsChange(old);
+}
+
+void AppModel::handleRemoteFirstIDsChange(const QSet<QString>& old)
+{
+    // Only an origin filter depends on where entries came from.
+    if (!m_activeFilter || !m_activeFilter->isOrigin() || m_remoteFirstIDs == old) {
+        return;
+    }
+    refreshSidebar(false);
+}
+
+void AppModel::setMonthExpanded(const QDateTime& month, bool expanded)
+{
+    m_monthExpanded.insert(month, expanded);
+    emit monthExpandedChanged();
+}
+
+void AppModel::setProcessingStartedAt(const QString& id, const std::optional<QDateTime>& startedAt)
+{
+    if (startedAt) {
+        m_processingStartedAt.insert(id, *startedAt);
+    } else {
+        m_processingStartedAt.remove(id);
+    }
+    emit processingStartedAtChanged();
+}
+
+// MARK: - Appearance
+
+std::optional<ColorScheme> AppModel::preferredColorScheme() const
+{
+    if (m_launchOptions.appearance) {
+        return m_launchOptions.appearance;
+    }
+    switch (m_settings.appearance()) {
+    case AppearancePreference::light:
+        return ColorScheme::light;
+    case AppearancePreference::dark:
+        return ColorScheme::dark;
+    case AppearancePreference::system:
+        break;
+    }
+    return std::nullopt;
+}
+
+// MARK: - Start
+
+void AppModel::start()
+{
+    EntryStore::setDefaultClient(QStringLiteral("mac"));
+    m_appLock->start(this);
+    m_ask->start(this);
+    m_reflections->start(this);
+    m_importer->start(this);
+    m_attachments->start(this);
+    m_journalThis->start(this);
+    m_tagManager->start(this);
+    m_findReplace->start(this);
+    m_account->start(this);
+    m_permissions->start(this);
+    m_diagnostics->start(this);
+    m_updates->start(this);
+    m_cloud->start(this);
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    launchWork();
+}
+
+// MARK: - Operations of later parts of the model
+
+// The parts that fill these in build on the opening; until then each does
+// the least its callers rely on.
+
+void AppModel::finalizePendingDelete() {}
+
+void AppModel::rebuildRunner() {}
+
+void AppModel::loadSyncState() {}
+
+void AppModel::refreshOriginInfo() {}
+
+void AppModel::reloadEntries() {}
+
+QCoro::Task<> AppModel::launchWork()
+{
+    co_return;
+}
+
+QCoro::Task<> AppModel::stopRecording(StopReason reason)
+{
+    Q_UNUSED(reason);
+    co_return;
+}
+
+void AppModel::requestSync(bool automatic)
+{
+    Q_UNUSED(automatic);
+    ++m_syncRequestCount;
+}
+
+void AppModel::refreshSidebar(bool debounce)
+{
+    Q_UNUSED(debounce);
+    m_sidebarTask.cancel();
+    ++m_sidebarGeneration;
+}
+
+void AppModel::publishSidebar(const SidebarResult& result)
+{
+    m_sidebarOrderedIDs = result.orderedIDs;
+    assign(m_sidebarSections, result.sections, &AppModel::sidebarSectionsChanged);
+    assign(m_sidebarResultCount, qint64(result.orderedIDs.size()), &AppModel::sidebarResultCountChanged);
+    assign(m_sidebarIsFiltered, result.filtered, &AppModel::sidebarIsFilteredChanged);
+}
+
+// Typing writes the draft one second after the last change, not on every
+// keystroke.
+void AppModel::scheduleDraftSave()
+{
+    m_draftSaveTask.cancel();
+    if (!m_drafts) {
+        return;
+    }
+    [](QPointer<AppModel> self, std::shared_ptr<ModelClock> clock, std::stop_token stop) -> QCoro::Task<> {
+        if (!co_await clock->sleep(1.0, stop) || !self) {
+            co_return;
+        }
+        self->m_draftSaveTask.finished(stop);
+        self->writeDraft();
+    }(this, m_clock, m_draftSaveTask.restart());
+}
+
+void AppModel::writeDraft() {}
+
+} // namespace jg

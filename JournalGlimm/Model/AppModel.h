@@ -1,0 +1,687 @@
+#pragma once
+
+#include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Sync/SyncState.h"
+#include "JournalGlimm/EntryPage/EntryFindRequest.h"
+#include "JournalGlimm/Model/LaunchOptions.h"
+#include "JournalGlimm/Model/ModelClock.h"
+#include "JournalGlimm/Model/ModelRecords.h"
+#include "JournalGlimm/Model/ModelTask.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
+#include "JournalGlimm/Sidebar/SidebarModel.h"
+#include "JournalGlimm/Style/ColorScheme.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <stop_token>
+
+namespace jg {
+
+class AccountController;
+class AppLock;
+class AppSettings;
+class AskController;
+class AttachmentsController;
+class AudioPlayerController;
+class CloudController;
+class ComposerDraftStore;
+class DiagnosticsController;
+class EntryStore;
+class FindReplaceController;
+class GlobalHotkeyService;
+class ImportController;
+class JournalThisController;
+class LayeredSecretStore;
+class PermissionsController;
+class PipelineRunner;
+class PublishingSecretStore;
+class ReflectionsController;
+class SecretStore;
+class SidebarSearchService;
+class TagManagerController;
+class UpdatesController;
+
+// The one central object of the application: every piece of application
+// state, the open library and every feature controller. The application
+// makes one at start from the settings and the launch options and keeps it
+// for the life of the process; controllers and views reach state and
+// actions through it. GUI thread only: work done elsewhere hands its result
+// back to a task on the GUI thread, which drops it when a generation counter
+// shows it has gone stale.
+//
+// Observed properties (Q_PROPERTY) change only through one assignment rule:
+// a whole new value equal to the current one is stored and tells no one; a
+// different one tells every observer; a change in place (a request counter
+// raised, one key of a map set) always tells. The change handlers of
+// searchText, composerText, composerDate, activeFilter and remoteFirstIDs
+// run after the new value is stored and act only when it differs.
+class AppModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::shared_ptr<EntryStore> store READ store NOTIFY storeChanged)
+    Q_PROPERTY(std::optional<QString> libraryURL READ libraryURL NOTIFY libraryURLChanged)
+    Q_PROPERTY(std::optional<QString> libraryError READ libraryError NOTIFY libraryErrorChanged)
+    Q_PROPERTY(QList<Entry> entries READ entries NOTIFY entriesChanged)
+    Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY isLoadedChanged)
+    Q_PROPERTY(std::optional<QString> selectedID READ selectedID WRITE setSelectedID NOTIFY selectedIDChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(
+        bool showingCalendar READ showingCalendar WRITE setShowingCalendar NOTIFY showingCalendarChanged)
+    Q_PROPERTY(bool hudConfirmingDiscard READ hudConfirmingDiscard WRITE setHudConfirmingDiscard NOTIFY
+                   hudConfirmingDiscardChanged)
+    Q_PROPERTY(bool micDenied READ micDenied WRITE setMicDenied NOTIFY micDeniedChanged)
+    Q_PROPERTY(std::optional<QString> recordingError READ recordingError WRITE setRecordingError NOTIFY
+                   recordingErrorChanged)
+    Q_PROPERTY(std::optional<QString> recordingNotice READ recordingNotice WRITE setRecordingNotice NOTIFY
+                   recordingNoticeChanged)
+    Q_PROPERTY(std::optional<QString> transientHint READ transientHint WRITE setTransientHint NOTIFY
+                   transientHintChanged)
+    Q_PROPERTY(bool hasElevenLabsKey READ hasElevenLabsKey NOTIFY hasElevenLabsKeyChanged)
+    Q_PROPERTY(bool hasDeepSeekKey READ hasDeepSeekKey NOTIFY hasDeepSeekKeyChanged)
+    Q_PROPERTY(bool hotkeyRegistered READ hotkeyRegistered NOTIFY hotkeyRegisteredChanged)
+    Q_PROPERTY(
+        bool showingComposer READ showingComposer WRITE setShowingComposer NOTIFY showingComposerChanged)
+    Q_PROPERTY(bool showingCommandPalette READ showingCommandPalette WRITE setShowingCommandPalette NOTIFY
+                   showingCommandPaletteChanged)
+    Q_PROPERTY(bool showingOnboarding READ showingOnboarding WRITE setShowingOnboarding NOTIFY
+                   showingOnboardingChanged)
+    Q_PROPERTY(std::optional<QDateTime> calendarMonth READ calendarMonth WRITE setCalendarMonth NOTIFY
+                   calendarMonthChanged)
+    Q_PROPERTY(qint64 calendarTrendsRequest READ calendarTrendsRequest NOTIFY calendarTrendsRequestChanged)
+    Q_PROPERTY(std::optional<EntryFindRequest> entryFindRequest READ entryFindRequest WRITE
+                   setEntryFindRequest NOTIFY entryFindRequestChanged)
+    Q_PROPERTY(QSet<QString> remoteFirstIDs READ remoteFirstIDs NOTIFY remoteFirstIDsChanged)
+    Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
+    Q_PROPERTY(QDateTime composerDate READ composerDate WRITE setComposerDate NOTIFY composerDateChanged)
+    Q_PROPERTY(bool composerConfirmingDiscard READ composerConfirmingDiscard WRITE
+                   setComposerConfirmingDiscard NOTIFY composerConfirmingDiscardChanged)
+    Q_PROPERTY(std::optional<QString> composerError READ composerError WRITE setComposerError NOTIFY
+                   composerErrorChanged)
+    Q_PROPERTY(std::optional<QDateTime> leftoverDraftSavedAt READ leftoverDraftSavedAt WRITE
+                   setLeftoverDraftSavedAt NOTIFY leftoverDraftSavedAtChanged)
+    Q_PROPERTY(std::optional<PendingRerun> pendingRerun READ pendingRerun WRITE setPendingRerun NOTIFY
+                   pendingRerunChanged)
+    Q_PROPERTY(std::optional<RerunUndo> rerunUndo READ rerunUndo WRITE setRerunUndo NOTIFY rerunUndoChanged)
+    Q_PROPERTY(QHash<QString, QDateTime> processingStartedAt READ processingStartedAt NOTIFY
+                   processingStartedAtChanged)
+    Q_PROPERTY(QMap<QDateTime, bool> monthExpanded READ monthExpanded NOTIFY monthExpandedChanged)
+    Q_PROPERTY(std::optional<EntryFilter> activeFilter READ activeFilter WRITE setActiveFilter NOTIFY
+                   activeFilterChanged)
+    Q_PROPERTY(QList<SidebarSection> sidebarSections READ sidebarSections NOTIFY sidebarSectionsChanged)
+    Q_PROPERTY(qint64 sidebarResultCount READ sidebarResultCount NOTIFY sidebarResultCountChanged)
+    Q_PROPERTY(bool sidebarIsFiltered READ sidebarIsFiltered NOTIFY sidebarIsFilteredChanged)
+    Q_PROPERTY(qint64 sidebarRevealRequest READ sidebarRevealRequest NOTIFY sidebarRevealRequestChanged)
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
+    Q_PROPERTY(bool syncJustSucceeded READ syncJustSucceeded NOTIFY syncJustSucceededChanged)
+    Q_PROPERTY(SyncState syncState READ syncState NOTIFY syncStateChanged)
+    Q_PROPERTY(std::optional<QString> pendingDeleteID READ pendingDeleteID WRITE setPendingDeleteID NOTIFY
+                   pendingDeleteIDChanged)
+    Q_PROPERTY(
+        std::optional<DeleteUndo> deleteUndo READ deleteUndo WRITE setDeleteUndo NOTIFY deleteUndoChanged)
+    Q_PROPERTY(std::optional<ActionNotice> actionNotice READ actionNotice WRITE setActionNotice NOTIFY
+                   actionNoticeChanged)
+    Q_PROPERTY(std::optional<JournalExportState> journalExportState READ journalExportState WRITE
+                   setJournalExportState NOTIFY journalExportStateChanged)
+    Q_PROPERTY(qint64 settingsOpenRequest READ settingsOpenRequest NOTIFY settingsOpenRequestChanged)
+    Q_PROPERTY(std::optional<QString> savedFlashID READ savedFlashID WRITE setSavedFlashID NOTIFY
+                   savedFlashIDChanged)
+    Q_PROPERTY(std::optional<QString> copiedFlashID READ copiedFlashID WRITE setCopiedFlashID NOTIFY
+                   copiedFlashIDChanged)
+    Q_PROPERTY(bool showingStylePicker READ showingStylePicker WRITE setShowingStylePicker NOTIFY
+                   showingStylePickerChanged)
+    Q_PROPERTY(bool styleNoteShown READ styleNoteShown WRITE setStyleNoteShown NOTIFY styleNoteShownChanged)
+    Q_PROPERTY(std::optional<ColorScheme> preferredColorScheme READ preferredColorScheme NOTIFY
+                   preferredColorSchemeChanged)
+
+public:
+    using ProcessingTimes = QHash<QString, QDateTime>;
+    using MonthExpansion = QMap<QDateTime, bool>;
+
+    // Why a recording is stopped.
+    enum class StopReason { user, lengthLimit, quitting };
+
+    // What the model is made of besides its settings and options. Empty
+    // members mean the real thing; tests replace single parts.
+    struct Services {
+        // The clocks and sleeps of the model and its tasks.
+        std::shared_ptr<ModelClock> clock;
+        // The process environment, which the environment secrets read.
+        std::optional<QHash<QString, QString>> environment;
+        // Where the development ".env" is looked for; the executable's folder.
+        std::optional<QString> executableFolder;
+        // The keychain layer of the secrets (not made under "--no-keychain").
+        std::shared_ptr<SecretStore> keychain;
+    };
+
+    // Builds the model; cannot fail. Opens the library (its listing runs in
+    // the background), looks up which keys are present, and applies the
+    // recording limits. Nothing is started: start() does that.
+    AppModel(AppSettings& settings, LaunchOptions launchOptions, Services services = {},
+             QObject* parent = nullptr);
+    ~AppModel() override;
+
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // MARK: Places on disk
+
+    // "<generic data folder>/JournalGlimm/Journal".
+    static QString defaultLibraryURL();
+    // The development ".env" beside the source tree the running executable
+    // was built from, if any.
+    static std::optional<QString> developmentDotEnvURL();
+
+    // MARK: Services and controllers
+
+    AppSettings& settings() const { return m_settings; }
+    // Reads take the keychain first, then the environment and ".env"; writes
+    // go to the first layer.
+    PublishingSecretStore& secrets() const { return *m_secrets; }
+    const LayeredSecretStore& secretLayers() const;
+    VoiceRecorder& recorder() const { return *m_recorder; }
+    AudioPlayerController& player() const { return *m_player; }
+    const LaunchOptions& launchOptions() const { return m_launchOptions; }
+    ModelClock& clock() const { return *m_clock; }
+    AppLock& appLock() const { return *m_appLock; }
+    AskController& ask() const { return *m_ask; }
+    ReflectionsController& reflections() const { return *m_reflections; }
+    ImportController& importer() const { return *m_importer; }
+    AttachmentsController& attachments() const { return *m_attachments; }
+    JournalThisController& journalThis() const { return *m_journalThis; }
+    TagManagerController& tagManager() const { return *m_tagManager; }
+    FindReplaceController& findReplace() const { return *m_findReplace; }
+    AccountController& account() const { return *m_account; }
+    PermissionsController& permissions() const { return *m_permissions; }
+    DiagnosticsController& diagnostics() const { return *m_diagnostics; }
+    UpdatesController& updates() const { return *m_updates; }
+    CloudController& cloud() const { return *m_cloud; }
+    const QDateTime& launchedAt() const { return m_launchedAt; }
+
+    // MARK: Observed: library
+
+    const std::shared_ptr<EntryStore>& store() const { return m_store; }
+    const std::optional<QString>& libraryURL() const { return m_libraryURL; }
+    const std::optional<QString>& libraryError() const { return m_libraryError; }
+    const QList<Entry>& entries() const { return m_entries; }
+    bool isLoaded() const { return m_isLoaded; }
+
+    // MARK: Observed: selection, pages and requests to views
+
+    const std::optional<QString>& selectedID() const { return m_selectedID; }
+    void setSelectedID(const std::optional<QString>& value)
+    {
+        assign(m_selectedID, value, &AppModel::selectedIDChanged);
+    }
+    bool showingCalendar() const { return m_showingCalendar; }
+    void setShowingCalendar(bool value)
+    {
+        assign(m_showingCalendar, value, &AppModel::showingCalendarChanged);
+    }
+    const std::optional<QDateTime>& calendarMonth() const { return m_calendarMonth; }
+    void setCalendarMonth(const std::optional<QDateTime>& value)
+    {
+        assign(m_calendarMonth, value, &AppModel::calendarMonthChanged);
+    }
+    qint64 calendarTrendsRequest() const { return m_calendarTrendsRequest; }
+    void raiseCalendarTrendsRequest()
+    {
+        raiseCounter(m_calendarTrendsRequest, &AppModel::calendarTrendsRequestChanged);
+    }
+    qint64 settingsOpenRequest() const { return m_settingsOpenRequest; }
+    void raiseSettingsOpenRequest()
+    {
+        raiseCounter(m_settingsOpenRequest, &AppModel::settingsOpenRequestChanged);
+    }
+    qint64 sidebarRevealRequest() const { return m_sidebarRevealRequest; }
+    void raiseSidebarRevealRequest()
+    {
+        raiseCounter(m_sidebarRevealRequest, &AppModel::sidebarRevealRequestChanged);
+    }
+    const std::optional<EntryFindRequest>& entryFindRequest() const { return m_entryFindRequest; }
+    void setEntryFindRequest(const std::optional<EntryFindRequest>& value)
+    {
+        assign(m_entryFindRequest, value, &AppModel::entryFindRequestChanged);
+    }
+    bool showingCommandPalette() const { return m_showingCommandPalette; }
+    void setShowingCommandPalette(bool value)
+    {
+        assign(m_showingCommandPalette, value, &AppModel::showingCommandPaletteChanged);
+    }
+    bool showingOnboarding() const { return m_showingOnboarding; }
+    void setShowingOnboarding(bool value)
+    {
+        assign(m_showingOnboarding, value, &AppModel::showingOnboardingChanged);
+    }
+    bool showingStylePicker() const { return m_showingStylePicker; }
+    void setShowingStylePicker(bool value)
+    {
+        assign(m_showingStylePicker, value, &AppModel::showingStylePickerChanged);
+    }
+    bool styleNoteShown() const { return m_styleNoteShown; }
+    void setStyleNoteShown(bool value) { assign(m_styleNoteShown, value, &AppModel::styleNoteShownChanged); }
+
+    // MARK: Observed: sidebar
+
+    const QString& searchText() const { return m_searchText; }
+    void setSearchText(const QString& value);
+    const std::optional<EntryFilter>& activeFilter() const { return m_activeFilter; }
+    void setActiveFilter(const std::optional<EntryFilter>& value);
+    const QSet<QString>& remoteFirstIDs() const { return m_remoteFirstIDs; }
+    const MonthExpansion& monthExpanded() const { return m_monthExpanded; }
+    // Records whether the user opened or closed one month; always tells.
+    void setMonthExpanded(const QDateTime& month, bool expanded);
+    const QList<SidebarSection>& sidebarSections() const { return m_sidebarSections; }
+    qint64 sidebarResultCount() const { return m_sidebarResultCount; }
+    bool sidebarIsFiltered() const { return m_sidebarIsFiltered; }
+
+    // MARK: Observed: recording
+
+    bool hudConfirmingDiscard() const { return m_hudConfirmingDiscard; }
+    void setHudConfirmingDiscard(bool value)
+    {
+        assign(m_hudConfirmingDiscard, value, &AppModel::hudConfirmingDiscardChanged);
+    }
+    bool micDenied() const { return m_micDenied; }
+    void setMicDenied(bool value) { assign(m_micDenied, value, &AppModel::micDeniedChanged); }
+    const std::optional<QString>& recordingError() const { return m_recordingError; }
+    void setRecordingError(const std::optional<QString>& value)
+    {
+        assign(m_recordingError, value, &AppModel::recordingErrorChanged);
+    }
+    const std::optional<QString>& recordingNotice() const { return m_recordingNotice; }
+    void setRecordingNotice(const std::optional<QString>& value)
+    {
+        assign(m_recordingNotice, value, &AppModel::recordingNoticeChanged);
+    }
+    const std::optional<QString>& transientHint() const { return m_transientHint; }
+    void setTransientHint(const std::optional<QString>& value)
+    {
+        assign(m_transientHint, value, &AppModel::transientHintChanged);
+    }
+
+    // MARK: Observed: keys and hot key
+
+    bool hasElevenLabsKey() const { return m_hasElevenLabsKey; }
+    bool hasDeepSeekKey() const { return m_hasDeepSeekKey; }
+    bool hotkeyRegistered() const { return m_hotkeyRegistered; }
+
+    // MARK: Observed: composer
+
+    bool showingComposer() const { return m_showingComposer; }
+    void setShowingComposer(bool value)
+    {
+        assign(m_showingComposer, value, &AppModel::showingComposerChanged);
+    }
+    const QString& composerText() const { return m_composerText; }
+    void setComposerText(const QString& value);
+    const QDateTime& composerDate() const { return m_composerDate; }
+    void setComposerDate(const QDateTime& value);
+    bool composerConfirmingDiscard() const { return m_composerConfirmingDiscard; }
+    void setComposerConfirmingDiscard(bool value)
+    {
+        assign(m_composerConfirmingDiscard, value, &AppModel::composerConfirmingDiscardChanged);
+    }
+    const std::optional<QString>& composerError() const { return m_composerError; }
+    void setComposerError(const std::optional<QString>& value)
+    {
+        assign(m_composerError, value, &AppModel::composerErrorChanged);
+    }
+    const std::optional<QDateTime>& leftoverDraftSavedAt() const { return m_leftoverDraftSavedAt; }
+    void setLeftoverDraftSavedAt(const std::optional<QDateTime>& value)
+    {
+        assign(m_leftoverDraftSavedAt, value, &AppModel::leftoverDraftSavedAtChanged);
+    }
+
+    // MARK: Observed: pipeline and undo
+
+    const ProcessingTimes& processingStartedAt() const { return m_processingStartedAt; }
+    // Sets or (with nothing) removes one entry's processing start; always tells.
+    void setProcessingStartedAt(const QString& id, const std::optional<QDateTime>& startedAt);
+    const std::optional<PendingRerun>& pendingRerun() const { return m_pendingRerun; }
+    void setPendingRerun(const std::optional<PendingRerun>& value)
+    {
+        assign(m_pendingRerun, value, &AppModel::pendingRerunChanged);
+    }
+    const std::optional<RerunUndo>& rerunUndo() const { return m_rerunUndo; }
+    void setRerunUndo(const std::optional<RerunUndo>& value)
+    {
+        assign(m_rerunUndo, value, &AppModel::rerunUndoChanged);
+    }
+    const std::optional<QString>& pendingDeleteID() const { return m_pendingDeleteID; }
+    void setPendingDeleteID(const std::optional<QString>& value)
+    {
+        assign(m_pendingDeleteID, value, &AppModel::pendingDeleteIDChanged);
+    }
+    const std::optional<DeleteUndo>& deleteUndo() const { return m_deleteUndo; }
+    void setDeleteUndo(const std::optional<DeleteUndo>& value)
+    {
+        assign(m_deleteUndo, value, &AppModel::deleteUndoChanged);
+    }
+
+    // MARK: Observed: notices, marks and export
+
+    const std::optional<ActionNotice>& actionNotice() const { return m_actionNotice; }
+    void setActionNotice(const std::optional<ActionNotice>& value)
+    {
+        assign(m_actionNotice, value, &AppModel::actionNoticeChanged);
+    }
+    const std::optional<JournalExportState>& journalExportState() const { return m_journalExportState; }
+    void setJournalExportState(const std::optional<JournalExportState>& value)
+    {
+        assign(m_journalExportState, value, &AppModel::journalExportStateChanged);
+    }
+    const std::optional<QString>& savedFlashID() const { return m_savedFlashID; }
+    void setSavedFlashID(const std::optional<QString>& value)
+    {
+        assign(m_savedFlashID, value, &AppModel::savedFlashIDChanged);
+    }
+    const std::optional<QString>& copiedFlashID() const { return m_copiedFlashID; }
+    void setCopiedFlashID(const std::optional<QString>& value)
+    {
+        assign(m_copiedFlashID, value, &AppModel::copiedFlashIDChanged);
+    }
+
+    // MARK: Observed: sync
+
+    bool isSyncing() const { return m_isSyncing; }
+    bool syncJustSucceeded() const { return m_syncJustSucceeded; }
+    const SyncState& syncState() const { return m_syncState; }
+    qint64 syncRequestCount() const { return m_syncRequestCount; }
+
+    // MARK: Appearance
+
+    // The colour scheme forced on the main window: "--appearance" when
+    // given, else the appearance setting; none for the system appearance.
+    std::optional<ColorScheme> preferredColorScheme() const;
+
+    // MARK: Windows
+
+    QWidget* mainWindow() const { return m_mainWindow; }
+    void setMainWindow(QWidget* window) { m_mainWindow = window; }
+    const std::function<void()>& openMainWindowAction() const { return m_openMainWindowAction; }
+    void setOpenMainWindowAction(std::function<void()> action) { m_openMainWindowAction = std::move(action); }
+    const std::shared_ptr<ComposerDraftStore>& drafts() const { return m_drafts; }
+
+    // MARK: Operations
+
+    // Each time the main window appears: the default client of new entries
+    // becomes "mac" and the feature controllers start, in a fixed order.
+    void start();
+
+    // Lets the user pick the library folder (a window-modal folder dialog)
+    // and opens it.
+    void chooseLibraryFolder();
+    // Makes `folder` the library: stores it (bookmark and path) and opens it,
+    // unless a recording runs, when it takes effect at the next opening.
+    void useLibraryFolder(const QString& folder);
+    // Forgets the chosen folder and opens the default library.
+    void useDefaultLibraryFolder();
+    // Shows the library folder in the file manager.
+    void revealLibrary();
+    // Reads again, on a worker thread, which service keys are present.
+    void refreshKeyPresence();
+
+    // Asks for a sync of the library.
+    void requestSync(bool automatic);
+
+    // Stops the running recording for `reason`.
+    QCoro::Task<> stopRecording(StopReason reason);
+
+signals:
+    void storeChanged();
+    void libraryURLChanged();
+    void libraryErrorChanged();
+    void entriesChanged();
+    void isLoadedChanged();
+    void selectedIDChanged();
+    void searchTextChanged();
+    void showingCalendarChanged();
+    void hudConfirmingDiscardChanged();
+    void micDeniedChanged();
+    void recordingErrorChanged();
+    void recordingNoticeChanged();
+    void transientHintChanged();
+    void hasElevenLabsKeyChanged();
+    void hasDeepSeekKeyChanged();
+    void hotkeyRegisteredChanged();
+    void showingComposerChanged();
+    void showingCommandPaletteChanged();
+    void showingOnboardingChanged();
+    void calendarMonthChanged();
+    void calendarTrendsRequestChanged();
+    void entryFindRequestChanged();
+    void remoteFirstIDsChanged();
+    void composerTextChanged();
+    void composerDateChanged();
+    void composerConfirmingDiscardChanged();
+    void composerErrorChanged();
+    void leftoverDraftSavedAtChanged();
+    void pendingRerunChanged();
+    void rerunUndoChanged();
+    void processingStartedAtChanged();
+    void monthExpandedChanged();
+    void activeFilterChanged();
+    void sidebarSectionsChanged();
+    void sidebarResultCountChanged();
+    void sidebarIsFilteredChanged();
+    void sidebarRevealRequestChanged();
+    void isSyncingChanged();
+    void syncJustSucceededChanged();
+    void syncStateChanged();
+    void pendingDeleteIDChanged();
+    void deleteUndoChanged();
+    void actionNoticeChanged();
+    void journalExportStateChanged();
+    void settingsOpenRequestChanged();
+    void savedFlashIDChanged();
+    void copiedFlashIDChanged();
+    void showingStylePickerChanged();
+    void styleNoteShownChanged();
+    void preferredColorSchemeChanged();
+
+private:
+    friend struct AppModelProbe;
+
+    // The one assignment rule of observed properties: the value is stored
+    // either way; observers hear of it only when it differs.
+    template <class T> bool assign(T& field, const T& value, void (AppModel::*changed)())
+    {
+        const bool differs = !(field == value);
+        field = value;
+        if (differs) {
+            emit(this->*changed)();
+        }
+        return differs;
+    }
+    // A change in place: always tells.
+    void raiseCounter(qint64& counter, void (AppModel::*changed)())
+    {
+        ++counter;
+        emit(this->*changed)();
+    }
+
+    // Construction, in order.
+    void applyLaunchOverrides();
+    void buildSecrets(const Services& services);
+    void applyRecordingLimits();
+    void trackRecorderState();
+    void recorderStateChanged();
+
+    // Change handlers, run after the new value is stored.
+    void handleSearchTextChange(const QString& old);
+    void handleComposerTextChange(const QString& old);
+    void handleComposerDateChange(const QDateTime& old);
+    void handleActiveFilterChange(const std::optional<EntryFilter>& old);
+    void handleRemoteFirstIDsChange(const QSet<QString>& old);
+
+    // Library opening (AppModelLibrary.cpp).
+    QString resolveLibraryURL();
+    void openLibrary();
+    void reopenLibrary();
+    void clearEntries();
+    QCoro::Task<> loadLibrary(std::shared_ptr<EntryStore> store, qint64 generation, std::stop_token stop);
+    void publishSidebar(const SidebarResult& result);
+    void readKeyPresenceNow();
+    QCoro::Task<> readKeyPresenceInBackground(quint64 request);
+    void setStore(std::shared_ptr<EntryStore> store);
+    void setLibraryURL(const std::optional<QString>& value)
+    {
+        assign(m_libraryURL, value, &AppModel::libraryURLChanged);
+    }
+    void setLibraryError(const std::optional<QString>& value)
+    {
+        assign(m_libraryError, value, &AppModel::libraryErrorChanged);
+    }
+    void setEntries(const QList<Entry>& value) { assign(m_entries, value, &AppModel::entriesChanged); }
+    void setIsLoaded(bool value) { assign(m_isLoaded, value, &AppModel::isLoadedChanged); }
+    void setKeyPresence(bool elevenLabs, bool deepSeek);
+    void setRemoteFirstIDs(const QSet<QString>& value);
+
+    // Operations of other parts of the model that the opening calls.
+    void finalizePendingDelete();
+    void rebuildRunner();
+    void loadSyncState();
+    void refreshOriginInfo();
+    void reloadEntries();
+    void refreshSidebar(bool debounce);
+    void scheduleDraftSave();
+    void writeDraft();
+    QCoro::Task<> launchWork();
+
+    // Members in declaration order; the comments name what each holds.
+    AppSettings& m_settings;
+    std::shared_ptr<ModelClock> m_clock;
+    std::shared_ptr<PublishingSecretStore> m_secrets;
+    VoiceRecorder* m_recorder;
+    AudioPlayerController* m_player;
+    const LaunchOptions m_launchOptions;
+    std::shared_ptr<EntryStore> m_store;
+    std::optional<QString> m_libraryURL;
+    std::optional<QString> m_libraryError;
+    QList<Entry> m_entries;
+    bool m_isLoaded = false;
+    std::optional<QString> m_selectedID;
+    QString m_searchText;
+    bool m_showingCalendar = false;
+    bool m_hudConfirmingDiscard = false;
+    bool m_micDenied = false;
+    std::optional<QString> m_recordingError;
+    std::optional<QString> m_recordingNotice;
+    std::optional<QString> m_transientHint;
+    // True until the first look-up, so nothing warns of a missing key before
+    // the answer is known.
+    bool m_hasElevenLabsKey = true;
+    bool m_hasDeepSeekKey = true;
+    bool m_hotkeyRegistered = false;
+    bool m_showingComposer = false;
+    bool m_showingCommandPalette = false;
+    bool m_showingOnboarding = false;
+    std::optional<QDateTime> m_calendarMonth;
+    qint64 m_calendarTrendsRequest = 0;
+    AppLock* m_appLock;
+    AskController* m_ask;
+    ReflectionsController* m_reflections;
+    ImportController* m_importer;
+    AttachmentsController* m_attachments;
+    JournalThisController* m_journalThis;
+    TagManagerController* m_tagManager;
+    FindReplaceController* m_findReplace;
+    std::optional<EntryFindRequest> m_entryFindRequest;
+    qint64 m_syncRequestCount = 0;
+    AccountController* m_account;
+    PermissionsController* m_permissions;
+    DiagnosticsController* m_diagnostics;
+    UpdatesController* m_updates;
+    CloudController* m_cloud;
+    QSet<QString> m_remoteFirstIDs;
+    QString m_composerText;
+    QDateTime m_composerDate;
+    bool m_composerConfirmingDiscard = false;
+    std::optional<QString> m_composerError;
+    std::optional<QDateTime> m_leftoverDraftSavedAt;
+    std::optional<PendingRerun> m_pendingRerun;
+    std::optional<RerunUndo> m_rerunUndo;
+    ProcessingTimes m_processingStartedAt;
+    MonthExpansion m_monthExpanded;
+    std::optional<EntryFilter> m_activeFilter;
+    QList<SidebarSection> m_sidebarSections;
+    qint64 m_sidebarResultCount = 0;
+    bool m_sidebarIsFiltered = false;
+    qint64 m_sidebarRevealRequest = 0;
+    bool m_isSyncing = false;
+    bool m_syncJustSucceeded = false;
+    SyncState m_syncState;
+    std::optional<QString> m_pendingDeleteID;
+    std::optional<DeleteUndo> m_deleteUndo;
+    std::optional<ActionNotice> m_actionNotice;
+    std::optional<JournalExportState> m_journalExportState;
+    qint64 m_settingsOpenRequest = 0;
+    std::optional<QString> m_savedFlashID;
+    std::optional<QString> m_copiedFlashID;
+    QPointer<QWidget> m_mainWindow;
+    std::function<void()> m_openMainWindowAction;
+    QList<QMetaObject::Connection> m_windowObservers;
+    VoiceRecorder::State m_lastRecorderState = VoiceRecorder::State::idle;
+    std::shared_ptr<PipelineRunner> m_runner;
+    std::optional<QString> m_scopedLibraryURL;
+    std::optional<QString> m_scopedSyncFolderURL;
+    bool m_started = false;
+    bool m_syncAgain = false;
+    ModelTask m_syncTimerTask;
+    ModelTask m_transientHintTask;
+    ModelTask m_copiedFlashTask;
+    ModelTask m_rerunUndoTask;
+    ModelTask m_deleteUndoTask;
+    QHash<QString, RerunUndo> m_pendingUndos;
+    QMetaObject::Connection m_activationObserver;
+    ModelTask m_savedFlashTask;
+    ModelTask m_syncFlashTask;
+    // The local key monitor once installed: an event filter on the application.
+    QPointer<QObject> m_keyMonitor;
+    GlobalHotkeyService* m_hotkeys;
+    std::shared_ptr<ComposerDraftStore> m_drafts;
+    ModelTask m_draftSaveTask;
+    QHash<QString, QList<PipelineStage>> m_selfTestStages;
+    QHash<QString, qsizetype> m_indexByID;
+    QHash<QString, SidebarEntryInfo> m_entryInfos;
+    qint64 m_entriesGeneration = 0;
+    qint64 m_localChanges = 0;
+    qint64 m_libraryGeneration = 0;
+    ModelTask m_loadTask;
+    bool m_reloadAfterLoad = false;
+    std::shared_ptr<SidebarSearchService> m_searchService;
+    ModelTask m_sidebarTask;
+    qint64 m_sidebarGeneration = 0;
+    QStringList m_sidebarOrderedIDs;
+    std::optional<ModelClock::Instant> m_lastSearchEditAt;
+    QDateTime m_launchedAt;
+    ModelTask m_firstSyncTask;
+    ModelTask m_syncStateTask;
+    // The network reachability watcher once installed.
+    QPointer<QObject> m_pathMonitor;
+    bool m_networkUp = true;
+    bool m_resumeWhenOnline = false;
+    QMetaObject::Connection m_wakeObserver;
+    bool m_showingStylePicker = false;
+    bool m_styleNoteShown = false;
+
+    // Beside the table: which key look-up may still publish (a newer one
+    // supersedes an older one still running), and the colour scheme last
+    // announced.
+    quint64 m_keyPresenceRequest = 0;
+    std::optional<ColorScheme> m_announcedColorScheme;
+};
+
+} // namespace jg

@@ -1,0 +1,329 @@
+// Opening and loading the library, and which service keys are present.
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Search/EntrySearch.h"
+#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/KnownSecrets.h"
+#include "JournalCore/Support/Log.h"
+#include "JournalCore/Support/PlatformError.h"
+#include "JournalGlimm/Composer/ComposerDraftStore.h"
+#include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/L10n/HumanError.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Settings/FolderBookmark.h"
+#include "JournalGlimm/Shell/ErrorDescription.h"
+#include "JournalGlimm/Sidebar/SidebarSearch.h"
+#include "JournalServices/Secrets/EnvironmentSecretStore.h"
+#include "Platform/FileManager/FileManager.h"
+
+#include <cerrno>
+#include <exception>
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtConcurrent>
+#include <QThreadPool>
+#include <tuple>
+#include <unistd.h>
+#include <utility>
+
+namespace jg {
+
+namespace {
+
+// A folder the user chose must still be there: when it has gone (a drive
+// that is not mounted, a folder deleted or renamed), making it anew would
+// start an empty journal somewhere the user never picked. Only the default
+// library is made when missing. A library that cannot be written would
+// lose the next recording, so it is refused too.
+void checkChosenFolder(const QString& folder, bool isDefault)
+{
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) {
+        throw PlatformError::posix(ENOTDIR, QStringLiteral("the library is not a folder: ") + folder);
+    }
+    if (!info.exists()) {
+        if (isDefault) {
+            return;
+        }
+        throw PlatformError::posix(ENOENT, QStringLiteral("the library folder is missing: ") + folder);
+    }
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
+        throw PlatformError::posix(errno, QStringLiteral("the library folder cannot be written: ") + folder);
+    }
+}
+
+struct Listing {
+    QList<Entry> entries;
+    double scanMilliseconds = 0;
+};
+
+struct KeyPresence {
+    bool elevenLabs = false;
+    bool deepSeek = false;
+};
+
+// Lets go of a closed library's store and entries on a worker: freeing ten
+// thousand entries, each made of many small blocks, would hold the window
+// up for tens of milliseconds.
+template <class... Values> void releaseOffTheWindowsThread(Values&&... values)
+{
+    QThreadPool::globalInstance()->start([held = std::make_tuple(std::forward<Values>(values)...)] {});
+}
+
+KeyPresence readKeyPresence(const SecretStore& secrets)
+{
+    return KeyPresence{secrets.secret(SecretKey::elevenLabsAPIKey).has_value(),
+                       secrets.secret(SecretKey::deepSeekAPIKey).has_value()};
+}
+
+} // namespace
+
+// MARK: - Places on disk
+
+QString AppModel::defaultLibraryURL()
+{
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) {
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    }
+    return QDir::cleanPath(data + QStringLiteral("/JournalGlimm/Journal"));
+}
+
+std::optional<QString> AppModel::developmentDotEnvURL()
+{
+    return EnvironmentSecretStore::developmentDotEnvURL(QCoreApplication::applicationDirPath());
+}
+
+// MARK: - Opening
+
+QString AppModel::resolveLibraryURL()
+{
+    if (m_launchOptions.libraryOverride) {
+        return *m_launchOptions.libraryOverride;
+    }
+    if (const std::optional<QByteArray> bookmark = m_settings.libraryBookmark()) {
+        if (const auto resolved = FolderBookmark::resolve(*bookmark)) {
+            if (resolved->refreshed) {
+                m_settings.setLibraryBookmark(resolved->refreshed);
+            }
+            return resolved->path;
+        }
+    }
+    if (const std::optional<QString> path = m_settings.libraryPath()) {
+        return QDir::cleanPath(QDir::current().absoluteFilePath(*path));
+    }
+    return defaultLibraryURL();
+}
+
+void AppModel::openLibrary()
+{
+    finalizePendingDelete();
+    if (m_scopedLibraryURL) {
+        FolderBookmark::stopAccessing(*m_scopedLibraryURL);
+        m_scopedLibraryURL.reset();
+    }
+    m_player->unload();
+    std::shared_ptr<EntryStore> closing = m_store;
+    ++m_libraryGeneration;
+    m_loadTask.cancel();
+    m_reloadAfterLoad = false;
+    setIsLoaded(false);
+    clearEntries();
+    m_searchService = std::make_shared<SidebarSearchService>();
+
+    const QString url = resolveLibraryURL();
+    if (FolderBookmark::startAccessing(url)) {
+        m_scopedLibraryURL = url;
+    }
+    try {
+        checkChosenFolder(url, url == defaultLibraryURL());
+        auto store = std::make_shared<EntryStore>(url);
+        setStore(store);
+        setLibraryURL(store->rootURL());
+        setLibraryError(std::nullopt);
+        m_drafts = std::make_shared<ComposerDraftStore>(store->rootURL());
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        setStore(nullptr);
+        m_drafts.reset();
+        setLibraryURL(url);
+        setLibraryError(HumanError::describe(failure));
+        log(QStringLiteral("library error: ") + ErrorDescription::of(failure));
+    }
+    releaseOffTheWindowsThread(std::move(closing));
+    rebuildRunner();
+    setSelectedID(std::nullopt);
+    if (m_store) {
+        loadLibrary(m_store, m_libraryGeneration, m_loadTask.restart());
+    } else {
+        // Nothing to load: the views show the library error.
+        setIsLoaded(true);
+    }
+    loadSyncState();
+    refreshOriginInfo();
+}
+
+void AppModel::setStore(std::shared_ptr<EntryStore> store)
+{
+    // A store has no equality: every assignment tells.
+    m_store = std::move(store);
+    emit storeChanged();
+}
+
+void AppModel::clearEntries()
+{
+    m_sidebarTask.cancel();
+    if (!m_entries.isEmpty()) {
+        QList<Entry> closing = m_entries;
+        setEntries({});
+        releaseOffTheWindowsThread(std::move(closing), std::exchange(m_entryInfos, {}));
+    }
+    m_indexByID.clear();
+    m_entryInfos.clear();
+    ++m_entriesGeneration;
+    publishSidebar(SidebarResult{});
+}
+
+// The listing runs on a worker; the result is published only while this is
+// still the library's newest opening, so a slow first library never shows
+// up after a second one.
+QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 generation,
+                                    std::stop_token stop)
+{
+    const QPointer<AppModel> self(this);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const Listing listing = co_await QtConcurrent::run([store, sinceStart] {
+        Listing result;
+        result.entries = store->listAll(false);
+        result.scanMilliseconds = double(sinceStart.nsecsElapsed()) / 1e6;
+        return result;
+    });
+    if (!self || stop.stop_requested() || generation != m_libraryGeneration) {
+        co_return;
+    }
+    m_loadTask.finished(stop);
+
+    setEntries(listing.entries);
+    m_indexByID.clear();
+    m_indexByID.reserve(listing.entries.size());
+    for (qsizetype position = 0; position < listing.entries.size(); ++position) {
+        m_indexByID.insert(listing.entries.at(position).id, position);
+    }
+    m_entryInfos.clear();
+    ++m_entriesGeneration;
+    setIsLoaded(true);
+    publishSidebar(SidebarResult{});
+    refreshOriginInfo();
+
+    if (m_launchOptions.logSearchTiming) {
+        log(QString::asprintf(
+            "perf: library loaded %lld entries off the main thread: scan %.1f ms, rows %.1f ms, "
+            "published after %.1f ms",
+            qlonglong(listing.entries.size()), listing.scanMilliseconds, 0.0,
+            double(sinceStart.nsecsElapsed()) / 1e6));
+    }
+    if (m_reloadAfterLoad) {
+        m_reloadAfterLoad = false;
+        reloadEntries();
+    }
+    if (!EntrySearch::tokenize(m_searchText).isEmpty() || m_activeFilter) {
+        refreshSidebar(false);
+    }
+}
+
+void AppModel::reopenLibrary()
+{
+    // The library is never switched under a recording.
+    if (m_recorder->state() != VoiceRecorder::State::idle) {
+        return;
+    }
+    openLibrary();
+    launchWork();
+}
+
+void AppModel::chooseLibraryFolder()
+{
+    auto* dialog = new QFileDialog(
+        m_mainWindow, L10n::string(QStringLiteral("Choose where Journal Glimm keeps your entries.")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, L10n::string(QStringLiteral("Use Folder")));
+    if (m_libraryURL) {
+        dialog->setDirectory(QFileInfo(*m_libraryURL).absolutePath());
+    }
+    const QPointer<AppModel> self(this);
+    connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& folder) {
+        if (self && !folder.isEmpty()) {
+            self->useLibraryFolder(folder);
+        }
+    });
+    dialog->open();
+}
+
+void AppModel::useLibraryFolder(const QString& folder)
+{
+    // A folder that cannot be bookmarked is remembered by its path alone.
+    m_settings.setLibraryBookmark(FolderBookmark::make(folder));
+    m_settings.setLibraryPath(folder);
+    reopenLibrary();
+}
+
+void AppModel::useDefaultLibraryFolder()
+{
+    m_settings.setLibraryBookmark(std::nullopt);
+    m_settings.setLibraryPath(std::nullopt);
+    reopenLibrary();
+}
+
+void AppModel::revealLibrary()
+{
+    if (m_libraryURL) {
+        FileManager::showItems({*m_libraryURL});
+    }
+}
+
+// MARK: - Key presence
+
+void AppModel::setKeyPresence(bool elevenLabs, bool deepSeek)
+{
+    assign(m_hasElevenLabsKey, elevenLabs, &AppModel::hasElevenLabsKeyChanged);
+    assign(m_hasDeepSeekKey, deepSeek, &AppModel::hasDeepSeekKeyChanged);
+}
+
+// At construction the answer is needed before the first window: the
+// keychain's own time-out bounds the wait.
+void AppModel::readKeyPresenceNow()
+{
+    const KeyPresence presence = readKeyPresence(*m_secrets);
+    setKeyPresence(presence.elevenLabs, presence.deepSeek);
+}
+
+void AppModel::refreshKeyPresence()
+{
+    readKeyPresenceInBackground(++m_keyPresenceRequest);
+}
+
+// The keychain answers over D-Bus and may take long; the window goes on
+// meanwhile, and only the newest look-up publishes.
+QCoro::Task<> AppModel::readKeyPresenceInBackground(quint64 request)
+{
+    const QPointer<AppModel> self(this);
+    const std::shared_ptr<SecretStore> secrets = m_secrets;
+    const KeyPresence presence = co_await QtConcurrent::run([secrets] { return readKeyPresence(*secrets); });
+    if (!self || request != m_keyPresenceRequest) {
+        co_return;
+    }
+    setKeyPresence(presence.elevenLabs, presence.deepSeek);
+}
+
+} // namespace jg

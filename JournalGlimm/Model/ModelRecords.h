@@ -1,0 +1,147 @@
+#pragma once
+
+#include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Sync/EntryOrigin.h"
+
+#include <optional>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <variant>
+
+namespace jg {
+
+// The small records the model publishes besides entries and settings. Each is
+// a plain value compared over every field, so publishing an equal record
+// again tells no observer, while any difference (one in `expiresAt` alone
+// included) does. None is stored on disk.
+
+// What a re-run repeats: a new transcription (and tidying), or only the tidying.
+enum class RerunMode { transcribe, tidy };
+
+// A re-run that waits for the user's confirmation.
+struct PendingRerun {
+    QString id;
+    RerunMode mode = RerunMode::transcribe;
+    std::optional<QString> languageHint;
+
+    bool operator==(const PendingRerun&) const = default;
+};
+
+// An entry's texts as they were before a re-run, so the re-run can be undone.
+struct RerunUndo {
+    QString id;
+    RerunMode mode = RerunMode::transcribe;
+    QString title;
+    std::optional<QString> tidy;
+    QString raw;
+    QStringList tags;
+    std::optional<QString> summary;
+    std::optional<QString> mood;
+    std::optional<QString> language;
+    QDateTime expiresAt;
+
+    bool operator==(const RerunUndo&) const = default;
+
+    // The entry's fields before a re-run of `mode`. It expires in the distant
+    // future until the re-run has finished and the undo is offered.
+    static RerunUndo snapshot(const Entry& entry, RerunMode mode);
+};
+
+// A delete that can still be undone.
+struct DeleteUndo {
+    // How long a delete can be undone.
+    static constexpr int undoSeconds = 10;
+
+    QString id;
+    QString title;
+    QDateTime expiresAt;
+
+    bool operator==(const DeleteUndo&) const = default;
+
+    // The offer for `entry` deleted at `deletedAt`: its title trimmed, or its
+    // fallback title when that is blank (never an empty text), expiring
+    // `undoSeconds` later.
+    static DeleteUndo make(const Entry& entry, const QDateTime& deletedAt);
+};
+
+// The one filter the sidebar applies on top of the search text: entries
+// with a tag, with a mood key, begun by voice or typing, or from an origin.
+// Equal when the case and its payload are equal ("work" as a tag and as a
+// mood are two filters).
+struct EntryFilter {
+    struct Tag {
+        QString tag;
+        bool operator==(const Tag&) const = default;
+    };
+    struct Mood {
+        QString mood;
+        bool operator==(const Mood&) const = default;
+    };
+    struct Source {
+        EntrySource source = EntrySource::voice;
+        bool operator==(const Source&) const = default;
+    };
+    struct Origin {
+        EntryOrigin origin = EntryOrigin::synced;
+        bool operator==(const Origin&) const = default;
+    };
+
+    std::variant<Tag, Mood, Source, Origin> value;
+
+    static EntryFilter tag(const QString& tag) { return {Tag{tag}}; }
+    static EntryFilter mood(const QString& mood) { return {Mood{mood}}; }
+    static EntryFilter source(EntrySource source) { return {Source{source}}; }
+    static EntryFilter origin(EntryOrigin origin) { return {Origin{origin}}; }
+
+    bool isOrigin() const { return std::holds_alternative<Origin>(value); }
+
+    bool operator==(const EntryFilter&) const = default;
+};
+
+// How far a whole-journal export has come: `completed` of `total` entries.
+struct JournalExportProgress {
+    int completed = 0;
+    int total = 0;
+
+    bool operator==(const JournalExportProgress&) const = default;
+};
+
+// Where the export of the whole journal stands: writing, finished (how many
+// entries into which folder) or failed (the user-facing message).
+struct JournalExportState {
+    struct Running {
+        JournalExportProgress progress;
+        bool operator==(const Running&) const = default;
+    };
+    struct Finished {
+        int entries = 0;
+        QString folder;
+        bool operator==(const Finished&) const = default;
+    };
+    struct Failed {
+        QString message;
+        bool operator==(const Failed&) const = default;
+    };
+
+    std::variant<Running, Finished, Failed> value;
+
+    static JournalExportState running(int completed, int total) { return {Running{{completed, total}}}; }
+    static JournalExportState finished(int entries, const QString& folder)
+    {
+        return {Finished{entries, folder}};
+    }
+    static JournalExportState failed(const QString& message) { return {Failed{message}}; }
+
+    bool operator==(const JournalExportState&) const = default;
+};
+
+// A one-off notice about one entry, shown by the entry's page.
+struct ActionNotice {
+    QString id;
+    QString message;
+
+    bool operator==(const ActionNotice&) const = default;
+};
+
+} // namespace jg

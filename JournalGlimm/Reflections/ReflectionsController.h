@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+namespace jg {
+
+class AppModel;
+
+// Weekly reflections written by the language model.
+// Made with the model and started by AppModel::start(); nothing of the
+// feature is here yet.
+class ReflectionsController final : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Called each time the main window appears.
+    void start(AppModel* model) { Q_UNUSED(model); }
+};
+
+} // namespace jg

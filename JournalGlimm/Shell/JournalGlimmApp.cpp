@@ -1,0 +1,95 @@
+#include "JournalGlimm/Shell/JournalGlimmApp.h"
+
+#include "JournalCore/Support/Log.h"
+#include "JournalGlimm/MainWindow/MainWindow.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/LaunchOptions.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Settings/DefaultsIsolation.h"
+#include "JournalGlimm/Settings/PreferencesStore.h"
+#include "Platform/SingleInstance/SingleInstance.h"
+
+#include <QRegularExpression>
+
+namespace jg {
+
+namespace {
+
+const QString linkScheme = QStringLiteral("journalglimm");
+
+} // namespace
+
+JournalGlimmApp::JournalGlimmApp(QStringList arguments, QObject* parent)
+    : QObject(parent), m_arguments(std::move(arguments))
+{
+}
+
+JournalGlimmApp::~JournalGlimmApp() = default;
+
+std::optional<int> JournalGlimmApp::start()
+{
+    // Named after the preferences in use, so a run on another "--library"
+    // is a process of its own.
+    m_instance =
+        std::make_unique<SingleInstance>(SingleInstance::serverName(DefaultsIsolation::domainName()));
+    switch (m_instance->claimOrForward(m_arguments)) {
+    case SingleInstance::Role::forwarded:
+        return 0;
+    case SingleInstance::Role::unreachable:
+        log(QStringLiteral("single instance: Journal Glimm already runs on this library but did not answer"));
+        return 1;
+    case SingleInstance::Role::primary:
+        break;
+    }
+    connect(m_instance.get(), &SingleInstance::argumentsReceived, this, &JournalGlimmApp::handleLaunch);
+
+    m_settings = std::make_unique<AppSettings>(PreferencesStore::standard());
+    m_model = std::make_unique<AppModel>(*m_settings, LaunchOptions::parse(m_arguments));
+    m_window = std::make_unique<MainWindow>(*m_model);
+    m_window->show();
+    handleLinks(m_arguments);
+    return std::nullopt;
+}
+
+QString JournalGlimmApp::describe(const QStringList& arguments)
+{
+    QStringList shown;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const bool isDraftText = index > 1 && arguments.at(index - 1) == QLatin1String("--draft-text");
+        const QString& argument = arguments.at(index);
+        if (isDraftText) {
+            shown.append(QStringLiteral("<text>"));
+        } else if (argument.isEmpty() || argument.contains(QRegularExpression(QStringLiteral("\\s")))) {
+            shown.append(u'"' + argument + u'"');
+        } else {
+            shown.append(argument);
+        }
+    }
+    return shown.join(u' ');
+}
+
+void JournalGlimmApp::handleLaunch(const QStringList& arguments)
+{
+    log(QStringLiteral("single instance: another launch passed: ") + describe(arguments));
+    if (m_window) {
+        m_window->bringToFront();
+    }
+    handleLinks(arguments);
+}
+
+void JournalGlimmApp::handleLinks(const QStringList& arguments)
+{
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QUrl link(arguments.at(index));
+        if (link.scheme() != linkScheme) {
+            continue;
+        }
+        if (m_inboundLinkHook) {
+            m_inboundLinkHook(link);
+        } else {
+            log(QStringLiteral("inbound: a journalglimm: link arrived; links are not handled yet"));
+        }
+    }
+}
+
+} // namespace jg

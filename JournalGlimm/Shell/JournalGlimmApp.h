@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+namespace jg {
+
+class AppModel;
+class AppSettings;
+class MainWindow;
+class SingleInstance;
+
+// The application once the start-up guards ran and the application object
+// exists: one process per preferences domain, the settings, the launch
+// options, the one model and the main window. Lives as long as the process.
+class JournalGlimmApp final : public QObject {
+    Q_OBJECT
+
+public:
+    // Receives each "journalglimm:" link given to this process or to a later
+    // launch.
+    using InboundLinkHook = std::function<void(const QUrl&)>;
+
+    // `arguments`: the process arguments as taken before the application
+    // object removed its own options.
+    explicit JournalGlimmApp(QStringList arguments, QObject* parent = nullptr);
+    ~JournalGlimmApp() override;
+
+    // Hands the arguments to an instance that already runs, or builds the
+    // model and shows the main window. Returns the exit status when this
+    // process should end at once; nothing when it runs.
+    std::optional<int> start();
+
+    AppModel* model() const { return m_model.get(); }
+    MainWindow* mainWindow() const { return m_window.get(); }
+    void setInboundLinkHook(InboundLinkHook hook) { m_inboundLinkHook = std::move(hook); }
+
+    // The arguments as the log shows them: the program left out and typed
+    // entry text masked.
+    static QString describe(const QStringList& arguments);
+
+private:
+    void handleLaunch(const QStringList& arguments);
+    void handleLinks(const QStringList& arguments);
+
+    QStringList m_arguments;
+    InboundLinkHook m_inboundLinkHook;
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+} // namespace jg

@@ -1,0 +1,22 @@
+#include "JournalGlimm/Settings/DefaultsIsolation.h"
+#include "JournalGlimm/Shell/JournalGlimmApp.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // Taken before the application object exists: it removes the options it
+    // knows ("--style <value>" among them) from argv.
+    const QStringList arguments = jg::StartupGuards::arguments(argc, argv);
+    jg::StartupGuards::install(arguments);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("JournalGlimm"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("journalglimm"));
+
+    jg::JournalGlimmApp app(arguments);
+    if (const std::optional<int> status = app.start()) {
+        return *status;
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,58 @@
+#include "Platform/FileManager/FileManager.h"
+
+#include "JournalCore/Support/Log.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace jg::FileManager {
+
+namespace {
+
+void openInstead(const QString& item)
+{
+    const QFileInfo info(item);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+        log(QStringLiteral("file manager: could not open the folder"));
+    }
+}
+
+} // namespace
+
+void showItems(const QStringList& paths)
+{
+    if (paths.isEmpty()) {
+        return;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openInstead(paths.first());
+        return;
+    }
+    QStringList uris;
+    for (const QString& item : paths) {
+        uris.append(QUrl::fromLocalFile(item).toString(QUrl::FullyEncoded));
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(service), QString::fromLatin1(path),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    const QString first = paths.first();
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, first] {
+        watcher->deleteLater();
+        if (watcher->isError()) {
+            log(QStringLiteral("file manager: ShowItems failed (") + watcher->error().name() +
+                QStringLiteral("); opening the folder instead"));
+            openInstead(first);
+        }
+    });
+}
+
+} // namespace jg::FileManager

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "JournalCore/Entries/Entry.h"
+
+#include <QString>
+
+namespace jg::bench {
+
+// About 2.5 KB of JSON: a spoken paragraph, its tidy version, a summary,
+// tags and one photo; entry `index` is made 9,137 s after the one before,
+// one in fifty a tombstone.
+Entry generatedEntry(int index);
+
+// A library of `count` generated entries in `folder` (written once; a
+// marker file says it is complete, so later runs reuse it and measure a
+// warm page cache). Returns the folder.
+QString generatedLibrary(const QString& folder, int count);
+
+// "$JG_BENCH_LIBRARY" when set, else a folder named `name` in the
+// temporary folder.
+QString benchLibraryFolder(const QString& name);
+
+} // namespace jg::bench

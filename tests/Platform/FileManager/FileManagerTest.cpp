@@ -1,0 +1,116 @@
+#include "Platform/FileManager/FileManager.h"
+
+#include "JournalGlimm/Model/AppModel.h"
+#include "support/FakeBusService.h"
+#include "support/LogRecorder.h"
+#include "support/ModelFixture.h"
+
+#include <gtest/gtest.h>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace jg {
+
+namespace {
+
+using test::processEventsUntil;
+
+// The desktop's file manager as seen on the bus: it notes what it is asked
+// to show.
+class FakeFileManager final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shown;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString& startupId)
+    {
+        Q_UNUSED(startupId);
+        shown += uris;
+    }
+};
+
+// Takes the place of the desktop's handler of file links.
+class OpenedFolders final : public QObject {
+    Q_OBJECT
+
+public:
+    OpenedFolders() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFolders() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// Every test talks to a private session bus (scripts/with-session-bus), so no
+// real file manager ever opens a window.
+class FileManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::optional<QString> why = test::privateSessionBusUnavailable()) {
+            GTEST_SKIP() << why->toStdString();
+        }
+    }
+
+    // Puts the fake on the bus under the file manager's name, on a connection
+    // of its own so the call really crosses the bus.
+    void serveFileManager()
+    {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-fm"));
+        ASSERT_TRUE(bus.registerObject(QString::fromLatin1(FileManager::path), &m_fake,
+                                       QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(bus.registerService(QString::fromLatin1(FileManager::service)));
+    }
+
+    FakeFileManager m_fake;
+    OpenedFolders m_opened;
+};
+
+} // namespace
+
+TEST_F(FileManagerTest, TheFileManagerIsAskedToShowTheItems)
+{
+    serveFileManager();
+    QTemporaryDir folder;
+    const QString item = folder.filePath(QStringLiteral("My Journal"));
+    FileManager::showItems({item});
+    ASSERT_TRUE(processEventsUntil([&] { return !m_fake.shown.isEmpty(); }));
+    EXPECT_EQ(m_fake.shown, QStringList{QUrl::fromLocalFile(item).toString(QUrl::FullyEncoded)});
+    EXPECT_TRUE(m_opened.opened.isEmpty());
+}
+
+TEST_F(FileManagerTest, WithoutAFileManagerTheFolderIsOpenedInstead)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("entry.md"));
+    QFile(file).open(QIODevice::WriteOnly);
+    test::LogRecorder log;
+    FileManager::showItems({file});
+    ASSERT_TRUE(processEventsUntil([&] { return !m_opened.opened.isEmpty(); }));
+    EXPECT_EQ(m_opened.opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(folder.path()).absoluteFilePath())});
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("file manager: ShowItems failed")).size(), 1);
+}
+
+TEST_F(FileManagerTest, RevealingTheLibraryShowsItsFolder)
+{
+    serveFileManager();
+    test::ModelFixture fixture;
+    const auto model = fixture.make();
+    model->revealLibrary();
+    ASSERT_TRUE(processEventsUntil([&] { return !m_fake.shown.isEmpty(); }));
+    EXPECT_EQ(m_fake.shown,
+              QStringList{QUrl::fromLocalFile(*model->libraryURL()).toString(QUrl::FullyEncoded)});
+}
+
+} // namespace jg
+
+#include "FileManagerTest.moc"

@@ -1,0 +1,157 @@
+#include "Platform/SingleInstance/SingleInstance.h"
+
+#include "support/LogRecorder.h"
+
+#include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace jg {
+
+namespace {
+
+using test::LogRecorder;
+using test::processEventsUntil;
+
+// A later launch, on a thread of its own, since forwarding blocks until the
+// running instance (served by this thread's event loop) answers.
+class LaterLaunch {
+public:
+    LaterLaunch(const QString& name, const QString& folder, const QStringList& arguments)
+        : m_thread([this, name, folder, arguments] {
+              SingleInstance instance(name, folder);
+              m_role = instance.claimOrForward(arguments, std::chrono::seconds(10));
+              m_done = true;
+          })
+    {
+    }
+    ~LaterLaunch() { m_thread.join(); }
+
+    bool done() const { return m_done; }
+    SingleInstance::Role role() const { return m_role; }
+
+private:
+    std::atomic_bool m_done = false;
+    SingleInstance::Role m_role = SingleInstance::Role::unreachable;
+    std::thread m_thread;
+};
+
+// Sends raw bytes as a misbehaving sender would, then hangs up.
+void sendRaw(const QString& socketPath, const QByteArray& bytes)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write(bytes);
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    socket.disconnectFromServer();
+}
+
+QByteArray withLength(quint32 length, const QByteArray& payload)
+{
+    QByteArray header(4, Qt::Uninitialized);
+    qToBigEndian(length, header.data());
+    return header + payload;
+}
+
+} // namespace
+
+TEST(SingleInstanceTest, TheNameDependsOnTheUserAndThePreferencesDomain)
+{
+    const QString one = SingleInstance::serverName(QStringLiteral("JournalGlimm"));
+    EXPECT_EQ(one, SingleInstance::serverName(QStringLiteral("JournalGlimm")));
+    EXPECT_NE(one, SingleInstance::serverName(QStringLiteral("/tmp/library/.local-preferences")));
+    EXPECT_TRUE(one.startsWith(QStringLiteral("journalglimm-%1-").arg(::getuid())));
+}
+
+TEST(SingleInstanceTest, ALaterLaunchHandsItsArgumentsToTheRunningOne)
+{
+    QTemporaryDir folder;
+    SingleInstance running(QStringLiteral("one"), folder.path());
+    ASSERT_EQ(running.claimOrForward({QStringLiteral("journalglimm")}), SingleInstance::Role::primary);
+    EXPECT_EQ(QFileInfo(running.socketPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+
+    const QStringList arguments{QStringLiteral("journalglimm"), QStringLiteral("--search"), QString(),
+                                QStringLiteral("journalglimm:write?text=Kopi%20pagi"),
+                                QStringLiteral("café ☕")};
+    LaterLaunch later(QStringLiteral("one"), folder.path(), arguments);
+    ASSERT_TRUE(processEventsUntil([&] { return later.done(); }));
+    EXPECT_EQ(later.role(), SingleInstance::Role::forwarded);
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.at(0).at(0).toStringList(), arguments);
+
+    // Another name is another instance.
+    SingleInstance beside(QStringLiteral("two"), folder.path());
+    EXPECT_EQ(beside.claimOrForward({}), SingleInstance::Role::primary);
+}
+
+TEST(SingleInstanceTest, TheSocketOfACrashedInstanceIsTakenOver)
+{
+    QTemporaryDir folder;
+    const QString socketPath = QFileInfo(folder.path() + QStringLiteral("/one.socket")).absoluteFilePath();
+    // A bound socket whose process is gone: the file stays, nobody listens.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(socketPath));
+
+    SingleInstance running(QStringLiteral("one"), folder.path());
+    ASSERT_EQ(running.claimOrForward({}), SingleInstance::Role::primary);
+    QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+    LaterLaunch later(QStringLiteral("one"), folder.path(), {QStringLiteral("journalglimm")});
+    ASSERT_TRUE(processEventsUntil([&] { return later.done(); }));
+    EXPECT_EQ(later.role(), SingleInstance::Role::forwarded);
+    EXPECT_EQ(received.count(), 1);
+}
+
+TEST(SingleInstanceTest, ABadMessageIsDroppedWithOneLogLineAndTheNextGoodOneStillArrives)
+{
+    QTemporaryDir folder;
+    SingleInstance running(QStringLiteral("one"), folder.path());
+    ASSERT_EQ(running.claimOrForward({}), SingleInstance::Role::primary);
+    QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    } cases[] = {
+        {"too long", withLength(quint32(SingleInstance::maximumMessageBytes + 1), "x"), "too long"},
+        {"cut off in the length", QByteArray("\0\0", 2), "cut off"},
+        {"cut off in the text", withLength(10, "abc"), "cut off"},
+        {"not UTF-8",
+         withLength(3, "a\xff"
+                       "b"),
+         "not UTF-8"},
+        {"more than it said", withLength(1, "ab"), "longer than it said"},
+    };
+    for (const auto& c : cases) {
+        LogRecorder log;
+        sendRaw(running.socketPath(), c.bytes);
+        const auto line = log.waitFor(QStringLiteral("single instance: "));
+        ASSERT_TRUE(line.has_value()) << c.name;
+        EXPECT_TRUE(line->contains(QString::fromLatin1(c.why))) << c.name << ": " << line->toStdString();
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("single instance: ")).size(), 1) << c.name;
+    }
+    EXPECT_EQ(received.count(), 0);
+
+    LaterLaunch later(QStringLiteral("one"), folder.path(),
+                      {QStringLiteral("journalglimm"), QStringLiteral("--x")});
+    ASSERT_TRUE(processEventsUntil([&] { return later.done(); }));
+    EXPECT_EQ(later.role(), SingleInstance::Role::forwarded);
+    EXPECT_EQ(received.count(), 1);
+}
+
+} // namespace jg

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FakeClock.h"
+#include "JournalCore/Support/SecretStore.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Settings/PreferencesStore.h"
+
+#include <memory>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace jg::test {
+
+// Builds AppModels that touch nothing of the machine: their own preferences
+// (also the process's standard ones), a library folder of their own stored
+// as the chosen library, the data folder moved into the fixture, a fake
+// clock, an in-memory keychain, an empty environment and no ".env".
+class ModelFixture {
+    // First, so it outlives everything kept in it.
+    QTemporaryDir m_root;
+    QByteArray m_dataHomeBefore;
+
+public:
+    ModelFixture();
+    ~ModelFixture();
+
+    ModelFixture(const ModelFixture&) = delete;
+    ModelFixture& operator=(const ModelFixture&) = delete;
+
+    // A folder inside the fixture, created when missing.
+    QString folder(const QString& name) const;
+
+    // The model for these arguments (the program path is added in front).
+    std::unique_ptr<AppModel> make(const QStringList& arguments = {});
+    // Runs the event loop until the model's library is loaded.
+    static bool waitUntilLoaded(const AppModel& model);
+
+    std::shared_ptr<PreferencesStore> preferences;
+    std::unique_ptr<AppSettings> settings;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<InMemorySecretStore> keychain = std::make_shared<InMemorySecretStore>();
+    QHash<QString, QString> environment;
+    // Where the model looks for the development ".env" (nothing there yet).
+    QString executableFolder;
+    // The library the settings name as chosen.
+    QString library;
+};
+
+} // namespace jg::test
