@@ -7,6 +7,9 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/SystemLook.h"
 #include "Platform/SingleInstance/SingleInstance.h"
 
 #include <QRegularExpression>
@@ -24,7 +27,15 @@ JournalGlimmApp::JournalGlimmApp(QStringList arguments, QObject* parent)
 {
 }
 
-JournalGlimmApp::~JournalGlimmApp() = default;
+JournalGlimmApp::~JournalGlimmApp()
+{
+    m_window.reset();
+    m_model.reset();
+    m_settings.reset();
+    if (m_look) {
+        StyleEnvironment::setSystemLook(nullptr);
+    }
+}
 
 std::optional<int> JournalGlimmApp::start()
 {
@@ -43,12 +54,25 @@ std::optional<int> JournalGlimmApp::start()
     }
     connect(m_instance.get(), &SingleInstance::argumentsReceived, this, &JournalGlimmApp::handleLaunch);
 
-    m_settings = std::make_unique<AppSettings>(PreferencesStore::standard());
+    // The look exists before the settings, whose first act is to publish the
+    // style in force to the palette.
+    m_look = std::make_unique<SystemLook>(SystemLook::Options{});
+    StyleEnvironment::setSystemLook(m_look.get());
+    m_settings = std::make_unique<AppSettings>(PreferencesStore::standard(), &Palette::setStyle);
     m_model = std::make_unique<AppModel>(*m_settings, LaunchOptions::parse(m_arguments));
+    followLook(*m_look, *m_model, *m_settings);
     m_window = std::make_unique<MainWindow>(*m_model);
     m_window->show();
     handleLinks(m_arguments);
     return std::nullopt;
+}
+
+void JournalGlimmApp::followLook(SystemLook& look, const AppModel& model, const AppSettings& settings)
+{
+    look.setPreferredColorScheme(model.preferredColorScheme());
+    connect(&model, &AppModel::preferredColorSchemeChanged, &look,
+            [&look, &model] { look.setPreferredColorScheme(model.preferredColorScheme()); });
+    connect(&settings, &AppSettings::activeStyleChanged, &look, [&look] { look.applyApplicationPalette(); });
 }
 
 QString JournalGlimmApp::describe(const QStringList& arguments)

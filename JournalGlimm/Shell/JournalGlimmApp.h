@@ -13,6 +13,7 @@ class AppModel;
 class AppSettings;
 class MainWindow;
 class SingleInstance;
+class SystemLook;
 
 // The application once the start-up guards ran and the application object
 // exists: one process per preferences domain, the settings, the launch
@@ -37,11 +38,16 @@ public:
 
     AppModel* model() const { return m_model.get(); }
     MainWindow* mainWindow() const { return m_window.get(); }
+    SystemLook* systemLook() const { return m_look.get(); }
     void setInboundLinkHook(InboundLinkHook hook) { m_inboundLinkHook = std::move(hook); }
 
     // The arguments as the log shows them: the program left out and typed
     // entry text masked.
     static QString describe(const QStringList& arguments);
+
+    // Keeps the look on the model's preferred colour scheme and the
+    // application palette on the style in force.
+    static void followLook(SystemLook& look, const AppModel& model, const AppSettings& settings);
 
 private:
     void handleLaunch(const QStringList& arguments);
@@ -50,6 +56,7 @@ private:
     QStringList m_arguments;
     InboundLinkHook m_inboundLinkHook;
     std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<SystemLook> m_look;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> m_window;

@@ -2,7 +2,9 @@
 // of the test's own, without the keyring.
 #include "JournalGlimm/Shell/JournalGlimmApp.h"
 
+#include "JournalGlimm/Style/SystemLook.h"
 #include "support/LogRecorder.h"
+#include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
@@ -105,6 +107,24 @@ TEST(JournalGlimmAppTest, TheLogShowsArgumentsWithoutTypedEntryText)
                                    QStringLiteral("Dear diary"), QStringLiteral("--search"), QString(),
                                    QStringLiteral("--open-ask")}),
         QStringLiteral("--draft-text <text> --search \"\" --open-ask"));
+}
+
+TEST(JournalGlimmAppTest, TheLookFollowsTheLaunchAppearanceThenTheSetting)
+{
+    test::ModelFixture fixture;
+    SystemLook look(SystemLook::Options{.followsDesktop = false, .setsApplicationPalette = false});
+    const auto launchedDark = fixture.make({QStringLiteral("--appearance"), QStringLiteral("dark")});
+    JournalGlimmApp::followLook(look, *launchedDark, *fixture.settings);
+    EXPECT_TRUE(look.isDark());
+
+    SystemLook settingLook(SystemLook::Options{.followsDesktop = false, .setsApplicationPalette = false});
+    const auto model = fixture.make();
+    JournalGlimmApp::followLook(settingLook, *model, *fixture.settings);
+    EXPECT_FALSE(settingLook.isDark());
+    fixture.settings->setAppearance(AppearancePreference::dark);
+    EXPECT_TRUE(settingLook.isDark());
+    fixture.settings->setAppearance(AppearancePreference::system);
+    EXPECT_FALSE(settingLook.isDark());
 }
 
 } // namespace jg
