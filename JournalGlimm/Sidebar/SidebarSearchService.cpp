@@ -1,0 +1,193 @@
+#include "JournalGlimm/Sidebar/SidebarSearchService.h"
+
+#include "JournalCore/Search/SearchSnippet.h"
+#include "JournalCore/Sync/EntryOrigin.h"
+
+#include <chrono>
+#include <QMetaObject>
+#include <utility>
+
+namespace jg {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Passages are cut to this many characters.
+constexpr int passageLength = 50;
+// Below twice these counts the work stays on one thread.
+constexpr qsizetype minimumPassageChunk = 64;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+template <typename... Cases> struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
+template <typename... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
+
+// Whether the active filter keeps an entry.
+bool keeps(const EntryFilter& filter, const SidebarEntryInfo& info, const QSet<QString>& remoteFirst)
+{
+    const Entry& entry = info.entry;
+    return std::visit(Overloaded{
+                          [&](const EntryFilter::Tag& tag) { return entry.tags.contains(tag.name); },
+                          [&](const EntryFilter::Mood& mood) { return info.moodFilterKey == mood.key; },
+                          [&](const EntryFilter::Source& source) { return entry.source == source.source; },
+                          [&](const EntryFilter::Origin& origin) {
+                              return EntryOrigins::resolve(entry.client, remoteFirst.contains(entry.id)) ==
+                                     origin.origin;
+                          },
+                      },
+                      filter.kind);
+}
+
+} // namespace
+
+SidebarSearchService::SidebarSearchService(int activeCores)
+    : m_chunks(activeCores), m_queue(QStringLiteral("sidebar-search"), SerialQueue::Priority::interactive)
+{
+}
+
+SidebarSearchService::~SidebarSearchService()
+{
+    m_closing = true;
+    m_queue.stop();
+}
+
+void SidebarSearchService::prepare(QList<Entry> entries, qint64 generation)
+{
+    m_queue.post([this, entries = std::move(entries), generation] {
+        if (!m_closing) {
+            bringIndexUpTo(entries, generation);
+        }
+    });
+}
+
+void SidebarSearchService::submit(std::shared_ptr<const SidebarRequest> request, std::stop_token stop,
+                                  Delivery deliver)
+{
+    m_queue.post([this, request = std::move(request), stop = std::move(stop), deliver = std::move(deliver)] {
+        if (m_closing) {
+            return;
+        }
+        std::optional<SidebarResult> result = answer(*request, stop);
+        QMetaObject::invokeMethod(
+            &m_receiver, [deliver, result = std::move(result)] { deliver(result); }, Qt::QueuedConnection);
+    });
+}
+
+std::optional<SidebarResult> SidebarSearchService::results(const SidebarRequest& request,
+                                                           std::stop_token stop)
+{
+    std::optional<SidebarResult> result;
+    m_queue.sync([&] { result = answer(request, stop); });
+    return result;
+}
+
+qint64 SidebarSearchService::indexedGeneration()
+{
+    qint64 generation = -1;
+    m_queue.sync([&] { generation = m_indexedGeneration; });
+    return generation;
+}
+
+void SidebarSearchService::bringIndexUpTo(const QList<Entry>& entries, qint64 generation)
+{
+    // The generation only moves forward: an older or equal one leaves the
+    // index alone even when its entries differ.
+    if (m_indexedGeneration < generation) {
+        m_index.update(entries);
+        m_indexedGeneration = generation;
+    }
+}
+
+std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& request,
+                                                          const std::stop_token& stop)
+{
+    const Clock::time_point started = Clock::now();
+    // Never interrupted half-way, so a stopped request still leaves the index
+    // up to date for the next one.
+    bringIndexUpTo(request.entries, request.generation);
+    if (stop.stop_requested()) {
+        return std::nullopt;
+    }
+
+    const bool hasQuery = !EntrySearch::tokenize(request.query).isEmpty();
+    // With a query the candidates are index positions; without one, every
+    // entry of the request in its order.
+    QList<qsizetype> positions;
+    if (hasQuery) {
+        positions = m_index.matchingPositions(request.query, m_chunks);
+    }
+    if (stop.stop_requested()) {
+        return std::nullopt;
+    }
+    const Clock::time_point matched = Clock::now();
+
+    SidebarResult result;
+    const QList<Candidate> kept = keptCandidates(request, hasQuery ? &positions : nullptr, result.orderedIDs);
+    QList<const SidebarEntryInfo*> infos;
+    infos.reserve(kept.size());
+    for (const Candidate& candidate : kept) {
+        infos.append(candidate.info);
+    }
+
+    QList<std::optional<QString>> snippets;
+    if (hasQuery) {
+        snippets = passages(kept, request.query);
+        if (stop.stop_requested()) {
+            return std::nullopt;
+        }
+    }
+    auto sections = SidebarBuilder::sections(infos, snippets, request.timeZone, request.localeId, stop);
+    if (!sections) {
+        return std::nullopt;
+    }
+    result.sections = std::move(*sections);
+    result.filtered = true;
+    result.query = request.query;
+    result.matchMilliseconds = millisecondsBetween(started, matched);
+    result.totalMilliseconds = millisecondsBetween(started, Clock::now());
+    return result;
+}
+
+QList<SidebarSearchService::Candidate> SidebarSearchService::keptCandidates(const SidebarRequest& request,
+                                                                            const QList<qsizetype>* positions,
+                                                                            QStringList& ids) const
+{
+    const qsizetype count = positions ? positions->size() : request.entries.size();
+    QList<Candidate> kept;
+    kept.reserve(count);
+    ids.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& id = positions ? m_index.ids()[positions->at(i)] : request.entries[i].id;
+        const auto info = request.infos.constFind(id);
+        if (info == request.infos.cend() ||
+            (request.filter && !keeps(*request.filter, *info, request.remoteFirst))) {
+            continue;
+        }
+        kept.append(Candidate{&*info, positions ? m_index.folded(positions->at(i), info->entry) : nullptr});
+        ids.append(id);
+    }
+    return kept;
+}
+
+QList<std::optional<QString>> SidebarSearchService::passages(const QList<Candidate>& candidates,
+                                                             const QString& query) const
+{
+    const SearchSnippet snippet(query, passageLength);
+    return m_chunks.map<std::optional<QString>>(
+        candidates.size(), minimumPassageChunk, [&](qsizetype from, qsizetype to) {
+            QList<std::optional<QString>> part;
+            part.reserve(to - from);
+            for (qsizetype i = from; i < to; ++i) {
+                part.append(snippet.passage(candidates[i].info->entry, candidates[i].folded));
+            }
+            return part;
+        });
+}
+
+} // namespace jg
