@@ -2,3 +2,5 @@
 set(JG_TEST_WRAPPER_KeychainSecretStoreTest with-keyring)
 set(JG_TEST_WRAPPER_PowerMonitorTest with-session-bus)
 set(JG_TEST_WRAPPER_VoiceRecorderPulseTest with-pulseaudio)
+set(JG_TEST_WRAPPER_KeychainDeviceIDStoreTest with-keyring)
+set(JG_TEST_WRAPPER_SystemLookTest with-session-bus)

@@ -1,6 +1,7 @@
 #include "JournalCore/Entries/ISO8601.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <unicode/gregocal.h>
@@ -227,10 +228,13 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormatter(const char* pattern)
     return formatter;
 }
 
+// "uuuu" is the proleptic year with astronomical numbering (0 is 1 BC, -1 is
+// 2 BC), as ISO 8601 counts; "yyyy" would write the year of its era and drop
+// the era, so an instant before year 1 would read back as a year after it.
 struct Formatters {
     std::mutex lock;
-    const std::unique_ptr<icu::SimpleDateFormat> withFraction = makeFormatter("yyyy-MM-dd'T'HH:mm:ss.SSSXXX");
-    const std::unique_ptr<icu::SimpleDateFormat> plain = makeFormatter("yyyy-MM-dd'T'HH:mm:ssXXX");
+    const std::unique_ptr<icu::SimpleDateFormat> withFraction = makeFormatter("uuuu-MM-dd'T'HH:mm:ss.SSSXXX");
+    const std::unique_ptr<icu::SimpleDateFormat> plain = makeFormatter("uuuu-MM-dd'T'HH:mm:ssXXX");
 };
 
 Formatters& formatters()
@@ -250,6 +254,64 @@ std::optional<qint64> parseWith(icu::SimpleDateFormat* formatter, const icu::Uni
         return std::nullopt;
     }
     return qint64(std::floor(date));
+}
+
+std::optional<qint64> parseWholeSeconds(const QString& text)
+{
+    if (auto milliseconds = fastParse(reinterpret_cast<const char16_t*>(text.utf16()), text.size())) {
+        return milliseconds;
+    }
+    const icu::UnicodeString unicode(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
+    Formatters& shared = formatters();
+    std::lock_guard guard(shared.lock);
+    return parseWith(shared.plain.get(), unicode);
+}
+
+// MARK: - Fractions of a second
+
+// ICU's parser reads a fraction into a 32-bit integer and scales it by a
+// power of ten: past nine digits the instant comes back wrong, and from 35
+// digits on it divides by zero. So the fraction is always read here and ICU
+// only ever sees whole seconds.
+struct WholeSecondsText {
+    QString text;     // the text without ".fff…"
+    int milliseconds; // the fraction rounded to the millisecond, halves up: 0 to 1000
+};
+
+bool isZoneStart(char16_t c)
+{
+    return c == u'Z' || c == u'z' || c == u'+' || c == u'-';
+}
+
+// Absent when a dot stands anywhere but right after "HH:mm:ss", holds no
+// digit, or its digits are followed by anything but the zone.
+std::optional<WholeSecondsText> splitFraction(const QString& text)
+{
+    const qsizetype dot = text.indexOf(u'.');
+    if (dot < 0) {
+        return WholeSecondsText{text, 0};
+    }
+    if (dot < 8 || text[dot - 3] != u':' || text[dot - 6] != u':') {
+        return std::nullopt;
+    }
+    qsizetype end = dot + 1;
+    while (end < text.size() && isDigit(text[end].unicode())) {
+        ++end;
+    }
+    const qsizetype digits = end - dot - 1;
+    if (digits == 0 || (end < text.size() && !isZoneStart(text[end].unicode()))) {
+        return std::nullopt;
+    }
+    int milliseconds = 0;
+    for (qsizetype i = 1; i <= 3; ++i) {
+        milliseconds = milliseconds * 10 + (i <= digits ? text[dot + i].unicode() - u'0' : 0);
+    }
+    // Halves upwards, as instants are rounded when written; a carry to 1000
+    // moves into the next second (and day, and year) when it is added.
+    if (digits > 3 && text[dot + 4] >= u'5') {
+        ++milliseconds;
+    }
+    return WholeSecondsText{text.left(dot) + text.mid(end), milliseconds};
 }
 
 QString formatterString(qint64 milliseconds)
@@ -329,18 +391,12 @@ std::optional<QDateTime> ISO8601::formatterDate(const QString& text)
             return std::nullopt;
         }
     }
-    const icu::UnicodeString unicode(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
-    Formatters& shared = formatters();
-    std::optional<qint64> milliseconds;
-    {
-        std::lock_guard guard(shared.lock);
-        milliseconds = parseWith(shared.withFraction.get(), unicode);
-        if (!milliseconds) {
-            milliseconds = parseWith(shared.plain.get(), unicode);
-        }
+    const std::optional<WholeSecondsText> split = splitFraction(text);
+    if (!split) {
+        return std::nullopt;
     }
-    if (milliseconds) {
-        return instantFromMilliseconds(*milliseconds);
+    if (auto seconds = parseWholeSeconds(split->text)) {
+        return instantFromMilliseconds(*seconds + split->milliseconds);
     }
     return std::nullopt;
 }

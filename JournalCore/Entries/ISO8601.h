@@ -28,7 +28,11 @@ std::optional<QString> fastString(double secondsSince1970);
 // with a year from 1900.
 std::optional<QDateTime> fastDate(const QString& text);
 std::optional<QDateTime> fastDate(QByteArrayView utf8);
-// RFC 3339 with and without fractional seconds, through the locked formatters.
+// RFC 3339 with and without fractional seconds. A fraction of any length is
+// read here and rounded to the millisecond, halves upwards; the whole seconds
+// go to the fast parser when they fit it and to the locked formatters
+// otherwise. Years before 1 are written and read in ISO 8601's astronomical
+// numbering: "0000" is 1 BC, "-0001" is 2 BC.
 std::optional<QDateTime> formatterDate(const QString& text);
 
 // Milliseconds since 1970 of the fast parse, for callers that need no QDateTime.

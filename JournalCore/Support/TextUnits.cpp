@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <QString>
+#include <QStringDecoder>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -298,6 +299,16 @@ QList<QStringView> sentences(QStringView text, const QLocale& locale)
         pieces.append(text.sliced(start));
     }
     return pieces;
+}
+
+std::optional<QString> strictUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 } // namespace jg::TextUnits

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <limits>
+#include <optional>
+#include <QByteArrayView>
 #include <QList>
 #include <QLocale>
 #include <QStringView>
@@ -50,6 +52,10 @@ QList<QStringView> words(QStringView text, qsizetype limit = std::numeric_limits
 // The text cut at Unicode sentence boundaries as the locale segments them.
 // The pieces are untrimmed and cover the whole text in order.
 QList<QStringView> sentences(QStringView text, const QLocale& locale = QLocale());
+
+// The text of bytes that must be well-formed UTF-8; absent when any byte
+// sequence is not (no replacement characters slip into stored values).
+std::optional<QString> strictUtf8(QByteArrayView bytes);
 
 } // namespace TextUnits
 

@@ -31,12 +31,9 @@ PowerMonitor::PowerMonitor(QObject* parent) : PowerMonitor(Options(), parent) {}
 
 PowerMonitor::PowerMonitor(Options options, QObject* parent) : QObject(parent), m_options(std::move(options))
 {
-    m_powerOffReset.setSingleShot(true);
-    // A coarse timer may fire up to 5% early; the hold must not end before
-    // its full time after the latest notice.
-    m_powerOffReset.setTimerType(Qt::PreciseTimer);
-    m_powerOffReset.setInterval(m_options.powerOffHold);
-    connect(&m_powerOffReset, &QTimer::timeout, this, [this] { setPoweringOff(false); });
+    // The hold counts the time the machine spends suspended, and never ends
+    // early (a coarse QTimer may fire up to 5% before its time).
+    connect(&m_powerOffReset, &BootClockTimer::timeout, this, [this] { setPoweringOff(false); });
 }
 
 PowerMonitor::~PowerMonitor()
@@ -131,7 +128,7 @@ void PowerMonitor::handleWillPowerOff()
         "power: will power off (log out, restart or shut down); quitting saves without asking"));
     setPoweringOff(true);
     // Every announcement counts from its own arrival.
-    m_powerOffReset.start();
+    m_powerOffReset.start(m_options.powerOffHold);
 }
 
 bool PowerMonitor::isSystemQuitEvent()

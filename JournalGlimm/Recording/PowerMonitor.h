@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Recording/VoiceRecorder.h"
+#include "Platform/Power/BootClockTimer.h"
 
 #include <chrono>
 #include <functional>
@@ -9,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 namespace jg {
 
@@ -39,7 +39,7 @@ public:
         // The bus logind is reached on; empty: the system bus.
         QString busAddress;
         std::chrono::milliseconds acknowledgeDeadline{1000};
-        // How long a power-off announcement counts.
+        // How long a power-off announcement counts, suspended time included.
         std::chrono::milliseconds powerOffHold{std::chrono::seconds(120)};
         // Off for monitors that must leave SIGTERM to someone else.
         bool watchesTerminationSignal = true;
@@ -123,7 +123,7 @@ private:
     std::function<void()> m_onWake;
     std::function<void()> m_onTerminateSignal;
     bool m_isPoweringOff = false;
-    QTimer m_powerOffReset;
+    BootClockTimer m_powerOffReset;
     std::unique_ptr<SystemPowerNotifier> m_notifier;
     std::unique_ptr<TerminationSignal> m_terminationSignal;
 };

@@ -22,7 +22,6 @@ namespace jg {
 namespace {
 
 constexpr qsizetype errorBodyByteLimit = 2000;
-constexpr qsizetype errorTextCharacterLimit = 500;
 
 QString describe(int code)
 {
@@ -98,13 +97,6 @@ QString currentExceptionTypeName()
     return name;
 }
 
-// The proxy's error envelope: {"error": {"code": "...", "message": "..."}}.
-// Anything of another shape counts as no envelope.
-struct ProxyErrorBody {
-    std::optional<QString> code;
-    std::optional<QString> message;
-};
-
 std::optional<QString> optionalString(const QJsonObject& object, const QString& key, bool& valid)
 {
     const QJsonValue value = object.value(key);
@@ -116,27 +108,6 @@ std::optional<QString> optionalString(const QJsonObject& object, const QString& 
         return std::nullopt;
     }
     return value.toString();
-}
-
-std::optional<ProxyErrorBody> decodeProxyErrorBody(const QByteArray& body)
-{
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        return std::nullopt;
-    }
-    const QJsonValue error = document.object().value(QStringLiteral("error"));
-    if (!error.isObject()) {
-        return std::nullopt;
-    }
-    bool valid = true;
-    ProxyErrorBody envelope;
-    envelope.code = optionalString(error.toObject(), QStringLiteral("code"), valid);
-    envelope.message = optionalString(error.toObject(), QStringLiteral("message"), valid);
-    if (!valid) {
-        return std::nullopt;
-    }
-    return envelope;
 }
 
 } // namespace
@@ -243,21 +214,25 @@ bool HTTP::maySendSessionToken(const QUrl& url)
     return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackURL(url));
 }
 
-HTTPResult HTTP::send(const HTTPRequest& request, HTTPSession& session, std::optional<double> deadline,
-                      bool proxy, std::stop_token stop)
+HTTPResult HTTP::exchange(const HTTPRequest& request, HTTPSession& session, std::optional<double> deadline,
+                          std::stop_token stop)
 {
-    HTTPResult result;
     try {
         if (deadline) {
-            result = withDeadline(
+            return withDeadline(
                 *deadline, [&](std::stop_token token) { return session.data(request, std::move(token)); },
                 stop);
-        } else {
-            result = session.data(request, stop);
         }
+        return session.data(request, stop);
     } catch (...) {
         throw mapTransportError(std::current_exception());
     }
+}
+
+HTTPResult HTTP::send(const HTTPRequest& request, HTTPSession& session, std::optional<double> deadline,
+                      bool proxy, std::stop_token stop)
+{
+    HTTPResult result = exchange(request, session, deadline, std::move(stop));
     validate(result.response, result.body, proxy);
     return result;
 }
@@ -326,7 +301,7 @@ const HTTPResponse& HTTP::validate(const HTTPResponse& response, const QByteArra
 
 JournalError HTTP::proxyError(int status, const QByteArray& body)
 {
-    const std::optional<ProxyErrorBody> envelope = decodeProxyErrorBody(body);
+    const std::optional<ErrorEnvelope> envelope = errorEnvelope(body);
     if (status == 401) {
         return JournalError::plan(PlanBlock::sessionExpired);
     }
@@ -341,6 +316,27 @@ JournalError HTTP::proxyError(int status, const QByteArray& body)
             status, TextUnits::firstCharacters(text, errorTextCharacterLimit).toString());
     }
     return JournalError::providerRejected(status, errorMessage(body));
+}
+
+std::optional<HTTP::ErrorEnvelope> HTTP::errorEnvelope(const QByteArray& body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonValue error = document.object().value(QStringLiteral("error"));
+    if (!error.isObject()) {
+        return std::nullopt;
+    }
+    bool valid = true;
+    ErrorEnvelope envelope;
+    envelope.code = optionalString(error.toObject(), QStringLiteral("code"), valid);
+    envelope.message = optionalString(error.toObject(), QStringLiteral("message"), valid);
+    if (!valid) {
+        return std::nullopt;
+    }
+    return envelope;
 }
 
 QString HTTP::errorMessage(const QByteArray& body)

@@ -97,6 +97,12 @@ namespace HTTP {
 bool maySendSessionToken(const QUrl& url);
 
 // Sends under an optional deadline (absent: only the request's and session's own
+// time-outs apply) and returns the answer of any status. Transport failures,
+// the deadline and cancellation are thrown as mapTransportError makes them.
+HTTPResult exchange(const HTTPRequest& request, HTTPSession& session, std::optional<double> deadline,
+                    std::stop_token stop = {});
+
+// Sends under an optional deadline (absent: only the request's and session's own
 // time-outs apply) and validates the answer. Transport failures, the deadline
 // and cancellation are mapped by mapTransportError; rejections come from
 // validate. Returns the body and the response of a 2xx answer.
@@ -135,6 +141,20 @@ const HTTPResponse& validate(const HTTPResponse& response, const QByteArray& bod
 // The proxy's rejection: 401 is always an expired session; otherwise the
 // envelope's lower-cased code (and ": " message) or the body text.
 JournalError proxyError(int status, const QByteArray& body);
+
+// The error envelope of the product service's answers:
+// {"error": {"code": "...", "message": "..."}}, both members optional.
+struct ErrorEnvelope {
+    std::optional<QString> code;
+    std::optional<QString> message;
+};
+
+// The envelope of a body; nothing when the body is not JSON, has no "error"
+// object, or a member is neither a string nor null.
+std::optional<ErrorEnvelope> errorEnvelope(const QByteArray& body);
+
+// The most characters of a service's error text that are kept.
+inline constexpr qsizetype errorTextCharacterLimit = 500;
 
 // At most 500 characters of the trimmed first 2,000 bytes, or "No response body".
 QString errorMessage(const QByteArray& body);

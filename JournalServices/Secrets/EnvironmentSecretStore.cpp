@@ -1,6 +1,7 @@
 #include "JournalServices/Secrets/EnvironmentSecretStore.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalCore/Support/TextUnits.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QStringDecoder>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,12 +95,7 @@ std::optional<QString> readSafeDotEnv(const QString& path)
     if (file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
+    return TextUnits::strictUtf8(bytes);
 }
 
 } // namespace

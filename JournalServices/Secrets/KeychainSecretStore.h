@@ -7,18 +7,14 @@
 
 namespace jg {
 
-// Secrets in the user's keyring through the Secret Service (libsecret): one
-// item per slot with the attributes service = the store's service name and
-// account = the slot's variable name, labelled "Journal Glimm: <name>". Items
-// made by other tools with the same two attributes are found too.
-//
-// Every call is a synchronous D-Bus exchange with the keyring daemon: call it
-// from a worker thread, never from the GUI thread. A locked keyring is not
-// unlocked for a read (the read gives nothing, so a layered store falls
-// through to the environment); a write to a locked keyring may ask the daemon
-// to prompt, and every call is cancelled after `timeout`, so a missing prompt
-// or a hung daemon never blocks the caller for good. Calls are serialised
-// process-wide; the store keeps no cache, so a write is seen by the next read.
+// Secrets in the user's keyring (KeychainItems): one item per slot with the
+// attributes service = the store's service name and account = the slot's
+// variable name, labelled "Journal Glimm: <name>" when it is made. Calls are
+// synchronous D-Bus exchanges: call from a worker thread, never from the GUI
+// thread. A locked keyring is not unlocked for a read (the read gives nothing,
+// so a layered store falls through to the environment); a write to a locked
+// keyring may ask the daemon to prompt, and every call is cancelled after
+// `timeout`.
 class KeychainSecretStore final : public SecretStore {
 public:
     explicit KeychainSecretStore(QString service = QStringLiteral("JournalGlimm"),
@@ -30,7 +26,7 @@ public:
     // Stores the trimmed value; an absent or blank value deletes the item
     // (deleting a missing item succeeds). Throws JournalError::storage
     // "Keychain write failed (status N)" or "Keychain delete failed (status N)",
-    // N being the Secret Service error code.
+    // N one of KeychainItems::Status.
     void setSecret(const std::optional<QString>& value, SecretKey key) override;
 
     const QString& service() const { return m_service; }

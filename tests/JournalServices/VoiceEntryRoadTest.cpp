@@ -10,16 +10,15 @@
 #include "JournalServices/Speech/ElevenLabsTranscriber.h"
 #include "support/AudioFixtures.h"
 #include "support/FakeChatService.h"
+#include "support/LogRecorder.h"
 #include "support/PipelineTestLibrary.h"
 
-#include <chrono>
 #include <future>
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <thread>
 
 static void PrintTo(const QString& text, std::ostream* out)
 {
@@ -54,19 +53,6 @@ QString readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Waits until the stored entry satisfies `condition`; false after ten seconds.
-bool waitForEntry(EntryStore& store, const QString& id, const std::function<bool(const Entry&)>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition(store.load(id))) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 } // namespace
@@ -116,10 +102,13 @@ TEST(VoiceEntryRoadTest, AnImportedRecordingIsTranscribedRefinedAndStoredDoneWit
     ASSERT_TRUE(chat.waitForCalls(3));
     chat.release(1);
     const QString rawSecond = spokenText.section(QStringLiteral("\n\n"), 1);
-    EXPECT_TRUE(waitForEntry(*store, imported.id, [&](const Entry& entry) {
-        return entry.transcript.tidy == FakeChatService::tidied(1) + "\n\n" + rawSecond;
+    EXPECT_TRUE(test::processEventsUntil([&] {
+        return store->load(imported.id).transcript.tidy == FakeChatService::tidied(1) + "\n\n" + rawSecond;
     }));
-    EXPECT_EQ(runner->refineProgress(imported.id), (RefineProgress{1, 2}));
+    // The runner publishes the progress just after it stored the text.
+    EXPECT_TRUE(test::processEventsUntil([&] {
+        return runner->refineProgress(imported.id) == RefineProgress{1, 2};
+    }));
     chat.release(2);
     chat.release(FakeChatService::labelKey);
     run.get();

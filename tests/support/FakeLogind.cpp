@@ -3,11 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
-#include <QThread>
 #include <unistd.h>
 
 namespace jg::test {
@@ -66,41 +64,14 @@ private:
 };
 
 FakeLogind::FakeLogind(const QString& busAddress)
-    : m_connectionName(QStringLiteral("fake-logind-%1").arg(reinterpret_cast<quintptr>(this)))
+    : m_bus(std::make_unique<FakeBusService>(busAddress, QStringLiteral("org.freedesktop.login1"),
+                                             servicePath, new Manager(*this)))
 {
-    QDBusConnection connection = QDBusConnection::connectToBus(busAddress, m_connectionName);
-    if (!connection.isConnected()) {
-        m_setUpError = QStringLiteral("cannot reach the bus: ") + connection.lastError().message();
-        return;
-    }
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("fake logind"));
-    m_manager = new Manager(*this);
-    m_manager->moveToThread(m_thread);
-    m_thread->start();
-    if (!connection.registerVirtualObject(servicePath, m_manager)) {
-        m_setUpError = QStringLiteral("cannot register the manager object");
-        return;
-    }
-    if (!connection.registerService(QStringLiteral("org.freedesktop.login1"))) {
-        m_setUpError =
-            QStringLiteral("cannot own org.freedesktop.login1: ") + connection.lastError().message();
-    }
 }
 
 FakeLogind::~FakeLogind()
 {
-    {
-        QDBusConnection connection(m_connectionName);
-        connection.unregisterObject(servicePath);
-    }
-    QDBusConnection::disconnectFromBus(m_connectionName);
-    if (m_thread != nullptr) {
-        m_thread->quit();
-        m_thread->wait();
-        delete m_manager;
-        delete m_thread;
-    }
+    m_bus.reset();
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -153,9 +124,7 @@ void FakeLogind::sendPrepareForShutdown(bool start)
 
 void FakeLogind::send(const QString& member, bool start)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(servicePath, managerInterface, member);
-    signal << start;
-    QDBusConnection(m_connectionName).send(signal);
+    m_bus->sendSignal(managerInterface, member, {start});
 }
 
 int FakeLogind::takeLock(const QString& what, const QString& who, const QString& why, const QString& mode)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FakeBusService.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -9,8 +11,6 @@
 #include <QString>
 #include <thread>
 #include <vector>
-
-class QThread;
 
 namespace jg::test {
 
@@ -40,7 +40,7 @@ public:
     FakeLogind& operator=(const FakeLogind&) = delete;
 
     // Empty when the fake serves; otherwise why it could not.
-    QString setUpError() const { return m_setUpError; }
+    QString setUpError() const { return m_bus->setUpError(); }
 
     // From now on Inhibit fails with this D-Bus error name (empty: answer again).
     void refuseInhibit(const QString& errorName);
@@ -64,17 +64,14 @@ private:
     void watchRelease(qsizetype index, int readEnd);
     void send(const QString& member, bool start);
 
-    QString m_connectionName;
-    QString m_setUpError;
-    QThread* m_thread = nullptr;
-    Manager* m_manager = nullptr;
-
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     QList<Lock> m_locks;
     QString m_refusal;
     bool m_stopping = false;
     std::vector<std::thread> m_watchers;
+    // Last, so the service answers only once everything it touches exists.
+    std::unique_ptr<FakeBusService> m_bus;
 };
 
 } // namespace jg::test

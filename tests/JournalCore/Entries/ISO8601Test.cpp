@@ -102,6 +102,10 @@ TEST(ISO8601Test, FastPathRejectsEverythingElseAndTheFormatterDecides)
         {"", nullptr},
         {"2024-01-01T12:00:00ZZ", nullptr},
         {"２０２４-01-01T12:00:00Z", nullptr}, // full-width digits
+        {"2024-01-01T12:00:00.Z", nullptr},    // a dot without digits
+        {"2024-01-01T12:00.5:00Z", nullptr},   // a fraction of the minutes
+        {"2024-01-01T12:00:00.5.5Z", nullptr},
+        {"2024-01-01T12:00:00.5x+02:00", nullptr},
         {"2024-01-01T12:00:00.5Z", "2024-01-01T12:00:00.500Z"},
         {"2024-01-01T12:00:00.123456Z", "2024-01-01T12:00:00.123Z"},
         {"2024-01-01T12:00:00z", "2024-01-01T12:00:00.000Z"},
@@ -127,6 +131,64 @@ TEST(ISO8601Test, FallbackReadsRFC3339WithAndWithoutFraction)
     EXPECT_EQ(ISO8601::date(QStringLiteral("0800-06-01T00:00:00Z")),
               QDateTime::fromMSecsSinceEpoch(-36'908'524'800'000, Qt::UTC));
     EXPECT_FALSE(ISO8601::formatterDate(QStringLiteral("next Tuesday")).has_value());
+}
+
+TEST(ISO8601Test, FractionsOfAnyLengthRoundToTheMillisecond)
+{
+    // Past nine digits the platform parser reads a wrong instant, and from 35
+    // it divides by zero; the fraction must be read whatever its length.
+    // Nines carry across the second, the day and the year.
+    const QDateTime lastSecondOf2024(QDate(2024, 12, 31), QTime(23, 59, 59), Qt::UTC);
+    for (int length = 0; length <= 40; ++length) {
+        const auto dated = [&](char digit, const char* zone) {
+            QString text = QStringLiteral("2024-12-31T23:59:59");
+            if (length > 0) {
+                text += u'.' + QString(length, QChar::fromLatin1(digit));
+            }
+            return ISO8601::date(text + QString::fromLatin1(zone));
+        };
+        const auto roundedFraction = [&](int digit) {
+            int milliseconds = 0;
+            for (int i = 0; i < 3; ++i) {
+                milliseconds = milliseconds * 10 + (i < length ? digit : 0);
+            }
+            return milliseconds + (length > 3 && digit >= 5 ? 1 : 0);
+        };
+        SCOPED_TRACE(length);
+        EXPECT_EQ(dated('0', "Z"), lastSecondOf2024);
+        EXPECT_EQ(dated('5', "Z"), lastSecondOf2024.addMSecs(roundedFraction(5)));
+        EXPECT_EQ(dated('9', "Z"), lastSecondOf2024.addMSecs(roundedFraction(9)));
+        EXPECT_EQ(dated('4', "+01:00"), lastSecondOf2024.addMSecs(roundedFraction(4) - 3'600'000));
+    }
+    EXPECT_EQ(ISO8601::date(QStringLiteral("2024-12-31T23:59:59.9999Z")),
+              QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(ISO8601::string(*ISO8601::date(QStringLiteral("9999-12-31T23:59:59.99951Z"))),
+              QStringLiteral("10000-01-01T00:00:00.000Z"));
+    EXPECT_EQ(ISO8601::string(
+                  *ISO8601::date(QStringLiteral("1899-12-31T23:59:59.12345678901234567890123456789+00:00"))),
+              QStringLiteral("1899-12-31T23:59:59.123Z"));
+}
+
+TEST(ISO8601Test, YearsBeforeOneKeepTheirEraOnARoundTrip)
+{
+    // ISO 8601 numbers years astronomically: 0000 is 1 BC, -0001 is 2 BC.
+    const qint64 startOfYearZero = -62'167'219'200'000;
+    const struct {
+        qint64 milliseconds;
+        const char* text;
+    } cases[] = {
+        {startOfYearZero + 31'622'400'000, "0001-01-01T00:00:00.000Z"},
+        {startOfYearZero + 31'622'400'000 - 1, "0000-12-31T23:59:59.999Z"},
+        {startOfYearZero, "0000-01-01T00:00:00.000Z"},
+        {startOfYearZero - 1, "-0001-12-31T23:59:59.999Z"},
+        {startOfYearZero - 31'536'000'000 + 250, "-0001-01-01T00:00:00.250Z"},
+        {-377'736'739'200'000, "-10000-01-01T00:00:00.000Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ISO8601::string(utc(c.milliseconds)), QString::fromLatin1(c.text));
+        EXPECT_EQ(ISO8601::date(QString::fromLatin1(c.text)), utc(c.milliseconds)) << c.text;
+    }
+    EXPECT_EQ(ISO8601::date(QStringLiteral("-0001-12-31T23:59:59.9999Z")), utc(startOfYearZero));
 }
 
 TEST(ISO8601Test, FastTextsAgreeWithTheFormatterAcrossTheRange)

@@ -33,12 +33,8 @@ class PowerMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString unavailable = qEnvironmentVariable("JG_SESSION_BUS_UNAVAILABLE");
-        if (!unavailable.isEmpty()) {
-            GTEST_SKIP() << "no private session bus: " << unavailable.toStdString();
-        }
-        if (qEnvironmentVariable("JG_PRIVATE_SESSION_BUS") != QStringLiteral("1")) {
-            GTEST_SKIP() << "needs a private session bus: run under scripts/with-session-bus";
+        if (const std::optional<QString> why = test::privateSessionBusUnavailable()) {
+            GTEST_SKIP() << why->toStdString();
         }
         m_busAddress = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
         m_input.setPace(FakeAudioInput::Pace::realTime);
@@ -158,8 +154,10 @@ TEST_F(PowerMonitorTest, AWakeArmsTheAutoStopThatFiresOnceAndTakesANewDelayLock)
 
     m_logind->sendPrepareForSleep(true);
     ASSERT_TRUE(m_log.waitFor(willSleepPrefix));
+    const QDateTime beforeWake = QDateTime::currentDateTimeUtc();
     m_logind->sendPrepareForSleep(false);
     const std::optional<QString> woke = m_log.waitFor(didWakePrefix);
+    const QDateTime afterWake = QDateTime::currentDateTimeUtc();
     ASSERT_TRUE(woke);
     EXPECT_EQ(wakes, 1);
     const QRegularExpression wakeLine(QStringLiteral(
@@ -169,12 +167,15 @@ TEST_F(PowerMonitorTest, AWakeArmsTheAutoStopThatFiresOnceAndTakesANewDelayLock)
     ASSERT_TRUE(match.hasMatch()) << woke->toStdString();
     QDateTime autoStopAt = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     autoStopAt.setTimeSpec(Qt::UTC);
-    EXPECT_LE(std::abs(QDateTime::currentDateTimeUtc().secsTo(autoStopAt)), 2);
+    // 0.4 s after the wake, written in whole seconds.
+    EXPECT_GE(autoStopAt, beforeWake.addSecs(-1));
+    EXPECT_LE(autoStopAt, afterWake.addSecs(1));
 
     // The next sleep needs a lock of its own.
     ASSERT_TRUE(m_logind->waitForLockCount(2, 5s));
 
-    processEventsFor(1500ms);
+    ASSERT_TRUE(processEventsUntil([&] { return autoStops == 1; }));
+    processEventsFor(800ms);
     EXPECT_EQ(autoStops, 1);
     EXPECT_EQ(wakes, 1);
     EXPECT_FALSE(m_logind->locks().at(1).releasedAt);

@@ -135,10 +135,12 @@ TEST_F(SimulatedSleepTest, WithTheGuiThreadBusyTheDeadlineAcknowledgesAfterAbout
 {
     startMonitor();
     startRecording();
-    // The GUI thread stays busy right inside the will-sleep handler.
+    // The GUI thread stays busy right inside the will-sleep handler, long
+    // enough past the deadline that a late deadline thread on a loaded
+    // machine is still told apart from the handler's own acknowledgement.
     QObject::connect(m_recorder.get(), &VoiceRecorder::stateChanged, m_recorder.get(), [this] {
         if (m_recorder->state() == VoiceRecorder::State::paused) {
-            std::this_thread::sleep_for(1500ms);
+            std::this_thread::sleep_for(3000ms);
         }
     });
 
@@ -147,7 +149,7 @@ TEST_F(SimulatedSleepTest, WithTheGuiThreadBusyTheDeadlineAcknowledgesAfterAbout
     ASSERT_TRUE(acknowledged);
     const double milliseconds = acknowledgedMilliseconds(*acknowledged);
     EXPECT_GE(milliseconds, 990);
-    EXPECT_LT(milliseconds, 1450);
+    EXPECT_LT(milliseconds, 2900);
 }
 
 TEST_F(SimulatedSleepTest, WithoutAResumeTheAutoStopEndsTheRecordingOnce)
@@ -160,7 +162,8 @@ TEST_F(SimulatedSleepTest, WithoutAResumeTheAutoStopEndsTheRecordingOnce)
 
     m_monitor->simulateSleep(0.1, 0.1, std::nullopt);
     ASSERT_TRUE(m_log.waitFor(prefix + QStringLiteral("woke")));
-    processEventsFor(1000ms);
+    ASSERT_TRUE(test::processEventsUntil([&] { return autoStops == 1; }));
+    processEventsFor(700ms);
 
     EXPECT_EQ(autoStops, 1);
     EXPECT_EQ(m_log.linesStartingWith(prefix).size(), 3);

@@ -48,9 +48,12 @@ TEST(SleepAcknowledgementTest, TheDeadlineAcknowledgesWhenNobodyElseDoesAndALate
     const Clock::time_point scheduled = Clock::now();
     acknowledgement->completeAfter(200ms, deadlines);
 
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(acknowledged, 0);
-    std::this_thread::sleep_for(400ms);
+    // Waits for the acknowledgement itself; its time shows that it did not
+    // come before the deadline.
+    const Clock::time_point giveUp = scheduled + 10s;
+    while (acknowledged == 0 && Clock::now() < giveUp) {
+        std::this_thread::sleep_for(5ms);
+    }
     ASSERT_EQ(acknowledged, 1);
     EXPECT_GE(Clock::time_point(Clock::duration(acknowledgedAt.load())) - scheduled, 200ms);
 
@@ -80,6 +83,10 @@ TEST(DeadlineThreadTest, RunsWorkInTheOrderOfItsTimesNotOfScheduling)
     std::mutex mutex;
     std::vector<int> order;
     std::latch done(3);
+    // The thread is held busy while the work is scheduled, so a slow test
+    // thread cannot let the latest work come due before the others exist.
+    std::latch scheduled(1);
+    deadlines.schedule(Clock::now(), [&] { scheduled.wait(); });
     const Clock::time_point now = Clock::now();
     const auto record = [&](int value) {
         return [&, value] {
@@ -93,6 +100,7 @@ TEST(DeadlineThreadTest, RunsWorkInTheOrderOfItsTimesNotOfScheduling)
     deadlines.schedule(now + 150ms, record(3));
     deadlines.schedule(now + 50ms, record(1));
     deadlines.schedule(now + 100ms, record(2));
+    scheduled.count_down();
     done.wait();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }

@@ -70,7 +70,8 @@ TEST_F(VoiceRecorderPulseTest, RecordsTheServersSineIntoAnM4AOfTheRightLength)
     recorder.start(folder());
     // Real time: the capture thread delivers what the server plays.
     QTest::qWait(2000);
-    EXPECT_GT(recorder.meter().level(), 0.5) << "the meter hears the sine";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.meter().level() > 0.5; }, 5000))
+        << "the meter hears the sine";
     recorder.pause();
     qint64 recordedMilliseconds = recording.restart();
     QTest::qWait(300);
@@ -115,7 +116,8 @@ TEST_F(VoiceRecorderPulseTest, AnAudioServerThatDiesPausesTheRecordingAndKeepsWh
     LogLines log;
     VoiceRecorder recorder;
     recorder.start(folder());
-    QTest::qWait(500);
+    // Some audio must be captured before the server goes; what it was is read below.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.elapsed() > 0.3; }, 5000));
     // Each test runs against a server of its own, so ending it touches no
     // other test.
     ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("exit")}), 0);

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -245,24 +247,67 @@ TEST_F(VoiceRecorderTest, StartFailuresLeaveTheRecorderIdleWithNothingOnDisk)
     EXPECT_EQ(filesInFolder(), QStringList());
     m_input.setFailsToStart(false);
 
-    // A second start is refused in every state but idle, and changes nothing.
+    // A second start is refused in every state but idle, and changes nothing:
+    // not the recording, not its files, not the input.
     const std::function<void()> intoState[] = {
         [] {},
         [this] { m_recorder->pause(); },
     };
+    const auto refusedStart = [this] {
+        try {
+            m_recorder->start(folder());
+        } catch (const RecorderError& error) {
+            return error.code();
+        }
+        ADD_FAILURE() << "a second start succeeded";
+        return RecorderError::Code::couldNotStart;
+    };
     for (const auto& enter : intoState) {
         m_recorder->start(folder());
+        record(0.5);
         enter();
+        settle();
         const auto id = m_recorder->currentID();
         const auto state = m_recorder->state();
-        EXPECT_THROW(m_recorder->start(folder()), RecorderError);
+        const QStringList segments = m_recorder->segments();
+        const QStringList files = filesInFolder();
+        const RecordingMarker before = marker();
+        const int inputStarts = m_input.starts();
+        EXPECT_EQ(refusedStart(), RecorderError::Code::alreadyRecording);
+        settle();
         EXPECT_EQ(m_recorder->currentID(), id);
         EXPECT_EQ(m_recorder->state(), state);
+        EXPECT_EQ(m_recorder->segments(), segments);
+        EXPECT_EQ(filesInFolder(), files);
+        EXPECT_EQ(marker(), before);
+        EXPECT_EQ(m_input.starts(), inputStarts);
         m_recorder->discard();
     }
     m_recorder->startDemo();
-    EXPECT_THROW(m_recorder->start(folder()), RecorderError);
+    EXPECT_EQ(refusedStart(), RecorderError::Code::alreadyRecording);
     m_recorder->stopDemo();
+}
+
+TEST_F(VoiceRecorderTest, DiscardDeletesEverySegmentAndTheMarkerButNothingElse)
+{
+    m_recorder->start(folder());
+    const QString id = *m_recorder->currentID();
+    record(1.0);
+    m_recorder->prepareForSleep();
+    m_recorder->resume();
+    record(1.0);
+    settle();
+    QFile unrelated(path(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
+    unrelated.close();
+    ASSERT_EQ(filesInFolder(), QStringList({id + ".aac", id + ".part2.aac", id + ".recording.json",
+                                            QStringLiteral("notes.txt")}));
+
+    m_recorder->discard();
+    EXPECT_EQ(m_recorder->state(), VoiceRecorder::State::idle);
+    EXPECT_FALSE(m_recorder->currentID().has_value());
+    settle();
+    EXPECT_EQ(filesInFolder(), QStringList{QStringLiteral("notes.txt")});
 }
 
 TEST_F(VoiceRecorderTest, OpenSegmentsAreFlushedToDiskEveryThirtySecondsOfAudio)
@@ -534,14 +579,18 @@ TEST_F(VoiceRecorderTest, TheMeterLoopRestartsItsScheduleAfterFallingBehindWitho
 {
     replaceRecorder({.runsMeterLoop = true});
     m_recorder->startDemo();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->meterIterations() >= 2; }, 5000));
     const int iterations = m_recorder->meterIterations();
     const int resyncs = m_recorder->meterResyncs();
+    QElapsedTimer sinceJump;
+    sinceJump.start();
     m_recorder->setPendingClockJump(std::chrono::seconds(5));
-    QTest::qWait(300);
-    EXPECT_GE(m_recorder->meterResyncs() - resyncs, 1);
-    // A burst would run about a hundred late ticks at once.
-    EXPECT_LT(m_recorder->meterIterations() - iterations, 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_recorder->meterResyncs() > resyncs; }, 5000));
+    // Time for a burst to show; a burst would run about a hundred late ticks
+    // at once, where the 50 ms grid allows one per 50 ms that passed.
+    QTest::qWait(100);
+    const qint64 gridTicks = sinceJump.elapsed() / 50;
+    EXPECT_LT(m_recorder->meterIterations() - iterations, gridTicks + 30);
     EXPECT_GT(m_recorder->meterIterations(), iterations);
     m_recorder->stopDemo();
 }

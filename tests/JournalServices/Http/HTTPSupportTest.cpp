@@ -1,5 +1,9 @@
 #include "JournalServices/Http/HTTPSupport.h"
 
+#include "JournalCore/Support/SecretStore.h"
+#include "JournalServices/Refiner/DeepSeekRefiner.h"
+#include "JournalServices/Speech/ElevenLabsTranscriber.h"
+#include "support/AudioFixtures.h"
 #include "support/LoopbackServer.h"
 
 #include <arpa/inet.h>
@@ -413,6 +417,73 @@ TEST(HTTPSupportTest, SendTurnsRejectionsIntoTheirErrorTexts)
         EXPECT_EQ(thrownError([&] { HTTP::send(request, *session, 90, c.proxy); }).errorDescription(),
                   c.description);
     }
+}
+
+TEST(HTTPSupportTest, ARedirectIsRefusedAndItsTargetHearsNothingOfTheKeyOrToken)
+{
+    // A redirect would carry the user's key or session token to a host the
+    // user never chose: the clients refuse it and never ask the target.
+    LoopbackServer elsewhere;
+    elsewhere.replyAlways(Reply::json(200, R"({"text":"hi"})"));
+    LoopbackServer service;
+    QTemporaryDir folder;
+    const QString audio = folder.filePath(QStringLiteral("recording.m4a"));
+    AudioFixtures::writeM4A(audio, AudioFixtures::Tone{0.5});
+    const auto secrets = std::make_shared<InMemorySecretStore>(QHash<SecretKey, QString>{
+        {SecretKey::elevenLabsAPIKey, "xi-secret"}, {SecretKey::deepSeekAPIKey, "sk-secret"}});
+    const auto proxy = ProviderAuth::proxy([] { return std::optional(QStringLiteral("session-token")); },
+                                           service.url(QStringLiteral("/api/v1/ai")));
+    const auto session = testSession();
+    const RefineRequest refineRequest{QStringLiteral("went for a walk by the river"), EntrySource::voice,
+                                      QStringLiteral("en"), QDateTime::currentDateTimeUtc()};
+
+    struct Case {
+        const char* client;
+        std::function<void()> call;
+        QByteArray header;
+        QByteArray value;
+    };
+    const Case cases[] = {
+        {"transcriber with its own key",
+         [&] {
+             ElevenLabsTranscriber(secrets, session, service.url(QStringLiteral("/v1/speech-to-text")))
+                 .transcribe(audio, std::nullopt, {});
+         },
+         "xi-api-key", "xi-secret"},
+        {"transcriber through the proxy",
+         [&] { ElevenLabsTranscriber(proxy, session, QUrl()).transcribe(audio, std::nullopt, {}); },
+         "authorization", "Bearer session-token"},
+        {"refiner with its own key",
+         [&] {
+             DeepSeekRefiner(secrets, session, service.url(QStringLiteral("/chat/completions")))
+                 .refine(refineRequest, {});
+         },
+         "authorization", "Bearer sk-secret"},
+        {"refiner through the proxy",
+         [&] { DeepSeekRefiner(proxy, session, QUrl()).refine(refineRequest, {}); }, "authorization",
+         "Bearer session-token"},
+    };
+    for (const int status : {301, 302, 307, 308}) {
+        service.setHandler([&](const LoopbackServer::Request& request) {
+            Reply reply = Reply::json(status, "{}");
+            reply.headers.append({"Location", elsewhere.url(QString::fromUtf8(request.path)).toEncoded()});
+            return reply;
+        });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.client) + ", " + std::to_string(status));
+            const qsizetype before = service.requests().size();
+            const JournalError error = thrownError(c.call);
+            EXPECT_TRUE(error.errorDescription().contains(QString::number(status)))
+                << error.errorDescription().toStdString();
+            // The key went where it was meant to go, and only there.
+            const QList<LoopbackServer::Request> asked = service.requests().mid(before);
+            ASSERT_FALSE(asked.isEmpty());
+            for (const LoopbackServer::Request& request : asked) {
+                EXPECT_EQ(request.header(c.header), std::optional(c.value));
+            }
+        }
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
 TEST(HTTPSupportTest, SilentServerPastTheDeadlineTimesOut)

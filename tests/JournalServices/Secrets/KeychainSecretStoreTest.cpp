@@ -5,150 +5,43 @@
 
 #include "JournalServices/Secrets/EnvironmentSecretStore.h"
 #include "JournalServices/Secrets/LayeredSecretStore.h"
+#include "support/PrivateKeyring.h"
 
 #include <gtest/gtest.h>
 
-#undef signals
-#include <libsecret/secret.h>
-
 using namespace jg;
 using namespace std::chrono_literals;
+namespace PrivateKeyring = jg::test::PrivateKeyring;
 
 namespace {
 
-const char* const testService = "JournalGlimmTest";
-const char* const otherTestService = "JournalGlimmTestOther";
+const QString testService = QStringLiteral("JournalGlimmTest");
+const QString otherTestService = QStringLiteral("JournalGlimmTestOther");
 
-const SecretSchema& rawSchema()
+QList<PrivateKeyring::RawItem> rawItems(const QString& service, SecretKey key)
 {
-    static const SecretSchema schema = {
-        "org.example.KeychainTest",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-    };
-    return schema;
+    return PrivateKeyring::items(service, SecretKeys::rawValue(key));
 }
 
-// Why the private keyring cannot be used, or empty when it can. Checked with
-// libsecret directly, so a fault of the store under test is never mistaken
-// for a missing keyring.
-QString keyringUnavailableReason()
+void storeRaw(const QString& service, SecretKey key, const QByteArray& bytes)
 {
-    if (!qEnvironmentVariableIsEmpty("JG_KEYRING_UNAVAILABLE")) {
-        return qEnvironmentVariable("JG_KEYRING_UNAVAILABLE");
-    }
-    if (qEnvironmentVariable("JG_PRIVATE_KEYRING") != QLatin1String("1")) {
-        return QStringLiteral(
-            "not running under scripts/with-keyring (the user's own keyring is never used)");
-    }
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-    if (!service) {
-        const QString reason = QStringLiteral("no Secret Service on the private bus: ") + error->message;
-        g_error_free(error);
-        return reason;
-    }
-    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                                    SECRET_COLLECTION_NONE, nullptr, &error);
-    QString reason;
-    if (!collection) {
-        reason = QStringLiteral("the private keyring has no default collection");
-    } else if (secret_collection_get_locked(collection)) {
-        reason = QStringLiteral("the private keyring's default collection is locked");
-    }
-    g_clear_error(&error);
-    if (collection) {
-        g_object_unref(collection);
-    }
-    g_object_unref(service);
-    return reason;
+    PrivateKeyring::store(service, SecretKeys::rawValue(key), bytes);
 }
 
-// The raw item as another tool would see it: value and label.
-struct RawItem {
-    QByteArray value;
-    QString label;
-};
-
-QList<RawItem> rawItems(const char* service, SecretKey key)
+QStringList allAccounts()
 {
-    const QByteArray account = SecretKeys::rawValue(key).toUtf8();
-    GHashTable* attributes =
-        secret_attributes_build(&rawSchema(), "service", service, "account", account.constData(), nullptr);
-    GList* items = secret_service_search_sync(
-        nullptr, &rawSchema(), attributes, SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-        nullptr, nullptr);
-    g_hash_table_unref(attributes);
-    QList<RawItem> result;
-    for (GList* item = items; item; item = item->next) {
-        RawItem raw;
-        gchar* label = secret_item_get_label(SECRET_ITEM(item->data));
-        raw.label = QString::fromUtf8(label);
-        g_free(label);
-        if (SecretValue* value = secret_item_get_secret(SECRET_ITEM(item->data))) {
-            gsize length = 0;
-            const gchar* bytes = secret_value_get(value, &length);
-            raw.value = QByteArray(bytes, qsizetype(length));
-            secret_value_unref(value);
-        }
-        result.append(raw);
+    QStringList accounts;
+    for (const SecretKey key : SecretKeys::allCases) {
+        accounts.append(SecretKeys::rawValue(key));
     }
-    g_list_free_full(items, g_object_unref);
-    return result;
+    return accounts;
 }
 
-void storeRaw(const char* service, SecretKey key, const QByteArray& bytes)
-{
-    const QByteArray account = SecretKeys::rawValue(key).toUtf8();
-    SecretValue* value = secret_value_new(bytes.constData(), bytes.size(), "application/octet-stream");
-    GHashTable* attributes =
-        secret_attributes_build(&rawSchema(), "service", service, "account", account.constData(), nullptr);
-    GError* error = nullptr;
-    const bool stored =
-        secret_service_store_sync(nullptr, &rawSchema(), attributes, SECRET_COLLECTION_DEFAULT,
-                                  "raw test item", value, nullptr, &error);
-    g_hash_table_unref(attributes);
-    secret_value_unref(value);
-    ASSERT_TRUE(stored) << (error ? error->message : "");
-}
-
-void lockDefaultCollection()
-{
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, nullptr);
-    ASSERT_NE(service, nullptr);
-    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                                    SECRET_COLLECTION_NONE, nullptr, nullptr);
-    ASSERT_NE(collection, nullptr);
-    GList* objects = g_list_append(nullptr, collection);
-    GError* error = nullptr;
-    secret_service_lock_sync(service, objects, nullptr, nullptr, &error);
-    g_list_free(objects);
-    g_object_unref(collection);
-    g_object_unref(service);
-    ASSERT_EQ(error, nullptr) << error->message;
-}
-
-class KeychainSecretStoreTest : public ::testing::Test {
+class KeychainSecretStoreTest : public test::PrivateKeyringTest {
 protected:
-    void SetUp() override
-    {
-        const QString reason = keyringUnavailableReason();
-        if (!reason.isEmpty()) {
-            GTEST_SKIP() << reason.toStdString();
-        }
-        // Each test starts from an empty keyring, whatever ran before it.
-        for (const char* service : {testService, otherTestService}) {
-            for (const SecretKey key : SecretKeys::allCases) {
-                const QByteArray account = SecretKeys::rawValue(key).toUtf8();
-                secret_password_clear_sync(&rawSchema(), nullptr, nullptr, "service", service, "account",
-                                           account.constData(), nullptr);
-            }
-        }
-    }
+    KeychainSecretStoreTest() : PrivateKeyringTest({testService, otherTestService}, allAccounts()) {}
 
-    KeychainSecretStore store{QString::fromLatin1(testService), 10s};
+    KeychainSecretStore store{testService, 10s};
 };
 
 } // namespace
@@ -159,7 +52,7 @@ TEST_F(KeychainSecretStoreTest, StoresTrimmedValueReplacesItAndRemovesIt)
 
     store.setSecret(QStringLiteral("  first-value \n"), SecretKey::deepSeekAPIKey);
     EXPECT_EQ(store.secret(SecretKey::deepSeekAPIKey), QStringLiteral("first-value"));
-    QList<RawItem> items = rawItems(testService, SecretKey::deepSeekAPIKey);
+    QList<PrivateKeyring::RawItem> items = rawItems(testService, SecretKey::deepSeekAPIKey);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].value, QByteArray("first-value"));
     EXPECT_EQ(items[0].label, QStringLiteral("Journal Glimm: DEEPSEEK_API_KEY"));
@@ -186,7 +79,7 @@ TEST_F(KeychainSecretStoreTest, BlankValuesDeleteAndDeletingAMissingItemSucceeds
 
 TEST_F(KeychainSecretStoreTest, EachSlotAndServiceHasItsOwnItem)
 {
-    KeychainSecretStore otherService(QString::fromLatin1(otherTestService), 10s);
+    KeychainSecretStore otherService(otherTestService, 10s);
     store.setSecret(QStringLiteral("access"), SecretKey::s3AccessKey);
     store.setSecret(QStringLiteral("secret"), SecretKey::s3SecretKey);
     otherService.setSecret(QStringLiteral("other"), SecretKey::s3AccessKey);
@@ -215,9 +108,9 @@ TEST_F(KeychainSecretStoreTest, ItemsMadeByAnotherToolAreReadAndBadOnesReadAsAbs
 TEST_F(KeychainSecretStoreTest, LockedKeyringFallsThroughToTheEnvironmentAndWritesFailWithoutHanging)
 {
     store.setSecret(QStringLiteral("keychain-value"), SecretKey::deepSeekAPIKey);
-    lockDefaultCollection();
+    PrivateKeyring::lockDefaultCollection();
 
-    auto keychain = std::make_shared<KeychainSecretStore>(QString::fromLatin1(testService), 2s);
+    auto keychain = std::make_shared<KeychainSecretStore>(testService, 2s);
     const QHash<QString, QString> environment{
         {QStringLiteral("DEEPSEEK_API_KEY"), QStringLiteral("env-value")}};
     LayeredSecretStore layered({keychain, std::make_shared<EnvironmentSecretStore>(environment)});

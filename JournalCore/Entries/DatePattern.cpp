@@ -1,0 +1,92 @@
+#include "JournalCore/Entries/DatePattern.h"
+
+#include "JournalCore/Entries/ICUText.h"
+
+#include <memory>
+#include <unicode/dtptngen.h>
+#include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <utility>
+
+namespace jg {
+
+namespace {
+
+// True when a date pattern uses the day-period field "a" outside quoted text.
+bool usesDayPeriod(const QString& pattern)
+{
+    bool quoted = false;
+    for (const QChar character : pattern) {
+        if (character == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && character == QLatin1Char('a')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The locale's best pattern for a skeleton, or nothing when ICU has none.
+QString bestPattern(const QString& skeleton, const QString& localeId)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(ICUText::locale(localeId), status));
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    const icu::UnicodeString pattern = generator->getBestPattern(ICUText::toUnicode(skeleton), status);
+    return U_SUCCESS(status) ? ICUText::fromUnicode(pattern) : QString();
+}
+
+} // namespace
+
+DatePattern::DatePattern(QString pattern, QString localeId)
+    : m_pattern(std::move(pattern)), m_localeId(std::move(localeId))
+{
+}
+
+DatePattern DatePattern::bestFor(const QString& skeleton, const QString& localeId)
+{
+    const QString pattern = bestPattern(skeleton, localeId);
+    return DatePattern(pattern.isEmpty() ? skeleton : pattern, localeId);
+}
+
+DatePattern DatePattern::clock(const QString& localeId)
+{
+    const QString hourFormat = bestPattern(QStringLiteral("j"), localeId);
+    return DatePattern(usesDayPeriod(hourFormat) ? QStringLiteral("h:mm a") : QStringLiteral("HH:mm"),
+                       localeId);
+}
+
+// The instant is shifted by the zone's offset at that instant and formatted in
+// GMT, so that any zone Qt knows (fixed offsets included) formats exactly as
+// Qt counts its days, whatever ICU's own zone data says. The patterns used
+// carry no zone field, so the shift is invisible in the text.
+QString DatePattern::format(const QDateTime& date, const QTimeZone& timeZone) const
+{
+    if (!date.isValid()) {
+        return {};
+    }
+    const QTimeZone zone = timeZone.isValid() ? timeZone : QTimeZone::systemTimeZone();
+    const double shifted = double(date.toMSecsSinceEpoch()) + 1000.0 * zone.offsetFromUtc(date);
+
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = ICUText::locale(m_localeId);
+    // Gregorian throughout, like the days Qt counts, whatever calendar the
+    // locale would choose by default.
+    auto calendar =
+        std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), locale, status);
+    calendar->setGregorianChange(U_DATE_MIN, status);
+    icu::SimpleDateFormat formatter(ICUText::toUnicode(m_pattern), locale, status);
+    if (U_FAILURE(status)) {
+        return {};
+    }
+    formatter.adoptCalendar(calendar.release());
+    icu::UnicodeString text;
+    formatter.format(shifted, text);
+    return ICUText::fromUnicode(text);
+}
+
+} // namespace jg

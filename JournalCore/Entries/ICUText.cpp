@@ -1,0 +1,28 @@
+#include "JournalCore/Entries/ICUText.h"
+
+namespace jg {
+
+icu::UnicodeString ICUText::toUnicode(QStringView text)
+{
+    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
+}
+
+QString ICUText::fromUnicode(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+icu::Locale ICUText::locale(const QString& localeId)
+{
+    return icu::Locale::createCanonical(localeId.toUtf8().constData());
+}
+
+QString ICUText::titleCased(const QString& text, const QString& localeId)
+{
+    icu::UnicodeString unicode = toUnicode(text);
+    // No iterator given: ICU uses the locale's word-break iterator.
+    unicode.toTitle(nullptr, locale(localeId));
+    return fromUnicode(unicode);
+}
+
+} // namespace jg

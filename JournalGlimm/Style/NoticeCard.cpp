@@ -1,0 +1,46 @@
+#include "JournalGlimm/Style/NoticeCard.h"
+
+#include "JournalGlimm/Style/ContinuousCorners.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace jg {
+
+namespace {
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+} // namespace
+
+void NoticeCard::paint(QPainter& painter, const QRectF& card, const DynamicColor& tint, double radius,
+                       bool dark)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor& tintColor = tint.resolve(dark);
+    const QPainterPath shape = ContinuousCorners::roundedRect(card, radius);
+    painter.fillPath(shape, Palette::paper().resolve(dark));
+    painter.fillPath(shape, withOpacity(tintColor, fillOpacity));
+    painter.fillPath(ContinuousCorners::border(card, radius, 1), withOpacity(tintColor, borderOpacity));
+    painter.restore();
+}
+
+NoticeCard::NoticeCard(const DynamicColor& tint, double radius, QWidget* parent)
+    : QWidget(parent), m_tint(tint), m_radius(radius)
+{
+}
+
+void NoticeCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paint(painter, QRectF(rect()), m_tint, m_radius, StyleEnvironment::isDark(this));
+}
+
+} // namespace jg

@@ -1,0 +1,224 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<!--
+  The English texts of Journal Glimm, keyed by the English text that the code
+  passes to L10n::string or L10n::format. Every key of the application is
+  listed here and in id.ts, so the two tables list the same keys.
+
+  To add a key: add one <message> with the key as <source>, exactly as the
+  code writes it (placeholders included), and the text to show as
+  <translation>: usually the key itself, or the Linux wording where the key
+  names a Mac-only place. Add the same <source> to id.ts.
+
+  Placeholders: %@ (a text), %d / %lld / %02d (a number), %1$@ %2$d
+  (positional, to reorder), %% (a percent sign). A translation must take the
+  same arguments as its key; a test checks every message.
+  An empty <translation></translation> shows nothing; a translation marked
+  type="unfinished" counts as missing and the key is shown.
+-->
+<TS version="2.1" language="en">
+<context>
+    <name>JournalGlimm</name>
+    <!-- Errors -->
+    <message>
+        <source>%@ rejected the key.</source>
+        <translation>%@ rejected the key.</translation>
+    </message>
+    <message>
+        <source>%@ could not find what was asked for. Check the settings.</source>
+        <translation>%@ could not find what was asked for. Check the settings.</translation>
+    </message>
+    <message>
+        <source>%@ is busy. Try again in a minute.</source>
+        <translation>%@ is busy. Try again in a minute.</translation>
+    </message>
+    <message>
+        <source>%@ is having trouble right now. Try again later.</source>
+        <translation>%@ is having trouble right now. Try again later.</translation>
+    </message>
+    <message>
+        <source>%@ refused the request (error %d).</source>
+        <translation>%@ refused the request (error %d).</translation>
+    </message>
+    <message>
+        <source>%@ sent an unexpected answer. Try again.</source>
+        <translation>%@ sent an unexpected answer. Try again.</translation>
+    </message>
+    <message>
+        <source>Add your ElevenLabs API key in Settings.</source>
+        <translation>Add your ElevenLabs API key in Settings.</translation>
+    </message>
+    <message>
+        <source>Add your DeepSeek API key in Settings.</source>
+        <translation>Add your DeepSeek API key in Settings.</translation>
+    </message>
+    <message>
+        <source>Add the R2 access key and secret key in Settings → Sync.</source>
+        <translation>Add the R2 access key and secret key in Settings → Sync.</translation>
+    </message>
+    <message>
+        <source>Sign in again in Settings → Account.</source>
+        <translation>Sign in again in Settings → Account.</translation>
+    </message>
+    <message>
+        <source>This entry could not be found.</source>
+        <translation>This entry could not be found.</translation>
+    </message>
+    <message>
+        <source>The audio file for this entry is missing.</source>
+        <translation>The audio file for this entry is missing.</translation>
+    </message>
+    <message>
+        <source>The connection timed out. Try again.</source>
+        <translation>The connection timed out. Try again.</translation>
+    </message>
+    <message>
+        <source>No internet connection, or the server could not be reached.</source>
+        <translation>No internet connection, or the server could not be reached.</translation>
+    </message>
+    <message>
+        <source>The file could not be saved.</source>
+        <translation>The file could not be saved.</translation>
+    </message>
+    <message>
+        <source>Sync could not finish. Try again in a moment.</source>
+        <translation>Sync could not finish. Try again in a moment.</translation>
+    </message>
+    <message>
+        <source>Sign in to use Ask and weekly reflections.</source>
+        <translation>Sign in to use Ask and weekly reflections.</translation>
+    </message>
+    <message>
+        <source>You were signed out. Sign in again to use Ask and weekly reflections.</source>
+        <translation>You were signed out. Sign in again to use Ask and weekly reflections.</translation>
+    </message>
+    <message>
+        <source>Sign in to turn your recordings into text.</source>
+        <translation>Sign in to turn your recordings into text.</translation>
+    </message>
+    <message>
+        <source>You were signed out. Sign in again to turn your recordings into text.</source>
+        <translation>You were signed out. Sign in again to turn your recordings into text.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>Something went wrong. Please try again.</source>
+        <translation>Something went wrong. Please try again.</translation>
+    </message>
+    <message>
+        <source>Something went wrong while writing this entry.</source>
+        <translation>Something went wrong while writing this entry.</translation>
+    </message>
+    <message>
+        <source>The folder or file could not be found.</source>
+        <translation>The folder or file could not be found.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm is not allowed to use this folder. Choose another one.</source>
+        <translation>Journal Glimm is not allowed to use this folder. Choose another one.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message>
+        <source>The service</source>
+        <translation>The service</translation>
+    </message>
+    <!-- Recording -->
+    <message>
+        <source>A recording is already running.</source>
+        <translation>A recording is already running.</translation>
+    </message>
+    <message>
+        <source>The microphone could not start. Check your input device.</source>
+        <translation>The microphone could not start. Check your input device.</translation>
+    </message>
+    <message>
+        <source>Nothing is being recorded.</source>
+        <translation>Nothing is being recorded.</translation>
+    </message>
+    <message>
+        <source>The recording could not be saved as audio.</source>
+        <translation>The recording could not be saved as audio.</translation>
+    </message>
+    <!-- Durations -->
+    <message>
+        <source>%d min</source>
+        <translation>%d min</translation>
+    </message>
+    <message>
+        <source>%d h %02d m</source>
+        <translation>%d h %02d m</translation>
+    </message>
+    <!-- Moods -->
+    <message>
+        <source>Calm</source>
+        <translation>Calm</translation>
+    </message>
+    <message>
+        <source>Happy</source>
+        <translation>Happy</translation>
+    </message>
+    <message>
+        <source>Grateful</source>
+        <translation>Grateful</translation>
+    </message>
+    <message>
+        <source>Sad</source>
+        <translation>Sad</translation>
+    </message>
+    <message>
+        <source>Anxious</source>
+        <translation>Anxious</translation>
+    </message>
+    <message>
+        <source>Tired</source>
+        <translation>Tired</translation>
+    </message>
+    <message>
+        <source>Angry</source>
+        <translation>Angry</translation>
+    </message>
+    <message>
+        <source>Neutral</source>
+        <translation>Neutral</translation>
+    </message>
+    <!-- Account -->
+    <message>
+        <source>You were signed out on this Mac. Sign in again.</source>
+        <translation>You were signed out on this computer. Sign in again.</translation>
+    </message>
+    <message>
+        <source>Too many tries. Wait a few minutes and try again.</source>
+        <translation>Too many tries. Wait a few minutes and try again.</translation>
+    </message>
+    <message>
+        <source>That code didn't work. Check the email or send a new code.</source>
+        <translation>That code didn't work. Check the email or send a new code.</translation>
+    </message>
+    <message>
+        <source>That email address didn't work. Check it and try again.</source>
+        <translation>That email address didn't work. Check it and try again.</translation>
+    </message>
+    <message>
+        <source>That device was already signed out.</source>
+        <translation>That device was already signed out.</translation>
+    </message>
+    <message>
+        <source>api.journalglimm.app is having trouble. Try again later.</source>
+        <translation>api.journalglimm.app is having trouble. Try again later.</translation>
+    </message>
+    <message>
+        <source>Can't reach api.journalglimm.app. Check your connection.</source>
+        <translation>Can't reach api.journalglimm.app. Check your connection.</translation>
+    </message>
+    <message>
+        <source>just now</source>
+        <translation>just now</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,224 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<!--
+  The Indonesian texts of Journal Glimm, keyed by the English text that the
+  code passes to L10n::string or L10n::format. Open it in Qt Linguist or edit
+  it by hand.
+
+  To add a key: add one <message> with the English key as <source>, exactly as
+  the code writes it (placeholders included), and the Indonesian text as
+  <translation>. Add the same <source> to en.ts.
+
+  Placeholders: %@ (a text), %d / %lld / %02d (a number), %1$@ %2$d
+  (positional, to reorder: "%2$d kali oleh %1$@"), %% (a percent sign). A
+  translation must take the same arguments as its key, or the English text is
+  shown; a test checks every message.
+  An empty <translation></translation> shows nothing; a translation marked
+  type="unfinished" counts as missing and the English key is shown.
+-->
+<TS version="2.1" language="id_ID">
+<context>
+    <name>JournalGlimm</name>
+    <!-- Errors -->
+    <message>
+        <source>%@ rejected the key.</source>
+        <translation>%@ menolak kunci tersebut.</translation>
+    </message>
+    <message>
+        <source>%@ could not find what was asked for. Check the settings.</source>
+        <translation>%@ tidak menemukan yang diminta. Periksa pengaturan.</translation>
+    </message>
+    <message>
+        <source>%@ is busy. Try again in a minute.</source>
+        <translation>%@ sedang sibuk. Coba lagi sebentar lagi.</translation>
+    </message>
+    <message>
+        <source>%@ is having trouble right now. Try again later.</source>
+        <translation>%@ sedang bermasalah. Coba lagi nanti.</translation>
+    </message>
+    <message>
+        <source>%@ refused the request (error %d).</source>
+        <translation>%@ menolak permintaan (galat %d).</translation>
+    </message>
+    <message>
+        <source>%@ sent an unexpected answer. Try again.</source>
+        <translation>%@ mengirim jawaban yang tidak terduga. Coba lagi.</translation>
+    </message>
+    <message>
+        <source>Add your ElevenLabs API key in Settings.</source>
+        <translation>Tambahkan kunci API ElevenLabs Anda di Pengaturan.</translation>
+    </message>
+    <message>
+        <source>Add your DeepSeek API key in Settings.</source>
+        <translation>Tambahkan kunci API DeepSeek Anda di Pengaturan.</translation>
+    </message>
+    <message>
+        <source>Add the R2 access key and secret key in Settings → Sync.</source>
+        <translation>Tambahkan access key dan secret key R2 di Pengaturan → Sinkronisasi.</translation>
+    </message>
+    <message>
+        <source>Sign in again in Settings → Account.</source>
+        <translation>Masuk lagi di Pengaturan → Akun.</translation>
+    </message>
+    <message>
+        <source>This entry could not be found.</source>
+        <translation>Catatan ini tidak ditemukan.</translation>
+    </message>
+    <message>
+        <source>The audio file for this entry is missing.</source>
+        <translation>Berkas audio untuk catatan ini hilang.</translation>
+    </message>
+    <message>
+        <source>The connection timed out. Try again.</source>
+        <translation>Waktu koneksi habis. Coba lagi.</translation>
+    </message>
+    <message>
+        <source>No internet connection, or the server could not be reached.</source>
+        <translation>Tidak ada koneksi internet, atau server tidak dapat dijangkau.</translation>
+    </message>
+    <message>
+        <source>The file could not be saved.</source>
+        <translation>Berkas tidak dapat disimpan.</translation>
+    </message>
+    <message>
+        <source>Sync could not finish. Try again in a moment.</source>
+        <translation>Sinkronisasi tidak dapat selesai. Coba lagi sebentar lagi.</translation>
+    </message>
+    <message>
+        <source>Sign in to use Ask and weekly reflections.</source>
+        <translation>Masuk untuk memakai Tanya dan refleksi mingguan.</translation>
+    </message>
+    <message>
+        <source>You were signed out. Sign in again to use Ask and weekly reflections.</source>
+        <translation>Anda telah keluar. Masuk lagi untuk memakai Tanya dan refleksi mingguan.</translation>
+    </message>
+    <message>
+        <source>Sign in to turn your recordings into text.</source>
+        <translation>Masuk untuk mengubah rekaman Anda menjadi teks.</translation>
+    </message>
+    <message>
+        <source>You were signed out. Sign in again to turn your recordings into text.</source>
+        <translation>Anda telah keluar. Masuk lagi untuk mengubah rekaman Anda menjadi teks.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Dibatalkan.</translation>
+    </message>
+    <message>
+        <source>Something went wrong. Please try again.</source>
+        <translation>Terjadi kesalahan. Silakan coba lagi.</translation>
+    </message>
+    <message>
+        <source>Something went wrong while writing this entry.</source>
+        <translation>Terjadi kesalahan saat menulis catatan ini.</translation>
+    </message>
+    <message>
+        <source>The folder or file could not be found.</source>
+        <translation>Folder atau berkas tidak ditemukan.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm is not allowed to use this folder. Choose another one.</source>
+        <translation>Journal Glimm tidak diizinkan memakai folder ini. Pilih folder lain.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>Disk penuh.</translation>
+    </message>
+    <message>
+        <source>The service</source>
+        <translation>Layanan</translation>
+    </message>
+    <!-- Recording -->
+    <message>
+        <source>A recording is already running.</source>
+        <translation>Perekaman sedang berjalan.</translation>
+    </message>
+    <message>
+        <source>The microphone could not start. Check your input device.</source>
+        <translation>Mikrofon tidak dapat dimulai. Periksa perangkat masukan Anda.</translation>
+    </message>
+    <message>
+        <source>Nothing is being recorded.</source>
+        <translation>Tidak ada yang sedang direkam.</translation>
+    </message>
+    <message>
+        <source>The recording could not be saved as audio.</source>
+        <translation>Rekaman tidak dapat disimpan sebagai audio.</translation>
+    </message>
+    <!-- Durations -->
+    <message>
+        <source>%d min</source>
+        <translation>%d mnt</translation>
+    </message>
+    <message>
+        <source>%d h %02d m</source>
+        <translation>%d j %02d m</translation>
+    </message>
+    <!-- Moods -->
+    <message>
+        <source>Calm</source>
+        <translation>Tenang</translation>
+    </message>
+    <message>
+        <source>Happy</source>
+        <translation>Bahagia</translation>
+    </message>
+    <message>
+        <source>Grateful</source>
+        <translation>Bersyukur</translation>
+    </message>
+    <message>
+        <source>Sad</source>
+        <translation>Sedih</translation>
+    </message>
+    <message>
+        <source>Anxious</source>
+        <translation>Cemas</translation>
+    </message>
+    <message>
+        <source>Tired</source>
+        <translation>Lelah</translation>
+    </message>
+    <message>
+        <source>Angry</source>
+        <translation>Marah</translation>
+    </message>
+    <message>
+        <source>Neutral</source>
+        <translation>Netral</translation>
+    </message>
+    <!-- Account -->
+    <message>
+        <source>You were signed out on this Mac. Sign in again.</source>
+        <translation>Anda telah dikeluarkan di komputer ini. Masuk lagi.</translation>
+    </message>
+    <message>
+        <source>Too many tries. Wait a few minutes and try again.</source>
+        <translation>Terlalu banyak percobaan. Tunggu beberapa menit, lalu coba lagi.</translation>
+    </message>
+    <message>
+        <source>That code didn't work. Check the email or send a new code.</source>
+        <translation>Kode itu tidak berhasil. Periksa email atau kirim kode baru.</translation>
+    </message>
+    <message>
+        <source>That email address didn't work. Check it and try again.</source>
+        <translation>Alamat email itu tidak berhasil. Periksa lalu coba lagi.</translation>
+    </message>
+    <message>
+        <source>That device was already signed out.</source>
+        <translation>Perangkat itu sudah dikeluarkan.</translation>
+    </message>
+    <message>
+        <source>api.journalglimm.app is having trouble. Try again later.</source>
+        <translation>api.journalglimm.app sedang bermasalah. Coba lagi nanti.</translation>
+    </message>
+    <message>
+        <source>Can't reach api.journalglimm.app. Check your connection.</source>
+        <translation>Tidak dapat menghubungi api.journalglimm.app. Periksa koneksi Anda.</translation>
+    </message>
+    <message>
+        <source>just now</source>
+        <translation>baru saja</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "JournalGlimm/L10n/L10n.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <QString>
+
+// Failure messages show texts, not UTF-16 code units.
+inline void PrintTo(const QString& text, std::ostream* stream)
+{
+    *stream << '"' << text.toStdString() << '"';
+}
+
+namespace jg::test {
+
+// The fixture of tests that read interface texts: the program shows them in
+// English whatever the user's own preferences and system languages say. The
+// interface language is chosen once per process, so a test of another
+// language starts a child process (see L10nTest).
+class EnglishInterfaceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EXPECT_TRUE(L10n::setLaunchLanguage(AppLanguage::en)); }
+};
+
+} // namespace jg::test
