@@ -3,8 +3,9 @@
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Support/WordCount.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/L10n/MoodText.h"
+#include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
-#include "JournalServices/Refiner/MoodVocabulary.h"
 
 #include <algorithm>
 #include <numeric>
@@ -20,29 +21,10 @@ bool isBeingMade(PipelineStage stage)
            stage == PipelineStage::refining;
 }
 
-QString clockTime(const Entry& entry, const QTimeZone& timeZone, const QString& localeId)
-{
-    return ClockTime::string(entry.createdAt, localeId, timeZone);
-}
-
 QString wordsText(qsizetype count)
 {
-    if (count == 1) {
-        return L10n::string(QStringLiteral("1 word"));
-    }
-    return L10n::string(QStringLiteral("%d words")).replace(QLatin1String("%d"), QString::number(count));
-}
-
-std::optional<QString> moodFilterKey(const std::optional<QString>& mood)
-{
-    if (!mood || mood->trimmed().isEmpty()) {
-        return std::nullopt;
-    }
-    const QString trimmed = mood->trimmed();
-    if (auto known = MoodVocabulary::normalize(trimmed)) {
-        return known;
-    }
-    return trimmed.toLower();
+    return count == 1 ? L10n::string(QStringLiteral("1 word"))
+                      : L10n::format(QStringLiteral("%d words"), count);
 }
 
 bool isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
@@ -74,7 +56,7 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
         title = isBeingMade(stage) ? L10n::string(QStringLiteral("New entry"))
                                    : EntryID::fallbackTitle(entry, localeId, timeZone);
     }
-    QString clock = clockTime(entry, timeZone, localeId);
+    QString clock = TimeText::timeFormatter().format(entry.createdAt, timeZone);
     if (clock != title) {
         time = std::move(clock);
     }
@@ -84,7 +66,8 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
 
 SidebarEntryInfo::SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId)
     : entry(entry), row(entry, timeZone, localeId), day(SidebarMonth::dayStart(entry.createdAt, timeZone)),
-      month(SidebarMonth::monthStart(entry.createdAt, timeZone)), moodFilterKey(jg::moodFilterKey(entry.mood))
+      month(SidebarMonth::monthStart(entry.createdAt, timeZone)),
+      moodFilterKey(MoodText::filterKey(entry.mood))
 {
 }
 

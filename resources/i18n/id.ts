@@ -220,5 +220,34 @@
         <source>just now</source>
         <translation>baru saja</translation>
     </message>
+    <!-- Sidebar -->
+    <message>
+        <source>New entry</source>
+        <translation>Entri baru</translation>
+    </message>
+    <message>
+        <source>1 word</source>
+        <translation>1 kata</translation>
+    </message>
+    <message>
+        <source>%d words</source>
+        <translation>%d kata</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>Menunggu</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Gagal</translation>
+    </message>
+    <message>
+        <source>Tidying…</source>
+        <translation>Merapikan…</translation>
+    </message>
+    <message>
+        <source>Transcribing…</source>
+        <translation>Mentranskripsi…</translation>
+    </message>
 </context>
 </TS>

@@ -70,6 +70,17 @@ void BM_IndexBuild(benchmark::State& state)
 }
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The rows of a first load: every entry's info made anew.
+void BM_InfosBuild(benchmark::State& state)
+{
+    const QList<Entry>& entries = journal().entries;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            SidebarEntryInfo::build(entries, {}, QTimeZone::utc(), QStringLiteral("en_US")));
+    }
+}
+BENCHMARK(BM_InfosBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 void BM_KeystrokeSequence(benchmark::State& state)
 {
     SidebarSearchService service;
