@@ -1,5 +1,6 @@
 #include "JournalCore/Search/EntrySearch.h"
 
+#include "JournalCore/Search/ParallelChunks.h"
 #include "JournalCore/Support/TextUnits.h"
 
 #include <algorithm>
@@ -458,6 +459,88 @@ private:
     std::vector<qsizetype> m_foldedStarts;
 };
 
+// The fold of the start of a text, far enough to hold the first whole-
+// character occurrence of a token, with where each folded piece came from.
+struct FoldedPrefix {
+    QString folded;
+    std::vector<FoldedPiece> pieces;
+    // The folded offset of the occurrence; -1 when the text holds none.
+    qsizetype hit = -1;
+
+    // The piece that holds a folded offset: the last one starting at or
+    // before it (a piece that folded to nothing shares its start with the next).
+    std::vector<FoldedPiece>::const_iterator pieceOf(qsizetype foldedOffset) const
+    {
+        const auto it =
+            std::upper_bound(pieces.begin(), pieces.end() - 1, foldedOffset,
+                             [](qsizetype offset, const FoldedPiece& p) { return offset < p.folded; });
+        return std::max(pieces.begin(), it - 1);
+    }
+
+    // The original range of the folded range [begin, end) inside one piece.
+    static std::pair<qsizetype, qsizetype> originalInPiece(QStringView text,
+                                                           std::vector<FoldedPiece>::const_iterator p,
+                                                           qsizetype begin, qsizetype end)
+    {
+        if (p->oneToOne) {
+            return {p->original + begin - p->folded, p->original + end - p->folded};
+        }
+        const QString pieceText = text.mid(p->original, (p + 1)->original - p->original).toString();
+        const FoldedCandidate characters(pieceText);
+        const auto [start, length] = characters.originalRange(begin - p->folded, end - begin);
+        return {p->original + start, p->original + start + length};
+    }
+
+    // The UTF-16 start and length in the text of the folded range.
+    std::pair<qsizetype, qsizetype> originalRange(QStringView text, qsizetype at, qsizetype length) const
+    {
+        const qsizetype end = at + length;
+        const auto first = pieceOf(at);
+        const auto last = pieceOf(end - 1);
+        const qsizetype start =
+            originalInPiece(text, first, at, first == last ? end : (first + 1)->folded).first;
+        const qsizetype stop = originalInPiece(text, last, first == last ? at : last->folded, end).second;
+        return {start, stop - start};
+    }
+};
+
+// The text is folded a growing stretch at a time, so a hit near its start
+// (the usual case while typing) costs little however long the text is.
+FoldedPrefix foldUntilHit(QStringView token, QStringView text)
+{
+    FoldedPrefix prefix;
+    QString& folded = prefix.folded;
+    folded.reserve(std::min<qsizetype>(text.size(), 512));
+    qsizetype foldedUpTo = 0;
+    qsizetype from = 0;
+    for (qsizetype stretch = 256; prefix.hit < 0 && foldedUpTo < text.size(); stretch *= 4) {
+        const qsizetype cut = foldingCut(text, std::min(text.size(), foldedUpTo + stretch));
+        appendFolded(folded, text.mid(foldedUpTo, cut - foldedUpTo), &prefix.pieces, foldedUpTo);
+        foldedUpTo = cut;
+        for (;;) {
+            const qsizetype hit = QStringView(folded).indexOf(token, from);
+            if (hit < 0) {
+                from = std::max<qsizetype>(from, folded.size() - token.size() + 1);
+                break;
+            }
+            // A hit that reaches the end of what is folded so far may yet be
+            // followed by a mark that belongs to its last character.
+            if (hit + token.size() == folded.size() && foldedUpTo < text.size()) {
+                from = hit;
+                break;
+            }
+            if (TextUnits::isCharacterBoundary(folded, hit) &&
+                TextUnits::isCharacterBoundary(folded, hit + token.size())) {
+                prefix.hit = hit;
+                break;
+            }
+            from = hit + 1;
+        }
+    }
+    prefix.pieces.push_back(FoldedPiece{foldedUpTo, folded.size(), true});
+    return prefix;
+}
+
 } // namespace
 
 bool Folded::isPlainText(QByteArrayView utf8)
@@ -592,67 +675,11 @@ std::optional<std::pair<qsizetype, qsizetype>> locate(QStringView token, QString
     if (token.isEmpty()) {
         return std::pair{qsizetype(0), qsizetype(0)};
     }
-    // The text is folded a growing stretch at a time, so a hit near its start
-    // (the usual case while typing) costs little however long the text is.
-    QString folded;
-    folded.reserve(std::min<qsizetype>(text.size(), 512));
-    std::vector<FoldedPiece> pieces;
-    qsizetype foldedUpTo = 0;
-    qsizetype from = 0;
-    qsizetype at = -1;
-    for (qsizetype stretch = 256; at < 0; stretch *= 4) {
-        if (foldedUpTo == text.size()) {
-            return std::nullopt;
-        }
-        const qsizetype cut = foldingCut(text, std::min(text.size(), foldedUpTo + stretch));
-        appendFolded(folded, text.mid(foldedUpTo, cut - foldedUpTo), &pieces, foldedUpTo);
-        foldedUpTo = cut;
-        for (;;) {
-            const qsizetype hit = QStringView(folded).indexOf(token, from);
-            if (hit < 0) {
-                from = std::max<qsizetype>(from, folded.size() - token.size() + 1);
-                break;
-            }
-            // A hit that reaches the end of what is folded so far may yet be
-            // followed by a mark that belongs to its last character.
-            if (hit + token.size() == folded.size() && foldedUpTo < text.size()) {
-                from = hit;
-                break;
-            }
-            if (TextUnits::isCharacterBoundary(folded, hit) &&
-                TextUnits::isCharacterBoundary(folded, hit + token.size())) {
-                at = hit;
-                break;
-            }
-            from = hit + 1;
-        }
+    const FoldedPrefix prefix = foldUntilHit(token, text);
+    if (prefix.hit < 0) {
+        return std::nullopt;
     }
-    pieces.push_back(FoldedPiece{foldedUpTo, folded.size(), true});
-
-    // The piece that holds a folded offset: the last one starting at or before
-    // it (a piece that folded to nothing shares its start with the next).
-    const auto pieceOf = [&](qsizetype foldedOffset) {
-        const auto it =
-            std::upper_bound(pieces.begin(), pieces.end() - 1, foldedOffset,
-                             [](qsizetype offset, const FoldedPiece& p) { return offset < p.folded; });
-        return std::max(pieces.begin(), it - 1);
-    };
-    // The original range of the folded range [begin, end) inside one piece.
-    const auto original = [&](std::vector<FoldedPiece>::const_iterator p, qsizetype begin, qsizetype end) {
-        if (p->oneToOne) {
-            return std::pair{p->original + begin - p->folded, p->original + end - p->folded};
-        }
-        const QString pieceText = text.mid(p->original, (p + 1)->original - p->original).toString();
-        const FoldedCandidate characters(pieceText);
-        const auto [start, length] = characters.originalRange(begin - p->folded, end - begin);
-        return std::pair{p->original + start, p->original + start + length};
-    };
-    const qsizetype end = at + token.size();
-    const auto first = pieceOf(at);
-    const auto last = pieceOf(end - 1);
-    const qsizetype start = original(first, at, first == last ? end : (first + 1)->folded).first;
-    const qsizetype stop = original(last, first == last ? at : last->folded, end).second;
-    return std::pair{start, stop - start};
+    return prefix.originalRange(text, prefix.hit, token.size());
 }
 
 QList<Entry> filter(const QList<Entry>& entries, const QString& query)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "JournalCore/Entries/Entry.h"
-#include "JournalCore/Search/ParallelChunks.h"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +15,8 @@
 #include <utility>
 
 namespace jg {
+
+class ParallelChunks;
 
 // Finding entries by the words of a query. Case, accents and character width
 // never matter: the searchable text of an entry and the query are both folded
@@ -165,8 +166,8 @@ private:
         std::optional<QString> summary;
 
         static Source of(const Entry& entry);
+        // Equality with the entry's fields, compared in place.
         bool describes(const Entry& entry) const;
-        bool operator==(const Source&) const = default;
     };
     struct Document {
         QString id;

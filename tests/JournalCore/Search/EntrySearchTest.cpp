@@ -1,5 +1,7 @@
 #include "JournalCore/Search/EntrySearch.h"
 
+#include "JournalCore/Search/ParallelChunks.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 
