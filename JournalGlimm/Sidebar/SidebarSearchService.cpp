@@ -101,6 +101,7 @@ void SidebarSearchService::bringIndexUpTo(const QList<Entry>& entries, qint64 ge
     if (m_indexedGeneration < generation) {
         m_index.update(entries);
         m_indexedGeneration = generation;
+        m_infoAtPositionIsCurrent = false;
     }
 }
 
@@ -154,23 +155,46 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
     return result;
 }
 
+const QList<const SidebarEntryInfo*>& SidebarSearchService::infosByPosition(const SidebarEntryInfos& infos)
+{
+    if (!m_infoAtPositionIsCurrent || !infos.isSharedWith(m_positionedInfos)) {
+        m_positionedInfos = infos;
+        m_infoAtPosition.clear();
+        m_infoAtPosition.reserve(m_index.count());
+        for (const QString& id : m_index.ids()) {
+            const auto info = m_positionedInfos.constFind(id);
+            m_infoAtPosition.append(info == m_positionedInfos.cend() ? nullptr : &*info);
+        }
+        m_infoAtPositionIsCurrent = true;
+    }
+    return m_infoAtPosition;
+}
+
 QList<SidebarSearchService::Candidate> SidebarSearchService::keptCandidates(const SidebarRequest& request,
                                                                             const QList<qsizetype>* positions,
-                                                                            QStringList& ids) const
+                                                                            QStringList& ids)
 {
     const qsizetype count = positions ? positions->size() : request.entries.size();
     QList<Candidate> kept;
     kept.reserve(count);
     ids.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString& id = positions ? m_index.ids()[positions->at(i)] : request.entries[i].id;
-        const auto info = request.infos.constFind(id);
-        if (info == request.infos.cend() ||
-            (request.filter && !keeps(*request.filter, *info, request.remoteFirst))) {
-            continue;
+    const auto keep = [&](const SidebarEntryInfo* info, const EntrySearch::Folded* folded) {
+        if (info && (!request.filter || keeps(*request.filter, *info, request.remoteFirst))) {
+            kept.append(Candidate{info, folded});
+            ids.append(info->entry.id);
         }
-        kept.append(Candidate{&*info, positions ? m_index.folded(positions->at(i), info->entry) : nullptr});
-        ids.append(id);
+    };
+    if (positions) {
+        const QList<const SidebarEntryInfo*>& infoAt = infosByPosition(request.infos);
+        for (const qsizetype position : *positions) {
+            const SidebarEntryInfo* info = infoAt[position];
+            keep(info, info ? m_index.folded(position, info->entry) : nullptr);
+        }
+        return kept;
+    }
+    for (const Entry& entry : request.entries) {
+        const auto info = request.infos.constFind(entry.id);
+        keep(info == request.infos.cend() ? nullptr : &*info, nullptr);
     }
     return kept;
 }

@@ -59,10 +59,13 @@ private:
         const SidebarEntryInfo* info = nullptr;
         const EntrySearch::Folded* folded = nullptr;
     };
-    // The candidates (index positions, or the request's entries when null)
-    // that have an info and pass the filter, in order; their ids go to `ids`.
+    // Each index position's info among these infos (null for none).
+    const QList<const SidebarEntryInfo*>& infosByPosition(const SidebarEntryInfos& infos);
+    // The hits (index positions), or the request's entries when there are
+    // none, that have an info and pass the filter, in order; their ids go to
+    // `ids`.
     QList<Candidate> keptCandidates(const SidebarRequest& request, const QList<qsizetype>* positions,
-                                    QStringList& ids) const;
+                                    QStringList& ids);
     // Each candidate's passage, at its position.
     QList<std::optional<QString>> passages(const QList<Candidate>& candidates, const QString& query) const;
 
@@ -74,6 +77,13 @@ private:
     // Touched only on the worker thread.
     EntrySearch::Index m_index;
     qint64 m_indexedGeneration = -1;
+    // The infos of the last request and each index position's info in them,
+    // so that a keystroke finds its rows without a look-up per hit. Requests
+    // share the model's infos until they change, and the index changes only
+    // with the generation, so the table is made once per change of either.
+    SidebarEntryInfos m_positionedInfos;
+    QList<const SidebarEntryInfo*> m_infoAtPosition;
+    bool m_infoAtPositionIsCurrent = false;
     // Declared last, so its thread has ended before anything it uses goes.
     SerialQueue m_queue;
 };

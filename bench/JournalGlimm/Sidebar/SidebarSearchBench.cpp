@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -50,6 +51,15 @@ SidebarRequest requestFor(const QString& query)
     request.timeZone = QTimeZone::utc();
     request.localeId = QStringLiteral("en_US");
     return request;
+}
+
+// The processor time of the whole process (every thread), which a busy
+// machine inflates far less than the time on the clock.
+double processMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> values, double fraction)
@@ -103,16 +113,19 @@ void BM_KeystrokeSequence(benchmark::State& state)
     }
 
     std::vector<double> keystrokes;
+    std::vector<double> processorTimes;
     std::vector<double> matching;
     const std::uint64_t foldedBefore = EntrySearch::foldedEntryCount();
     double rows = 0;
     for (auto _ : state) {
         for (const QString& query : typedQueries()) {
             const SidebarRequest request = requestFor(query);
+            const double processorBefore = processMilliseconds();
             const auto started = std::chrono::steady_clock::now();
             const std::optional<SidebarResult> result = service.results(request);
             const auto ended = std::chrono::steady_clock::now();
             keystrokes.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
+            processorTimes.push_back(processMilliseconds() - processorBefore);
             matching.push_back(result->matchMilliseconds);
             rows += double(result->orderedIDs.size());
         }
@@ -122,6 +135,7 @@ void BM_KeystrokeSequence(benchmark::State& state)
     state.counters["p95_ms"] = percentile(keystrokes, 0.95);
     state.counters["max_ms"] = percentile(keystrokes, 1.0);
     state.counters["match_median_ms"] = percentile(matching, 0.5);
+    state.counters["processor_median_ms"] = percentile(processorTimes, 0.5);
     state.counters["rows_per_keystroke"] = rows / double(keystrokes.size());
     // Entries folded while typing: anything but 0 means a keystroke redid
     // work the index had already done.
