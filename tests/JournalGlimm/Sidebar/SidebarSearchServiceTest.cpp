@@ -248,6 +248,25 @@ TEST(SidebarSearchServiceTest, KeystrokesReuseTheIndexAndAnEditRefoldsOneEntry)
     EXPECT_EQ(EntrySearch::foldedEntryCount() - before, 1u);
 }
 
+TEST(SidebarSearchServiceTest, RowsComeFromTheInfosOfEachRequest)
+{
+    SidebarSearchService service(2);
+    Library library({entry("a", "kopi pagi"), entry("b", "teh")});
+    const std::optional<SidebarResult> first = service.results(library.request("kopi"));
+    ASSERT_TRUE(first);
+    // The same entries and generation with infos made afresh: the rows follow them.
+    Entry renamed = library.entries[0];
+    renamed.title = QStringLiteral("Renamed");
+    library.infos = SidebarEntryInfo::build({renamed, library.entries[1]}, {}, QTimeZone::utc(), "en_US");
+    const std::optional<SidebarResult> second = service.results(library.request("kopi"));
+    ASSERT_TRUE(second);
+    ASSERT_EQ(rowsOf(*second).size(), 1);
+    EXPECT_EQ(rowsOf(*first).first().title, QStringLiteral("kopi pagi"));
+    EXPECT_EQ(rowsOf(*second).first().title, QStringLiteral("Renamed"));
+    library.infos.remove("a");
+    EXPECT_EQ(idsOf(service.results(library.request("kopi"))), QStringList{});
+}
+
 TEST(SidebarSearchServiceTest, AStoppedRequestReturnsNothingButLeavesTheIndexUpToDate)
 {
     SidebarSearchService service(2);
