@@ -143,7 +143,8 @@ void BM_KeystrokeSequence(benchmark::State& state)
 }
 BENCHMARK(BM_KeystrokeSequence)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
-// Each keystroke of the sequence alone.
+// Each keystroke of the sequence alone, repeated; the time includes freeing
+// the previous answer, which the model does when it publishes the next.
 void BM_Keystroke(benchmark::State& state)
 {
     static SidebarSearchService service;
