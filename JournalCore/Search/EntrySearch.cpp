@@ -1,13 +1,18 @@
 #include "JournalCore/Search/EntrySearch.h"
 
+#include "JournalCore/Search/ParallelChunks.h"
 #include "JournalCore/Support/TextUnits.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -93,15 +98,34 @@ QString foldWithICU(QStringView text)
 
 void appendFoldedASCII(QString& out, QStringView text)
 {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        out.append(QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u));
+    // Written through a pointer in one pass, which the compiler vectorises:
+    // this is where most of a journal's text is folded.
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char16_t* written = reinterpret_cast<char16_t*>(out.data()) + at;
+    const char16_t* read = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = read[i];
+        written[i] = u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
     }
 }
 
 qsizetype nextNonASCII(QStringView text, qsizetype from)
 {
-    while (from < text.size() && text[from].unicode() < 0x80) {
+    const char16_t* units = text.utf16();
+#if defined(__SSE2__)
+    // Eight units at a time: most of a journal is ASCII.
+    const __m128i highBits = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; from + 8 <= text.size(); from += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
+        const auto ascii = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, highBits), _mm_setzero_si128())));
+        if (ascii != 0xFFFF) {
+            return from + __builtin_ctz(~ascii) / 2;
+        }
+    }
+#endif
+    while (from < text.size() && units[from] < 0x80) {
         ++from;
     }
     return from;
@@ -115,26 +139,60 @@ qsizetype nextASCII(QStringView text, qsizetype from)
     return from;
 }
 
+// Where a piece of the folded text came from: folded UTF-16 offset `folded`
+// starts the fold of original offset `original`. In an ASCII piece
+// (`oneToOne`) offsets correspond one to one; another piece folded as a whole.
+struct FoldedPiece {
+    qsizetype original = 0;
+    qsizetype folded = 0;
+    bool oneToOne = true;
+};
+
 // Journal text is mostly ASCII, which folds by lower-casing; only the runs of
 // other characters go through ICU. Each run takes the ASCII character before
 // it along, as that may be the base of combining marks in the run. No ASCII
 // character composes with or reorders around what precedes it, so the pieces
 // fold exactly as the whole text would.
-void appendFolded(QString& out, QStringView text)
+// `pieces`, when given, learns where each piece came from; `originalBase` is
+// the offset of `text` in the original it is part of.
+void appendFolded(QString& out, QStringView text, std::vector<FoldedPiece>* pieces = nullptr,
+                  qsizetype originalBase = 0)
 {
+    const auto piece = [&](qsizetype original, bool oneToOne) {
+        if (pieces) {
+            pieces->push_back(FoldedPiece{originalBase + original, out.size(), oneToOne});
+        }
+    };
     qsizetype done = 0;
     while (done < text.size()) {
         const qsizetype other = nextNonASCII(text, done);
         if (other == text.size()) {
+            piece(done, true);
             appendFoldedASCII(out, text.mid(done));
             return;
         }
         const qsizetype runStart = std::max(done, other - 1);
         const qsizetype runEnd = nextASCII(text, other);
-        appendFoldedASCII(out, text.mid(done, runStart - done));
+        if (runStart > done) {
+            piece(done, true);
+            appendFoldedASCII(out, text.mid(done, runStart - done));
+        }
+        piece(runStart, false);
         out.append(foldWithICU(text.mid(runStart, runEnd - runStart)));
         done = runEnd;
     }
+}
+
+// The first offset from `from` on where a text may be cut so that folding the
+// two parts one after the other gives the fold of the whole: between two ASCII
+// characters (no run of other characters reaches over it), or the end.
+qsizetype foldingCut(QStringView text, qsizetype from)
+{
+    from = std::max<qsizetype>(from, 1);
+    while (from < text.size() && !(text[from - 1].unicode() < 0x80 && text[from].unicode() < 0x80)) {
+        ++from;
+    }
+    return std::min(from, text.size());
 }
 
 // User-perceived characters of a text: their UTF-16 start offsets plus the
@@ -201,13 +259,91 @@ QString normalized(const Graphemes& characters, qsizetype from, qsizetype to, qs
     return out;
 }
 
-bool occursBytewise(const QByteArray& token, const QByteArray& text)
+// The first occurrence of `needle` in `haystack`, or null. glibc's memmem is
+// slow on short needles in long texts; comparing the needle's first and last
+// bytes at sixteen positions at once leaves few places to compare in full.
+const char* findBytes(const char* haystack, size_t size, const char* needle, size_t length)
 {
-    if (token.size() > text.size()) {
-        return false;
+    if (length == 0) {
+        return haystack;
     }
-    return memmem(text.constData(), static_cast<size_t>(text.size()), token.constData(),
-                  static_cast<size_t>(token.size())) != nullptr;
+    if (length > size) {
+        return nullptr;
+    }
+    if (length == 1) {
+        return static_cast<const char*>(std::memchr(haystack, needle[0], size));
+    }
+    const size_t starts = size - length + 1;
+    const char first = needle[0];
+    const char last = needle[length - 1];
+    size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i lasts = _mm_set1_epi8(last);
+    for (; at + 16 <= starts; at += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + at + length - 1));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts))));
+        while (mask != 0) {
+            const size_t candidate = at + static_cast<size_t>(__builtin_ctz(mask));
+            if (std::memcmp(haystack + candidate + 1, needle + 1, length - 2) == 0) {
+                return haystack + candidate;
+            }
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at < starts; ++at) {
+        if (haystack[at] == first && haystack[at + length - 1] == last &&
+            std::memcmp(haystack + at + 1, needle + 1, length - 2) == 0) {
+            return haystack + at;
+        }
+    }
+    return nullptr;
+}
+
+bool isASCII(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0x80) == 0;
+}
+
+// The number of UTF-16 units of the UTF-8 bytes [from, to).
+qsizetype utf16Length(const char* bytes, qsizetype from, qsizetype to)
+{
+    qsizetype units = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if ((byte & 0xC0) != 0x80) {
+            units += byte >= 0xF0 ? 2 : 1;
+        }
+    }
+    return units;
+}
+
+// Whether the bytes [start, end) of a folded UTF-8 text begin and end on
+// character boundaries. A boundary between two ASCII characters is certain
+// (the hit holds no line break, so it is never inside CR LF); elsewhere the
+// character rules are asked over the line around the hit: a line feed always
+// ends a character, so the line decides as the whole text would.
+bool isWholeCharacterHit(const QByteArray& text, qsizetype start, qsizetype end)
+{
+    const char* bytes = text.constData();
+    const qsizetype size = text.size();
+    const bool startIsCertain = start == 0 || (isASCII(bytes[start - 1]) && isASCII(bytes[start]));
+    const bool endIsCertain = end == size || (isASCII(bytes[end - 1]) && isASCII(bytes[end]));
+    if (startIsCertain && endIsCertain) {
+        return true;
+    }
+    const void* lineFeedBefore = memrchr(bytes, '\n', static_cast<size_t>(start));
+    const qsizetype lineStart = lineFeedBefore ? static_cast<const char*>(lineFeedBefore) - bytes + 1 : 0;
+    const void* lineFeedAfter = std::memchr(bytes + end, '\n', static_cast<size_t>(size - end));
+    const qsizetype lineEnd = lineFeedAfter ? static_cast<const char*>(lineFeedAfter) - bytes : size;
+    const QString line = QString::fromUtf8(bytes + lineStart, lineEnd - lineStart);
+    const qsizetype hitStart = utf16Length(bytes, lineStart, start);
+    const qsizetype hitEnd = hitStart + utf16Length(bytes, start, end);
+    return (startIsCertain || TextUnits::isCharacterBoundary(line, hitStart)) &&
+           (endIsCertain || TextUnits::isCharacterBoundary(line, hitEnd));
 }
 
 // Offset of the first occurrence of a folded token in a folded text that
@@ -247,24 +383,33 @@ QList<Token> prepareTokens(const QString& query)
     return tokens;
 }
 
-bool holdsEveryToken(const Folded& folded, const QList<Token>& tokens)
+// Whether the token occurs as whole characters: the first byte hit that
+// starts and ends on character boundaries counts.
+bool occursIn(const Folded& folded, const Token& token)
 {
-    std::optional<QString> unicodeText;
-    for (const Token& token : tokens) {
-        if (token.isPlain && folded.isPlain) {
-            if (!occursBytewise(token.utf8, folded.text)) {
-                return false;
-            }
-            continue;
-        }
-        if (!unicodeText) {
-            unicodeText = QString::fromUtf8(folded.text);
-        }
-        if (!occurs(token.text, *unicodeText)) {
+    const char* bytes = folded.text.constData();
+    const auto size = static_cast<size_t>(folded.text.size());
+    const auto length = static_cast<size_t>(token.utf8.size());
+    for (size_t from = 0; from + length <= size;) {
+        const char* hit = findBytes(bytes + from, size - from, token.utf8.constData(), length);
+        if (!hit) {
             return false;
         }
+        const qsizetype start = hit - bytes;
+        if ((token.isPlain && folded.isPlain) ||
+            isWholeCharacterHit(folded.text, start, start + qsizetype(length))) {
+            return true;
+        }
+        from = size_t(start) + 1;
     }
-    return true;
+    return false;
+}
+
+// A document is dropped at its first missing token.
+bool holdsEveryToken(const Folded& folded, const QList<Token>& tokens)
+{
+    return std::all_of(tokens.begin(), tokens.end(),
+                       [&](const Token& token) { return occursIn(folded, token); });
 }
 
 bool isPlainCodePoint(char32_t c)
@@ -314,15 +459,89 @@ private:
     std::vector<qsizetype> m_foldedStarts;
 };
 
-} // namespace
+// The fold of the start of a text, far enough to hold the first whole-
+// character occurrence of a token, with where each folded piece came from.
+struct FoldedPrefix {
+    QString folded;
+    std::vector<FoldedPiece> pieces;
+    // The folded offset of the occurrence; -1 when the text holds none.
+    qsizetype hit = -1;
 
-Folded Folded::make(const QString& foldedText)
+    // The piece that holds a folded offset: the last one starting at or
+    // before it (a piece that folded to nothing shares its start with the next).
+    std::vector<FoldedPiece>::const_iterator pieceOf(qsizetype foldedOffset) const
+    {
+        const auto it =
+            std::upper_bound(pieces.begin(), pieces.end() - 1, foldedOffset,
+                             [](qsizetype offset, const FoldedPiece& p) { return offset < p.folded; });
+        return std::max(pieces.begin(), it - 1);
+    }
+
+    // The original range of the folded range [begin, end) inside one piece.
+    static std::pair<qsizetype, qsizetype> originalInPiece(QStringView text,
+                                                           std::vector<FoldedPiece>::const_iterator p,
+                                                           qsizetype begin, qsizetype end)
+    {
+        if (p->oneToOne) {
+            return {p->original + begin - p->folded, p->original + end - p->folded};
+        }
+        const QString pieceText = text.mid(p->original, (p + 1)->original - p->original).toString();
+        const FoldedCandidate characters(pieceText);
+        const auto [start, length] = characters.originalRange(begin - p->folded, end - begin);
+        return {p->original + start, p->original + start + length};
+    }
+
+    // The UTF-16 start and length in the text of the folded range.
+    std::pair<qsizetype, qsizetype> originalRange(QStringView text, qsizetype at, qsizetype length) const
+    {
+        const qsizetype end = at + length;
+        const auto first = pieceOf(at);
+        const auto last = pieceOf(end - 1);
+        const qsizetype start =
+            originalInPiece(text, first, at, first == last ? end : (first + 1)->folded).first;
+        const qsizetype stop = originalInPiece(text, last, first == last ? at : last->folded, end).second;
+        return {start, stop - start};
+    }
+};
+
+// The text is folded a growing stretch at a time, so a hit near its start
+// (the usual case while typing) costs little however long the text is.
+FoldedPrefix foldUntilHit(QStringView token, QStringView text)
 {
-    Folded folded;
-    folded.text = foldedText.toUtf8();
-    folded.isPlain = isPlainText(QByteArrayView(folded.text));
-    return folded;
+    FoldedPrefix prefix;
+    QString& folded = prefix.folded;
+    folded.reserve(std::min<qsizetype>(text.size(), 512));
+    qsizetype foldedUpTo = 0;
+    qsizetype from = 0;
+    for (qsizetype stretch = 256; prefix.hit < 0 && foldedUpTo < text.size(); stretch *= 4) {
+        const qsizetype cut = foldingCut(text, std::min(text.size(), foldedUpTo + stretch));
+        appendFolded(folded, text.mid(foldedUpTo, cut - foldedUpTo), &prefix.pieces, foldedUpTo);
+        foldedUpTo = cut;
+        for (;;) {
+            const qsizetype hit = QStringView(folded).indexOf(token, from);
+            if (hit < 0) {
+                from = std::max<qsizetype>(from, folded.size() - token.size() + 1);
+                break;
+            }
+            // A hit that reaches the end of what is folded so far may yet be
+            // followed by a mark that belongs to its last character.
+            if (hit + token.size() == folded.size() && foldedUpTo < text.size()) {
+                from = hit;
+                break;
+            }
+            if (TextUnits::isCharacterBoundary(folded, hit) &&
+                TextUnits::isCharacterBoundary(folded, hit + token.size())) {
+                prefix.hit = hit;
+                break;
+            }
+            from = hit + 1;
+        }
+    }
+    prefix.pieces.push_back(FoldedPiece{foldedUpTo, folded.size(), true});
+    return prefix;
 }
+
+} // namespace
 
 bool Folded::isPlainText(QByteArrayView utf8)
 {
@@ -368,7 +587,51 @@ QString searchableText(const Entry& entry)
 Folded foldedSearchableText(const Entry& entry)
 {
     foldedEntries.fetch_add(1, std::memory_order_relaxed);
-    return Folded::make(fold(searchableText(entry)));
+    // Each field folds on its own: the line feeds between them are ASCII and
+    // end every character, so the pieces join to the fold of the whole text.
+    const QString tidy = entry.transcript.tidy.value_or(QString());
+    const QString tags = entry.tags.join(u' ');
+    const QString summary = entry.summary.value_or(QString());
+    const QStringView texts[] = {entry.title, tidy, entry.transcript.raw, tags, summary};
+    Folded folded;
+    QString field;
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        if (i > 0) {
+            folded.text.append('\n');
+        }
+        field.clear();
+        appendFolded(field, texts[i]);
+        const qsizetype start = folded.text.size();
+        folded.text.append(field.toUtf8());
+        folded.fields[i] =
+            Folded::Field{start, folded.text.size() - start, nextNonASCII(texts[i], 0) == texts[i].size()};
+    }
+    folded.isPlain = Folded::isPlainText(QByteArrayView(folded.text));
+    return folded;
+}
+
+FieldHit findInField(const Folded& folded, SearchField which, QByteArrayView token)
+{
+    const Folded::Field& field = folded.fields[static_cast<size_t>(which)];
+    const char* bytes = folded.text.constData() + field.start;
+    const auto size = static_cast<size_t>(field.size);
+    const auto length = static_cast<size_t>(token.size());
+    for (size_t from = 0; from + length <= size;) {
+        const char* hit = findBytes(bytes + from, size - from, token.data(), length);
+        if (!hit) {
+            break;
+        }
+        const qsizetype start = hit - folded.text.constData();
+        if (isWholeCharacterHit(folded.text, start, start + qsizetype(length))) {
+            FieldHit found{true, std::nullopt};
+            if (field.wasASCII) {
+                found.offset = start - field.start;
+            }
+            return found;
+        }
+        from = size_t(hit - bytes) + 1;
+    }
+    return FieldHit{};
 }
 
 std::uint64_t foldedEntryCount()
@@ -405,6 +668,18 @@ QStringList tokenize(const QString& query)
 bool occurs(QStringView token, QStringView foldedText)
 {
     return firstOccurrence(token, foldedText) >= 0;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> locate(QStringView token, QStringView text)
+{
+    if (token.isEmpty()) {
+        return std::pair{qsizetype(0), qsizetype(0)};
+    }
+    const FoldedPrefix prefix = foldUntilHit(token, text);
+    if (prefix.hit < 0) {
+        return std::nullopt;
+    }
+    return prefix.originalRange(text, prefix.hit, token.size());
 }
 
 QList<Entry> filter(const QList<Entry>& entries, const QString& query)
@@ -508,35 +783,71 @@ Index::Source Index::Source::of(const Entry& entry)
                   entry.transcript.raw, entry.tags,  entry.summary};
 }
 
+// Compares in place, without copying the entry's fields. Texts that share
+// their data (the same list handed in again) compare without reading it.
+bool Index::Source::describes(const Entry& entry) const
+{
+    return revision == entry.revision && title == entry.title && raw == entry.transcript.raw &&
+           tidy == entry.transcript.tidy && tags == entry.tags && summary == entry.summary;
+}
+
 Index::Index(const QList<Entry>& entries)
 {
     update(entries);
 }
 
+bool Index::isUnchanged(const QList<Entry>& entries) const
+{
+    if (entries.size() != m_documents.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Document& document = m_documents[i];
+        if (document.id != entries[i].id || !document.source.describes(entries[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 qsizetype Index::update(const QList<Entry>& entries)
 {
-    QHash<QString, Document> documents;
+    if (isUnchanged(entries)) {
+        return 0;
+    }
+    QList<Document> documents;
     documents.reserve(entries.size());
+    QHash<QString, qsizetype> positions;
+    positions.reserve(entries.size());
     QStringList ids;
     ids.reserve(entries.size());
     qsizetype folded = 0;
     for (const Entry& entry : entries) {
-        if (documents.contains(entry.id)) {
+        if (positions.contains(entry.id)) {
             continue;
         }
-        Source source = Source::of(entry);
-        const auto old = m_documents.constFind(entry.id);
-        if (old != m_documents.cend() && old->source == source) {
-            documents.insert(entry.id, *old);
+        const Document* old = document(entry.id);
+        if (old && old->source.describes(entry)) {
+            // The entry's own copies of the texts are kept, so that the next
+            // update with this list compares them without reading them.
+            documents.append(Document{entry.id, Source::of(entry), old->folded});
         } else {
-            documents.insert(entry.id, Document{std::move(source), foldedSearchableText(entry)});
+            documents.append(Document{entry.id, Source::of(entry), foldedSearchableText(entry)});
             ++folded;
         }
+        positions.insert(entry.id, documents.size() - 1);
         ids.append(entry.id);
     }
     m_documents = std::move(documents);
+    m_positions = std::move(positions);
     m_ids = std::move(ids);
     return folded;
+}
+
+const Index::Document* Index::document(const QString& id) const
+{
+    const auto position = m_positions.constFind(id);
+    return position == m_positions.cend() ? nullptr : &m_documents[*position];
 }
 
 QList<Entry> Index::filter(const QList<Entry>& entries, const QString& query) const
@@ -547,10 +858,10 @@ QList<Entry> Index::filter(const QList<Entry>& entries, const QString& query) co
     }
     QList<Entry> matches;
     for (const Entry& entry : entries) {
-        const auto document = m_documents.constFind(entry.id);
-        const bool current = document != m_documents.cend() && document->source == Source::of(entry);
-        const bool match = current ? holdsEveryToken(document->folded, tokens)
-                                   : holdsEveryToken(foldedSearchableText(entry), tokens);
+        const Document* indexed = document(entry.id);
+        const bool match = indexed && indexed->source.describes(entry)
+                               ? holdsEveryToken(indexed->folded, tokens)
+                               : holdsEveryToken(foldedSearchableText(entry), tokens);
         if (match) {
             matches.append(entry);
         }
@@ -560,27 +871,75 @@ QList<Entry> Index::filter(const QList<Entry>& entries, const QString& query) co
 
 QStringList Index::filter(const QString& query) const
 {
-    const QList<Token> tokens = prepareTokens(query);
-    if (tokens.isEmpty()) {
+    return idsAt(matching(query, nullptr));
+}
+
+QStringList Index::filter(const QString& query, const ParallelChunks& chunks) const
+{
+    return idsAt(matching(query, &chunks));
+}
+
+QList<qsizetype> Index::matchingPositions(const QString& query, const ParallelChunks& chunks) const
+{
+    if (auto positions = matching(query, &chunks)) {
+        return std::move(*positions);
+    }
+    QList<qsizetype> all(m_documents.size());
+    std::iota(all.begin(), all.end(), qsizetype(0));
+    return all;
+}
+
+const Folded* Index::folded(qsizetype position, const Entry& entry) const
+{
+    if (position < 0 || position >= m_documents.size()) {
+        return nullptr;
+    }
+    const Document& indexed = m_documents[position];
+    return indexed.id == entry.id && indexed.source.describes(entry) ? &indexed.folded : nullptr;
+}
+
+QStringList Index::idsAt(const std::optional<QList<qsizetype>>& positions) const
+{
+    if (!positions) {
         return m_ids;
     }
-    QStringList matches;
-    for (const QString& id : m_ids) {
-        const auto document = m_documents.constFind(id);
-        if (document != m_documents.cend() && holdsEveryToken(document->folded, tokens)) {
-            matches.append(id);
-        }
+    QStringList ids;
+    ids.reserve(positions->size());
+    for (const qsizetype position : *positions) {
+        ids.append(m_ids[position]);
     }
-    return matches;
+    return ids;
+}
+
+std::optional<QList<qsizetype>> Index::matching(const QString& query, const ParallelChunks* chunks) const
+{
+    const QList<Token> tokens = prepareTokens(query);
+    if (tokens.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto matchRange = [&](qsizetype from, qsizetype to) {
+        QList<qsizetype> matches;
+        for (qsizetype i = from; i < to; ++i) {
+            if (holdsEveryToken(m_documents[i].folded, tokens)) {
+                matches.append(i);
+            }
+        }
+        return matches;
+    };
+    if (!chunks) {
+        return matchRange(0, m_documents.size());
+    }
+    constexpr qsizetype minimumChunk = 256;
+    return chunks->map<qsizetype>(m_documents.size(), minimumChunk, matchRange);
 }
 
 std::optional<QString> Index::snippet(const QString& id, const QString& query, int maxChars) const
 {
-    const auto document = m_documents.constFind(id);
-    if (document == m_documents.cend() || maxChars < 1) {
+    const Document* indexed = document(id);
+    if (!indexed || maxChars < 1) {
         return std::nullopt;
     }
-    const Source& source = document->source;
+    const Source& source = indexed->source;
     const QString tidy = TextUnits::trimmedWhiteSpace(source.tidy.value_or(QString())).toString();
     QStringList candidates;
     for (const QString& candidate :

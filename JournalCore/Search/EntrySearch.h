@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/Entry.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <QByteArray>
@@ -11,18 +12,36 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <utility>
 
 namespace jg {
+
+class ParallelChunks;
 
 // Finding entries by the words of a query. Case, accents and character width
 // never matter: the searchable text of an entry and the query are both folded
 // before they are compared.
 namespace EntrySearch {
 
+// The searchable fields of an entry, in the order its searchable text joins them.
+enum class SearchField { title, tidy, raw, tags, summary };
+
 // A folded searchable text, kept as contiguous UTF-8 so that a byte search can
 // read it directly.
 struct Folded {
+    // Where one field's fold lies in `text`. When the field's own text was
+    // ASCII its fold is too, and offsets in the fold are offsets in the field.
+    struct Field {
+        qsizetype start = 0;
+        qsizetype size = 0;
+        bool wasASCII = true;
+
+        bool operator==(const Field&) const = default;
+    };
+
     QByteArray text;
+    // Indexed by SearchField.
+    std::array<Field, 5> fields{};
     // True when a byte search over `text` gives the same answer as a character
     // search: every code point lies in the ASCII, Latin-1 punctuation or
     // general punctuation and currency ranges (no combining or joining code
@@ -31,7 +50,6 @@ struct Folded {
 
     bool operator==(const Folded&) const = default;
 
-    static Folded make(const QString& foldedText);
     // The test behind `isPlain`, for UTF-8 bytes and for text.
     static bool isPlainText(QByteArrayView utf8);
     static bool isPlainText(QStringView text);
@@ -58,6 +76,21 @@ QStringList tokenize(const QString& query);
 // Whether a folded token occurs in a folded text as a run of whole characters
 // (canonically equivalent forms match). Both must come from `fold`.
 bool occurs(QStringView token, QStringView foldedText);
+
+// Where a folded token (as UTF-8) first occurs, as whole characters, in one
+// field of a folded searchable text.
+struct FieldHit {
+    bool found = false;
+    // The UTF-16 offset of the hit in the field's own text, known when that
+    // text was ASCII; otherwise `locate` finds it in the field's text.
+    std::optional<qsizetype> offset;
+};
+FieldHit findInField(const Folded& folded, SearchField field, QByteArrayView token);
+
+// Where a folded token first occurs, as whole characters, in the folded form
+// of `text`: the UTF-16 start and length of the characters of `text` that
+// fold to it. Nothing when it does not occur.
+std::optional<std::pair<qsizetype, qsizetype>> locate(QStringView token, QStringView text);
 
 // The entries whose folded searchable text holds every token of the query, in
 // their given order; all of them when the query has no tokens. Folds every
@@ -91,14 +124,15 @@ public:
     explicit Index(const QList<Entry>& entries);
 
     // Makes the index hold exactly these entries (the first of repeated ids
-    // wins) and returns how many of them were folded anew.
+    // wins) and returns how many of them were folded anew. The same entries
+    // in the same order change nothing.
     qsizetype update(const QList<Entry>& entries);
 
     // The ids of the last update, in the order the entries were given.
     const QStringList& ids() const { return m_ids; }
     qsizetype count() const { return m_ids.size(); }
     bool isEmpty() const { return m_ids.isEmpty(); }
-    bool contains(const QString& id) const { return m_documents.contains(id); }
+    bool contains(const QString& id) const { return m_positions.contains(id); }
 
     // The entries that hold every token of the query, in their given order. An
     // entry the index does not hold, or whose text changed since the last
@@ -106,6 +140,15 @@ public:
     QList<Entry> filter(const QList<Entry>& entries, const QString& query) const;
     // The indexed ids, in `ids` order, whose documents hold every token.
     QStringList filter(const QString& query) const;
+    // The same, matched in runs of at least 256 documents spread over the
+    // chunks' threads.
+    QStringList filter(const QString& query, const ParallelChunks& chunks) const;
+    // The same as positions in `ids`.
+    QList<qsizetype> matchingPositions(const QString& query, const ParallelChunks& chunks) const;
+
+    // The folded searchable text of the document at a position in `ids` when
+    // it was made from the entry as it is now; null otherwise.
+    const Folded* folded(qsizetype position, const Entry& entry) const;
 
     // A passage of the entry's indexed text around the earliest hit of the
     // query, searched in the text as shown; the start of the text when nothing
@@ -123,15 +166,26 @@ private:
         std::optional<QString> summary;
 
         static Source of(const Entry& entry);
-        bool operator==(const Source&) const = default;
+        // Equality with the entry's fields, compared in place.
+        bool describes(const Entry& entry) const;
     };
     struct Document {
+        QString id;
         Source source;
         Folded folded;
     };
 
+    // Positions of the documents holding every token; null when the query has
+    // no tokens.
+    std::optional<QList<qsizetype>> matching(const QString& query, const ParallelChunks* chunks) const;
+    QStringList idsAt(const std::optional<QList<qsizetype>>& positions) const;
+    const Document* document(const QString& id) const;
+    bool isUnchanged(const QList<Entry>& entries) const;
+
+    // In `ids` order; `m_positions` finds an id's document.
+    QList<Document> m_documents;
+    QHash<QString, qsizetype> m_positions;
     QStringList m_ids;
-    QHash<QString, Document> m_documents;
 };
 
 } // namespace EntrySearch

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <QString>
 #include <QStringDecoder>
 #include <unicode/brkiter.h>
@@ -167,6 +168,52 @@ bool isCharacterBoundary(QStringView text, qsizetype offset)
         return !isInsideSurrogatePair(text, offset);
     }
     return iterator->isBoundary(static_cast<int32_t>(offset));
+}
+
+qsizetype characterOffset(QStringView text, qsizetype offset, qsizetype count)
+{
+    offset = std::clamp<qsizetype>(offset, 0, text.size());
+    // Steps between two code units below U+0300 are boundaries (but for CR
+    // LF); the rest asks the break iterator, set up once and only if needed.
+    const auto simple = [&](qsizetype i) {
+        return i < 0 || i >= text.size() || text[i].unicode() < 0x300;
+    };
+    std::optional<BoundedText> bounded;
+    icu::BreakIterator* iterator = nullptr;
+    const auto complexStep = [&](bool forward) -> qsizetype {
+        if (!bounded) {
+            iterator = characterIterator();
+            if (iterator) {
+                bounded.emplace(*iterator, text);
+            }
+        }
+        if (!iterator || !bounded->ok()) {
+            // Without break data every code point counts as a character.
+            qsizetype next = forward ? offset + 1 : offset - 1;
+            if (next > 0 && next < text.size() && isInsideSurrogatePair(text, next)) {
+                next += forward ? 1 : -1;
+            }
+            return next;
+        }
+        const int32_t next =
+            forward ? iterator->following(int32_t(offset)) : iterator->preceding(int32_t(offset));
+        return next == icu::BreakIterator::DONE ? (forward ? text.size() : 0) : qsizetype(next);
+    };
+    for (; count > 0 && offset < text.size(); --count) {
+        if (simple(offset) && simple(offset + 1)) {
+            offset += text[offset] == u'\r' && offset + 1 < text.size() && text[offset + 1] == u'\n' ? 2 : 1;
+        } else {
+            offset = complexStep(true);
+        }
+    }
+    for (; count < 0 && offset > 0; ++count) {
+        if (simple(offset - 1) && simple(offset - 2)) {
+            offset -= text[offset - 1] == u'\n' && offset >= 2 && text[offset - 2] == u'\r' ? 2 : 1;
+        } else {
+            offset = complexStep(false);
+        }
+    }
+    return offset;
 }
 
 QStringView firstCharacters(QStringView text, qsizetype count)

@@ -26,6 +26,12 @@ qsizetype characterCount(QStringView text);
 // and offsets outside it, count as boundaries.
 bool isCharacterBoundary(QStringView text, qsizetype offset);
 
+// The offset `count` characters after (count > 0) or before (count < 0) the
+// character boundary at `offset`, stopping at the text's ends. Only the
+// characters passed over are looked at, so stepping a little way inside a
+// long text costs little.
+qsizetype characterOffset(QStringView text, qsizetype offset, qsizetype count);
+
 // The first or last `count` characters; the whole text when it is shorter,
 // nothing for a count below 1.
 QStringView firstCharacters(QStringView text, qsizetype count);

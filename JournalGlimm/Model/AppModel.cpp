@@ -19,7 +19,7 @@
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalGlimm/Shell/DiagnosticsController.h"
 #include "JournalGlimm/Shell/UpdatesController.h"
-#include "JournalGlimm/Sidebar/SidebarSearch.h"
+#include "JournalGlimm/Sidebar/SidebarSearchService.h"
 #include "JournalGlimm/Sync/CloudController.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/TagManagerController.h"

@@ -13,7 +13,7 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/FolderBookmark.h"
 #include "JournalGlimm/Shell/ErrorDescription.h"
-#include "JournalGlimm/Sidebar/SidebarSearch.h"
+#include "JournalGlimm/Sidebar/SidebarSearchService.h"
 #include "JournalServices/Secrets/EnvironmentSecretStore.h"
 #include "Platform/FileManager/FileManager.h"
 

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Sync/EntryOrigin.h"
+#include "JournalGlimm/Sidebar/EntryFilter.h"
 
 #include <optional>
 #include <QDateTime>
@@ -63,40 +64,6 @@ struct DeleteUndo {
     // fallback title when that is blank (never an empty text), expiring
     // `undoSeconds` later.
     static DeleteUndo make(const Entry& entry, const QDateTime& deletedAt);
-};
-
-// The one filter the sidebar applies on top of the search text: entries
-// with a tag, with a mood key, begun by voice or typing, or from an origin.
-// Equal when the case and its payload are equal ("work" as a tag and as a
-// mood are two filters).
-struct EntryFilter {
-    struct Tag {
-        QString tag;
-        bool operator==(const Tag&) const = default;
-    };
-    struct Mood {
-        QString mood;
-        bool operator==(const Mood&) const = default;
-    };
-    struct Source {
-        EntrySource source = EntrySource::voice;
-        bool operator==(const Source&) const = default;
-    };
-    struct Origin {
-        EntryOrigin origin = EntryOrigin::synced;
-        bool operator==(const Origin&) const = default;
-    };
-
-    std::variant<Tag, Mood, Source, Origin> value;
-
-    static EntryFilter tag(const QString& tag) { return {Tag{tag}}; }
-    static EntryFilter mood(const QString& mood) { return {Mood{mood}}; }
-    static EntryFilter source(EntrySource source) { return {Source{source}}; }
-    static EntryFilter origin(EntryOrigin origin) { return {Origin{origin}}; }
-
-    bool isOrigin() const { return std::holds_alternative<Origin>(value); }
-
-    bool operator==(const EntryFilter&) const = default;
 };
 
 // How far a whole-journal export has come: `completed` of `total` entries.

@@ -7,15 +7,17 @@
 
 namespace jg {
 
-SerialQueue::SerialQueue(const QString& label)
+SerialQueue::SerialQueue(const QString& label, Priority priority)
 {
     // Thread names are limited to 15 bytes; the tail of a label is the part
     // that tells queues apart.
     const QByteArray name = label.toUtf8().right(15);
-    m_thread = std::thread([this, name] {
+    m_thread = std::thread([this, name, priority] {
         pthread_setname_np(pthread_self(), name.constData());
-        // Background work: let the GUI and workers that someone waits for go first.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+        if (priority == Priority::background) {
+            // Let the GUI and workers that someone waits for go first.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+        }
         run();
     });
 }

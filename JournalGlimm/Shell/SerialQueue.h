@@ -15,8 +15,13 @@ namespace jg {
 // still queued, then stops the thread.
 class SerialQueue {
 public:
+    // How the thread competes for the processor: `background` work (logging,
+    // preference writes) lets everything else go first; `interactive` work is
+    // something the user is waiting to see, such as search results.
+    enum class Priority { background, interactive };
+
     // `label` names the thread (shortened to what the system allows).
-    explicit SerialQueue(const QString& label);
+    explicit SerialQueue(const QString& label, Priority priority = Priority::background);
     ~SerialQueue();
 
     SerialQueue(const SerialQueue&) = delete;

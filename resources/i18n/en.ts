@@ -233,5 +233,34 @@
         <source>Choose where Journal Glimm keeps your entries.</source>
         <translation>Choose where Journal Glimm keeps your entries.</translation>
     </message>
+    <!-- Sidebar -->
+    <message>
+        <source>New entry</source>
+        <translation>New entry</translation>
+    </message>
+    <message>
+        <source>1 word</source>
+        <translation>1 word</translation>
+    </message>
+    <message>
+        <source>%d words</source>
+        <translation>%d words</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>Tidying…</source>
+        <translation>Tidying…</translation>
+    </message>
+    <message>
+        <source>Transcribing…</source>
+        <translation>Transcribing…</translation>
+    </message>
 </context>
 </TS>

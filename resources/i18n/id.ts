@@ -233,5 +233,34 @@
         <source>Choose where Journal Glimm keeps your entries.</source>
         <translation>Pilih tempat Journal Glimm menyimpan catatan Anda.</translation>
     </message>
+    <!-- Sidebar -->
+    <message>
+        <source>New entry</source>
+        <translation>Entri baru</translation>
+    </message>
+    <message>
+        <source>1 word</source>
+        <translation>1 kata</translation>
+    </message>
+    <message>
+        <source>%d words</source>
+        <translation>%d kata</translation>
+    </message>
+    <message>
+        <source>Waiting</source>
+        <translation>Menunggu</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Gagal</translation>
+    </message>
+    <message>
+        <source>Tidying…</source>
+        <translation>Merapikan…</translation>
+    </message>
+    <message>
+        <source>Transcribing…</source>
+        <translation>Mentranskripsi…</translation>
+    </message>
 </context>
 </TS>

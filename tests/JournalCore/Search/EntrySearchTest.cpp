@@ -1,5 +1,7 @@
 #include "JournalCore/Search/EntrySearch.h"
 
+#include "JournalCore/Search/ParallelChunks.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -144,6 +146,108 @@ TEST(EntrySearchTest, TokensMatchWholeCharactersOnly)
     EXPECT_TRUE(EntrySearch::occurs(u"\u0915\u093F", u"x\u0915\u093Fy"));
     EXPECT_FALSE(EntrySearch::occurs(u"\n", u"a\r\nb"));
     EXPECT_TRUE(EntrySearch::occurs(u"", u"anything"));
+}
+
+TEST(EntrySearchTest, HitsNextToOtherCharactersMustBeWholeCharacters)
+{
+    // Entries with emoji and other scripts are searched bytewise too; a hit is
+    // checked only where it touches a character that is not ASCII.
+    const struct {
+        const char16_t* text;
+        const char16_t* query;
+        bool found;
+    } cases[] = {
+        {u"👍🏽kopi", u"kopi", true},          // after a skin tone
+        {u"kopi👍", u"kopi", true},                 // before an emoji
+        {u"a\u200Db kopi", u"a", false},           // a joiner holds a and b together
+        {u"a\u200Db kopi a", u"a", true},          // but the second a stands alone
+        {u"\u0915\u093F \u0915", u"\u0915", true}, // Devanagari ka alone, after ki
+        {u"\u0915\u093F", u"\u0915", false},       // ka inside ki
+        {u"x\u0E01\u0E33 y", u"\u0E01", false},    // Thai ko kai with sara am
+        {u"👍🏽 👍", u"👍", true},            // the bare thumb at the end
+        {u"🇫🇷🇩🇪", u"🇷🇩", false},                   // across two flags
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QString query = QString::fromUtf16(c.query);
+        const Index index({makeEntry("a", "", text)});
+        EXPECT_EQ(index.filter(query), c.found ? QStringList{"a"} : QStringList{}) << text.toStdString();
+        EXPECT_EQ(EntrySearch::occurs(EntrySearch::tokenize(query).value(0), EntrySearch::fold(text)),
+                  c.found)
+            << text.toStdString();
+    }
+}
+
+TEST(EntrySearchTest, LocateFindsTheOriginalCharactersOfAFoldedHit)
+{
+    const QString longPlain = QString(u'x').repeated(254) + QStringLiteral("kopi");
+    const struct {
+        QString text;
+        const char16_t* token;
+        std::optional<std::pair<qsizetype, qsizetype>> range;
+    } cases[] = {
+        {QStringLiteral("We met at the Café Lumière"), u"cafe", std::pair{14, 4}},
+        {QStringLiteral("Cafe\u0301 ok"), u"cafe", std::pair{0, 5}}, // the accent belongs to the hit
+        {QStringLiteral("ＡＢＣ full"), u"abc", std::pair{0, 3}},
+        {QStringLiteral("Straße"), u"ss", std::pair{4, 1}},
+        {QStringLiteral("👍🏽 Kopi"), u"kopi", std::pair{5, 4}},
+        {QStringLiteral("\u0915\u093F"), u"\u0915", std::nullopt},
+        {QStringLiteral("no hit here"), u"kopi", std::nullopt},
+        {QString(), u"kopi", std::nullopt},
+        // Hits beyond and across the first stretch that is folded.
+        {longPlain, u"kopi", std::pair{254, 4}},
+        {QString(u'é').repeated(300) + QStringLiteral(" KOPI"), u"kopi", std::pair{301, 4}},
+        {QString(u'x').repeated(255) + QStringLiteral("e\u0301 e"), u"e", std::pair{255, 2}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EntrySearch::locate(QString::fromUtf16(c.token), c.text), c.range) << c.text.toStdString();
+    }
+}
+
+TEST(EntrySearchTest, FieldsOfTheFoldedTextAreSearchedOnTheirOwn)
+{
+    using EntrySearch::SearchField;
+    const Entry entry = makeEntry("a", "Kopi title", "raw café words", QStringLiteral("Tidy kopi"), {"kopi"},
+                                  QStringLiteral("summary"));
+    const EntrySearch::Folded folded = EntrySearch::foldedSearchableText(entry);
+    EXPECT_EQ(folded.text, EntrySearch::fold(EntrySearch::searchableText(entry)).toUtf8());
+    const struct {
+        SearchField field;
+        const char* token;
+        bool found;
+        std::optional<qsizetype> offset;
+    } cases[] = {
+        {SearchField::title, "kopi", true, 0},
+        {SearchField::tidy, "kopi", true, 5},
+        {SearchField::raw, "words", true, std::nullopt}, // the raw text was not ASCII
+        {SearchField::raw, "kopi", false, std::nullopt},
+        {SearchField::tags, "kopi", true, 0},
+        {SearchField::summary, "kopi", false, std::nullopt},
+        {SearchField::tags, "kopi\nsummary", false, std::nullopt}, // never across fields
+    };
+    for (const auto& c : cases) {
+        const EntrySearch::FieldHit hit = EntrySearch::findInField(folded, c.field, QByteArrayView(c.token));
+        EXPECT_EQ(hit.found, c.found) << c.token;
+        EXPECT_EQ(hit.offset, c.offset) << c.token;
+    }
+}
+
+TEST(EntrySearchTest, FannedOutMatchingKeepsTheOrderOfTheDocuments)
+{
+    QList<Entry> entries;
+    for (int i = 0; i < 1500; ++i) {
+        entries.append(makeEntry(QString::number(i), "", i % 3 == 0 ? QStringLiteral("kopi 👍 pagi") : "teh"));
+    }
+    const Index index(entries);
+    const ParallelChunks fourCores(4);
+    const QStringList serial = index.filter("KOPI");
+    EXPECT_EQ(serial.size(), 500);
+    EXPECT_EQ(index.filter("KOPI", fourCores), serial);
+    EXPECT_EQ(index.filter("", fourCores), index.ids());
+    const QList<qsizetype> positions = index.matchingPositions("kopi", fourCores);
+    ASSERT_EQ(positions.size(), 500);
+    EXPECT_EQ(index.ids()[positions[1]], QStringLiteral("3"));
+    EXPECT_EQ(index.matchingPositions(" # ", fourCores).size(), 1500);
 }
 
 TEST(EntrySearchTest, PlainTextsAreThoseAByteSearchCanHandle)

@@ -88,3 +88,32 @@ TEST(TextUnitsTest, WordsStopAtTheLimit)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextUnitsTest, CharacterOffsetsStepOverWholeCharacters)
+{
+    // a | CR LF | e + accent | woman ZWJ laptop | b
+    const QString text = QStringLiteral("a\r\ne\u0301") + QString::fromUtf16(u"\U0001F469\u200D\U0001F4BB") +
+                         QStringLiteral("b");
+    const struct {
+        qsizetype offset;
+        qsizetype count;
+        qsizetype expected;
+    } cases[] = {
+        {0, 1, 1},   {1, 1, 3},  {0, 3, 5},   {0, 4, 10},   {0, 5, 11}, {0, 99, 11}, {11, -1, 10},
+        {10, -1, 5}, {5, -2, 1}, {11, -5, 0}, {11, -99, 0}, {3, 0, 3},  {-4, 1, 1},  {40, -1, 10},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextUnits::characterOffset(text, c.offset, c.count), c.expected)
+            << c.offset << " " << c.count;
+    }
+    // Walking a long plain text costs only the steps taken, and agrees with
+    // the character starts.
+    const QString plain = QString(QStringLiteral("ab\r\ncd ")).repeated(1000);
+    const std::vector<qsizetype> starts = TextUnits::characterStarts(plain);
+    EXPECT_EQ(TextUnits::characterOffset(plain, 0, 7), starts[7]);
+    EXPECT_EQ(TextUnits::characterOffset(plain, plain.size(), -7), starts[starts.size() - 8]);
+}
+
+} // namespace

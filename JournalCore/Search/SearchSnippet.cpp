@@ -1,0 +1,217 @@
+#include "JournalCore/Search/SearchSnippet.h"
+
+#include "JournalCore/Search/EntrySearch.h"
+#include "JournalCore/Support/TextUnits.h"
+
+#include <algorithm>
+#include <QStringList>
+
+namespace jg {
+
+namespace {
+
+QStringList queryWords(const QString& query)
+{
+    QStringList words;
+    for (QStringView piece : TextUnits::words(query)) {
+        while (piece.startsWith(u'#')) {
+            piece = piece.sliced(1);
+        }
+        while (piece.endsWith(u'#')) {
+            piece.chop(1);
+        }
+        if (!piece.isEmpty()) {
+            words.append(piece.toString());
+        }
+    }
+    return words;
+}
+
+// The passage shows line breaks as spaces, so at its ends they are trimmed
+// like spaces and tabs. Trimming works on code points, so a mark or a
+// surrogate pair is never split.
+struct Trimming {
+    QStringView text;
+    bool punctuationToo = false;
+
+    // The size of the trimmed unit at `at` (a line break counts as one), or 0.
+    qsizetype trimmedAt(qsizetype at) const
+    {
+        const char16_t unit = text[at].unicode();
+        if (unit == u' ' || unit == u'\t' || unit == u'\n') {
+            return 1;
+        }
+        if (unit == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') {
+            return 2;
+        }
+        if (!punctuationToo) {
+            return 0;
+        }
+        if (QChar::isHighSurrogate(unit) && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            return QChar::isPunct(QChar::surrogateToUcs4(text[at], text[at + 1])) ? 2 : 0;
+        }
+        return QChar::isPunct(unit) ? 1 : 0;
+    }
+    qsizetype trimmedBefore(qsizetype end) const
+    {
+        const char16_t unit = text[end - 1].unicode();
+        if (unit == u'\n' && end >= 2 && text[end - 2] == u'\r') {
+            return 2;
+        }
+        if (QChar::isLowSurrogate(unit) && end >= 2 && text[end - 2].isHighSurrogate()) {
+            return trimmedAt(end - 2);
+        }
+        return trimmedAt(end - 1) == 1 ? 1 : 0;
+    }
+    QStringView trimmed() const
+    {
+        qsizetype begin = 0;
+        qsizetype end = text.size();
+        while (begin < end) {
+            const qsizetype units = trimmedAt(begin);
+            if (units == 0) {
+                break;
+            }
+            begin += units;
+        }
+        while (end > begin) {
+            const qsizetype units = trimmedBefore(end);
+            if (units == 0) {
+                break;
+            }
+            end -= units;
+        }
+        return text.sliced(begin, end - begin);
+    }
+};
+
+// A text searched for a passage. The display text is the tidy text trimmed;
+// its trailing white space is found only when a passage reaches it, so that
+// cutting a passage near the start of a long text reads nothing near its end.
+struct SearchedText {
+    QStringView text;
+    bool hidesTrailingSpace = false;
+    EntrySearch::SearchField field = EntrySearch::SearchField::raw;
+    // Where `text` starts in the field.
+    qsizetype offset = 0;
+};
+
+SearchedText displayText(const Entry& entry)
+{
+    if (entry.transcript.tidy) {
+        const QStringView tidy = *entry.transcript.tidy;
+        qsizetype first = 0;
+        while (first < tidy.size() && tidy[first].isSpace()) {
+            ++first;
+        }
+        if (first < tidy.size()) {
+            return SearchedText{tidy.sliced(first), true, EntrySearch::SearchField::tidy, first};
+        }
+    }
+    return SearchedText{entry.transcript.raw};
+}
+
+QString cut(SearchedText searched, qsizetype hitStart, qsizetype wordCharacters, int length)
+{
+    const QStringView text = searched.text;
+    const qsizetype lead = std::max<qsizetype>(0, (length - wordCharacters) / 3);
+    const qsizetype start = TextUnits::characterOffset(text, hitStart, -lead);
+    qsizetype end = TextUnits::characterOffset(text, start, length);
+    bool cutAtEnd = end < text.size();
+    if (cutAtEnd && searched.hidesTrailingSpace) {
+        qsizetype next = end;
+        while (next < text.size() && text[next].isSpace()) {
+            ++next;
+        }
+        if (next == text.size()) {
+            // Only the hidden white space follows: the passage reaches the end.
+            while (end > start && text[end - 1].isSpace()) {
+                --end;
+            }
+            cutAtEnd = false;
+        }
+    }
+    const QStringView shown = Trimming{text.sliced(start, end - start), cutAtEnd}.trimmed();
+    QString result;
+    result.reserve(shown.size() + 2);
+    if (start > 0) {
+        result.append(u'…');
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] == u'\r' && i + 1 < shown.size() && shown[i + 1] == u'\n') {
+            continue;
+        }
+        result.append(shown[i] == u'\n' ? QChar(u' ') : shown[i]);
+    }
+    if (cutAtEnd) {
+        result.append(u'…');
+    }
+    return result;
+}
+
+} // namespace
+
+SearchSnippet::SearchSnippet(const QString& query, int length) : m_length(length)
+{
+    for (const QString& word : queryWords(query)) {
+        QString folded = EntrySearch::fold(word);
+        if (!folded.isEmpty()) {
+            QByteArray utf8 = folded.toUtf8();
+            m_words.append(Word{std::move(folded), std::move(utf8), TextUnits::characterCount(word)});
+        }
+    }
+}
+
+std::optional<QString> SearchSnippet::passage(const Entry& entry, const EntrySearch::Folded* folded) const
+{
+    using EntrySearch::SearchField;
+    if (m_words.isEmpty()) {
+        return std::nullopt;
+    }
+    const SearchedText display = displayText(entry);
+    const bool rawIsShown = display.field == SearchField::raw;
+    const SearchedText texts[] = {
+        display,
+        {rawIsShown ? QStringView() : QStringView(entry.transcript.raw)},
+        {entry.summary ? QStringView(*entry.summary) : QStringView(), false, SearchField::summary},
+    };
+    // Where a word first occurs in a text. The folded fields are searched as
+    // bytes; only a hit in a text that was not ASCII needs that text folded.
+    const auto find = [&](const Word& word, QStringView text, SearchField field,
+                          qsizetype offset) -> std::optional<qsizetype> {
+        if (folded) {
+            const EntrySearch::FieldHit hit = EntrySearch::findInField(*folded, field, word.utf8);
+            if (!hit.found) {
+                return std::nullopt;
+            }
+            if (hit.offset) {
+                return *hit.offset - offset;
+            }
+        }
+        if (const auto hit = EntrySearch::locate(word.folded, text)) {
+            return hit->first;
+        }
+        return std::nullopt;
+    };
+    for (const Word& word : m_words) {
+        if (find(word, entry.title, SearchField::title, 0)) {
+            return std::nullopt;
+        }
+        for (const SearchedText& text : texts) {
+            if (text.text.isEmpty()) {
+                continue;
+            }
+            if (const auto hit = find(word, text.text, text.field, text.offset)) {
+                return cut(text, *hit, word.characters, m_length);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SearchSnippet::passage(const Entry& entry, const QString& query, int length)
+{
+    return SearchSnippet(query, length).passage(entry);
+}
+
+} // namespace jg

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Search/EntrySearch.h"
+
+#include <optional>
+#include <QList>
+#include <QString>
+
+namespace jg {
+
+// The short passage a search result shows under its title: a stretch of the
+// entry's text around the first word of the query found in it. Made once per
+// query and then cut for every hit; safe to use from several threads at once.
+class SearchSnippet {
+public:
+    // The words of the query: split at white space, "#" trimmed from both ends.
+    // Passages are `length` characters long, not counting the "…" marks.
+    SearchSnippet(const QString& query, int length);
+
+    // The words are tried in order: the first found in the entry's display
+    // text, raw text or summary gives the passage, starting a third of the
+    // room the word leaves before the hit, on one line, with "…" where the
+    // text was cut. Nothing when the title holds the word tried (the title
+    // already shows the hit) or no word is found. Words match as the index
+    // matches them: case, accents and width do not matter, and only whole
+    // characters count. `folded`, the entry's folded searchable text as the
+    // index holds it, spares folding the entry's texts again.
+    std::optional<QString> passage(const Entry& entry, const EntrySearch::Folded* folded = nullptr) const;
+
+    static std::optional<QString> passage(const Entry& entry, const QString& query, int length);
+
+private:
+    struct Word {
+        QString folded;
+        QByteArray utf8;
+        qsizetype characters = 0;
+    };
+
+    QList<Word> m_words;
+    int m_length;
+};
+
+} // namespace jg

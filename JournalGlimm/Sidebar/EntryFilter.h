@@ -1,0 +1,45 @@
+#pragma once
+
+#include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Sync/EntryOrigin.h"
+
+#include <QString>
+#include <variant>
+
+namespace jg {
+
+// The one filter the sidebar applies on top of the search text: entries
+// with a tag, with a mood key, begun by voice or typing, or from an origin.
+// Equal when the case and its payload are equal ("work" as a tag and as a
+// mood are two filters).
+struct EntryFilter {
+    struct Tag {
+        QString tag;
+        bool operator==(const Tag&) const = default;
+    };
+    struct Mood {
+        QString mood;
+        bool operator==(const Mood&) const = default;
+    };
+    struct Source {
+        EntrySource source = EntrySource::voice;
+        bool operator==(const Source&) const = default;
+    };
+    struct Origin {
+        EntryOrigin origin = EntryOrigin::synced;
+        bool operator==(const Origin&) const = default;
+    };
+
+    std::variant<Tag, Mood, Source, Origin> value;
+
+    static EntryFilter tag(const QString& tag) { return {Tag{tag}}; }
+    static EntryFilter mood(const QString& mood) { return {Mood{mood}}; }
+    static EntryFilter source(EntrySource source) { return {Source{source}}; }
+    static EntryFilter origin(EntryOrigin origin) { return {Origin{origin}}; }
+
+    bool isOrigin() const { return std::holds_alternative<Origin>(value); }
+
+    bool operator==(const EntryFilter&) const = default;
+};
+
+} // namespace jg

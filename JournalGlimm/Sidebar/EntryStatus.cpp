@@ -1,0 +1,29 @@
+#include "JournalGlimm/Sidebar/EntryStatus.h"
+
+#include "JournalGlimm/L10n/L10n.h"
+
+namespace jg {
+
+std::optional<QString> EntryStatus::statusText(const Entry& entry)
+{
+    // An account hold is only ever read from a stage still in progress, so a
+    // finished or failed entry never reads "Waiting".
+    if (entry.pipeline.planBlock()) {
+        return L10n::string(QStringLiteral("Waiting"));
+    }
+    switch (entry.pipeline.stage) {
+    case PipelineStage::done:
+        return std::nullopt;
+    case PipelineStage::failed:
+        return L10n::string(QStringLiteral("Failed"));
+    case PipelineStage::refining:
+        return L10n::string(QStringLiteral("Tidying…"));
+    case PipelineStage::recorded:
+    case PipelineStage::transcribing:
+        return entry.isTyped() ? L10n::string(QStringLiteral("Tidying…"))
+                               : L10n::string(QStringLiteral("Transcribing…"));
+    }
+    return std::nullopt;
+}
+
+} // namespace jg

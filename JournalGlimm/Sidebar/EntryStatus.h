@@ -1,0 +1,21 @@
+#pragma once
+
+#include "JournalCore/Entries/Entry.h"
+
+#include <optional>
+#include <QString>
+
+namespace jg {
+
+// The one short word that tells where an entry stands in the pipeline, shown
+// on its sidebar row and in its status chip.
+namespace EntryStatus {
+
+// "Waiting" while the entry is held for the user's account, nothing once it
+// is done, otherwise its stage ("Failed", "Tidying…", "Transcribing…"); in
+// the interface language. A typed entry reads "Tidying…" from its first stage.
+std::optional<QString> statusText(const Entry& entry);
+
+} // namespace EntryStatus
+
+} // namespace jg

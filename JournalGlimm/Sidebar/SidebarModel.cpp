@@ -1,0 +1,178 @@
+#include "JournalGlimm/Sidebar/SidebarModel.h"
+
+#include "JournalCore/Entries/Formatting.h"
+#include "JournalCore/Support/WordCount.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/L10n/MoodText.h"
+#include "JournalGlimm/L10n/TimeText.h"
+#include "JournalGlimm/Sidebar/EntryStatus.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace jg {
+
+namespace {
+
+bool isBeingMade(PipelineStage stage)
+{
+    return stage == PipelineStage::recorded || stage == PipelineStage::transcribing ||
+           stage == PipelineStage::refining;
+}
+
+QString wordsText(qsizetype count)
+{
+    return count == 1 ? L10n::string(QStringLiteral("1 word"))
+                      : L10n::format(QStringLiteral("%d words"), count);
+}
+
+bool isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
+{
+    for (qsizetype i = 1; i < infos.size(); ++i) {
+        if (infos[i]->entry.createdAt > infos[i - 1]->entry.createdAt) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isNewer(const SidebarEntryInfo* a, const SidebarEntryInfo* b)
+{
+    if (a->entry.createdAt != b->entry.createdAt) {
+        return a->entry.createdAt > b->entry.createdAt;
+    }
+    return a->entry.id > b->entry.id;
+}
+
+} // namespace
+
+RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString& localeId)
+    : id(entry.id), isTyped(entry.isTyped()), client(entry.client), moodKey(entry.mood),
+      stage(entry.pipeline.stage), status(EntryStatus::statusText(entry))
+{
+    title = entry.title.trimmed();
+    if (title.isEmpty()) {
+        title = isBeingMade(stage) ? L10n::string(QStringLiteral("New entry"))
+                                   : EntryID::fallbackTitle(entry, localeId, timeZone);
+    }
+    QString clock = TimeText::timeFormatter().format(entry.createdAt, timeZone);
+    if (clock != title) {
+        time = std::move(clock);
+    }
+    length = isTyped ? wordsText(WordCount::count(entry.displayText()))
+                     : DurationFormat::shortText(entry.duration);
+}
+
+SidebarEntryInfo::SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId)
+    : entry(entry), row(entry, timeZone, localeId), day(SidebarMonth::dayStart(entry.createdAt, timeZone)),
+      month(SidebarMonth::monthStart(entry.createdAt, timeZone)),
+      moodFilterKey(MoodText::filterKey(entry.mood))
+{
+}
+
+QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& entries,
+                                                         const QHash<QString, SidebarEntryInfo>& reusing,
+                                                         const QTimeZone& timeZone, const QString& localeId)
+{
+    QHash<QString, SidebarEntryInfo> infos;
+    infos.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        const auto previous = reusing.constFind(entry.id);
+        if (previous != reusing.cend() && previous->entry == entry) {
+            infos.insert(entry.id, *previous);
+        } else {
+            infos.insert(entry.id, SidebarEntryInfo(entry, timeZone, localeId));
+        }
+    }
+    return infos;
+}
+
+QDateTime SidebarMonth::dayStart(const QDateTime& date, const QTimeZone& timeZone)
+{
+    return date.toTimeZone(timeZone).date().startOfDay(timeZone).toUTC();
+}
+
+QDateTime SidebarMonth::monthStart(const QDateTime& date, const QTimeZone& timeZone)
+{
+    const QDate day = date.toTimeZone(timeZone).date();
+    const QDateTime month = QDate(day.year(), day.month(), 1).startOfDay(timeZone);
+    return month.isValid() ? month.toUTC() : day.startOfDay(timeZone).toUTC();
+}
+
+std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const SidebarEntryInfo*>& infos,
+                                                              const QList<std::optional<QString>>& snippets,
+                                                              const QTimeZone& timeZone,
+                                                              const QString& localeId, std::stop_token stop)
+{
+    // Positions into `infos` (and `snippets`), sorted only when needed.
+    std::vector<qsizetype> order(static_cast<size_t>(infos.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    if (!isNewestFirst(infos)) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return isNewer(infos[a], infos[b]); });
+    }
+    const bool withSnippets = !snippets.isEmpty();
+    QList<SidebarSection> sections;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i % 512 == 511 && stop.stop_requested()) {
+            return std::nullopt;
+        }
+        const qsizetype position = order[i];
+        const SidebarEntryInfo& info = *infos[position];
+        if (sections.isEmpty() || sections.constLast().month != info.month) {
+            sections.append(SidebarSection{
+                info.month, MonthTitles::shared().title(info.month, timeZone, localeId), {}, 0});
+        }
+        SidebarSection& section = sections.last();
+        if (section.days.isEmpty() || section.days.constLast().day != info.day) {
+            section.days.append(SidebarDay{info.day, {}});
+        }
+        RowModel& row = section.days.last().rows.emplaceBack(info.row);
+        if (withSnippets) {
+            row.snippet = snippets[position];
+        }
+        ++section.count;
+    }
+    return sections;
+}
+
+SidebarResult SidebarBuilder::unfiltered(const QList<Entry>& entries, const SidebarEntryInfos& infos,
+                                         const QTimeZone& timeZone, const QString& localeId)
+{
+    QList<const SidebarEntryInfo*> shown;
+    shown.reserve(entries.size());
+    SidebarResult result;
+    result.orderedIDs.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        if (const auto info = infos.constFind(entry.id); info != infos.cend()) {
+            shown.append(&*info);
+            result.orderedIDs.append(entry.id);
+        }
+    }
+    result.sections = sections(shown, {}, timeZone, localeId).value_or(QList<SidebarSection>());
+    return result;
+}
+
+MonthTitles& MonthTitles::shared()
+{
+    static MonthTitles instance;
+    return instance;
+}
+
+QString MonthTitles::title(const QDateTime& month, const QTimeZone& timeZone, const QString& localeId)
+{
+    const qint64 key = month.toMSecsSinceEpoch();
+    {
+        std::lock_guard lock(m_lock);
+        if (const auto known = m_titles.constFind(key); known != m_titles.cend()) {
+            return *known;
+        }
+    }
+    QString made = MonthLabel::label(month, timeZone, localeId);
+    std::lock_guard lock(m_lock);
+    m_titles.insert(key, made);
+    return made;
+}
+
+} // namespace jg

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "JournalCore/Search/EntrySearch.h"
+#include "JournalCore/Search/ParallelChunks.h"
+#include "JournalGlimm/Shell/SerialQueue.h"
+#include "JournalGlimm/Sidebar/SidebarRequest.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QObject>
+#include <stop_token>
+
+namespace jg {
+
+// Answers sidebar searches off the GUI thread. One worker thread runs one
+// `prepare` or request at a time, in the order they were given, over one
+// search index that follows the model's entry-list generation; matching and
+// passage cutting fan out over the active cores for large journals.
+class SidebarSearchService {
+public:
+    using Delivery = std::function<void(std::optional<SidebarResult>)>;
+
+    // Made on the thread that is to receive results (the GUI thread).
+    // `activeCores` sizes the fan-out.
+    explicit SidebarSearchService(int activeCores = ParallelChunks::activeCoreCount());
+    // Waits for the request running now; requests still queued end unanswered.
+    ~SidebarSearchService();
+
+    SidebarSearchService(const SidebarSearchService&) = delete;
+    SidebarSearchService& operator=(const SidebarSearchService&) = delete;
+
+    // Queues bringing the index up to these entries, if `generation` is newer
+    // than the one it holds, so the first search finds it built.
+    void prepare(QList<Entry> entries, qint64 generation);
+
+    // Queues the request; `deliver` is then called on the thread that made the
+    // service with the result, or with nothing when `stop` was requested
+    // before it was complete. A stopped request still leaves the index up to
+    // date.
+    void submit(std::shared_ptr<const SidebarRequest> request, std::stop_token stop, Delivery deliver);
+
+    // The same, waiting for the answer (for tools and measurements).
+    std::optional<SidebarResult> results(const SidebarRequest& request, std::stop_token stop = {});
+
+    // The entry-list generation the index holds, -1 before the first; waits
+    // for what is queued.
+    qint64 indexedGeneration();
+
+    int activeCores() const { return m_chunks.activeCores(); }
+
+private:
+    void bringIndexUpTo(const QList<Entry>& entries, qint64 generation);
+    std::optional<SidebarResult> answer(const SidebarRequest& request, const std::stop_token& stop);
+    // A row the search keeps, with its document when the index holds the
+    // entry as it is.
+    struct Candidate {
+        const SidebarEntryInfo* info = nullptr;
+        const EntrySearch::Folded* folded = nullptr;
+    };
+    // Each index position's info among these infos (null for none).
+    const QList<const SidebarEntryInfo*>& infosByPosition(const SidebarEntryInfos& infos);
+    // The hits (index positions), or the request's entries when there are
+    // none, that have an info and pass the filter, in order; their ids go to
+    // `ids`.
+    QList<Candidate> keptCandidates(const SidebarRequest& request, const QList<qsizetype>* positions,
+                                    QStringList& ids);
+    // Each candidate's passage, at its position.
+    QList<std::optional<QString>> passages(const QList<Candidate>& candidates, const QString& query) const;
+
+    // Results are posted to this object, so they arrive on its thread and are
+    // dropped with it.
+    QObject m_receiver;
+    std::atomic<bool> m_closing{false};
+    ParallelChunks m_chunks;
+    // Touched only on the worker thread.
+    EntrySearch::Index m_index;
+    qint64 m_indexedGeneration = -1;
+    // The infos of the last request and each index position's info in them,
+    // so that a keystroke finds its rows without a look-up per hit. Requests
+    // share the model's infos until they change, and the index changes only
+    // with the generation, so the table is made once per change of either.
+    SidebarEntryInfos m_positionedInfos;
+    QList<const SidebarEntryInfo*> m_infoAtPosition;
+    bool m_infoAtPositionIsCurrent = false;
+    // Declared last, so its thread has ended before anything it uses goes.
+    SerialQueue m_queue;
+};
+
+} // namespace jg

@@ -1,0 +1,32 @@
+#include "JournalCore/Support/WordCount.h"
+
+#include <gtest/gtest.h>
+#include <QString>
+
+namespace jg {
+namespace {
+
+TEST(WordCountTest, CountsRunsOfCodePointsThatAreNotWhiteSpace)
+{
+    const struct {
+        const char16_t* text;
+        qsizetype words;
+    } cases[] = {
+        {u"", 0},
+        {u" \t\n ", 0},
+        {u"one", 1},
+        {u"  two  words  ", 2},
+        {u"well-being \u2014 ok", 3}, // a hyphenated pair is one word, a lone dash another
+        {u"line\nbreak\ttab", 3},
+        {u"no\u00A0break\u3000ideographic\u2028separator", 4},
+        {u"zero\u200Bwidth", 1}, // a zero-width space is not white space
+        {u"\U0001F44D\U0001F3FD 42 !", 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WordCount::count(QString::fromUtf16(c.text)), c.words)
+            << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+} // namespace
+} // namespace jg

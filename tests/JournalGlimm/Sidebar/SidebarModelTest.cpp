@@ -1,0 +1,280 @@
+#include "JournalGlimm/Sidebar/SidebarModel.h"
+
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/L10n/TimeText.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace jg {
+namespace {
+
+QDateTime utc(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+}
+
+Entry entry(const QString& id, const char* createdAt, const QString& title = {}, const QString& raw = {})
+{
+    Entry made;
+    made.id = id;
+    made.createdAt = utc(createdAt);
+    made.updatedAt = made.createdAt;
+    made.revision = 1;
+    made.title = title;
+    made.transcript.raw = raw;
+    made.pipeline.stage = PipelineStage::done;
+    return made;
+}
+
+// Rows show their times in the interface's locale, so rows are made in it.
+const QString& localeId()
+{
+    return L10n::localeId();
+}
+
+QString clock(const QDateTime& date)
+{
+    return TimeText::timeFormatter().format(date, QTimeZone::utc());
+}
+
+TEST(SidebarModelTest, RowsShowTitleTimeLengthAndStatus)
+{
+    const QDateTime createdAt = utc("2025-03-14T09:05:00.000Z");
+    const auto voice = [&](PipelineStage stage, const QString& title, const QString& raw,
+                           double duration = 0) {
+        Entry made = entry("v", "2025-03-14T09:05:00.000Z", title, raw);
+        made.pipeline.stage = stage;
+        made.duration = duration;
+        return made;
+    };
+    const auto typed = [&](const QString& raw, const std::optional<QString>& tidy = std::nullopt) {
+        Entry made = entry("t", "2025-03-14T09:05:00.000Z", QStringLiteral("Typed"), raw);
+        made.source = EntrySource::text;
+        made.transcript.tidy = tidy;
+        return made;
+    };
+    const struct {
+        const char* name;
+        Entry entry;
+        QString title;
+        std::optional<QString> time;
+        QString length;
+        std::optional<QString> status;
+    } cases[] = {
+        {"untitled voice entry being transcribed", voice(PipelineStage::transcribing, "", "", 12),
+         "New entry", clock(createdAt), "0:12", "Transcribing…"},
+        {"a blank title counts as none", voice(PipelineStage::refining, " \n\t ", "words"), "New entry",
+         clock(createdAt), "0:00", "Tidying…"},
+        {"untitled finished entry: its first six words",
+         voice(PipelineStage::done, "", "one two  three\nfour five six seven"), "one two three four five six",
+         clock(createdAt), "0:00", std::nullopt},
+        {"untitled finished entry without text: its time, once", voice(PipelineStage::done, "", ""),
+         clock(createdAt), std::nullopt, "0:00", std::nullopt},
+        {"a title is trimmed", voice(PipelineStage::failed, "  Walk  ", ""), "Walk", clock(createdAt), "0:00",
+         "Failed"},
+        {"59.6 s", voice(PipelineStage::done, "T", "", 59.6), "T", clock(createdAt), "1:00", std::nullopt},
+        {"3599.4 s", voice(PipelineStage::done, "T", "", 3599.4), "T", clock(createdAt), "59:59",
+         std::nullopt},
+        {"3600 s", voice(PipelineStage::done, "T", "", 3600), "T", clock(createdAt), "1:00:00", std::nullopt},
+        {"typed, one word", typed("word"), "Typed", clock(createdAt), "1 word", std::nullopt},
+        {"typed, no words", typed(" "), "Typed", clock(createdAt), "0 words", std::nullopt},
+        {"typed words come from the display text", typed("one", QStringLiteral("one two three")), "Typed",
+         clock(createdAt), "3 words", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const RowModel row(c.entry, QTimeZone::utc(), localeId());
+        EXPECT_EQ(row.id, c.entry.id) << c.name;
+        EXPECT_EQ(row.title, c.title) << c.name;
+        EXPECT_EQ(row.time, c.time) << c.name;
+        EXPECT_EQ(row.length, c.length) << c.name;
+        EXPECT_EQ(row.status, c.status) << c.name;
+        EXPECT_EQ(row.isTyped, c.entry.isTyped()) << c.name;
+        EXPECT_EQ(row.stage, c.entry.pipeline.stage) << c.name;
+        EXPECT_EQ(row.snippet, std::nullopt) << c.name;
+    }
+    Entry stored = voice(PipelineStage::done, "T", "");
+    stored.client = QStringLiteral("web");
+    stored.mood = QStringLiteral(" Happy ");
+    const RowModel row(stored, QTimeZone::utc(), localeId());
+    EXPECT_EQ(row.client, QStringLiteral("web"));
+    EXPECT_EQ(row.moodKey, QStringLiteral(" Happy ")); // as stored
+}
+
+TEST(SidebarModelTest, InfosOfEqualEntriesAreKeptAndEditedOnesRemade)
+{
+    const QTimeZone east(9 * 3600);
+    const QList<Entry> entries{entry("a", "2025-01-31T20:00:00.000Z", "A"),
+                               entry("b", "2025-01-31T21:00:00.000Z"),
+                               entry("c", "2025-01-31T22:00:00.000Z", "C")};
+    const SidebarEntryInfos first = SidebarEntryInfo::build(entries, {}, QTimeZone::utc(), localeId());
+    ASSERT_EQ(first.size(), 3);
+    EXPECT_EQ(first["a"].day, utc("2025-01-31T00:00:00.000Z"));
+    EXPECT_EQ(first["a"].month, utc("2025-01-01T00:00:00.000Z"));
+
+    QList<Entry> edited = entries;
+    edited[1].tags = {"walk"};
+    edited[2].revision += 1;
+    edited.append(entry("d", "2025-02-01T10:00:00.000Z"));
+    // Made again nine hours east: only the new and edited entries see it.
+    const SidebarEntryInfos second = SidebarEntryInfo::build(edited, first, east, localeId());
+    EXPECT_EQ(second["a"], first["a"]);
+    EXPECT_EQ(second["b"].entry, edited[1]);
+    EXPECT_EQ(second["b"].day, utc("2025-01-31T15:00:00.000Z")); // 1 February in that zone
+    EXPECT_EQ(second["b"].month, utc("2025-01-31T15:00:00.000Z"));
+    EXPECT_NE(second["c"], first["c"]);
+    EXPECT_TRUE(second.contains("d"));
+
+    // Ids no longer listed are dropped; of repeated ids the later wins.
+    Entry later = entries[0];
+    later.title = QStringLiteral("Later");
+    const SidebarEntryInfos third =
+        SidebarEntryInfo::build({entries[0], later}, second, QTimeZone::utc(), localeId());
+    EXPECT_EQ(third.keys(), QList<QString>{"a"});
+    EXPECT_EQ(third["a"].row.title, QStringLiteral("Later"));
+}
+
+TEST(SidebarModelTest, MoodFilterKeysFollowTheKnownMoods)
+{
+    const struct {
+        std::optional<QString> mood;
+        std::optional<QString> key;
+    } cases[] = {
+        {QStringLiteral(" Happy "), QStringLiteral("happy")},
+        {QStringLiteral("\n "), std::nullopt},
+        {std::nullopt, std::nullopt},
+        {QStringLiteral(" Rainy Day "), QStringLiteral("rainy day")},
+    };
+    for (const auto& c : cases) {
+        Entry made = entry("a", "2025-03-14T09:05:00.000Z");
+        made.mood = c.mood;
+        EXPECT_EQ(SidebarEntryInfo(made, QTimeZone::utc(), localeId()).moodFilterKey, c.key)
+            << c.mood.value_or("<none>").toStdString();
+    }
+}
+
+QList<const SidebarEntryInfo*> pointersTo(const QList<SidebarEntryInfo>& infos)
+{
+    QList<const SidebarEntryInfo*> pointers;
+    for (const SidebarEntryInfo& info : infos) {
+        pointers.append(&info);
+    }
+    return pointers;
+}
+
+QStringList rowIDs(const QList<SidebarSection>& sections)
+{
+    QStringList ids;
+    for (const SidebarSection& section : sections) {
+        for (const SidebarDay& day : section.days) {
+            for (const RowModel& row : day.rows) {
+                ids.append(row.id);
+            }
+        }
+    }
+    return ids;
+}
+
+TEST(SidebarModelTest, SectionsGroupMonthsAndDaysNewestFirst)
+{
+    const auto info = [](const QString& id, const char* createdAt) {
+        return SidebarEntryInfo(entry(id, createdAt), QTimeZone::utc(), localeId());
+    };
+    const QList<SidebarEntryInfo> unsorted{
+        info("jan", "2025-01-31T23:30:00.000Z"), info("feb-a", "2025-02-01T08:00:00.000Z"),
+        info("feb-z", "2025-02-01T08:00:00.000Z"), info("feb-3", "2025-02-03T07:00:00.000Z")};
+    const auto sections = SidebarBuilder::sections(pointersTo(unsorted), {}, QTimeZone::utc(), localeId());
+    ASSERT_TRUE(sections);
+    // Sorted newest first; equal times put the greater id first.
+    EXPECT_EQ(rowIDs(*sections), (QStringList{"feb-3", "feb-z", "feb-a", "jan"}));
+    ASSERT_EQ(sections->size(), 2);
+    EXPECT_EQ((*sections)[0].month, utc("2025-02-01T00:00:00.000Z"));
+    EXPECT_EQ((*sections)[0].title,
+              MonthTitles::shared().title(utc("2025-02-01T00:00:00.000Z"), QTimeZone::utc(), localeId()));
+    EXPECT_EQ((*sections)[0].days.size(), 2);
+    EXPECT_EQ((*sections)[0].count, 3);
+    EXPECT_EQ((*sections)[1].count, 1);
+
+    // Already newest first: equal times keep the given order.
+    const QList<SidebarEntryInfo> sorted{info("feb-a", "2025-02-01T08:00:00.000Z"),
+                                         info("feb-z", "2025-02-01T08:00:00.000Z"),
+                                         info("jan", "2025-01-31T23:30:00.000Z")};
+    const QList<std::optional<QString>> snippets{QStringLiteral("first"), std::nullopt,
+                                                 QStringLiteral("third")};
+    const auto kept = SidebarBuilder::sections(pointersTo(sorted), snippets, QTimeZone::utc(), localeId());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(rowIDs(*kept), (QStringList{"feb-a", "feb-z", "jan"}));
+    EXPECT_EQ((*kept)[0].days[0].rows[0].snippet, QStringLiteral("first"));
+    EXPECT_EQ((*kept)[0].days[0].rows[1].snippet, std::nullopt);
+    EXPECT_EQ((*kept)[1].days[0].rows[0].snippet, QStringLiteral("third"));
+
+    // Two hours east the last evening of January is already February.
+    const QTimeZone east(2 * 3600);
+    const QList<SidebarEntryInfo> shifted{
+        SidebarEntryInfo(entry("feb", "2025-02-01T08:00:00.000Z"), east, localeId()),
+        SidebarEntryInfo(entry("jan", "2025-01-31T23:30:00.000Z"), east, localeId())};
+    const auto eastern = SidebarBuilder::sections(pointersTo(shifted), {}, east, localeId());
+    ASSERT_TRUE(eastern);
+    ASSERT_EQ(eastern->size(), 1);
+    EXPECT_EQ((*eastern)[0].days.size(), 1);
+    EXPECT_EQ((*eastern)[0].count, 2);
+}
+
+TEST(SidebarModelTest, AStoppedBuildGivesNothingFromThe512thInfoOn)
+{
+    QList<SidebarEntryInfo> infos;
+    QDateTime createdAt = utc("2025-03-14T12:00:00.000Z");
+    for (int i = 0; i < 512; ++i) {
+        Entry made = entry(QString::number(i), "2025-03-14T12:00:00.000Z");
+        made.createdAt = createdAt.addSecs(-600 * i);
+        infos.append(SidebarEntryInfo(made, QTimeZone::utc(), localeId()));
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    const QList<const SidebarEntryInfo*> all = pointersTo(infos);
+    const auto fewer =
+        SidebarBuilder::sections(all.first(511), {}, QTimeZone::utc(), localeId(), stop.get_token());
+    ASSERT_TRUE(fewer);
+    qsizetype rows = 0;
+    for (const SidebarSection& section : *fewer) {
+        rows += section.count;
+    }
+    EXPECT_EQ(rows, 511);
+    EXPECT_EQ(SidebarBuilder::sections(all, {}, QTimeZone::utc(), localeId(), stop.get_token()),
+              std::nullopt);
+    EXPECT_TRUE(SidebarBuilder::sections(all, {}, QTimeZone::utc(), localeId()));
+}
+
+TEST(SidebarModelTest, TheUnfilteredListShowsEveryEntryWithAnInfoInListOrder)
+{
+    const QList<Entry> entries{entry("old", "2025-01-01T10:00:00.000Z"),
+                               entry("new", "2025-03-01T10:00:00.000Z"),
+                               entry("missing", "2025-02-01T10:00:00.000Z")};
+    SidebarEntryInfos infos = SidebarEntryInfo::build(entries, {}, QTimeZone::utc(), localeId());
+    infos.remove("missing");
+    const SidebarResult result = SidebarBuilder::unfiltered(entries, infos, QTimeZone::utc(), localeId());
+    EXPECT_EQ(result.orderedIDs, (QStringList{"old", "new"}));
+    EXPECT_EQ(rowIDs(result.sections), (QStringList{"new", "old"}));
+    EXPECT_FALSE(result.filtered);
+    EXPECT_EQ(result.query, QString());
+    EXPECT_EQ(result.matchMilliseconds, 0);
+
+    const SidebarResult empty = SidebarBuilder::unfiltered({}, {}, QTimeZone::utc(), localeId());
+    EXPECT_EQ(empty, SidebarResult{});
+}
+
+TEST(SidebarModelTest, TheFirstTitleOfAMonthStaysForTheProcess)
+{
+    // A month no other test shows, so the process-wide cache starts without it.
+    const QDateTime month = utc("1901-06-01T00:00:00.000Z");
+    EXPECT_EQ(MonthTitles::shared().title(month, QTimeZone::utc(), "en_US"), QStringLiteral("June 1901"));
+    EXPECT_EQ(MonthTitles::shared().title(month, QTimeZone::utc(), "id_ID"), QStringLiteral("June 1901"));
+}
+
+} // namespace
+} // namespace jg

@@ -1,0 +1,325 @@
+#include "JournalGlimm/Sidebar/SidebarSearchService.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
+namespace jg {
+namespace {
+
+QDateTime utc(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+}
+
+// Newest first, an hour apart, as the store lists them.
+QList<Entry> journal(const QList<Entry>& given)
+{
+    QList<Entry> entries = given;
+    QDateTime createdAt = utc("2025-03-14T12:00:00.000Z");
+    for (Entry& entry : entries) {
+        entry.createdAt = createdAt;
+        entry.updatedAt = createdAt;
+        entry.revision = 1;
+        entry.pipeline.stage = PipelineStage::done;
+        createdAt = createdAt.addSecs(-3600);
+    }
+    return entries;
+}
+
+Entry entry(const QString& id, const QString& raw, const QStringList& tags = {}, const QString& title = {})
+{
+    Entry made;
+    made.id = id;
+    made.transcript.raw = raw;
+    made.tags = tags;
+    made.title = title;
+    return made;
+}
+
+struct Library {
+    QList<Entry> entries;
+    SidebarEntryInfos infos;
+    qint64 generation = 1;
+
+    explicit Library(const QList<Entry>& given)
+        : entries(journal(given)), infos(SidebarEntryInfo::build(entries, {}, QTimeZone::utc(), "en_US"))
+    {
+    }
+
+    SidebarRequest request(const QString& query, std::optional<EntryFilter> filter = std::nullopt,
+                           const QSet<QString>& remoteFirst = {}) const
+    {
+        SidebarRequest made;
+        made.entries = entries;
+        made.infos = infos;
+        made.generation = generation;
+        made.query = query;
+        made.filter = std::move(filter);
+        made.timeZone = QTimeZone::utc();
+        made.localeId = QStringLiteral("en_US");
+        made.remoteFirst = remoteFirst;
+        return made;
+    }
+};
+
+QStringList idsOf(const std::optional<SidebarResult>& result)
+{
+    return result ? result->orderedIDs : QStringList{QStringLiteral("<nothing>")};
+}
+
+QList<RowModel> rowsOf(const SidebarResult& result)
+{
+    QList<RowModel> rows;
+    for (const SidebarSection& section : result.sections) {
+        for (const SidebarDay& day : section.days) {
+            rows.append(day.rows);
+        }
+    }
+    return rows;
+}
+
+const Library& everyday()
+{
+    static const Library library({
+        entry("work", "plain day", {"work"}),
+        entry("homework", "finished my homework early"),
+        entry("accented", "espresso at the café"),
+        entry("plain", "a cafe without accents"),
+        entry("letters", "abc letters"),
+        entry("garden", "morning light", {}, QStringLiteral("Garden")),
+        entry("capital", "nothing", {"Work"}),
+    });
+    return library;
+}
+
+TEST(SidebarSearchServiceTest, FindsEveryWordInAnyFieldOrderAndForm)
+{
+    SidebarSearchService service(2);
+    const struct {
+        const char16_t* query;
+        QStringList ids;
+    } cases[] = {
+        {u"#Work", {"work", "homework", "capital"}}, // a tag, inside a word, any case
+        {u"garden morning", {"garden"}},             // title and text, either order
+        {u"morning garden", {"garden"}},
+        {u"cafe", {"accented", "plain"}},
+        {u"café", {"accented", "plain"}},
+        {u"ＡＢＣ", {"letters"}},
+        {u"work plain", {"work"}},
+        {u"zebra", {}},
+    };
+    for (const auto& c : cases) {
+        const QString query = QString::fromUtf16(c.query);
+        const std::optional<SidebarResult> result = service.results(everyday().request(query));
+        ASSERT_TRUE(result) << query.toStdString();
+        EXPECT_EQ(result->orderedIDs, c.ids) << query.toStdString();
+        EXPECT_TRUE(result->filtered);
+        EXPECT_EQ(result->query, query);
+    }
+}
+
+TEST(SidebarSearchServiceTest, AQueryWithoutTokensListsEveryEntryWithoutPassages)
+{
+    SidebarSearchService service(1);
+    QStringList all;
+    for (const Entry& e : everyday().entries) {
+        all.append(e.id);
+    }
+    for (const char* query : {"   ", "###", " # ## "}) {
+        const std::optional<SidebarResult> result = service.results(everyday().request(query));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->orderedIDs, all) << query;
+        EXPECT_TRUE(result->filtered);
+        for (const RowModel& row : rowsOf(*result)) {
+            EXPECT_EQ(row.snippet, std::nullopt) << row.id.toStdString();
+        }
+    }
+}
+
+TEST(SidebarSearchServiceTest, HitsCarryTheirPassageUnlessTheTitleShowsTheWord)
+{
+    SidebarSearchService service(1);
+    const std::optional<SidebarResult> result = service.results(everyday().request("morning"));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(rowsOf(*result).size(), 1);
+    EXPECT_EQ(rowsOf(*result).first().snippet, QStringLiteral("morning light"));
+
+    const std::optional<SidebarResult> titled = service.results(everyday().request("garden"));
+    ASSERT_TRUE(titled);
+    ASSERT_EQ(rowsOf(*titled).size(), 1);
+    EXPECT_EQ(rowsOf(*titled).first().snippet, std::nullopt);
+}
+
+TEST(SidebarSearchServiceTest, TheFilterNarrowsTheHits)
+{
+    Entry happy = entry("happy", "a good day");
+    happy.mood = QStringLiteral(" Happy ");
+    Entry typed = entry("typed", "written by hand");
+    typed.source = EntrySource::text;
+    Entry web = entry("web", "from the browser");
+    web.client = QStringLiteral("web");
+    Entry otherMachine = entry("other", "from the other computer");
+    otherMachine.client = QStringLiteral("mac");
+    Entry own = entry("own", "written here, a good day", {"Work"});
+    own.client = QStringLiteral("mac");
+    const Library library({happy, typed, web, otherMachine, own, entry("tagged", "day", {"work"})});
+    const QSet<QString> remoteFirst{"other", "web"};
+
+    SidebarSearchService service(1);
+    const struct {
+        const char* query;
+        EntryFilter filter;
+        QStringList ids;
+    } cases[] = {
+        {"", {EntryFilter::Tag{"work"}}, {"tagged"}},
+        {"", {EntryFilter::Tag{"Work"}}, {"own"}}, // tags compare exactly
+        {"", {EntryFilter::Tag{"wor"}}, {}},
+        {"", {EntryFilter::Mood{"happy"}}, {"happy"}}, // by the mood's filter key
+        {"", {EntryFilter::Mood{" Happy "}}, {}},
+        {"", {EntryFilter::Source{EntrySource::text}}, {"typed"}},
+        {"", {EntryFilter::Origin{EntryOrigin::otherMac}}, {"other"}},
+        {"", {EntryFilter::Origin{EntryOrigin::web}}, {"web"}},
+        {"good day", {EntryFilter::Mood{"happy"}}, {"happy"}},
+        {"good day", {EntryFilter::Tag{"Work"}}, {"own"}},
+        {"browser", {EntryFilter::Source{EntrySource::text}}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(idsOf(service.results(library.request(c.query, c.filter, remoteFirst))), c.ids) << c.query;
+    }
+}
+
+TEST(SidebarSearchServiceTest, AnEmptyLibraryAnswersWithAnEmptyFilteredResult)
+{
+    SidebarSearchService service(2);
+    const Library empty({});
+    const std::optional<SidebarResult> result = service.results(empty.request("kopi"));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->sections.isEmpty());
+    EXPECT_TRUE(result->orderedIDs.isEmpty());
+    EXPECT_TRUE(result->filtered);
+    EXPECT_EQ(result->query, QStringLiteral("kopi"));
+}
+
+TEST(SidebarSearchServiceTest, TheIndexFollowsOnlyNewerGenerationsAndKeepsTheFirstOfRepeatedIds)
+{
+    SidebarSearchService service(2);
+    EXPECT_EQ(service.indexedGeneration(), -1);
+
+    Library library({entry("a", "first text"), entry("b", "other text"), entry("a", "second text")});
+    library.generation = 0;
+    EXPECT_EQ(idsOf(service.results(library.request("first"))), QStringList{"a"});
+    EXPECT_EQ(idsOf(service.results(library.request("second"))), QStringList{});
+    EXPECT_EQ(service.indexedGeneration(), 0);
+
+    service.prepare(library.entries, 5);
+    EXPECT_EQ(service.indexedGeneration(), 5);
+    // An older or equal generation leaves the index as it is, even with other entries.
+    Library changed({entry("c", "kopi text")});
+    for (const qint64 generation : {4, 5}) {
+        changed.generation = generation;
+        EXPECT_EQ(idsOf(service.results(changed.request("kopi"))), QStringList{}) << generation;
+        EXPECT_EQ(service.indexedGeneration(), 5);
+    }
+    changed.generation = 6;
+    EXPECT_EQ(idsOf(service.results(changed.request("kopi"))), QStringList{"c"});
+    EXPECT_EQ(service.indexedGeneration(), 6);
+}
+
+TEST(SidebarSearchServiceTest, KeystrokesReuseTheIndexAndAnEditRefoldsOneEntry)
+{
+    SidebarSearchService service(2);
+    Library library({entry("a", "kopi pagi"), entry("b", "teh sore"), entry("c", "kopi susu")});
+    service.prepare(library.entries, library.generation);
+    ASSERT_EQ(service.indexedGeneration(), library.generation);
+
+    const std::uint64_t before = EntrySearch::foldedEntryCount();
+    for (const char* query : {"k", "ko", "kop", "kopi"}) {
+        EXPECT_EQ(idsOf(service.results(library.request(query))), (QStringList{"a", "c"})) << query;
+    }
+    EXPECT_EQ(EntrySearch::foldedEntryCount(), before);
+
+    library.entries[1].transcript.raw = QStringLiteral("kopi sore");
+    library.entries[1].revision += 1;
+    library.infos = SidebarEntryInfo::build(library.entries, library.infos, QTimeZone::utc(), "en_US");
+    library.generation += 1;
+    EXPECT_EQ(idsOf(service.results(library.request("kopi"))), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(EntrySearch::foldedEntryCount() - before, 1u);
+}
+
+TEST(SidebarSearchServiceTest, RowsComeFromTheInfosOfEachRequest)
+{
+    SidebarSearchService service(2);
+    Library library({entry("a", "kopi pagi"), entry("b", "teh")});
+    const std::optional<SidebarResult> first = service.results(library.request("kopi"));
+    ASSERT_TRUE(first);
+    // The same entries and generation with infos made afresh: the rows follow them.
+    Entry renamed = library.entries[0];
+    renamed.title = QStringLiteral("Renamed");
+    library.infos = SidebarEntryInfo::build({renamed, library.entries[1]}, {}, QTimeZone::utc(), "en_US");
+    const std::optional<SidebarResult> second = service.results(library.request("kopi"));
+    ASSERT_TRUE(second);
+    ASSERT_EQ(rowsOf(*second).size(), 1);
+    EXPECT_EQ(rowsOf(*first).first().title, QStringLiteral("kopi pagi"));
+    EXPECT_EQ(rowsOf(*second).first().title, QStringLiteral("Renamed"));
+    library.infos.remove("a");
+    EXPECT_EQ(idsOf(service.results(library.request("kopi"))), QStringList{});
+}
+
+TEST(SidebarSearchServiceTest, AStoppedRequestReturnsNothingButLeavesTheIndexUpToDate)
+{
+    SidebarSearchService service(2);
+    Library library({entry("a", "kopi")});
+    library.generation = 7;
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(service.results(library.request("kopi"), stop.get_token()), std::nullopt);
+    EXPECT_EQ(service.indexedGeneration(), 7);
+}
+
+TEST(SidebarSearchServiceTest, SubmittedRequestsAnswerOnTheThreadThatMadeTheService)
+{
+    SidebarSearchService service(2);
+    const Library& library = everyday();
+    std::optional<SidebarResult> answered;
+    QThread* answeredOn = nullptr;
+    bool stoppedAnswered = false;
+    std::optional<SidebarResult> stoppedResult;
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    service.submit(std::make_shared<const SidebarRequest>(library.request("cafe")), stopped.get_token(),
+                   [&](std::optional<SidebarResult> result) {
+                       stoppedResult = std::move(result);
+                       stoppedAnswered = true;
+                   });
+    service.submit(std::make_shared<const SidebarRequest>(library.request("cafe")), {},
+                   [&](std::optional<SidebarResult> result) {
+                       answered = std::move(result);
+                       answeredOn = QThread::currentThread();
+                   });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 30000));
+    EXPECT_EQ(answeredOn, QThread::currentThread());
+    EXPECT_EQ(answered->orderedIDs, (QStringList{"accented", "plain"}));
+    // Requests run in order, so the stopped one has answered before.
+    EXPECT_TRUE(stoppedAnswered);
+    EXPECT_EQ(stoppedResult, std::nullopt);
+}
+
+TEST(SidebarSearchServiceTest, RequestsStillQueuedWhenTheServiceGoesEndUnanswered)
+{
+    bool answered = false;
+    {
+        SidebarSearchService service(1);
+        for (int i = 0; i < 20; ++i) {
+            service.submit(std::make_shared<const SidebarRequest>(everyday().request("cafe")), {},
+                           [&](std::optional<SidebarResult>) { answered = true; });
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+}
+
+} // namespace
+} // namespace jg

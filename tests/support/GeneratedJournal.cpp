@@ -1,0 +1,157 @@
+#include "GeneratedJournal.h"
+
+#include "JournalCore/Entries/EntryID.h"
+
+#include <array>
+#include <cstdint>
+#include <QStringList>
+
+namespace jg::GeneratedJournal {
+
+namespace {
+
+// A small linear congruential generator: the same journal on every machine.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    std::uint32_t next()
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(m_state >> 33);
+    }
+    int below(int bound) { return static_cast<int>(next() % static_cast<std::uint32_t>(bound)); }
+    // Skewed toward small values, so early words of a list are common and
+    // late ones rare, as in real writing.
+    int skewedBelow(int bound)
+    {
+        const double u = double(next()) / 2147483648.0;
+        return std::min(bound - 1, static_cast<int>(bound * u * u * u));
+    }
+
+private:
+    std::uint64_t m_state;
+};
+
+// Everyday words: nearly every entry holds a "k" somewhere, none a "ko".
+const QStringList& commonWords()
+{
+    static const QStringList words =
+        QStringLiteral(
+            "the and to of a in that it was i for on with as we at but so this my had be "
+            "today morning walk work think back like make coffee talked felt about after before really "
+            "just quiet evening dinner family meeting project garden train city book kitchen week weekend "
+            "friend call long little thought again because rain sun window market notes plan tomorrow "
+            "yesterday office laptop email slowly tired happy grateful calm walked read wrote cooked "
+            "mother father sister brother kids park river bridge street shop bread tea milk sugar "
+            "breakfast lunch night sleep dream woke early late bus station ticket journey home room desk "
+            "light music song guitar piano painting photo camera story idea question answer problem "
+            "kept keep knew kind kettle knee pocket jacket basket weekday")
+            .split(u' ', Qt::SkipEmptyParts);
+    return words;
+}
+
+// What an entry is about: each entry takes two, so a topic shows up in about
+// one entry in twenty.
+const QStringList& topics()
+{
+    static const QStringList words =
+        QStringLiteral(
+            "kopi|kopi susu|Bangkok|Tokyo|Kyoto|koala|cafe|Sao Paulo|river walk|board game|piano lesson|"
+            "bread baking|allotment|marathon|museum|concert|hiking|budget|dentist|yoga|"
+            "pottery|chess|violin|swimming|cinema|library|bakery|festival|harbour|lighthouse|"
+            "orchard|vineyard|glacier|canyon|meadow|lagoon|volcano|tundra|savanna|prairie")
+            .split(u'|');
+    return words;
+}
+
+// Written only in the non-ASCII entries.
+const QStringList& otherWords()
+{
+    static const QStringList words =
+        QStringLiteral(
+            "café|São Paulo|naïve|résumé|Zürich|crème brûlée|jalapeño|façade|☕|👍🏽|🌧️|"
+            "Καλημέρα|кофе|ｃｏｆｆｅｅ|piñata|Ōsaka|smörgåsbord")
+            .split(u'|');
+    return words;
+}
+
+const std::array<const char*, 8> tagNames{"work",  "family", "travel", "health",
+                                          "ideas", "Work",   "home",   "kopi"};
+const std::array<const char*, 7> moods{"happy", "calm", " Happy ", "tired", "grateful", "rainy", "anxious"};
+const std::array<const char*, 6> clients{"mac", "mac", "mac", "web", "telegram", "cli"};
+
+// Sentences of `words` words, now and then one of the entry's own words.
+QString sentences(Random& random, int words, const QStringList& ownWords)
+{
+    const QStringList& common = commonWords();
+    QString text;
+    text.reserve(words * 7);
+    bool sentenceStart = true;
+    for (int w = 0; w < words; ++w) {
+        QString word = random.below(40) == 0 ? ownWords[random.below(int(ownWords.size()))]
+                                             : common[random.skewedBelow(int(common.size()))];
+        if (sentenceStart) {
+            word[0] = word[0].toUpper();
+            sentenceStart = false;
+        }
+        text += word;
+        if (random.below(11) == 0) {
+            text += QStringLiteral(". ");
+            sentenceStart = true;
+        } else if (random.below(40) == 0) {
+            text += QStringLiteral(",\n");
+        } else {
+            text += u' ';
+        }
+    }
+    return text.trimmed() + u'.';
+}
+
+} // namespace
+
+QList<Entry> entries(int count)
+{
+    Random random(20250314);
+    QList<Entry> journal;
+    journal.reserve(count);
+    QDateTime createdAt =
+        QDateTime::fromString(QStringLiteral("2025-03-14T21:30:00.000Z"), Qt::ISODateWithMs);
+    for (int i = 0; i < count; ++i) {
+        QStringList ownWords{topics()[random.below(int(topics().size()))],
+                             topics()[random.below(int(topics().size()))]};
+        if (i % 8 == 3) {
+            ownWords.append(otherWords()[random.below(int(otherWords().size()))]);
+            ownWords.append(otherWords()[random.below(int(otherWords().size()))]);
+        }
+        Entry entry;
+        entry.createdAt = createdAt;
+        entry.updatedAt = createdAt.addSecs(600);
+        entry.id =
+            EntryID::make(createdAt, QTimeZone::utc(), QStringLiteral("g%1").arg(i, 5, 10, QLatin1Char('0')));
+        entry.revision = 1 + random.below(3);
+        entry.source = random.below(4) == 0 ? EntrySource::text : EntrySource::voice;
+        entry.client = QString::fromLatin1(clients[size_t(random.below(int(clients.size())))]);
+        entry.duration =
+            entry.source == EntrySource::voice ? 20.0 + random.below(900) + 0.25 * random.below(4) : 0;
+        entry.title = random.below(6) == 0 ? QString() : sentences(random, 3 + random.below(3), ownWords);
+        entry.title.chop(1);
+        entry.transcript.raw = sentences(random, 180 + random.below(220), ownWords);
+        if (entry.source == EntrySource::voice || random.below(2) == 0) {
+            entry.transcript.tidy = sentences(random, 160 + random.below(200), ownWords);
+        }
+        entry.summary = sentences(random, 15 + random.below(15), ownWords);
+        for (int t = random.below(4); t > 0; --t) {
+            entry.tags.append(QString::fromLatin1(tagNames[size_t(random.below(int(tagNames.size())))]));
+        }
+        entry.tags.removeDuplicates();
+        entry.mood = QString::fromLatin1(moods[size_t(random.below(int(moods.size())))]);
+        entry.pipeline.stage = i < 3 ? PipelineStage::transcribing : PipelineStage::done;
+        entry.pipeline.updatedAt = entry.updatedAt;
+        journal.append(entry);
+        // Usually a few hours apart, sometimes at the very same instant.
+        createdAt = createdAt.addSecs(-(random.below(8) == 0 ? 0 : 600 + random.below(30000)));
+    }
+    return journal;
+}
+
+} // namespace jg::GeneratedJournal
