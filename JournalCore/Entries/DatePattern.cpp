@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/ICUText.h"
 
 #include <memory>
+#include <QHash>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -40,6 +41,36 @@ QString bestPattern(const QString& skeleton, const QString& localeId)
     return U_SUCCESS(status) ? ICUText::fromUnicode(pattern) : QString();
 }
 
+// A formatter in GMT on the Gregorian calendar throughout (like the days Qt
+// counts, whatever calendar the locale would choose), or nothing when ICU
+// refuses the pattern. Building one costs far more than formatting with it
+// and a sidebar formats thousands of times, so each thread keeps the ones it
+// built; per thread, because a formatter changes its calendar as it works.
+icu::SimpleDateFormat* formatterFor(const QString& pattern, const QString& localeId)
+{
+    constexpr qsizetype mostKept = 32;
+    thread_local QHash<QString, std::shared_ptr<icu::SimpleDateFormat>> kept;
+    const QString key = pattern + QChar(0x1f) + localeId;
+    if (const auto found = kept.constFind(key); found != kept.constEnd()) {
+        return found->get();
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = ICUText::locale(localeId);
+    auto calendar =
+        std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), locale, status);
+    calendar->setGregorianChange(U_DATE_MIN, status);
+    auto formatter = std::make_shared<icu::SimpleDateFormat>(ICUText::toUnicode(pattern), locale, status);
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    formatter->adoptCalendar(calendar.release());
+    if (kept.size() >= mostKept) {
+        kept.clear();
+    }
+    kept.insert(key, formatter);
+    return formatter.get();
+}
+
 } // namespace
 
 DatePattern::DatePattern(QString pattern, QString localeId)
@@ -72,20 +103,12 @@ QString DatePattern::format(const QDateTime& date, const QTimeZone& timeZone) co
     const QTimeZone zone = timeZone.isValid() ? timeZone : QTimeZone::systemTimeZone();
     const double shifted = double(date.toMSecsSinceEpoch()) + 1000.0 * zone.offsetFromUtc(date);
 
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = ICUText::locale(m_localeId);
-    // Gregorian throughout, like the days Qt counts, whatever calendar the
-    // locale would choose by default.
-    auto calendar =
-        std::make_unique<icu::GregorianCalendar>(icu::TimeZone::getGMT()->clone(), locale, status);
-    calendar->setGregorianChange(U_DATE_MIN, status);
-    icu::SimpleDateFormat formatter(ICUText::toUnicode(m_pattern), locale, status);
-    if (U_FAILURE(status)) {
+    icu::SimpleDateFormat* formatter = formatterFor(m_pattern, m_localeId);
+    if (formatter == nullptr) {
         return {};
     }
-    formatter.adoptCalendar(calendar.release());
     icu::UnicodeString text;
-    formatter.format(shifted, text);
+    formatter->format(shifted, text);
     return ICUText::fromUnicode(text);
 }
 

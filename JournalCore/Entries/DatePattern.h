@@ -8,8 +8,8 @@ namespace jg {
 
 // A date pattern in ICU's syntax ("EEEE", "h:mm a") bound to one locale,
 // whose data supplies the weekday and month names and the day-period marks.
-// A DatePattern is a plain value: each `format` builds its own ICU formatter,
-// so one pattern may be shared by every thread.
+// A DatePattern is a plain value that any thread may share: the ICU
+// formatters behind `format` are kept per thread.
 class DatePattern {
 public:
     DatePattern(QString pattern, QString localeId);
