@@ -13,6 +13,13 @@ namespace jg::Symbols {
 
 namespace {
 
+// A symbol is named, never addressed by a path: the icon theme would load an
+// absolute path as a file.
+bool isPlainName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/'));
+}
+
 QString resourcePath(const QString& name)
 {
     return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
@@ -57,7 +64,7 @@ QImage shape(const QString& name, int pixels)
         renderer.render(&painter, QRectF(0, 0, pixels, pixels));
         return image;
     }
-    const QIcon themed = QIcon::fromTheme(name);
+    const QIcon themed = isPlainName(name) ? QIcon::fromTheme(name) : QIcon();
     if (themed.isNull()) {
         return {};
     }
@@ -79,11 +86,7 @@ QImage tinted(QImage image, const QColor& color)
 
 bool has(const QString& name)
 {
-    // A name is a plain symbol name, never a path into the resources.
-    if (name.isEmpty() || name.contains(QLatin1Char('/'))) {
-        return false;
-    }
-    return QFile::exists(resourcePath(name));
+    return isPlainName(name) && QFile::exists(resourcePath(name));
 }
 
 QImage image(const QString& name, double size, const QColor& color, double devicePixelRatio)
