@@ -1,5 +1,7 @@
 #include "RenderedViews.h"
 
+#include "JournalGlimm/Style/PaperCard.h"
+
 namespace jg::render {
 
 // Factories, one file per view or family of views.
@@ -25,6 +27,19 @@ const std::vector<RenderedView>& renderedViews()
         {"style-picker-small", QSize(520, 180), makeStylePickerSmallSample},
     };
     return views;
+}
+
+QVBoxLayout* paperCardColumn(QWidget& page)
+{
+    auto* outer = new QVBoxLayout(&page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setAlignment(Qt::AlignTop);
+    auto* paper = new PaperCard({14, true, PaperElevation::page});
+    outer->addWidget(paper);
+    auto* column = new QVBoxLayout(paper);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    return column;
 }
 
 } // namespace jg::render

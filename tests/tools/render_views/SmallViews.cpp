@@ -5,7 +5,6 @@
 #include "JournalGlimm/Style/DayHeader.h"
 #include "JournalGlimm/Style/MoodChip.h"
 #include "JournalGlimm/Style/MoodDotShape.h"
-#include "JournalGlimm/Style/PaperCard.h"
 #include "JournalGlimm/Style/Streak.h"
 #include "JournalGlimm/Style/StreakLabel.h"
 #include "JournalGlimm/Style/StylePicker.h"
@@ -24,14 +23,7 @@ namespace {
 std::unique_ptr<QWidget> cardOfRows(const QList<QList<QWidget*>>& rows, int spacing = 10)
 {
     auto page = std::make_unique<QWidget>();
-    auto* outer = new QVBoxLayout(page.get());
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setAlignment(Qt::AlignTop);
-    auto* paper = new PaperCard({14, true, PaperElevation::page});
-    outer->addWidget(paper);
-    auto* column = new QVBoxLayout(paper);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(12);
+    QVBoxLayout* column = paperCardColumn(*page);
     for (const QList<QWidget*>& widgets : rows) {
         auto* row = new QHBoxLayout;
         row->setSpacing(spacing);
