@@ -57,6 +57,16 @@ TEST_F(DayHeaderTest, TheFifthShowsASingleDigitBesideTheMonthAndWeekdayInCapital
     EXPECT_EQ(header.sizeHint(), layout.size.toSize());
 }
 
+TEST_F(DayHeaderTest, TheDayNumberTakesTheSameRoomWhateverItsDigits)
+{
+    const auto dayWidth = [](const char* day) {
+        DayHeader::Texts texts{QString::fromLatin1(day), "MAY 2024", "SUNDAY", {}};
+        return DayHeader::layout(texts).day.width();
+    };
+    EXPECT_EQ(dayWidth("11"), dayWidth("28"));
+    EXPECT_EQ(dayWidth("1"), dayWidth("8"));
+}
+
 TEST_F(DayHeaderTest, TheLinesArePaintedInInkSoftAndTheAccentText)
 {
     Palette::setStyle(AppStyle::paper);
