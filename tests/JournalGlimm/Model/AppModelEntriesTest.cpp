@@ -1,4 +1,5 @@
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <QSignalSpy>
+#include <QTimeZone>
 
 namespace jg {
 
@@ -140,6 +142,45 @@ TEST_F(AppModelEntriesTest, UpToTenChangedRowsAnimateUnlessMotionIsReduced)
         ASSERT_EQ(published.count(), 1) << c.name;
         EXPECT_EQ(published.at(0).at(0).toBool(), c.animated) << c.name;
     }
+}
+
+TEST_F(AppModelEntriesTest, EveryChangeShowsTheSidebarBuiltFromScratch)
+{
+    // Rows changed in place are replaced where they are shown; whatever the
+    // change, the sections must be those of the whole list built anew.
+    const auto fromScratch = [](const QList<Entry>& entries) {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        return SidebarBuilder::unfiltered(
+            entries, SidebarEntryInfo::build(entries, {}, zone, L10n::localeId()), zone, L10n::localeId());
+    };
+    const QList<Entry> base = journal(30);
+    AppModelProbe::applyEntries(*model, base);
+    ASSERT_EQ(model->sidebarSections(), fromScratch(base).sections);
+
+    QList<Entry> retitled = base;
+    retitled[3].title = QStringLiteral("Renamed");
+    retitled[20].transcript.raw = QStringLiteral("Shorter.");
+    AppModelProbe::applyEntries(*model, retitled);
+    EXPECT_EQ(model->sidebarSections(), fromScratch(retitled).sections) << "two rows in place";
+
+    QList<Entry> moved = retitled;
+    moved[5].title = QStringLiteral("Moved");
+    moved[6].createdAt = march14(8).addDays(-40); // another month, same place in the list
+    AppModelProbe::applyEntries(*model, moved);
+    EXPECT_EQ(model->sidebarSections(), fromScratch(moved).sections) << "one row moved in time";
+
+    Entry replaced = moved[10];
+    replaced.tags = {QStringLiteral("new")};
+    replaced.title = QStringLiteral("Replaced");
+    model->replace(replaced);
+    moved[10] = replaced;
+    EXPECT_EQ(model->sidebarSections(), fromScratch(moved).sections) << "one entry replaced";
+
+    replaced.createdAt = march14(8).addDays(-80);
+    model->replace(replaced);
+    moved[10] = replaced;
+    EXPECT_EQ(model->sidebarSections(), fromScratch(moved).sections) << "one entry replaced at another time";
+    EXPECT_EQ(AppModelProbe::sidebarOrderedIDs(*model), fromScratch(moved).orderedIDs);
 }
 
 TEST_F(AppModelEntriesTest, AStaleIndexFindsNoEntry)
