@@ -361,5 +361,14 @@
         <source>What do you want to remember about today?</source>
         <translation>What do you want to remember about today?</translation>
     </message>
+    <!-- Home -->
+    <message>
+        <source>1 entry this week</source>
+        <translation>1 entry this week</translation>
+    </message>
+    <message>
+        <source>%d entries this week</source>
+        <translation>%d entries this week</translation>
+    </message>
 </context>
 </TS>

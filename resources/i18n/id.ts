@@ -361,5 +361,14 @@
         <source>What do you want to remember about today?</source>
         <translation>Apa yang ingin Anda ingat tentang hari ini?</translation>
     </message>
+    <!-- Home -->
+    <message>
+        <source>1 entry this week</source>
+        <translation>1 entri minggu ini</translation>
+    </message>
+    <message>
+        <source>%d entries this week</source>
+        <translation>%d entri minggu ini</translation>
+    </message>
 </context>
 </TS>

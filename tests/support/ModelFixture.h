@@ -6,6 +6,7 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 
+#include <functional>
 #include <memory>
 #include <QHash>
 #include <QString>
@@ -47,6 +48,11 @@ public:
     QString executableFolder;
     // The library the settings name as chosen.
     QString library;
+    // Starts no desktop program; says none started.
+    std::function<bool(const QString& program, const QStringList& arguments)> startDetached =
+        [](const QString&, const QStringList&) {
+            return false;
+        };
 };
 
 } // namespace jg::test
