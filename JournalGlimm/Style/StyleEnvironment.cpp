@@ -80,10 +80,4 @@ void setSystemLook(const SystemLook* look)
     installedLook() = look;
 }
 
-bool reducesMotion()
-{
-    const SystemLook* look = installedLook();
-    return look != nullptr && look->reducesMotion();
-}
-
 } // namespace jg::StyleEnvironment
