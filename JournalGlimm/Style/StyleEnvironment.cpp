@@ -69,4 +69,9 @@ void setSystemLook(const SystemLook* look)
     installedLook() = look;
 }
 
+const SystemLook* systemLook()
+{
+    return installedLook();
+}
+
 } // namespace jg::StyleEnvironment

@@ -32,6 +32,9 @@ bool isDark(const QWidget* widget);
 // The look that widgets without a forced scheme follow; the application
 // installs its one SystemLook here at start (nothing: light).
 void setSystemLook(const SystemLook* look);
+// The installed look, for views that follow its reduce-motion switch too;
+// nothing before one is installed.
+const SystemLook* systemLook();
 
 } // namespace StyleEnvironment
 
