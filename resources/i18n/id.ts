@@ -262,5 +262,14 @@
         <source>Transcribing…</source>
         <translation>Mentranskripsi…</translation>
     </message>
+    <!-- Mascot -->
+    <message>
+        <source>Luna</source>
+        <translation>Luna</translation>
+    </message>
+    <message>
+        <source>Pip</source>
+        <translation>Pip</translation>
+    </message>
 </context>
 </TS>
