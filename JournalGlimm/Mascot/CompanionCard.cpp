@@ -24,12 +24,6 @@ const QFont& nameFont()
     return *font;
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 } // namespace
 
 CompanionCard::CompanionCard(GlimmCharacter character, bool isSelected, std::function<void()> choose,
@@ -83,7 +77,7 @@ void CompanionCard::paintEvent(QPaintEvent*)
     const QPainterPath shape = ContinuousCorners::roundedRect(card, cornerRadius);
     painter.fillPath(shape, Palette::paper().resolve(dark));
     if (isSelected()) {
-        painter.fillPath(shape, withAlpha(Palette::accent().resolve(dark), 0.08));
+        painter.fillPath(shape, Palette::withOpacity(Palette::accent().resolve(dark), 0.08));
         painter.fillPath(ContinuousCorners::border(card, cornerRadius, 2), Palette::accent().resolve(dark));
     } else {
         painter.fillPath(ContinuousCorners::border(card, cornerRadius, 1), Palette::rule().resolve(dark));

@@ -3,6 +3,7 @@
 #include "JournalGlimm/Mascot/GlimmPaths.h"
 #include "JournalGlimm/Mascot/PencilPaths.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
+#include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StarPaths.h"
 
 #include <cmath>
@@ -31,12 +32,6 @@ double clamp01(double x)
 double degrees(double radians)
 {
     return radians * 180 / pi;
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(clamp01(alpha) * color.alphaF()));
-    return color;
 }
 
 // A modulo that stays in [0, m) for negative times too.
@@ -585,9 +580,9 @@ void GlimmRenderer::drawGlow(QPainter& painter, double scale) const
     const double radius = scale * glow.radius;
     const QPointF centre(0, -2);
     QRadialGradient gradient(centre, radius);
-    gradient.setColorAt(0, withAlpha(m_colors.glowInner, glow.innerAlpha * strength));
-    gradient.setColorAt(0.5, withAlpha(m_colors.glowOuter, glow.outerAlpha * strength));
-    gradient.setColorAt(1, withAlpha(m_colors.glowOuter, 0));
+    gradient.setColorAt(0, Palette::withOpacity(m_colors.glowInner, glow.innerAlpha * strength));
+    gradient.setColorAt(0.5, Palette::withOpacity(m_colors.glowOuter, glow.outerAlpha * strength));
+    gradient.setColorAt(1, Palette::withOpacity(m_colors.glowOuter, 0));
     painter.save();
     if (glow.additive) {
         painter.setCompositionMode(QPainter::CompositionMode_Plus);
@@ -618,11 +613,11 @@ void GlimmRenderer::drawWings(QPainter& painter, const Pose& pose) const
         painter.rotate(degrees(angle));
         const QPainterPath path = QTransform::fromScale(length, width).map(shape);
         QLinearGradient fill(0, 0, length, 0);
-        fill.setColorAt(0, withAlpha(m_colors.wingTint, 0.55));
-        fill.setColorAt(1, withAlpha(m_colors.wingTint, m_colors.wingTipAlpha));
+        fill.setColorAt(0, Palette::withOpacity(m_colors.wingTint, 0.55));
+        fill.setColorAt(1, Palette::withOpacity(m_colors.wingTint, m_colors.wingTipAlpha));
         painter.fillPath(path, fill);
         if (detailed) {
-            const QPen veinPen = roundPen(withAlpha(Qt::white, 0.45), m_style.veinWidth);
+            const QPen veinPen = roundPen(Palette::withOpacity(Qt::white, 0.45), m_style.veinWidth);
             for (const GlimmStyle::Vein& vein : m_style.veins) {
                 QPainterPath line(QPointF(vein.start * length, 0));
                 line.quadTo(vein.control * length, vein.lateral * width, vein.end * length,
@@ -693,12 +688,12 @@ void GlimmRenderer::drawBody(QPainter& painter, const Pose& pose, const PencilPo
 
 void GlimmRenderer::drawOutfit(QPainter& painter) const
 {
-    const QPen outline = plainPen(withAlpha(Qt::white, 0.35), 0.6);
+    const QPen outline = plainPen(Palette::withOpacity(Qt::white, 0.35), 0.6);
     if (m_style.outfit == GlimmStyle::Outfit::bellDress) {
         QRadialGradient fill(QPointF(0, 1), 13);
         fill.setColorAt(0, m_colors.outfitTop);
         fill.setColorAt(0.75, m_colors.outfitBottom);
-        fill.setColorAt(1, withAlpha(m_colors.outfitBottom, 0.75));
+        fill.setColorAt(1, Palette::withOpacity(m_colors.outfitBottom, 0.75));
         painter.fillPath(GlimmPaths::dress(), fill);
         painter.strokePath(GlimmPaths::dress(), outline);
         return;
@@ -735,7 +730,8 @@ void GlimmRenderer::drawPencil(QPainter& painter, const PencilPose& pencil) cons
     painter.fillPath(paths.eraser, GlimmColors::pencilEraser());
     painter.fillPath(paths.ferrule, GlimmColors::pencilFerrule());
     // Half a point on screen at any size.
-    painter.strokePath(paths.outline, plainPen(withAlpha(m_colors.faceInk, 0.25), 0.5 / m_config.scale));
+    painter.strokePath(paths.outline,
+                       plainPen(Palette::withOpacity(m_colors.faceInk, 0.25), 0.5 / m_config.scale));
     painter.restore();
 }
 
@@ -756,7 +752,7 @@ void GlimmRenderer::drawHead(QPainter& painter, const Pose& pose) const
                                                                      : GlimmPaths::hair(),
                      m_colors.hair);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(Qt::white, 0.25));
+    painter.setBrush(Palette::withOpacity(Qt::white, 0.25));
     painter.drawEllipse(m_style.hairShine);
     painter.save();
     painter.translate(m_style.hairClip);
@@ -779,7 +775,7 @@ void GlimmRenderer::drawHead(QPainter& painter, const Pose& pose) const
             painter.drawEllipse(QPointF(centreX + 0.4, centreY - 0.6), 0.45, 0.45);
         }
     }
-    painter.setBrush(withAlpha(m_colors.peach, m_style.cheekAlpha));
+    painter.setBrush(Palette::withOpacity(m_colors.peach, m_style.cheekAlpha));
     for (const double x : {-m_style.cheekX - 1.1, m_style.cheekX - 1.1}) {
         painter.drawEllipse(QRectF(x, -9.3, 2.2, 1.4));
     }

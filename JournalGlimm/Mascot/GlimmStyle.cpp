@@ -17,12 +17,6 @@ const DynamicColor& mint()
     return mint;
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 GlimmStyle makeLuna()
 {
     return {
@@ -44,8 +38,8 @@ GlimmStyle makeLuna()
         .wingTint = GlimmStyle::violet(),
         .wingTipAlphaLight = 0.18,
         .wingTipAlphaDark = 0.3,
-        .wingEdgeLight = withAlpha(Qt::white, 0.7),
-        .wingEdgeDark = withAlpha(QColor(201, 184, 255), 0.5),
+        .wingEdgeLight = Palette::withOpacity(Qt::white, 0.7),
+        .wingEdgeDark = Palette::withOpacity(QColor(201, 184, 255), 0.5),
         .upperWing = {-0.85, -1.25, 23, 13},
         .lowerWing = {0.5, 0.85, 14, 8.5},
         .veins = {{0.06, 0.4, 0.7, -0.12}},
@@ -79,8 +73,8 @@ GlimmStyle makePip()
         .wingTint = tone(0x5FB3CC, 0x5FB3CC),
         .wingTipAlphaLight = 0.18,
         .wingTipAlphaDark = 0.3,
-        .wingEdgeLight = withAlpha(Qt::white, 0.7),
-        .wingEdgeDark = withAlpha(QColor(191, 234, 245), 0.5),
+        .wingEdgeLight = Palette::withOpacity(Qt::white, 0.7),
+        .wingEdgeDark = Palette::withOpacity(QColor(191, 234, 245), 0.5),
         .upperWing = {-0.75, -1.15, 24, 8},
         .lowerWing = {0.35, 0.7, 15, 6},
         .veins = {{0.05, 0.5, 0.9, -0.2}, {0.08, 0.4, 0.72, 0.1}},
