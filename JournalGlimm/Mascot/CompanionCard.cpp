@@ -2,10 +2,10 @@
 
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Mascot/GlimmView.h"
-#include "JournalGlimm/Mascot/MascotFonts.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/Typography.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -20,7 +20,8 @@ constexpr double cornerRadius = 10;
 
 const QFont& nameFont()
 {
-    static const QFont* const font = new QFont(MascotFonts::serif(13, QFont::DemiBold));
+    static const QFont* const font =
+        new QFont(Typography::systemFont(13, QFont::DemiBold, Typography::Design::serif));
     return *font;
 }
 

@@ -1,10 +1,10 @@
 #include "JournalGlimm/Mascot/GlimmSpeechBubble.h"
 
 #include "JournalGlimm/Mascot/BubbleShape.h"
-#include "JournalGlimm/Mascot/MascotFonts.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/ShadowCache.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/Typography.h"
 
 #include <cmath>
 #include <QFontMetricsF>
@@ -25,7 +25,8 @@ constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 const QFont& bubbleFont()
 {
-    static const QFont* const font = new QFont(MascotFonts::serif(13, QFont::Normal));
+    static const QFont* const font =
+        new QFont(Typography::systemFont(13, QFont::Normal, Typography::Design::serif));
     return *font;
 }
 

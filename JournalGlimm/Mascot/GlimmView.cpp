@@ -121,12 +121,6 @@ void GlimmView::setInputs(const Inputs& inputs)
     update();
 }
 
-bool GlimmView::reducesMotion() const
-{
-    const SystemLook* look = StyleEnvironment::systemLook();
-    return look != nullptr && look->reducesMotion();
-}
-
 GlimmConfig GlimmView::config() const
 {
     return {.anchor = m_inputs.anchor,
@@ -144,7 +138,7 @@ GlimmConfig GlimmView::config() const
 
 GlimmFrame GlimmView::frameInputs(const FrameDate& date) const
 {
-    if (m_inputs.still || reducesMotion()) {
+    if (m_inputs.still || StyleEnvironment::reducesMotion()) {
         return {.state = m_inputs.state,
                 .previous = m_inputs.state,
                 .time = 0,
@@ -274,8 +268,8 @@ void GlimmView::cancelSettling()
 void GlimmView::updateClock()
 {
     const bool settled = isSettled();
-    const bool paused = m_inputs.still || reducesMotion() || !m_windowVisible || !isVisible() ||
-                        (m_inputs.state == GlimmState::error && settled);
+    const bool paused = m_inputs.still || StyleEnvironment::reducesMotion() || !m_windowVisible ||
+                        !isVisible() || (m_inputs.state == GlimmState::error && settled);
     const double automatic = m_inputs.state == GlimmState::resting && settled ? 1.0 / 12 : 1.0 / 30;
     m_timeline->setSchedule(m_inputs.frameInterval.value_or(automatic), paused);
 }

@@ -81,7 +81,6 @@ public:
     std::optional<GlimmState> settledState() const { return m_settledState; }
     bool isSettled() const { return m_settledState == m_inputs.state; }
     bool windowVisible() const { return m_windowVisible; }
-    bool reducesMotion() const;
     const FrameTimeline& timeline() const { return *m_timeline; }
 
     // Draws one frame into a canvas of `size`: the companion's look, its

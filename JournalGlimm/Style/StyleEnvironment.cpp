@@ -64,14 +64,20 @@ bool isDark(const QWidget* widget)
     return look != nullptr && look->isDark();
 }
 
-void setSystemLook(const SystemLook* look)
+bool reducesMotion()
 {
-    installedLook() = look;
+    const SystemLook* look = installedLook();
+    return look != nullptr && look->reducesMotion();
 }
 
 const SystemLook* systemLook()
 {
     return installedLook();
+}
+
+void setSystemLook(const SystemLook* look)
+{
+    installedLook() = look;
 }
 
 } // namespace jg::StyleEnvironment

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QSize>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <vector>
 
@@ -57,5 +58,9 @@ struct RenderedView {
 // sizes it, forces the style and scheme on it and paints it with its window
 // background, so nothing else is needed.
 const std::vector<RenderedView>& renderedViews();
+
+// A page with one page-elevation paper card along its top; returns the
+// card's column (20 px padding, 12 px between rows) for the sample's views.
+QVBoxLayout* paperCardColumn(QWidget& page);
 
 } // namespace jg::render
