@@ -262,6 +262,15 @@
         <source>Transcribing…</source>
         <translation>Transcribing…</translation>
     </message>
+    <!-- Mascot -->
+    <message>
+        <source>Luna</source>
+        <translation>Luna</translation>
+    </message>
+    <message>
+        <source>Pip</source>
+        <translation>Pip</translation>
+    </message>
     <!-- Mood chip and streak -->
     <message>
         <source>Mood</source>

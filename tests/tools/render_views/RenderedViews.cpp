@@ -1,6 +1,7 @@
 #include "RenderedViews.h"
 
 #include "JournalGlimm/Style/PaperCard.h"
+#include "support/MascotScene.h"
 
 namespace jg::render {
 
@@ -13,6 +14,10 @@ std::unique_ptr<QWidget> makeDayHeaderSample(const RenderContext& context);     
 std::unique_ptr<QWidget> makeStreakSample(const RenderContext& context);           // SmallViews.cpp
 std::unique_ptr<QWidget> makeStylePickerLargeSample(const RenderContext& context); // SmallViews.cpp
 std::unique_ptr<QWidget> makeStylePickerSmallSample(const RenderContext& context); // SmallViews.cpp
+std::unique_ptr<QWidget> makeMascotSample(const RenderContext& context);           // MascotSamples.cpp
+QList<RenderVariant> mascotVariants(const RenderOptions& given);                   // MascotSamples.cpp
+std::unique_ptr<QWidget> makeCompanionPickerSample(const RenderContext& context);  // MascotSamples.cpp
+std::unique_ptr<QWidget> makeSpeechBubbleSample(const RenderContext& context);     // MascotSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -25,6 +30,9 @@ const std::vector<RenderedView>& renderedViews()
         {"streak-label", QSize(320, 230), makeStreakSample},
         {"style-picker-large", QSize(720, 230), makeStylePickerLargeSample},
         {"style-picker-small", QSize(520, 180), makeStylePickerSmallSample},
+        {"mascot", test::MascotScene::size(), makeMascotSample, mascotVariants},
+        {"companion-picker", QSize(242, 130), makeCompanionPickerSample},
+        {"speech-bubble", QSize(224, 230), makeSpeechBubbleSample},
     };
     return views;
 }
