@@ -23,22 +23,6 @@ namespace jg {
 
 namespace {
 
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString parentFolder(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 QString describe(int error)
 {
     return QString::fromStdString(std::generic_category().message(error));
@@ -48,6 +32,13 @@ QString describe(int error)
 bool isMissing(int error)
 {
     return error == ENOENT || error == ENOTDIR;
+}
+
+// A folder could not be opened without following a link because it is gone,
+// is no folder, or is a link: either way nothing in it is listed.
+bool isNotAPlainFolder(int error)
+{
+    return isMissing(error) || error == ELOOP;
 }
 
 void throwIfStopped(const std::stop_token& stop)
@@ -152,7 +143,7 @@ private:
         const int child = ::openat(folder, nativeName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child < 0) {
             // Removed or replaced by something else since fstatat.
-            if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+            if (isNotAPlainFolder(errno)) {
                 return;
             }
             throwUnreadable();
@@ -180,12 +171,12 @@ std::optional<int> openBelow(int root, const QStringList& components)
 {
     int folder = root;
     for (const QString& component : components) {
-        const int next = ::openat(folder, nativePath(component).constData(),
+        const int next = ::openat(folder, QFile::encodeName(component).constData(),
                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int error = errno;
         ::close(folder);
         if (next < 0) {
-            if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
+            if (isNotAPlainFolder(error)) {
                 return std::nullopt;
             }
             throwUnreadable();
@@ -195,21 +186,21 @@ std::optional<int> openBelow(int root, const QStringList& components)
     return folder;
 }
 
-[[noreturn]] void throwCopyFailure(const QString& target, int error)
+[[noreturn]] void throwCopyFailure(const QString& name, int error)
 {
-    throw JournalError::sync(QStringLiteral("Could not copy ") + lastComponent(target) +
-                             QStringLiteral(": ") + describe(error));
+    throw JournalError::sync(QStringLiteral("Could not copy ") + name + QStringLiteral(": ") +
+                             describe(error));
 }
 
 // The step behind atomicCopy and atomicMove.
 LibraryFiles::Placement place(const QString& from, const QString& to, bool move, const FileSystemCalls& calls)
 {
-    const QString folder = parentFolder(to);
-    const QString temporary = folder + u'/' + FolderSyncProvider::temporaryPrefix +
-                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'-' +
-                              lastComponent(to);
-    if (const auto failure = PrivateFolder::tryCreate(folder, calls)) {
-        throwCopyFailure(to, failure->error);
+    const QFileInfo target(to);
+    const QString name = target.fileName();
+    const QString temporary = target.path() + u'/' + FolderSyncProvider::temporaryPrefix +
+                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'-' + name;
+    if (const auto failure = PrivateFolder::tryCreate(target.path(), calls)) {
+        throwCopyFailure(name, failure->error);
     }
     const auto result = LibraryFiles::tryPlace(from, to, move, temporary, calls);
     const auto* failure = std::get_if<LibraryFiles::PlaceFailure>(&result);
@@ -217,11 +208,11 @@ LibraryFiles::Placement place(const QString& from, const QString& to, bool move,
         return std::get<LibraryFiles::Placement>(result);
     }
     if (failure->step == LibraryFiles::PlaceFailure::Step::rename) {
-        throw JournalError::sync(QStringLiteral("Could not move ") + lastComponent(to) +
+        throw JournalError::sync(QStringLiteral("Could not move ") + name +
                                  QStringLiteral(" into place (errno ") + QString::number(failure->error) +
                                  u')');
     }
-    throwCopyFailure(to, failure->error);
+    throwCopyFailure(name, failure->error);
 }
 
 } // namespace
@@ -249,7 +240,7 @@ QString FolderSyncProvider::fileURL(const QString& key) const
     for (const QString& component : *components) {
         path += u'/' + component;
         struct stat info {};
-        onDisk = onDisk && ::lstat(nativePath(path).constData(), &info) == 0;
+        onDisk = onDisk && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
         if (onDisk && S_ISLNK(info.st_mode)) {
             throw JournalError::sync(QStringLiteral("Invalid sync key: ") + key);
         }
@@ -268,7 +259,7 @@ QList<RemoteObject> FolderSyncProvider::listRemote(const QString& prefix, std::s
     const qsizetype slash = trimmed.lastIndexOf(u'/');
     const QString directoryPart = slash < 0 ? QString() : trimmed.left(slash);
 
-    const int root = ::open(nativePath(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int root = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {
         if (isMissing(errno)) {
             throw JournalError::sync(QStringLiteral("The sync folder is not available: ") + m_root);
@@ -302,7 +293,7 @@ void FolderSyncProvider::download(const QString& key, const QString& destination
     throwIfStopped(stop);
     const QString source = fileURL(key);
     struct stat info {};
-    if (::lstat(nativePath(source).constData(), &info) != 0) {
+    if (::lstat(QFile::encodeName(source).constData(), &info) != 0) {
         if (isMissing(errno)) {
             throw JournalError::sync(QStringLiteral("Not found in the sync folder: ") + key);
         }
@@ -326,7 +317,7 @@ std::optional<RemoteObject> FolderSyncProvider::uploadReportingObject(const QStr
     const QString target = fileURL(key);
     atomicCopy(sourcePath, target, *m_calls);
     struct stat info {};
-    if (::lstat(nativePath(target).constData(), &info) != 0) {
+    if (::lstat(QFile::encodeName(target).constData(), &info) != 0) {
         return RemoteObject{key, 0, std::nullopt, std::nullopt};
     }
     return objectOf(key, info);
@@ -336,7 +327,7 @@ void FolderSyncProvider::remove(const QString& key, std::stop_token stop)
 {
     throwIfStopped(stop);
     const QString path = fileURL(key);
-    const QByteArray native = nativePath(path);
+    const QByteArray native = QFile::encodeName(path);
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0 && isMissing(errno)) {
         return;
@@ -350,7 +341,7 @@ void FolderSyncProvider::remove(const QString& key, std::stop_token stop)
         const QString reason = folder || errno == EISDIR ? QStringLiteral("it is a folder") : describe(errno);
         throw JournalError::sync(QStringLiteral("Could not delete ") + key + QStringLiteral(": ") + reason);
     }
-    DurableFile::flushFolder(parentFolder(path), *m_calls);
+    DurableFile::flushFolder(QFileInfo(path).path(), *m_calls);
 }
 
 void FolderSyncProvider::atomicCopy(const QString& from, const QString& to, const FileSystemCalls& calls)

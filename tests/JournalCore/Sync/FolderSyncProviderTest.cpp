@@ -441,6 +441,10 @@ TEST_F(FolderSyncProviderTest, FoldersFifosAndVanishedFilesUnderAKeyGiveClearErr
                   m_provider.upload("entries/A", localFile("entry.json", "new"), "application/json", {});
               }),
               "Sync problem: Could not move A into place (errno 21)");
+    EXPECT_EQ(failureOf([&] {
+                  m_provider.upload("entries/A/entry.json/photo.jpg", local("entry.json"), "image/jpeg", {});
+              }),
+              "Sync problem: Could not copy photo.jpg: File exists");
     EXPECT_EQ(readFile(root() + "/entries/A/entry.json"), "inside");
 
     // Listed, then removed by another machine before the download.
