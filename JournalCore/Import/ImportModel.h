@@ -185,8 +185,8 @@ struct ImportReport {
     qsizetype created() const { return createdIDs.size(); }
 
     // "Imported 3 entries: 2 written, 1 voice · 4 photos", or "Stopped after
-    // …" when cancelled, then " · N already imported" and " · N failed" when
-    // they are not 0.
+    // …" when cancelled, then " · N already imported" and " · N failed" each
+    // when N is at least 1.
     QString summary() const;
 
     bool operator==(const ImportReport&) const = default;
