@@ -29,6 +29,7 @@
 #include "Platform/HotKey/GlobalHotkeyService.h"
 
 #include <QMetaObject>
+#include <QProcess>
 
 namespace jg {
 
@@ -72,6 +73,10 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
             Qt::QueuedConnection);
     });
     trackRecorderState();
+    m_startDetached = services.startDetached ? std::move(services.startDetached)
+                                             : [](const QString& program, const QStringList& arguments) {
+                                                   return QProcess::startDetached(program, arguments);
+                                               };
 
     m_announcedColorScheme = preferredColorScheme();
     connect(&m_settings, &AppSettings::appearanceChanged, this, [this] {
@@ -302,8 +307,6 @@ void AppModel::loadSyncState() {}
 
 void AppModel::refreshOriginInfo() {}
 
-void AppModel::reloadEntries() {}
-
 QCoro::Task<> AppModel::launchWork()
 {
     co_return;
@@ -319,21 +322,6 @@ void AppModel::requestSync(bool automatic)
 {
     Q_UNUSED(automatic);
     ++m_syncRequestCount;
-}
-
-void AppModel::refreshSidebar(bool debounce)
-{
-    Q_UNUSED(debounce);
-    m_sidebarTask.cancel();
-    ++m_sidebarGeneration;
-}
-
-void AppModel::publishSidebar(const SidebarResult& result)
-{
-    m_sidebarOrderedIDs = result.orderedIDs;
-    assign(m_sidebarSections, result.sections, &AppModel::sidebarSectionsChanged);
-    assign(m_sidebarResultCount, qint64(result.orderedIDs.size()), &AppModel::sidebarResultCountChanged);
-    assign(m_sidebarIsFiltered, result.filtered, &AppModel::sidebarIsFilteredChanged);
 }
 
 // Typing writes the draft one second after the last change, not on every

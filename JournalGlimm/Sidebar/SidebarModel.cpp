@@ -5,6 +5,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/MoodText.h"
 #include "JournalGlimm/L10n/TimeText.h"
+#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 
 #include <algorithm>
@@ -19,12 +20,6 @@ bool isBeingMade(PipelineStage stage)
 {
     return stage == PipelineStage::recorded || stage == PipelineStage::transcribing ||
            stage == PipelineStage::refining;
-}
-
-QString wordsText(qsizetype count)
-{
-    return count == 1 ? L10n::string(QStringLiteral("1 word"))
-                      : L10n::format(QStringLiteral("%d words"), count);
 }
 
 bool isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
@@ -60,7 +55,7 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
     if (clock != title) {
         time = std::move(clock);
     }
-    length = isTyped ? wordsText(WordCount::count(entry.displayText()))
+    length = isTyped ? AppModel::wordsText(WordCount::count(entry.displayText()))
                      : DurationFormat::shortText(entry.duration);
 }
 
@@ -75,15 +70,27 @@ QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& ent
                                                          const QHash<QString, SidebarEntryInfo>& reusing,
                                                          const QTimeZone& timeZone, const QString& localeId)
 {
+    return build(entries, reusing, {}, timeZone, localeId);
+}
+
+QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& entries,
+                                                         const QHash<QString, SidebarEntryInfo>& reusing,
+                                                         const QHash<QString, SidebarEntryInfo>& alsoReusing,
+                                                         const QTimeZone& timeZone, const QString& localeId)
+{
+    const auto madeFrom = [](const QHash<QString, SidebarEntryInfo>& infos,
+                             const Entry& entry) -> const SidebarEntryInfo* {
+        const auto found = infos.constFind(entry.id);
+        return found != infos.cend() && found->entry == entry ? &*found : nullptr;
+    };
     QHash<QString, SidebarEntryInfo> infos;
     infos.reserve(entries.size());
     for (const Entry& entry : entries) {
-        const auto previous = reusing.constFind(entry.id);
-        if (previous != reusing.cend() && previous->entry == entry) {
-            infos.insert(entry.id, *previous);
-        } else {
-            infos.insert(entry.id, SidebarEntryInfo(entry, timeZone, localeId));
+        const SidebarEntryInfo* previous = madeFrom(reusing, entry);
+        if (previous == nullptr) {
+            previous = madeFrom(alsoReusing, entry);
         }
+        infos.insert(entry.id, previous != nullptr ? *previous : SidebarEntryInfo(entry, timeZone, localeId));
     }
     return infos;
 }

@@ -70,6 +70,11 @@ struct SidebarEntryInfo {
     static QHash<QString, SidebarEntryInfo> build(const QList<Entry>& entries,
                                                   const QHash<QString, SidebarEntryInfo>& reusing,
                                                   const QTimeZone& timeZone, const QString& localeId);
+    // The same, looking in `reusing` first and then in `alsoReusing`.
+    static QHash<QString, SidebarEntryInfo> build(const QList<Entry>& entries,
+                                                  const QHash<QString, SidebarEntryInfo>& reusing,
+                                                  const QHash<QString, SidebarEntryInfo>& alsoReusing,
+                                                  const QTimeZone& timeZone, const QString& localeId);
 };
 
 using SidebarEntryInfos = QHash<QString, SidebarEntryInfo>;

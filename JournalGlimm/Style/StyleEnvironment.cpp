@@ -69,4 +69,10 @@ void setSystemLook(const SystemLook* look)
     installedLook() = look;
 }
 
+bool reducesMotion()
+{
+    const SystemLook* look = installedLook();
+    return look != nullptr && look->reducesMotion();
+}
+
 } // namespace jg::StyleEnvironment

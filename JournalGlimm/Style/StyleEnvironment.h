@@ -32,6 +32,8 @@ bool isDark(const QWidget* widget);
 // The look that widgets without a forced scheme follow; the application
 // installs its one SystemLook here at start (nothing: light).
 void setSystemLook(const SystemLook* look);
+// Whether the installed look reduces motion; false without one.
+bool reducesMotion();
 
 } // namespace StyleEnvironment
 

@@ -262,5 +262,14 @@
         <source>Transcribing…</source>
         <translation>Transcribing…</translation>
     </message>
+    <!-- Home -->
+    <message>
+        <source>1 entry this week</source>
+        <translation>1 entry this week</translation>
+    </message>
+    <message>
+        <source>%d entries this week</source>
+        <translation>%d entries this week</translation>
+    </message>
 </context>
 </TS>

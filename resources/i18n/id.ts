@@ -262,5 +262,14 @@
         <source>Transcribing…</source>
         <translation>Mentranskripsi…</translation>
     </message>
+    <!-- Home -->
+    <message>
+        <source>1 entry this week</source>
+        <translation>1 entri minggu ini</translation>
+    </message>
+    <message>
+        <source>%d entries this week</source>
+        <translation>%d entri minggu ini</translation>
+    </message>
 </context>
 </TS>
