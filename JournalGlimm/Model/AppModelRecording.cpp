@@ -31,6 +31,11 @@ constexpr double minimumSavedSeconds = 1.5;
 constexpr double discardWithoutAskingSeconds = 10;
 constexpr double hintSeconds = 3;
 
+struct ImportOutcome {
+    std::optional<Entry> entry;
+    std::exception_ptr failure;
+};
+
 // States 2 hours even when the limit was changed for a test run.
 QString lengthLimitNotice()
 {
@@ -111,11 +116,14 @@ QCoro::Task<> AppModel::stopRecording(StopReason reason)
         co_return;
     }
 
+    // The awaited task is held in a named variable: g++ 12 destroys a
+    // temporary awaited inside a try block twice.
     const QPointer<AppModel> self(this);
     std::optional<VoiceRecorder::StoppedRecording> stopped;
     std::exception_ptr failure;
+    QCoro::Task<VoiceRecorder::StoppedRecording> stopping = m_recorder->stop();
     try {
-        stopped = co_await m_recorder->stop();
+        stopped = co_await stopping;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -131,23 +139,27 @@ QCoro::Task<> AppModel::stopRecording(StopReason reason)
     // The import moves the file, digests it and writes the entry durably:
     // work for a worker, not the window's thread. When it fails, the
     // exported file and its marker stay for the next recovery pass.
-    std::optional<Entry> entry;
+    // The failure comes back as it was thrown: QtConcurrent would wrap it.
     const std::optional<QString> client = EntryStore::defaultClient();
-    try {
-        entry = co_await QtConcurrent::run([store, recording = *stopped, client] {
-            return LibraryImport::importAudio(*store, recording.url, recording.createdAt, recording.duration,
-                                              true, client);
-        });
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QFuture<ImportOutcome> importing = QtConcurrent::run([store, recording = *stopped, client] {
+        ImportOutcome outcome;
+        try {
+            outcome.entry = LibraryImport::importAudio(*store, recording.url, recording.createdAt,
+                                                       recording.duration, true, client);
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    });
+    const ImportOutcome imported = co_await importing;
     if (!self) {
         co_return;
     }
-    if (failure) {
-        reportStopFailure(failure);
+    if (imported.failure) {
+        reportStopFailure(imported.failure);
         co_return;
     }
+    const std::optional<Entry>& entry = imported.entry;
     m_recorder->finish(stopped->id, store->recoveryFolderURL());
     reloadEntries();
 

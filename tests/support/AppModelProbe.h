@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalCore/Pipeline/PipelineEvents.h"
 #include "JournalGlimm/Model/AppModel.h"
 
 namespace jg {
@@ -22,6 +23,20 @@ struct AppModelProbe {
     }
 
     static void setRemoteFirstIDs(AppModel& model, const QSet<QString>& ids) { model.setRemoteFirstIDs(ids); }
+
+    // The model without an open library, and without an error saying why.
+    static void closeLibrary(AppModel& model) { model.setStore(nullptr); }
+    // As when a runner reports `event`.
+    static void handle(AppModel& model, const PipelineEvent& event) { model.handle(event); }
+    // As when a re-run of the entry has started and waits to be undone.
+    static void addPendingUndo(AppModel& model, const RerunUndo& undo)
+    {
+        model.m_pendingUndos.insert(undo.id, undo);
+    }
+    static bool hasPendingUndo(const AppModel& model, const QString& id)
+    {
+        return model.m_pendingUndos.contains(id);
+    }
 };
 
 } // namespace jg

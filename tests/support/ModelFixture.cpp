@@ -38,6 +38,9 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.environment = environment;
     services.executableFolder = executableFolder;
     services.keychain = keychain;
+    services.recorder = recorder;
+    services.speechEndpoint = speechEndpoint;
+    services.chatEndpoint = chatEndpoint;
     return std::make_unique<AppModel>(
         *settings, LaunchOptions::parse(QStringList{"journalglimm"} + arguments), services);
 }
