@@ -51,7 +51,6 @@ public:
             QStringList capabilities;
             {
                 std::lock_guard lock(m_owner.m_mutex);
-                ++m_owner.m_capabilityQueries;
                 capabilities = m_owner.m_capabilities;
             }
             connection.send(message.createReply(QVariant(capabilities)));
@@ -103,12 +102,6 @@ QList<FakeNotificationService::Notification> FakeNotificationService::notificati
 {
     std::lock_guard lock(m_mutex);
     return m_notifications;
-}
-
-int FakeNotificationService::capabilityQueries() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_capabilityQueries;
 }
 
 bool FakeNotificationService::waitForNotifications(int count, std::chrono::milliseconds timeout) const

@@ -43,7 +43,6 @@ public:
     void setCapabilities(const QStringList& capabilities);
 
     QList<Notification> notifications() const;
-    int capabilityQueries() const;
     // Runs the GUI thread's events (where posts make their calls) until at
     // least `count` notifications arrived; false on time-out.
     bool waitForNotifications(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
@@ -55,7 +54,6 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_capabilities{QStringLiteral("body"), QStringLiteral("body-markup")};
     QList<Notification> m_notifications;
-    int m_capabilityQueries = 0;
     // Last, so the service answers only once everything it touches exists.
     std::unique_ptr<FakeBusService> m_bus;
 };
