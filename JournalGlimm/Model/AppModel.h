@@ -33,6 +33,7 @@
 
 class QAction;
 class QKeySequence;
+class QTimeZone;
 
 namespace jg {
 
@@ -704,14 +705,25 @@ private:
 
     // Entry list and sidebar publishing (AppModelEntries.cpp).
     struct RowChanges {
+        // New, changed and removed rows together.
         qsizetype count = 0;
         bool samePositions = true;
+        // New entries found in the loaded list.
+        qsizetype matched = 0;
+        // Per position of the new list: found and equal in every field.
+        QList<bool> unchanged;
     };
     RowChanges changedRowCount(const QList<Entry>& list) const;
     void applyEntries(const QList<Entry>& list, const SidebarEntryInfos& reusing);
-    void publishEntries(const QList<Entry>& list, const SidebarEntryInfos& infos, bool animated);
+    SidebarEntryInfos rowInfos(const QList<Entry>& list, const RowChanges& changes,
+                               const QHash<QString, qsizetype>& index, const SidebarEntryInfos& reusing);
+    void publishEntries(const QList<Entry>& list, const QHash<QString, qsizetype>& index,
+                        SidebarEntryInfos infos, bool animated, const QStringList& changedInPlace);
     void dropMissingSelection();
-    void refreshSidebar(bool debounce, bool animated = false);
+    // `changedInPlace`: the ids of the only entries that changed since the
+    // last refresh, each in its old place and time; empty when not known.
+    void refreshSidebar(bool debounce, bool animated = false, const QStringList& changedInPlace = {});
+    SidebarResult unfilteredSidebar(const QTimeZone& timeZone, const QStringList& changedInPlace) const;
     QCoro::Task<> searchSidebar(std::shared_ptr<const SidebarRequest> request, qint64 generation,
                                 bool debounce, bool animated, std::stop_token stop);
     void publishSidebar(const SidebarResult& result, bool animated);

@@ -22,6 +22,9 @@ constexpr double searchDebounceSeconds = 0.13;
 // A publication that changes more rows than this is shown at once: an
 // animation over a whole new list only blurs it.
 constexpr qsizetype largestAnimatedChange = 10;
+// Up to this many rows changed in place are replaced where they are shown;
+// more are faster to build again with the whole list.
+constexpr qsizetype largestPatchedChange = 64;
 
 double millisecondsSince(ModelClock::Instant start, ModelClock::Instant now)
 {
@@ -81,7 +84,7 @@ AppModel::RowChanges AppModel::changedRowCount(const QList<Entry>& list) const
 {
     RowChanges changes;
     changes.samePositions = list.size() == m_entries.size();
-    qsizetype matched = 0;
+    changes.unchanged.resize(list.size(), false);
     for (qsizetype position = 0; position < list.size(); ++position) {
         const Entry& entry = list.at(position);
         const auto old = m_indexByID.constFind(entry.id);
@@ -90,13 +93,15 @@ AppModel::RowChanges AppModel::changedRowCount(const QList<Entry>& list) const
             ++changes.count;
             continue;
         }
-        ++matched;
-        if (!(m_entries.at(*old) == entry)) {
+        ++changes.matched;
+        if (m_entries.at(*old) == entry) {
+            changes.unchanged[position] = true;
+        } else {
             ++changes.count;
         }
         changes.samePositions = changes.samePositions && *old == position;
     }
-    changes.count += std::max<qsizetype>(0, m_entries.size() - matched);
+    changes.count += std::max<qsizetype>(0, m_entries.size() - changes.matched);
     return changes;
 }
 
@@ -107,23 +112,68 @@ void AppModel::applyEntries(const QList<Entry>& list, const SidebarEntryInfos& r
         dropMissingSelection();
         return;
     }
-    const SidebarEntryInfos infos =
-        SidebarEntryInfo::build(list, reusing, m_entryInfos, QTimeZone::systemTimeZone(), L10n::localeId());
+    // Every id in its old place: the index stands, and the rows that changed
+    // without moving in time can be replaced where the sidebar shows them.
+    const bool inPlace = changes.samePositions && changes.matched == list.size();
+    const QHash<QString, qsizetype> index = inPlace ? m_indexByID : positions(list);
+    QStringList changedInPlace;
+    for (qsizetype position = 0; inPlace && position < list.size(); ++position) {
+        if (!changes.unchanged.at(position) &&
+            list.at(position).createdAt == m_entries.at(position).createdAt) {
+            changedInPlace.append(list.at(position).id);
+        } else if (!changes.unchanged.at(position)) {
+            changedInPlace.clear();
+            break;
+        }
+    }
+    SidebarEntryInfos infos = rowInfos(list, changes, index, reusing);
     const bool animated = changes.count <= largestAnimatedChange && !StyleEnvironment::reducesMotion();
-    publishEntries(list, infos, animated);
+    publishEntries(list, index, std::move(infos), animated, changedInPlace);
     dropMissingSelection();
 }
 
-void AppModel::publishEntries(const QList<Entry>& list, const SidebarEntryInfos& infos, bool animated)
+// The row info of every entry of `list`: one built beforehand (`reusing`) for
+// an equal entry, else the one the model holds for an equal entry, else a
+// new one. The model's own infos are updated where they differ rather than
+// copied: a list with one change builds one row.
+SidebarEntryInfos AppModel::rowInfos(const QList<Entry>& list, const RowChanges& changes,
+                                     const QHash<QString, qsizetype>& index, const SidebarEntryInfos& reusing)
+{
+    SidebarEntryInfos infos = std::exchange(m_entryInfos, {});
+    for (qsizetype position = 0; position < list.size(); ++position) {
+        const Entry& entry = list.at(position);
+        if (const auto made = reusing.constFind(entry.id); made != reusing.cend() && made->entry == entry) {
+            infos.insert(entry.id, *made);
+            continue;
+        }
+        // The model's info of an entry is made from the entry it lists, so
+        // an unchanged entry keeps it without comparing again.
+        if (changes.unchanged.at(position)) {
+            continue;
+        }
+        if (const auto held = infos.constFind(entry.id); held != infos.cend() && held->entry == entry) {
+            continue;
+        }
+        infos.insert(entry.id, rowInfo(entry));
+    }
+    // Entries no longer listed, or ids a list repeats, leave infos behind.
+    if (m_entries.size() > changes.matched || index.size() != list.size()) {
+        infos.removeIf([&index](const auto& held) { return !index.contains(held.key()); });
+    }
+    return infos;
+}
+
+void AppModel::publishEntries(const QList<Entry>& list, const QHash<QString, qsizetype>& index,
+                              SidebarEntryInfos infos, bool animated, const QStringList& changedInPlace)
 {
     // Only a list that differs comes here: comparing ten thousand entries
     // again to find that out would be wasted.
     m_entries = list;
     emit entriesChanged();
-    m_indexByID = positions(list);
-    m_entryInfos = infos;
+    m_indexByID = index;
+    m_entryInfos = std::move(infos);
     ++m_entriesGeneration;
-    refreshSidebar(false, animated);
+    refreshSidebar(false, animated, changedInPlace);
 }
 
 QHash<QString, qsizetype> AppModel::positions(const QList<Entry>& entries)
@@ -165,12 +215,13 @@ void AppModel::replace(const Entry& entry)
         if (m_entries.at(*position) == entry) {
             return;
         }
+        const bool movedInTime = m_entries.at(*position).createdAt != entry.createdAt;
         // A change in place: it tells without comparing the whole list.
         m_entries[*position] = entry;
         emit entriesChanged();
         m_entryInfos.insert(entry.id, rowInfo(entry));
         ++m_entriesGeneration;
-        refreshSidebar(false);
+        refreshSidebar(false, false, movedInTime ? QStringList() : QStringList{entry.id});
         return;
     }
     if (position != m_indexByID.cend()) {
@@ -189,7 +240,7 @@ void AppModel::replace(const Entry& entry)
 
 // MARK: - The sidebar
 
-void AppModel::refreshSidebar(bool debounce, bool animated)
+void AppModel::refreshSidebar(bool debounce, bool animated, const QStringList& changedInPlace)
 {
     // Whatever runs now is stale from here on, published or not.
     m_sidebarTask.cancel();
@@ -201,8 +252,7 @@ void AppModel::refreshSidebar(bool debounce, bool animated)
     if (EntrySearch::tokenize(m_searchText).isEmpty() && !m_activeFilter) {
         // The whole list comes from the rows already built: quick enough to
         // show at once, and clearing the search must not flash stale rows.
-        publishSidebar(SidebarBuilder::unfiltered(m_entries, m_entryInfos, timeZone, L10n::localeId()),
-                       animated);
+        publishSidebar(unfilteredSidebar(timeZone, changedInPlace), animated);
         return;
     }
     auto request = std::make_shared<SidebarRequest>();
@@ -215,6 +265,28 @@ void AppModel::refreshSidebar(bool debounce, bool animated)
     request->localeId = L10n::localeId();
     request->remoteFirst = m_remoteFirstIDs;
     searchSidebar(std::move(request), m_sidebarGeneration, debounce, animated, m_sidebarTask.restart());
+}
+
+// The whole list shown now, with a few entries changed in place, is the
+// same sections with those entries' rows replaced.
+SidebarResult AppModel::unfilteredSidebar(const QTimeZone& timeZone, const QStringList& changedInPlace) const
+{
+    const bool showsWholeList = !m_sidebarIsFiltered && m_sidebarOrderedIDs.size() == m_entries.size();
+    if (!changedInPlace.isEmpty() && changedInPlace.size() <= largestPatchedChange && showsWholeList) {
+        std::optional<QList<SidebarSection>> sections = m_sidebarSections;
+        for (qsizetype i = 0; sections && i < changedInPlace.size(); ++i) {
+            const auto info = m_entryInfos.constFind(changedInPlace.at(i));
+            sections = info != m_entryInfos.cend() ? SidebarBuilder::withRowReplaced(*sections, *info)
+                                                   : std::nullopt;
+        }
+        if (sections) {
+            SidebarResult result;
+            result.sections = std::move(*sections);
+            result.orderedIDs = m_sidebarOrderedIDs;
+            return result;
+        }
+    }
+    return SidebarBuilder::unfiltered(m_entries, m_entryInfos, timeZone, L10n::localeId());
 }
 
 QCoro::Task<> AppModel::searchSidebar(std::shared_ptr<const SidebarRequest> request, qint64 generation,

@@ -18,9 +18,11 @@
 #include "Platform/FileManager/FileManager.h"
 
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -219,6 +221,10 @@ QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 ge
         result.rowsMilliseconds = double(sinceStart.nsecsElapsed() - listed) / 1e6;
         return result;
     });
+    // A small library can be listed before the await: the result must still
+    // come through the event loop, never from inside the caller (the
+    // model's constructor), whose observers are not connected yet.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     const Listing listing = co_await work;
     if (!self || stop.stop_requested() || generation != m_libraryGeneration) {
         co_return;

@@ -70,27 +70,15 @@ QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& ent
                                                          const QHash<QString, SidebarEntryInfo>& reusing,
                                                          const QTimeZone& timeZone, const QString& localeId)
 {
-    return build(entries, reusing, {}, timeZone, localeId);
-}
-
-QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& entries,
-                                                         const QHash<QString, SidebarEntryInfo>& reusing,
-                                                         const QHash<QString, SidebarEntryInfo>& alsoReusing,
-                                                         const QTimeZone& timeZone, const QString& localeId)
-{
-    const auto madeFrom = [](const QHash<QString, SidebarEntryInfo>& infos,
-                             const Entry& entry) -> const SidebarEntryInfo* {
-        const auto found = infos.constFind(entry.id);
-        return found != infos.cend() && found->entry == entry ? &*found : nullptr;
-    };
     QHash<QString, SidebarEntryInfo> infos;
     infos.reserve(entries.size());
     for (const Entry& entry : entries) {
-        const SidebarEntryInfo* previous = madeFrom(reusing, entry);
-        if (previous == nullptr) {
-            previous = madeFrom(alsoReusing, entry);
+        const auto previous = reusing.constFind(entry.id);
+        if (previous != reusing.cend() && previous->entry == entry) {
+            infos.insert(entry.id, *previous);
+        } else {
+            infos.insert(entry.id, SidebarEntryInfo(entry, timeZone, localeId));
         }
-        infos.insert(entry.id, previous != nullptr ? *previous : SidebarEntryInfo(entry, timeZone, localeId));
     }
     return infos;
 }
@@ -159,6 +147,34 @@ SidebarResult SidebarBuilder::unfiltered(const QList<Entry>& entries, const Side
     }
     result.sections = sections(shown, {}, timeZone, localeId).value_or(QList<SidebarSection>());
     return result;
+}
+
+std::optional<QList<SidebarSection>> SidebarBuilder::withRowReplaced(const QList<SidebarSection>& sections,
+                                                                     const SidebarEntryInfo& info)
+{
+    for (qsizetype s = 0; s < sections.size(); ++s) {
+        if (sections.at(s).month != info.month) {
+            continue;
+        }
+        const QList<SidebarDay>& days = sections.at(s).days;
+        for (qsizetype d = 0; d < days.size(); ++d) {
+            if (days.at(d).day != info.day) {
+                continue;
+            }
+            const QList<RowModel>& rows = days.at(d).rows;
+            for (qsizetype r = 0; r < rows.size(); ++r) {
+                if (rows.at(r).id == info.entry.id) {
+                    // Only the lists along the way to the row are copied.
+                    QList<SidebarSection> replaced = sections;
+                    replaced[s].days[d].rows[r] = info.row;
+                    return replaced;
+                }
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 MonthTitles& MonthTitles::shared()

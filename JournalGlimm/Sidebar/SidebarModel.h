@@ -70,11 +70,6 @@ struct SidebarEntryInfo {
     static QHash<QString, SidebarEntryInfo> build(const QList<Entry>& entries,
                                                   const QHash<QString, SidebarEntryInfo>& reusing,
                                                   const QTimeZone& timeZone, const QString& localeId);
-    // The same, looking in `reusing` first and then in `alsoReusing`.
-    static QHash<QString, SidebarEntryInfo> build(const QList<Entry>& entries,
-                                                  const QHash<QString, SidebarEntryInfo>& reusing,
-                                                  const QHash<QString, SidebarEntryInfo>& alsoReusing,
-                                                  const QTimeZone& timeZone, const QString& localeId);
 };
 
 using SidebarEntryInfos = QHash<QString, SidebarEntryInfo>;
@@ -134,6 +129,13 @@ std::optional<QList<SidebarSection>> sections(const QList<const SidebarEntryInfo
 // The whole list, in the entries' order: every entry that has an info.
 SidebarResult unfiltered(const QList<Entry>& entries, const SidebarEntryInfos& infos,
                          const QTimeZone& timeZone, const QString& localeId);
+
+// The sections with `info`'s row in place of the row of the same id in
+// `info`'s day; none when that day shows no such row. For an entry changed
+// without moving in time, this is what building all sections again gives,
+// without building every row again.
+std::optional<QList<SidebarSection>> withRowReplaced(const QList<SidebarSection>& sections,
+                                                     const SidebarEntryInfo& info);
 
 } // namespace SidebarBuilder
 

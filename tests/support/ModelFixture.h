@@ -6,6 +6,7 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 
+#include <functional>
 #include <memory>
 #include <QHash>
 #include <QString>
@@ -49,6 +50,11 @@ public:
     QString executableFolder;
     // The library the settings name as chosen.
     QString library;
+    // Starts no desktop program; says none started.
+    std::function<bool(const QString& program, const QStringList& arguments)> startDetached =
+        [](const QString&, const QStringList&) {
+            return false;
+        };
     // How the model's recorder records; the system's input by default.
     VoiceRecorder::Options recorder;
     // Where the AI services are reached: a closed loopback port until a test
