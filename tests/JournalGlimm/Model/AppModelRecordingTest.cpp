@@ -148,7 +148,9 @@ TEST_F(AppModelRecordingTest, ARecordingOf1Point5SecondsBecomesTheSelectedEntryT
         return listed && listed->pipeline.stage == PipelineStage::done;
     }));
     EXPECT_EQ(model.entry(saved.id)->transcript.raw, "I walked along the river after work.");
-    EXPECT_FALSE(model.processingStartedAt().contains(saved.id));
+    // The list may show the stored stage before the runner's event for it
+    // has been handled.
+    EXPECT_TRUE(processEventsUntil([&] { return !model.processingStartedAt().contains(saved.id); }));
     ASSERT_EQ(transcriptions().size(), 1);
     EXPECT_EQ(transcriptions().first().header("xi-api-key"), "xi-test");
     // The start warmed the connections to the model's services, not the vendors'.
