@@ -229,6 +229,7 @@ TEST_F(AppModelPipelineTest, AnEntryHandedToTheRunnerIsReadBackDoneAndTheUserNot
     m_fixture.keychain->setSecret(QStringLiteral("xi-test"), SecretKey::elevenLabsAPIKey);
     m_fixture.keychain->setSecret(QStringLiteral("sk-test"), SecretKey::deepSeekAPIKey);
     FakePanels panels;
+    m_fixture.settings->setLanguage(LanguagePreference::indonesian);
     AppModel& model = makeModel();
     const QString recording = m_fixture.folder(QStringLiteral("audio")) + QStringLiteral("/walk.m4a");
     AudioFixtures::writeM4A(recording, AudioFixtures::Tone{2.0});
@@ -265,6 +266,16 @@ TEST_F(AppModelPipelineTest, AnEntryHandedToTheRunnerIsReadBackDoneAndTheUserNot
     EXPECT_EQ(notification.body, "A walk by the river");
     EXPECT_EQ(notification.replacesID, 0u);
     EXPECT_EQ(panels.announcements().spoken, QStringList{"Entry ready: A walk by the river"});
+
+    // The language setting is the transcription's hint.
+    ASSERT_EQ(speech.requests().size(), 1);
+    QByteArray hint;
+    for (const LoopbackServer::FilePart& part : speech.requests().first().parts) {
+        if (part.name == "language_code") {
+            hint = part.content;
+        }
+    }
+    EXPECT_EQ(hint, "id");
 }
 
 } // namespace
