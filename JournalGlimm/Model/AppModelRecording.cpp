@@ -161,6 +161,11 @@ QCoro::Task<> AppModel::stopRecording(StopReason reason)
     }
     const std::optional<Entry>& entry = imported.entry;
     m_recorder->finish(stopped->id, store->recoveryFolderURL());
+    if (m_store != store) {
+        // Another library was opened meanwhile: the entry waits in its own
+        // library, whose next opening resumes it.
+        co_return;
+    }
     reloadEntries();
 
     switch (reason) {
