@@ -64,15 +64,20 @@ bool isDark(const QWidget* widget)
     return look != nullptr && look->isDark();
 }
 
-void setSystemLook(const SystemLook* look)
-{
-    installedLook() = look;
-}
-
 bool reducesMotion()
 {
     const SystemLook* look = installedLook();
     return look != nullptr && look->reducesMotion();
+}
+
+const SystemLook* systemLook()
+{
+    return installedLook();
+}
+
+void setSystemLook(const SystemLook* look)
+{
+    installedLook() = look;
 }
 
 } // namespace jg::StyleEnvironment

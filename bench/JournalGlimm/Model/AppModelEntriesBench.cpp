@@ -7,6 +7,7 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "support/AppModelProbe.h"
+#include "support/BenchApplication.h"
 #include "support/GeneratedLibrary.h"
 
 #include <algorithm>
@@ -19,27 +20,13 @@ namespace {
 
 constexpr int entryCount = 10'000;
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "AppModelEntriesBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
 // A model on an empty library of its own, with 10,000 generated entries
 // (newest first, no tombstones) published through it.
 class LoadedModel {
 public:
     LoadedModel()
     {
-        application();
+        jg::bench::application();
         jg::PreferencesStore::replaceStandard(
             jg::PreferencesStore::open(m_scratch.filePath(QStringLiteral("prefs.json"))));
         m_settings = std::make_unique<jg::AppSettings>(jg::PreferencesStore::standard());

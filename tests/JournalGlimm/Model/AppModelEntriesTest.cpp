@@ -6,6 +6,7 @@
 #include "support/AppModelProbe.h"
 #include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 
@@ -17,6 +18,7 @@ namespace jg {
 
 namespace {
 
+using EntryStoreFixtures::idsOf;
 using EntryStoreFixtures::march14;
 using EntryStoreFixtures::sampleEntry;
 using test::ModelFixture;
@@ -42,15 +44,6 @@ QList<Entry> journal(int count)
     return entries;
 }
 
-QStringList idsOf(const QList<Entry>& entries)
-{
-    QStringList ids;
-    for (const Entry& entry : entries) {
-        ids.append(entry.id);
-    }
-    return ids;
-}
-
 // The rows the sidebar shows, in order.
 QList<RowModel> shownRows(const AppModel& model)
 {
@@ -63,17 +56,7 @@ QList<RowModel> shownRows(const AppModel& model)
     return rows;
 }
 
-class AppModelEntriesTest : public test::EnglishInterfaceTest {
-protected:
-    void SetUp() override
-    {
-        model = fixture.make();
-        ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
-    }
-
-    ModelFixture fixture;
-    std::unique_ptr<AppModel> model;
-};
+using AppModelEntriesTest = test::LoadedModelTest<test::EnglishInterfaceTest>;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "support/AppModelProbe.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/LoadedModelTest.h"
 #include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace jg {
 
 namespace {
 
+using EntryStoreFixtures::idsOf;
 using EntryStoreFixtures::march14;
 using EntryStoreFixtures::sampleEntry;
 using test::ModelFixture;
@@ -24,26 +26,7 @@ Entry entryAt(int hour)
                        march14(hour));
 }
 
-QStringList idsOf(const QList<Entry>& entries)
-{
-    QStringList ids;
-    for (const Entry& entry : entries) {
-        ids.append(entry.id);
-    }
-    return ids;
-}
-
-class AppModelNavigationTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        model = fixture.make();
-        ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
-    }
-
-    ModelFixture fixture;
-    std::unique_ptr<AppModel> model;
-};
+using AppModelNavigationTest = test::LoadedModelTest<>;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "support/AppModelProbe.h"
 #include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/LoadedModelTest.h"
 #include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -50,17 +51,7 @@ QList<Entry> entriesMade(const QList<Made>& made)
     return entries;
 }
 
-class AppModelStatsTest : public test::EnglishInterfaceTest {
-protected:
-    void SetUp() override
-    {
-        model = fixture.make();
-        ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
-    }
-
-    ModelFixture fixture;
-    std::unique_ptr<AppModel> model;
-};
+using AppModelStatsTest = test::LoadedModelTest<test::EnglishInterfaceTest>;
 
 } // namespace
 

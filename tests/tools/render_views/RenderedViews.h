@@ -7,6 +7,7 @@
 #include <memory>
 #include <QDateTime>
 #include <QSize>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <vector>
 
@@ -37,5 +38,9 @@ struct RenderedView {
 // sizes it, forces the style and scheme on it and paints it with its window
 // background, so nothing else is needed.
 const std::vector<RenderedView>& renderedViews();
+
+// A page with one page-elevation paper card along its top; returns the
+// card's column (20 px padding, 12 px between rows) for the sample's views.
+QVBoxLayout* paperCardColumn(QWidget& page);
 
 } // namespace jg::render

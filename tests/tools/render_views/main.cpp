@@ -125,6 +125,8 @@ int main(int argc, char** argv)
     QApplication::setFont(plain);
     // Never the desktop's settings: the scheme of each render is forced.
     SystemLook look({.followsDesktop = false, .setsApplicationPalette = true});
+    // A render is a still picture: spinners and other motion show their resting frame.
+    look.setReduceMotionOverride(true);
     StyleEnvironment::setSystemLook(&look);
     const QDateTime now(QDate(2024, 5, 14), QTime(9, 41), QTimeZone::utc());
 
