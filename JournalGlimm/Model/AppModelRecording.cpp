@@ -116,8 +116,6 @@ QCoro::Task<> AppModel::stopRecording(StopReason reason)
         co_return;
     }
 
-    // The awaited task is held in a named variable: g++ 12 destroys a
-    // temporary awaited inside a try block twice.
     const QPointer<AppModel> self(this);
     std::optional<VoiceRecorder::StoppedRecording> stopped;
     std::exception_ptr failure;
@@ -140,6 +138,8 @@ QCoro::Task<> AppModel::stopRecording(StopReason reason)
     // work for a worker, not the window's thread. When it fails, the
     // exported file and its marker stay for the next recovery pass.
     // The failure comes back as it was thrown: QtConcurrent would wrap it.
+    // A named future: g++ 12 destroys the captures of a lambda made inside a
+    // co_await expression twice.
     const std::optional<QString> client = EntryStore::defaultClient();
     QFuture<ImportOutcome> importing = QtConcurrent::run([store, recording = *stopped, client] {
         ImportOutcome outcome;
