@@ -4,6 +4,7 @@
 #include "JournalCore/Support/JournalError.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <openssl/core_names.h>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace jg::CloudCrypto {
@@ -136,6 +138,26 @@ bool runCipher(bool encrypting, const DerivedKey& key, QByteArrayView nonce, QBy
            (encrypting || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, int(tagSize), tag) == 1) &&
            EVP_CipherFinal_ex(context.get(), output + text.size(), &finalLength) == 1 &&
            (!encrypting || EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, int(tagSize), tag) == 1);
+}
+
+// A buffer for a whole sealed or opened file, written once from end to end.
+// Fresh memory of that size costs a page fault (and a page zeroed) every
+// 4 KiB, which for large files weighs as much as the cipher itself; asking
+// for huge pages makes that a few faults. Only a hint: the system may ignore
+// it, and small buffers are left alone.
+QByteArray outputBuffer(qint64 size)
+{
+    QByteArray buffer(size, Qt::Uninitialized);
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    if (size >= qint64(2 * hugePage)) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+        const std::uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
+        const std::uintptr_t last = (begin + std::uintptr_t(size)) & ~(hugePage - 1);
+        if (last > first) {
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        }
+    }
+    return buffer;
 }
 
 QByteArray freshNonce(const QString& relativeKey)
@@ -281,7 +303,7 @@ QByteArray seal(QByteArrayView plaintext, QByteArrayView journalKey, quint32 key
     const QByteArray relativeKeyBytes = relativeKey.toUtf8();
     const DerivedKey key(journalKey, relativeKeyBytes);
 
-    QByteArray sealed(sealedSize, Qt::Uninitialized);
+    QByteArray sealed = outputBuffer(sealedSize);
     auto* output = reinterpret_cast<unsigned char*>(sealed.data());
     std::memcpy(output, headerBytes.constData(), headerSize);
     if (!runCipher(true, key, fileHeader.nonce, headerBytes, relativeKeyBytes, plaintext, output + headerSize,
@@ -300,7 +322,7 @@ QByteArray open(QByteArrayView sealed, QByteArrayView journalKey, const QString&
     std::array<unsigned char, tagSize> tag{};
     std::memcpy(tag.data(), sealed.data() + sealed.size() - tagSize, tagSize);
 
-    QByteArray plaintext(ciphertext.size(), Qt::Uninitialized);
+    QByteArray plaintext = outputBuffer(ciphertext.size());
     // The cipher's own failure says nothing the user can act on, and telling
     // failures apart would only help someone probing the format.
     if (!runCipher(false, key, sealed.sliced(nonceOffset, nonceSize), sealed.first(headerSize),

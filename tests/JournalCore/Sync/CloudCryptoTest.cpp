@@ -1,12 +1,12 @@
 #include "JournalCore/Sync/CloudCrypto.h"
 
 #include "JournalCore/Support/JournalError.h"
+#include "support/EntryStoreFixtures.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 namespace jg {
 
@@ -23,6 +22,9 @@ void PrintTo(const CloudCryptoError& error, std::ostream* out)
 {
     *out << error.what();
 }
+
+using EntryStoreFixtures::readFile;
+using EntryStoreFixtures::writeFile;
 
 namespace {
 
@@ -53,20 +55,6 @@ QString storageTextOf(const std::function<void()>& action)
 {
     const auto error = thrownBy<JournalError>(action);
     return error ? error->text() : QStringLiteral("no error");
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // A file of `size` bytes that takes no space on disk.
@@ -393,7 +381,7 @@ TEST(CloudCryptoTest, HostileStoredFilesFailWithoutTouchingTheDestination)
             c.error);
         EXPECT_EQ(readFile(destination), "kept");
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"entry.json", "stored"}));
+    EXPECT_EQ(EntryStoreFixtures::namesIn(dir.path()), (QStringList{"entry.json", "stored"}));
 }
 
 TEST(CloudCryptoTest, FileAccessFailuresNameTheFile)

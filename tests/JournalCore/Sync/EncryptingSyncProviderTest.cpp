@@ -3,7 +3,9 @@
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Sync/CloudCrypto.h"
+#include "support/CaughtError.h"
 #include "support/CountingSyncProvider.h"
+#include "support/EntryStoreFixtures.h"
 #include "support/InMemorySyncProvider.h"
 
 #include <functional>
@@ -16,6 +18,9 @@
 
 namespace jg {
 
+using EntryStoreFixtures::readFile;
+using EntryStoreFixtures::writeFile;
+
 namespace {
 
 const QString entryKey = QStringLiteral("entries/2025/2025-03-14_103000_abc/entry.json");
@@ -24,30 +29,6 @@ const QString photoKey = QStringLiteral("entries/2025/2025-03-14_103000_abc/atta
 QByteArray journalKey(char fill)
 {
     return QByteArray(CloudCrypto::journalKeySize, fill);
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-std::exception_ptr caught(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
 }
 
 // The JournalError text of a failure, or a note of what else happened.

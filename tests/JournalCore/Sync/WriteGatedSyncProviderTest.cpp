@@ -1,6 +1,7 @@
 #include "JournalCore/Sync/WriteGatedSyncProvider.h"
 
 #include "JournalCore/Support/JournalError.h"
+#include "support/CaughtError.h"
 #include "support/CountingSyncProvider.h"
 #include "support/InMemorySyncProvider.h"
 
@@ -31,16 +32,6 @@ bool isGateClosed(const std::exception_ptr& error)
     } catch (...) {
         return false;
     }
-}
-
-std::exception_ptr caught(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
 }
 
 // A target whose uploads wait, once entered, until the test lets them go.
