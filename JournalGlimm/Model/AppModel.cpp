@@ -23,6 +23,7 @@
 #include "JournalGlimm/Sync/CloudController.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/TagManagerController.h"
+#include "JournalServices/Account/KeychainDeviceIDStore.h"
 #include "JournalServices/Secrets/EnvironmentSecretStore.h"
 #include "JournalServices/Secrets/KeychainSecretStore.h"
 #include "JournalServices/Secrets/LayeredSecretStore.h"
@@ -117,6 +118,9 @@ void AppModel::buildSecrets(const Services& services)
         layers.append(services.keychain
                           ? services.keychain
                           : std::make_shared<KeychainSecretStore>(QStringLiteral("JournalGlimm")));
+        m_deviceIDKeychain = services.deviceIDKeychain
+                                 ? services.deviceIDKeychain
+                                 : std::make_shared<KeychainDeviceIDStore>(QStringLiteral("JournalGlimm"));
     }
     layers.append(std::make_shared<EnvironmentSecretStore>(environment, dotEnv));
     // Reading every slot here publishes the values to the log's redaction
@@ -319,6 +323,21 @@ void AppModel::requestSync(bool automatic)
 {
     Q_UNUSED(automatic);
     ++m_syncRequestCount;
+}
+
+std::optional<Entry> AppModel::entry(const QString& id) const
+{
+    const qsizetype position = m_indexByID.value(id, -1);
+    if (position < 0 || position >= m_entries.size() || m_entries.at(position).id != id) {
+        return std::nullopt;
+    }
+    return m_entries.at(position);
+}
+
+void AppModel::process(const QString& id, std::shared_ptr<PipelineRunner> runner)
+{
+    Q_UNUSED(id);
+    Q_UNUSED(runner);
 }
 
 void AppModel::refreshSidebar(bool debounce)

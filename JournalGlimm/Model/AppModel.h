@@ -30,6 +30,8 @@
 
 namespace jg {
 
+class AIMode;
+class AIRoutingObserver;
 class AccountController;
 class AppLock;
 class AppSettings;
@@ -38,20 +40,25 @@ class AttachmentsController;
 class AudioPlayerController;
 class CloudController;
 class ComposerDraftStore;
+class DeviceIDStore;
 class DiagnosticsController;
 class EntryStore;
 class FindReplaceController;
 class GlobalHotkeyService;
 class ImportController;
+class JournalAssistant;
 class JournalThisController;
 class LayeredSecretStore;
 class PermissionsController;
 class PipelineRunner;
+class ProviderAuth;
 class PublishingSecretStore;
 class ReflectionsController;
 class SecretStore;
 class SidebarSearchService;
 class TagManagerController;
+class TextRefiner;
+class Transcriber;
 class UpdatesController;
 
 // The one central object of the application: every piece of application
@@ -163,6 +170,8 @@ public:
         std::optional<QString> executableFolder;
         // The keychain layer of the secrets (not made under "--no-keychain").
         std::shared_ptr<SecretStore> keychain;
+        // The keychain place of the device id (not made under "--no-keychain").
+        std::shared_ptr<DeviceIDStore> deviceIDKeychain;
     };
 
     // Builds the model; cannot fail. Opens the library (its listing runs in
@@ -190,6 +199,11 @@ public:
     // go to the first layer.
     PublishingSecretStore& secrets() const { return *m_secrets; }
     const LayeredSecretStore& secretLayers() const;
+    // The same store, for what must keep it beyond one call (clients, the
+    // account's token store).
+    const std::shared_ptr<PublishingSecretStore>& sharedSecrets() const { return m_secrets; }
+    // Where the device id is kept first; none under "--no-keychain".
+    const std::shared_ptr<DeviceIDStore>& deviceIDKeychain() const { return m_deviceIDKeychain; }
     VoiceRecorder& recorder() const { return *m_recorder; }
     AudioPlayerController& player() const { return *m_player; }
     const LaunchOptions& launchOptions() const { return m_launchOptions; }
@@ -216,6 +230,8 @@ public:
     const std::optional<QString>& libraryError() const { return m_libraryError; }
     const QList<Entry>& entries() const { return m_entries; }
     bool isLoaded() const { return m_isLoaded; }
+    // The loaded entry with this id.
+    std::optional<Entry> entry(const QString& id) const;
 
     // MARK: Observed: selection, pages and requests to views
 
@@ -436,6 +452,29 @@ public:
     // Asks for a sync of the library.
     void requestSync(bool automatic);
 
+    // Hands the entry to `runner`, else to the model's current runner (none:
+    // nothing happens), noting when its processing started; returns at once.
+    void process(const QString& id, std::shared_ptr<PipelineRunner> runner = nullptr);
+
+    // MARK: AI routing (AppModelRouting.cpp)
+
+    // Which way AI work goes now: the user's own keys, the product's proxy,
+    // or waiting for the account.
+    AIMode aiMode() const;
+    // The clients for the current mode. Making a transcriber also tells the
+    // routing observer (made with the first one) which mode was built.
+    std::shared_ptr<Transcriber> makeTranscriber();
+    std::shared_ptr<TextRefiner> makeRefiner();
+    // Nothing while no assistant client serves the mode.
+    std::shared_ptr<JournalAssistant> makeAssistant();
+    // Sends the user where an entry waiting for the account can go on.
+    void openPlanFix(PlanBlock block);
+    // The loaded entries held by a sign-in block, in list order; with
+    // `includeMissingKeys` also the failed ones whose error names a missing key.
+    QStringList entriesWaitingForAccount(bool includeMissingKeys) const;
+    // Watches the routing's inputs once the first transcriber was made.
+    AIRoutingObserver* routingObserver() const { return m_routingObserver; }
+
     // Stops the running recording for `reason`.
     QCoro::Task<> stopRecording(StopReason reason);
 
@@ -493,6 +532,7 @@ signals:
 
 private:
     friend struct AppModelProbe;
+    friend class AIRoutingObserver;
 
     // The one assignment rule of observed properties: the value is stored
     // either way; observers hear of it only when it differs.
@@ -559,6 +599,10 @@ private:
     void scheduleDraftSave();
     void writeDraft();
     QCoro::Task<> launchWork();
+
+    // AI routing (AppModelRouting.cpp).
+    ProviderAuth proxyAuth() const;
+    std::function<std::optional<double>(const QString& audioURL)> audioDurationLookup() const;
 
     // Members in declaration order; the comments name what each holds.
     AppSettings& m_settings;
@@ -682,6 +726,10 @@ private:
     // announced.
     quint64 m_keyPresenceRequest = 0;
     std::optional<ColorScheme> m_announcedColorScheme;
+
+    // AI routing and the account's device id.
+    AIRoutingObserver* m_routingObserver = nullptr;
+    std::shared_ptr<DeviceIDStore> m_deviceIDKeychain;
 };
 
 } // namespace jg

@@ -22,6 +22,10 @@ struct AppModelProbe {
     }
 
     static void setRemoteFirstIDs(AppModel& model, const QSet<QString>& ids) { model.setRemoteFirstIDs(ids); }
+    static void setKeyPresence(AppModel& model, bool elevenLabs, bool deepSeek)
+    {
+        model.setKeyPresence(elevenLabs, deepSeek);
+    }
 };
 
 } // namespace jg

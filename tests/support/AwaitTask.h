@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
+#include <stdexcept>
 
 namespace jg {
 
@@ -47,6 +48,34 @@ template <typename T> T result(QCoro::Task<T>&& task, int timeoutMilliseconds = 
         std::rethrow_exception(error);
     }
     return std::move(*value);
+}
+
+// A task without a result: waits for its end the same way.
+template <> inline void result(QCoro::Task<>&& task, int timeoutMilliseconds)
+{
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto runner = [](QCoro::Task<>& awaited, std::exception_ptr& failure, bool& finished,
+                     QEventLoop& waiting) -> QCoro::Task<> {
+        try {
+            co_await awaited;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+        waiting.quit();
+    }(task, error, done, loop);
+    if (!done) {
+        QTimer::singleShot(timeoutMilliseconds, &loop, [&loop] { loop.quit(); });
+        loop.exec();
+    }
+    if (!done) {
+        throw std::runtime_error("task did not finish in time");
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
 }
 
 } // namespace AwaitTask
