@@ -25,4 +25,11 @@ QString ICUText::titleCased(const QString& text, const QString& localeId)
     return fromUnicode(unicode);
 }
 
+QString ICUText::upperCased(const QString& text, const QString& localeId)
+{
+    icu::UnicodeString unicode = toUnicode(text);
+    unicode.toUpper(locale(localeId));
+    return fromUnicode(unicode);
+}
+
 } // namespace jg

@@ -23,6 +23,10 @@ icu::Locale locale(const QString& localeId);
 // by the locale's word boundaries and case rules ("rainy DAY" → "Rainy Day").
 QString titleCased(const QString& text, const QString& localeId);
 
+// The text in capitals by the locale's case rules (Turkish and Azeri dotted
+// i, Lithuanian dots, the German sharp s as "SS").
+QString upperCased(const QString& text, const QString& localeId);
+
 } // namespace ICUText
 
 } // namespace jg

@@ -30,6 +30,7 @@
 #include "Platform/HotKey/GlobalHotkeyService.h"
 
 #include <QMetaObject>
+#include <QProcess>
 
 namespace jg {
 
@@ -73,6 +74,10 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
             Qt::QueuedConnection);
     });
     trackRecorderState();
+    m_startDetached = services.startDetached ? std::move(services.startDetached)
+                                             : [](const QString& program, const QStringList& arguments) {
+                                                   return QProcess::startDetached(program, arguments);
+                                               };
 
     m_announcedColorScheme = preferredColorScheme();
     connect(&m_settings, &AppSettings::appearanceChanged, this, [this] {
@@ -306,8 +311,6 @@ void AppModel::loadSyncState() {}
 
 void AppModel::refreshOriginInfo() {}
 
-void AppModel::reloadEntries() {}
-
 QCoro::Task<> AppModel::launchWork()
 {
     co_return;
@@ -325,34 +328,10 @@ void AppModel::requestSync(bool automatic)
     ++m_syncRequestCount;
 }
 
-std::optional<Entry> AppModel::entry(const QString& id) const
-{
-    const qsizetype position = m_indexByID.value(id, -1);
-    if (position < 0 || position >= m_entries.size() || m_entries.at(position).id != id) {
-        return std::nullopt;
-    }
-    return m_entries.at(position);
-}
-
 void AppModel::process(const QString& id, std::shared_ptr<PipelineRunner> runner)
 {
     Q_UNUSED(id);
     Q_UNUSED(runner);
-}
-
-void AppModel::refreshSidebar(bool debounce)
-{
-    Q_UNUSED(debounce);
-    m_sidebarTask.cancel();
-    ++m_sidebarGeneration;
-}
-
-void AppModel::publishSidebar(const SidebarResult& result)
-{
-    m_sidebarOrderedIDs = result.orderedIDs;
-    assign(m_sidebarSections, result.sections, &AppModel::sidebarSectionsChanged);
-    assign(m_sidebarResultCount, qint64(result.orderedIDs.size()), &AppModel::sidebarResultCountChanged);
-    assign(m_sidebarIsFiltered, result.filtered, &AppModel::sidebarIsFilteredChanged);
 }
 
 // Typing writes the draft one second after the last change, not on every

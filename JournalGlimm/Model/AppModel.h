@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/EntryPage/EntryFindRequest.h"
+#include "JournalGlimm/Model/EntryStats.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Model/ModelClock.h"
 #include "JournalGlimm/Model/ModelRecords.h"
@@ -27,6 +28,10 @@
 #include <QStringList>
 #include <QWidget>
 #include <stop_token>
+
+class QAction;
+class QKeySequence;
+class QTimeZone;
 
 namespace jg {
 
@@ -56,6 +61,7 @@ class PublishingSecretStore;
 class ReflectionsController;
 class SecretStore;
 class SidebarSearchService;
+struct SidebarRequest;
 class TagManagerController;
 class TextRefiner;
 class Transcriber;
@@ -172,6 +178,9 @@ public:
         std::shared_ptr<SecretStore> keychain;
         // The keychain place of the device id (not made under "--no-keychain").
         std::shared_ptr<DeviceIDStore> deviceIDKeychain;
+        // Starts a program of the desktop on its own (QProcess::startDetached);
+        // true when it started.
+        std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
     };
 
     // Builds the model; cannot fail. Opens the library (its listing runs in
@@ -230,8 +239,6 @@ public:
     const std::optional<QString>& libraryError() const { return m_libraryError; }
     const QList<Entry>& entries() const { return m_entries; }
     bool isLoaded() const { return m_isLoaded; }
-    // The loaded entry with this id.
-    std::optional<Entry> entry(const QString& id) const;
 
     // MARK: Observed: selection, pages and requests to views
 
@@ -478,6 +485,70 @@ public:
     // Stops the running recording for `reason`.
     QCoro::Task<> stopRecording(StopReason reason);
 
+    // MARK: Entry list, navigation, statistics and small operations
+    // (AppModelEntries, AppModelNavigation, AppModelStats,
+    // AppModelSmallOperations)
+
+    // The loaded entry with this id; none when the index is stale.
+    std::optional<Entry> entry(const QString& id) const;
+    // Lists the open library again, at once, and publishes what changed;
+    // during the load only notes that the load must list again.
+    void reloadEntries();
+    // Puts one saved entry into the published list in its place, or takes a
+    // deleted one out; every change to a single entry comes through here.
+    void replace(const Entry& entry);
+    // Every tag of the loaded entries exactly as stored, most used first,
+    // equal counts in ascending order.
+    QStringList allTags() const;
+
+    // Set the sidebar filter (never clear it) and ask the sidebar to reveal
+    // the selection, even when the filter was already set.
+    void filterByTag(const QString& tag);
+    // A blank mood does nothing; a known word of either language becomes its
+    // canonical mood, any other the trimmed word in lower case.
+    void filterByMood(const QString& mood);
+    void filterBySource(EntrySource source);
+    void filterByOrigin(EntryOrigin origin);
+    // The loaded entries after the search text and the filter, in the
+    // search's order; computed on every call.
+    QList<Entry> filteredEntries() const;
+    // Selects the row `offset` rows away in the sidebar's order, clamped;
+    // without a shown selection, the last row for offsets below 1, else the
+    // first.
+    void selectAdjacent(int offset);
+    // Brings the main window forward, un-minimised and active, reopening it
+    // through openMainWindowAction() when it was closed.
+    void showMainWindow();
+    // The first action of a menu bar or menu, depth first through submenus,
+    // whose shortcut is exactly `shortcut`; none when no action has it.
+    static QAction* menuItem(const QWidget* menu, const QKeySequence& shortcut);
+
+    // Entries created at or after `since`, and of those the voice entries
+    // and their talk time.
+    EntryStats stats(const QDateTime& since) const;
+    // Since the start of this week (the locale's first day) or this month.
+    EntryStats weekStats() const;
+    EntryStats monthStats() const;
+    // "3 entries this week · 2 min"; none without an entry this week.
+    std::optional<QString> homeStatsText() const;
+    // The style the style picker opens on.
+    AppStyle stylePickerInitialStyle() const;
+    // The light paper colour of the style in force as "#RRGGBB".
+    static QString resolvedPaperHex();
+
+    // "1 word" or "%d words".
+    static QString wordsText(qint64 count);
+    // Moves the entry text size by `step`, kept within 13 to 22.
+    void adjustBodyFontSize(double step);
+    // Whether the microphone may be used: there is an input device.
+    static bool microphoneAccess();
+    // Makes microphoneAccess() refuse, for tests and self-tests.
+    static void setMicrophoneRefusedForTesting(bool refused);
+    // Opens the desktop's sound settings, where the input device is chosen.
+    void openMicrophoneSettings();
+    // Delivers a key press and its release to the window's focus widget.
+    static void sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window);
+
 signals:
     void storeChanged();
     void libraryURLChanged();
@@ -529,6 +600,9 @@ signals:
     void showingStylePickerChanged();
     void styleNoteShownChanged();
     void preferredColorSchemeChanged();
+    // After a publication changed what the sidebar shows: whether views
+    // should animate into it.
+    void sidebarPublished(bool animated);
 
 private:
     friend struct AppModelProbe;
@@ -572,7 +646,6 @@ private:
     void reopenLibrary();
     void clearEntries();
     QCoro::Task<> loadLibrary(std::shared_ptr<EntryStore> store, qint64 generation, std::stop_token stop);
-    void publishSidebar(const SidebarResult& result);
     void readKeyPresenceNow();
     QCoro::Task<> readKeyPresenceInBackground(quint64 request);
     void setStore(std::shared_ptr<EntryStore> store);
@@ -594,8 +667,6 @@ private:
     void rebuildRunner();
     void loadSyncState();
     void refreshOriginInfo();
-    void reloadEntries();
-    void refreshSidebar(bool debounce);
     void scheduleDraftSave();
     void writeDraft();
     QCoro::Task<> launchWork();
@@ -603,6 +674,32 @@ private:
     // AI routing (AppModelRouting.cpp).
     ProviderAuth proxyAuth() const;
     std::function<std::optional<double>(const QString& audioURL)> audioDurationLookup() const;
+    // Entry list and sidebar publishing (AppModelEntries.cpp).
+    struct RowChanges {
+        // New, changed and removed rows together.
+        qsizetype count = 0;
+        bool samePositions = true;
+        // New entries found in the loaded list.
+        qsizetype matched = 0;
+        // Per position of the new list: found and equal in every field.
+        QList<bool> unchanged;
+    };
+    RowChanges changedRowCount(const QList<Entry>& list) const;
+    void applyEntries(const QList<Entry>& list, const SidebarEntryInfos& reusing);
+    SidebarEntryInfos rowInfos(const QList<Entry>& list, const RowChanges& changes,
+                               const QHash<QString, qsizetype>& index, const SidebarEntryInfos& reusing);
+    void publishEntries(const QList<Entry>& list, const QHash<QString, qsizetype>& index,
+                        SidebarEntryInfos infos, bool animated, const QStringList& changedInPlace);
+    void dropMissingSelection();
+    // `changedInPlace`: the ids of the only entries that changed since the
+    // last refresh, each in its old place and time; empty when not known.
+    void refreshSidebar(bool debounce, bool animated = false, const QStringList& changedInPlace = {});
+    SidebarResult unfilteredSidebar(const QTimeZone& timeZone, const QStringList& changedInPlace) const;
+    QCoro::Task<> searchSidebar(std::shared_ptr<const SidebarRequest> request, qint64 generation,
+                                bool debounce, bool animated, std::stop_token stop);
+    void publishSidebar(const SidebarResult& result, bool animated);
+    SidebarEntryInfo rowInfo(const Entry& entry) const;
+    static QHash<QString, qsizetype> positions(const QList<Entry>& entries);
 
     // Members in declaration order; the comments name what each holds.
     AppSettings& m_settings;
@@ -722,14 +819,15 @@ private:
     bool m_styleNoteShown = false;
 
     // Beside the table: which key look-up may still publish (a newer one
-    // supersedes an older one still running), and the colour scheme last
-    // announced.
+    // supersedes an older one still running), the colour scheme last
+    // announced, and how desktop programs are started.
     quint64 m_keyPresenceRequest = 0;
     std::optional<ColorScheme> m_announcedColorScheme;
 
     // AI routing and the account's device id.
     AIRoutingObserver* m_routingObserver = nullptr;
     std::shared_ptr<DeviceIDStore> m_deviceIDKeychain;
+    std::function<bool(const QString&, const QStringList&)> m_startDetached;
 };
 
 } // namespace jg

@@ -18,9 +18,11 @@
 #include "Platform/FileManager/FileManager.h"
 
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -28,6 +30,7 @@
 #include <QStandardPaths>
 #include <QtConcurrent>
 #include <QThreadPool>
+#include <QTimeZone>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -60,7 +63,10 @@ void checkChosenFolder(const QString& folder, bool isDefault)
 
 struct Listing {
     QList<Entry> entries;
+    SidebarEntryInfos infos;
+    SidebarResult sidebar;
     double scanMilliseconds = 0;
+    double rowsMilliseconds = 0;
 };
 
 struct KeyPresence {
@@ -187,7 +193,7 @@ void AppModel::clearEntries()
     m_indexByID.clear();
     m_entryInfos.clear();
     ++m_entriesGeneration;
-    publishSidebar(SidebarResult{});
+    publishSidebar(SidebarResult{}, false);
 }
 
 // The listing runs on a worker; the result is published only while this is
@@ -197,36 +203,47 @@ QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 ge
                                     std::stop_token stop)
 {
     const QPointer<AppModel> self(this);
+    const QTimeZone timeZone = QTimeZone::systemTimeZone();
+    const QString localeId = L10n::localeId();
     QElapsedTimer sinceStart;
     sinceStart.start();
-    const Listing listing = co_await QtConcurrent::run([store, sinceStart] {
+    // The rows and the first sidebar are built beside the listing, so the
+    // window only publishes finished values. The work is a named future:
+    // g++ 12 destroys the captures of a lambda made inside a co_await
+    // expression twice.
+    QFuture<Listing> work = QtConcurrent::run([store, sinceStart, timeZone, localeId] {
         Listing result;
         result.entries = store->listAll(false);
-        result.scanMilliseconds = double(sinceStart.nsecsElapsed()) / 1e6;
+        const qint64 listed = sinceStart.nsecsElapsed();
+        result.infos = SidebarEntryInfo::build(result.entries, {}, timeZone, localeId);
+        result.sidebar = SidebarBuilder::unfiltered(result.entries, result.infos, timeZone, localeId);
+        result.scanMilliseconds = double(listed) / 1e6;
+        result.rowsMilliseconds = double(sinceStart.nsecsElapsed() - listed) / 1e6;
         return result;
     });
+    // A small library can be listed before the await: the result must still
+    // come through the event loop, never from inside the caller (the
+    // model's constructor), whose observers are not connected yet.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    const Listing listing = co_await work;
     if (!self || stop.stop_requested() || generation != m_libraryGeneration) {
         co_return;
     }
     m_loadTask.finished(stop);
 
     setEntries(listing.entries);
-    m_indexByID.clear();
-    m_indexByID.reserve(listing.entries.size());
-    for (qsizetype position = 0; position < listing.entries.size(); ++position) {
-        m_indexByID.insert(listing.entries.at(position).id, position);
-    }
-    m_entryInfos.clear();
+    m_indexByID = positions(listing.entries);
+    m_entryInfos = listing.infos;
     ++m_entriesGeneration;
     setIsLoaded(true);
-    publishSidebar(SidebarResult{});
+    publishSidebar(listing.sidebar, false);
     refreshOriginInfo();
 
     if (m_launchOptions.logSearchTiming) {
         log(QString::asprintf(
             "perf: library loaded %lld entries off the main thread: scan %.1f ms, rows %.1f ms, "
             "published after %.1f ms",
-            qlonglong(listing.entries.size()), listing.scanMilliseconds, 0.0,
+            qlonglong(listing.entries.size()), listing.scanMilliseconds, listing.rowsMilliseconds,
             double(sinceStart.nsecsElapsed()) / 1e6));
     }
     if (m_reloadAfterLoad) {
@@ -236,6 +253,8 @@ QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 ge
     if (!EntrySearch::tokenize(m_searchText).isEmpty() || m_activeFilter) {
         refreshSidebar(false);
     }
+    // The first search should find the index built.
+    m_searchService->prepare(m_entries, m_entriesGeneration);
 }
 
 void AppModel::reopenLibrary()

@@ -3,6 +3,8 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Sync/EntryOrigin.h"
 
+#include <optional>
+#include <QSet>
 #include <QString>
 #include <variant>
 
@@ -38,6 +40,13 @@ struct EntryFilter {
     static EntryFilter origin(EntryOrigin origin) { return {Origin{origin}}; }
 
     bool isOrigin() const { return std::holds_alternative<Origin>(value); }
+
+    // Whether the filter keeps `entry`, whose mood filter key
+    // (MoodText::filterKey) is `moodKey`; `remoteFirst` holds the ids of the
+    // entries that first arrived from the sync target. An entry this
+    // computer wrote has no origin, so an origin filter never keeps it.
+    bool keeps(const Entry& entry, const std::optional<QString>& moodKey,
+               const QSet<QString>& remoteFirst) const;
 
     bool operator==(const EntryFilter&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/MoodText.h"
 #include "JournalGlimm/L10n/TimeText.h"
+#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 
 #include <algorithm>
@@ -19,12 +20,6 @@ bool isBeingMade(PipelineStage stage)
 {
     return stage == PipelineStage::recorded || stage == PipelineStage::transcribing ||
            stage == PipelineStage::refining;
-}
-
-QString wordsText(qsizetype count)
-{
-    return count == 1 ? L10n::string(QStringLiteral("1 word"))
-                      : L10n::format(QStringLiteral("%d words"), count);
 }
 
 bool isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
@@ -60,7 +55,7 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
     if (clock != title) {
         time = std::move(clock);
     }
-    length = isTyped ? wordsText(WordCount::count(entry.displayText()))
+    length = isTyped ? AppModel::wordsText(WordCount::count(entry.displayText()))
                      : DurationFormat::shortText(entry.duration);
 }
 
@@ -152,6 +147,34 @@ SidebarResult SidebarBuilder::unfiltered(const QList<Entry>& entries, const Side
     }
     result.sections = sections(shown, {}, timeZone, localeId).value_or(QList<SidebarSection>());
     return result;
+}
+
+std::optional<QList<SidebarSection>> SidebarBuilder::withRowReplaced(const QList<SidebarSection>& sections,
+                                                                     const SidebarEntryInfo& info)
+{
+    for (qsizetype s = 0; s < sections.size(); ++s) {
+        if (sections.at(s).month != info.month) {
+            continue;
+        }
+        const QList<SidebarDay>& days = sections.at(s).days;
+        for (qsizetype d = 0; d < days.size(); ++d) {
+            if (days.at(d).day != info.day) {
+                continue;
+            }
+            const QList<RowModel>& rows = days.at(d).rows;
+            for (qsizetype r = 0; r < rows.size(); ++r) {
+                if (rows.at(r).id == info.entry.id) {
+                    // Only the lists along the way to the row are copied.
+                    QList<SidebarSection> replaced = sections;
+                    replaced[s].days[d].rows[r] = info.row;
+                    return replaced;
+                }
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 MonthTitles& MonthTitles::shared()

@@ -130,6 +130,13 @@ std::optional<QList<SidebarSection>> sections(const QList<const SidebarEntryInfo
 SidebarResult unfiltered(const QList<Entry>& entries, const SidebarEntryInfos& infos,
                          const QTimeZone& timeZone, const QString& localeId);
 
+// The sections with `info`'s row in place of the row of the same id in
+// `info`'s day; none when that day shows no such row. For an entry changed
+// without moving in time, this is what building all sections again gives,
+// without building every row again.
+std::optional<QList<SidebarSection>> withRowReplaced(const QList<SidebarSection>& sections,
+                                                     const SidebarEntryInfo& info);
+
 } // namespace SidebarBuilder
 
 // Month titles ("March 2025"), made once per month for the whole process.

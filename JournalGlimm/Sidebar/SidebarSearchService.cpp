@@ -1,7 +1,6 @@
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
 
 #include "JournalCore/Search/SearchSnippet.h"
-#include "JournalCore/Sync/EntryOrigin.h"
 
 #include <chrono>
 #include <QMetaObject>
@@ -21,27 +20,6 @@ constexpr qsizetype minimumPassageChunk = 64;
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-template <typename... Cases> struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-template <typename... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
-
-// Whether the active filter keeps an entry.
-bool keeps(const EntryFilter& filter, const SidebarEntryInfo& info, const QSet<QString>& remoteFirst)
-{
-    const Entry& entry = info.entry;
-    return std::visit(Overloaded{
-                          [&](const EntryFilter::Tag& tag) { return entry.tags.contains(tag.tag); },
-                          [&](const EntryFilter::Mood& mood) { return info.moodFilterKey == mood.mood; },
-                          [&](const EntryFilter::Source& source) { return entry.source == source.source; },
-                          [&](const EntryFilter::Origin& origin) {
-                              return EntryOrigins::resolve(entry.client, remoteFirst.contains(entry.id)) ==
-                                     origin.origin;
-                          },
-                      },
-                      filter.value);
 }
 
 } // namespace
@@ -179,7 +157,8 @@ QList<SidebarSearchService::Candidate> SidebarSearchService::keptCandidates(cons
     kept.reserve(count);
     ids.reserve(count);
     const auto keep = [&](const SidebarEntryInfo* info, const EntrySearch::Folded* folded) {
-        if (info && (!request.filter || keeps(*request.filter, *info, request.remoteFirst))) {
+        if (info && (!request.filter ||
+                     request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
             kept.append(Candidate{info, folded});
             ids.append(info->entry.id);
         }

@@ -72,4 +72,23 @@ QPainterPath border(const QRectF& rect, double radius, double width)
     return band;
 }
 
+QPainterPath capsule(const QRectF& rect)
+{
+    const double radius = std::min(rect.width(), rect.height()) / 2;
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QPainterPath capsuleBorder(const QRectF& rect, double width)
+{
+    QPainterPath band = capsule(rect);
+    const QRectF inner = rect.adjusted(width, width, -width, -width);
+    if (inner.isValid()) {
+        band.addPath(capsule(inner));
+    }
+    band.setFillRule(Qt::OddEvenFill);
+    return band;
+}
+
 } // namespace jg::ContinuousCorners

@@ -20,6 +20,13 @@ QPainterPath roundedRect(const QRectF& rect, double radius);
 // its true area (Qt draws 1-pixel strokes as hairlines that fade on curves).
 QPainterPath border(const QRectF& rect, double radius, double width);
 
+// The capsule of `rect`: ends that are half circles of the shorter side.
+// At that radius the easing has no straight edge left to run along, so the
+// continuous capsule is the circular one (chips, pills, tag capsules).
+QPainterPath capsule(const QRectF& rect);
+// The band `width` wide just inside the capsule's edge.
+QPainterPath capsuleBorder(const QRectF& rect, double width);
+
 } // namespace ContinuousCorners
 
 } // namespace jg

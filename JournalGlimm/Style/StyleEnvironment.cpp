@@ -64,6 +64,17 @@ bool isDark(const QWidget* widget)
     return look != nullptr && look->isDark();
 }
 
+bool reducesMotion()
+{
+    const SystemLook* look = installedLook();
+    return look != nullptr && look->reducesMotion();
+}
+
+const SystemLook* systemLook()
+{
+    return installedLook();
+}
+
 void setSystemLook(const SystemLook* look)
 {
     installedLook() = look;

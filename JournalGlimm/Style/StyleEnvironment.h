@@ -29,6 +29,12 @@ std::optional<ColorScheme> colorScheme(const QWidget* widget);
 // application's effective appearance (the installed SystemLook), else light.
 bool isDark(const QWidget* widget);
 
+// Whether animations should stand still: the installed SystemLook's
+// reduce-motion state (nothing installed: motion is allowed).
+bool reducesMotion();
+// The installed look, to connect to its change signals; null when none.
+const SystemLook* systemLook();
+
 // The look that widgets without a forced scheme follow; the application
 // installs its one SystemLook here at start (nothing: light).
 void setSystemLook(const SystemLook* look);

@@ -9,8 +9,6 @@ namespace jg::Typography {
 
 namespace {
 
-enum class Design { sans, serif };
-
 struct FontSpec {
     double size; // in device-independent pixels, as designed
     QFont::Weight weight;
@@ -28,17 +26,7 @@ constexpr FontSpec chipSpec{11.5, QFont::Medium, Design::sans, false};
 
 QFont made(const FontSpec& spec)
 {
-    QFont font;
-    if (spec.design == Design::serif) {
-        font.setFamily(QStringLiteral("DejaVu Serif"));
-        font.setStyleHint(QFont::Serif);
-    } else {
-        font.setFamily(QStringLiteral("DejaVu Sans"));
-        font.setStyleHint(QFont::SansSerif);
-    }
-    // QFont takes whole pixels: a half-pixel design size rounds up.
-    font.setPixelSize(int(std::lround(spec.size)));
-    font.setWeight(spec.weight);
+    QFont font = systemFont(spec.size, spec.weight, spec.design);
     font.setItalic(spec.italic);
     return font;
 }
@@ -53,6 +41,22 @@ template <const FontSpec& spec> const QFont& shared()
 }
 
 } // namespace
+
+QFont systemFont(double size, QFont::Weight weight, Design design)
+{
+    QFont font;
+    if (design == Design::serif) {
+        font.setFamily(QStringLiteral("DejaVu Serif"));
+        font.setStyleHint(QFont::Serif);
+    } else {
+        font.setFamily(QStringLiteral("DejaVu Sans"));
+        font.setStyleHint(QFont::SansSerif);
+    }
+    // QFont takes whole pixels: a half-pixel design size rounds up.
+    font.setPixelSize(int(std::lround(size)));
+    font.setWeight(weight);
+    return font;
+}
 
 const QFont& dayNumber()
 {

@@ -14,6 +14,13 @@ namespace jg {
 // clocks and counts do not jiggle (Qt has no switch for tabular figures).
 namespace Typography {
 
+enum class Design { sans, serif };
+
+// The system font at a fixed design size, for the few places the design asks
+// for one outside the scale (a picker's names, a badge's check). The size is
+// in device-independent pixels; a half-pixel size is drawn at the next pixel.
+QFont systemFont(double size, QFont::Weight weight = QFont::Normal, Design design = Design::sans);
+
 const QFont& dayNumber(); // 44 px light serif: the day headers
 const QFont& rowTitle();  // 13.5 px (drawn at 14) semibold serif: titles of entry rows
 const QFont& quote();     // 15 px italic serif: subtitle lines of onboarding and the style chooser

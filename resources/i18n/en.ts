@@ -270,5 +270,122 @@
         <source>Transcribing…</source>
         <translation>Transcribing…</translation>
     </message>
+    <!-- Mascot -->
+    <message>
+        <source>Luna</source>
+        <translation>Luna</translation>
+    </message>
+    <message>
+        <source>Pip</source>
+        <translation>Pip</translation>
+    </message>
+    <!-- Mood chip and streak -->
+    <message>
+        <source>Mood</source>
+        <translation>Mood</translation>
+    </message>
+    <message>
+        <source>%d-day streak · best %d</source>
+        <translation>%d-day streak · best %d</translation>
+    </message>
+    <message>
+        <source>Best streak: 1 day</source>
+        <translation>Best streak: 1 day</translation>
+    </message>
+    <message>
+        <source>Best streak: %d days</source>
+        <translation>Best streak: %d days</translation>
+    </message>
+    <!-- Visual styles -->
+    <message>
+        <source>Paper</source>
+        <translation>Paper</translation>
+    </message>
+    <message>
+        <source>Warm and playful</source>
+        <translation>Warm and playful</translation>
+    </message>
+    <message>
+        <source>Ink</source>
+        <translation>Ink</translation>
+    </message>
+    <message>
+        <source>Clean and focused</source>
+        <translation>Clean and focused</translation>
+    </message>
+    <message>
+        <source>Midnight</source>
+        <translation>Midnight</translation>
+    </message>
+    <message>
+        <source>Deep and quiet</source>
+        <translation>Deep and quiet</translation>
+    </message>
+    <!-- Daily prompts -->
+    <message>
+        <source>What made you smile today?</source>
+        <translation>What made you smile today?</translation>
+    </message>
+    <message>
+        <source>What is on your mind right now?</source>
+        <translation>What is on your mind right now?</translation>
+    </message>
+    <message>
+        <source>What are you grateful for?</source>
+        <translation>What are you grateful for?</translation>
+    </message>
+    <message>
+        <source>What would you like to let go of?</source>
+        <translation>What would you like to let go of?</translation>
+    </message>
+    <message>
+        <source>What surprised you today?</source>
+        <translation>What surprised you today?</translation>
+    </message>
+    <message>
+        <source>Who made your day a little better?</source>
+        <translation>Who made your day a little better?</translation>
+    </message>
+    <message>
+        <source>What did you learn today?</source>
+        <translation>What did you learn today?</translation>
+    </message>
+    <message>
+        <source>What are you looking forward to?</source>
+        <translation>What are you looking forward to?</translation>
+    </message>
+    <message>
+        <source>How are you feeling, honestly?</source>
+        <translation>How are you feeling, honestly?</translation>
+    </message>
+    <message>
+        <source>What gave you energy today?</source>
+        <translation>What gave you energy today?</translation>
+    </message>
+    <message>
+        <source>What was hard today, and how did you handle it?</source>
+        <translation>What was hard today, and how did you handle it?</translation>
+    </message>
+    <message>
+        <source>What small win can you celebrate?</source>
+        <translation>What small win can you celebrate?</translation>
+    </message>
+    <message>
+        <source>What would make tomorrow good?</source>
+        <translation>What would make tomorrow good?</translation>
+    </message>
+    <message>
+        <source>What do you want to remember about today?</source>
+        <translation>What do you want to remember about today?</translation>
+    </message>
+    <!-- Home -->
+    <message>
+        <source>1 entry this week</source>
+        <translation>1 entry this week</translation>
+    </message>
+    <message>
+        <source>%d entries this week</source>
+        <translation>%d entries this week</translation>
+    </message>
 </context>
 </TS>

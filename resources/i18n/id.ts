@@ -270,5 +270,122 @@
         <source>Transcribing…</source>
         <translation>Mentranskripsi…</translation>
     </message>
+    <!-- Mascot -->
+    <message>
+        <source>Luna</source>
+        <translation>Luna</translation>
+    </message>
+    <message>
+        <source>Pip</source>
+        <translation>Pip</translation>
+    </message>
+    <!-- Mood chip and streak -->
+    <message>
+        <source>Mood</source>
+        <translation>Suasana hati</translation>
+    </message>
+    <message>
+        <source>%d-day streak · best %d</source>
+        <translation>%d hari beruntun · terbaik %d</translation>
+    </message>
+    <message>
+        <source>Best streak: 1 day</source>
+        <translation>Rekor beruntun: 1 hari</translation>
+    </message>
+    <message>
+        <source>Best streak: %d days</source>
+        <translation>Rekor beruntun: %d hari</translation>
+    </message>
+    <!-- Visual styles -->
+    <message>
+        <source>Paper</source>
+        <translation>Kertas</translation>
+    </message>
+    <message>
+        <source>Warm and playful</source>
+        <translation>Hangat dan ceria</translation>
+    </message>
+    <message>
+        <source>Ink</source>
+        <translation>Tinta</translation>
+    </message>
+    <message>
+        <source>Clean and focused</source>
+        <translation>Bersih dan fokus</translation>
+    </message>
+    <message>
+        <source>Midnight</source>
+        <translation>Tengah Malam</translation>
+    </message>
+    <message>
+        <source>Deep and quiet</source>
+        <translation>Dalam dan tenang</translation>
+    </message>
+    <!-- Daily prompts -->
+    <message>
+        <source>What made you smile today?</source>
+        <translation>Apa yang membuat Anda tersenyum hari ini?</translation>
+    </message>
+    <message>
+        <source>What is on your mind right now?</source>
+        <translation>Apa yang sedang Anda pikirkan sekarang?</translation>
+    </message>
+    <message>
+        <source>What are you grateful for?</source>
+        <translation>Apa yang Anda syukuri?</translation>
+    </message>
+    <message>
+        <source>What would you like to let go of?</source>
+        <translation>Apa yang ingin Anda lepaskan?</translation>
+    </message>
+    <message>
+        <source>What surprised you today?</source>
+        <translation>Apa yang mengejutkan Anda hari ini?</translation>
+    </message>
+    <message>
+        <source>Who made your day a little better?</source>
+        <translation>Siapa yang membuat hari Anda sedikit lebih baik?</translation>
+    </message>
+    <message>
+        <source>What did you learn today?</source>
+        <translation>Apa yang Anda pelajari hari ini?</translation>
+    </message>
+    <message>
+        <source>What are you looking forward to?</source>
+        <translation>Apa yang Anda nantikan?</translation>
+    </message>
+    <message>
+        <source>How are you feeling, honestly?</source>
+        <translation>Jujur saja, bagaimana perasaan Anda?</translation>
+    </message>
+    <message>
+        <source>What gave you energy today?</source>
+        <translation>Apa yang memberi Anda semangat hari ini?</translation>
+    </message>
+    <message>
+        <source>What was hard today, and how did you handle it?</source>
+        <translation>Apa yang sulit hari ini, dan bagaimana Anda menghadapinya?</translation>
+    </message>
+    <message>
+        <source>What small win can you celebrate?</source>
+        <translation>Kemenangan kecil apa yang bisa Anda rayakan?</translation>
+    </message>
+    <message>
+        <source>What would make tomorrow good?</source>
+        <translation>Apa yang akan membuat hari esok menyenangkan?</translation>
+    </message>
+    <message>
+        <source>What do you want to remember about today?</source>
+        <translation>Apa yang ingin Anda ingat tentang hari ini?</translation>
+    </message>
+    <!-- Home -->
+    <message>
+        <source>1 entry this week</source>
+        <translation>1 entri minggu ini</translation>
+    </message>
+    <message>
+        <source>%d entries this week</source>
+        <translation>%d entri minggu ini</translation>
+    </message>
 </context>
 </TS>

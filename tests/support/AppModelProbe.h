@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/SidebarSearchService.h"
 
 namespace jg {
 
@@ -26,6 +27,22 @@ struct AppModelProbe {
     {
         model.setKeyPresence(elevenLabs, deepSeek);
     }
+
+    static qint64 localChanges(const AppModel& model) { return model.m_localChanges; }
+    static const QStringList& sidebarOrderedIDs(const AppModel& model) { return model.m_sidebarOrderedIDs; }
+    static bool reloadAfterLoad(const AppModel& model) { return model.m_reloadAfterLoad; }
+    static void applyEntries(AppModel& model, const QList<Entry>& list, const SidebarEntryInfos& reusing = {})
+    {
+        model.applyEntries(list, reusing);
+    }
+    // Points an id at any position, as a stale index would.
+    static void setIndex(AppModel& model, const QString& id, qsizetype position)
+    {
+        model.m_indexByID.insert(id, position);
+    }
+    // Returns once the search service has answered everything asked so far;
+    // the answers are then waiting in the event loop.
+    static void waitForSearches(AppModel& model) { model.m_searchService->indexedGeneration(); }
 };
 
 } // namespace jg

@@ -30,6 +30,16 @@ Entry sampleEntry(const QString& id, const QDateTime& createdAt)
     return entry;
 }
 
+QStringList idsOf(const QList<Entry>& entries)
+{
+    QStringList ids;
+    ids.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        ids.append(entry.id);
+    }
+    return ids;
+}
+
 QString writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

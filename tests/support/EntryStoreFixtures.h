@@ -18,6 +18,9 @@ QDateTime march14(int hour, int minute = 0, int second = 0, int millisecond = 0)
 // A small finished written entry with the given id and creation time.
 Entry sampleEntry(const QString& id, const QDateTime& createdAt);
 
+// The entries' ids, in order.
+QStringList idsOf(const QList<Entry>& entries);
+
 // Writes bytes to `path`, creating its folders; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 // The file's bytes; empty when it cannot be read.

@@ -39,6 +39,7 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.executableFolder = executableFolder;
     services.keychain = keychain;
     services.deviceIDKeychain = deviceIDKeychain;
+    services.startDetached = startDetached;
     return std::make_unique<AppModel>(
         *settings, LaunchOptions::parse(QStringList{"journalglimm"} + arguments), services);
 }

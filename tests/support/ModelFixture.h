@@ -7,6 +7,7 @@
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalServices/Account/DeviceIDStore.h"
 
+#include <functional>
 #include <memory>
 #include <QHash>
 #include <QString>
@@ -51,6 +52,11 @@ public:
     QString executableFolder;
     // The library the settings name as chosen.
     QString library;
+    // Starts no desktop program; says none started.
+    std::function<bool(const QString& program, const QStringList& arguments)> startDetached =
+        [](const QString&, const QStringList&) {
+            return false;
+        };
 };
 
 } // namespace jg::test

@@ -11,6 +11,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "support/BenchApplication.h"
 #include "support/GeneratedLibrary.h"
 
 #include <algorithm>
@@ -26,20 +27,6 @@ namespace {
 
 constexpr int entryCount = 10'000;
 constexpr int probeMilliseconds = 5;
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "AppModelOpenBench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 struct Opening {
     double loadedMilliseconds = 0;
@@ -85,7 +72,7 @@ Opening open(jg::AppSettings& settings, const QString& library)
 
 void openUntilLoaded(benchmark::State& state)
 {
-    application();
+    jg::bench::application();
     const QString library = jg::bench::generatedLibrary(
         jg::bench::benchLibraryFolder(QStringLiteral("JournalGlimmAppModelOpenBench-10000")), entryCount);
     QTemporaryDir scratch;

@@ -9,15 +9,14 @@
 #include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "support/ChildTestRun.h"
 #include "support/EnglishInterface.h"
 #include "support/LogRecorder.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -26,16 +25,12 @@ namespace jg {
 namespace {
 
 // The launch language is chosen once per process, so every launch below is
-// this test program started again with only the child test selected. The
-// child reports what its launch chose as "report:name=value" lines.
+// this test program started again with only the child test selected; the
+// child reports what its launch chose.
 const QString childTest = QStringLiteral("L10nLaunchChild.ReportsWhatThisLaunchChose");
-const char* const childModeVariable = "JG_L10N_CHILD_MODE";
 const QDateTime reportedDate(QDate(2024, 3, 4), QTime(15, 5), QTimeZone::utc()); // a Monday
 
-void report(const QByteArray& name, const QString& value)
-{
-    std::printf("report:%s=%s\n", name.constData(), value.toUtf8().constData());
-}
+using test::report;
 
 void reportBool(const QByteArray& name, bool value)
 {
@@ -66,47 +61,13 @@ void reportTexts()
     report("fullDate", TimeText::fullDate(reportedDate));
 }
 
-struct ChildRun {
-    int exitCode = -1;
-    QHash<QString, QString> reported;
-    QByteArray output;
-};
+using test::ChildRun;
 
-ChildRun runLaunch(const QString& mode, const QString& configHome, const QHash<QString, QString>& environment)
+// A launch with the preferences in `configHome` and the languages of `environment`.
+ChildRun runLaunch(const QString& mode, const QString& configHome, QHash<QString, QString> environment)
 {
-    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
-    // The child's languages come only from the case.
-    for (const QString& name : childEnvironment.keys()) {
-        if (name == QLatin1String("LANGUAGE") || name == QLatin1String("LANG") || name.startsWith("LC_")) {
-            childEnvironment.remove(name);
-        }
-    }
-    childEnvironment.insert(QString::fromLatin1(childModeVariable), mode);
-    childEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    childEnvironment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
-        childEnvironment.insert(it.key(), it.value());
-    }
-    QProcess process;
-    process.setProcessEnvironment(childEnvironment);
-    process.setProgram(QCoreApplication::applicationFilePath());
-    process.setArguments({QStringLiteral("--gtest_filter=") + childTest});
-    process.start();
-    ChildRun run;
-    if (!process.waitForFinished(120'000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = process.readAllStandardOutput() + process.readAllStandardError();
-    for (const QByteArray& line : run.output.split('\n')) {
-        if (line.startsWith("report:")) {
-            const qsizetype equals = line.indexOf('=');
-            run.reported.insert(QString::fromUtf8(line.mid(7, equals - 7)),
-                                QString::fromUtf8(line.mid(equals + 1)));
-        }
-    }
-    return run;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    return test::runChildTest(childTest, mode, environment);
 }
 
 // A user preferences file in `configHome` holding `appLanguage` (nothing:
@@ -127,7 +88,7 @@ void storeAppLanguage(const QString& configHome, const std::optional<QVariant>& 
 // the settings as the language row does.
 TEST(L10nLaunchChild, ReportsWhatThisLaunchChose)
 {
-    const QString mode = qEnvironmentVariable(childModeVariable);
+    const QString mode = test::childMode();
     if (mode.isEmpty()) {
         GTEST_SKIP() << "runs only as the child process of the launch tests";
     }
@@ -141,7 +102,6 @@ TEST(L10nLaunchChild, ReportsWhatThisLaunchChose)
         reportLaunch("");
         reportTexts();
     }
-    std::fflush(stdout);
 }
 
 class L10nLaunchTest : public ::testing::Test {

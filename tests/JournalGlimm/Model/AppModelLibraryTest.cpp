@@ -19,6 +19,7 @@ namespace jg {
 
 namespace {
 
+using EntryStoreFixtures::idsOf;
 using EntryStoreFixtures::march14;
 using EntryStoreFixtures::namesIn;
 using EntryStoreFixtures::sampleEntry;
@@ -34,15 +35,6 @@ QStringList fillLibrary(const QString& folder, const QList<int>& hours)
         const QString id = QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QChar(u'0'));
         store.create(sampleEntry(id, march14(hour)));
         ids.append(id);
-    }
-    return ids;
-}
-
-QStringList idsOf(const QList<Entry>& entries)
-{
-    QStringList ids;
-    for (const Entry& entry : entries) {
-        ids.append(entry.id);
     }
     return ids;
 }

@@ -1,6 +1,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "support/AppModelProbe.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/LoadedModelTest.h"
 #include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,7 @@ namespace {
 using EntryStoreFixtures::march14;
 using test::ModelFixture;
 
-class AppModelStateTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        model = fixture.make();
-        ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
-    }
-
-    ModelFixture fixture;
-    std::unique_ptr<AppModel> model;
-};
+using AppModelStateTest = test::LoadedModelTest<>;
 
 } // namespace
 

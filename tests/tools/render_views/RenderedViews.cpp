@@ -1,18 +1,53 @@
 #include "RenderedViews.h"
 
+#include "JournalGlimm/Style/PaperCard.h"
+#include "support/MascotScene.h"
+
 namespace jg::render {
 
 // Factories, one file per view or family of views.
-std::unique_ptr<QWidget> makePaperCardSample(const RenderContext& context);  // StyleSamples.cpp
-std::unique_ptr<QWidget> makeNoticeCardSample(const RenderContext& context); // StyleSamples.cpp
+std::unique_ptr<QWidget> makePaperCardSample(const RenderContext& context);        // StyleSamples.cpp
+std::unique_ptr<QWidget> makeNoticeCardSample(const RenderContext& context);       // StyleSamples.cpp
+std::unique_ptr<QWidget> makeChipSample(const RenderContext& context);             // SmallViews.cpp
+std::unique_ptr<QWidget> makeMoodSample(const RenderContext& context);             // SmallViews.cpp
+std::unique_ptr<QWidget> makeDayHeaderSample(const RenderContext& context);        // SmallViews.cpp
+std::unique_ptr<QWidget> makeStreakSample(const RenderContext& context);           // SmallViews.cpp
+std::unique_ptr<QWidget> makeStylePickerLargeSample(const RenderContext& context); // SmallViews.cpp
+std::unique_ptr<QWidget> makeStylePickerSmallSample(const RenderContext& context); // SmallViews.cpp
+std::unique_ptr<QWidget> makeMascotSample(const RenderContext& context);           // MascotSamples.cpp
+QList<RenderVariant> mascotVariants(const RenderOptions& given);                   // MascotSamples.cpp
+std::unique_ptr<QWidget> makeCompanionPickerSample(const RenderContext& context);  // MascotSamples.cpp
+std::unique_ptr<QWidget> makeSpeechBubbleSample(const RenderContext& context);     // MascotSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
     static const std::vector<RenderedView> views = {
         {"paper-card", QSize(640, 300), makePaperCardSample},
         {"notice-card", QSize(520, 250), makeNoticeCardSample},
+        {"chips", QSize(680, 150), makeChipSample},
+        {"mood-chips", QSize(480, 170), makeMoodSample},
+        {"day-header", QSize(320, 190), makeDayHeaderSample},
+        {"streak-label", QSize(320, 230), makeStreakSample},
+        {"style-picker-large", QSize(720, 230), makeStylePickerLargeSample},
+        {"style-picker-small", QSize(520, 180), makeStylePickerSmallSample},
+        {"mascot", test::MascotScene::size(), makeMascotSample, mascotVariants},
+        {"companion-picker", QSize(242, 130), makeCompanionPickerSample},
+        {"speech-bubble", QSize(224, 230), makeSpeechBubbleSample},
     };
     return views;
+}
+
+QVBoxLayout* paperCardColumn(QWidget& page)
+{
+    auto* outer = new QVBoxLayout(&page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setAlignment(Qt::AlignTop);
+    auto* paper = new PaperCard({14, true, PaperElevation::page});
+    outer->addWidget(paper);
+    auto* column = new QVBoxLayout(paper);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    return column;
 }
 
 } // namespace jg::render

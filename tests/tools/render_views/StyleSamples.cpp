@@ -148,14 +148,7 @@ std::unique_ptr<QWidget> makePaperCardSample(const RenderContext& context)
 std::unique_ptr<QWidget> makeNoticeCardSample(const RenderContext&)
 {
     auto page = std::make_unique<QWidget>();
-    auto* outer = new QVBoxLayout(page.get());
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setAlignment(Qt::AlignTop);
-    auto* paper = new PaperCard({14, true, PaperElevation::page});
-    outer->addWidget(paper);
-    auto* layout = new QVBoxLayout(paper);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(12);
+    QVBoxLayout* layout = paperCardColumn(*page);
     layout->addWidget(notice(Palette::accent(), Palette::accentText(),
                              QStringLiteral("Ask needs a language-model key"),
                              QStringLiteral("Add one in Settings, or sign in to use your account.")));

@@ -1,0 +1,91 @@
+// Small operations that views, menu commands and self-tests call.
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/AudioInput.h"
+#include "JournalGlimm/Settings/PreferencesStore.h"
+
+#include <algorithm>
+#include <atomic>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace jg {
+
+namespace {
+
+constexpr auto bodyFontSizeKey = "bodyFontSize";
+constexpr double defaultBodyFontSize = 16;
+constexpr double smallestBodyFontSize = 13;
+constexpr double largestBodyFontSize = 22;
+
+std::atomic<bool> microphoneRefused{false};
+
+struct SettingsProgram {
+    const char* program;
+    QStringList arguments;
+};
+
+// The desktops' sound settings, where the input device is chosen: GNOME's
+// panel first, the PulseAudio mixer where GNOME's is missing.
+const SettingsProgram soundSettingsPrograms[] = {
+    {"gnome-control-center", {QStringLiteral("sound")}},
+    {"pavucontrol", {}},
+};
+
+} // namespace
+
+QString AppModel::wordsText(qint64 count)
+{
+    return count == 1 ? L10n::string(QStringLiteral("1 word"))
+                      : L10n::format(QStringLiteral("%d words"), count);
+}
+
+void AppModel::adjustBodyFontSize(double step)
+{
+    const std::shared_ptr<PreferencesStore> preferences = PreferencesStore::standard();
+    const QString key = QLatin1String(bodyFontSizeKey);
+    const double current = preferences->number(key).value_or(defaultBodyFontSize);
+    const double adjusted = std::min(std::max(current + step, smallestBodyFontSize), largestBodyFontSize);
+    preferences->setNumber(key, adjusted);
+}
+
+bool AppModel::microphoneAccess()
+{
+    // Linux asks no permission for the microphone: it may be used when
+    // there is one.
+    return !microphoneRefused && AudioInput::hasInputDevice();
+}
+
+void AppModel::setMicrophoneRefusedForTesting(bool refused)
+{
+    microphoneRefused = refused;
+}
+
+void AppModel::openMicrophoneSettings()
+{
+    for (const SettingsProgram& settings : soundSettingsPrograms) {
+        if (m_startDetached(QString::fromLatin1(settings.program), settings.arguments)) {
+            return;
+        }
+    }
+}
+
+void AppModel::sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window)
+{
+    if (window == nullptr) {
+        return;
+    }
+    // The press may move the focus (a return that closes a sheet): the
+    // release goes where the press went, while that widget lives.
+    QWidget* focus = window->focusWidget();
+    const QPointer<QWidget> target(focus != nullptr ? focus : window);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    if (target) {
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
+
+} // namespace jg

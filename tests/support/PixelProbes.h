@@ -1,0 +1,22 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QColor>
+#include <QImage>
+
+class QWidget;
+
+namespace jg::test {
+
+// `top` at `opacity` laid over the opaque `under`, as 8-bit compositing does.
+QColor over(const QColor& under, const QColor& top, double opacity);
+
+// Whether a pixel is opaque and within `tolerance` of `expected` in each of
+// red, green and blue.
+::testing::AssertionResult opaqueNear(QRgb actual, const QColor& expected, int tolerance = 1);
+
+// A widget painted on a transparent image of its current size (or its size
+// hint, before it has one), in the light or dark appearance forced on it.
+QImage painted(QWidget& widget, bool dark);
+
+} // namespace jg::test
