@@ -168,6 +168,22 @@ QCoro::Task<std::optional<QString>> AccountController::readToken()
     co_return co_await reading;
 }
 
+// The token for an operation about to start, given only while no
+// user-started call runs, before the read and after it. Nothing also when the
+// controller went away meanwhile: the caller then returns without touching it.
+QCoro::Task<std::optional<QString>> AccountController::tokenWhileIdle()
+{
+    if (m_isWorking) {
+        co_return std::nullopt;
+    }
+    const QPointer<AccountController> self(this);
+    std::optional<QString> token = co_await readToken();
+    if (!self || m_isWorking) {
+        co_return std::nullopt;
+    }
+    co_return token;
+}
+
 // MARK: - Start
 
 void AccountController::start(AppModel* model)
@@ -234,12 +250,8 @@ QCoro::Task<> AccountController::loadFromDisk()
 
 QCoro::Task<> AccountController::refreshIfDue()
 {
-    if (m_isWorking) {
-        co_return;
-    }
-    const QPointer<AccountController> self(this);
-    const std::optional<QString> token = co_await readToken();
-    if (!self || !token || m_isWorking) {
+    const std::optional<QString> token = co_await tokenWhileIdle();
+    if (!token) {
         co_return;
     }
     if (!m_lastAttemptAt) {
@@ -258,14 +270,11 @@ QCoro::Task<> AccountController::refreshIfDue()
 
 QCoro::Task<> AccountController::refresh(bool quiet)
 {
-    if (m_isWorking) {
+    const std::optional<QString> token = co_await tokenWhileIdle();
+    if (!token) {
         co_return;
     }
     const QPointer<AccountController> self(this);
-    const std::optional<QString> token = co_await readToken();
-    if (!self || !token || m_isWorking) {
-        co_return;
-    }
     // Only a loud refresh holds isWorking, so only it may lower it again: a
     // quiet one lowering it would let a second sign-out start beside a first.
     if (!quiet) {
@@ -471,16 +480,13 @@ QCoro::Task<> AccountController::signOut()
     }
 }
 
-QCoro::Task<> AccountController::revoke(const QString& sessionID)
+QCoro::Task<> AccountController::revoke(QString sessionID)
 {
-    if (m_isWorking) {
+    const std::optional<QString> token = co_await tokenWhileIdle();
+    if (!token) {
         co_return;
     }
     const QPointer<AccountController> self(this);
-    const std::optional<QString> token = co_await readToken();
-    if (!self || !token || m_isWorking) {
-        co_return;
-    }
     std::optional<AccountSnapshot> kept = m_state.snapshot();
     if (!kept) {
         co_return;

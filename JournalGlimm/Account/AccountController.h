@@ -158,7 +158,7 @@ public:
     // Signs this computer out; also offline.
     QCoro::Task<> signOut();
     // Signs one device session out.
-    QCoro::Task<> revoke(const QString& sessionID);
+    QCoro::Task<> revoke(QString sessionID);
     // Asks the application to open the Settings window on the Account tab.
     void openSettings();
     // Replaces the token store (self-tests).
@@ -197,6 +197,7 @@ private:
     }
 
     QCoro::Task<std::optional<QString>> readToken();
+    QCoro::Task<std::optional<QString>> tokenWhileIdle();
     void startDeviceIDHash();
     void apply(const AccountSnapshot& snapshot);
     // Ending a session: the token and the cache go first (on the storage

@@ -50,32 +50,18 @@ template <typename T> T result(QCoro::Task<T>&& task, int timeoutMilliseconds = 
     return std::move(*value);
 }
 
+namespace detail {
+inline QCoro::Task<bool> finished(QCoro::Task<> task)
+{
+    co_await task;
+    co_return true;
+}
+} // namespace detail
+
 // A task without a result: waits for its end the same way.
 template <> inline void result(QCoro::Task<>&& task, int timeoutMilliseconds)
 {
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto runner = [](QCoro::Task<>& awaited, std::exception_ptr& failure, bool& finished,
-                     QEventLoop& waiting) -> QCoro::Task<> {
-        try {
-            co_await awaited;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished = true;
-        waiting.quit();
-    }(task, error, done, loop);
-    if (!done) {
-        QTimer::singleShot(timeoutMilliseconds, &loop, [&loop] { loop.quit(); });
-        loop.exec();
-    }
-    if (!done) {
-        throw std::runtime_error("task did not finish in time");
-    }
-    if (error) {
-        std::rethrow_exception(error);
-    }
+    result(detail::finished(std::move(task)), timeoutMilliseconds);
 }
 
 } // namespace AwaitTask

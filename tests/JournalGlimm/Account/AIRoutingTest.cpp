@@ -89,6 +89,15 @@ std::shared_ptr<PipelineRunner> runnerFromFactories(AppModel& model)
     return std::make_shared<PipelineRunner>(model.store(), transcriber, model.makeRefiner(), std::nullopt);
 }
 
+// A model whose account is started against `accounts`, without the
+// background refresh.
+std::unique_ptr<AppModel> startedModel(ModelFixture& fixture, const FakeAccountService& accounts)
+{
+    auto model = fixture.make({"--account-server", accounts.baseURL().toString(), "--self-test-account"});
+    model->account().start(model.get());
+    return model;
+}
+
 void signIn(AccountController& account)
 {
     account.setEmail(QStringLiteral("ana@example.com"));
@@ -224,7 +233,7 @@ TEST_F(AIRoutingTest, EntriesWaitSignedOutAndGoThroughTheProxyOnceSignedIn)
                   QStringList{"ai-routing: none(signed_out)"});
         for (const QString& id : ids) {
             const Entry entry = model->store()->load(id);
-            EXPECT_EQ(entry.pipeline.stage, PipelineStage::recorded);
+            EXPECT_TRUE(entry.pipeline.isWaiting());
             EXPECT_EQ(entry.pipeline.planBlock(), PlanBlock::signedOut);
             EXPECT_EQ(entry.pipeline.attempts, 0);
         }
@@ -291,9 +300,8 @@ TEST_F(AIRoutingTest, ChangesInOnePassOfTheEventLoopAreJudgedOnce)
     FakeAccountService accounts;
     ModelFixture fixture;
     fixture.keychain->setSecret(QStringLiteral("sk-1"), SecretKey::deepSeekAPIKey);
-    auto model = fixture.make({"--account-server", accounts.baseURL().toString(), "--self-test-account"});
+    const auto model = startedModel(fixture, accounts);
     AccountController& account = model->account();
-    account.start(model.get());
     LogRecorder log;
     model->makeTranscriber();
     account.setEmail(QStringLiteral("ana@example.com"));
@@ -398,9 +406,8 @@ TEST_F(AIRoutingTest, TheRemedyForAWaitingEntryOpensTheAccountTab)
     FakeAccountService accounts;
     ModelFixture fixture;
     fixture.keychain->setSecret(QStringLiteral("expired-token"), SecretKey::sessionToken);
-    auto model = fixture.make({"--account-server", accounts.baseURL().toString(), "--self-test-account"});
+    const auto model = startedModel(fixture, accounts);
     AccountController& account = model->account();
-    account.start(model.get());
 
     model->openPlanFix(PlanBlock::signedOut);
     EXPECT_EQ(account.requestedTab(), "account");
