@@ -387,5 +387,46 @@
         <source>%d entries this week</source>
         <translation>%d entries this week</translation>
     </message>
+    <!-- Recording -->
+    <message>
+        <source>The journal folder is not available.</source>
+        <translation>The journal folder is not available.</translation>
+    </message>
+    <message>
+        <source>Too short, nothing saved</source>
+        <translation>Too short, nothing saved</translation>
+    </message>
+    <message>
+        <source>Recording discarded, nothing saved</source>
+        <translation>Recording discarded, nothing saved</translation>
+    </message>
+    <message>
+        <source>The recording reached 2 hours, so it was stopped and saved.</source>
+        <translation>The recording reached 2 hours, so it was stopped and saved.</translation>
+    </message>
+    <message>
+        <source>Discard this recording?</source>
+        <translation>Discard this recording?</translation>
+    </message>
+    <message>
+        <source>Nothing is saved.</source>
+        <translation>Nothing is saved.</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Entry ready: %@</source>
+        <translation>Entry ready: %@</translation>
+    </message>
+    <message>
+        <source>Your entry is ready</source>
+        <translation>Your entry is ready</translation>
+    </message>
 </context>
 </TS>

@@ -40,6 +40,9 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.keychain = keychain;
     services.deviceIDKeychain = deviceIDKeychain;
     services.startDetached = startDetached;
+    services.recorder = recorder;
+    services.speechEndpoint = speechEndpoint;
+    services.chatEndpoint = chatEndpoint;
     return std::make_unique<AppModel>(
         *settings, LaunchOptions::parse(QStringList{"journalglimm"} + arguments), services);
 }
