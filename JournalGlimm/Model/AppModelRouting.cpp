@@ -35,11 +35,10 @@ std::shared_ptr<Transcriber> AppModel::makeTranscriber()
     switch (mode.kind()) {
     case AIMode::Kind::ownKeys:
         return std::make_shared<ElevenLabsTranscriber>(m_secrets, ProviderSession::shared(),
-                                                       ElevenLabsTranscriber::defaultEndpoint());
+                                                       m_speechEndpoint);
     case AIMode::Kind::managed:
         return std::make_shared<ElevenLabsTranscriber>(proxyAuth(), ProviderSession::shared(),
-                                                       ElevenLabsTranscriber::defaultEndpoint(),
-                                                       audioDurationLookup());
+                                                       m_speechEndpoint, audioDurationLookup());
     case AIMode::Kind::none:
         break;
     }
@@ -52,10 +51,9 @@ std::shared_ptr<TextRefiner> AppModel::makeRefiner()
     switch (mode.kind()) {
     case AIMode::Kind::ownKeys:
         return std::make_shared<DeepSeekRefiner>(ProviderAuth::ownKey(m_secrets), ProviderSession::shared(),
-                                                 DeepSeekRefiner::defaultEndpoint());
+                                                 m_chatEndpoint);
     case AIMode::Kind::managed:
-        return std::make_shared<DeepSeekRefiner>(proxyAuth(), ProviderSession::shared(),
-                                                 DeepSeekRefiner::defaultEndpoint());
+        return std::make_shared<DeepSeekRefiner>(proxyAuth(), ProviderSession::shared(), m_chatEndpoint);
     case AIMode::Kind::none:
         break;
     }
