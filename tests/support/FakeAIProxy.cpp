@@ -2,6 +2,7 @@
 
 #include "support/FakeChatService.h"
 
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,27 +12,21 @@ namespace jg::test {
 namespace {
 
 const QByteArray proxyRoot = "/api/v1/ai/";
-
-LoopbackServer::Reply answer(const LoopbackServer::Request& request)
-{
-    if (request.method == "POST" && request.path == proxyRoot + "elevenlabs/speech-to-text") {
-        const QJsonObject transcription{{"language_code", "eng"},
-                                        {"language_probability", 0.98},
-                                        {"text", FakeAIProxy::transcript()},
-                                        {"words", QJsonArray{}}};
-        return LoopbackServer::Reply::json(200, QJsonDocument(transcription).toJson(QJsonDocument::Compact));
-    }
-    if (request.method == "POST" && request.path == proxyRoot + "deepseek/chat/completions") {
-        return FakeChatService::defaultReply(request);
-    }
-    return LoopbackServer::Reply::json(404, R"({"error":{"code":"not_found","message":"Not found"}})");
-}
+constexpr std::chrono::seconds holdSafetyLimit{30};
 
 } // namespace
 
-FakeAIProxy::FakeAIProxy() : m_server(std::make_unique<LoopbackServer>(answer)) {}
+FakeAIProxy::FakeAIProxy()
+    : m_server(std::make_unique<LoopbackServer>(
+          [this](const LoopbackServer::Request& request) { return answer(request); }))
+{
+}
 
-FakeAIProxy::~FakeAIProxy() = default;
+FakeAIProxy::~FakeAIProxy()
+{
+    releaseSpeech();
+    m_server.reset();
+}
 
 QUrl FakeAIProxy::baseURL() const
 {
@@ -58,9 +53,57 @@ QList<ProxyRequest> FakeAIProxy::requests() const
     return recorded;
 }
 
-bool FakeAIProxy::waitForRequests(int count, std::chrono::milliseconds timeout) const
+void FakeAIProxy::holdSpeech()
 {
-    return m_server->waitForRequests(count, timeout);
+    const std::lock_guard guard(m_lock);
+    m_holding = true;
+}
+
+void FakeAIProxy::releaseSpeech()
+{
+    {
+        const std::lock_guard guard(m_lock);
+        m_holding = false;
+    }
+    m_changed.notify_all();
+}
+
+int FakeAIProxy::speechInFlight() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_inFlight;
+}
+
+int FakeAIProxy::mostSpeechAtOnce() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_mostAtOnce;
+}
+
+LoopbackServer::Reply FakeAIProxy::answer(const LoopbackServer::Request& request)
+{
+    if (request.method == "POST" && request.path == proxyRoot + "elevenlabs/speech-to-text") {
+        return transcribe();
+    }
+    if (request.method == "POST" && request.path == proxyRoot + "deepseek/chat/completions") {
+        return FakeChatService::defaultReply(request);
+    }
+    return LoopbackServer::Reply::json(404, R"({"error":{"code":"not_found","message":"Not found"}})");
+}
+
+LoopbackServer::Reply FakeAIProxy::transcribe()
+{
+    {
+        std::unique_lock lock(m_lock);
+        m_mostAtOnce = std::max(m_mostAtOnce, ++m_inFlight);
+        m_changed.wait_for(lock, holdSafetyLimit, [&] { return !m_holding; });
+        --m_inFlight;
+    }
+    const QJsonObject transcription{{"language_code", "eng"},
+                                    {"language_probability", 0.98},
+                                    {"text", transcript()},
+                                    {"words", QJsonArray{}}};
+    return LoopbackServer::Reply::json(200, QJsonDocument(transcription).toJson(QJsonDocument::Compact));
 }
 
 } // namespace jg::test

@@ -4,7 +4,9 @@
 #include "support/LoopbackServer.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -15,10 +17,12 @@ namespace jg::test {
 // answers "elevenlabs/speech-to-text" as the speech-to-text vendor does (with
 // transcript()) and "deepseek/chat/completions" as the chat vendor does
 // (FakeChatService's default answers); anything else gets 404. Every request
-// is recorded as the routing self-test reads it.
+// is recorded as the routing self-test reads it. Speech answers can be held
+// back, to see how many transcriptions the application runs at once.
 class FakeAIProxy {
 public:
     FakeAIProxy();
+    // Releases held answers before the server stops.
     ~FakeAIProxy();
     FakeAIProxy(const FakeAIProxy&) = delete;
     FakeAIProxy& operator=(const FakeAIProxy&) = delete;
@@ -29,9 +33,26 @@ public:
 
     // In arrival order.
     QList<ProxyRequest> requests() const;
-    bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+    // From now on speech answers wait until releaseSpeech() (or a generous
+    // safety limit, so a broken test fails instead of hanging).
+    void holdSpeech();
+    void releaseSpeech();
+    // Speech requests arrived and not yet answered; the most there were.
+    int speechInFlight() const;
+    int mostSpeechAtOnce() const;
 
 private:
+    LoopbackServer::Reply answer(const LoopbackServer::Request& request);
+    LoopbackServer::Reply transcribe();
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    int m_inFlight = 0;
+    int m_mostAtOnce = 0;
+
+    // Last: destroyed first, while the state its handler uses still exists.
     std::unique_ptr<LoopbackServer> m_server;
 };
 

@@ -213,8 +213,9 @@ TEST_F(AIRoutingTest, TheModeFollowsTheSwitchTheKeysAndTheAccountAndPicksTheClie
 }
 
 // Signed out, an entry waits for the account without a request leaving the
-// computer; signing in resumes it and the others that waited, through the
-// proxy with the session token as the bearer and no vendor key.
+// computer; signing in resumes it and the others that waited, at most two at
+// a time, through the proxy with the session token as the bearer and no
+// vendor key.
 TEST_F(AIRoutingTest, EntriesWaitSignedOutAndGoThroughTheProxyOnceSignedIn)
 {
     FakeAccountService accounts;
@@ -240,7 +241,7 @@ TEST_F(AIRoutingTest, EntriesWaitSignedOutAndGoThroughTheProxyOnceSignedIn)
         EXPECT_TRUE(proxy.requests().isEmpty());
     }
 
-    // The next launch finds them waiting.
+    // The next launch finds them waiting; its first runner is built signed out.
     auto model = fixture.make(arguments);
     ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
     AccountController& account = model->account();
@@ -250,8 +251,10 @@ TEST_F(AIRoutingTest, EntriesWaitSignedOutAndGoThroughTheProxyOnceSignedIn)
     QStringList sortedIDs = ids;
     sortedIDs.sort();
     EXPECT_EQ(waiting, sortedIDs);
-    model->makeTranscriber(); // as the model's first runner does
 
+    // Signing in rebuilds the runner for the proxy and hands the entries
+    // back, two at a time: the third starts only once one has finished.
+    proxy.holdSpeech();
     signIn(account);
     ASSERT_TRUE(log.waitFor(QStringLiteral("ai-routing: resuming")));
     const QStringList routing = log.linesStartingWith(QStringLiteral("ai-routing:"));
@@ -259,19 +262,32 @@ TEST_F(AIRoutingTest, EntriesWaitSignedOutAndGoThroughTheProxyOnceSignedIn)
               QStringList({"ai-routing: none(signed_out)", "ai-routing: none(signed_out) -> managed",
                            "ai-routing: resuming 3 entries waiting for the account (mode managed)"}));
     EXPECT_EQ(model->routingObserver()->builtMode(), AIMode::managed());
-
-    processAll(runnerFromFactories(*model), ids);
-    for (const QString& id : ids) {
-        SCOPED_TRACE(id.toStdString());
-        const Entry entry = model->store()->load(id);
-        EXPECT_EQ(entry.pipeline.stage, PipelineStage::done);
-        EXPECT_EQ(entry.transcript.raw, FakeAIProxy::transcript());
+    ASSERT_TRUE(processEventsUntil([&] { return proxy.speechInFlight() == 2; }));
+    for (int poll = 0; poll < 5; ++poll) {
+        fixture.clock->advance(AIRoutingObserver::resumePollInterval);
+        test::processEventsFor(std::chrono::milliseconds(20));
     }
+    proxy.releaseSpeech();
+    const auto allDone = [&] {
+        return std::all_of(ids.cbegin(), ids.cend(), [&](const QString& id) {
+            const std::optional<Entry> entry = model->entry(id);
+            return entry && entry->pipeline.stage == PipelineStage::done;
+        });
+    };
+    ASSERT_TRUE(processEventsUntil([&] {
+        fixture.clock->advance(AIRoutingObserver::resumePollInterval);
+        return allDone();
+    }));
+    EXPECT_EQ(proxy.mostSpeechAtOnce(), 2);
+    for (const QString& id : ids) {
+        EXPECT_EQ(model->entry(id)->transcript.raw, FakeAIProxy::transcript());
+    }
+
     const QList<ProxyRequest> requests = proxy.requests();
     const QString bearer =
         ProxyRequestChecks::expectedAuthorization(*account.tokenStore()->secret(SecretKey::sessionToken));
     const QList<ProxyRequest> speech = ProxyRequestChecks::speechRequests(requests);
-    ASSERT_GE(speech.size(), 3);
+    ASSERT_EQ(speech.size(), 3);
     EXPECT_FALSE(ProxyRequestChecks::chatRequests(requests).isEmpty());
     EXPECT_TRUE(ProxyRequestChecks::speechRequestsAuthorized(requests, bearer));
     EXPECT_TRUE(ProxyRequestChecks::chatRequestsAuthorized(requests, bearer));

@@ -408,12 +408,13 @@ TEST_F(AccountControllerTest, AQuietRefreshLeavesIsWorkingToTheOperationThatRais
     EXPECT_EQ(controller.error(), std::nullopt);
 }
 
-// The hourly check fetches only once the snapshot is a day old. Each check
-// schedules the next one an hour after it has finished, so the clock is moved
-// to land one check exactly at the age under test.
+// The hourly check fetches only once the snapshot is a day old. The clock is
+// moved one check at a time, waiting for each check to end (when it has
+// scheduled the next); signing in one second later makes the 24th check
+// find the snapshot a second short of a day.
 TEST_F(AccountControllerTest, TheHourlyCheckFetchesOnlyASnapshotADayOld)
 {
-    for (const qint64 age : {86399, 86400}) {
+    for (const qint64 age : {86400, 86399}) {
         SCOPED_TRACE(age);
         FakeAccountService service;
         ModelFixture fixture;
@@ -428,9 +429,18 @@ TEST_F(AccountControllerTest, TheHourlyCheckFetchesOnlyASnapshotADayOld)
             }
             return fetches;
         };
-        const auto checkDone = [&] {
-            return fixture.clock->nextWakeIn() == AccountController::refreshCheckPeriod;
+        const auto nextCheck = [&] {
+            const std::optional<double> wait = fixture.clock->nextWakeIn();
+            ASSERT_TRUE(wait);
+            fixture.clock->advance(*wait);
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return fixture.clock->nextWakeIn() == AccountController::refreshCheckPeriod; }));
         };
+
+        // The first check, 3 s after start, finds no session.
+        nextCheck();
+        EXPECT_TRUE(service.requests().isEmpty());
+        fixture.clock->advance(double(86400 - age));
         controller.setEmail(QStringLiteral("ana@example.com"));
         finish(controller.requestCode());
         controller.setCode(FakeAccountService::signInCode());
@@ -438,19 +448,18 @@ TEST_F(AccountControllerTest, TheHourlyCheckFetchesOnlyASnapshotADayOld)
         ASSERT_EQ(accountFetches(), 1); // the sign-in's own refresh
         const QDateTime fetched = controller.snapshot()->fetchedAt;
 
-        // The first check, 3 s after start: the sign-in has just fetched.
-        fixture.clock->advance(3);
-        ASSERT_TRUE(processEventsUntil(checkDone));
+        for (int hour = 1; hour < 24; ++hour) {
+            nextCheck();
+        }
         EXPECT_EQ(accountFetches(), 1);
-
-        fixture.clock->advance(double(age - 3));
-        ASSERT_TRUE(processEventsUntil(checkDone));
+        nextCheck();
+        EXPECT_EQ(fetched.secsTo(fixture.clock->now()), age);
         if (age < 86400) {
             EXPECT_EQ(accountFetches(), 1);
             EXPECT_EQ(controller.snapshot()->fetchedAt, fetched);
         } else {
             EXPECT_EQ(accountFetches(), 2);
-            EXPECT_EQ(controller.snapshot()->fetchedAt, fetched.addSecs(age));
+            EXPECT_EQ(controller.snapshot()->fetchedAt, fixture.clock->now());
         }
     }
 }
