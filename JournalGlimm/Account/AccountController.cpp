@@ -1,6 +1,5 @@
 #include "JournalGlimm/Account/AccountController.h"
 
-#include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/ExceptionType.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/Log.h"
@@ -30,11 +29,6 @@
 namespace jg {
 
 namespace {
-
-QString signedOutMessage()
-{
-    return L10n::string(QStringLiteral("You were signed out on this Mac. Sign in again."));
-}
 
 struct SavedState {
     std::optional<AccountSnapshot> cached;
@@ -284,6 +278,9 @@ QCoro::Task<> AccountController::refresh(bool quiet)
     m_lastAttemptAt = m_now();
     const quint64 epoch = m_sessionEpoch;
     const QString deviceID = co_await deviceIDHash();
+    if (!self) {
+        co_return;
+    }
     std::optional<AccountDetails> details;
     std::exception_ptr failure;
     auto fetching =
@@ -309,7 +306,7 @@ QCoro::Task<> AccountController::refresh(bool quiet)
                 if (!self) {
                     co_return;
                 }
-                showSignedOut(signedOutMessage());
+                showSignedOut(AccountText::message(AccountFailure::sessionExpired));
             } else if (kind != AccountFailure::cancelled) {
                 if (quiet) {
                     setRefreshNote(AccountText::message(kind));
@@ -390,6 +387,9 @@ QCoro::Task<> AccountController::verify()
     const QPointer<AccountController> self(this);
     const QString code = m_code;
     const QString deviceID = co_await deviceIDHash();
+    if (!self) {
+        co_return;
+    }
     std::optional<AccountVerification> verification;
     std::exception_ptr failure;
     auto verifying = WorkerCall::run(
@@ -402,6 +402,9 @@ QCoro::Task<> AccountController::verify()
         verification = co_await verifying;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
     }
     if (verification) {
         // The token store keeps a refused token in memory: this never throws
@@ -522,7 +525,7 @@ QCoro::Task<> AccountController::revoke(QString sessionID)
         if (!self) {
             co_return;
         }
-        showSignedOut(signedOutMessage());
+        showSignedOut(AccountText::message(AccountFailure::sessionExpired));
     } else {
         setError(AccountText::message(kind));
     }
