@@ -37,6 +37,8 @@ class QTimeZone;
 
 namespace jg {
 
+class AIMode;
+class AIRoutingObserver;
 class AccountController;
 class AppLock;
 class AppSettings;
@@ -45,23 +47,28 @@ class AttachmentsController;
 class AudioPlayerController;
 class CloudController;
 class ComposerDraftStore;
+class DeviceIDStore;
 class DiagnosticsController;
 class EntryStore;
 class FindReplaceController;
 class GlobalHotkeyService;
 class ImportController;
+class JournalAssistant;
 class JournalThisController;
 class LayeredSecretStore;
 class PermissionsController;
 class PipelineEventStream;
 class PipelineRunner;
 struct PipelineEvent;
+class ProviderAuth;
 class PublishingSecretStore;
 class ReflectionsController;
 class SecretStore;
 class SidebarSearchService;
 struct SidebarRequest;
 class TagManagerController;
+class TextRefiner;
+class Transcriber;
 class UpdatesController;
 
 // The one central object of the application: every piece of application
@@ -173,6 +180,8 @@ public:
         std::optional<QString> executableFolder;
         // The keychain layer of the secrets (not made under "--no-keychain").
         std::shared_ptr<SecretStore> keychain;
+        // The keychain place of the device id (not made under "--no-keychain").
+        std::shared_ptr<DeviceIDStore> deviceIDKeychain;
         // Starts a program of the desktop on its own (QProcess::startDetached);
         // true when it started.
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
@@ -208,6 +217,11 @@ public:
     // go to the first layer.
     PublishingSecretStore& secrets() const { return *m_secrets; }
     const LayeredSecretStore& secretLayers() const;
+    // The same store, for what must keep it beyond one call (clients, the
+    // account's token store).
+    const std::shared_ptr<PublishingSecretStore>& sharedSecrets() const { return m_secrets; }
+    // Where the device id is kept first; none under "--no-keychain".
+    const std::shared_ptr<DeviceIDStore>& deviceIDKeychain() const { return m_deviceIDKeychain; }
     VoiceRecorder& recorder() const { return *m_recorder; }
     AudioPlayerController& player() const { return *m_player; }
     const LaunchOptions& launchOptions() const { return m_launchOptions; }
@@ -454,6 +468,25 @@ public:
     // Asks for a sync of the library.
     void requestSync(bool automatic);
 
+    // MARK: AI routing (AppModelRouting.cpp)
+
+    // Which way AI work goes now: the user's own keys, the product's proxy,
+    // or waiting for the account.
+    AIMode aiMode() const;
+    // The clients for the current mode. Making a transcriber also tells the
+    // routing observer (made with the first one) which mode was built.
+    std::shared_ptr<Transcriber> makeTranscriber();
+    std::shared_ptr<TextRefiner> makeRefiner();
+    // Nothing while no assistant client serves the mode.
+    std::shared_ptr<JournalAssistant> makeAssistant();
+    // Sends the user where an entry waiting for the account can go on.
+    void openPlanFix(PlanBlock block);
+    // The loaded entries held by a sign-in block, in list order; with
+    // `includeMissingKeys` also the failed ones whose error names a missing key.
+    QStringList entriesWaitingForAccount(bool includeMissingKeys) const;
+    // Watches the routing's inputs once the first transcriber was made.
+    AIRoutingObserver* routingObserver() const { return m_routingObserver; }
+
     // MARK: Recording (AppModelRecording.cpp)
 
     // What every record control calls: starts a recording when the recorder
@@ -620,6 +653,7 @@ signals:
 
 private:
     friend struct AppModelProbe;
+    friend class AIRoutingObserver;
 
     // The one assignment rule of observed properties: the value is stored
     // either way; observers hear of it only when it differs.
@@ -703,6 +737,9 @@ private:
     void writeDraft();
     QCoro::Task<> launchWork();
 
+    // AI routing (AppModelRouting.cpp).
+    ProviderAuth proxyAuth() const;
+    std::function<std::optional<double>(const QString& audioURL)> audioDurationLookup() const;
     // Entry list and sidebar publishing (AppModelEntries.cpp).
     struct RowChanges {
         // New, changed and removed rows together.
@@ -852,6 +889,10 @@ private:
     // announced, and how desktop programs are started.
     quint64 m_keyPresenceRequest = 0;
     std::optional<ColorScheme> m_announcedColorScheme;
+
+    // AI routing and the account's device id.
+    AIRoutingObserver* m_routingObserver = nullptr;
+    std::shared_ptr<DeviceIDStore> m_deviceIDKeychain;
     std::function<bool(const QString&, const QStringList&)> m_startDetached;
 
     // The pipeline's workers: where runs wait on the services, and the stop

@@ -15,9 +15,6 @@
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Shell/Announcer.h"
-#include "JournalServices/Http/HTTPSupport.h"
-#include "JournalServices/Refiner/DeepSeekRefiner.h"
-#include "JournalServices/Speech/ElevenLabsTranscriber.h"
 #include "Platform/Notifications/DoneNotifier.h"
 
 #include <QCoreApplication>
@@ -53,9 +50,11 @@ std::shared_ptr<PipelineRunner> AppModel::makeRunner(const std::optional<QString
     if (!m_store) {
         return nullptr;
     }
-    const std::shared_ptr<HTTPSession>& session = ProviderSession::shared();
-    const auto transcriber = std::make_shared<ElevenLabsTranscriber>(m_secrets, session, m_speechEndpoint);
-    const auto refiner = std::make_shared<DeepSeekRefiner>(m_secrets, session, m_chatEndpoint);
+    // The routing chooses the clients (own keys, the product's proxy, or
+    // while signed out ones that keep entries waiting for the account); the
+    // transcriber first, which tells the routing which mode was built.
+    const std::shared_ptr<Transcriber> transcriber = makeTranscriber();
+    const std::shared_ptr<TextRefiner> refiner = makeRefiner();
     // The model's clock dates the runner's writes and times its retries, so
     // a test moves time instead of waiting it out.
     const std::shared_ptr<ModelClock> clock = m_clock;

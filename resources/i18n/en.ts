@@ -217,6 +217,14 @@
         <translation>Can't reach api.journalglimm.app. Check your connection.</translation>
     </message>
     <message>
+        <source>Enter your email address.</source>
+        <translation>Enter your email address.</translation>
+    </message>
+    <message>
+        <source>Enter the six digits from the email.</source>
+        <translation>Enter the six digits from the email.</translation>
+    </message>
+    <message>
         <source>just now</source>
         <translation>just now</translation>
     </message>

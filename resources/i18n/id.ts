@@ -217,6 +217,14 @@
         <translation>Tidak dapat menghubungi api.journalglimm.app. Periksa koneksi Anda.</translation>
     </message>
     <message>
+        <source>Enter your email address.</source>
+        <translation>Masukkan alamat email Anda.</translation>
+    </message>
+    <message>
+        <source>Enter the six digits from the email.</source>
+        <translation>Masukkan enam digit dari email.</translation>
+    </message>
+    <message>
         <source>just now</source>
         <translation>baru saja</translation>
     </message>

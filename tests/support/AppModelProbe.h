@@ -24,6 +24,10 @@ struct AppModelProbe {
     }
 
     static void setRemoteFirstIDs(AppModel& model, const QSet<QString>& ids) { model.setRemoteFirstIDs(ids); }
+    static void setKeyPresence(AppModel& model, bool elevenLabs, bool deepSeek)
+    {
+        model.setKeyPresence(elevenLabs, deepSeek);
+    }
 
     static qint64 localChanges(const AppModel& model) { return model.m_localChanges; }
     static const QStringList& sidebarOrderedIDs(const AppModel& model) { return model.m_sidebarOrderedIDs; }
