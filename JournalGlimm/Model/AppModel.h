@@ -448,6 +448,25 @@ public:
     // Stops the running recording for `reason`.
     QCoro::Task<> stopRecording(StopReason reason);
 
+    // Re-reads, off the GUI thread, which entries first arrived from the sync
+    // target, and publishes them in remoteFirstIDs; overlapping calls are
+    // coalesced. Never fails for the caller.
+    void refreshOriginInfo();
+
+    // MARK: Entry editing (the sidebar's row actions; no entry is edited by
+    // these yet)
+
+    // Each takes an entry id; with none, the selected entry. Unknown ids do
+    // nothing.
+    // Puts the entry's Markdown on the clipboard.
+    void copyMarkdown(const std::optional<QString>& id);
+    // Shows the entry's folder in the file manager.
+    void showInFinder(const std::optional<QString>& id);
+    // Re-runs a pipeline step, or asks first when the entry was edited since.
+    void requestRerun(const QString& id, RerunMode mode, const std::optional<QString>& languageHint);
+    // Asks the main window to confirm the deletion.
+    void requestDelete(const std::optional<QString>& id);
+
     // MARK: Entry list, navigation, statistics and small operations
     // (AppModelEntries, AppModelNavigation, AppModelStats,
     // AppModelSmallOperations)
@@ -628,7 +647,6 @@ private:
     void finalizePendingDelete();
     void rebuildRunner();
     void loadSyncState();
-    void refreshOriginInfo();
     void scheduleDraftSave();
     void writeDraft();
     QCoro::Task<> launchWork();

@@ -13,6 +13,9 @@ std::unique_ptr<QWidget> makeDayHeaderSample(const RenderContext& context);     
 std::unique_ptr<QWidget> makeStreakSample(const RenderContext& context);           // SmallViews.cpp
 std::unique_ptr<QWidget> makeStylePickerLargeSample(const RenderContext& context); // SmallViews.cpp
 std::unique_ptr<QWidget> makeStylePickerSmallSample(const RenderContext& context); // SmallViews.cpp
+std::unique_ptr<QWidget> makeSidebarSample(const RenderContext& context);          // SidebarSamples.cpp
+std::unique_ptr<QWidget> makeSidebarSearchSample(const RenderContext& context);    // SidebarSamples.cpp
+std::unique_ptr<QWidget> makeSidebarEmptySample(const RenderContext& context);     // SidebarSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -25,6 +28,9 @@ const std::vector<RenderedView>& renderedViews()
         {"streak-label", QSize(320, 230), makeStreakSample},
         {"style-picker-large", QSize(720, 230), makeStylePickerLargeSample},
         {"style-picker-small", QSize(520, 180), makeStylePickerSmallSample},
+        {"sidebar", QSize(300, 680), makeSidebarSample},
+        {"sidebar-search", QSize(300, 680), makeSidebarSearchSample},
+        {"sidebar-empty", QSize(300, 480), makeSidebarEmptySample},
     };
     return views;
 }
