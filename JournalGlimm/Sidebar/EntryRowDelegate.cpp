@@ -455,7 +455,7 @@ void EntryRowDelegate::paintMonth(QPainter& painter, const SidebarListItem& item
 
     painter.save();
     painter.translate(layout.chevron.center());
-    painter.rotate(layout.chevronAngle);
+    painter.rotate(m_turning && m_turning->first == item.date ? m_turning->second : layout.chevronAngle);
     Symbols::paint(painter, QRectF(-chevronSide / 2, -chevronSide / 2, chevronSide, chevronSide),
                    QStringLiteral("chevron.right"), soft);
     painter.restore();

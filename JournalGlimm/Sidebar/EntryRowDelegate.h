@@ -10,6 +10,7 @@
 #include <QMarginsF>
 #include <QRectF>
 #include <QStyledItemDelegate>
+#include <utility>
 
 namespace jg {
 
@@ -141,6 +142,11 @@ public:
     double lineWidth() const { return m_lineWidth; }
     // The opacity of the pulsing dots in this frame: 1 when nothing moves.
     void setPulseOpacity(double opacity) { m_pulseOpacity = opacity; }
+    // The angle of one month's chevron while it turns; none when it rests.
+    void setTurningChevron(const std::optional<std::pair<QDateTime, double>>& turning)
+    {
+        m_turning = turning;
+    }
 
     // The width of `title` on one line, remembered for the next layout.
     double titleAdvance(const QString& title) const;
@@ -163,6 +169,7 @@ private:
 
     double m_lineWidth = 280;
     double m_pulseOpacity = 1;
+    std::optional<std::pair<QDateTime, double>> m_turning;
     // Both grow with the journal; cleared when they hold more than a few
     // thousand lines' worth.
     mutable QHash<QString, double> m_titleAdvances;

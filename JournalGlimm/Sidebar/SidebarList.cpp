@@ -47,6 +47,16 @@ SidebarList::SidebarList(AppModel& model, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     m_delegate.setLineWidth(viewport()->width());
 
+    m_chevronTurn.setDuration(chevronTurnMilliseconds);
+    m_chevronTurn.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_chevronTurn, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
+        m_delegate.setTurningChevron(std::pair(m_turningMonth, angle.toDouble()));
+        viewport()->update();
+    });
+    connect(&m_chevronTurn, &QVariantAnimation::finished, this, [this] {
+        m_delegate.setTurningChevron(std::nullopt);
+        viewport()->update();
+    });
     m_pulse.setInterval(pulseFrameMilliseconds);
     connect(&m_pulse, &QTimer::timeout, this, &SidebarList::pulseTick);
     if (const SystemLook* look = StyleEnvironment::systemLook()) {
@@ -128,6 +138,21 @@ void SidebarList::toggleMonth(const QDateTime& month)
         SidebarListModel::isExpanded(month, m_model.sidebarIsFiltered(), m_model.monthExpanded(),
                                      m_model.clock().now(), QTimeZone::systemTimeZone());
     m_model.setMonthExpanded(month, !shown);
+    if (StyleEnvironment::reducesMotion()) {
+        return;
+    }
+    // The chevron turns from what it showed; while filtered it shows open
+    // either way and stays put.
+    const bool showsNow =
+        SidebarListModel::isExpanded(month, m_model.sidebarIsFiltered(), m_model.monthExpanded(),
+                                     m_model.clock().now(), QTimeZone::systemTimeZone());
+    if (showsNow != shown) {
+        m_turningMonth = month;
+        m_chevronTurn.stop();
+        m_chevronTurn.setStartValue(shown ? 90.0 : 0.0);
+        m_chevronTurn.setEndValue(showsNow ? 90.0 : 0.0);
+        m_chevronTurn.start();
+    }
 }
 
 // MARK: - Actions
@@ -278,14 +303,18 @@ QItemSelectionModel::SelectionFlags SidebarList::selectionCommand(const QModelIn
 
 // MARK: - Pulse
 
+std::pair<int, int> SidebarList::visibleRows() const
+{
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    return {top.isValid() ? top.row() : 0, bottom.isValid() ? bottom.row() : m_items.rowCount() - 1};
+}
+
 void SidebarList::updatePulse()
 {
     bool wanted = false;
     if (isVisible() && !StyleEnvironment::reducesMotion() && m_items.rowCount() > 0) {
-        const QModelIndex top = indexAt(QPoint(0, 0));
-        const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
-        const int first = top.isValid() ? top.row() : 0;
-        const int last = bottom.isValid() ? bottom.row() : m_items.rowCount() - 1;
+        const auto [first, last] = visibleRows();
         for (int row = first; row <= last && !wanted; ++row) {
             const SidebarListItem& item = m_items.item(row);
             wanted = item.kind == SidebarListItem::Kind::entry &&
@@ -309,11 +338,8 @@ void SidebarList::pulseTick()
     m_delegate.setPulseOpacity(faintestPulse +
                                (1 - faintestPulse) * (0.5 + 0.5 * std::cos(2 * std::numbers::pi * phase)));
     // Only the dots change: repaint nothing else.
-    const QModelIndex top = indexAt(QPoint(0, 0));
-    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
-    const int first = top.isValid() ? top.row() : 0;
-    const int last = bottom.isValid() ? bottom.row() : m_items.rowCount() - 1;
-    for (int row = first; row <= last && row < m_items.rowCount(); ++row) {
+    const auto [first, last] = visibleRows();
+    for (int row = first; row <= last; ++row) {
         const SidebarListItem& item = m_items.item(row);
         if (item.kind != SidebarListItem::Kind::entry ||
             EntryRowDelegate::dotKind(item.row) != EntryRowDelegate::DotKind::pulsing) {

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QListView>
 #include <QTimer>
+#include <QVariantAnimation>
 
 class QMenu;
 
@@ -26,6 +27,8 @@ public:
     // One pulse of an unfinished entry's dot, and the frame rate it is drawn at.
     static constexpr int pulsePeriodMilliseconds = 1200;
     static constexpr int pulseFrameMilliseconds = 50;
+    // A month's chevron turns in this time when the month opens or closes.
+    static constexpr int chevronTurnMilliseconds = 250;
 
     explicit SidebarList(AppModel& model, QWidget* parent = nullptr);
 
@@ -71,6 +74,8 @@ private:
     void openSelectedMonth();
     // Moves to the next (+1) or previous (-1) entry row, past headers.
     void selectNeighbour(int step);
+    // The first and last rows on screen, partly shown ones included.
+    std::pair<int, int> visibleRows() const;
     // Runs the pulse timer while an unfinished entry's dot is visible and
     // motion is allowed.
     void updatePulse();
@@ -81,6 +86,8 @@ private:
     EntryRowDelegate m_delegate;
     QTimer m_pulse;
     QElapsedTimer m_pulseClock;
+    QVariantAnimation m_chevronTurn;
+    QDateTime m_turningMonth;
     bool m_refreshQueued = false;
 };
 

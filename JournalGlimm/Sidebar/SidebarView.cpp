@@ -39,6 +39,11 @@ SidebarView::Overlay SidebarView::overlay(bool isLoaded, bool hasEntries, bool h
     return hasSections ? Overlay::none : Overlay::noMatches;
 }
 
+bool SidebarView::showsRecording(VoiceRecorder::State state)
+{
+    return state == VoiceRecorder::State::recording || state == VoiceRecorder::State::paused;
+}
+
 bool SidebarView::showsFilterBar(bool isLoaded, bool hasEntries, bool hasFilter)
 {
     return isLoaded && (hasEntries || hasFilter);
@@ -98,9 +103,7 @@ void SidebarView::refresh()
     const bool loaded = m_model.isLoaded();
     const bool hasEntries = !m_model.entries().isEmpty();
     m_overlay = overlay(loaded, hasEntries, !m_model.sidebarSections().isEmpty());
-    const VoiceRecorder::State recorder = m_model.recorder().state();
-    m_emptyState->setRecording(recorder == VoiceRecorder::State::recording ||
-                               recorder == VoiceRecorder::State::paused);
+    m_emptyState->setRecording(showsRecording(m_model.recorder().state()));
     m_emptyState->setVisible(m_overlay == Overlay::emptyLibrary);
     m_noMatches->setVisible(m_overlay == Overlay::noMatches);
     m_filterBar->setVisible(showsFilterBar(loaded, hasEntries, m_model.activeFilter().has_value()));

@@ -35,6 +35,9 @@ public:
         noMatches,
     };
     static Overlay overlay(bool isLoaded, bool hasEntries, bool hasSections);
+    // Whether an empty sidebar says a recording is on its way: while the
+    // recorder records or is paused, not once it is saving.
+    static bool showsRecording(VoiceRecorder::State state);
     // Whether the filter bar shows: once loaded, with entries or a filter.
     static bool showsFilterBar(bool isLoaded, bool hasEntries, bool hasFilter);
 
