@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <QDir>
 #include <QFile>
 #include <sys/stat.h>
@@ -39,13 +40,32 @@ QString parentFolder(const QString& path)
     throw JournalError::storage(text + QStringLiteral(" (errno ") + QString::number(error) + u')');
 }
 
+// 0 when the open file is a regular file; otherwise the errno to report.
+int regularFileCheck(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return errno;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return 0;
+    }
+    return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+}
+
 // Copies every byte of `from` into the new file `to`, flushed to disk. Returns
 // 0 or the errno of the failure; `to` is removed on failure.
 int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& calls)
 {
-    const int input = calls.openRetrying(nativePath(from), O_RDONLY | O_CLOEXEC, 0);
+    // Without O_NONBLOCK a FIFO put where a file was expected would hold the
+    // open until some writer appears; the check below then refuses it.
+    const int input = calls.openRetrying(nativePath(from), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (input < 0) {
         return errno;
+    }
+    if (const int error = regularFileCheck(input); error != 0) {
+        calls.close(input);
+        return error;
     }
     const int output =
         calls.openRetrying(nativePath(to), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode);
@@ -117,43 +137,78 @@ void removeFolderIfPresent(const QString& folder)
 
 namespace {
 
-// Copies the source into a hidden file beside the destination, flushed to
-// disk, and renames it over the destination.
-void copyInPlace(const QString& source, const QString& destination, const FileSystemCalls& calls)
+// Copies the source into `temporary` beside the destination, flushed to disk,
+// and renames it over the destination.
+std::optional<PlaceFailure> copyInPlace(const QString& source, const QString& destination,
+                                        const QString& temporary, const FileSystemCalls& calls)
 {
-    const QString temporary = DurableFile::temporaryURL(destination);
     if (const int error = copyFlushed(source, temporary, calls); error != 0) {
-        throwStorage(QStringLiteral("Could not copy ") + lastComponent(source) + QStringLiteral(" to ") +
-                         lastComponent(destination),
-                     error);
+        return PlaceFailure{PlaceFailure::Step::copy, error};
     }
     if (calls.rename(nativePath(temporary), nativePath(destination)) != 0) {
         const int error = errno;
         ::unlink(nativePath(temporary).constData());
-        throwStorage(QStringLiteral("Could not move ") + lastComponent(source) + QStringLiteral(" to ") +
-                         lastComponent(destination),
-                     error);
+        return PlaceFailure{PlaceFailure::Step::rename, error};
     }
     DurableFile::flushFolder(parentFolder(destination), calls);
+    return std::nullopt;
+}
+
+// A rename can reach the disk before the data of the file it names: unless
+// the file is flushed first, a power cut can leave the new name on an empty
+// or short file. Returns 0 or the errno.
+int flushFile(const QString& path, const FileSystemCalls& calls)
+{
+    const int fd = calls.openRetrying(nativePath(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = calls.fsync(fd) == 0 ? 0 : errno;
+    calls.close(fd);
+    return error;
+}
+
+[[noreturn]] void throwPlaceFailure(const PlaceFailure& failure, const QString& source,
+                                    const QString& destination)
+{
+    const QString verb = failure.step == PlaceFailure::Step::copy ? QStringLiteral("Could not copy ")
+                                                                  : QStringLiteral("Could not move ");
+    throwStorage(verb + lastComponent(source) + QStringLiteral(" to ") + lastComponent(destination),
+                 failure.error);
 }
 
 } // namespace
 
-Placement place(const QString& source, const QString& destination, bool move, const FileSystemCalls& calls)
+std::variant<Placement, PlaceFailure> tryPlace(const QString& source, const QString& destination, bool move,
+                                               const QString& temporary, const FileSystemCalls& calls)
 {
     if (move) {
+        if (const int error = flushFile(source, calls); error != 0) {
+            return PlaceFailure{PlaceFailure::Step::copy, error};
+        }
         if (calls.rename(nativePath(source), nativePath(destination)) == 0) {
             DurableFile::flushFolder(parentFolder(destination), calls);
             return Placement::renamed;
         }
         if (errno != EXDEV) {
-            throwStorage(QStringLiteral("Could not move ") + lastComponent(source) + QStringLiteral(" to ") +
-                             lastComponent(destination),
-                         errno);
+            return PlaceFailure{PlaceFailure::Step::rename, errno};
         }
     }
-    copyInPlace(source, destination, calls);
+    const QString staged = temporary.isEmpty() ? DurableFile::temporaryURL(destination) : temporary;
+    if (const auto failure = copyInPlace(source, destination, staged, calls)) {
+        return *failure;
+    }
     return Placement::copied;
+}
+
+Placement place(const QString& source, const QString& destination, bool move, const FileSystemCalls& calls,
+                const QString& temporary)
+{
+    const auto result = tryPlace(source, destination, move, temporary, calls);
+    if (const auto* failure = std::get_if<PlaceFailure>(&result)) {
+        throwPlaceFailure(*failure, source, destination);
+    }
+    return std::get<Placement>(result);
 }
 
 void linkOrCopy(const QString& source, const QString& destination, const FileSystemCalls& calls)
@@ -164,7 +219,10 @@ void linkOrCopy(const QString& source, const QString& destination, const FileSys
         DurableFile::flushFolder(parentFolder(destination), calls);
         return;
     }
-    copyInPlace(source, destination, calls);
+    if (const auto failure =
+            copyInPlace(source, destination, DurableFile::temporaryURL(destination), calls)) {
+        throwPlaceFailure(*failure, source, destination);
+    }
 }
 
 } // namespace jg::LibraryFiles

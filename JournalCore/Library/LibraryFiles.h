@@ -3,6 +3,7 @@
 #include "JournalCore/Files/FileSystemCalls.h"
 
 #include <QString>
+#include <variant>
 
 namespace jg {
 
@@ -28,15 +29,35 @@ enum class Placement {
     copied,  // the bytes were copied: the source is still in place
 };
 
+// Why `tryPlace` failed: the step that failed and its errno.
+struct PlaceFailure {
+    enum class Step {
+        copy,   // reading, writing or flushing the bytes
+        rename, // renaming the file onto the destination
+    };
+    Step step = Step::copy;
+    int error = 0;
+};
+
 // Puts the file at `source` in place at `destination`, replacing what is there
 // in one rename: the old file stays until the new one is complete. With `move`
-// the source is renamed when it lies on the same file system; otherwise (or
-// without `move`) its bytes are copied to a hidden temporary file beside the
-// destination, flushed to disk, and renamed over it. A copied source is never
-// removed here: the caller removes it once the new file is committed. On
-// failure the destination and the source are as they were.
+// the source is flushed to disk and renamed when it lies on the same file
+// system; otherwise (or without `move`) its bytes are copied to the hidden
+// file `temporary` beside the destination (a fresh DurableFile::temporaryURL
+// when empty), flushed to disk, and renamed over it. The folder is flushed
+// after the rename. A copied source is never removed here: the caller removes
+// it once the new file is committed. Only a regular file is copied; opening
+// the source never blocks. On failure the destination and the source are as
+// they were, the temporary file is gone, and the failure is returned.
+std::variant<Placement, PlaceFailure> tryPlace(const QString& source, const QString& destination, bool move,
+                                               const QString& temporary,
+                                               const FileSystemCalls& calls = FileSystemCalls::posix());
+
+// As tryPlace, but throws JournalError::storage "Could not copy <source> to
+// <destination> (errno N)" or "Could not move ...", naming the files.
 Placement place(const QString& source, const QString& destination, bool move,
-                const FileSystemCalls& calls = FileSystemCalls::posix());
+                const FileSystemCalls& calls = FileSystemCalls::posix(),
+                const QString& temporary = QString());
 
 // Gives the file at `source` a second name at `destination` (a hard link),
 // or, where the file system has no link between the two, puts a copy there

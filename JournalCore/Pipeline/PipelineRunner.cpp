@@ -766,21 +766,7 @@ PipelineFailureKind PipelineRunner::classify(const std::exception_ptr& error)
 
 QString PipelineRunner::message(const std::exception_ptr& error)
 {
-    static const QString unknown = QStringLiteral("Unknown error");
-    if (!error) {
-        return unknown;
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const JournalError& journal) {
-        const QString description = journal.errorDescription();
-        return description.isEmpty() ? unknown : description;
-    } catch (const std::exception& other) {
-        const QString description = QString::fromUtf8(other.what());
-        return description.isEmpty() ? unknown : description;
-    } catch (...) {
-        return unknown;
-    }
+    return JournalError::userText(error);
 }
 
 QString PipelineRunner::waitingMessage(const std::exception_ptr& error)

@@ -122,6 +122,24 @@ bool JournalError::isRetryable() const
     }
 }
 
+QString JournalError::userText(const std::exception_ptr& error)
+{
+    static const QString unknown = QStringLiteral("Unknown error");
+    if (!error) {
+        return unknown;
+    }
+    QString description;
+    try {
+        std::rethrow_exception(error);
+    } catch (const JournalError& journal) {
+        description = journal.errorDescription();
+    } catch (const std::exception& other) {
+        description = QString::fromUtf8(other.what());
+    } catch (...) {
+    }
+    return description.isEmpty() ? unknown : description;
+}
+
 bool JournalError::operator==(const JournalError& other) const
 {
     return m_kind == other.m_kind && m_text == other.m_text && m_secretKey == other.m_secretKey &&

@@ -72,6 +72,11 @@ public:
     // Network failures of any kind, and provider status 429 or above 499.
     bool isRetryable() const;
 
+    // The text a report or a failed entry shows for any caught error: a
+    // JournalError's description, any other exception's own text, and
+    // "Unknown error" when either is empty or the error carries no text.
+    static QString userText(const std::exception_ptr& error);
+
     const char* what() const noexcept override { return m_what.constData(); }
 
     bool operator==(const JournalError& other) const;

@@ -15,16 +15,25 @@ template <typename Enum> struct RawValueRow {
     const char* raw; // ASCII
 };
 
+// The table's row for `value`, for its further columns; null for a value it
+// does not list.
+template <typename Row, std::size_t count>
+const Row* rowIn(const Row (&table)[count], decltype(Row::value) value)
+{
+    for (const Row& row : table) {
+        if (row.value == value) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 // The raw value the table gives `value`; empty for a value it does not list.
 template <typename Row, std::size_t count>
 QString rawValueIn(const Row (&table)[count], decltype(Row::value) value)
 {
-    for (const Row& row : table) {
-        if (row.value == value) {
-            return QString::fromLatin1(row.raw);
-        }
-    }
-    return {};
+    const Row* row = rowIn(table, value);
+    return row ? QString::fromLatin1(row->raw) : QString();
 }
 
 // The value whose raw value is exactly `raw`: case-sensitive, no trimming,

@@ -1,40 +1,54 @@
 #pragma once
 
+#include "JournalCore/Sync/SyncedRecord.h"
+
 #include <optional>
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
+#include <QSet>
 #include <QString>
-#include <QStringList>
 
 namespace jg {
 
-// What sync last agreed with the target about one entry.
-struct SyncedRecord {
-    static constexpr const char* firstSeenLocal = "local";
-    static constexpr const char* firstSeenRemote = "remote";
-
-    qint64 revision = 0;
-    QDateTime updatedAt;
-    bool audioUploaded = false;
-    std::optional<bool> deleted;
-    std::optional<QString> remoteETag;
-    std::optional<qint64> remoteSize;
-    std::optional<QDateTime> remoteModifiedAt;
-    std::optional<QString> firstSeen;
-    std::optional<QStringList> attachmentsUploaded;
-
-    bool operator==(const SyncedRecord&) const = default;
-};
-
-// The whole memory of sync for one library and one target. A default value
-// is the state of a library that never synced.
+// Sync's memory of one library against one target, kept as the library's
+// "sync-state.json": one record per entry id settled with the target. A
+// default value is the state of a library that never synced.
 struct SyncState {
-    qint64 schemaVersion = 1;
+    // Written into every new state; a loaded value is kept as it is.
+    static constexpr qint64 currentSchemaVersion = 1;
+
+    qint64 schemaVersion = currentSchemaVersion;
+    // The target the records describe.
     std::optional<QString> targetID;
     QHash<QString, SyncedRecord> entries;
+    // When the last run that visited every entry ended.
     std::optional<QDateTime> lastSyncAt;
 
     bool operator==(const SyncState&) const = default;
+
+    QJsonObject toJson() const;
+    // Strict: "schemaVersion" and "entries" are required, every record must
+    // read (SyncedRecord::fromJson), and a wrongly typed known key fails the
+    // whole state. Unknown keys are ignored.
+    static SyncState fromJson(const QJsonObject& object, const QString& codingPath = QString());
+
+    // The file's bytes as the shared encoder writes them, and the reverse
+    // (throws JSONCodingError).
+    QByteArray encoded() const;
+    static SyncState decode(const QByteArray& bytes);
+
+    // A read-only look at a state file from anywhere in the application: the
+    // file, else its ".bak" backup, whichever decodes first; nothing when
+    // neither does. Never writes, never moves a file, never throws.
+    static std::optional<SyncState> read(const QString& path);
+
+    // The ids of the records first met on the target.
+    QSet<QString> remoteFirstIDs() const;
+    // As remoteFirstIDs(), but empty when both `target` and the state's own
+    // target are known and differ: those records describe another target.
+    QSet<QString> remoteFirstIDs(const std::optional<QString>& target) const;
 };
 
 } // namespace jg

@@ -14,6 +14,8 @@ public:
 
     // Stops playback and lets the loaded file go, before its library closes.
     void unload() {}
+    // Pauses playback, as when a recording starts.
+    void pause() {}
 };
 
 } // namespace jg

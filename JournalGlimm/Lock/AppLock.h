@@ -17,6 +17,23 @@ public:
 
     // Called each time the main window appears.
     void start(AppModel* model) { Q_UNUSED(model); }
+
+    // The journal is locked behind the user's authentication; nothing of an
+    // entry may show then. Never locked until the lock itself is built.
+    bool isLocked() const { return m_isLocked; }
+    void setLocked(bool locked)
+    {
+        if (locked != m_isLocked) {
+            m_isLocked = locked;
+            emit isLockedChanged();
+        }
+    }
+
+signals:
+    void isLockedChanged();
+
+private:
+    bool m_isLocked = false;
 };
 
 } // namespace jg

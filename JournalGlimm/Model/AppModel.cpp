@@ -23,9 +23,11 @@
 #include "JournalGlimm/Sync/CloudController.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/TagManagerController.h"
+#include "JournalServices/Refiner/DeepSeekRefiner.h"
 #include "JournalServices/Secrets/EnvironmentSecretStore.h"
 #include "JournalServices/Secrets/KeychainSecretStore.h"
 #include "JournalServices/Secrets/LayeredSecretStore.h"
+#include "JournalServices/Speech/ElevenLabsTranscriber.h"
 #include "Platform/HotKey/GlobalHotkeyService.h"
 
 #include <QMetaObject>
@@ -39,8 +41,9 @@ namespace jg {
 // read from the clock in that order too.
 AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services services, QObject* parent)
     : QObject(parent), m_settings(settings), m_clock(services.clock ? services.clock : ModelClock::system()),
-      m_recorder(new VoiceRecorder(this)), m_player(new AudioPlayerController(this)),
-      m_launchOptions(std::move(launchOptions)), m_appLock(new AppLock(this)), m_ask(new AskController(this)),
+      m_recorder(new VoiceRecorder(std::move(services.recorder), this)),
+      m_player(new AudioPlayerController(this)), m_launchOptions(std::move(launchOptions)),
+      m_appLock(new AppLock(this)), m_ask(new AskController(this)),
       m_reflections(new ReflectionsController(this)), m_importer(new ImportController(this)),
       m_attachments(new AttachmentsController(this)),
       m_journalThis(new JournalThisController(PreferencesStore::standard(), this)),
@@ -49,8 +52,13 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
       m_diagnostics(new DiagnosticsController(this)), m_updates(new UpdatesController(this)),
       m_cloud(new CloudController(this)), m_composerDate(m_clock->now()),
       m_hotkeys(new GlobalHotkeyService(this)), m_searchService(std::make_shared<SidebarSearchService>()),
-      m_launchedAt(m_clock->now())
+      m_launchedAt(m_clock->now()),
+      m_speechEndpoint(services.speechEndpoint.value_or(ElevenLabsTranscriber::defaultEndpoint())),
+      m_chatEndpoint(services.chatEndpoint.value_or(DeepSeekRefiner::defaultEndpoint()))
 {
+    // Runs spend most of their time waiting on the services: more of them
+    // may wait at once than there are cores.
+    m_pipelineJobs.setMaxThreadCount(16);
     // Phase 2: the initialiser's body, in order.
     m_showingCalendar = m_launchOptions.openCalendar;
     applyLaunchOverrides();
@@ -88,7 +96,13 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     });
 }
 
-AppModel::~AppModel() = default;
+// Runs still in flight are cancelled and waited for, so none outlives the
+// model's library.
+AppModel::~AppModel()
+{
+    m_pipelineStop.request_stop();
+    m_pipelineJobs.waitForDone();
+}
 
 // MARK: - Construction
 
@@ -149,11 +163,6 @@ void AppModel::trackRecorderState()
 {
     connect(m_recorder, &VoiceRecorder::stateChanged, this, &AppModel::recorderStateChanged,
             Qt::QueuedConnection);
-}
-
-void AppModel::recorderStateChanged()
-{
-    m_lastRecorderState = m_recorder->state();
 }
 
 // MARK: - Change handlers
@@ -301,8 +310,6 @@ void AppModel::start()
 
 void AppModel::finalizePendingDelete() {}
 
-void AppModel::rebuildRunner() {}
-
 void AppModel::loadSyncState() {}
 
 void AppModel::refreshOriginInfo() {}
@@ -334,12 +341,6 @@ QCoro::Task<> AppModel::launchWork()
     co_return;
 }
 
-QCoro::Task<> AppModel::stopRecording(StopReason reason)
-{
-    Q_UNUSED(reason);
-    co_return;
-}
-
 void AppModel::requestSync(bool automatic)
 {
     Q_UNUSED(automatic);
@@ -364,5 +365,17 @@ void AppModel::scheduleDraftSave()
 }
 
 void AppModel::writeDraft() {}
+
+void AppModel::runAfter(ModelTask AppModel::*task, double seconds, std::function<void()> action)
+{
+    [](QPointer<AppModel> self, ModelTask AppModel::*handle, std::shared_ptr<ModelClock> clock, double delay,
+       std::function<void()> then, std::stop_token stop) -> QCoro::Task<> {
+        if (!co_await clock->sleep(delay, stop) || !self) {
+            co_return;
+        }
+        ((*self).*handle).finished(stop);
+        then();
+    }(this, task, m_clock, seconds, std::move(action), (this->*task).restart());
+}
 
 } // namespace jg

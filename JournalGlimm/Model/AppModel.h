@@ -26,6 +26,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
+#include <QUrl>
 #include <QWidget>
 #include <stop_token>
 
@@ -51,7 +53,9 @@ class ImportController;
 class JournalThisController;
 class LayeredSecretStore;
 class PermissionsController;
+class PipelineEventStream;
 class PipelineRunner;
+struct PipelineEvent;
 class PublishingSecretStore;
 class ReflectionsController;
 class SecretStore;
@@ -172,6 +176,11 @@ public:
         // Starts a program of the desktop on its own (QProcess::startDetached);
         // true when it started.
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+        // How the recorder records; the system's audio input and clock by default.
+        VoiceRecorder::Options recorder;
+        // Where the AI services are reached; the vendors' own by default.
+        std::optional<QUrl> speechEndpoint;
+        std::optional<QUrl> chatEndpoint;
     };
 
     // Builds the model; cannot fail. Opens the library (its listing runs in
@@ -445,8 +454,50 @@ public:
     // Asks for a sync of the library.
     void requestSync(bool automatic);
 
-    // Stops the running recording for `reason`.
+    // MARK: Recording (AppModelRecording.cpp)
+
+    // What every record control calls: starts a recording when the recorder
+    // is idle, stops and saves it when recording or paused, and ignores the
+    // press while a save is under way.
+    QCoro::Task<> toggleRecording();
+    // Stops the running recording for `reason`, saves it as a new voice
+    // entry and hands that to the pipeline. A recording under 1.5 s is
+    // discarded unless the application is quitting; a failed save is
+    // reported in recordingError and left in the recovery folder.
     QCoro::Task<> stopRecording(StopReason reason);
+    // Pauses a recording, or resumes a paused one.
+    void togglePause();
+    // Throws the running recording away at once.
+    void discardRecording();
+    // Throws it away after asking, when more than 10 s were recorded: in the
+    // floating panel when it is open, else in an alert.
+    void requestDiscardRecording();
+    // Shows or hides the floating recording panel: shown only while a
+    // recording runs and the main window is not visible.
+    void refreshRecordingHUD();
+    // The panel's button: the main window with the home page.
+    void openHomeFromHUD();
+    // Shows the home page.
+    void goHome();
+
+    // MARK: Pipeline (AppModelPipeline.cpp)
+
+    // The shared runner; none while no library is open.
+    const std::shared_ptr<PipelineRunner>& runner() const { return m_runner; }
+    // Replaces the shared runner with one made from the services chosen now
+    // and the language setting. Runs in flight keep their runner, whose
+    // events are still handled.
+    void rebuildRunner();
+    // Hands the entry to `runner` (none: the shared one) on a worker and
+    // reads it back when the run ends, however it ended.
+    void process(const QString& id, std::shared_ptr<PipelineRunner> runner = nullptr);
+    // The main window exists, is shown, not minimised and exposed on screen.
+    bool isMainWindowVisible() const;
+    // Every stage reported per entry, in order; kept only under "--self-test-write".
+    const QHash<QString, QList<PipelineStage>>& selfTestStages() const { return m_selfTestStages; }
+    // Where the AI services are reached with the user's own keys.
+    const QUrl& speechEndpoint() const { return m_speechEndpoint; }
+    const QUrl& chatEndpoint() const { return m_chatEndpoint; }
 
     // Re-reads, off the GUI thread, which entries first arrived from the sync
     // target, and publishes them in remoteFirstIDs; overlapping calls are
@@ -614,6 +665,26 @@ private:
     void trackRecorderState();
     void recorderStateChanged();
 
+    // Runs `action` after `seconds` on the continuous clock, unless the
+    // task is started again or cancelled first, or the model is gone:
+    // timed hints and undos clear themselves this way.
+    void runAfter(ModelTask AppModel::*task, double seconds, std::function<void()> action);
+
+    // Recording (AppModelRecording.cpp).
+    QCoro::Task<> startRecording();
+    void reportStopFailure(const std::exception_ptr& failure);
+    void showTransientHint(const QString& text);
+    void warmNetwork();
+
+    // Pipeline (AppModelPipeline.cpp).
+    std::shared_ptr<PipelineRunner> makeRunner(const std::optional<QString>& languageHint);
+    void readEvents(const std::shared_ptr<PipelineEventStream>& events);
+    void drainEvents(const std::shared_ptr<PipelineEventStream>& events);
+    void handle(const PipelineEvent& event);
+    void refresh(const QString& id);
+    void offerUndoIfPending(const QString& id);
+    void announceDone(const QString& id);
+
     // Change handlers, run after the new value is stored.
     void handleSearchTextChange(const QString& old);
     void handleComposerTextChange(const QString& old);
@@ -645,7 +716,6 @@ private:
 
     // Operations of other parts of the model that the opening calls.
     void finalizePendingDelete();
-    void rebuildRunner();
     void loadSyncState();
     void scheduleDraftSave();
     void writeDraft();
@@ -801,6 +871,15 @@ private:
     quint64 m_keyPresenceRequest = 0;
     std::optional<ColorScheme> m_announcedColorScheme;
     std::function<bool(const QString&, const QStringList&)> m_startDetached;
+
+    // The pipeline's workers: where runs wait on the services, and the stop
+    // that cancels them when the model goes. The event streams of the
+    // runners whose events are still to be handled.
+    QUrl m_speechEndpoint;
+    QUrl m_chatEndpoint;
+    std::stop_source m_pipelineStop;
+    QThreadPool m_pipelineJobs;
+    QList<std::shared_ptr<PipelineEventStream>> m_eventStreams;
 };
 
 } // namespace jg

@@ -78,12 +78,6 @@ const DynamicColor& toneColor(EntryRowDelegate::FactPart::Tone tone)
     return Palette::inkSoft();
 }
 
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
 void fillCircle(QPainter& painter, const QRectF& rect, const QColor& color)
 {
     QPainterPath circle;
@@ -416,7 +410,7 @@ void EntryRowDelegate::paintRow(QPainter& painter, const SidebarListItem& item, 
         painter.fillRect(layout.selectionBar, tint);
         painter.restore();
         painter.fillPath(ContinuousCorners::border(layout.card, cardRadius, outlineWidth),
-                         withOpacity(tint, outlineOpacity));
+                         Palette::withOpacity(tint, outlineOpacity));
     }
 }
 
@@ -428,10 +422,12 @@ void EntryRowDelegate::paintDot(QPainter& painter, const RowLayout& layout, cons
         MoodDotShape::paint(painter, layout.dot, row.moodKey, dark);
         break;
     case DotKind::faint:
-        fillCircle(painter, layout.dot, withOpacity(Palette::inkSoft().resolve(dark), faintDotOpacity));
+        fillCircle(painter, layout.dot,
+                   Palette::withOpacity(Palette::inkSoft().resolve(dark), faintDotOpacity));
         break;
     case DotKind::pulsing:
-        fillCircle(painter, layout.dot, withOpacity(Palette::accent().resolve(dark), m_pulseOpacity));
+        fillCircle(painter, layout.dot,
+                   Palette::withOpacity(Palette::accent().resolve(dark), m_pulseOpacity));
         break;
     case DotKind::failed:
         fillCircle(painter, layout.dot, Palette::record().resolve(dark));

@@ -119,10 +119,9 @@ void FilterChip::paintEvent(QPaintEvent*)
     painter.setOpacity(m_opacity);
     const bool dark = StyleEnvironment::isDark(this);
     const QColor& text = Palette::accentText().resolve(dark);
-    QColor tint = Palette::accent().resolve(dark);
-    tint.setAlphaF(float(tint.alphaF() * tintOpacity));
     const Layout parts = layout(m_content);
-    painter.fillPath(ContinuousCorners::capsule(parts.capsule), tint);
+    painter.fillPath(ContinuousCorners::capsule(parts.capsule),
+                     Palette::withOpacity(Palette::accent().resolve(dark), tintOpacity));
     if (parts.lead) {
         if (m_content.lead == Lead::moodDot) {
             MoodDotShape::paint(painter, *parts.lead, m_content.leadValue, dark);

@@ -98,9 +98,7 @@ void SidebarEmptyState::paintEvent(QPaintEvent*)
     const QColor& gold = Palette::gold().resolve(dark);
     const QRectF decoration(QPointF((width() - decorationSize.width()) / 2, padding), decorationSize);
     for (const Star& star : stars(decoration)) {
-        QColor color = gold;
-        color.setAlphaF(float(color.alphaF() * star.opacity));
-        painter.fillPath(FourPointStar::path(star.rect), color);
+        painter.fillPath(FourPointStar::path(star.rect), Palette::withOpacity(gold, star.opacity));
     }
     painter.setFont(textFont());
     painter.setPen(Palette::inkSoft().resolve(dark));

@@ -9,16 +9,6 @@
 
 namespace jg {
 
-namespace {
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
-} // namespace
-
 void NoticeCard::paint(QPainter& painter, const QRectF& card, const DynamicColor& tint, double radius,
                        bool dark)
 {
@@ -27,8 +17,9 @@ void NoticeCard::paint(QPainter& painter, const QRectF& card, const DynamicColor
     const QColor& tintColor = tint.resolve(dark);
     const QPainterPath shape = ContinuousCorners::roundedRect(card, radius);
     painter.fillPath(shape, Palette::paper().resolve(dark));
-    painter.fillPath(shape, withOpacity(tintColor, fillOpacity));
-    painter.fillPath(ContinuousCorners::border(card, radius, 1), withOpacity(tintColor, borderOpacity));
+    painter.fillPath(shape, Palette::withOpacity(tintColor, fillOpacity));
+    painter.fillPath(ContinuousCorners::border(card, radius, 1),
+                     Palette::withOpacity(tintColor, borderOpacity));
     painter.restore();
 }
 

@@ -2,6 +2,7 @@
 
 #include "JournalServices/Refiner/MoodVocabulary.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -192,6 +193,12 @@ QColor color(std::uint32_t rgb)
 DynamicColor adaptive(std::uint32_t light, std::uint32_t dark)
 {
     return DynamicColor(color(light), color(dark));
+}
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * std::clamp(opacity, 0.0, 1.0)));
+    return color;
 }
 
 const DynamicColor& paper()

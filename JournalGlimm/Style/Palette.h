@@ -33,6 +33,8 @@ QColor color(std::uint32_t rgb);
 // A colour that is `light` in a light appearance and `dark` in a dark one,
 // whatever the style.
 DynamicColor adaptive(std::uint32_t light, std::uint32_t dark);
+// `color` at `opacity` (0…1), multiplied into the opacity it already has.
+QColor withOpacity(QColor color, double opacity);
 
 // The 18 tokens.
 const DynamicColor& paper();

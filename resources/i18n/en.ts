@@ -262,6 +262,15 @@
         <source>Transcribing…</source>
         <translation>Transcribing…</translation>
     </message>
+    <!-- Mascot -->
+    <message>
+        <source>Luna</source>
+        <translation>Luna</translation>
+    </message>
+    <message>
+        <source>Pip</source>
+        <translation>Pip</translation>
+    </message>
     <!-- Mood chip and streak -->
     <message>
         <source>Mood</source>
@@ -518,6 +527,47 @@
     <message>
         <source>Remove filter</source>
         <translation>Remove filter</translation>
+    </message>
+    <!-- Recording -->
+    <message>
+        <source>The journal folder is not available.</source>
+        <translation>The journal folder is not available.</translation>
+    </message>
+    <message>
+        <source>Too short, nothing saved</source>
+        <translation>Too short, nothing saved</translation>
+    </message>
+    <message>
+        <source>Recording discarded, nothing saved</source>
+        <translation>Recording discarded, nothing saved</translation>
+    </message>
+    <message>
+        <source>The recording reached 2 hours, so it was stopped and saved.</source>
+        <translation>The recording reached 2 hours, so it was stopped and saved.</translation>
+    </message>
+    <message>
+        <source>Discard this recording?</source>
+        <translation>Discard this recording?</translation>
+    </message>
+    <message>
+        <source>Nothing is saved.</source>
+        <translation>Nothing is saved.</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Entry ready: %@</source>
+        <translation>Entry ready: %@</translation>
+    </message>
+    <message>
+        <source>Your entry is ready</source>
+        <translation>Your entry is ready</translation>
     </message>
 </context>
 </TS>

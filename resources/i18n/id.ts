@@ -262,6 +262,15 @@
         <source>Transcribing…</source>
         <translation>Mentranskripsi…</translation>
     </message>
+    <!-- Mascot -->
+    <message>
+        <source>Luna</source>
+        <translation>Luna</translation>
+    </message>
+    <message>
+        <source>Pip</source>
+        <translation>Pip</translation>
+    </message>
     <!-- Mood chip and streak -->
     <message>
         <source>Mood</source>
@@ -518,6 +527,47 @@
     <message>
         <source>Remove filter</source>
         <translation>Hapus filter</translation>
+    </message>
+    <!-- Recording -->
+    <message>
+        <source>The journal folder is not available.</source>
+        <translation>Folder jurnal tidak tersedia.</translation>
+    </message>
+    <message>
+        <source>Too short, nothing saved</source>
+        <translation>Terlalu pendek, tidak ada yang disimpan</translation>
+    </message>
+    <message>
+        <source>Recording discarded, nothing saved</source>
+        <translation>Rekaman dibuang, tidak ada yang disimpan</translation>
+    </message>
+    <message>
+        <source>The recording reached 2 hours, so it was stopped and saved.</source>
+        <translation>Rekaman mencapai 2 jam, jadi dihentikan dan disimpan.</translation>
+    </message>
+    <message>
+        <source>Discard this recording?</source>
+        <translation>Buang rekaman ini?</translation>
+    </message>
+    <message>
+        <source>Nothing is saved.</source>
+        <translation>Tidak ada yang disimpan.</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Buang</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Batal</translation>
+    </message>
+    <message>
+        <source>Entry ready: %@</source>
+        <translation>Entri siap: %@</translation>
+    </message>
+    <message>
+        <source>Your entry is ready</source>
+        <translation>Entri Anda sudah siap</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalCore/Pipeline/PipelineEvents.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
 
@@ -39,6 +40,20 @@ struct AppModelProbe {
     // Returns once the search service has answered everything asked so far;
     // the answers are then waiting in the event loop.
     static void waitForSearches(AppModel& model) { model.m_searchService->indexedGeneration(); }
+
+    // The model without an open library, and without an error saying why.
+    static void closeLibrary(AppModel& model) { model.setStore(nullptr); }
+    // As when a runner reports `event`.
+    static void handle(AppModel& model, const PipelineEvent& event) { model.handle(event); }
+    // As when a re-run of the entry has started and waits to be undone.
+    static void addPendingUndo(AppModel& model, const RerunUndo& undo)
+    {
+        model.m_pendingUndos.insert(undo.id, undo);
+    }
+    static bool hasPendingUndo(const AppModel& model, const QString& id)
+    {
+        return model.m_pendingUndos.contains(id);
+    }
 };
 
 } // namespace jg

@@ -39,6 +39,9 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.executableFolder = executableFolder;
     services.keychain = keychain;
     services.startDetached = startDetached;
+    services.recorder = recorder;
+    services.speechEndpoint = speechEndpoint;
+    services.chatEndpoint = chatEndpoint;
     return std::make_unique<AppModel>(
         *settings, LaunchOptions::parse(QStringList{"journalglimm"} + arguments), services);
 }

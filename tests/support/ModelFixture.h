@@ -12,13 +12,15 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace jg::test {
 
 // Builds AppModels that touch nothing of the machine: their own preferences
 // (also the process's standard ones), a library folder of their own stored
 // as the chosen library, the data folder moved into the fixture, a fake
-// clock, an in-memory keychain, an empty environment and no ".env".
+// clock, an in-memory keychain, an empty environment, no ".env" and AI
+// services on loopback.
 class ModelFixture {
     // First, so it outlives everything kept in it.
     QTemporaryDir m_root;
@@ -53,6 +55,12 @@ public:
         [](const QString&, const QStringList&) {
             return false;
         };
+    // How the model's recorder records; the system's input by default.
+    VoiceRecorder::Options recorder;
+    // Where the AI services are reached: a closed loopback port until a test
+    // puts its fakes there, so nothing ever reaches an outside host.
+    QUrl speechEndpoint = QUrl(QStringLiteral("http://127.0.0.1:1/v1/speech-to-text"));
+    QUrl chatEndpoint = QUrl(QStringLiteral("http://127.0.0.1:1/chat/completions"));
 };
 
 } // namespace jg::test

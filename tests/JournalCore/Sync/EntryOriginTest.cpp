@@ -34,6 +34,7 @@ TEST(EntryOriginTest, ResolvesTheClientAndWhetherTheEntryCameFromTheTarget)
         {QStringLiteral("mac"), false, std::nullopt},
         {QStringLiteral("Mac"), true, std::nullopt}, // case matters
         {QStringLiteral("Web"), false, std::nullopt},
+        {QStringLiteral("Web"), true, std::nullopt},
         {QStringLiteral("agent"), true, std::nullopt}, // a raw value is not a client
         {QStringLiteral(""), true, EntryOrigin::synced},
         {std::nullopt, true, EntryOrigin::synced},

@@ -1,6 +1,7 @@
 #include "RenderedViews.h"
 
 #include "JournalGlimm/Style/PaperCard.h"
+#include "support/MascotScene.h"
 
 namespace jg::render {
 
@@ -13,6 +14,10 @@ std::unique_ptr<QWidget> makeDayHeaderSample(const RenderContext& context);     
 std::unique_ptr<QWidget> makeStreakSample(const RenderContext& context);           // SmallViews.cpp
 std::unique_ptr<QWidget> makeStylePickerLargeSample(const RenderContext& context); // SmallViews.cpp
 std::unique_ptr<QWidget> makeStylePickerSmallSample(const RenderContext& context); // SmallViews.cpp
+std::unique_ptr<QWidget> makeMascotSample(const RenderContext& context);           // MascotSamples.cpp
+QList<RenderVariant> mascotVariants(const RenderOptions& given);                   // MascotSamples.cpp
+std::unique_ptr<QWidget> makeCompanionPickerSample(const RenderContext& context);  // MascotSamples.cpp
+std::unique_ptr<QWidget> makeSpeechBubbleSample(const RenderContext& context);     // MascotSamples.cpp
 std::unique_ptr<QWidget> makeSidebarSample(const RenderContext& context);          // SidebarSamples.cpp
 std::unique_ptr<QWidget> makeSidebarSearchSample(const RenderContext& context);    // SidebarSamples.cpp
 std::unique_ptr<QWidget> makeSidebarEmptySample(const RenderContext& context);     // SidebarSamples.cpp
@@ -28,6 +33,9 @@ const std::vector<RenderedView>& renderedViews()
         {"streak-label", QSize(320, 230), makeStreakSample},
         {"style-picker-large", QSize(720, 230), makeStylePickerLargeSample},
         {"style-picker-small", QSize(520, 180), makeStylePickerSmallSample},
+        {"mascot", test::MascotScene::size(), makeMascotSample, mascotVariants},
+        {"companion-picker", QSize(242, 130), makeCompanionPickerSample},
+        {"speech-bubble", QSize(224, 230), makeSpeechBubbleSample},
         {"sidebar", QSize(300, 680), makeSidebarSample},
         {"sidebar-search", QSize(300, 680), makeSidebarSearchSample},
         {"sidebar-empty", QSize(300, 480), makeSidebarEmptySample},

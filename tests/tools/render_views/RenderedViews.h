@@ -6,12 +6,19 @@
 #include <functional>
 #include <memory>
 #include <QDateTime>
+#include <QList>
+#include <QMap>
 #include <QSize>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <vector>
 
 namespace jg::render {
+
+// The options given for views that draw one of several states, by option
+// name without the dashes ("state", "time", "character", "decoration",
+// "level"); only those given are present.
+using RenderOptions = QMap<QString, QString>;
 
 // What a view's factory gets for one render. The palette's style and the
 // application palette are already set for `style` and `scheme`; `now` is the
@@ -21,14 +28,27 @@ struct RenderContext {
     ColorScheme scheme;
     QDateTime now;
     QSize size;
+    RenderOptions options;
 };
 
 using ViewFactory = std::function<std::unique_ptr<QWidget>(const RenderContext&)>;
+
+// One picture to write: the PNG's stem and what its render gets.
+struct RenderVariant {
+    QString stem;
+    AppStyle style;
+    ColorScheme scheme;
+    RenderOptions options;
+};
 
 struct RenderedView {
     const char* name; // as given to --view, and the stem of the PNGs
     QSize size;       // unless --width and --height say otherwise
     ViewFactory make;
+    // The pictures for the given options (an unknown value throws a
+    // std::invalid_argument naming it); none: one per style and appearance,
+    // named <view>-<style>-<appearance>.
+    std::function<QList<RenderVariant>(const RenderOptions& given)> variants = {};
 };
 
 // Every view the tool can render. A view issue registers its view with one

@@ -2,11 +2,15 @@
 // files, for a person to look at and for changes to show what they did:
 //
 //   render_views --view paper-card --out DIR [--width W --height H]
+//   render_views --view mascot --out DIR [--state done] [--time 0.3]
+//                [--character pip] [--decoration calm] [--level 0.6]
 //   render_views --list
 //
 // Writes DIR/<view>-<style>-<appearance>.png for paper, ink and midnight,
-// light and dark. The output is the same bytes on every run: offscreen
-// platform, DejaVu fonts, UTC, a fixed clock and no desktop settings.
+// light and dark; a view that draws states writes its own set (the mascot:
+// each state, companion, decoration and appearance, narrowed by the options
+// given). The output is the same bytes on every run: offscreen platform,
+// DejaVu fonts, UTC, a fixed clock and no desktop settings.
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
@@ -20,6 +24,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QTimeZone>
+#include <stdexcept>
 
 namespace {
 
@@ -58,6 +63,22 @@ QImage rendered(const render::RenderedView& view, const render::RenderContext& c
     return image;
 }
 
+// One picture per style and appearance.
+QList<render::RenderVariant> styleVariants(const render::RenderedView& view,
+                                           const render::RenderOptions& given)
+{
+    QList<render::RenderVariant> variants;
+    for (const AppStyle style : AppStyles::allCases) {
+        for (const ColorScheme scheme : ColorSchemes::allCases) {
+            variants.append({QStringLiteral("%1-%2-%3")
+                                 .arg(QLatin1String(view.name), AppStyles::rawValue(style),
+                                      ColorSchemes::rawValue(scheme)),
+                             style, scheme, given});
+        }
+    }
+    return variants;
+}
+
 // Whole pixels from 1 to 8192, or nothing.
 std::optional<int> pixels(const QString& text)
 {
@@ -88,6 +109,18 @@ int main(int argc, char** argv)
                                           QStringLiteral("pixels"));
     const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("Lists the views."));
     parser.addOptions({viewOption, outOption, widthOption, heightOption, listOption});
+    // Options of views that draw states; each narrows the set they write.
+    const QList<QCommandLineOption> stateOptions = {
+        {QStringLiteral("state"), QStringLiteral("The state to draw (all when not given)."),
+         QStringLiteral("name")},
+        {QStringLiteral("time"), QStringLiteral("Seconds into the state."), QStringLiteral("seconds")},
+        {QStringLiteral("character"), QStringLiteral("The companion (both when not given)."),
+         QStringLiteral("name")},
+        {QStringLiteral("decoration"), QStringLiteral("The decoration level (all when not given)."),
+         QStringLiteral("level")},
+        {QStringLiteral("level"), QStringLiteral("The voice level, 0 to 1."), QStringLiteral("level")},
+    };
+    parser.addOptions(stateOptions);
     parser.process(app);
 
     if (parser.isSet(listOption)) {
@@ -114,6 +147,20 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    render::RenderOptions given;
+    for (const QCommandLineOption& option : stateOptions) {
+        const QString name = option.names().constFirst();
+        if (parser.isSet(name)) {
+            given.insert(name, parser.value(name));
+        }
+    }
+    QList<render::RenderVariant> variants;
+    try {
+        variants = view->variants ? view->variants(given) : styleVariants(*view, given);
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "render_views: %s does not name a choice of %s\n", error.what(), view->name);
+        return 2;
+    }
     const QDir out(parser.value(outOption));
     if (!out.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "render_views: cannot make %s\n", qPrintable(out.path()));
@@ -130,21 +177,18 @@ int main(int argc, char** argv)
     StyleEnvironment::setSystemLook(&look);
     const QDateTime now(QDate(2024, 5, 14), QTime(9, 41), QTimeZone::utc());
 
-    for (const AppStyle style : AppStyles::allCases) {
-        for (const ColorScheme scheme : ColorSchemes::allCases) {
-            Palette::setStyle(style);
-            look.setPreferredColorScheme(scheme);
-            look.applyApplicationPalette();
-            const QImage image = rendered(*view, {style, scheme, now, QSize(*width, *height)});
-            const QString file = out.filePath(QStringLiteral("%1-%2-%3.png")
-                                                  .arg(QLatin1String(view->name), AppStyles::rawValue(style),
-                                                       ColorSchemes::rawValue(scheme)));
-            if (!image.save(file, "PNG")) {
-                std::fprintf(stderr, "render_views: cannot write %s\n", qPrintable(file));
-                return 1;
-            }
-            std::printf("%s\n", qPrintable(file));
+    for (const render::RenderVariant& variant : std::as_const(variants)) {
+        Palette::setStyle(variant.style);
+        look.setPreferredColorScheme(variant.scheme);
+        look.applyApplicationPalette();
+        const QImage image =
+            rendered(*view, {variant.style, variant.scheme, now, QSize(*width, *height), variant.options});
+        const QString file = out.filePath(variant.stem + QStringLiteral(".png"));
+        if (!image.save(file, "PNG")) {
+            std::fprintf(stderr, "render_views: cannot write %s\n", qPrintable(file));
+            return 1;
         }
+        std::printf("%s\n", qPrintable(file));
     }
     StyleEnvironment::setSystemLook(nullptr);
     return 0;

@@ -1,0 +1,177 @@
+#include "JournalCore/Import/ImportFiles.h"
+
+#include "JournalCore/Support/TextUnits.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace jg::ImportFiles {
+
+namespace {
+
+std::optional<QString> normalised(const QString& path)
+{
+    // A NUL would cut the path short on its way to the system and name
+    // something else than was checked.
+    if (path.isEmpty() || path.contains(QChar(u'\0'))) {
+        return std::nullopt;
+    }
+    const QString absolute =
+        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(QFile::encodeName(absolute).constData(), nullptr), &std::free);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    return TextUnits::strictUtf8(resolved.get());
+}
+
+QString childPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// The text after the last dot, lower-cased; "" for a name without a dot or
+// ending in one.
+QString extensionOf(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.sliced(dot + 1).toLower();
+}
+
+struct Walk {
+    const QSet<QString>& extensions;
+    int maxDepth;
+    QStringList found;
+};
+
+// Lists one folder, given as a descriptor it takes over, and walks its
+// subfolders through descriptors opened relative to it, so that nothing
+// renamed or replaced by a link while the walk runs leads it elsewhere.
+// One descriptor is held per level below the root.
+void walkFolder(int folderDescriptor, const QString& folderPath, int depth, Walk& walk)
+{
+    DIR* folder = ::fdopendir(folderDescriptor);
+    if (folder == nullptr) {
+        ::close(folderDescriptor);
+        return;
+    }
+    const int descriptor = ::dirfd(folder);
+    // A read error ends this folder's listing like its end does.
+    while (const dirent* entry = ::readdir(folder)) {
+        const char* rawName = entry->d_name;
+        if (rawName[0] == '.') {
+            continue; // hidden, and "." and ".."
+        }
+        const std::optional<QString> name = TextUnits::strictUtf8(rawName);
+        if (!name) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(descriptor, rawName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            if (*name == u"__MACOSX" || depth + 1 >= walk.maxDepth) {
+                continue;
+            }
+            // O_DIRECTORY fails on anything swapped in that is not a folder
+            // before it is opened, so a FIFO cannot block here.
+            const int child = ::openat(descriptor, rawName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                walkFolder(child, childPath(folderPath, *name), depth + 1, walk);
+            }
+        } else if (S_ISREG(info.st_mode) && walk.extensions.contains(extensionOf(*name))) {
+            walk.found.append(childPath(folderPath, *name));
+        }
+    }
+    ::closedir(folder);
+}
+
+// UTF-8 bytes order like Unicode scalar values, unlike UTF-16 code units
+// (QString::compare), which put U+1F600 before U+FF5E. The exact bytes break
+// ties between names that are canonically equivalent.
+void sortByCanonicalForm(QStringList& paths)
+{
+    struct Keyed {
+        QByteArray canonical;
+        QByteArray exact;
+        QString path;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(static_cast<size_t>(paths.size()));
+    for (QString& path : paths) {
+        keyed.push_back(
+            {path.normalized(QString::NormalizationForm_C).toUtf8(), path.toUtf8(), std::move(path)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.canonical != b.canonical ? a.canonical < b.canonical : a.exact < b.exact;
+    });
+    paths.clear();
+    for (Keyed& item : keyed) {
+        paths.append(std::move(item.path));
+    }
+}
+
+} // namespace
+
+QStringList find(const QString& root, const QSet<QString>& extensions, int maxDepth)
+{
+    if (extensions.isEmpty()) {
+        return {};
+    }
+    const std::optional<QString> base = normalised(root);
+    if (!base) {
+        return {};
+    }
+    const int descriptor = ::open(QFile::encodeName(*base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return {};
+    }
+    Walk walk{extensions, maxDepth, {}};
+    walkFolder(descriptor, *base, 0, walk);
+    sortByCanonicalForm(walk.found);
+    return walk.found;
+}
+
+std::optional<QString> contained(const QString& path, const QString& root)
+{
+    const std::optional<QString> base = normalised(root);
+    const std::optional<QString> candidate = normalised(path);
+    if (!base || !candidate) {
+        return std::nullopt;
+    }
+    const QString prefix = base->endsWith(u'/') ? *base : *base + u'/';
+    if (!candidate->startsWith(prefix)) {
+        return std::nullopt;
+    }
+    // The links are resolved, so this is the thing itself. Only a regular
+    // file can be read to its end: a FIFO would block the import and a
+    // device would never end.
+    struct stat info {};
+    if (::stat(QFile::encodeName(*candidate).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+const QSet<QString>& imageExtensions()
+{
+    static const QSet<QString> extensions{
+        QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"),
+        QStringLiteral("webp"), QStringLiteral("tif"),  QStringLiteral("tiff"),
+    };
+    return extensions;
+}
+
+} // namespace jg::ImportFiles

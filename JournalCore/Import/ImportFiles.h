@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace jg {
+
+// The file-system side of reading another journal's export: a bounded search
+// for files and a check that a media reference stays inside the export. An
+// export is outside input, so nothing here follows a symbolic link inside it,
+// opens anything but a folder, or blocks on a special file. Paths are
+// absolute; "normalised" means made absolute, cleaned of "." and "..", and
+// then resolved through every symbolic link (realpath).
+namespace ImportFiles {
+
+// The regular files below `root` whose extension, lower-cased, is one of
+// `extensions` (lower case, without the dot; a name without a dot has the
+// extension ""). The root is normalised and the result lies under it.
+//   - Names beginning with "." are hidden, files and folders alike.
+//   - A folder named "__MACOSX" is never entered; nor is a folder `maxDepth`
+//     or more levels down, so files are found at most `maxDepth` levels below
+//     the root (a file in the root is at level 1).
+//   - Symbolic links are neither listed nor followed, whatever they point to;
+//     FIFOs, sockets and devices are skipped; so are names that are not
+//     UTF-8, which no path in this program could name.
+//   - An entry that cannot be read is skipped and the walk goes on; a root
+//     that cannot be read gives nothing.
+// Sorted by the paths' canonical (NFC) forms in Unicode scalar order, which
+// is case-sensitive and independent of the locale.
+QStringList find(const QString& root, const QSet<QString>& extensions, int maxDepth);
+
+// The normalised `path` when it lies strictly inside the normalised `root`
+// and is a regular file there; nothing for a path that climbs out through
+// ".." or a symbolic link, for the root itself, a folder, a missing file or a
+// FIFO, socket or device (which would block or never end when read). A root
+// with or without a final "/" is the same root.
+std::optional<QString> contained(const QString& path, const QString& root);
+
+// The extensions the readers accept as photos: "jpg", "jpeg", "png", "heic",
+// "heif", "gif", "webp", "tif", "tiff".
+const QSet<QString>& imageExtensions();
+
+} // namespace ImportFiles
+
+} // namespace jg

@@ -1,0 +1,366 @@
+#include "JournalCore/Sync/FolderSyncProvider.h"
+
+#include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/PrivateFolder.h"
+#include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/Log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace jg {
+
+namespace {
+
+QString describe(int error)
+{
+    return QString::fromStdString(std::generic_category().message(error));
+}
+
+// Nothing is at the path: it is gone, or a component on the way is a file.
+bool isMissing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// A folder could not be opened without following a link because it is gone,
+// is no folder, or is a link: either way nothing in it is listed.
+bool isNotAPlainFolder(int error)
+{
+    return isMissing(error) || error == ELOOP;
+}
+
+void throwIfStopped(const std::stop_token& stop)
+{
+    if (stop.stop_requested()) {
+        throw JournalError::cancelled();
+    }
+}
+
+[[noreturn]] void throwUnreadable()
+{
+    throw JournalError::sync(QStringLiteral("Could not read the sync folder"));
+}
+
+// A key's components when each is a plain visible name: no empty piece (so
+// no leading, doubled or trailing "/"), nothing starting with "." (so no ".",
+// ".." or hidden name) and no NUL, which would cut the path short.
+std::optional<QStringList> keyComponents(const QString& key)
+{
+    if (key.isEmpty()) {
+        return std::nullopt;
+    }
+    const QStringList pieces = key.split(u'/');
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty() || piece.startsWith(u'.') || piece.contains(QChar(0))) {
+            return std::nullopt;
+        }
+    }
+    return pieces;
+}
+
+// The row of one file, from lstat() data. Listing and upload both build rows
+// here, so the engine can recognise an object it placed itself.
+RemoteObject objectOf(const QString& key, const struct stat& info)
+{
+    const qint64 milliseconds = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+    return RemoteObject{key, qint64(info.st_size), QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC),
+                        std::nullopt};
+}
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+// The walk of a listing. Folders are opened relative to their parent and
+// never through a symbolic link, so no link, and no link swapped in while the
+// walk runs, leads it outside the root.
+class FolderWalk {
+public:
+    FolderWalk(const QString& prefix, std::stop_token stop) : m_prefix(prefix), m_stop(std::move(stop)) {}
+
+    // Lists the folder open at `folder` (taking the descriptor), whose files
+    // have keys starting with `keyBase` ("" or ending in "/").
+    void walk(int folder, const QString& keyBase)
+    {
+        std::unique_ptr<DIR, DirectoryCloser> directory(::fdopendir(folder));
+        if (!directory) {
+            ::close(folder);
+            throwUnreadable();
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* item = ::readdir(directory.get());
+            if (item == nullptr) {
+                if (errno != 0) {
+                    throwUnreadable();
+                }
+                return;
+            }
+            throwIfStopped(m_stop);
+            visit(::dirfd(directory.get()), item->d_name, keyBase);
+        }
+    }
+
+    QList<RemoteObject> takeFound() { return std::move(m_found); }
+
+private:
+    void visit(int folder, const char* nativeName, const QString& keyBase)
+    {
+        const QString name = QFile::decodeName(nativeName);
+        // Hidden names cover "." and "..", the temporary files of writers and
+        // trash folders; ".icloud" files stand for ones not downloaded yet.
+        // A name that does not survive decoding could not be asked for by key.
+        if (name.startsWith(u'.') || name.endsWith(QLatin1String(".icloud")) ||
+            QFile::encodeName(name) != QByteArrayView(nativeName)) {
+            return;
+        }
+        struct stat info {};
+        if (::fstatat(folder, nativeName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return; // gone since it was read, or unreadable: not listed
+        }
+        const QString key = keyBase + name;
+        if (S_ISREG(info.st_mode)) {
+            if (key.startsWith(m_prefix)) {
+                m_found.append(objectOf(key, info));
+            }
+            return;
+        }
+        if (!S_ISDIR(info.st_mode) || !mayHoldMatches(key + u'/')) {
+            return;
+        }
+        const int child = ::openat(folder, nativeName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+            // Removed or replaced by something else since fstatat.
+            if (isNotAPlainFolder(errno)) {
+                return;
+            }
+            throwUnreadable();
+        }
+        walk(child, key + u'/');
+    }
+
+    // Whether a folder whose keys start with `folderKey` can hold a key
+    // beginning with the prefix: the prefix "entries/A" reaches into
+    // "entries/AB/" but not into "entries/B/".
+    bool mayHoldMatches(const QString& folderKey) const
+    {
+        return folderKey.startsWith(m_prefix) || m_prefix.startsWith(folderKey);
+    }
+
+    QString m_prefix;
+    std::stop_token m_stop;
+    QList<RemoteObject> m_found;
+};
+
+// Opens the folder `components` below the open folder `root` one step at a
+// time, without following links. Takes `root`; returns the descriptor, or
+// nothing when any step is missing or is not a folder.
+std::optional<int> openBelow(int root, const QStringList& components)
+{
+    int folder = root;
+    for (const QString& component : components) {
+        const int next = ::openat(folder, QFile::encodeName(component).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(folder);
+        if (next < 0) {
+            if (isNotAPlainFolder(error)) {
+                return std::nullopt;
+            }
+            throwUnreadable();
+        }
+        folder = next;
+    }
+    return folder;
+}
+
+[[noreturn]] void throwCopyFailure(const QString& name, int error)
+{
+    throw JournalError::sync(QStringLiteral("Could not copy ") + name + QStringLiteral(": ") +
+                             describe(error));
+}
+
+// The step behind atomicCopy and atomicMove.
+LibraryFiles::Placement place(const QString& from, const QString& to, bool move, const FileSystemCalls& calls)
+{
+    const QFileInfo target(to);
+    const QString name = target.fileName();
+    const QString temporary = target.path() + u'/' + FolderSyncProvider::temporaryPrefix +
+                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'-' + name;
+    if (const auto failure = PrivateFolder::tryCreate(target.path(), calls)) {
+        throwCopyFailure(name, failure->error);
+    }
+    const auto result = LibraryFiles::tryPlace(from, to, move, temporary, calls);
+    const auto* failure = std::get_if<LibraryFiles::PlaceFailure>(&result);
+    if (failure == nullptr) {
+        return std::get<LibraryFiles::Placement>(result);
+    }
+    if (failure->step == LibraryFiles::PlaceFailure::Step::rename) {
+        throw JournalError::sync(QStringLiteral("Could not move ") + name +
+                                 QStringLiteral(" into place (errno ") + QString::number(failure->error) +
+                                 u')');
+    }
+    throwCopyFailure(name, failure->error);
+}
+
+} // namespace
+
+FolderSyncProvider::FolderSyncProvider(const QString& root, const FileSystemCalls& calls)
+    : m_root(QDir::cleanPath(QFileInfo(root).absoluteFilePath())), m_calls(&calls)
+{
+}
+
+QString FolderSyncProvider::displayName() const
+{
+    return QStringLiteral("Folder (iCloud Drive / Dropbox)");
+}
+
+QString FolderSyncProvider::fileURL(const QString& key) const
+{
+    const auto components = keyComponents(key);
+    if (!components) {
+        throw JournalError::sync(QStringLiteral("Invalid sync key: ") + key);
+    }
+    // The root itself may be a link (the user chose it); below it, a link
+    // would let a key read, replace or delete a file outside the folder.
+    QString path = m_root;
+    bool onDisk = true;
+    for (const QString& component : *components) {
+        path += u'/' + component;
+        struct stat info {};
+        onDisk = onDisk && ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+        if (onDisk && S_ISLNK(info.st_mode)) {
+            throw JournalError::sync(QStringLiteral("Invalid sync key: ") + key);
+        }
+    }
+    return path;
+}
+
+QList<RemoteObject> FolderSyncProvider::listRemote(const QString& prefix, std::stop_token stop)
+{
+    throwIfStopped(stop);
+    qsizetype leading = 0;
+    while (leading < prefix.size() && prefix.at(leading) == u'/') {
+        ++leading;
+    }
+    const QString trimmed = prefix.mid(leading);
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    const QString directoryPart = slash < 0 ? QString() : trimmed.left(slash);
+
+    const int root = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        if (isMissing(errno)) {
+            throw JournalError::sync(QStringLiteral("The sync folder is not available: ") + m_root);
+        }
+        throwUnreadable();
+    }
+    QStringList components;
+    if (!directoryPart.isEmpty()) {
+        // No visible file lies below a hidden, empty or climbing component.
+        const auto valid = keyComponents(directoryPart);
+        if (!valid) {
+            ::close(root);
+            return {};
+        }
+        components = *valid;
+    }
+    const auto start = openBelow(root, components);
+    if (!start) {
+        return {};
+    }
+    FolderWalk walk(trimmed, stop);
+    walk.walk(*start, directoryPart.isEmpty() ? QString() : directoryPart + u'/');
+    QList<RemoteObject> found = walk.takeFound();
+    std::stable_sort(found.begin(), found.end(),
+                     [](const RemoteObject& a, const RemoteObject& b) { return a.key < b.key; });
+    return found;
+}
+
+void FolderSyncProvider::download(const QString& key, const QString& destinationPath, std::stop_token stop)
+{
+    throwIfStopped(stop);
+    const QString source = fileURL(key);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(source).constData(), &info) != 0) {
+        if (isMissing(errno)) {
+            throw JournalError::sync(QStringLiteral("Not found in the sync folder: ") + key);
+        }
+    } else if (!S_ISREG(info.st_mode)) {
+        throw JournalError::sync(QStringLiteral("Not a file in the sync folder: ") + key);
+    }
+    atomicCopy(source, destinationPath, *m_calls);
+}
+
+void FolderSyncProvider::upload(const QString& key, const QString& sourcePath, const QString& contentType,
+                                std::stop_token stop)
+{
+    uploadReportingObject(key, sourcePath, contentType, std::move(stop));
+}
+
+std::optional<RemoteObject> FolderSyncProvider::uploadReportingObject(const QString& key,
+                                                                      const QString& sourcePath,
+                                                                      const QString&, std::stop_token stop)
+{
+    throwIfStopped(stop);
+    const QString target = fileURL(key);
+    atomicCopy(sourcePath, target, *m_calls);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(target).constData(), &info) != 0) {
+        return RemoteObject{key, 0, std::nullopt, std::nullopt};
+    }
+    return objectOf(key, info);
+}
+
+void FolderSyncProvider::remove(const QString& key, std::stop_token stop)
+{
+    throwIfStopped(stop);
+    const QString path = fileURL(key);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 && isMissing(errno)) {
+        return;
+    }
+    // unlink() never removes a folder, even one swapped in since lstat().
+    const bool folder = S_ISDIR(info.st_mode);
+    if (folder || ::unlink(native.constData()) != 0) {
+        if (!folder && isMissing(errno)) {
+            return;
+        }
+        const QString reason = folder || errno == EISDIR ? QStringLiteral("it is a folder") : describe(errno);
+        throw JournalError::sync(QStringLiteral("Could not delete ") + key + QStringLiteral(": ") + reason);
+    }
+    DurableFile::flushFolder(QFileInfo(path).path(), *m_calls);
+}
+
+void FolderSyncProvider::atomicCopy(const QString& from, const QString& to, const FileSystemCalls& calls)
+{
+    place(from, to, false, calls);
+}
+
+void FolderSyncProvider::atomicMove(const QString& from, const QString& to, const FileSystemCalls& calls)
+{
+    if (place(from, to, true, calls) == LibraryFiles::Placement::copied) {
+        // Copied across file systems: the new file is committed, so the
+        // source can go now; one left behind wastes space but loses nothing.
+        try {
+            LibraryFiles::removeFileIfPresent(from);
+        } catch (const JournalError& error) {
+            log(QStringLiteral("sync: a moved file's source could not be removed: ") +
+                error.errorDescription());
+        }
+    }
+}
+
+} // namespace jg

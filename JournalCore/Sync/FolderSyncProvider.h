@@ -1,0 +1,93 @@
+#pragma once
+
+#include "JournalCore/Files/FileSystemCalls.h"
+#include "JournalCore/Sync/SyncProvider.h"
+
+#include <QLatin1StringView>
+#include <QString>
+
+namespace jg {
+
+// A plain folder as the remote side of sync, typically one that a file-syncing
+// service mirrors to other machines. Each key ("entries/<id>/entry.json") is a
+// relative path inside the folder; every write lands through a hidden
+// temporary file beside its target and one rename, so a reader of the folder
+// finds the previous file or the complete new one, never a torn one.
+//
+// The folder is shared with other machines and programs, so what lies in it is
+// outside input: hidden names, placeholders of files not downloaded yet,
+// symbolic links and anything but regular files are never listed, a key whose
+// path runs through a symbolic link is refused, and removal unlinks one
+// regular file at most. The provider holds only its root and looks at the
+// folder afresh on every call; it is safe to call from several threads.
+// Failures throw JournalError::sync; a stop request throws
+// JournalError::cancelled() before the next file or transfer.
+class FolderSyncProvider : public SyncUploadReporting {
+public:
+    // The prefix of the temporary files that placement leaves beside a
+    // target while it writes: ".gl-tmp-<UUID>-<name>".
+    static constexpr QLatin1StringView temporaryPrefix{".gl-tmp-"};
+
+    // `root` is stored cleaned of "." and ".." and doubled slashes; nothing is
+    // checked until the first call. `calls` must outlive the provider.
+    explicit FolderSyncProvider(const QString& root, const FileSystemCalls& calls = FileSystemCalls::posix());
+
+    const QString& root() const { return m_root; }
+
+    QString displayName() const override;
+
+    // Every regular file whose key begins with `prefix` (leading "/" ignored),
+    // sorted by key in UTF-16 code-unit order. A prefix whose folder does not
+    // exist lists nothing; a missing root fails with "The sync folder is not
+    // available: <root>". A folder that cannot be read fails the listing,
+    // rather than passing its files off as deleted.
+    QList<RemoteObject> listRemote(const QString& prefix, std::stop_token stop) override;
+
+    // Copies the file under `key` to `destinationPath` (folders created, an
+    // existing file replaced). "Not found in the sync folder: <key>" when
+    // nothing is there; "Not a file in the sync folder: <key>" when a folder
+    // or anything but a regular file is.
+    void download(const QString& key, const QString& destinationPath, std::stop_token stop) override;
+
+    void upload(const QString& key, const QString& sourcePath, const QString& contentType,
+                std::stop_token stop) override;
+
+    // Copies the local file under `key` (folders created) and returns the
+    // placed file's row exactly as a later listing reports it; size 0 and no
+    // time when the placed file cannot be looked at. The content type is
+    // ignored: the folder stores bytes only.
+    std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
+                                                      const QString& contentType,
+                                                      std::stop_token stop) override;
+
+    // Unlinks the regular file (or other non-folder) under `key`; nothing
+    // there counts as removed. A folder under the key is never deleted:
+    // "Could not delete <key>: it is a folder".
+    void remove(const QString& key, std::stop_token stop) override;
+
+    // The path of `key` inside the root. Throws "Invalid sync key: <key>" for
+    // an empty key, one starting with "/", one with an empty, ".", ".." or
+    // hidden component, and one whose components that exist on disk include
+    // a symbolic link.
+    QString fileURL(const QString& key) const;
+
+    // Put a copy of the file at `from` (atomicCopy), or that file itself
+    // (atomicMove; the source is gone afterwards), at the path `to`: missing
+    // folders are created, the bytes go to ".gl-tmp-<UUID>-<name>" beside
+    // `to` (a move on one file system renames the source directly), are
+    // flushed to disk, one rename replaces any existing file, and the folder
+    // is flushed. Only a regular file is taken. On failure `to` is unchanged,
+    // no temporary file is left, and JournalError::sync says "Could not copy
+    // <name>: <reason>" or "Could not move <name> into place (errno N)"
+    // (<name> is the last component of `to`). Callable from any thread.
+    static void atomicCopy(const QString& from, const QString& to,
+                           const FileSystemCalls& calls = FileSystemCalls::posix());
+    static void atomicMove(const QString& from, const QString& to,
+                           const FileSystemCalls& calls = FileSystemCalls::posix());
+
+private:
+    QString m_root;
+    const FileSystemCalls* m_calls;
+};
+
+} // namespace jg

@@ -1,0 +1,299 @@
+#include "JournalCore/Sync/SyncEngine.h"
+
+#include "JournalCore/Entries/EntryID.h"
+#include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Library/AttachmentImage.h"
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/Log.h"
+#include "JournalCore/Sync/SyncRunScratch.h"
+
+#include <algorithm>
+#include <QSet>
+
+namespace jg {
+
+namespace {
+
+// When a run writes the state file before its end: once at least
+// stateBatchSize entries were visited since the last attempt and a record
+// changed meanwhile. Unchanged entries count towards the batch, so the first
+// change after a long quiet stretch is saved at once; a failed save keeps
+// the changes unsaved for the next attempt a batch later.
+class SaveCadence {
+public:
+    // After each entry; `save` writes the state and answers whether it worked.
+    void afterEntry(bool changed, const std::function<bool()>& save)
+    {
+        const int count = m_sinceSave + 1;
+        if (!changed && !m_dirty) {
+            m_sinceSave = count;
+            return;
+        }
+        if (count >= SyncEngine::stateBatchSize) {
+            m_dirty = !save();
+            m_sinceSave = 0;
+        } else {
+            m_dirty = true;
+            m_sinceSave = count;
+        }
+    }
+
+    // A record changed since the last save that worked.
+    bool dirty() const { return m_dirty; }
+
+private:
+    int m_sinceSave = 0;
+    bool m_dirty = false;
+};
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const JournalError& journal) {
+        return journal.kind() == JournalError::Kind::cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<SyncedRecord> recordOf(const SyncState& state, const QString& id)
+{
+    const auto it = state.entries.constFind(id);
+    return it == state.entries.cend() ? std::nullopt : std::optional(*it);
+}
+
+// Every id of either side once, oldest first: valid ids begin with their
+// creation time, and plain code-unit order is byte order for their ASCII.
+QStringList unionOfIDs(const SyncEngine::RemoteGrouping& remote, const QHash<QString, Entry>& local)
+{
+    QSet<QString> ids(local.keyBegin(), local.keyEnd());
+    for (auto it = remote.keyBegin(); it != remote.keyEnd(); ++it) {
+        ids.insert(*it);
+    }
+    QStringList sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+} // namespace
+
+class SyncEngine::RunningFlag {
+public:
+    explicit RunningFlag(SyncEngine& engine) : m_engine(engine)
+    {
+        const std::lock_guard guard(m_engine.m_lock);
+        if (m_engine.m_running) {
+            throw JournalError::sync(QStringLiteral("A sync is already running"));
+        }
+        m_engine.m_running = true;
+    }
+
+    ~RunningFlag()
+    {
+        const std::lock_guard guard(m_engine.m_lock);
+        m_engine.m_running = false;
+    }
+
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    SyncEngine& m_engine;
+};
+
+SyncEngine::SyncEngine(std::shared_ptr<EntryStore> store, std::shared_ptr<SyncProvider> provider,
+                       std::optional<QString> stateURL, std::optional<QString> targetID, Clock clock,
+                       const FileSystemCalls* fileSystem)
+    : m_store(std::move(store)), m_provider(std::move(provider)), m_targetID(std::move(targetID)),
+      m_clock(std::move(clock)), m_fileSystem(fileSystem ? fileSystem : &FileSystemCalls::posix()),
+      m_writeGating(dynamic_cast<SyncWriteGating*>(m_provider.get()))
+{
+    m_stateURL = stateURL ? *stateURL : m_store->rootURL() + u'/' + stateFileName;
+    if (!m_clock) {
+        m_clock = [] {
+            return QDateTime::currentDateTimeUtc();
+        };
+    }
+    m_syncEntry = [this](const std::optional<Entry>& local, EntryPass& pass, SyncState& state,
+                         SyncReport& report) {
+        syncEntry(local, pass, state, report);
+    };
+}
+
+SyncEngine::~SyncEngine() = default;
+
+SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token stop)
+{
+    const RunningFlag running(*this);
+    SyncRunScratch::sweepStale();
+
+    const RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
+    QHash<QString, Entry> local;
+    for (const Entry& entry : m_store->listAll(true)) {
+        if (!local.contains(entry.id)) {
+            local.insert(entry.id, entry);
+        }
+    }
+    SyncState state = loadState();
+    SyncReport report;
+    const QStringList ids = unionOfIDs(remote, local);
+    // Declared after the running flag, so the folder is gone before the flag
+    // is given back, whichever way the run ends.
+    SyncRunScratch scratch;
+    const qsizetype total = ids.size();
+    if (progress) {
+        progress(SyncProgress{0, total, std::nullopt});
+    }
+
+    SaveCadence cadence;
+    const auto save = [&] {
+        return saveState(state, report);
+    };
+    for (qsizetype index = 0; index < total; ++index) {
+        const QString& id = ids.at(index);
+        if (stop.stop_requested()) {
+            if (cadence.dirty()) {
+                save();
+            }
+            throw JournalError::cancelled();
+        }
+        const auto localEntry = local.constFind(id);
+        const bool localExisted = localEntry != local.cend();
+        EntryPass pass(id, scratch, remote.value(id), localExisted, stop);
+        const std::optional<SyncedRecord> before = recordOf(state, id);
+        try {
+            m_syncEntry(localExisted ? std::optional(*localEntry) : std::nullopt, pass, state, report);
+            if (pass.skippedWrites) {
+                ++report.pending;
+            }
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (isCancellation(error)) {
+                pass.cleanUp();
+                if (cadence.dirty() || recordOf(state, id) != before) {
+                    save();
+                }
+                throw JournalError::cancelled();
+            }
+            bool refused = false;
+            try {
+                std::rethrow_exception(error);
+            } catch (const WritesPaused&) {
+                refused = true;
+            } catch (...) {
+                refused = m_writeGating && m_writeGating->isWriteRefusal(error);
+            }
+            if (refused) {
+                ++report.pending;
+            } else {
+                report.errors.append(id + QStringLiteral(": ") + JournalError::userText(error));
+            }
+        }
+        pass.cleanUp();
+        cadence.afterEntry(recordOf(state, id) != before, save);
+        if (progress) {
+            progress(SyncProgress{index + 1, total, id});
+        }
+    }
+
+    state.lastSyncAt = m_clock();
+    save();
+    return report;
+}
+
+SyncState SyncEngine::loadState() const
+{
+    std::optional<SyncState> read;
+    try {
+        read =
+            DurableFile::readRecoveringBackup<SyncState>(m_stateURL, &SyncState::decode, {}, *m_fileSystem);
+    } catch (const JournalError& error) {
+        // A file that exists but cannot be read now: the run goes on as if
+        // it had no memory, which costs comparisons, never entries.
+        log(QStringLiteral("sync: could not read the sync state: ") + error.errorDescription());
+    }
+    if (!read || (m_targetID && read->targetID && *read->targetID != *m_targetID)) {
+        SyncState fresh;
+        fresh.targetID = m_targetID;
+        return fresh;
+    }
+    if (m_targetID) {
+        read->targetID = m_targetID;
+    }
+    return *read;
+}
+
+bool SyncEngine::saveState(const SyncState& state, SyncReport& report) const
+{
+    try {
+        DurableFile::write(state.encoded(), m_stateURL, true, *m_fileSystem);
+        return true;
+    } catch (...) {
+        const QString text = JournalError::userText(std::current_exception());
+        log(QStringLiteral("sync: could not save the sync state: ") + text);
+        report.errors.append(QStringLiteral("sync-state: ") + text);
+        return false;
+    }
+}
+
+void SyncEngine::syncEntry(const std::optional<Entry>&, EntryPass&, SyncState&, SyncReport&)
+{
+    // The decision between upload, download, conflict and tombstone is not
+    // made yet: every entry needs nothing and keeps its record.
+}
+
+SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObject>& listing)
+{
+    static const QString entriesFolder = QString(remotePrefix).chopped(1);
+    static const QString attachmentsFolder = EntryStore::attachmentsFolderName;
+    RemoteGrouping grouping;
+    for (const RemoteObject& object : listing) {
+        // Empty parts are kept, so a doubled or trailing "/" shows as one.
+        const QStringList parts = object.key.split(u'/');
+        if ((parts.size() != 4 && parts.size() != 5) || parts.at(0) != entriesFolder) {
+            continue;
+        }
+        const QString& id = parts.at(2);
+        if (!EntryID::isValid(id) || parts.at(1) != EntryID::yearFolder(id)) {
+            continue;
+        }
+        QString name;
+        if (parts.size() == 4) {
+            name = parts.at(3);
+            if (name.isEmpty() || name == u"." || name == u"..") {
+                continue;
+            }
+        } else {
+            if (parts.at(3) != attachmentsFolder || !AttachmentName::isValid(parts.at(4))) {
+                continue;
+            }
+            name = attachmentsFolder + u'/' + parts.at(4);
+        }
+        grouping[id].insert(name, object);
+    }
+    return grouping;
+}
+
+bool SyncEngine::shouldSyncOnActivation(const QDateTime& now, const std::optional<QDateTime>& lastSyncAt,
+                                        bool isSyncing, bool configured, bool enabled, double minimumInterval)
+{
+    if (!enabled || !configured || isSyncing) {
+        return false;
+    }
+    if (!lastSyncAt) {
+        return true;
+    }
+    const double elapsed = static_cast<double>(lastSyncAt->msecsTo(now)) / 1000.0;
+    // A last sync in the future means the clock was set back: sync now
+    // rather than wait for the clock to catch up.
+    return elapsed > minimumInterval || elapsed < 0;
+}
+
+QString SyncEngine::remoteKey(const QString& entryID, const QString& name)
+{
+    return remotePrefix + EntryID::yearFolder(entryID) + u'/' + entryID + u'/' + name;
+}
+
+} // namespace jg

@@ -1,0 +1,166 @@
+// The sync engine's per-entry groundwork: versions and their comparison, the
+// entry pass and its scratch folder, fetching the remote entry, adopting a
+// remote deletion, and writing records.
+
+#include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Sync/SyncEngine.h"
+#include "JournalCore/Sync/SyncRunScratch.h"
+#include "JournalCore/Sync/SyncTime.h"
+
+#include <QFile>
+
+namespace jg {
+
+// MARK: - Versions
+
+SyncEngine::Version SyncEngine::Version::of(const Entry& entry)
+{
+    return {entry.revision, entry.updatedAt, entry.deleted};
+}
+
+std::optional<SyncEngine::Version> SyncEngine::Version::of(const SyncedRecord& record)
+{
+    if (!record.deleted) {
+        return std::nullopt;
+    }
+    return Version{record.revision, record.updatedAt, *record.deleted};
+}
+
+bool SyncEngine::changed(const Version& side, const SyncedRecord* record)
+{
+    return !record || side.revision != record->revision || !SyncTime::same(side.updatedAt, record->updatedAt);
+}
+
+bool SyncEngine::wins(const Version& local, const Version& remote)
+{
+    if (SyncTime::same(local.updatedAt, remote.updatedAt)) {
+        return local.revision >= remote.revision;
+    }
+    return local.updatedAt > remote.updatedAt;
+}
+
+bool SyncEngine::identical(const Version& first, const Version& second)
+{
+    return first.revision == second.revision && SyncTime::same(first.updatedAt, second.updatedAt);
+}
+
+// MARK: - Entry pass
+
+SyncEngine::EntryPass::EntryPass(QString id, SyncRunScratch& runScratch, RemoteFiles remoteFiles,
+                                 bool localExisted, std::stop_token stop)
+    : id(std::move(id)), remoteFiles(std::move(remoteFiles)), localExisted(localExisted),
+      stop(std::move(stop)), m_runScratch(&runScratch)
+{
+    const auto listed = this->remoteFiles.constFind(EntryStore::entryFileName);
+    if (listed != this->remoteFiles.cend()) {
+        remoteJSON = *listed;
+    }
+}
+
+QString SyncEngine::EntryPass::scratch()
+{
+    const QString folder = m_runScratch->entryFolder(id);
+    m_scratchCreated = true;
+    return folder;
+}
+
+void SyncEngine::EntryPass::cleanUp()
+{
+    if (m_scratchCreated) {
+        m_runScratch->removeEntryFolder(id);
+        m_scratchCreated = false;
+    }
+}
+
+const SyncEngine::RemoteFiles& SyncEngine::EntryPass::remoteAttachments() const
+{
+    if (!m_remoteAttachments) {
+        static const QString prefix = QString(EntryStore::attachmentsFolderName) + u'/';
+        RemoteFiles attachments;
+        for (auto it = remoteFiles.cbegin(); it != remoteFiles.cend(); ++it) {
+            if (it.key().startsWith(prefix)) {
+                attachments.insert(it.key().mid(prefix.size()), it.value());
+            }
+        }
+        m_remoteAttachments = std::move(attachments);
+    }
+    return *m_remoteAttachments;
+}
+
+bool SyncEngine::EntryPass::remoteHasAudio() const
+{
+    // Whatever name the entry's audio record carries, the target's copy is
+    // looked for under the name every recording gets.
+    return remoteFiles.contains(EntryStore::defaultAudioFileName);
+}
+
+// MARK: - Remote entry
+
+Entry SyncEngine::remoteEntry(EntryPass& pass)
+{
+    if (pass.remoteEntry) {
+        return *pass.remoteEntry;
+    }
+    const QString destination = pass.scratch() + u'/' + EntryStore::entryFileName;
+    m_provider->download(remoteKey(pass.id, EntryStore::entryFileName), destination, pass.stop);
+    QFile file(destination);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw JournalError::storage(QStringLiteral("Could not read the downloaded entry.json: ") +
+                                    file.errorString());
+    }
+    const Entry entry = JSONCoding::decode<Entry>(file.readAll());
+    if (entry.id != pass.id) {
+        throw JournalError::sync(QStringLiteral("Remote entry.json id mismatch (") + entry.id + u')');
+    }
+    pass.remoteEntry = entry;
+    pass.remoteVersion = Version::of(entry);
+    return entry;
+}
+
+// MARK: - Adopting a remote deletion
+
+Entry SyncEngine::adoptRemoteVersion(const Entry& local, const Version& remote)
+{
+    Entry tombstone = local;
+    tombstone.deleted = true;
+    tombstone.audio.reset();
+    tombstone.attachments.clear();
+    tombstone.revision = remote.revision;
+    tombstone.updatedAt = remote.updatedAt;
+    // The record first, so that a failure below leaves a tombstone whose
+    // photos the next run removes, never photos of a live entry lost.
+    const Entry stored = m_store->save(tombstone);
+    m_store->removeAttachmentFiles(local.id);
+    return stored;
+}
+
+// MARK: - Records
+
+void SyncEngine::setRecord(const Version& version, bool audioUploaded, const EntryPass& pass,
+                           SyncState& state)
+{
+    SyncedRecord record;
+    record.revision = version.revision;
+    record.updatedAt = version.updatedAt;
+    record.deleted = version.deleted;
+    record.audioUploaded = audioUploaded;
+    if (pass.remoteJSON) {
+        record.remoteETag = pass.remoteJSON->etag;
+        record.remoteSize = pass.remoteJSON->byteSize;
+        record.remoteModifiedAt = pass.remoteJSON->modifiedAt;
+    }
+    const auto previous = state.entries.constFind(pass.id);
+    if (previous != state.entries.cend()) {
+        record.firstSeen = previous->firstSeen;
+    } else {
+        record.firstSeen = pass.localExisted ? SyncedRecord::firstSeenLocal : SyncedRecord::firstSeenRemote;
+    }
+    if (!version.deleted) {
+        record.attachmentsUploaded = pass.attachmentsPresent;
+    }
+    state.entries.insert(pass.id, record);
+}
+
+} // namespace jg

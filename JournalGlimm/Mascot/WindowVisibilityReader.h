@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+class QWindow;
+
+namespace jg {
+
+// Whether the window that shows a widget can currently be seen, for views
+// that stop their frame clock while it cannot.
+//
+// A window counts as visible while it is neither hidden nor minimised and
+// the platform has it exposed (or is about to: a window just shown or
+// restored counts as visible until its first exposure says otherwise, so
+// showing it does not flicker through "hidden"). Whether other windows cover
+// it entirely is
+// not observable on X11 (the compositor keeps it to itself) nor on Wayland
+// (by design), so a covered window still counts as visible; Wayland
+// compositors do stop exposing windows they do not show, which then counts.
+//
+// isVisible starts true and changes only when the watched window reports a
+// different value: on a change of its visibility, window state or exposure,
+// and once (queued) after the widget first joins a window or moves to another
+// one. While the widget has no window nothing is reported and the last value
+// stays. GUI thread only.
+class WindowVisibilityReader : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isVisible READ isVisible NOTIFY isVisibleChanged)
+
+public:
+    // Watches the window of `probe`, which becomes the reader's parent.
+    explicit WindowVisibilityReader(QWidget* probe);
+    ~WindowVisibilityReader() override;
+
+    bool isVisible() const { return m_visible; }
+
+signals:
+    void isVisibleChanged(bool visible);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow(QWindow* window);
+    void visibilityChanged();
+    void report();
+
+    QWidget* m_probe;
+    QPointer<QWindow> m_window;
+    QList<QMetaObject::Connection> m_connections;
+    // The window was shown or restored and has not been exposed since.
+    bool m_awaitsExposure = false;
+    bool m_visible = true;
+};
+
+} // namespace jg

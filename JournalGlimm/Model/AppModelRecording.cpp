@@ -1,0 +1,333 @@
+// Recording control: starting, pausing, stopping and discarding a voice
+// recording, saving a finished one as a new entry, and keeping the floating
+// recording panel and the record area's short texts in step with the
+// recorder.
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/Log.h"
+#include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/L10n/HumanError.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Panels/RecordingHUDHost.h"
+#include "JournalGlimm/Recording/LibraryImport.h"
+#include "JournalGlimm/Shell/ErrorDescription.h"
+#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/NetworkWarmup.h"
+#include "Platform/Notifications/DoneNotifier.h"
+
+#include <exception>
+#include <QCoroFuture>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtConcurrent>
+
+namespace jg {
+
+namespace {
+
+// Shorter recordings are taken for a slip of the finger.
+constexpr double minimumSavedSeconds = 1.5;
+// Up to this much is thrown away without asking.
+constexpr double discardWithoutAskingSeconds = 10;
+constexpr double hintSeconds = 3;
+
+struct ImportOutcome {
+    std::optional<Entry> entry;
+    std::exception_ptr failure;
+};
+
+// States 2 hours even when the limit was changed for a test run.
+QString lengthLimitNotice()
+{
+    return L10n::string(QStringLiteral("The recording reached 2 hours, so it was stopped and saved."));
+}
+
+// The root of an endpoint's host, where a warm-up opens its connection.
+QUrl hostRoot(const QUrl& endpoint)
+{
+    QUrl root = endpoint.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    root.setPath(QStringLiteral("/"));
+    return root;
+}
+
+} // namespace
+
+// MARK: - Start and stop
+
+QCoro::Task<> AppModel::toggleRecording()
+{
+    switch (m_recorder->state()) {
+    case VoiceRecorder::State::recording:
+    case VoiceRecorder::State::paused:
+        co_await stopRecording(StopReason::user);
+        break;
+    case VoiceRecorder::State::idle:
+        co_await startRecording();
+        break;
+    case VoiceRecorder::State::finishing:
+        // A save is under way: the press is ignored.
+        break;
+    }
+}
+
+QCoro::Task<> AppModel::startRecording()
+{
+    setRecordingError(std::nullopt);
+    setRecordingNotice(std::nullopt);
+    setSelectedID(std::nullopt);
+    const QString unavailable = L10n::string(QStringLiteral("The journal folder is not available."));
+    if (!m_store) {
+        setRecordingError(m_libraryError.value_or(unavailable));
+        co_return;
+    }
+    // The desktop asks no question for the microphone: there is nothing to
+    // wait for.
+    if (!microphoneAccess()) {
+        setMicDenied(true);
+        co_return;
+    }
+    setMicDenied(false);
+    m_player->pause();
+    try {
+        m_recorder->start(m_store->recoveryFolderURL());
+    } catch (...) {
+        setRecordingError(HumanError::describe(std::current_exception()));
+        co_return;
+    }
+    warmNetwork();
+}
+
+QCoro::Task<> AppModel::stopRecording(StopReason reason)
+{
+    if (m_recorder->isDemo()) {
+        m_recorder->stopDemo();
+        if (reason == StopReason::lengthLimit) {
+            setRecordingNotice(lengthLimitNotice());
+        }
+        co_return;
+    }
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store || !m_recorder->isActive()) {
+        co_return;
+    }
+    if (reason != StopReason::quitting && m_recorder->elapsed() < minimumSavedSeconds) {
+        m_recorder->discard();
+        showTransientHint(L10n::string(QStringLiteral("Too short, nothing saved")));
+        co_return;
+    }
+
+    const QPointer<AppModel> self(this);
+    std::optional<VoiceRecorder::StoppedRecording> stopped;
+    std::exception_ptr failure;
+    QCoro::Task<VoiceRecorder::StoppedRecording> stopping = m_recorder->stop();
+    try {
+        stopped = co_await stopping;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        // The segments and the marker stay in the recovery folder.
+        reportStopFailure(failure);
+        co_return;
+    }
+
+    // The import moves the file, digests it and writes the entry durably:
+    // work for a worker, not the window's thread. When it fails, the
+    // exported file and its marker stay for the next recovery pass.
+    // The failure comes back as it was thrown: QtConcurrent would wrap it.
+    // A named future: g++ 12 destroys the captures of a lambda made inside a
+    // co_await expression twice.
+    const std::optional<QString> client = EntryStore::defaultClient();
+    QFuture<ImportOutcome> importing = QtConcurrent::run([store, recording = *stopped, client] {
+        ImportOutcome outcome;
+        try {
+            outcome.entry = LibraryImport::importAudio(*store, recording.url, recording.createdAt,
+                                                       recording.duration, true, client);
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    });
+    const ImportOutcome imported = co_await importing;
+    if (!self) {
+        co_return;
+    }
+    if (imported.failure) {
+        reportStopFailure(imported.failure);
+        co_return;
+    }
+    const std::optional<Entry>& entry = imported.entry;
+    m_recorder->finish(stopped->id, store->recoveryFolderURL());
+    if (m_store != store) {
+        // Another library was opened meanwhile: the entry waits in its own
+        // library, whose next opening resumes it.
+        co_return;
+    }
+    reloadEntries();
+
+    switch (reason) {
+    case StopReason::user:
+        setSelectedID(entry->id);
+        break;
+    case StopReason::lengthLimit:
+        setSelectedID(std::nullopt);
+        setRecordingNotice(lengthLimitNotice());
+        break;
+    case StopReason::quitting:
+        // Taken up when pending work resumes at a later launch.
+        co_return;
+    }
+    DoneNotifier::prepare();
+    process(entry->id);
+}
+
+void AppModel::reportStopFailure(const std::exception_ptr& failure)
+{
+    setRecordingError(HumanError::describe(failure));
+    log(QStringLiteral("stop failed: ") + ErrorDescription::of(failure));
+}
+
+// The connections to the services are open by the time the recording is
+// sent. Through the model's endpoints, so a test run reaches only its fakes.
+void AppModel::warmNetwork()
+{
+    NetworkWarmup::warm(ProviderSession::shared(), {hostRoot(m_speechEndpoint), hostRoot(m_chatEndpoint)},
+                        m_clock->now());
+}
+
+// MARK: - Pause and discard
+
+void AppModel::togglePause()
+{
+    switch (m_recorder->state()) {
+    case VoiceRecorder::State::paused:
+        m_recorder->resume();
+        break;
+    case VoiceRecorder::State::recording:
+        m_recorder->pause();
+        break;
+    case VoiceRecorder::State::idle:
+    case VoiceRecorder::State::finishing:
+        break;
+    }
+}
+
+void AppModel::discardRecording()
+{
+    if (!m_recorder->isActive()) {
+        return;
+    }
+    setHudConfirmingDiscard(false);
+    m_recorder->discard();
+    showTransientHint(L10n::string(QStringLiteral("Recording discarded, nothing saved")));
+}
+
+void AppModel::requestDiscardRecording()
+{
+    if (!m_recorder->isActive()) {
+        return;
+    }
+    if (m_recorder->elapsed() <= discardWithoutAskingSeconds) {
+        discardRecording();
+        return;
+    }
+    if (RecordingHUDHost::shared().isOpen()) {
+        // The panel asks with its own confirmation.
+        setHudConfirmingDiscard(true);
+        return;
+    }
+    const bool onMainWindow = m_mainWindow && isMainWindowVisible();
+    if (onMainWindow) {
+        showMainWindow();
+    }
+    auto* alert = new QMessageBox(onMainWindow ? m_mainWindow.data() : nullptr);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setText(L10n::string(QStringLiteral("Discard this recording?")));
+    alert->setInformativeText(L10n::string(QStringLiteral("Nothing is saved.")));
+    QPushButton* discard =
+        alert->addButton(L10n::string(QStringLiteral("Discard")), QMessageBox::DestructiveRole);
+    QPushButton* cancel = alert->addButton(L10n::string(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    alert->setEscapeButton(cancel);
+    connect(alert, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton* clicked) {
+        if (clicked == discard) {
+            discardRecording();
+        }
+    });
+    if (onMainWindow) {
+        alert->open();
+        return;
+    }
+    // Nothing of the application is in view: the question comes to the front
+    // on its own and holds every window until it is answered.
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->show();
+    alert->raise();
+    alert->activateWindow();
+}
+
+// MARK: - Hints
+
+void AppModel::showTransientHint(const QString& text)
+{
+    setTransientHint(text);
+    // A newer hint restarts the clearing, so it gets its full time and an
+    // older clearing never takes it away.
+    runAfter(&AppModel::m_transientHintTask, hintSeconds, [this] { setTransientHint(std::nullopt); });
+}
+
+// MARK: - The floating panel
+
+void AppModel::recorderStateChanged()
+{
+    const VoiceRecorder::State state = m_recorder->state();
+    if (state != VoiceRecorder::State::recording && state != VoiceRecorder::State::paused) {
+        setHudConfirmingDiscard(false);
+        RecordingHUDHost::shared().hide();
+        m_lastRecorderState = state;
+        return;
+    }
+    // Only a recording that has just begun brings the panel; a change
+    // between recording and paused leaves it as the user left it.
+    if (m_lastRecorderState == VoiceRecorder::State::idle) {
+        refreshRecordingHUD();
+    }
+    m_lastRecorderState = state;
+}
+
+void AppModel::refreshRecordingHUD()
+{
+    RecordingHUDHost& hud = RecordingHUDHost::shared();
+    if (!m_recorder->isActive()) {
+        hud.hide();
+        return;
+    }
+    // The main window's own recording bar is in view.
+    if (m_mainWindow && m_mainWindow->isActiveWindow() && m_mainWindow->isVisible() &&
+        !m_mainWindow->isMinimized()) {
+        hud.hide();
+        return;
+    }
+    // A main window in view but not active keeps the panel as it is.
+    if (!isMainWindowVisible() && !hud.isOpen()) {
+        hud.show(*this);
+    }
+}
+
+void AppModel::openHomeFromHUD()
+{
+    setHudConfirmingDiscard(false);
+    goHome();
+    showMainWindow();
+}
+
+void AppModel::goHome()
+{
+    setSelectedID(std::nullopt);
+    setShowingCalendar(false);
+}
+
+} // namespace jg

@@ -1,0 +1,34 @@
+#include "JournalGlimm/Panels/RecordingHUDHost.h"
+
+namespace jg {
+
+namespace {
+
+class NoRecordingHUD final : public RecordingHUDHost {
+public:
+    void show(AppModel&) override {}
+    void hide() override {}
+    bool isOpen() const override { return false; }
+};
+
+std::shared_ptr<RecordingHUDHost>& installed()
+{
+    static std::shared_ptr<RecordingHUDHost> host;
+    return host;
+}
+
+} // namespace
+
+RecordingHUDHost& RecordingHUDHost::shared()
+{
+    static NoRecordingHUD none;
+    const std::shared_ptr<RecordingHUDHost>& host = installed();
+    return host ? *host : none;
+}
+
+void RecordingHUDHost::install(std::shared_ptr<RecordingHUDHost> host)
+{
+    installed() = std::move(host);
+}
+
+} // namespace jg

@@ -1,0 +1,185 @@
+#include "JournalCore/Import/ImportFiles.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace jg {
+
+namespace {
+
+const QSet<QString> json{QStringLiteral("json")};
+
+// A temporary folder and the means to lay out a hostile export in it.
+class ExportTree {
+public:
+    ExportTree() { EXPECT_TRUE(m_folder.isValid()); }
+
+    // The folder with its own links resolved, as results name it.
+    QString path(const QString& relative = {}) const
+    {
+        const QString base = QFileInfo(m_folder.path()).canonicalFilePath();
+        return relative.isEmpty() ? base : base + u'/' + relative;
+    }
+
+    void file(const QString& relative) const
+    {
+        QDir().mkpath(QFileInfo(path(relative)).path());
+        QFile made(path(relative));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly)) << relative.toStdString();
+        made.write("x");
+    }
+    void folder(const QString& relative) const { ASSERT_TRUE(QDir().mkpath(path(relative))); }
+    void link(const QString& relative, const QString& target) const
+    {
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path(relative)).constData()),
+            0);
+    }
+    void fifo(const QString& relative) const
+    {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path(relative)).constData(), 0600), 0);
+    }
+    void socket(const QString& relative) const
+    {
+        const QByteArray name = QFile::encodeName(path(relative));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(size_t(name.size()), sizeof(address.sun_path));
+        std::copy(name.begin(), name.end(), address.sun_path);
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(descriptor, 0);
+        EXPECT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(descriptor);
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+QStringList relativeTo(const QString& root, const QStringList& paths)
+{
+    QStringList relative;
+    for (const QString& path : paths) {
+        relative.append(path.startsWith(root + u'/') ? path.sliced(root.size() + 1) : "<outside> " + path);
+    }
+    return relative;
+}
+
+TEST(ImportFilesTest, FindWalksVisibleFilesToTheDepthInCanonicalScalarOrder)
+{
+    const ExportTree tree;
+    const QString nfd = QString::fromUtf16(u"e\u0301.json");
+    const QString fullwidthTilde = QString::fromUtf16(u"\uFF5E.json");
+    const QString grinning = QString::fromUtf16(u"\U0001F600.json");
+    for (const QString& name :
+         {QStringLiteral("B.json"), QStringLiteral("a.json"), QStringLiteral("X.JSON"),
+          QStringLiteral("b.json"), QStringLiteral("f.json"), nfd, fullwidthTilde, grinning,
+          QStringLiteral("a/z.json"), QStringLiteral("a/b/x.json"), QStringLiteral("a/b/c/x.json"),
+          QStringLiteral(".x.json"), QStringLiteral(".hidden/y.json"), QStringLiteral("__MACOSX/m.json"),
+          QStringLiteral("a/__MACOSX/m.json"), QStringLiteral("notes.txt"), QStringLiteral("json")}) {
+        tree.file(name);
+    }
+    tree.link(QStringLiteral("link.json"), tree.path(QStringLiteral("a.json")));
+    tree.link(QStringLiteral("linked"), tree.path(QStringLiteral("a")));
+
+    EXPECT_EQ(relativeTo(tree.path(), ImportFiles::find(tree.path(), json, 3)),
+              (QStringList{"B.json", "X.JSON", "a.json", "a/b/x.json", "a/z.json", "b.json", "f.json", nfd,
+                           fullwidthTilde, grinning}));
+    // A file without a dot has the empty extension.
+    EXPECT_EQ(relativeTo(tree.path(), ImportFiles::find(tree.path(), {QString()}, 3)), QStringList{"json"});
+    EXPECT_EQ(relativeTo(tree.path(), ImportFiles::find(tree.path(), {QStringLiteral("txt")}, 1)),
+              QStringList{"notes.txt"});
+    EXPECT_EQ(ImportFiles::find(tree.path(), json, 1).size(), 8);
+    EXPECT_EQ(ImportFiles::find(tree.path(), json, 0).size(), 8);
+    EXPECT_TRUE(ImportFiles::find(tree.path(), {}, 3).isEmpty());
+}
+
+TEST(ImportFilesTest, FindResultsLieUnderTheNormalisedRoot)
+{
+    const ExportTree tree;
+    tree.file(QStringLiteral("export/one.json"));
+    tree.link(QStringLiteral("chosen"), tree.path(QStringLiteral("export")));
+    const QStringList expected{tree.path(QStringLiteral("export/one.json"))};
+    EXPECT_EQ(ImportFiles::find(tree.path(QStringLiteral("chosen/")), json, 3), expected);
+    EXPECT_EQ(ImportFiles::find(tree.path(QStringLiteral("export/../export")), json, 3), expected);
+    EXPECT_TRUE(ImportFiles::find(tree.path(QStringLiteral("missing")), json, 3).isEmpty());
+    EXPECT_TRUE(ImportFiles::find(tree.path(QStringLiteral("export/one.json")), json, 3).isEmpty());
+}
+
+TEST(ImportFilesTest, FindNeitherFollowsNorOpensWhatAHostileExportHolds)
+{
+    const ExportTree tree;
+    tree.file(QStringLiteral("export/kept.json"));
+    tree.link(QStringLiteral("export/loop.json"), tree.path(QStringLiteral("export/loop.json")));
+    tree.link(QStringLiteral("export/ping"), tree.path(QStringLiteral("export/pong")));
+    tree.link(QStringLiteral("export/pong"), tree.path(QStringLiteral("export/ping")));
+    tree.link(QStringLiteral("export/everything"), QStringLiteral("/"));
+    tree.link(QStringLiteral("export/parent"), QStringLiteral(".."));
+    tree.file(QStringLiteral("outside.json"));
+    // Reading a FIFO blocks until a writer comes; a socket cannot be read as a file.
+    tree.fifo(QStringLiteral("export/pipe.json"));
+    tree.socket(QStringLiteral("export/sock.json"));
+    // A name that is not UTF-8 cannot be named by any path of ours.
+    const QByteArray invalidName = QFile::encodeName(tree.path(QStringLiteral("export/"))) + "\xff\xfe.json";
+    const int descriptor = ::open(invalidName.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(descriptor, 0);
+    ::close(descriptor);
+
+    EXPECT_EQ(ImportFiles::find(tree.path(QStringLiteral("export")), json, 64),
+              QStringList{tree.path(QStringLiteral("export/kept.json"))});
+}
+
+TEST(ImportFilesTest, ContainedAcceptsOnlyRegularFilesInsideTheRoot)
+{
+    const ExportTree tree;
+    tree.file(QStringLiteral("root/photo.jpg"));
+    tree.folder(QStringLiteral("root/sub"));
+    tree.file(QStringLiteral("outside.jpg"));
+    tree.file(QStringLiteral("root2/photo.jpg"));
+    tree.link(QStringLiteral("root/alias.jpg"), QStringLiteral("photo.jpg"));
+    tree.link(QStringLiteral("root/out.jpg"), QStringLiteral("../outside.jpg"));
+    tree.link(QStringLiteral("root/null.jpg"), QStringLiteral("/dev/null"));
+    tree.fifo(QStringLiteral("root/pipe.jpg"));
+    tree.socket(QStringLiteral("root/sock.jpg"));
+
+    const QString photo = tree.path(QStringLiteral("root/photo.jpg"));
+    const struct {
+        const char* candidate;
+        std::optional<QString> result;
+    } cases[] = {
+        {"root/sub/../photo.jpg", photo},
+        {"root/photo.jpg", photo},
+        {"root/alias.jpg", photo},
+        {"root/../outside.jpg", std::nullopt},
+        {"outside.jpg", std::nullopt},
+        {"root2/photo.jpg", std::nullopt},
+        {"root", std::nullopt},
+        {"root/sub", std::nullopt},
+        {"root/missing.jpg", std::nullopt},
+        {"root/out.jpg", std::nullopt},
+        {"root/null.jpg", std::nullopt},
+        {"root/pipe.jpg", std::nullopt},
+        {"root/sock.jpg", std::nullopt},
+    };
+    for (const QString& root : {tree.path(QStringLiteral("root")), tree.path(QStringLiteral("root/"))}) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(ImportFiles::contained(tree.path(QString::fromUtf8(c.candidate)), root), c.result)
+                << c.candidate << " in " << root.toStdString();
+        }
+    }
+    EXPECT_EQ(
+        ImportFiles::contained(photo + QChar(u'\0') + QStringLiteral("x"), tree.path(QStringLiteral("root"))),
+        std::nullopt);
+}
+
+} // namespace
+
+} // namespace jg

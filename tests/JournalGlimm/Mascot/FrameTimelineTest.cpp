@@ -1,0 +1,98 @@
+#include "JournalGlimm/Mascot/FrameTimeline.h"
+
+#include "support/FakeClock.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+#include <QWidget>
+
+namespace jg {
+
+namespace {
+
+constexpr int patience = 10000; // ms, for a loaded machine
+
+struct ShownHost {
+    QWidget window;
+    test::FakeClock* clock;
+    FrameTimeline* timeline;
+
+    ShownHost()
+    {
+        auto shared = std::make_shared<test::FakeClock>();
+        clock = shared.get();
+        timeline = new FrameTimeline(&window, shared);
+        window.resize(40, 40);
+        window.show();
+    }
+};
+
+} // namespace
+
+TEST(FrameScheduleTest, StepsAreTheIntervalExceptPausedOrRaisedToOneSecondInLowFrequencyMode)
+{
+    struct Case {
+        FrameSchedule schedule;
+        TimelineMode mode;
+        std::optional<double> step;
+    };
+    const Case cases[] = {
+        {{0.05, false}, TimelineMode::normal, 0.05},
+        {{1.0 / 12, false}, TimelineMode::normal, 1.0 / 12},
+        {{0.05, false}, TimelineMode::lowFrequency, 1},
+        {{1, false}, TimelineMode::lowFrequency, 1},
+        {{2, false}, TimelineMode::lowFrequency, 2},
+        {{1.0 / 30, true}, TimelineMode::normal, std::nullopt},
+        {{2, true}, TimelineMode::lowFrequency, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.schedule.step(c.mode), c.step) << c.schedule.interval << " " << c.schedule.paused;
+    }
+    EXPECT_FALSE(FrameTimeline::followsLowFrequencyMode);
+}
+
+TEST(FrameTimelineTest, IntervalsBelowAFiftiethFollowTheDisplayAndLongerOnesAFixedStep)
+{
+    ShownHost host;
+    host.timeline->setSchedule(0.05, false);
+    EXPECT_EQ(host.timeline->path(), FrameTimeline::Path::fixedStep);
+    EXPECT_TRUE(host.timeline->isRunning());
+    const quint64 fixedStart = host.timeline->frameCount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.timeline->frameCount() >= fixedStart + 3; }, patience));
+
+    host.timeline->setSchedule(1.0 / 30, false);
+    EXPECT_EQ(host.timeline->path(), FrameTimeline::Path::displaySynchronised);
+    EXPECT_TRUE(host.timeline->isRunning());
+    const quint64 displayStart = host.timeline->frameCount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.timeline->frameCount() >= displayStart + 3; }, patience));
+}
+
+TEST(FrameTimelineTest, APausedTimelineDrawsOneFrameAtItsStartUntilTheScheduleChanges)
+{
+    ShownHost host;
+    host.timeline->setSchedule(1.0 / 30, false);
+    host.clock->advance(5);
+    const quint64 before = host.timeline->frameCount();
+    host.timeline->setSchedule(1.0 / 30, true);
+    EXPECT_EQ(host.timeline->frameCount(), before + 1);
+    EXPECT_FALSE(host.timeline->isRunning());
+    EXPECT_EQ(host.timeline->frameDate(), FrameDate::now(*host.clock));
+
+    // The same schedule again is no new schedule.
+    host.timeline->setSchedule(1.0 / 30, true);
+    EXPECT_EQ(host.timeline->frameCount(), before + 1);
+    // A new interval while paused: one more frame, at the new date.
+    host.clock->advance(2);
+    host.timeline->setSchedule(0.05, true);
+    EXPECT_EQ(host.timeline->frameCount(), before + 2);
+    EXPECT_EQ(host.timeline->frameDate(), FrameDate::now(*host.clock));
+    EXPECT_FALSE(host.timeline->isRunning());
+
+    // Unpaused, the frames carry the current date: the picture continues.
+    host.clock->advance(3);
+    host.timeline->setSchedule(0.05, false);
+    EXPECT_EQ(host.timeline->frameDate(), FrameDate::now(*host.clock));
+    EXPECT_TRUE(host.timeline->isRunning());
+}
+
+} // namespace jg

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "JournalCore/Sync/SyncEngine.h"
+
+#include <utility>
+
+namespace jg {
+
+// Reaches the sync engine's private per-entry machinery, for tests only: the
+// entry pass, the record writer, the remote fetch, and the per-entry work a
+// run calls, which a test replaces to change records on chosen ids.
+struct SyncEngineProbe {
+    using EntryPass = SyncEngine::EntryPass;
+    using EntryWork = SyncEngine::EntryWork;
+    using WritesPaused = SyncEngine::WritesPaused;
+
+    static void replaceEntryWork(SyncEngine& engine, EntryWork work) { engine.m_syncEntry = std::move(work); }
+
+    static void setRecord(const SyncEngine::Version& version, bool audioUploaded, const EntryPass& pass,
+                          SyncState& state)
+    {
+        SyncEngine::setRecord(version, audioUploaded, pass, state);
+    }
+    static Entry remoteEntry(SyncEngine& engine, EntryPass& pass) { return engine.remoteEntry(pass); }
+    static Entry adoptRemoteVersion(SyncEngine& engine, const Entry& local, const SyncEngine::Version& remote)
+    {
+        return engine.adoptRemoteVersion(local, remote);
+    }
+};
+
+} // namespace jg

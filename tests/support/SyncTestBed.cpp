@@ -1,0 +1,54 @@
+#include "support/SyncTestBed.h"
+
+#include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Files/PrivateScratch.h"
+#include "JournalCore/Sync/SyncRunScratch.h"
+
+#include <QDir>
+
+namespace jg::test {
+
+SyncTestBed::SyncTestBed()
+{
+    PrivateScratch::setFolderOverride(scratchFolder());
+    store = std::make_shared<EntryStore>(m_folder.filePath(QStringLiteral("Library")));
+    provider = std::make_shared<InMemorySyncProvider>();
+}
+
+SyncTestBed::~SyncTestBed()
+{
+    PrivateScratch::setFolderOverride(QString());
+}
+
+std::unique_ptr<SyncEngine> SyncTestBed::engine(std::optional<QString> targetID,
+                                                const FileSystemCalls* fileSystem,
+                                                SyncEngine::Clock clock) const
+{
+    return std::make_unique<SyncEngine>(store, provider, std::nullopt, std::move(targetID), std::move(clock),
+                                        fileSystem);
+}
+
+QString SyncTestBed::statePath() const
+{
+    return store->rootURL() + u'/' + SyncEngine::stateFileName;
+}
+
+QString SyncTestBed::scratchFolder() const
+{
+    return m_folder.filePath(QStringLiteral("scratch"));
+}
+
+QStringList SyncTestBed::runScratchNames() const
+{
+    return QDir(scratchFolder())
+        .entryList({SyncRunScratch::prefix + u'*'}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                   QDir::Name);
+}
+
+void SyncTestBed::putRemote(const Entry& entry) const
+{
+    provider->put(SyncEngine::remoteKey(entry.id, EntryStore::entryFileName), JSONCoding::encode(entry),
+                  QStringLiteral("application/json"));
+}
+
+} // namespace jg::test
