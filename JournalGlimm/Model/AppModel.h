@@ -532,6 +532,25 @@ public:
     const QUrl& speechEndpoint() const { return m_speechEndpoint; }
     const QUrl& chatEndpoint() const { return m_chatEndpoint; }
 
+    // Re-reads, off the GUI thread, which entries first arrived from the sync
+    // target, and publishes them in remoteFirstIDs; overlapping calls are
+    // coalesced. Never fails for the caller.
+    void refreshOriginInfo();
+
+    // MARK: Entry editing (the sidebar's row actions; no entry is edited by
+    // these yet)
+
+    // Each takes an entry id; with none, the selected entry. Unknown ids do
+    // nothing.
+    // Puts the entry's Markdown on the clipboard.
+    void copyMarkdown(const std::optional<QString>& id);
+    // Shows the entry's folder in the file manager.
+    void showInFinder(const std::optional<QString>& id);
+    // Re-runs a pipeline step, or asks first when the entry was edited since.
+    void requestRerun(const QString& id, RerunMode mode, const std::optional<QString>& languageHint);
+    // Asks the main window to confirm the deletion.
+    void requestDelete(const std::optional<QString>& id);
+
     // MARK: Entry list, navigation, statistics and small operations
     // (AppModelEntries, AppModelNavigation, AppModelStats,
     // AppModelSmallOperations)
@@ -732,7 +751,6 @@ private:
     // Operations of other parts of the model that the opening calls.
     void finalizePendingDelete();
     void loadSyncState();
-    void refreshOriginInfo();
     void scheduleDraftSave();
     void writeDraft();
     QCoro::Task<> launchWork();

@@ -387,6 +387,155 @@
         <source>%d entries this week</source>
         <translation>%d entries this week</translation>
     </message>
+    <!-- Sidebar -->
+    <message>
+        <source>from web</source>
+        <translation>from web</translation>
+    </message>
+    <message>
+        <source>from Telegram</source>
+        <translation>from Telegram</translation>
+    </message>
+    <message>
+        <source>from the command line</source>
+        <translation>from the command line</translation>
+    </message>
+    <message>
+        <source>from an agent</source>
+        <translation>from an agent</translation>
+    </message>
+    <message>
+        <source>from another app</source>
+        <translation>from another app</translation>
+    </message>
+    <message>
+        <source>from another Mac</source>
+        <translation>from another computer</translation>
+    </message>
+    <message>
+        <source>synced</source>
+        <translation>synced</translation>
+    </message>
+    <message>
+        <source>Search entries</source>
+        <translation>Search entries</translation>
+    </message>
+    <message>
+        <source>No matching entries</source>
+        <translation>No matching entries</translation>
+    </message>
+    <message>
+        <source>Your pages will live here.</source>
+        <translation>Your pages will live here.</translation>
+    </message>
+    <message>
+        <source>Recording… your entry will appear here.</source>
+        <translation>Recording… your entry will appear here.</translation>
+    </message>
+    <message>
+        <source>Expanded</source>
+        <translation>Expanded</translation>
+    </message>
+    <message>
+        <source>Collapsed</source>
+        <translation>Collapsed</translation>
+    </message>
+    <message>
+        <source>Written</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>Copy Text</source>
+        <translation>Copy Text</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Show in Files</translation>
+    </message>
+    <message>
+        <source>Re-run AI</source>
+        <translation>Re-run AI</translation>
+    </message>
+    <message>
+        <source>Re-transcribe</source>
+        <translation>Re-transcribe</translation>
+    </message>
+    <message>
+        <source>Re-tidy</source>
+        <translation>Re-tidy</translation>
+    </message>
+    <message>
+        <source>Delete…</source>
+        <translation>Delete…</translation>
+    </message>
+    <message>
+        <source>This month</source>
+        <translation>This month</translation>
+    </message>
+    <message>
+        <source>1 entry</source>
+        <translation>1 entry</translation>
+    </message>
+    <message>
+        <source>%d entries</source>
+        <translation>%d entries</translation>
+    </message>
+    <message>
+        <source>%d days</source>
+        <translation>%d days</translation>
+    </message>
+    <message>
+        <source>%d-day streak</source>
+        <translation>%d-day streak</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Made</source>
+        <translation>Made</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Tags</translation>
+    </message>
+    <message>
+        <source>Moods</source>
+        <translation>Moods</translation>
+    </message>
+    <message>
+        <source>Voice</source>
+        <translation>Voice</translation>
+    </message>
+    <message>
+        <source>Typed</source>
+        <translation>Typed</translation>
+    </message>
+    <message>
+        <source>Manage Tags…</source>
+        <translation>Manage Tags…</translation>
+    </message>
+    <message>
+        <source>Clear filter</source>
+        <translation>Clear filter</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Filter entries by kind, origin, tag or mood</source>
+        <translation>Filter entries by kind, origin, tag or mood</translation>
+    </message>
+    <message>
+        <source>Show all entries</source>
+        <translation>Show all entries</translation>
+    </message>
+    <message>
+        <source>Remove filter</source>
+        <translation>Remove filter</translation>
+    </message>
     <!-- Recording -->
     <message>
         <source>The journal folder is not available.</source>

@@ -387,6 +387,155 @@
         <source>%d entries this week</source>
         <translation>%d entri minggu ini</translation>
     </message>
+    <!-- Sidebar -->
+    <message>
+        <source>from web</source>
+        <translation>dari web</translation>
+    </message>
+    <message>
+        <source>from Telegram</source>
+        <translation>dari Telegram</translation>
+    </message>
+    <message>
+        <source>from the command line</source>
+        <translation>dari baris perintah</translation>
+    </message>
+    <message>
+        <source>from an agent</source>
+        <translation>dari agen</translation>
+    </message>
+    <message>
+        <source>from another app</source>
+        <translation>dari aplikasi lain</translation>
+    </message>
+    <message>
+        <source>from another Mac</source>
+        <translation>dari komputer lain</translation>
+    </message>
+    <message>
+        <source>synced</source>
+        <translation>disinkronkan</translation>
+    </message>
+    <message>
+        <source>Search entries</source>
+        <translation>Cari entri</translation>
+    </message>
+    <message>
+        <source>No matching entries</source>
+        <translation>Tidak ada entri yang cocok</translation>
+    </message>
+    <message>
+        <source>Your pages will live here.</source>
+        <translation>Halaman-halamanmu akan tinggal di sini.</translation>
+    </message>
+    <message>
+        <source>Recording… your entry will appear here.</source>
+        <translation>Merekam… entrimu akan muncul di sini.</translation>
+    </message>
+    <message>
+        <source>Expanded</source>
+        <translation>Terbuka</translation>
+    </message>
+    <message>
+        <source>Collapsed</source>
+        <translation>Tertutup</translation>
+    </message>
+    <message>
+        <source>Written</source>
+        <translation>Ditulis</translation>
+    </message>
+    <message>
+        <source>Copy Text</source>
+        <translation>Salin Teks</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Tampilkan di Berkas</translation>
+    </message>
+    <message>
+        <source>Re-run AI</source>
+        <translation>Jalankan AI Lagi</translation>
+    </message>
+    <message>
+        <source>Re-transcribe</source>
+        <translation>Transkripsi Ulang</translation>
+    </message>
+    <message>
+        <source>Re-tidy</source>
+        <translation>Rapikan Ulang</translation>
+    </message>
+    <message>
+        <source>Delete…</source>
+        <translation>Hapus…</translation>
+    </message>
+    <message>
+        <source>This month</source>
+        <translation>Bulan ini</translation>
+    </message>
+    <message>
+        <source>1 entry</source>
+        <translation>1 entri</translation>
+    </message>
+    <message>
+        <source>%d entries</source>
+        <translation>%d entri</translation>
+    </message>
+    <message>
+        <source>%d days</source>
+        <translation>%d hari</translation>
+    </message>
+    <message>
+        <source>%d-day streak</source>
+        <translation>%d hari beruntun</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Jenis</translation>
+    </message>
+    <message>
+        <source>Made</source>
+        <translation>Dibuat</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Moods</source>
+        <translation>Suasana hati</translation>
+    </message>
+    <message>
+        <source>Voice</source>
+        <translation>Suara</translation>
+    </message>
+    <message>
+        <source>Typed</source>
+        <translation>Diketik</translation>
+    </message>
+    <message>
+        <source>Manage Tags…</source>
+        <translation>Kelola Tag…</translation>
+    </message>
+    <message>
+        <source>Clear filter</source>
+        <translation>Hapus filter</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Filter entries by kind, origin, tag or mood</source>
+        <translation>Saring entri menurut jenis, asal, tag, atau suasana hati</translation>
+    </message>
+    <message>
+        <source>Show all entries</source>
+        <translation>Tampilkan semua entri</translation>
+    </message>
+    <message>
+        <source>Remove filter</source>
+        <translation>Hapus filter</translation>
+    </message>
     <!-- Recording -->
     <message>
         <source>The journal folder is not available.</source>

@@ -18,6 +18,9 @@ std::unique_ptr<QWidget> makeMascotSample(const RenderContext& context);        
 QList<RenderVariant> mascotVariants(const RenderOptions& given);                   // MascotSamples.cpp
 std::unique_ptr<QWidget> makeCompanionPickerSample(const RenderContext& context);  // MascotSamples.cpp
 std::unique_ptr<QWidget> makeSpeechBubbleSample(const RenderContext& context);     // MascotSamples.cpp
+std::unique_ptr<QWidget> makeSidebarSample(const RenderContext& context);          // SidebarSamples.cpp
+std::unique_ptr<QWidget> makeSidebarSearchSample(const RenderContext& context);    // SidebarSamples.cpp
+std::unique_ptr<QWidget> makeSidebarEmptySample(const RenderContext& context);     // SidebarSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -33,6 +36,9 @@ const std::vector<RenderedView>& renderedViews()
         {"mascot", test::MascotScene::size(), makeMascotSample, mascotVariants},
         {"companion-picker", QSize(242, 130), makeCompanionPickerSample},
         {"speech-bubble", QSize(224, 230), makeSpeechBubbleSample},
+        {"sidebar", QSize(300, 680), makeSidebarSample},
+        {"sidebar-search", QSize(300, 680), makeSidebarSearchSample},
+        {"sidebar-empty", QSize(300, 480), makeSidebarEmptySample},
     };
     return views;
 }
