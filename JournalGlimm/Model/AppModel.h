@@ -488,9 +488,12 @@ public:
     // and the language setting. Runs in flight keep their runner, whose
     // events are still handled.
     void rebuildRunner();
-    // Hands the entry to `runner` (none: the shared one) on a worker and
-    // reads it back when the run ends, however it ended.
-    void process(const QString& id, std::shared_ptr<PipelineRunner> runner = nullptr);
+    // Hands the entry to the shared runner on a worker, transcribing in
+    // `languageHint` (none: the language setting's) when this starts its run,
+    // and reads it back when the run ends, however it ended. Every run of a
+    // library goes through the one runner, so an entry never runs twice at
+    // once and a wake's cancel reaches every run.
+    void process(const QString& id, const std::optional<QString>& languageHint = std::nullopt);
     // The main window exists, is shown, not minimised and exposed on screen.
     bool isMainWindowVisible() const;
     // Every stage reported per entry, in order; kept only under "--self-test-write".
