@@ -12,6 +12,7 @@
 #include "JournalGlimm/Sidebar/SidebarModel.h"
 #include "JournalGlimm/Style/ColorScheme.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -565,6 +566,49 @@ public:
     void openMicrophoneSettings();
     // Delivers a key press and its release to the window's focus widget.
     static void sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window);
+
+    // MARK: Entry editing (AppModelEditing.cpp)
+    // Each operation acts on a loaded entry and does nothing for an id that
+    // is not loaded. A change that writes shows the saved mark for 2 s; a
+    // failed write changes nothing shown but the entry's notice.
+
+    // A title blank once trimmed of white space and line breaks is refused;
+    // another is stored trimmed when it differs.
+    void updateTitle(const QString& id, const QString& title);
+    // Stores the text unchanged as the tidied text, unless it is the stored
+    // tidied text or the text shown for the entry.
+    void updateBody(const QString& id, const QString& text);
+    // Appends the tag trimmed, without "#" at its ends and in lower case,
+    // unless that leaves nothing or the entry has it already.
+    void addTag(const QString& id, const QString& tag);
+    // Removes every copy of exactly this tag (case counts).
+    void removeTag(const QString& id, const QString& tag);
+    void removeLastTag(const QString& id);
+    // Sets or (with none) clears the language. On a finished entry not
+    // edited since its processing, the processing time moves along, so the
+    // change does not count as an edit by hand.
+    void setLanguage(const QString& id, const std::optional<QString>& code);
+    // The entry (none: the selected one) as Markdown on the clipboard, as
+    // plain text, with the copied mark for 2 s.
+    void copyMarkdown(const std::optional<QString>& id = std::nullopt);
+    // Shows the entry's folder (none: the selected entry's) in the file manager.
+    void showInFinder(const std::optional<QString>& id = std::nullopt);
+    // The entry's audio file, only while it exists on disk.
+    std::optional<QString> audioURL(const Entry& entry) const;
+    // Whether sync is on and has recorded the entry's current revision.
+    bool isSynced(const Entry& entry) const;
+    // A finished entry changed more than 2 s after its processing finished.
+    static bool isEditedAfterProcessing(const Entry& entry);
+
+private:
+    // Writes `mutate` through the store and puts the saved entry in the list;
+    // false when nothing was written.
+    bool edit(const QString& id, bool flash, const std::function<void(Entry&)>& mutate);
+    void flashSaved(const QString& id);
+    // Logs `logPrefix` with the error's description and sets the entry's
+    // notice to `sentence`, a space and the error's sentence for the user.
+    void reportEntryFailure(const QString& id, const QString& logPrefix, const QString& sentence,
+                            const std::exception_ptr& failure);
 
 signals:
     void storeChanged();
