@@ -610,6 +610,22 @@ private:
     void reportEntryFailure(const QString& id, const QString& logPrefix, const QString& sentence,
                             const std::exception_ptr& failure);
 
+public:
+    // MARK: Delete with timed undo (AppModelDelete.cpp)
+
+    // Asks for the confirmation of deleting the entry (none: the selected one).
+    void requestDelete(const std::optional<QString>& id = std::nullopt);
+    // Deletes the entry awaiting confirmation: it leaves the list at once,
+    // its files stay, and the delete can be undone for 10 s, after which it
+    // is made final. An earlier delete still undoable is made final first.
+    void confirmDelete();
+    // Brings the entry of the undoable delete back, selected.
+    void undoDelete();
+    // Makes the undoable delete final now: the entry's audio and photos are
+    // removed and the deletion may sync. Before the library changes and
+    // before the process ends.
+    void finalizePendingDelete();
+
 signals:
     void storeChanged();
     void libraryURLChanged();
@@ -743,7 +759,6 @@ private:
     void setRemoteFirstIDs(const QSet<QString>& value);
 
     // Operations of other parts of the model that the opening calls.
-    void finalizePendingDelete();
     void loadSyncState();
     void refreshOriginInfo();
     void scheduleDraftSave();
