@@ -626,6 +626,24 @@ public:
     // before the process ends.
     void finalizePendingDelete();
 
+    // MARK: Re-runs with undo (AppModelReruns.cpp)
+
+    // A re-run the user asked for: refused for an entry being processed and,
+    // to transcribe, for a typed one; a finished entry edited by hand waits
+    // in pendingRerun for a confirmation, any other starts at once.
+    void requestRerun(const QString& id, RerunMode mode,
+                      const std::optional<QString>& languageHint = std::nullopt);
+    // Snapshots what the re-run overwrites, resets the entry's processing and
+    // hands it to the pipeline; the snapshot is offered as an undo for 30 s
+    // once the re-run has finished.
+    void rerun(const QString& id, RerunMode mode, const std::optional<QString>& languageHint = std::nullopt);
+    // Puts the offered snapshot back, unless its entry is being processed again.
+    void undoRerun();
+    // Asks to transcribe the entry again in the language it has.
+    void retranscribeInEntryLanguage(const QString& id);
+    // Being processed: recorded, transcribing or refining, and not held for the account.
+    static bool isBusy(const Entry& entry);
+
 signals:
     void storeChanged();
     void libraryURLChanged();
