@@ -312,8 +312,6 @@ void AppModel::start()
 // The parts that fill these in build on the opening; until then each does
 // the least its callers rely on.
 
-void AppModel::finalizePendingDelete() {}
-
 void AppModel::loadSyncState() {}
 
 void AppModel::refreshOriginInfo() {}

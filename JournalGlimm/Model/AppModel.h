@@ -12,6 +12,7 @@
 #include "JournalGlimm/Sidebar/SidebarModel.h"
 #include "JournalGlimm/Style/ColorScheme.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -521,9 +522,12 @@ public:
     // and the language setting. Runs in flight keep their runner, whose
     // events are still handled.
     void rebuildRunner();
-    // Hands the entry to `runner` (none: the shared one) on a worker and
-    // reads it back when the run ends, however it ended.
-    void process(const QString& id, std::shared_ptr<PipelineRunner> runner = nullptr);
+    // Hands the entry to the shared runner on a worker, transcribing in
+    // `languageHint` (none: the language setting's) when this starts its run,
+    // and reads it back when the run ends, however it ended. Every run of a
+    // library goes through the one runner, so an entry never runs twice at
+    // once and a wake's cancel reaches every run.
+    void process(const QString& id, const std::optional<QString>& languageHint = std::nullopt);
     // The main window exists, is shown, not minimised and exposed on screen.
     bool isMainWindowVisible() const;
     // Every stage reported per entry, in order; kept only under "--self-test-write".
@@ -614,6 +618,83 @@ public:
     void openMicrophoneSettings();
     // Delivers a key press and its release to the window's focus widget.
     static void sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window);
+
+    // MARK: Entry editing (AppModelEditing.cpp)
+    // Each operation acts on a loaded entry and does nothing for an id that
+    // is not loaded. A change that writes shows the saved mark for 2 s; a
+    // failed write changes nothing shown but the entry's notice.
+
+    // A title blank once trimmed of white space and line breaks is refused;
+    // another is stored trimmed when it differs.
+    void updateTitle(const QString& id, const QString& title);
+    // Stores the text unchanged as the tidied text, unless it is the stored
+    // tidied text or the text shown for the entry.
+    void updateBody(const QString& id, const QString& text);
+    // Appends the tag trimmed, without "#" at its ends and in lower case,
+    // unless that leaves nothing or the entry has it already.
+    void addTag(const QString& id, const QString& tag);
+    // Removes every copy of exactly this tag (case counts).
+    void removeTag(const QString& id, const QString& tag);
+    void removeLastTag(const QString& id);
+    // Sets or (with none) clears the language. On a finished entry not
+    // edited since its processing, the processing time moves along, so the
+    // change does not count as an edit by hand.
+    void setLanguage(const QString& id, const std::optional<QString>& code);
+    // The entry (none: the selected one) as Markdown on the clipboard, as
+    // plain text, with the copied mark for 2 s.
+    void copyMarkdown(const std::optional<QString>& id = std::nullopt);
+    // Shows the entry's folder (none: the selected entry's) in the file manager.
+    void showInFinder(const std::optional<QString>& id = std::nullopt);
+    // The entry's audio file, only while it exists on disk.
+    std::optional<QString> audioURL(const Entry& entry) const;
+    // Whether sync is on and has recorded the entry's current revision.
+    bool isSynced(const Entry& entry) const;
+    // A finished entry changed more than 2 s after its processing finished.
+    static bool isEditedAfterProcessing(const Entry& entry);
+
+private:
+    // Writes `mutate` through the store and puts the saved entry in the list;
+    // false when nothing was written.
+    bool edit(const QString& id, bool flash, const std::function<void(Entry&)>& mutate);
+    void flashSaved(const QString& id);
+    // Logs `logPrefix` with the error's description and sets the entry's
+    // notice to `sentence`, a space and the error's sentence for the user.
+    void reportEntryFailure(const QString& id, const QString& logPrefix, const QString& sentence,
+                            const std::exception_ptr& failure);
+
+public:
+    // MARK: Delete with timed undo (AppModelDelete.cpp)
+
+    // Asks for the confirmation of deleting the entry (none: the selected one).
+    void requestDelete(const std::optional<QString>& id = std::nullopt);
+    // Deletes the entry awaiting confirmation: it leaves the list at once,
+    // its files stay, and the delete can be undone for 10 s, after which it
+    // is made final. An earlier delete still undoable is made final first.
+    void confirmDelete();
+    // Brings the entry of the undoable delete back, selected.
+    void undoDelete();
+    // Makes the undoable delete final now: the entry's audio and photos are
+    // removed and the deletion may sync. Before the library changes and
+    // before the process ends.
+    void finalizePendingDelete();
+
+    // MARK: Re-runs with undo (AppModelReruns.cpp)
+
+    // A re-run the user asked for: refused for an entry being processed and,
+    // to transcribe, for a typed one; a finished entry edited by hand waits
+    // in pendingRerun for a confirmation, any other starts at once.
+    void requestRerun(const QString& id, RerunMode mode,
+                      const std::optional<QString>& languageHint = std::nullopt);
+    // Snapshots what the re-run overwrites, resets the entry's processing and
+    // hands it to the pipeline; the snapshot is offered as an undo for 30 s
+    // once the re-run has finished.
+    void rerun(const QString& id, RerunMode mode, const std::optional<QString>& languageHint = std::nullopt);
+    // Puts the offered snapshot back, unless its entry is being processed again.
+    void undoRerun();
+    // Asks to transcribe the entry again in the language it has.
+    void retranscribeInEntryLanguage(const QString& id);
+    // Being processed: recorded, transcribing or refining, and not held for the account.
+    static bool isBusy(const Entry& entry);
 
 signals:
     void storeChanged();
@@ -749,7 +830,6 @@ private:
     void setRemoteFirstIDs(const QSet<QString>& value);
 
     // Operations of other parts of the model that the opening calls.
-    void finalizePendingDelete();
     void loadSyncState();
     void scheduleDraftSave();
     void writeDraft();

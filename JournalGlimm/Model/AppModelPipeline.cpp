@@ -66,8 +66,9 @@ std::shared_ptr<PipelineRunner> AppModel::makeRunner(const std::optional<QString
     return runner;
 }
 
-// Every runner's events, the shared one's and those of runners made for a
-// single job, reach handle() on this thread in the order they happened.
+// Every runner's events, the shared one's and those of the runners it
+// replaced while they still had runs in flight, reach handle() on this
+// thread in the order they happened.
 // The stream tells on the runner's worker that it has something; this
 // thread reads it, never waiting on it. The stream is kept until it has
 // finished and been read to its end, so the events a released runner sent
@@ -99,11 +100,9 @@ void AppModel::drainEvents(const std::shared_ptr<PipelineEventStream>& events)
 
 // MARK: - Processing one entry
 
-void AppModel::process(const QString& id, std::shared_ptr<PipelineRunner> runner)
+void AppModel::process(const QString& id, const std::optional<QString>& languageHint)
 {
-    if (!runner) {
-        runner = m_runner;
-    }
+    const std::shared_ptr<PipelineRunner> runner = m_runner;
     if (!runner) {
         return;
     }
@@ -111,9 +110,9 @@ void AppModel::process(const QString& id, std::shared_ptr<PipelineRunner> runner
         setProcessingStartedAt(id, m_clock->now());
     }
     const QPointer<AppModel> self(this);
-    m_pipelineJobs.start([self, runner, id, stop = m_pipelineStop.get_token()] {
+    m_pipelineJobs.start([self, runner, id, languageHint, stop = m_pipelineStop.get_token()] {
         try {
-            runner->process(id, stop);
+            runner->process(id, languageHint, stop);
         } catch (...) {
             // The runner has stored the failure in the entry; reading it
             // back shows it.

@@ -577,5 +577,22 @@
         <source>Your entry is ready</source>
         <translation>Your entry is ready</translation>
     </message>
+    <!-- Entry editing and delete -->
+    <message>
+        <source>The entry could not be saved.</source>
+        <translation>The entry could not be saved.</translation>
+    </message>
+    <message>
+        <source>The entry could not be deleted.</source>
+        <translation>The entry could not be deleted.</translation>
+    </message>
+    <message>
+        <source>The entry could not be restored.</source>
+        <translation>The entry could not be restored.</translation>
+    </message>
+    <message>
+        <source>Entry deleted</source>
+        <translation>Entry deleted</translation>
+    </message>
 </context>
 </TS>

@@ -577,5 +577,22 @@
         <source>Your entry is ready</source>
         <translation>Entri Anda sudah siap</translation>
     </message>
+    <!-- Entry editing and delete -->
+    <message>
+        <source>The entry could not be saved.</source>
+        <translation>Entri tidak dapat disimpan.</translation>
+    </message>
+    <message>
+        <source>The entry could not be deleted.</source>
+        <translation>Entri tidak dapat dihapus.</translation>
+    </message>
+    <message>
+        <source>The entry could not be restored.</source>
+        <translation>Entri tidak dapat dipulihkan.</translation>
+    </message>
+    <message>
+        <source>Entry deleted</source>
+        <translation>Entri dihapus</translation>
+    </message>
 </context>
 </TS>

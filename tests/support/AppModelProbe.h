@@ -58,6 +58,14 @@ struct AppModelProbe {
     {
         return model.m_pendingUndos.contains(id);
     }
+    // Puts `store` in place of the model's own, as when the library's disk
+    // starts to refuse writes; the list stays as loaded.
+    static void useStore(AppModel& model, std::shared_ptr<EntryStore> store)
+    {
+        model.setStore(std::move(store));
+    }
+    // As when the sync state was read from the library.
+    static void setSyncState(AppModel& model, const SyncState& state) { model.m_syncState = state; }
 };
 
 } // namespace jg
