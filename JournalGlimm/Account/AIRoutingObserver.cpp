@@ -112,7 +112,7 @@ QCoro::Task<> AIRoutingObserver::runResume(QStringList ids, quint64 generation)
                 continue; // deleted meanwhile
             }
             handed.append({id, now});
-            model.process(id, nullptr);
+            model.process(id);
         }
         if (handed.isEmpty() && next >= ids.size()) {
             co_return;

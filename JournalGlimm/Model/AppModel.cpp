@@ -316,28 +316,6 @@ void AppModel::loadSyncState() {}
 
 void AppModel::refreshOriginInfo() {}
 
-void AppModel::copyMarkdown(const std::optional<QString>& id)
-{
-    Q_UNUSED(id);
-}
-
-void AppModel::showInFinder(const std::optional<QString>& id)
-{
-    Q_UNUSED(id);
-}
-
-void AppModel::requestRerun(const QString& id, RerunMode mode, const std::optional<QString>& languageHint)
-{
-    Q_UNUSED(id);
-    Q_UNUSED(mode);
-    Q_UNUSED(languageHint);
-}
-
-void AppModel::requestDelete(const std::optional<QString>& id)
-{
-    Q_UNUSED(id);
-}
-
 QCoro::Task<> AppModel::launchWork()
 {
     co_return;

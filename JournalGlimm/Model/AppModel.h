@@ -541,20 +541,6 @@ public:
     // coalesced. Never fails for the caller.
     void refreshOriginInfo();
 
-    // MARK: Entry editing (the sidebar's row actions; no entry is edited by
-    // these yet)
-
-    // Each takes an entry id; with none, the selected entry. Unknown ids do
-    // nothing.
-    // Puts the entry's Markdown on the clipboard.
-    void copyMarkdown(const std::optional<QString>& id);
-    // Shows the entry's folder in the file manager.
-    void showInFinder(const std::optional<QString>& id);
-    // Re-runs a pipeline step, or asks first when the entry was edited since.
-    void requestRerun(const QString& id, RerunMode mode, const std::optional<QString>& languageHint);
-    // Asks the main window to confirm the deletion.
-    void requestDelete(const std::optional<QString>& id);
-
     // MARK: Entry list, navigation, statistics and small operations
     // (AppModelEntries, AppModelNavigation, AppModelStats,
     // AppModelSmallOperations)

@@ -66,6 +66,8 @@ protected:
         fixture.chatEndpoint = chat.endpoint();
         fixture.keychain->setSecret(QStringLiteral("xi-test"), SecretKey::elevenLabsAPIKey);
         fixture.keychain->setSecret(QStringLiteral("sk-test"), SecretKey::deepSeekAPIKey);
+        // Signed out, AI work goes through the user's own keys only when asked to.
+        fixture.settings->setUseOwnKeys(true);
         model = fixture.make();
         ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
     }
