@@ -55,7 +55,9 @@ void RecordButton::refresh()
     const bool active = state == VoiceRecorder::State::recording || state == VoiceRecorder::State::paused;
     const bool paused = state == VoiceRecorder::State::paused;
     m_face->setEnabled(state != VoiceRecorder::State::finishing);
-    m_face->setShowsStop(active);
+    // A button made during a recording shows the stop square at once.
+    m_face->setShowsStop(active, m_refreshedOnce);
+    m_refreshedOnce = true;
     if (active && !m_rings) {
         // Fresh rings for each recording: no pause or fade carried over.
         m_rings = new RecordRings(m_recorder, m_clock, paused, m_decoration, this);

@@ -49,6 +49,7 @@ private:
     DecorationLevel m_decoration;
     RecordButtonFace* m_face;
     RecordRings* m_rings = nullptr;
+    bool m_refreshedOnce = false;
     // Several changes of the recorder in one turn refresh once.
     QTimer m_refresh;
 };

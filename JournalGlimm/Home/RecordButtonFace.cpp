@@ -66,7 +66,7 @@ RecordButtonFace::RecordButtonFace(const VoiceRecorder& recorder, QWidget* paren
 
 RecordButtonFace::~RecordButtonFace() = default;
 
-void RecordButtonFace::setShowsStop(bool showsStop)
+void RecordButtonFace::setShowsStop(bool showsStop, bool animated)
 {
     if (showsStop == m_showsStop) {
         return;
@@ -74,13 +74,17 @@ void RecordButtonFace::setShowsStop(bool showsStop)
     m_showsStop = showsStop;
     setAccessibleName(
         L10n::string(showsStop ? QStringLiteral("Stop recording") : QStringLiteral("Start recording")));
+    update();
+    if (!animated) {
+        m_iconSwap->jumpTo(1);
+        return;
+    }
     m_iconSwap->jumpTo(0);
     if (StyleEnvironment::reducesMotion()) {
         m_iconSwap->easeTo(1, iconEaseSeconds);
     } else {
         m_iconSwap->springTo(1, iconSpring);
     }
-    update();
 }
 
 QString RecordButtonFace::accessibilityValue() const

@@ -32,9 +32,10 @@ public:
     explicit RecordButtonFace(const VoiceRecorder& recorder, QWidget* parent = nullptr);
     ~RecordButtonFace() override;
 
-    // Shows the stop square (true) or the microphone; the intent of the
-    // next press follows what is shown.
-    void setShowsStop(bool showsStop);
+    // Shows the stop square (true) or the microphone, swapping the icons
+    // with their motion when `animated`; the intent of the next press
+    // follows what is shown.
+    void setShowsStop(bool showsStop, bool animated = true);
     bool showsStop() const { return m_showsStop; }
     RecordIntent shownIntent() const { return m_showsStop ? RecordIntent::stop : RecordIntent::start; }
 
