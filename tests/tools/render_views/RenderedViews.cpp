@@ -18,6 +18,12 @@ std::unique_ptr<QWidget> makeMascotSample(const RenderContext& context);        
 QList<RenderVariant> mascotVariants(const RenderOptions& given);                   // MascotSamples.cpp
 std::unique_ptr<QWidget> makeCompanionPickerSample(const RenderContext& context);  // MascotSamples.cpp
 std::unique_ptr<QWidget> makeSpeechBubbleSample(const RenderContext& context);     // MascotSamples.cpp
+std::unique_ptr<QWidget> makeRecordAreaSample(const RenderContext& context);       // HomeSamples.cpp
+QList<RenderVariant> recordAreaVariants(const RenderOptions& given);               // HomeSamples.cpp
+std::unique_ptr<QWidget> makeRecordingPanelSample(const RenderContext& context);   // HomeSamples.cpp
+QList<RenderVariant> recordingPanelVariants(const RenderOptions& given);           // HomeSamples.cpp
+std::unique_ptr<QWidget> makeHomeHintSample(const RenderContext& context);         // HomeSamples.cpp
+QList<RenderVariant> homeHintVariants(const RenderOptions& given);                 // HomeSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -33,6 +39,9 @@ const std::vector<RenderedView>& renderedViews()
         {"mascot", test::MascotScene::size(), makeMascotSample, mascotVariants},
         {"companion-picker", QSize(242, 130), makeCompanionPickerSample},
         {"speech-bubble", QSize(224, 230), makeSpeechBubbleSample},
+        {"record-area", QSize(640, 360), makeRecordAreaSample, recordAreaVariants},
+        {"recording-panel", QSize(520, 230), makeRecordingPanelSample, recordingPanelVariants},
+        {"home-hint", QSize(500, 50), makeHomeHintSample, homeHintVariants},
     };
     return views;
 }
