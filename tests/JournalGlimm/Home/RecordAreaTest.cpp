@@ -51,7 +51,7 @@ protected:
 
 } // namespace
 
-TEST_F(RecordAreaTest, TheButtonStopsPausesResumesAndSavesThroughTheModel)
+TEST_F(RecordAreaTest, TheButtonStartsAndStopsThroughTheModelAndIgnoresClicksWhileSaving)
 {
     RecordArea& area = shownArea();
     VoiceRecorder& recorder = m_bed.recorder();
@@ -133,8 +133,11 @@ TEST_F(RecordAreaTest, TheAccessibilityValueSpellsOutTheTimeAndSaysWhenPaused)
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->text(QAccessible::Value), "");
 
-    m_bed.startRecording();
-    m_bed.record(125);
+    // A demonstration run counts 0.05 s a tick: just past 125 s.
+    recorder.startDemo();
+    for (int tick = 0; tick < 2501; ++tick) {
+        recorder.meterTick();
+    }
     settle();
     EXPECT_EQ(accessible->text(QAccessible::Value), "2 minutes, 5 seconds");
     EXPECT_EQ(accessible->text(QAccessible::Name), "Stop recording");
@@ -233,6 +236,11 @@ TEST_F(RecordAreaTest, TheRingsStartWithARippleAndShowNoSparklesWhenTheyAppearPa
     EXPECT_TRUE(rings()->timeline().isRunning());
     clock.advance(0.35);
     EXPECT_FALSE(rings()->timeline().isRunning());
+
+    // Without a start time there is no ripple.
+    VoiceRecorder unstarted;
+    const RecordRings loose(unstarted, m_bed.fixture.clock, false, DecorationLevel::playful);
+    EXPECT_DOUBLE_EQ(loose.inputs(FrameDate::now(clock)).sinceStart, 10);
 }
 
 TEST_F(RecordAreaTest, TheStageBubbleAndCompanionTargetSitWhereTheMascotStands)
