@@ -73,7 +73,11 @@ RecordArea::RecordArea(AppModel& model, const Inputs& inputs, QWidget* parent)
     refresh();
 }
 
-RecordArea::~RecordArea() = default;
+RecordArea::~RecordArea()
+{
+    // Its closing callback writes into this area, which must still be whole.
+    delete m_popover;
+}
 
 void RecordArea::setInputs(const Inputs& inputs)
 {
