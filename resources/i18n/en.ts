@@ -536,6 +536,95 @@
         <source>Remove filter</source>
         <translation>Remove filter</translation>
     </message>
+    <!-- Record area, recording panel and hints -->
+    <message>
+        <source>Hi! Press the button and tell me about your day.</source>
+        <translation>Hi! Press the button and tell me about your day.</translation>
+    </message>
+    <message>
+        <source>Choose your companion</source>
+        <translation>Choose your companion</translation>
+    </message>
+    <message>
+        <source>Start recording</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>Stop recording</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>Stop &amp; Save</source>
+        <translation>Stop &amp; Save</translation>
+    </message>
+    <message>
+        <source>Save what was recorded as an entry</source>
+        <translation>Save what was recorded as an entry</translation>
+    </message>
+    <message>
+        <source>Throw this recording away without saving</source>
+        <translation>Throw this recording away without saving</translation>
+    </message>
+    <message>
+        <source>Long recording — writing it may take a few minutes</source>
+        <translation>Long recording — writing it may take a few minutes</translation>
+    </message>
+    <message>
+        <source>I can't hear you yet — check the microphone</source>
+        <translation>I can't hear you yet — check the microphone</translation>
+    </message>
+    <message>
+        <source>Sound Settings…</source>
+        <translation>Sound Settings…</translation>
+    </message>
+    <message>
+        <source>Click or press Space to start. Click again to finish.</source>
+        <translation>Click or press Space to start. Click again to finish.</translation>
+    </message>
+    <message>
+        <source>Listening… click or press Space to finish.</source>
+        <translation>Listening… click or press Space to finish.</translation>
+    </message>
+    <message>
+        <source>Paused. Resume, or click the big button to finish.</source>
+        <translation>Paused. Resume, or click the big button to finish.</translation>
+    </message>
+    <message>
+        <source>Saving…</source>
+        <translation>Saving…</translation>
+    </message>
+    <message>
+        <source>Paused while your Mac slept</source>
+        <translation>Paused while your computer slept</translation>
+    </message>
+    <message>
+        <source>Paused: the microphone went away</source>
+        <translation>Paused: the microphone went away</translation>
+    </message>
+    <message>
+        <source>Resume, or Stop &amp; Save. It saves itself in %d min.</source>
+        <translation>Resume, or Stop &amp; Save. It saves itself in %d min.</translation>
+    </message>
+    <message>
+        <source>Resume, or Stop &amp; Save.</source>
+        <translation>Resume, or Stop &amp; Save.</translation>
+    </message>
+    <message>
+        <source>Connect a microphone and press Resume, or Stop &amp; Save.</source>
+        <translation>Connect a microphone and press Resume, or Stop &amp; Save.</translation>
+    </message>
     <!-- Recording -->
     <message>
         <source>The journal folder is not available.</source>

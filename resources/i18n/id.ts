@@ -536,6 +536,95 @@
         <source>Remove filter</source>
         <translation>Hapus filter</translation>
     </message>
+    <!-- Record area, recording panel and hints -->
+    <message>
+        <source>Hi! Press the button and tell me about your day.</source>
+        <translation>Hai! Tekan tombolnya dan ceritakan hari Anda.</translation>
+    </message>
+    <message>
+        <source>Choose your companion</source>
+        <translation>Pilih teman Anda</translation>
+    </message>
+    <message>
+        <source>Start recording</source>
+        <translation>Mulai merekam</translation>
+    </message>
+    <message>
+        <source>Stop recording</source>
+        <translation>Hentikan perekaman</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Dijeda</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Jeda</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Lanjutkan</translation>
+    </message>
+    <message>
+        <source>Stop &amp; Save</source>
+        <translation>Hentikan &amp; Simpan</translation>
+    </message>
+    <message>
+        <source>Save what was recorded as an entry</source>
+        <translation>Simpan yang sudah terekam sebagai entri</translation>
+    </message>
+    <message>
+        <source>Throw this recording away without saving</source>
+        <translation>Buang rekaman ini tanpa menyimpan</translation>
+    </message>
+    <message>
+        <source>Long recording — writing it may take a few minutes</source>
+        <translation>Rekaman panjang — penulisannya mungkin perlu beberapa menit</translation>
+    </message>
+    <message>
+        <source>I can't hear you yet — check the microphone</source>
+        <translation>Saya belum mendengar Anda — periksa mikrofon</translation>
+    </message>
+    <message>
+        <source>Sound Settings…</source>
+        <translation>Pengaturan Suara…</translation>
+    </message>
+    <message>
+        <source>Click or press Space to start. Click again to finish.</source>
+        <translation>Klik atau tekan Spasi untuk mulai. Klik lagi untuk selesai.</translation>
+    </message>
+    <message>
+        <source>Listening… click or press Space to finish.</source>
+        <translation>Mendengarkan… klik atau tekan Spasi untuk selesai.</translation>
+    </message>
+    <message>
+        <source>Paused. Resume, or click the big button to finish.</source>
+        <translation>Dijeda. Lanjutkan, atau klik tombol besar untuk selesai.</translation>
+    </message>
+    <message>
+        <source>Saving…</source>
+        <translation>Menyimpan…</translation>
+    </message>
+    <message>
+        <source>Paused while your Mac slept</source>
+        <translation>Dijeda saat komputer Anda tidur</translation>
+    </message>
+    <message>
+        <source>Paused: the microphone went away</source>
+        <translation>Dijeda: mikrofon terputus</translation>
+    </message>
+    <message>
+        <source>Resume, or Stop &amp; Save. It saves itself in %d min.</source>
+        <translation>Lanjutkan, atau Hentikan &amp; Simpan. Tersimpan sendiri dalam %d mnt.</translation>
+    </message>
+    <message>
+        <source>Resume, or Stop &amp; Save.</source>
+        <translation>Lanjutkan, atau Hentikan &amp; Simpan.</translation>
+    </message>
+    <message>
+        <source>Connect a microphone and press Resume, or Stop &amp; Save.</source>
+        <translation>Sambungkan mikrofon lalu tekan Lanjutkan, atau Hentikan &amp; Simpan.</translation>
+    </message>
     <!-- Recording -->
     <message>
         <source>The journal folder is not available.</source>

@@ -21,6 +21,12 @@ std::unique_ptr<QWidget> makeSpeechBubbleSample(const RenderContext& context);  
 std::unique_ptr<QWidget> makeSidebarSample(const RenderContext& context);          // SidebarSamples.cpp
 std::unique_ptr<QWidget> makeSidebarSearchSample(const RenderContext& context);    // SidebarSamples.cpp
 std::unique_ptr<QWidget> makeSidebarEmptySample(const RenderContext& context);     // SidebarSamples.cpp
+std::unique_ptr<QWidget> makeRecordAreaSample(const RenderContext& context);       // HomeSamples.cpp
+QList<RenderVariant> recordAreaVariants(const RenderOptions& given);               // HomeSamples.cpp
+std::unique_ptr<QWidget> makeRecordingPanelSample(const RenderContext& context);   // HomeSamples.cpp
+QList<RenderVariant> recordingPanelVariants(const RenderOptions& given);           // HomeSamples.cpp
+std::unique_ptr<QWidget> makeHomeHintSample(const RenderContext& context);         // HomeSamples.cpp
+QList<RenderVariant> homeHintVariants(const RenderOptions& given);                 // HomeSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -39,6 +45,9 @@ const std::vector<RenderedView>& renderedViews()
         {"sidebar", QSize(300, 680), makeSidebarSample},
         {"sidebar-search", QSize(300, 680), makeSidebarSearchSample},
         {"sidebar-empty", QSize(300, 480), makeSidebarEmptySample},
+        {"record-area", QSize(640, 360), makeRecordAreaSample, recordAreaVariants},
+        {"recording-panel", QSize(520, 230), makeRecordingPanelSample, recordingPanelVariants},
+        {"home-hint", QSize(500, 50), makeHomeHintSample, homeHintVariants},
     };
     return views;
 }

@@ -178,6 +178,10 @@ int main(int argc, char** argv)
     const QDateTime now(QDate(2024, 5, 14), QTime(9, 41), QTimeZone::utc());
 
     for (const render::RenderVariant& variant : std::as_const(variants)) {
+        // A view that draws motion as a still of its moving frame asks for
+        // it with the "motion" option "full".
+        look.setReduceMotionOverride(variant.options.value(QStringLiteral("motion")) !=
+                                     QLatin1String("full"));
         Palette::setStyle(variant.style);
         look.setPreferredColorScheme(variant.scheme);
         look.applyApplicationPalette();
