@@ -18,6 +18,10 @@ std::unique_ptr<QWidget> makeMascotSample(const RenderContext& context);        
 QList<RenderVariant> mascotVariants(const RenderOptions& given);                   // MascotSamples.cpp
 std::unique_ptr<QWidget> makeCompanionPickerSample(const RenderContext& context);  // MascotSamples.cpp
 std::unique_ptr<QWidget> makeSpeechBubbleSample(const RenderContext& context);     // MascotSamples.cpp
+std::unique_ptr<QWidget> makeToolbarCapsulesSample(const RenderContext& context);  // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeToolbarButtonsSample(const RenderContext& context);   // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context);     // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeDeletedUndoChipSample(const RenderContext& context);  // MainWindowSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -33,6 +37,10 @@ const std::vector<RenderedView>& renderedViews()
         {"mascot", test::MascotScene::size(), makeMascotSample, mascotVariants},
         {"companion-picker", QSize(242, 130), makeCompanionPickerSample},
         {"speech-bubble", QSize(224, 230), makeSpeechBubbleSample},
+        {"toolbar-capsules", QSize(460, 190), makeToolbarCapsulesSample},
+        {"toolbar-buttons", QSize(300, 90), makeToolbarButtonsSample},
+        {"recording-bar", QSize(720, 90), makeRecordingBarSample},
+        {"deleted-undo-chip", QSize(360, 120), makeDeletedUndoChipSample},
     };
     return views;
 }
