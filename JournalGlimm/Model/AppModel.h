@@ -494,6 +494,10 @@ public:
     // is idle, stops and saves it when recording or paused, and ignores the
     // press while a save is under way.
     QCoro::Task<> toggleRecording();
+    // Starts a recording into the open library, refusing (with
+    // recordingError or micDenied) without a library or a microphone. Call
+    // it only while the recorder is idle.
+    QCoro::Task<> startRecording();
     // Stops the running recording for `reason`, saves it as a new voice
     // entry and hands that to the pipeline. A recording under 1.5 s is
     // discarded unless the application is quitting; a failed save is
@@ -772,7 +776,6 @@ private:
     void runAfter(ModelTask AppModel::*task, double seconds, std::function<void()> action);
 
     // Recording (AppModelRecording.cpp).
-    QCoro::Task<> startRecording();
     void reportStopFailure(const std::exception_ptr& failure);
     void showTransientHint(const QString& text);
     void warmNetwork();

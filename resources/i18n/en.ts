@@ -679,9 +679,74 @@
         <source>The entry could not be restored.</source>
         <translation>The entry could not be restored.</translation>
     </message>
+    <!-- Toolbar, recording bar and undo chip -->
+    <message>
+        <source>New Journal</source>
+        <translation>New Journal</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>Write an entry</source>
+        <translation>Write an entry</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <source>Back to Home</source>
+        <translation>Back to Home</translation>
+    </message>
+    <message>
+        <source>Shown</source>
+        <translation>Shown</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Sync now</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>Back to recording</source>
+        <translation>Back to recording</translation>
+    </message>
+    <message>
+        <source>Back to the recording</source>
+        <translation>Back to the recording</translation>
+    </message>
     <message>
         <source>Entry deleted</source>
         <translation>Entry deleted</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>%llds</source>
+        <translation>%llds</translation>
     </message>
 </context>
 </TS>

@@ -679,9 +679,74 @@
         <source>The entry could not be restored.</source>
         <translation>Entri tidak dapat dipulihkan.</translation>
     </message>
+    <!-- Toolbar, recording bar and undo chip -->
+    <message>
+        <source>New Journal</source>
+        <translation>Jurnal Baru</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>Tulis</translation>
+    </message>
+    <message>
+        <source>Write an entry</source>
+        <translation>Tulis entri</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Tampilan</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>Sistem</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Terang</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Gelap</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Kalender</translation>
+    </message>
+    <message>
+        <source>Back to Home</source>
+        <translation>Kembali ke Beranda</translation>
+    </message>
+    <message>
+        <source>Shown</source>
+        <translation>Ditampilkan</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Sinkronkan sekarang</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Merekam</translation>
+    </message>
+    <message>
+        <source>Back to recording</source>
+        <translation>Kembali ke rekaman</translation>
+    </message>
+    <message>
+        <source>Back to the recording</source>
+        <translation>Kembali ke rekaman yang berjalan</translation>
+    </message>
     <message>
         <source>Entry deleted</source>
         <translation>Entri dihapus</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Urungkan</translation>
+    </message>
+    <message>
+        <source>%llds</source>
+        <translation>%lld dtk</translation>
     </message>
 </context>
 </TS>

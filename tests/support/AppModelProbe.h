@@ -45,6 +45,16 @@ struct AppModelProbe {
     // the answers are then waiting in the event loop.
     static void waitForSearches(AppModel& model) { model.m_searchService->indexedGeneration(); }
 
+    // As while a sync runs, and in the moments after one succeeded.
+    static void setSyncing(AppModel& model, bool syncing)
+    {
+        model.assign(model.m_isSyncing, syncing, &AppModel::isSyncingChanged);
+    }
+    static void setSyncJustSucceeded(AppModel& model, bool succeeded)
+    {
+        model.assign(model.m_syncJustSucceeded, succeeded, &AppModel::syncJustSucceededChanged);
+    }
+
     // The model without an open library, and without an error saying why.
     static void closeLibrary(AppModel& model) { model.setStore(nullptr); }
     // As when a runner reports `event`.
