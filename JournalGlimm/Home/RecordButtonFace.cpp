@@ -1,7 +1,7 @@
 #include "JournalGlimm/Home/RecordButtonFace.h"
 
 #include "JournalGlimm/Home/HomeAccessibility.h"
-#include "JournalGlimm/Home/SpringAnimation.h"
+#include "JournalGlimm/Style/SpringAnimation.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"

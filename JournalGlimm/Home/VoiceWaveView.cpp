@@ -1,7 +1,7 @@
 #include "JournalGlimm/Home/VoiceWaveView.h"
 
 #include "JournalGlimm/Home/HomeAccessibility.h"
-#include "JournalGlimm/Home/SpringAnimation.h"
+#include "JournalGlimm/Style/SpringAnimation.h"
 #include "JournalGlimm/Home/WaveRenderer.h"
 #include "JournalGlimm/Mascot/FrameTimeline.h"
 #include "JournalGlimm/Mascot/WindowVisibilityReader.h"

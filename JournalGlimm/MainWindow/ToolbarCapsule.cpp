@@ -81,7 +81,7 @@ ToolbarCapsule::Layout ToolbarCapsule::layout(const Label& label)
 
 ToolbarCapsule::ToolbarCapsule(QWidget* parent)
     : QAbstractButton(parent), m_liftMotion(new QVariantAnimation(this)),
-      m_pressMotion(new SpringAnimation(pressResponse, pressDamping, this))
+      m_pressMotion(new SpringAnimation(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
@@ -191,7 +191,9 @@ void ToolbarCapsule::updateMotion()
     }
     if (scaleTarget != m_scaleTarget) {
         m_scaleTarget = scaleTarget;
-        m_pressMotion->animate(m_scale, scaleTarget);
+        // From the scale shown, which reduce motion may have set without it.
+        m_pressMotion->jumpTo(m_scale);
+        m_pressMotion->springTo(scaleTarget, SpringCurve{pressResponse, pressDamping});
     }
 }
 

@@ -11,28 +11,25 @@ namespace {
 // Within 0.1 % of the target the spring counts as at rest.
 constexpr double restingShare = 0.001;
 
-double angularFrequency(double response)
+double angularFrequency(const SpringCurve& spring)
 {
-    return 2 * std::numbers::pi / std::max(response, 1e-3);
+    return 2 * std::numbers::pi / std::max(spring.response, 1e-3);
+}
+
+double damping(const SpringCurve& spring)
+{
+    return std::max(spring.dampingFraction, 0.01);
 }
 
 } // namespace
 
-SpringAnimation::SpringAnimation(double response, double dampingFraction, QObject* parent)
-    : QVariantAnimation(parent), m_response(response), m_dampingFraction(std::max(dampingFraction, 0.01)),
-      m_settlingSeconds(settlingSeconds(m_response, m_dampingFraction))
-{
-    setDuration(int(std::ceil(m_settlingSeconds * 1000)));
-    setEasingCurve(QEasingCurve::Linear);
-}
-
-double SpringAnimation::stepResponse(double response, double dampingFraction, double seconds)
+double SpringCurve::progress(double seconds) const
 {
     if (seconds <= 0) {
         return 0;
     }
-    const double omega = angularFrequency(response);
-    const double zeta = dampingFraction;
+    const double omega = angularFrequency(*this);
+    const double zeta = damping(*this);
     if (zeta < 1) {
         const double damped = omega * std::sqrt(1 - zeta * zeta);
         return 1 - std::exp(-zeta * omega * seconds) *
@@ -47,10 +44,10 @@ double SpringAnimation::stepResponse(double response, double dampingFraction, do
     return 1 + (fast * std::exp(slow * seconds) - slow * std::exp(fast * seconds)) / (slow - fast);
 }
 
-double SpringAnimation::settlingSeconds(double response, double dampingFraction)
+double SpringCurve::settleSeconds() const
 {
-    const double omega = angularFrequency(response);
-    const double zeta = std::max(dampingFraction, 0.01);
+    const double omega = angularFrequency(*this);
+    const double zeta = damping(*this);
     // How far from the target the spring can still be at `seconds`: the
     // envelope of the swing below critical damping, else the distance itself,
     // which only shrinks.
@@ -58,7 +55,7 @@ double SpringAnimation::settlingSeconds(double response, double dampingFraction)
         if (zeta < 1) {
             return std::exp(-zeta * omega * seconds) / std::sqrt(1 - zeta * zeta);
         }
-        return 1 - stepResponse(response, zeta, seconds);
+        return 1 - progress(seconds);
     };
     // From where the slowest decay alone would be at rest, on in small steps.
     const double decay = zeta < 1 ? zeta * omega : omega * (zeta - std::sqrt(zeta * zeta - 1));
@@ -69,11 +66,43 @@ double SpringAnimation::settlingSeconds(double response, double dampingFraction)
     return seconds;
 }
 
-void SpringAnimation::animate(double from, double to)
+SpringAnimation::SpringAnimation(QObject* parent) : QVariantAnimation(parent)
+{
+    setStartValue(0.0);
+    setEndValue(0.0);
+}
+
+void SpringAnimation::springTo(double target, const SpringCurve& spring)
+{
+    m_spring = spring;
+    setEasingCurve(QEasingCurve::Linear);
+    moveTo(target, int(std::ceil(spring.settleSeconds() * 1000)));
+}
+
+void SpringAnimation::easeTo(double target, double seconds)
+{
+    m_spring.reset();
+    setEasingCurve(QEasingCurve::InOutQuad);
+    moveTo(target, int(std::ceil(seconds * 1000)));
+}
+
+void SpringAnimation::jumpTo(double target)
 {
     stop();
+    m_spring.reset();
+    setStartValue(target);
+    setEndValue(target);
+    setDuration(1);
+    setCurrentTime(1);
+}
+
+void SpringAnimation::moveTo(double target, int milliseconds)
+{
+    const double from = value();
+    stop();
     setStartValue(from);
-    setEndValue(to);
+    setEndValue(target);
+    setDuration(std::max(1, milliseconds));
     start();
 }
 
@@ -84,7 +113,8 @@ QVariant SpringAnimation::interpolated(const QVariant& from, const QVariant& to,
     if (progress >= 1) {
         return end;
     }
-    return start + (end - start) * stepResponse(m_response, m_dampingFraction, progress * m_settlingSeconds);
+    const double moved = m_spring ? m_spring->progress(progress * duration() / 1000.0) : progress;
+    return start + (end - start) * moved;
 }
 
 } // namespace jg
