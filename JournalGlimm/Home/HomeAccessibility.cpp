@@ -8,19 +8,6 @@ namespace jg {
 
 namespace {
 
-// A drawing that says nothing a screen reader should read.
-class HiddenDecoration final : public QAccessibleWidget {
-public:
-    explicit HiddenDecoration(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
-};
-
 // The record button: its label says what a press does, its value how long
 // the recording has run.
 class RecordButtonAccessible final : public QAccessibleWidget {
@@ -60,9 +47,6 @@ QAccessibleInterface* homeAccessible(const QString& className, QObject* object)
 {
     if (object == nullptr || !object->isWidgetType()) {
         return nullptr;
-    }
-    if (className == QLatin1String("jg::RecordRings") || className == QLatin1String("jg::VoiceWaveView")) {
-        return new HiddenDecoration(static_cast<QWidget*>(object));
     }
     if (className == QLatin1String("jg::RecordButtonFace")) {
         return new RecordButtonAccessible(static_cast<RecordButtonFace*>(object));

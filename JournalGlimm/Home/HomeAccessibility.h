@@ -2,13 +2,12 @@
 
 namespace jg {
 
-// What the home page's custom views tell assistive technology: the record
-// button speaks its elapsed time as its value, and the moving decorations
-// (the rings, the voice wave) are skipped. Every such view calls install()
-// when it is made.
+// What the home page's record button tells assistive technology: its label
+// says what a press does, its value how long the recording has run. The
+// button calls install() when it is made.
 namespace HomeAccessibility {
 
-// Installs the accessibility factory of the home page's views, once.
+// Installs the record button's accessibility factory, once.
 void install();
 
 } // namespace HomeAccessibility

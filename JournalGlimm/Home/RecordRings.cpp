@@ -1,10 +1,10 @@
 #include "JournalGlimm/Home/RecordRings.h"
 
-#include "JournalGlimm/Home/HomeAccessibility.h"
 #include "JournalGlimm/Home/RingRenderer.h"
 #include "JournalGlimm/Mascot/FrameTimeline.h"
 #include "JournalGlimm/Mascot/WindowVisibilityReader.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
+#include "JournalGlimm/Style/AccessibleDecoration.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
@@ -29,7 +29,8 @@ RecordRings::RecordRings(const VoiceRecorder& recorder, std::shared_ptr<ModelClo
       m_visibility(new WindowVisibilityReader(this)), m_isPaused(isPaused), m_decoration(decoration),
       m_pauseChangedAt(distantPast)
 {
-    HomeAccessibility::install();
+    // A moving decoration: screen readers skip it.
+    AccessibleDecoration::hide(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(side, side);

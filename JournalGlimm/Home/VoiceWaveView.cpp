@@ -1,11 +1,11 @@
 #include "JournalGlimm/Home/VoiceWaveView.h"
 
-#include "JournalGlimm/Home/HomeAccessibility.h"
-#include "JournalGlimm/Style/SpringAnimation.h"
 #include "JournalGlimm/Home/WaveRenderer.h"
 #include "JournalGlimm/Mascot/FrameTimeline.h"
 #include "JournalGlimm/Mascot/WindowVisibilityReader.h"
+#include "JournalGlimm/Style/AccessibleDecoration.h"
 #include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/SpringAnimation.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
 #include <QPainter>
@@ -49,7 +49,8 @@ VoiceWaveView::VoiceWaveView(const VoiceRecorder& recorder, std::shared_ptr<Mode
       m_visibility(new WindowVisibilityReader(this)), m_opacity(new SpringAnimation(this)),
       m_state(recorder.state()), m_hearsNothing(recorder.hearsNothing())
 {
-    HomeAccessibility::install();
+    // A moving decoration: screen readers skip it.
+    AccessibleDecoration::hide(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     m_opacity->jumpTo(opacity(m_state, m_hearsNothing));
