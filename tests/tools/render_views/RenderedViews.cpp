@@ -18,6 +18,7 @@ std::unique_ptr<QWidget> makeMascotSample(const RenderContext& context);        
 QList<RenderVariant> mascotVariants(const RenderOptions& given);                   // MascotSamples.cpp
 std::unique_ptr<QWidget> makeCompanionPickerSample(const RenderContext& context);  // MascotSamples.cpp
 std::unique_ptr<QWidget> makeSpeechBubbleSample(const RenderContext& context);     // MascotSamples.cpp
+std::unique_ptr<QWidget> makeAudioPlayerCardSample(const RenderContext& context);  // AudioPlayerSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -33,6 +34,7 @@ const std::vector<RenderedView>& renderedViews()
         {"mascot", test::MascotScene::size(), makeMascotSample, mascotVariants},
         {"companion-picker", QSize(242, 130), makeCompanionPickerSample},
         {"speech-bubble", QSize(224, 230), makeSpeechBubbleSample},
+        {"audio-player-card", QSize(480, 350), makeAudioPlayerCardSample},
     };
     return views;
 }
