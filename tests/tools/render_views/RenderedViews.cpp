@@ -19,6 +19,9 @@ QList<RenderVariant> mascotVariants(const RenderOptions& given);                
 std::unique_ptr<QWidget> makeCompanionPickerSample(const RenderContext& context);  // MascotSamples.cpp
 std::unique_ptr<QWidget> makeSpeechBubbleSample(const RenderContext& context);     // MascotSamples.cpp
 std::unique_ptr<QWidget> makeAudioPlayerCardSample(const RenderContext& context);  // AudioPlayerSamples.cpp
+std::unique_ptr<QWidget> makeReadyToastSample(const RenderContext& context);       // PanelSamples.cpp
+std::unique_ptr<QWidget> makeRecordingHUDSample(const RenderContext& context);     // PanelSamples.cpp
+QList<RenderVariant> recordingHUDVariants(const RenderOptions& given);             // PanelSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -35,6 +38,8 @@ const std::vector<RenderedView>& renderedViews()
         {"companion-picker", QSize(242, 130), makeCompanionPickerSample},
         {"speech-bubble", QSize(224, 230), makeSpeechBubbleSample},
         {"audio-player-card", QSize(480, 350), makeAudioPlayerCardSample},
+        {"ready-toast", QSize(372, 460), makeReadyToastSample},
+        {"recording-hud", QSize(332, 144), makeRecordingHUDSample, recordingHUDVariants},
     };
     return views;
 }
