@@ -69,7 +69,7 @@ std::optional<int> JournalGlimmApp::start()
     followLook(*m_look, *m_model, *m_settings);
     RecordingHUDHost::install(std::make_shared<RecordingHUD>());
     ReadyToastHost::install(std::make_shared<ReadyToast>(m_model->clock().shared_from_this()));
-    m_window = std::make_unique<MainWindow>(*m_model);
+    m_window = std::make_unique<MainWindow>(*m_model, m_arguments);
     m_window->show();
     handleLinks(m_arguments);
     return std::nullopt;
