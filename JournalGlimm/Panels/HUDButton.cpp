@@ -30,20 +30,31 @@ void HUDButton::setTitle(const QString& title, const std::optional<QString>& sys
     update();
 }
 
-QFont HUDButton::titleFont(Style style)
+void HUDButton::setFit(Fit fit)
 {
-    return Typography::systemFont(titleSize, style == Style::plain ? QFont::Medium : QFont::DemiBold);
+    if (fit != m_fit) {
+        m_fit = fit;
+        updateGeometry();
+        update();
+    }
 }
 
-double HUDButton::idealWidth(const QString& title, bool hasSymbol, Style style)
+QFont HUDButton::titleFont(Style style, Fit fit)
 {
-    const double titleWidth = std::ceil(QFontMetricsF(titleFont(style)).horizontalAdvance(title));
-    return sidePadding + (hasSymbol ? symbolSide + spacing : 0) + titleWidth + sidePadding;
+    return Typography::systemFont(fit == Fit::small ? smallTitleSize : titleSize,
+                                  style == Style::plain ? QFont::Medium : QFont::DemiBold);
+}
+
+double HUDButton::idealWidth(const QString& title, bool hasSymbol, Style style, Fit fit)
+{
+    const double titleWidth = std::ceil(QFontMetricsF(titleFont(style, fit)).horizontalAdvance(title));
+    const bool symbol = hasSymbol && fit == Fit::full;
+    return sidePadding + (symbol ? symbolSide + spacing : 0) + titleWidth + sidePadding;
 }
 
 QSize HUDButton::sizeHint() const
 {
-    return {int(std::ceil(idealWidth(text(), m_systemImage.has_value(), m_style))), int(height)};
+    return {int(std::ceil(idealWidth(text(), m_systemImage.has_value(), m_style, m_fit))), int(height)};
 }
 
 void HUDButton::paintEvent(QPaintEvent*)
@@ -66,12 +77,12 @@ void HUDButton::paintEvent(QPaintEvent*)
         foreground = Palette::recordText().resolve(dark);
     }
     double x = sidePadding;
-    if (m_systemImage) {
+    if (showsSymbol()) {
         Symbols::paint(painter, QRectF(x, (height - symbolSide) / 2, symbolSide, symbolSide), *m_systemImage,
                        foreground);
         x += symbolSide + spacing;
     }
-    painter.setFont(titleFont(m_style));
+    painter.setFont(titleFont(m_style, m_fit));
     painter.setPen(foreground);
     painter.drawText(QRectF(x, 0, width() - x, height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      text());

@@ -14,6 +14,10 @@ class HUDButton final : public QAbstractButton {
 
 public:
     enum class Style { plain, emphasized, destructive };
+    // What a button gives up so that a long translation fits its row
+    // instead of being cut: nothing, its symbol, or its symbol and a pixel
+    // of its title size.
+    enum class Fit { full, withoutSymbol, small };
 
     static constexpr double height = 24;
     static constexpr double sidePadding = 9;
@@ -23,6 +27,7 @@ public:
     // much wider than the design's font that the controls overflow the
     // panel; 11 px takes the room the design gives the titles.
     static constexpr double titleSize = 11;
+    static constexpr double smallTitleSize = 10;
     static constexpr double disabledOpacity = 0.5;
 
     // `title` is already localised.
@@ -32,9 +37,13 @@ public:
     Style style() const { return m_style; }
     const std::optional<QString>& systemImage() const { return m_systemImage; }
     void setTitle(const QString& title, const std::optional<QString>& systemImage);
+    Fit fit() const { return m_fit; }
+    void setFit(Fit fit);
+    // Whether the symbol is drawn.
+    bool showsSymbol() const { return m_systemImage.has_value() && m_fit == Fit::full; }
 
     // The width that shows the whole title.
-    static double idealWidth(const QString& title, bool hasSymbol, Style style);
+    static double idealWidth(const QString& title, bool hasSymbol, Style style, Fit fit = Fit::full);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -43,10 +52,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static QFont titleFont(Style style);
+    static QFont titleFont(Style style, Fit fit);
 
     std::optional<QString> m_systemImage;
     Style m_style;
+    Fit m_fit = Fit::full;
 };
 
 } // namespace jg

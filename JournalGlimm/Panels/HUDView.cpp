@@ -147,17 +147,20 @@ protected:
     }
 };
 
-QWidget* makeRow(QWidget* parent, const QList<QWidget*>& widgets, int stretchBefore)
+// A row of controls 6 px apart; at `stretchAt` the gap takes whatever room
+// is left. The gaps are spacers of their own, so the row needs exactly its
+// controls and the gaps between them.
+QWidget* makeRow(QWidget* parent, const QList<QWidget*>& widgets, int stretchAt)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(int(HUDView::rowSpacing));
+    layout->setSpacing(0);
     for (qsizetype index = 0; index < widgets.size(); ++index) {
-        if (index == stretchBefore) {
-            // The flexible gap keeps at least 4 px between the groups.
-            layout->addSpacing(4 - int(HUDView::rowSpacing));
-            layout->addStretch(1);
+        if (index > 0) {
+            const bool stretches = index == stretchAt;
+            layout->addSpacerItem(new QSpacerItem(int(HUDView::rowSpacing), 0,
+                                                  stretches ? QSizePolicy::Expanding : QSizePolicy::Fixed));
         }
         widgets[index]->setParent(row);
         layout->addWidget(widgets[index]);
@@ -234,6 +237,40 @@ QString HUDView::spokenTime(int seconds)
     }
     parts.append(unit(rest, "1 second", "%d seconds"));
     return parts.join(QStringLiteral(", "));
+}
+
+namespace {
+
+struct RowFit {
+    HUDButton::Fit plain;
+    HUDButton::Fit stop;
+};
+
+constexpr RowFit rowFits[HUDView::fitSteps] = {
+    {HUDButton::Fit::full, HUDButton::Fit::full},
+    {HUDButton::Fit::withoutSymbol, HUDButton::Fit::full},
+    {HUDButton::Fit::small, HUDButton::Fit::small},
+};
+
+} // namespace
+
+double HUDView::controlsWidth(const QString& pause, const QString& discard, const QString& stop, int step)
+{
+    using Style = HUDButton::Style;
+    const RowFit fit = rowFits[std::clamp(step, 0, fitSteps - 1)];
+    return std::ceil(HUDButton::idealWidth(pause, true, Style::plain, fit.plain)) + rowSpacing +
+           std::ceil(HUDButton::idealWidth(discard, true, Style::plain, fit.plain)) + rowSpacing +
+           std::ceil(HUDButton::idealWidth(stop, true, Style::emphasized, fit.stop));
+}
+
+int HUDView::fitStep(const QString& pause, const QString& discard, const QString& stop)
+{
+    for (int step = 0; step < fitSteps - 1; ++step) {
+        if (controlsWidth(pause, discard, stop, step) <= layout().bottomRow.width()) {
+            return step;
+        }
+    }
+    return fitSteps - 1;
 }
 
 QString HUDView::clockValue(State state, std::optional<PauseReason> reason, int seconds)
@@ -328,11 +365,22 @@ void HUDView::refresh()
     m_pause->setTitle(L10n::string(paused ? QStringLiteral("Resume") : QStringLiteral("Pause")),
                       paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
     m_stop->setEnabled(m_recorder->isActive());
-    m_controlsRow->layout()->invalidate();
+    fitControls();
     if (m_model->hudConfirmingDiscard() != m_showsQuestion) {
         showBottomRow(m_model->hudConfirmingDiscard(), true);
     }
     update();
+}
+
+// Every title is shown whole: a translation too long for the row makes the
+// buttons give up their symbols and then a little of their size.
+void HUDView::fitControls()
+{
+    const RowFit fit = rowFits[fitStep(m_pause->text(), m_discard->text(), m_stop->text())];
+    m_pause->setFit(fit.plain);
+    m_discard->setFit(fit.plain);
+    m_stop->setFit(fit.stop);
+    m_controlsRow->layout()->invalidate();
 }
 
 void HUDView::showBottomRow(bool question, bool animated)

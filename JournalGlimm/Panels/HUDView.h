@@ -69,6 +69,15 @@ public:
     static StatusLine statusLine(VoiceRecorder::State state, std::optional<VoiceRecorder::PauseReason> reason,
                                  bool hearsNothing);
 
+    // How the controls row fits long titles, step by step: as designed;
+    // Pause and Discard without their symbols; every button without its
+    // symbol and with a smaller title.
+    static constexpr int fitSteps = 3;
+    // The width the controls row needs for these titles at `step`.
+    static double controlsWidth(const QString& pause, const QString& discard, const QString& stop, int step);
+    // The first step at which the titles fit the row (the last when none does).
+    static int fitStep(const QString& pause, const QString& discard, const QString& stop);
+
     // The recorded time in words for screen readers ("4 minutes, 7 seconds";
     // hours from one hour on); leading zero units are left out.
     static QString spokenTime(int seconds);
@@ -101,6 +110,7 @@ protected:
 
 private:
     void showBottomRow(bool question, bool animated);
+    void fitControls();
     void stopAndSave();
     void paintStatus(QPainter& painter, bool dark);
 

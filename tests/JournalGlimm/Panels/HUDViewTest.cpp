@@ -250,6 +250,47 @@ TEST_F(HUDViewTest, ThePartsStandWhereTheCardPutsThem)
     }
 }
 
+TEST(HUDControlsFitTest, LongTitlesGiveUpSymbolsThenSizeOnlyAsFarAsTheRowNeeds)
+{
+    const double row = HUDView::layout().bottomRow.width();
+    const struct {
+        QString pause, discard, stop;
+    } titles[] = {
+        {QStringLiteral("Pause"), QStringLiteral("Discard"), QStringLiteral("Stop & Save")},
+        {QStringLiteral("Resume"), QStringLiteral("Discard"), QStringLiteral("Stop & Save")},
+        {QStringLiteral("Jeda"), QStringLiteral("Buang"), QStringLiteral("Hentikan & Simpan")},
+        {QStringLiteral("Lanjutkan"), QStringLiteral("Buang"), QStringLiteral("Hentikan & Simpan")},
+        {QStringLiteral("Lanjutkan sekarang"), QStringLiteral("Buang rekaman"),
+         QStringLiteral("Hentikan & Simpan")},
+    };
+    for (const auto& t : titles) {
+        const int step = HUDView::fitStep(t.pause, t.discard, t.stop);
+        const std::string name = t.pause.toStdString() + " / " + t.stop.toStdString();
+        if (step > 0) {
+            EXPECT_GT(HUDView::controlsWidth(t.pause, t.discard, t.stop, step - 1), row)
+                << name << ": gave up more than it had to";
+        }
+        if (step < HUDView::fitSteps - 1) {
+            EXPECT_LE(HUDView::controlsWidth(t.pause, t.discard, t.stop, step), row) << name;
+        }
+        for (int next = 1; next < HUDView::fitSteps; ++next) {
+            EXPECT_LT(HUDView::controlsWidth(t.pause, t.discard, t.stop, next),
+                      HUDView::controlsWidth(t.pause, t.discard, t.stop, next - 1))
+                << name << ": each step is narrower";
+        }
+    }
+    EXPECT_EQ(
+        HUDView::fitStep(QStringLiteral("Pause"), QStringLiteral("Discard"), QStringLiteral("Stop & Save")),
+        0)
+        << "the English titles keep their symbols";
+
+    HUDButton button(QStringLiteral("Buang"), QStringLiteral("trash"), HUDButton::Style::plain);
+    const int full = button.sizeHint().width();
+    button.setFit(HUDButton::Fit::withoutSymbol);
+    EXPECT_FALSE(button.showsSymbol());
+    EXPECT_LT(button.sizeHint().width(), full);
+}
+
 } // namespace
 
 } // namespace jg
