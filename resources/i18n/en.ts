@@ -748,5 +748,75 @@
         <source>%llds</source>
         <translation>%llds</translation>
     </message>
+    <!-- Audio playback -->
+    <message>
+        <source>Play</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>%@ of %@</source>
+        <translation>%@ of %@</translation>
+    </message>
+    <message>
+        <source>%@ / %@</source>
+        <translation>%@ / %@</translation>
+    </message>
+    <message>
+        <source>Playback speed</source>
+        <translation>Playback speed</translation>
+    </message>
+    <message>
+        <source>No audio for this entry</source>
+        <translation>No audio for this entry</translation>
+    </message>
+    <message>
+        <source>This recording is in a browser format (%@) the Mac can't play. Its text is still here.</source>
+        <translation>This recording is in a format (%@) this computer can't play. Its text is still here.</translation>
+    </message>
+    <message>
+        <source>This recording is in a browser format the Mac can't play. Its text is still here.</source>
+        <translation>This recording is in a format this computer can't play. Its text is still here.</translation>
+    </message>
+    <!-- Floating panels -->
+    <message>
+        <source>Entry ready</source>
+        <translation>Entry ready</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Open Journal Glimm</source>
+        <translation>Open Journal Glimm</translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>%d hours</source>
+        <translation>%d hours</translation>
+    </message>
+    <message>
+        <source>1 minute</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>%d minutes</source>
+        <translation>%d minutes</translation>
+    </message>
+    <message>
+        <source>1 second</source>
+        <translation>1 second</translation>
+    </message>
+    <message>
+        <source>%d seconds</source>
+        <translation>%d seconds</translation>
+    </message>
 </context>
 </TS>

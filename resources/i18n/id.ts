@@ -748,5 +748,75 @@
         <source>%llds</source>
         <translation>%lld dtk</translation>
     </message>
+    <!-- Audio playback -->
+    <message>
+        <source>Play</source>
+        <translation>Putar</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Posisi</translation>
+    </message>
+    <message>
+        <source>%@ of %@</source>
+        <translation>%@ dari %@</translation>
+    </message>
+    <message>
+        <source>%@ / %@</source>
+        <translation>%@ / %@</translation>
+    </message>
+    <message>
+        <source>Playback speed</source>
+        <translation>Kecepatan putar</translation>
+    </message>
+    <message>
+        <source>No audio for this entry</source>
+        <translation>Tidak ada audio untuk entri ini</translation>
+    </message>
+    <message>
+        <source>This recording is in a browser format (%@) the Mac can't play. Its text is still here.</source>
+        <translation>Rekaman ini dalam format (%@) yang tidak bisa diputar komputer ini. Teksnya tetap ada di sini.</translation>
+    </message>
+    <message>
+        <source>This recording is in a browser format the Mac can't play. Its text is still here.</source>
+        <translation>Rekaman ini dalam format yang tidak bisa diputar komputer ini. Teksnya tetap ada di sini.</translation>
+    </message>
+    <!-- Floating panels -->
+    <message>
+        <source>Entry ready</source>
+        <translation>Entri siap</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Tutup</translation>
+    </message>
+    <message>
+        <source>Open Journal Glimm</source>
+        <translation>Buka Journal Glimm</translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <translation>1 jam</translation>
+    </message>
+    <message>
+        <source>%d hours</source>
+        <translation>%d jam</translation>
+    </message>
+    <message>
+        <source>1 minute</source>
+        <translation>1 menit</translation>
+    </message>
+    <message>
+        <source>%d minutes</source>
+        <translation>%d menit</translation>
+    </message>
+    <message>
+        <source>1 second</source>
+        <translation>1 detik</translation>
+    </message>
+    <message>
+        <source>%d seconds</source>
+        <translation>%d detik</translation>
+    </message>
 </context>
 </TS>

@@ -31,6 +31,10 @@ std::unique_ptr<QWidget> makeToolbarCapsulesSample(const RenderContext& context)
 std::unique_ptr<QWidget> makeToolbarButtonsSample(const RenderContext& context);   // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context);     // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeDeletedUndoChipSample(const RenderContext& context);  // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeAudioPlayerCardSample(const RenderContext& context);  // AudioPlayerSamples.cpp
+std::unique_ptr<QWidget> makeReadyToastSample(const RenderContext& context);       // PanelSamples.cpp
+std::unique_ptr<QWidget> makeRecordingHUDSample(const RenderContext& context);     // PanelSamples.cpp
+QList<RenderVariant> recordingHUDVariants(const RenderOptions& given);             // PanelSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -56,6 +60,9 @@ const std::vector<RenderedView>& renderedViews()
         {"toolbar-buttons", QSize(300, 90), makeToolbarButtonsSample},
         {"recording-bar", QSize(720, 90), makeRecordingBarSample},
         {"deleted-undo-chip", QSize(360, 120), makeDeletedUndoChipSample},
+        {"audio-player-card", QSize(480, 350), makeAudioPlayerCardSample},
+        {"ready-toast", QSize(372, 460), makeReadyToastSample},
+        {"recording-hud", QSize(332, 144), makeRecordingHUDSample, recordingHUDVariants},
     };
     return views;
 }
