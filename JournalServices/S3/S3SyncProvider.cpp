@@ -29,11 +29,6 @@ void throwIfStopped(const std::stop_token& stop)
     }
 }
 
-[[noreturn]] void throwInvalidBucket()
-{
-    throw JournalError::sync(QStringLiteral("The bucket name is empty or invalid"));
-}
-
 // In a host name only the characters of S3 bucket names may come from the
 // bucket: anything else ("?", "#", "@", ":") would move the signed request
 // to another host. Upper case is folded with the rest of the host.
@@ -136,7 +131,7 @@ S3SyncProvider::Target S3SyncProvider::target(const S3Config& config, const std:
     }
     const QString bucket = config.bucket.trimmed();
     if (bucket.isEmpty() || bucket.contains(u'/') || (!config.pathStyle && !isHostSafeBucket(bucket))) {
-        throwInvalidBucket();
+        throw JournalError::sync(QStringLiteral("The bucket name is empty or invalid"));
     }
     if (endpointHost.contains(u':')) {
         endpointHost = u'[' + endpointHost + u']';
