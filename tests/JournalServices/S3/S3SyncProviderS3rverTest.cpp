@@ -7,15 +7,13 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalServices/Http/HTTPSupport.h"
 #include "JournalServices/S3/S3SyncProvider.h"
-#include "JournalServices/Speech/AudioFileInfo.h"
+#include "support/EntryStoreFixtures.h"
+#include "support/S3RoundTrip.h"
 #include "support/SyncProviderChecks.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <thread>
 #include <vector>
@@ -29,22 +27,10 @@ namespace jg {
 
 namespace {
 
+using EntryStoreFixtures::readFile;
+using EntryStoreFixtures::writeFile;
 using test::failureOf;
 using test::keysOf;
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(content), content.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class S3SyncProviderS3rverTest : public ::testing::Test {
 protected:
@@ -92,68 +78,11 @@ protected:
 TEST_F(S3SyncProviderS3rverTest, ObjectsGoUpComeBackAndGoAwayUnderThePrefix)
 {
     S3SyncProvider target = provider(config());
-    QByteArray audio(5 * 1024 * 1024, Qt::Uninitialized);
-    QRandomGenerator random(50);
-    random.fillRange(reinterpret_cast<quint32*>(audio.data()), audio.size() / 4);
-    const struct {
-        QString key;
-        QByteArray content;
-        QString contentType;
-    } files[] = {{QStringLiteral("entries/A/entry.json"), QByteArray(R"({"id":"A"})"),
-                  QStringLiteral("application/json")},
-                 {QStringLiteral("entries/A/audio.m4a"), audio, QStringLiteral("audio/mp4")},
-                 {QStringLiteral("attachments/photo 1.jpg"), QByteArray("\xff\xd8\xff jpeg", 8),
-                  QStringLiteral("image/jpeg")},
-                 // The server must decode every byte we encode back into the same key.
-                 {QStringLiteral("attachments/é (1)!'*+~=&.jpg"), QByteArray("\xff\xd8\xff other"),
-                  QStringLiteral("image/jpeg")}};
+    test::checkS3RoundTrip(target, m_folder.path(), scratchFolder(),
+                           [this] { return keysOf(provider(config(QString())).listRemote(QString(), {})); });
+    ASSERT_FALSE(HasFailure());
 
-    QHash<QString, RemoteObject> reports;
-    QHash<QString, QString> sources;
-    for (const auto& [key, content, contentType] : files) {
-        SCOPED_TRACE(key.toStdString());
-        const QString source = path(QStringLiteral("upload/") + QString::number(sources.size()));
-        writeFile(source, content);
-        sources.insert(key, source);
-        const QDateTime before = QDateTime::currentDateTimeUtc();
-        const std::optional<RemoteObject> report = target.uploadReportingObject(key, source, contentType, {});
-        ASSERT_TRUE(report);
-        EXPECT_EQ(report->key, key);
-        EXPECT_EQ(report->byteSize, content.size());
-        EXPECT_TRUE(report->modifiedAt && *report->modifiedAt >= before &&
-                    *report->modifiedAt <= QDateTime::currentDateTimeUtc());
-        ASSERT_TRUE(report->etag);
-        EXPECT_FALSE(report->etag->isEmpty() || report->etag->contains(u'"'));
-        reports.insert(key, *report);
-    }
-    // Seen from the bucket's root, everything lies under the trimmed prefix.
-    EXPECT_EQ(keysOf(provider(config(QString())).listRemote(QString(), {})),
-              (QStringList{"journal/attachments/photo 1.jpg",
-                           QStringLiteral("journal/attachments/é (1)!'*+~=&.jpg"),
-                           "journal/entries/A/audio.m4a", "journal/entries/A/entry.json"}));
-
-    const QList<RemoteObject> listed = target.listRemote(QStringLiteral("entries/"), {});
-    ASSERT_EQ(keysOf(listed), (QStringList{"entries/A/audio.m4a", "entries/A/entry.json"}));
-    for (const RemoteObject& object : listed) {
-        EXPECT_EQ(object.byteSize, reports.value(object.key).byteSize);
-        EXPECT_EQ(object.etag, reports.value(object.key).etag);
-    }
-
-    for (const auto& file : files) {
-        const QString destination = path(QStringLiteral("down/") + file.key);
-        target.download(file.key, destination, {});
-        EXPECT_EQ(AudioFileInfo::sha256(destination), AudioFileInfo::sha256(sources.value(file.key)))
-            << file.key.toStdString();
-    }
-    EXPECT_EQ(scratchFiles(), QStringList());
-
-    // The second removal finds nothing and still succeeds.
-    target.remove(QStringLiteral("entries/A/audio.m4a"), {});
-    target.remove(QStringLiteral("entries/A/audio.m4a"), {});
-    EXPECT_EQ(keysOf(target.listRemote(QString(), {})),
-              (QStringList{"attachments/photo 1.jpg", QStringLiteral("attachments/é (1)!'*+~=&.jpg"),
-                           "entries/A/entry.json"}));
-
+    // The removed object is gone; asking for it leaves the destination alone.
     const QString kept = path(QStringLiteral("kept.m4a"));
     writeFile(kept, "old");
     try {

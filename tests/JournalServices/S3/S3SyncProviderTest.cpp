@@ -4,8 +4,10 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalServices/Http/HTTPSupport.h"
 #include "JournalServices/Speech/AudioFileInfo.h"
+#include "support/EntryStoreFixtures.h"
 #include "support/FakeS3Server.h"
 #include "support/FileModes.h"
+#include "support/S3RoundTrip.h"
 #include "support/SyncProviderChecks.h"
 
 #include <chrono>
@@ -16,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <thread>
@@ -30,6 +31,8 @@ namespace jg {
 
 namespace {
 
+using EntryStoreFixtures::readFile;
+using EntryStoreFixtures::writeFile;
 using test::failureOf;
 using test::FakeS3Server;
 using test::keysOf;
@@ -37,20 +40,6 @@ using test::LoopbackServer;
 using Reply = FakeS3Server::Reply;
 
 const QDateTime signingTime(QDate(2025, 1, 2), QTime(10, 30), Qt::UTC);
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(content), content.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 RemoteObject stored(const QString& key)
 {
@@ -170,65 +159,8 @@ protected:
 TEST_F(S3SyncProviderTest, ObjectsGoUpComeBackAndGoAwayUnderThePrefix)
 {
     S3SyncProvider target = provider();
-    QByteArray audio(5 * 1024 * 1024, Qt::Uninitialized);
-    QRandomGenerator random(50);
-    random.fillRange(reinterpret_cast<quint32*>(audio.data()), audio.size() / 4);
-    const struct {
-        QString key;
-        QByteArray content;
-        QString contentType;
-    } files[] = {{QStringLiteral("entries/A/entry.json"), QByteArray(R"({"id":"A"})"),
-                  QStringLiteral("application/json")},
-                 {QStringLiteral("entries/A/audio.m4a"), audio, QStringLiteral("audio/mp4")},
-                 {QStringLiteral("attachments/photo 1.jpg"), QByteArray("\xff\xd8\xff jpeg", 8),
-                  QStringLiteral("image/jpeg")},
-                 // Every byte the signer encodes must reach the server as signed.
-                 {QStringLiteral("attachments/é (1)!'*+~=&.jpg"), QByteArray("\xff\xd8\xff other"),
-                  QStringLiteral("image/jpeg")}};
-
-    QHash<QString, RemoteObject> reports;
-    QHash<QString, QString> sources;
-    for (const auto& [key, content, contentType] : files) {
-        const QDateTime before = QDateTime::currentDateTimeUtc();
-        std::optional<RemoteObject> report;
-        sources.insert(key, upload(target, key, content, &report, contentType));
-        ASSERT_TRUE(report) << key.toStdString();
-        EXPECT_EQ(report->key, key);
-        EXPECT_EQ(report->byteSize, content.size());
-        // The local clock at the answer, not the signing clock.
-        EXPECT_TRUE(report->modifiedAt && *report->modifiedAt >= before &&
-                    *report->modifiedAt <= QDateTime::currentDateTimeUtc());
-        ASSERT_TRUE(report->etag);
-        EXPECT_FALSE(report->etag->contains(u'"'));
-        reports.insert(key, *report);
-    }
-    EXPECT_EQ(m_fake.keys(QStringLiteral("journal")),
-              (QStringList{"journal/attachments/photo 1.jpg",
-                           QStringLiteral("journal/attachments/é (1)!'*+~=&.jpg"),
-                           "journal/entries/A/audio.m4a", "journal/entries/A/entry.json"}));
-
-    for (const QString& prefix : {QStringLiteral("entries/"), QStringLiteral("/entries/")}) {
-        const QList<RemoteObject> listed = target.listRemote(prefix, {});
-        ASSERT_EQ(keysOf(listed), (QStringList{"entries/A/audio.m4a", "entries/A/entry.json"}));
-        for (const RemoteObject& object : listed) {
-            EXPECT_EQ(object.byteSize, reports.value(object.key).byteSize);
-            EXPECT_EQ(object.etag, reports.value(object.key).etag);
-        }
-    }
-
-    for (const auto& file : files) {
-        const QString& key = file.key;
-        const QString destination = path(QStringLiteral("down/") + key);
-        target.download(key, destination, {});
-        EXPECT_EQ(AudioFileInfo::sha256(destination), AudioFileInfo::sha256(sources.value(key)));
-    }
-    EXPECT_EQ(scratchFiles(), QStringList());
-
-    target.remove(QStringLiteral("entries/A/audio.m4a"), {});
-    target.remove(QStringLiteral("entries/A/audio.m4a"), {});
-    EXPECT_EQ(keysOf(target.listRemote(QString(), {})),
-              (QStringList{"attachments/photo 1.jpg", QStringLiteral("attachments/é (1)!'*+~=&.jpg"),
-                           "entries/A/entry.json"}));
+    test::checkS3RoundTrip(target, m_folder.path(), scratchFolder(),
+                           [this] { return m_fake.keys(QStringLiteral("journal")); });
 }
 
 TEST_F(S3SyncProviderTest, ALongListingArrivesPageByPageWithEveryKeyOnce)
