@@ -7,6 +7,7 @@
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -30,7 +31,7 @@ HomeNoticeCard::HomeNoticeCard(const DynamicColor& tint, QWidget* parent)
       m_main(new NoticeButton(QString(), &mainButtonFill(tint)))
 {
     setMaximumWidth(widest);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     // The card paints the symbol into this place.
@@ -62,6 +63,18 @@ HomeNoticeCard::HomeNoticeCard(const DynamicColor& tint, QWidget* parent)
             action();
         }
     });
+}
+
+QSize HomeNoticeCard::sizeHint() const
+{
+    // The message takes all the width there is, up to the card's widest.
+    return {widest, NoticeCard::sizeHint().height()};
+}
+
+int HomeNoticeCard::heightForWidth(int width) const
+{
+    // Layouts ask with the width they hold, which may exceed the card's.
+    return NoticeCard::heightForWidth(std::min(width, widest));
 }
 
 void HomeNoticeCard::setContent(const Content& content)

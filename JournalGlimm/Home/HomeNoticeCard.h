@@ -52,6 +52,9 @@ public:
     NoticeButton* mainButton() const { return m_main; }
     NoticeButton* secondaryButton() const { return m_secondary; }
 
+    QSize sizeHint() const override;
+    int heightForWidth(int width) const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -10,7 +10,8 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "Platform/FileManager/FileManager.h"
 
-#include <QVBoxLayout>
+#include <algorithm>
+#include <QEvent>
 #include <unicode/reldatefmt.h>
 
 namespace jg {
@@ -214,12 +215,11 @@ QList<HomeNotices::Notice> HomeNotices::notices(const AppModel& model, const Rec
 // MARK: - The view
 
 HomeNotices::HomeNotices(AppModel& model, ComposerActions composer, QWidget* parent)
-    : QWidget(parent), m_model(model), m_recovery(RecoveryNotices::shared()), m_composer(std::move(composer)),
-      m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_model(model), m_recovery(RecoveryNotices::shared()), m_composer(std::move(composer))
 {
-    m_column->setContentsMargins(0, topInset, 0, 0);
-    m_column->setSpacing(spacing);
-
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &HomeNotices::refresh);
@@ -275,17 +275,59 @@ void HomeNotices::refresh()
         }
     }
     m_cards = kept;
-    while (m_column->count() > 0) {
-        delete m_column->takeAt(0);
-    }
-    for (const Notice& notice : notices) {
-        m_column->addWidget(m_cards.value(int(notice.slot)), 0, Qt::AlignHCenter);
-    }
     m_shown = notices;
     setVisible(!notices.isEmpty());
     updateGeometry();
+    place();
     if (setChanged) {
         emit shownChanged();
+    }
+}
+
+int HomeNotices::heightForWidth(int width) const
+{
+    if (m_shown.isEmpty()) {
+        return 0;
+    }
+    const int cardWidth = std::min(width, HomeNoticeCard::widest);
+    int height = topInset;
+    for (const Notice& notice : m_shown) {
+        height += m_cards.value(int(notice.slot))->heightForWidth(cardWidth) + spacing;
+    }
+    return height - spacing;
+}
+
+QSize HomeNotices::sizeHint() const
+{
+    return {HomeNoticeCard::widest, heightForWidth(HomeNoticeCard::widest)};
+}
+
+void HomeNotices::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+bool HomeNotices::event(QEvent* event)
+{
+    // A card whose text changed asks for another height.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::event(event);
+}
+
+void HomeNotices::place()
+{
+    const int cardWidth = std::min(width(), HomeNoticeCard::widest);
+    const int left = (width() - cardWidth) / 2;
+    int y = topInset;
+    for (const Notice& notice : std::as_const(m_shown)) {
+        HomeNoticeCard* card = m_cards.value(int(notice.slot));
+        const int height = card->heightForWidth(cardWidth);
+        card->setGeometry(left, y, cardWidth, height);
+        y += height + spacing;
     }
 }
 

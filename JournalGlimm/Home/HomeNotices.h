@@ -10,8 +10,6 @@
 #include <QTimeZone>
 #include <QWidget>
 
-class QVBoxLayout;
-
 namespace jg {
 
 class AppModel;
@@ -100,18 +98,27 @@ public:
     // Reads the model now, instead of at the next turn of the event loop.
     void refresh();
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
 signals:
     // The set of cards changed (not only a text).
     void shownChanged();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
     void actOn(const Notice& notice, bool secondary);
+    // The cards stacked from the top, centred, each as tall as its width needs.
+    void place();
     HomeNoticeCard* cardFor(const Notice& notice);
 
     AppModel& m_model;
     RecoveryNotices& m_recovery;
     ComposerActions m_composer;
-    QVBoxLayout* m_column;
     QList<Notice> m_shown;
     QHash<int, HomeNoticeCard*> m_cards;
     // The newest entry when the cards were last drawn: "Open Entry" opens it.

@@ -14,7 +14,9 @@ namespace jg {
 HomeText::HomeText(const DynamicColor& color, QFont font, QWidget* parent)
     : QWidget(parent), m_color(&color), m_font(std::move(font))
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height follows its width: a fixed vertical policy would pin it to
+    // the height of its one unwrapped line.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
