@@ -19,22 +19,10 @@ constexpr double pressedOpacity = 0.8;
 } // namespace
 
 NoticeButton::NoticeButton(const QString& title, const DynamicColor* fill, QWidget* parent)
-    : QAbstractButton(parent), m_fill(fill)
+    : HomeButton(parent), m_fill(fill)
 {
-    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setTitle(title);
-}
-
-void NoticeButton::setTitle(const QString& title)
-{
-    if (title == text()) {
-        return;
-    }
-    setText(title);
-    setAccessibleName(title);
-    updateGeometry();
-    update();
 }
 
 QSize NoticeButton::sizeHint() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "JournalGlimm/Home/HomeButton.h"
 
 namespace jg {
 
@@ -9,7 +9,7 @@ class DynamicColor;
 // A button of the home page's notices. The main one is filled with its
 // colour and titled in white; the second one is a plain paper button with a
 // hairline, titled in ink. Both dim a little while pressed.
-class NoticeButton : public QAbstractButton {
+class NoticeButton : public HomeButton {
     Q_OBJECT
 
 public:
@@ -22,7 +22,6 @@ public:
 
     // The fill of a main button; null for a second one.
     const DynamicColor* fill() const { return m_fill; }
-    void setTitle(const QString& title);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

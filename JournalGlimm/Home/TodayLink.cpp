@@ -11,22 +11,10 @@
 
 namespace jg {
 
-TodayLink::TodayLink(const QString& title, QWidget* parent) : QAbstractButton(parent)
+TodayLink::TodayLink(const QString& title, QWidget* parent) : HomeButton(parent)
 {
-    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setTitle(title);
-}
-
-void TodayLink::setTitle(const QString& title)
-{
-    if (title == text()) {
-        return;
-    }
-    setText(title);
-    setAccessibleName(title);
-    updateGeometry();
-    update();
 }
 
 void TodayLink::setWidest(int width)
@@ -62,27 +50,13 @@ void TodayLink::paintEvent(QPaintEvent*)
     painter.setFont(HomeFonts::entryLink());
     painter.setPen(color);
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-    if (m_hovering) {
+    if (hovering()) {
         const double top = (height() - metrics.height()) / 2;
         const double y = top + metrics.ascent() + metrics.underlinePos();
         painter.setPen(
             QPen(Palette::withOpacity(color, underlineOpacity), std::max(1.0, metrics.lineWidth())));
         painter.drawLine(QPointF(0, y), QPointF(metrics.horizontalAdvance(shown), y));
     }
-}
-
-void TodayLink::enterEvent(QEnterEvent* event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovering = true;
-    update();
-}
-
-void TodayLink::leaveEvent(QEvent* event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovering = false;
-    update();
 }
 
 } // namespace jg

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "JournalGlimm/Home/HomeButton.h"
 
 namespace jg {
 
@@ -8,7 +8,7 @@ namespace jg {
 // links, in the accent's text colour, on one line cut short at its end,
 // underlined at half strength while the pointer is over it. The whole label
 // takes clicks.
-class TodayLink : public QAbstractButton {
+class TodayLink : public HomeButton {
     Q_OBJECT
 
 public:
@@ -17,10 +17,8 @@ public:
 
     explicit TodayLink(const QString& title, QWidget* parent = nullptr);
 
-    void setTitle(const QString& title);
     // The widest it asks to be; narrower, the title is cut short.
     void setWidest(int width);
-    bool hovering() const { return m_hovering; }
     // The title as drawn at the present width.
     QString shownTitle() const;
 
@@ -29,12 +27,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     int m_widest = widest;
-    bool m_hovering = false;
 };
 
 } // namespace jg

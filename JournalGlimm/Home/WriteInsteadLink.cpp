@@ -16,14 +16,13 @@
 
 namespace jg {
 
-WriteInsteadLink::WriteInsteadLink(QWidget* parent) : QAbstractButton(parent)
+WriteInsteadLink::WriteInsteadLink(QWidget* parent) : HomeButton(parent)
 {
     setText(L10n::string(QStringLiteral("Write instead")));
     const QString help = L10n::string(QStringLiteral("Write an entry"));
     // The composer's own shortcut.
     setToolTip(ShortcutHelp::text(help, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)));
     setAccessibleName(help);
-    setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -61,23 +60,9 @@ void WriteInsteadLink::paintEvent(QPaintEvent*)
     }
 }
 
-void WriteInsteadLink::enterEvent(QEnterEvent* event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovering = true;
-    update();
-}
-
-void WriteInsteadLink::leaveEvent(QEvent* event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovering = false;
-    update();
-}
-
 void WriteInsteadLink::changeEvent(QEvent* event)
 {
-    QAbstractButton::changeEvent(event);
+    HomeButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) {
         update();
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "JournalGlimm/Home/HomeButton.h"
 
 namespace jg {
 
@@ -8,7 +8,7 @@ namespace jg {
 // words, in the soft ink, turning to the accent's text colour and underlined
 // while the pointer is over it. Without a library it is drawn at half
 // strength and takes no clicks.
-class WriteInsteadLink : public QAbstractButton {
+class WriteInsteadLink : public HomeButton {
     Q_OBJECT
 
 public:
@@ -20,9 +20,8 @@ public:
 
     explicit WriteInsteadLink(QWidget* parent = nullptr);
 
-    bool hovering() const { return m_hovering; }
     // Drawn in the accent's colour and underlined: hovered and enabled.
-    bool highlighted() const { return m_hovering && isEnabled(); }
+    bool highlighted() const { return hovering() && isEnabled(); }
     double shownOpacity() const { return isEnabled() ? 1 : disabledOpacity; }
 
     QSize sizeHint() const override;
@@ -31,12 +30,7 @@ public:
 protected:
     bool hitButton(const QPoint& position) const override;
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
-
-private:
-    bool m_hovering = false;
 };
 
 } // namespace jg
