@@ -347,10 +347,14 @@ void HomeView::placeRows()
 bool HomeView::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::HoverEnter:
     case QEvent::HoverMove:
     case QEvent::HoverLeave:
+        // A time stamp only: the page is not drawn again (QWidget would
+        // repaint on entering and leaving) unless a doze ends.
+        m_dozing->noteActivity();
+        return true;
     case QEvent::MouseMove:
-        // A time stamp only: nothing is drawn again unless a doze ends.
         m_dozing->noteActivity();
         break;
     case QEvent::LayoutRequest:
