@@ -818,5 +818,90 @@
         <source>%d seconds</source>
         <translation>%d seconds</translation>
     </message>
+    <!-- Home page: notices, idle panel and discard question -->
+    <message>
+        <source>Unfinished entry from %@</source>
+        <translation>Unfinished entry from %@</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Dismiss</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation>Open Settings</translation>
+    </message>
+    <message>
+        <source>Add your ElevenLabs key so recordings become text. You can still record now.</source>
+        <translation>Add your ElevenLabs key so recordings become text. You can still record now.</translation>
+    </message>
+    <message>
+        <source>Add your DeepSeek key so entries get a tidy text, title and tags. You can still record now.</source>
+        <translation>Add your DeepSeek key so entries get a tidy text, title and tags. You can still record now.</translation>
+    </message>
+    <message>
+        <source>Open Entry</source>
+        <translation>Open Entry</translation>
+    </message>
+    <message>
+        <source>Journal Glimm needs the microphone to record. Allow it in System Settings → Privacy &amp; Security → Microphone.</source>
+        <translation>Journal Glimm needs a microphone to record. Connect one, or choose it in your system's sound settings.</translation>
+    </message>
+    <message>
+        <source>Open System Settings</source>
+        <translation>Open Sound Settings</translation>
+    </message>
+    <message>
+        <source>A recording couldn't be recovered.</source>
+        <translation>A recording couldn't be recovered.</translation>
+    </message>
+    <message>
+        <source>%d recordings couldn't be recovered.</source>
+        <translation>%d recordings couldn't be recovered.</translation>
+    </message>
+    <message>
+        <source>The journal folder could not be opened.</source>
+        <translation>The journal folder could not be opened.</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Use default folder</source>
+        <translation>Use default folder</translation>
+    </message>
+    <message>
+        <source>Nothing will be saved.</source>
+        <translation>Nothing will be saved.</translation>
+    </message>
+    <message>
+        <source>Keep Recording</source>
+        <translation>Keep Recording</translation>
+    </message>
+    <message>
+        <source>Write instead</source>
+        <translation>Write instead</translation>
+    </message>
+    <message>
+        <source>Press the button and tell me about your day.</source>
+        <translation>Press the button and tell me about your day.</translation>
+    </message>
+    <message>
+        <source>On this day in %@</source>
+        <translation>On this day in %@</translation>
+    </message>
+    <message>
+        <source>+%d more</source>
+        <translation>+%d more</translation>
+    </message>
 </context>
 </TS>

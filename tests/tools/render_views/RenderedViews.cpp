@@ -27,6 +27,10 @@ std::unique_ptr<QWidget> makeRecordingPanelSample(const RenderContext& context);
 QList<RenderVariant> recordingPanelVariants(const RenderOptions& given);           // HomeSamples.cpp
 std::unique_ptr<QWidget> makeHomeHintSample(const RenderContext& context);         // HomeSamples.cpp
 QList<RenderVariant> homeHintVariants(const RenderOptions& given);                 // HomeSamples.cpp
+std::unique_ptr<QWidget> makeHomeSample(const RenderContext& context);             // HomeSamples.cpp
+QList<RenderVariant> homeVariants(const RenderOptions& given);                     // HomeSamples.cpp
+std::unique_ptr<QWidget> makeHomeNoticesSample(const RenderContext& context);      // HomeSamples.cpp
+QList<RenderVariant> homeNoticesVariants(const RenderOptions& given);              // HomeSamples.cpp
 std::unique_ptr<QWidget> makeToolbarCapsulesSample(const RenderContext& context);  // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeToolbarButtonsSample(const RenderContext& context);   // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context);     // MainWindowSamples.cpp
@@ -56,6 +60,8 @@ const std::vector<RenderedView>& renderedViews()
         {"record-area", QSize(640, 360), makeRecordAreaSample, recordAreaVariants},
         {"recording-panel", QSize(520, 230), makeRecordingPanelSample, recordingPanelVariants},
         {"home-hint", QSize(500, 50), makeHomeHintSample, homeHintVariants},
+        {"home", QSize(760, 720), makeHomeSample, homeVariants},
+        {"home-notices", QSize(560, 520), makeHomeNoticesSample, homeNoticesVariants},
         {"toolbar-capsules", QSize(460, 190), makeToolbarCapsulesSample},
         {"toolbar-buttons", QSize(300, 90), makeToolbarButtonsSample},
         {"recording-bar", QSize(720, 90), makeRecordingBarSample},
