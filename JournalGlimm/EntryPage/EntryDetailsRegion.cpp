@@ -58,7 +58,6 @@ EntryDetailsRegion::EntryDetailsRegion(QWidget* parent)
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(itemSpacing);
     m_column->setAlignment(Qt::AlignTop);
-    m_content->setAutoFillBackground(false);
     m_content->installEventFilter(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -66,6 +65,8 @@ EntryDetailsRegion::EntryDetailsRegion(QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(m_content);
+    // The scroll area paints its content's background; the card shows through instead.
+    m_content->setAutoFillBackground(false);
     m_fade->hide();
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);

@@ -152,7 +152,7 @@ EntryHeaderView::EntryHeaderView(AppModel& model, QString entryID, EntryPageStat
 
     auto* meta = new QHBoxLayout;
     meta->setSpacing(metaSpacing);
-    meta->addWidget(m_meta, 1);
+    meta->addWidget(m_meta);
     auto* dot = new SidebarLabel(Palette::inkSoft(), Typography::meta());
     dot->setText(QStringLiteral("\u00B7"));
     meta->addWidget(dot);

@@ -7,6 +7,7 @@
 #include "JournalGlimm/EntryPage/EntryFonts.h"
 #include "JournalGlimm/EntryPage/EntryHeaderView.h"
 #include "JournalGlimm/EntryPage/EntryPageState.h"
+#include "JournalGlimm/EntryPage/FadingGlimmView.h"
 #include "JournalGlimm/EntryPage/RawTextPanel.h"
 #include "JournalGlimm/EntryPage/SummaryQuote.h"
 #include "JournalGlimm/EntryPage/TagsRow.h"
@@ -15,7 +16,6 @@
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -104,7 +104,6 @@ EntryPageView::EntryPageView(AppModel& model, const QString& entryID, QWidget* p
         if (m_mascotLeaving) {
             delete m_cornerMascot;
             m_cornerMascot = nullptr;
-            m_cornerFade = nullptr;
             m_mascotLeaving = false;
         }
     });
@@ -131,6 +130,16 @@ EntryPageView::~EntryPageView()
 {
     cancelCelebration();
     flushEditors();
+}
+
+BodyEditor* EntryPageView::bodyEditor() const
+{
+    return m_editor;
+}
+
+GlimmView* EntryPageView::cornerMascot() const
+{
+    return m_cornerMascot;
 }
 
 QWidget* EntryPageView::undoChipSlot() const
@@ -361,9 +370,7 @@ void EntryPageView::refreshCornerMascot(const Entry& entry)
     m_mascotMotion.stop();
     m_mascotLeaving = false;
     delete m_cornerMascot;
-    m_cornerMascot = new GlimmView(inputs, m_model.clock().shared_from_this(), m_card);
-    m_cornerFade = new QGraphicsOpacityEffect(m_cornerMascot);
-    m_cornerMascot->setGraphicsEffect(m_cornerFade);
+    m_cornerMascot = new FadingGlimmView(inputs, m_model.clock().shared_from_this(), m_card);
     m_cornerMascot->resize(cornerMascotSize);
     m_cornerMascot->show();
     m_cornerMascot->raise();
@@ -435,7 +442,7 @@ void EntryPageView::moveCornerMascot(double progress)
     const QPointF topLeft(card.right() - cornerMascotSize.width() + cornerMascotOffset.x(),
                           card.top() + cornerMascotOffset.y());
     m_cornerMascot->move((topLeft + offset).toPoint());
-    m_cornerFade->setOpacity(opacity);
+    m_cornerMascot->setOpacity(opacity);
 }
 
 void EntryPageView::findRequested()

@@ -10,8 +10,6 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
-
 namespace jg {
 
 class AppModel;
@@ -20,6 +18,7 @@ class EntryCard;
 class EntryDetailsRegion;
 class EntryHeaderView;
 class EntryPageState;
+class FadingGlimmView;
 class RawTextPanel;
 class SummaryQuote;
 class TagsRow;
@@ -91,9 +90,9 @@ public:
     SummaryQuote* summaryQuote() const { return m_summary; }
     EntryDetailsRegion* detailsRegion() const { return m_region; }
     // The body shown now: at most one of the three is visible.
-    BodyEditor* bodyEditor() const { return m_editor; }
+    BodyEditor* bodyEditor() const;
     RawTextPanel* rawTextPanel() const { return m_rawPanel; }
-    GlimmView* cornerMascot() const { return m_cornerMascot; }
+    GlimmView* cornerMascot() const;
     GlimmView* failureMascot() const { return m_failureMascot; }
     bool isEmpty() const { return m_empty; }
 
@@ -143,8 +142,7 @@ private:
 
     // The corner mascot comes in and goes out with an offset and a fade
     // (a fade only with reduce motion); `m_mascotLeaving` while it goes.
-    GlimmView* m_cornerMascot = nullptr;
-    QGraphicsOpacityEffect* m_cornerFade = nullptr;
+    FadingGlimmView* m_cornerMascot = nullptr;
     QVariantAnimation m_mascotMotion;
     bool m_mascotLeaving = false;
     GlimmView* m_failureMascot = nullptr;

@@ -15,7 +15,6 @@ RawTextPanel::RawTextPanel(QWidget* parent) : QScrollArea(parent), m_text(new QL
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, verticalPadding, 0, verticalPadding);
     // Words from a service or another device: never read as markup.
@@ -28,6 +27,8 @@ RawTextPanel::RawTextPanel(QWidget* parent) : QScrollArea(parent), m_text(new QL
     column->addWidget(m_text);
     column->addStretch();
     setWidget(content);
+    // The scroll area paints its content's background; the card shows through instead.
+    content->setAutoFillBackground(false);
 }
 
 void RawTextPanel::setInputs(const QString& raw, double fontSize, bool typed)

@@ -180,13 +180,14 @@ TagsRow::TagsRow(AppModel& model, QString entryID, QWidget* parent)
     m_lineLayout->addWidget(m_field);
     m_lineLayout->addWidget(m_addButton);
     m_lineLayout->addStretch();
-    m_line->setAutoFillBackground(false);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(m_line);
+    // The scroll area paints its content's background; the card shows through instead.
+    m_line->setAutoFillBackground(false);
     m_scroll->setFixedHeight(int(TagCapsule::height) + 2);
     column->addWidget(m_scroll);
 

@@ -31,6 +31,8 @@ std::unique_ptr<QWidget> makeToolbarCapsulesSample(const RenderContext& context)
 std::unique_ptr<QWidget> makeToolbarButtonsSample(const RenderContext& context);   // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context);     // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeDeletedUndoChipSample(const RenderContext& context);  // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context);        // EntryPageRenders.cpp
+QList<RenderVariant> entryPageVariants(const RenderOptions& given);                // EntryPageRenders.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -56,6 +58,7 @@ const std::vector<RenderedView>& renderedViews()
         {"toolbar-buttons", QSize(300, 90), makeToolbarButtonsSample},
         {"recording-bar", QSize(720, 90), makeRecordingBarSample},
         {"deleted-undo-chip", QSize(360, 120), makeDeletedUndoChipSample},
+        {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants},
     };
     return views;
 }
