@@ -60,6 +60,9 @@ EntryDetailsRegion::EntryDetailsRegion(QWidget* parent)
     m_column->setAlignment(Qt::AlignTop);
     m_content->installEventFilter(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // A click on a suggestion or a capsule must not move the focus here, out of
+    // the new-tag field, which would add the field's text first.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);

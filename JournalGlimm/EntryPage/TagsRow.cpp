@@ -181,6 +181,9 @@ TagsRow::TagsRow(AppModel& model, QString entryID, QWidget* parent)
     m_lineLayout->addWidget(m_addButton);
     m_lineLayout->addStretch();
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // A click on a suggestion or a capsule must not move the focus here, out of
+    // the new-tag field, which would add the field's text first.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
@@ -292,7 +295,13 @@ void TagsRow::showSuggestions(const QStringList& suggestions)
         return;
     }
     m_shownSuggestions = suggestions;
-    qDeleteAll(m_suggestionButtons);
+    // A click on a suggestion closes the field and so replaces the buttons
+    // while the clicked one is still delivering its signal.
+    for (QAbstractButton* button : std::as_const(m_suggestionButtons)) {
+        m_suggestionLayout->removeWidget(button);
+        button->hide();
+        button->deleteLater();
+    }
     m_suggestionButtons.clear();
     for (qsizetype index = 0; index < suggestions.size(); ++index) {
         const QString tag = suggestions.at(index);
