@@ -26,6 +26,9 @@ BodyEditor::BodyEditor(AppModel& model, QString entryID, const QString& text, do
     viewport()->setAutoFillBackground(false);
     // The text lines up with the title and the tags above it.
     document()->setDocumentMargin(0);
+    // Lines wrap at the column; nothing scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setAccessibleName(L10n::string(QStringLiteral("Entry text")));
     setFontSize(fontSize);
     if (const std::optional<Entry> stored = m_model.entry(m_entryID)) {
