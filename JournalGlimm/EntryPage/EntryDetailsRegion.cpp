@@ -1,5 +1,6 @@
 #include "JournalGlimm/EntryPage/EntryDetailsRegion.h"
 
+#include "JournalGlimm/EntryPage/ClearScrollArea.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
@@ -59,17 +60,8 @@ EntryDetailsRegion::EntryDetailsRegion(QWidget* parent)
     m_column->setSpacing(itemSpacing);
     m_column->setAlignment(Qt::AlignTop);
     m_content->installEventFilter(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // A click on a suggestion or a capsule must not move the focus here, out of
-    // the new-tag field, which would add the field's text first.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ClearScrollArea::setUp(*m_scroll, m_content);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setWidget(m_content);
-    // The scroll area paints its content's background; the card shows through instead.
-    m_content->setAutoFillBackground(false);
     m_fade->hide();
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "JournalGlimm/EntryPage/RawTextPanel.h"
 
+#include "JournalGlimm/EntryPage/ClearScrollArea.h"
 #include "JournalGlimm/EntryPage/EntryFonts.h"
 #include "JournalGlimm/L10n/L10n.h"
 
@@ -10,10 +11,6 @@ namespace jg {
 
 RawTextPanel::RawTextPanel(QWidget* parent) : QScrollArea(parent), m_text(new QLabel)
 {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, verticalPadding, 0, verticalPadding);
@@ -26,9 +23,7 @@ RawTextPanel::RawTextPanel(QWidget* parent) : QScrollArea(parent), m_text(new QL
     m_text->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(m_text);
     column->addStretch();
-    setWidget(content);
-    // The scroll area paints its content's background; the card shows through instead.
-    content->setAutoFillBackground(false);
+    ClearScrollArea::setUp(*this, content);
 }
 
 void RawTextPanel::setInputs(const QString& raw, double fontSize, bool typed)

@@ -1,5 +1,6 @@
 #include "JournalGlimm/EntryPage/TagsRow.h"
 
+#include "JournalGlimm/EntryPage/ClearScrollArea.h"
 #include "JournalGlimm/EntryPage/NewTagField.h"
 #include "JournalGlimm/EntryPage/TagCapsule.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -180,17 +181,8 @@ TagsRow::TagsRow(AppModel& model, QString entryID, QWidget* parent)
     m_lineLayout->addWidget(m_field);
     m_lineLayout->addWidget(m_addButton);
     m_lineLayout->addStretch();
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    // A click on a suggestion or a capsule must not move the focus here, out of
-    // the new-tag field, which would add the field's text first.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ClearScrollArea::setUp(*m_scroll, m_line);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setWidget(m_line);
-    // The scroll area paints its content's background; the card shows through instead.
-    m_line->setAutoFillBackground(false);
     m_scroll->setFixedHeight(int(TagCapsule::height) + 2);
     column->addWidget(m_scroll);
 

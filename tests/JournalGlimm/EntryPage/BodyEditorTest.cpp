@@ -6,7 +6,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/EntryPage/EntryHeaderView.h"
 #include "JournalGlimm/EntryPage/TitleField.h"
-#include "support/EntryPageTest.h"
+#include "support/EntryPageFixture.h"
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +21,11 @@ namespace {
 
 using test::EntryPageSamples::typed;
 
-class BodyEditorTest : public test::EntryPageTest {
+class BodyEditorTest : public test::EntryPageFixture {
 protected:
     void SetUp() override
     {
-        EntryPageTest::SetUp();
+        EntryPageFixture::SetUp();
         entry = typed(sampleID(), createdAt());
         open(entry);
         editor = page->bodyEditor();

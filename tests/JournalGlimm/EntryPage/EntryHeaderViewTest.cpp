@@ -13,7 +13,7 @@
 #include "JournalGlimm/EntryPage/VersionSwitch.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Sidebar/SidebarLabel.h"
-#include "support/EntryPageTest.h"
+#include "support/EntryPageFixture.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -25,7 +25,7 @@ namespace {
 
 using namespace test::EntryPageSamples;
 
-class EntryHeaderViewTest : public test::EntryPageTest {
+class EntryHeaderViewTest : public test::EntryPageFixture {
 protected:
     EntryHeaderView& header() { return *page->header(); }
 };

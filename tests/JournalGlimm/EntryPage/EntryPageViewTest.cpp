@@ -12,7 +12,7 @@
 #include "JournalGlimm/EntryPage/TagsRow.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "support/AppModelProbe.h"
-#include "support/EntryPageTest.h"
+#include "support/EntryPageFixture.h"
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ namespace {
 
 using namespace test::EntryPageSamples;
 
-class EntryPageViewTest : public test::EntryPageTest {
+class EntryPageViewTest : public test::EntryPageFixture {
 protected:
     void moveTo(const QString& id, PipelineStage stage)
     {

@@ -6,7 +6,7 @@
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/NewTagField.h"
 #include "JournalGlimm/EntryPage/TagCapsule.h"
-#include "support/EntryPageTest.h"
+#include "support/EntryPageFixture.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -22,7 +22,7 @@ using test::EntryPageSamples::typed;
 
 const QStringList journalTags = {"work", "family", "walk", "sleep", "reading", "coffee", "garden"};
 
-class TagsRowTest : public test::EntryPageTest {
+class TagsRowTest : public test::EntryPageFixture {
 protected:
     // A typed entry with `tags`, beside one that carries `others`.
     void openWithTags(const QStringList& tags, const QStringList& others = {})

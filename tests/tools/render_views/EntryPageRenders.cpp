@@ -7,7 +7,6 @@
 #include "support/ModelFixture.h"
 
 #include <QVBoxLayout>
-#include <stdexcept>
 
 namespace jg::render {
 
@@ -71,26 +70,7 @@ std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context)
 
 QList<RenderVariant> entryPageVariants(const RenderOptions& given)
 {
-    const QString only = given.value(QStringLiteral("state"));
-    if (!only.isEmpty() && !entryPageStates.contains(only)) {
-        throw std::invalid_argument(qPrintable(QStringLiteral("--state ") + only));
-    }
-    QList<RenderVariant> variants;
-    for (const QString& state : entryPageStates) {
-        if (!only.isEmpty() && state != only) {
-            continue;
-        }
-        for (const AppStyle style : AppStyles::allCases) {
-            for (const ColorScheme scheme : ColorSchemes::allCases) {
-                RenderOptions options = given;
-                options.insert(QStringLiteral("state"), state);
-                variants.append({QStringLiteral("entry-page-%1-%2-%3")
-                                     .arg(state, AppStyles::rawValue(style), ColorSchemes::rawValue(scheme)),
-                                 style, scheme, options});
-            }
-        }
-    }
-    return variants;
+    return variantsPerState(QStringLiteral("entry-page"), entryPageStates, given);
 }
 
 } // namespace jg::render

@@ -3,6 +3,8 @@
 #include "JournalGlimm/Style/PaperCard.h"
 #include "support/MascotScene.h"
 
+#include <stdexcept>
+
 namespace jg::render {
 
 // Factories, one file per view or family of views.
@@ -61,6 +63,32 @@ const std::vector<RenderedView>& renderedViews()
         {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants},
     };
     return views;
+}
+
+QList<RenderVariant> variantsPerState(const QString& view, const QStringList& states,
+                                      const RenderOptions& given)
+{
+    const QString only = given.value(QStringLiteral("state"));
+    if (!only.isEmpty() && !states.contains(only)) {
+        throw std::invalid_argument(qPrintable(QStringLiteral("--state ") + only));
+    }
+    QList<RenderVariant> variants;
+    for (const QString& state : states) {
+        if (!only.isEmpty() && state != only) {
+            continue;
+        }
+        for (const AppStyle style : AppStyles::allCases) {
+            for (const ColorScheme scheme : ColorSchemes::allCases) {
+                RenderOptions options = given;
+                options.insert(QStringLiteral("state"), state);
+                variants.append(
+                    {QStringLiteral("%1-%2-%3-%4")
+                         .arg(view, state, AppStyles::rawValue(style), ColorSchemes::rawValue(scheme)),
+                     style, scheme, options});
+            }
+        }
+    }
+    return variants;
 }
 
 QVBoxLayout* paperCardColumn(QWidget& page)

@@ -13,7 +13,7 @@ namespace jg::test {
 
 // A loaded model in English with the entry page of one stored entry shown in
 // an active window of its own, as the main window shows it.
-class EntryPageTest : public LoadedModelTest<EnglishInterfaceTest> {
+class EntryPageFixture : public LoadedModelTest<EnglishInterfaceTest> {
 protected:
     // 14 March 2025, 08:00 UTC: an hour before the fake clock's start.
     static QDateTime createdAt();

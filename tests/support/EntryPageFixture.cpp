@@ -1,4 +1,4 @@
-#include "EntryPageTest.h"
+#include "EntryPageFixture.h"
 
 #include "JournalCore/Library/EntryStore.h"
 
@@ -8,18 +8,18 @@
 
 namespace jg::test {
 
-QDateTime EntryPageTest::createdAt()
+QDateTime EntryPageFixture::createdAt()
 {
     return QDateTime(QDate(2025, 3, 14), QTime(8, 0), QTimeZone::utc());
 }
 
-QString EntryPageTest::sampleID(int minute)
+QString EntryPageFixture::sampleID(int minute)
 {
     return QStringLiteral("2025-03-14_08") + QStringLiteral("%1").arg(minute, 2, 10, QLatin1Char('0')) +
            QStringLiteral("00_abcde");
 }
 
-EntryPageView& EntryPageTest::open(const Entry& entry)
+EntryPageView& EntryPageFixture::open(const Entry& entry)
 {
     EntryPageSamples::add(*model, entry);
     page = std::make_unique<EntryPageView>(*model, entry.id);
@@ -31,12 +31,12 @@ EntryPageView& EntryPageTest::open(const Entry& entry)
     return *page;
 }
 
-Entry EntryPageTest::stored(const QString& id) const
+Entry EntryPageFixture::stored(const QString& id) const
 {
     return model->store()->load(id);
 }
 
-void EntryPageTest::settle()
+void EntryPageFixture::settle()
 {
     // Coalesced refreshes run from zero-delay timers, which may schedule
     // one more round.
