@@ -164,6 +164,37 @@ std::optional<QString> contained(const QString& path, const QString& root)
     return candidate;
 }
 
+std::optional<QString> containedFolder(const QString& folder, const QString& root)
+{
+    const std::optional<QString> base = normalised(root);
+    const std::optional<QString> candidate = normalised(folder);
+    if (!base || !candidate) {
+        return std::nullopt;
+    }
+    const QString prefix = base->endsWith(u'/') ? *base : *base + u'/';
+    if (*candidate != *base && !candidate->startsWith(prefix)) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::stat(QFile::encodeName(*candidate).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+std::optional<QString> containedIn(const QString& containedFolder, const QString& name, const QString& root)
+{
+    const QString path = childPath(containedFolder, name);
+    // A regular file that is no link, named directly in a normalised folder,
+    // is its own normalised path; anything else may lead elsewhere.
+    struct stat info {};
+    if (!name.contains(u'/') && name != u"." && name != u".." && !name.contains(QChar(u'\0')) &&
+        ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        return path;
+    }
+    return contained(path, root);
+}
+
 const QSet<QString>& imageExtensions()
 {
     static const QSet<QString> extensions{
