@@ -370,17 +370,42 @@ private:
     ImportContents m_contents;
 };
 
+// Whether a text has the form of a zone id: sections such as "America",
+// "St_Johns" or "GMT+5" between single slashes, each beginning with a
+// letter. Qt opens the zone's file by joining the id to the zone folder, so
+// anything else (a "..", a leading "/") could make it read any file on the
+// machine, or wait forever on a pipe.
+bool hasZoneIdForm(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 64) {
+        return false;
+    }
+    bool sectionStart = true;
+    for (const QChar c : name) {
+        const char16_t unit = c.unicode();
+        const bool letter = (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z');
+        if (sectionStart && !letter) {
+            return false;
+        }
+        sectionStart = unit == u'/';
+        const bool digit = unit >= u'0' && unit <= u'9';
+        if (!letter && !digit && !sectionStart && unit != u'_' && unit != u'-' && unit != u'+' &&
+            unit != u'.' && unit != u':') {
+            return false;
+        }
+    }
+    return !sectionStart;
+}
+
 QTimeZone FileReader::timeZoneNamed(const QJsonObject& entry)
 {
     const QString name = textOf(entry, QLatin1StringView("timeZone"));
     // Qt takes an empty id for UTC; it names no zone here.
-    if (name.isEmpty()) {
+    if (!hasZoneIdForm(name)) {
         return QTimeZone::systemTimeZone();
     }
     auto known = m_zones.constFind(name);
     if (known == m_zones.cend()) {
-        // Qt checks the id's form before it looks for a zone file, so an id
-        // like "../../etc/passwd" opens nothing.
         const QTimeZone zone(name.toUtf8());
         known = m_zones.insert(name, zone.isValid() ? zone : QTimeZone::systemTimeZone());
     }

@@ -613,6 +613,36 @@ TEST(DayOneImporterTest, EntriesWithOddDatesAndOrdersAreReadAsTheirFieldsSay)
     EXPECT_EQ(order, (QStringList{"P3", "P1", "P2", "P0"}));
 }
 
+// A zone id names a file of the system's zone folder: one that climbs out of
+// it could read any file, or wait forever on a pipe of the export.
+TEST(DayOneImporterTest, TimeZonesAreZoneIdsNeverPaths)
+{
+    const ExportTree tree;
+    tree.fifo(QStringLiteral("pipe"));
+    const QString climb = QStringLiteral("../../../../../../../..") + tree.path(QStringLiteral("pipe"));
+    const QString zones[] = {climb,
+                             QStringLiteral("../../../../../../../../etc/localtime"),
+                             tree.path(QStringLiteral("pipe")),
+                             QStringLiteral("Asia/../Asia/Jakarta"),
+                             QStringLiteral("Asia//Jakarta"),
+                             QStringLiteral("Mars/Olympus"),
+                             QStringLiteral("America/St_Johns")};
+    QJsonArray entries;
+    for (const QString& zone : zones) {
+        entries.append(QJsonObject{
+            {"uuid", zone}, {"creationDate", "2023-03-05T23:30:00Z"}, {"timeZone", zone}, {"text", "Hi"}});
+    }
+    tree.file(QStringLiteral("Journal.json"), QJsonDocument(QJsonObject{{"entries", entries}}).toJson());
+
+    const ImportContents contents = DayOneImporter::read(tree.path(QStringLiteral("Journal.json")));
+    ASSERT_EQ(contents.items.size(), std::size(zones));
+    for (qsizetype i = 0; i + 1 < contents.items.size(); ++i) {
+        EXPECT_EQ(contents.items[i].timeZone, QTimeZone::systemTimeZone()) << zones[i].toStdString();
+        EXPECT_EQ(contents.items[i].createdAt, utc("2023-03-05T23:30:00Z"));
+    }
+    EXPECT_EQ(contents.items.last().timeZone.id(), "America/St_Johns");
+}
+
 TEST(DayOneImporterTest, RefusesAnOversizedJSONFileAndNeverWaitsOnAPipe)
 {
     const ExportTree tree;
