@@ -457,7 +457,7 @@ void FileReader::addPhotos(ImportItem& item, const QJsonObject& entry, const QSt
         const std::optional<QString> file = m_photos.file(
             {textOf(photo, QLatin1StringView("md5")), textOf(photo, QLatin1StringView("identifier"))},
             textOf(photo, QLatin1StringView("type")).toLower());
-        if (file && !ImportFiles::imageExtensions().contains(QFileInfo(*file).suffix().toLower())) {
+        if (file && !ImportFiles::imageExtensions().contains(ImportFiles::extension(*file))) {
             unsupported[QStringLiteral("file")] += 1;
             continue;
         }

@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <QFile>
-#include <QFileInfo>
 
 namespace jg::DayOneImporter {
 
@@ -19,21 +18,16 @@ QString stemOf(const QString& name)
     return dot < 0 ? name : name.first(dot);
 }
 
-QString extensionOf(const QString& name)
-{
-    return QFileInfo(name).suffix().toLower();
-}
-
 const QString* preferred(const QStringList& candidates, const QString& preferredExtension)
 {
     for (const QString& candidate : candidates) {
-        if (extensionOf(candidate) == preferredExtension) {
+        if (ImportFiles::extension(candidate) == preferredExtension) {
             return &candidate;
         }
     }
     if (preferredExtension == u"jpeg") {
         for (const QString& candidate : candidates) {
-            if (extensionOf(candidate) == u"jpg") {
+            if (ImportFiles::extension(candidate) == u"jpg") {
                 return &candidate;
             }
         }

@@ -40,14 +40,6 @@ QString childPath(const QString& folder, const QString& name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-// The text after the last dot, lower-cased; "" for a name without a dot or
-// ending in one.
-QString extensionOf(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.sliced(dot + 1).toLower();
-}
-
 struct Walk {
     const QSet<QString>& extensions;
     int maxDepth;
@@ -76,11 +68,18 @@ void walkFolder(int folderDescriptor, const QString& folderPath, int depth, Walk
         if (!name) {
             continue;
         }
-        struct stat info {};
-        if (::fstatat(descriptor, rawName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
+        // The listing tells most file systems' entry types; only where it
+        // does not is the entry asked (an export's media folders hold
+        // thousands of files that need no call of their own).
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(descriptor, rawName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (S_ISDIR(info.st_mode)) {
+        if (type == DT_DIR) {
             if (*name == u"__MACOSX" || depth + 1 >= walk.maxDepth) {
                 continue;
             }
@@ -90,7 +89,7 @@ void walkFolder(int folderDescriptor, const QString& folderPath, int depth, Walk
             if (child >= 0) {
                 walkFolder(child, childPath(folderPath, *name), depth + 1, walk);
             }
-        } else if (S_ISREG(info.st_mode) && walk.extensions.contains(extensionOf(*name))) {
+        } else if (type == DT_REG && walk.extensions.contains(extension(*name))) {
             walk.found.append(childPath(folderPath, *name));
         }
     }
@@ -193,6 +192,13 @@ std::optional<QString> containedIn(const QString& containedFolder, const QString
         return path;
     }
     return contained(path, root);
+}
+
+QString extension(QStringView path)
+{
+    const QStringView name = path.sliced(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.sliced(dot + 1).toString().toLower();
 }
 
 const QSet<QString>& imageExtensions()

@@ -46,6 +46,10 @@ std::optional<QString> contained(const QString& path, const QString& root);
 std::optional<QString> containedFolder(const QString& folder, const QString& root);
 std::optional<QString> containedIn(const QString& containedFolder, const QString& name, const QString& root);
 
+// The text after the last dot of a path's last component, lower-cased; ""
+// for a name without a dot or ending in one.
+QString extension(QStringView path);
+
 // The extensions the readers accept as photos: "jpg", "jpeg", "png", "heic",
 // "heif", "gif", "webp", "tif", "tiff".
 const QSet<QString>& imageExtensions();
