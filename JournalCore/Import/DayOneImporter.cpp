@@ -607,6 +607,7 @@ ImportContents read(const QString& path)
         const QFileInfo file(candidate);
         ImportContents fileContents =
             parse(*entries, file.completeBaseName(), mediaRootOf(file.absolutePath()), exportRoot);
+        contents.items.reserve(contents.items.size() + fileContents.items.size());
         for (ImportItem& item : fileContents.items) {
             // The first entry seen with a key wins, in this file or another.
             if (!seenKeys.contains(item.key)) {
@@ -631,6 +632,7 @@ ImportContents parse(const QList<QJsonObject>& entries, const QString& journal,
                      const std::optional<QString>& mediaRoot, const QString& exportRoot)
 {
     FileReader reader(journal, mediaRoot, exportRoot);
+    reader.contents().items.reserve(entries.size());
     for (qsizetype index = 0; index < entries.size(); ++index) {
         if (std::optional<ImportItem> item = reader.read(entries[index], index + 1)) {
             reader.contents().items.append(std::move(*item));

@@ -164,6 +164,20 @@ QString joinedWords(const QString& lowered)
 // the space.
 QString joinedAsciiWords(const QString& text)
 {
+    const auto isSpace = [](char16_t unit) {
+        return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+    };
+    // Most tags are one lower-case word already and are their own result.
+    bool alreadyJoined =
+        !text.isEmpty() && !isSpace(text.front().unicode()) && !isSpace(text.back().unicode());
+    for (qsizetype i = 0; alreadyJoined && i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        alreadyJoined =
+            !(unit >= u'A' && unit <= u'Z') && (unit == u' ' ? text[i - 1] != u' ' : !isSpace(unit));
+    }
+    if (alreadyJoined) {
+        return text;
+    }
     QString joined;
     joined.reserve(text.size());
     bool pendingSpace = false;
@@ -319,13 +333,18 @@ DerivedTitle deriveTitle(const QString& body, qsizetype maxLength)
         if (heading->isEmpty()) {
             return {std::nullopt, body};
         }
-        QStringList rest;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i != index) {
-                rest.append(lines[i].toString());
-            }
+        // The other lines joined by LF: the body without the heading line and
+        // the one line break that separated it from its neighbour.
+        const qsizetype lineStart = found->data() - body.data();
+        const qsizetype lineEnd = lineStart + found->size();
+        QString rest;
+        if (index + 1 < lines.size()) {
+            rest = body.first(lineStart);
+            rest += QStringView(body).sliced(lineEnd + 1);
+        } else if (index > 0) {
+            rest = body.first(lineStart - 1);
         }
-        const QString tidied = tidyWhitespace(rest.join(u'\n'));
+        const QString tidied = tidyWhitespace(rest);
         return {TextUnits::firstCharacters(*heading, headingTitleLength).toString(),
                 tidied.isEmpty() ? *heading : tidied};
     }

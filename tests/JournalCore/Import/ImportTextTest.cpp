@@ -181,6 +181,8 @@ TEST(ImportTextTest, DeriveTitleTakesAHeadingOrAShortFirstLine)
          QStringLiteral("We drove\n\nHome")},
         {QStringLiteral(" \n  # Only heading  \n"), QStringLiteral("Only heading"),
          QStringLiteral("Only heading")},
+        {QStringLiteral("\n \n# Last"), QStringLiteral("Last"), QStringLiteral("Last")},
+        {QStringLiteral("# First\nnext"), QStringLiteral("First"), QStringLiteral("next")},
         {"# " + longHeading, longHeading.first(200), longHeading},
         {QStringLiteral("## #\nrest"), std::nullopt, QStringLiteral("## #\nrest")},
         {QStringLiteral("Single line"), std::nullopt, QStringLiteral("Single line")},
@@ -215,10 +217,15 @@ TEST(ImportTextTest, NormalizeTagsLowersJoinsAndKeepsFirstOccurrences)
         // unit separator is a visible character.
         text(u"\vWORK\r\n\fLife\t"),
         text(u"a\u001Fb"),
+        // Already in their joined form.
+        QStringLiteral("coffee shop"),
+        QStringLiteral("walk"),
+        QStringLiteral("shop "),
     };
     EXPECT_EQ(ImportText::normalizeTags(tags),
               (QStringList{QStringLiteral("travel"), QStringLiteral("road trip"), QStringLiteral("#work"),
-                           text(u"caf\u00E9"), QStringLiteral("work life"), text(u"a\u001Fb")}));
+                           text(u"caf\u00E9"), QStringLiteral("work life"), text(u"a\u001Fb"),
+                           QStringLiteral("coffee shop"), QStringLiteral("walk"), QStringLiteral("shop")}));
 }
 
 TEST(ImportTextTest, BlankTextIsWhitespaceAndNewlinesOnly)
