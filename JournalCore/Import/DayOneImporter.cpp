@@ -188,14 +188,24 @@ public:
         }
     }
 
-    // The text with every match replaced; unchanged when the matching fails
-    // (ICU stops a runaway match rather than crash).
+    // The text with every match replaced; unchanged when the matching fails.
+    // A hostile text (thousands of "![](dayone-moment:" never closed) makes
+    // the patterns backtrack over the rest of the text from each start, which
+    // takes hours on a large entry; the match engine is stopped after about
+    // fifty steps per character, far more than any real entry needs.
     void apply(icu::UnicodeString& text) const
     {
         if (!m_matcher) {
             return;
         }
         UErrorCode status = U_ZERO_ERROR;
+        // ICU counts time in ticks of 10,000 steps.
+        constexpr int32_t stepsPerCharacter = 50;
+        constexpr int32_t stepsPerTick = 10'000;
+        const int32_t ticks =
+            int32_t(std::clamp<qint64>(qint64(text.length()) * stepsPerCharacter / stepsPerTick, 100,
+                                       std::numeric_limits<int32_t>::max()));
+        m_matcher->setTimeLimit(ticks, status);
         m_matcher->reset(text);
         icu::UnicodeString replaced = m_matcher->replaceAll(m_replacement, status);
         if (U_SUCCESS(status)) {

@@ -190,6 +190,16 @@ TEST(DayOneImporterTest, CleanTextDropsMomentsAndEscapesThenTidies)
     }
 }
 
+// Unclosed moment embeds make the patterns backtrack from every start over
+// the rest of the text; such a step gives up and leaves the text as it was.
+TEST(DayOneImporterTest, CleanTextGivesUpOnARunawayPatternAndKeepsTheText)
+{
+    const QString unclosed = QStringLiteral("![](dayone-moment:").repeated(20'000);
+    // The bare-address pattern then takes everything from the first address
+    // on, as it would without the embeds.
+    EXPECT_EQ(DayOneImporter::cleanText(QStringLiteral("Kept\\. ") + unclosed), QStringLiteral("Kept. ![]("));
+}
+
 TEST(DayOneImporterTest, TranscriptTextIsTheFirstNonBlankOfTwoKeysAsStored)
 {
     const struct {
