@@ -51,40 +51,35 @@ std::optional<QJsonObject> objectOf(const QJsonObject& object, QLatin1StringView
     return value.isObject() ? std::optional<QJsonObject>(value.toObject()) : std::nullopt;
 }
 
-// The array's objects; nothing at all when any element is not an object.
-QList<QJsonObject> objectsIn(const QJsonValue& value)
+// The array's elements of one JSON type, converted; nothing at all when any
+// element is of another type.
+template <typename Element>
+QList<Element> elementsOf(const QJsonValue& value, bool (QJsonValue::*isType)() const,
+                          Element (QJsonValue::*convert)() const)
 {
     if (!value.isArray()) {
         return {};
     }
     const QJsonArray array = value.toArray();
-    QList<QJsonObject> objects;
-    objects.reserve(array.size());
+    QList<Element> elements;
+    elements.reserve(array.size());
     for (const QJsonValue element : array) {
-        if (!element.isObject()) {
+        if (!(element.*isType)()) {
             return {};
         }
-        objects.append(element.toObject());
+        elements.append((element.*convert)());
     }
-    return objects;
+    return elements;
+}
+
+QList<QJsonObject> objectsIn(const QJsonValue& value)
+{
+    return elementsOf<QJsonObject>(value, &QJsonValue::isObject, &QJsonValue::toObject);
 }
 
 QStringList textsOf(const QJsonObject& object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isArray()) {
-        return {};
-    }
-    const QJsonArray array = value.toArray();
-    QStringList texts;
-    texts.reserve(array.size());
-    for (const QJsonValue element : array) {
-        if (!element.isString()) {
-            return {};
-        }
-        texts.append(element.toString());
-    }
-    return texts;
+    return elementsOf<QString>(object.value(key), &QJsonValue::isString, &QJsonValue::toString);
 }
 
 qsizetype countOf(const QJsonObject& object, QLatin1StringView key)

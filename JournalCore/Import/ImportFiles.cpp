@@ -142,7 +142,12 @@ QStringList find(const QString& root, const QSet<QString>& extensions, int maxDe
     return walk.found;
 }
 
-std::optional<QString> contained(const QString& path, const QString& root)
+namespace {
+
+// The normalised `path` when it lies inside the normalised `root` (or is the
+// root itself, when `rootCounts`) and what it names is of the wanted kind.
+std::optional<QString> normalisedInside(const QString& path, const QString& root, bool rootCounts,
+                                        bool (*isWanted)(mode_t))
 {
     const std::optional<QString> base = normalised(root);
     const std::optional<QString> candidate = normalised(path);
@@ -150,35 +155,29 @@ std::optional<QString> contained(const QString& path, const QString& root)
         return std::nullopt;
     }
     const QString prefix = base->endsWith(u'/') ? *base : *base + u'/';
-    if (!candidate->startsWith(prefix)) {
+    if (!(rootCounts && *candidate == *base) && !candidate->startsWith(prefix)) {
         return std::nullopt;
     }
-    // The links are resolved, so this is the thing itself. Only a regular
-    // file can be read to its end: a FIFO would block the import and a
-    // device would never end.
+    // The links are resolved, so this is the thing itself.
     struct stat info {};
-    if (::stat(QFile::encodeName(*candidate).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::stat(QFile::encodeName(*candidate).constData(), &info) != 0 || !isWanted(info.st_mode)) {
         return std::nullopt;
     }
     return candidate;
 }
 
+} // namespace
+
+std::optional<QString> contained(const QString& path, const QString& root)
+{
+    // Only a regular file can be read to its end: a FIFO would block the
+    // import and a device would never end.
+    return normalisedInside(path, root, false, [](mode_t mode) { return S_ISREG(mode); });
+}
+
 std::optional<QString> containedFolder(const QString& folder, const QString& root)
 {
-    const std::optional<QString> base = normalised(root);
-    const std::optional<QString> candidate = normalised(folder);
-    if (!base || !candidate) {
-        return std::nullopt;
-    }
-    const QString prefix = base->endsWith(u'/') ? *base : *base + u'/';
-    if (*candidate != *base && !candidate->startsWith(prefix)) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::stat(QFile::encodeName(*candidate).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return std::nullopt;
-    }
-    return candidate;
+    return normalisedInside(folder, root, true, [](mode_t mode) { return S_ISDIR(mode); });
 }
 
 std::optional<QString> containedIn(const QString& containedFolder, const QString& name, const QString& root)
