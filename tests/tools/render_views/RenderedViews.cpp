@@ -31,6 +31,7 @@ std::unique_ptr<QWidget> makeToolbarCapsulesSample(const RenderContext& context)
 std::unique_ptr<QWidget> makeToolbarButtonsSample(const RenderContext& context);   // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context);     // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeDeletedUndoChipSample(const RenderContext& context);  // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeMainWindowSample(const RenderContext& context);       // MainWindowSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -56,6 +57,7 @@ const std::vector<RenderedView>& renderedViews()
         {"toolbar-buttons", QSize(300, 90), makeToolbarButtonsSample},
         {"recording-bar", QSize(720, 90), makeRecordingBarSample},
         {"deleted-undo-chip", QSize(360, 120), makeDeletedUndoChipSample},
+        {"main-window", QSize(1040, 680), makeMainWindowSample},
     };
     return views;
 }
