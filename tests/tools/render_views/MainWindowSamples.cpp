@@ -7,6 +7,7 @@
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/MainWindow/RecordingBar.h"
 #include "JournalGlimm/MainWindow/RecordToolbarButton.h"
+#include "JournalGlimm/MainWindow/StyleChooserSheet.h"
 #include "JournalGlimm/MainWindow/SyncToolbarButton.h"
 #include "JournalGlimm/MainWindow/WriteToolbarButton.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -204,6 +205,26 @@ std::unique_ptr<QWidget> makeMainWindowSample(const RenderContext& context)
     auto* column = new QVBoxLayout(page.get());
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(window);
+    return page;
+}
+
+// The style chooser as it first comes up: the style in force highlighted.
+std::unique_ptr<QWidget> makeStyleChooserSample(const RenderContext& context)
+{
+    auto page = std::make_unique<ModelPage>();
+    AppModel& model = page->addModel(context);
+    AppSettings& settings = model.settings();
+    settings.setStyleOverride(context.style);
+    const AppStyle selected = context.style;
+    auto* sheet = new StyleChooserSheet(settings,
+                                        {[selected] { return selected; },
+                                         [](AppStyle) {
+                                         }},
+                                        {}, {});
+    sheet->setParent(page.get(), Qt::Widget);
+    auto* column = new QVBoxLayout(page.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(sheet);
     return page;
 }
 

@@ -32,6 +32,7 @@ std::unique_ptr<QWidget> makeToolbarButtonsSample(const RenderContext& context);
 std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context);     // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeDeletedUndoChipSample(const RenderContext& context);  // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeMainWindowSample(const RenderContext& context);       // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeStyleChooserSample(const RenderContext& context);     // MainWindowSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -58,6 +59,7 @@ const std::vector<RenderedView>& renderedViews()
         {"recording-bar", QSize(720, 90), makeRecordingBarSample},
         {"deleted-undo-chip", QSize(360, 120), makeDeletedUndoChipSample},
         {"main-window", QSize(1040, 680), makeMainWindowSample},
+        {"style-chooser", QSize(640, 360), makeStyleChooserSample},
     };
     return views;
 }
