@@ -6,6 +6,7 @@
 #include <QHash>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
+#include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <utility>
@@ -41,7 +42,7 @@ QString bestPattern(const QString& skeleton, const QString& localeId)
     return U_SUCCESS(status) ? ICUText::fromUnicode(pattern) : QString();
 }
 
-// A formatter in GMT on the Gregorian calendar throughout (like the days Qt
+// A formatter on the Gregorian calendar throughout (like the days Qt
 // counts, whatever calendar the locale would choose), or nothing when ICU
 // refuses the pattern. Building one costs far more than formatting with it
 // and a sidebar formats thousands of times, so each thread keeps the ones it
@@ -91,24 +92,28 @@ DatePattern DatePattern::clock(const QString& localeId)
                        localeId);
 }
 
-// The instant is shifted by the zone's offset at that instant and formatted in
-// GMT, so that any zone Qt knows (fixed offsets included) formats exactly as
-// Qt counts its days, whatever ICU's own zone data says. The patterns used
-// carry no zone field, so the shift is invisible in the text.
+// The formatter counts in a fixed-offset zone holding the zone's offset at that
+// instant, so that any zone Qt knows (fixed offsets included) formats exactly
+// as Qt counts its days, whatever ICU's own zone data says, and an offset
+// field ("ZZZZZ") shows that offset. The zone is replaced only when the offset
+// changes, which in one zone is rare.
 QString DatePattern::format(const QDateTime& date, const QTimeZone& timeZone) const
 {
     if (!date.isValid()) {
         return {};
     }
     const QTimeZone zone = timeZone.isValid() ? timeZone : QTimeZone::systemTimeZone();
-    const double shifted = double(date.toMSecsSinceEpoch()) + 1000.0 * zone.offsetFromUtc(date);
+    const int32_t offsetMilliseconds = 1000 * zone.offsetFromUtc(date);
 
     icu::SimpleDateFormat* formatter = formatterFor(m_pattern, m_localeId);
     if (formatter == nullptr) {
         return {};
     }
+    if (formatter->getTimeZone().getRawOffset() != offsetMilliseconds) {
+        formatter->adoptTimeZone(new icu::SimpleTimeZone(offsetMilliseconds, icu::UnicodeString(u"Fixed")));
+    }
     icu::UnicodeString text;
-    formatter->format(shifted, text);
+    formatter->format(double(date.toMSecsSinceEpoch()), text);
     return ICUText::fromUnicode(text);
 }
 

@@ -27,7 +27,8 @@ public:
 
     // The wall-clock reading of `date` in `timeZone` (the system's when
     // invalid), counted in the Gregorian calendar as Qt counts its days.
-    // Empty for an invalid date.
+    // Offset fields ("ZZZZZ") show the zone's offset at that instant. Empty
+    // for an invalid date.
     QString format(const QDateTime& date, const QTimeZone& timeZone = QTimeZone::systemTimeZone()) const;
 
 private:

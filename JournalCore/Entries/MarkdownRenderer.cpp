@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/ISO8601.h"
+#include "JournalCore/Support/PercentEncoding.h"
 #include "JournalCore/Support/TextUnits.h"
 
 #include <charconv>
@@ -10,10 +11,8 @@
 #include <cstdlib>
 #include <locale.h>
 #include <memory>
-#include <QUrl>
 #include <stdexcept>
 #include <unicode/regex.h>
-#include <unicode/uchar.h>
 
 namespace jg::MarkdownRenderer {
 
@@ -23,33 +22,15 @@ constexpr char16_t indicatorCharacters[] = u"-?:,[]{}#&*!|>'\"%@`";
 constexpr const char16_t* reservedWords[] = {u"true", u"false", u"yes", u"no", u"on",
                                              u"off",  u"null",  u"~",   u"y",  u"n"};
 
-bool isLineBreak(char16_t c)
-{
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// Tab and the Unicode space separators: what YAML and the parser trim.
-bool isBlankSpace(char16_t c)
-{
-    return c == u'\t' || u_charType(c) == U_SPACE_SEPARATOR;
-}
-
 bool isControl(char16_t c)
 {
     return c < 32 || c == 127;
 }
 
+// Tabs and the Unicode space separators: what YAML and the parser trim.
 QString trimmedBlankSpace(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlankSpace(text[begin].unicode())) {
-        ++begin;
-    }
-    while (end > begin && isBlankSpace(text[end - 1].unicode())) {
-        --end;
-    }
-    return text.mid(begin, end - begin);
+    return TextUnits::trimmedSpacesAndTabs(text).toString();
 }
 
 // Whether the first user-perceived character is a single indicator code point,
@@ -119,17 +100,18 @@ bool beginsWithDate(const QString& value)
     return pattern.find(value);
 }
 
-// Splits at every line-break code point on its own (CR LF gives an empty piece
-// between them) and joins the pieces with blanks.
-QString joinedLines(const QString& text)
+// Whether every ")" closes an earlier "(" and every "(" is closed.
+bool parenthesesPairUp(QStringView text)
 {
-    QString joined = text;
-    for (QChar& c : joined) {
-        if (isLineBreak(c.unicode())) {
-            c = u' ';
+    qsizetype open = 0;
+    for (const QChar c : text) {
+        if (c == u'(') {
+            ++open;
+        } else if (c == u')' && --open < 0) {
+            return false;
         }
     }
-    return joined;
+    return open == 0;
 }
 
 QString attachmentLink(const QString& prefix, const QString& fileName)
@@ -138,9 +120,7 @@ QString attachmentLink(const QString& prefix, const QString& fileName)
     if (base.endsWith(u'/')) {
         base.chop(1);
     }
-    const bool encodable = QStringView(fileName).isValidUtf16();
-    const QString encoded =
-        encodable ? QString::fromLatin1(QUrl::toPercentEncoding(fileName, "!$&'()*+,/:=@")) : fileName;
+    const QString encoded = linkDestination(fileName);
     return base.isEmpty() ? encoded : base + u'/' + encoded;
 }
 
@@ -198,7 +178,7 @@ QStringList frontMatterLines(const Entry& entry, const QString& title)
 
 QStringList bodyLines(const Entry& entry, const QString& title, const QString& prefix)
 {
-    QStringList lines{QString(), QStringLiteral("# ") + joinedLines(title), QString()};
+    QStringList lines{QString(), QStringLiteral("# ") + TextUnits::withLineBreaksAsSpaces(title), QString()};
     const QString tidy = TextUnits::trimmedWhiteSpace(entry.transcript.tidy.value_or(QString())).toString();
     const QString raw = TextUnits::trimmedWhiteSpace(entry.transcript.raw).toString();
     if (tidy.isEmpty()) {
@@ -448,6 +428,15 @@ QStringList imageLines(const Entry& entry, const QString& prefix)
         lines.append(QString());
     }
     return lines;
+}
+
+QString linkDestination(const QString& path)
+{
+    QByteArray kept(PercentEncoding::pathCharacters);
+    if (!parenthesesPairUp(path)) {
+        kept.replace("(", "").replace(")", "");
+    }
+    return PercentEncoding::encoded(path, kept).value_or(path);
 }
 
 QString render(const Entry& entry, const QString& attachmentLinkPrefix)

@@ -25,6 +25,12 @@ QString render(const Entry& entry, const QString& attachmentLinkPrefix);
 // one empty line; nothing at all when there is no image.
 QStringList imageLines(const Entry& entry, const QString& prefix);
 
+// A relative path as a link destination: percent-encoded with the path
+// characters kept. Parentheses stay only when they pair up, since an unpaired
+// one would end the link early ("Smile )" must not cut the link short). A text
+// that is not valid UTF-16 is returned unchanged.
+QString linkDestination(const QString& path);
+
 // Reads back the front matter that `render` writes (a subset of YAML): key to
 // value text, list values joined with ", ", keys whose value is null or ~ left
 // out. Absent when the text does not begin with a complete front matter.

@@ -5,9 +5,10 @@
 
 namespace jg {
 
-// How an export lays out its folders: one folder per entry, or one per month.
-// The raw value is part of the stored format (the export manifest and the
-// "exportLayout" preference).
+// How an export lays out its Markdown: one file per entry inside a folder per
+// year, or one file per month at the top of the export folder. The raw value
+// is part of the stored format (the export manifest and the "exportLayout"
+// preference).
 enum class ExportLayout { perEntry, perMonth };
 
 namespace ExportLayouts {

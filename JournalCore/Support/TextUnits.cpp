@@ -104,6 +104,20 @@ std::vector<qsizetype> codePointStarts(QStringView text)
     return starts;
 }
 
+// The text without the code units that `trims` accepts at either end.
+template <class Predicate> QStringView trimmedWhere(QStringView text, Predicate trims)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && trims(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && trims(text[end - 1])) {
+        --end;
+    }
+    return text.sliced(begin, end - begin);
+}
+
 } // namespace
 
 std::vector<qsizetype> characterStarts(QStringView text)
@@ -244,15 +258,28 @@ QStringView lastCharacters(QStringView text, qsizetype count)
 
 QStringView trimmedWhiteSpace(QStringView text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isWhiteSpace(text[begin])) {
-        ++begin;
+    return trimmedWhere(text, isWhiteSpace);
+}
+
+QStringView trimmedSpacesAndTabs(QStringView text)
+{
+    return trimmedWhere(text,
+                        [](QChar c) { return c == u'\t' || u_charType(c.unicode()) == U_SPACE_SEPARATOR; });
+}
+
+bool isLineBreak(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+QString withLineBreaksAsSpaces(QString text)
+{
+    for (QChar& c : text) {
+        if (isLineBreak(c.unicode())) {
+            c = u' ';
+        }
     }
-    while (end > begin && isWhiteSpace(text[end - 1])) {
-        --end;
-    }
-    return text.sliced(begin, end - begin);
+    return text;
 }
 
 bool isBlank(QStringView text)

@@ -41,6 +41,18 @@ QStringView lastCharacters(QStringView text, qsizetype count);
 // either end. QString::trimmed() trims the same set.
 QStringView trimmedWhiteSpace(QStringView text);
 
+// The tabs and space separators (Unicode Zs) at either end removed; line
+// breaks stay.
+QStringView trimmedSpacesAndTabs(QStringView text);
+
+// The line-break code points: LF, VT, FF, CR, NEL, LINE SEPARATOR and
+// PARAGRAPH SEPARATOR.
+bool isLineBreak(char32_t c);
+
+// Every line-break code point replaced by one space (CR LF gives two), so user
+// text stays on the line it is written into.
+QString withLineBreaksAsSpaces(QString text);
+
 // Whether the text is blank: empty once white space and line breaks are
 // trimmed.
 bool isBlank(QStringView text);

@@ -62,10 +62,8 @@ AppSettings::AppSettings(std::shared_ptr<PreferencesStore> defaults, StylePublis
     m_lastSyncFailed = store.boolReading(keys::lastSyncFailed);
     m_appLanguage =
         AppLanguages::fromRawValue(text(keys::appLanguage).value_or(QString())).value_or(AppLanguage::system);
-    // Only the exact stored texts name the second case; anything else keeps
-    // the original default.
-    m_exportLayout = text(keys::exportLayout) == QStringLiteral("perMonth") ? ExportLayout::perMonth
-                                                                            : ExportLayout::perEntry;
+    m_exportLayout = ExportLayouts::fromRawValue(text(keys::exportLayout).value_or(QString()))
+                         .value_or(ExportLayout::perEntry);
     m_exportIncludesAudio = store.boolReading(keys::exportIncludesAudio);
     m_companion = text(keys::companion) == QStringLiteral("pip") ? GlimmCharacter::pip : GlimmCharacter::luna;
 

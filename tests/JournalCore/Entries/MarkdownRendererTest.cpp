@@ -209,6 +209,26 @@ TEST(MarkdownRendererTest, ImageLinksJoinPrefixAndEncodedName)
     EXPECT_TRUE(MarkdownRenderer::imageLines(entry, QStringLiteral("attachments")).isEmpty());
 }
 
+TEST(MarkdownRendererTest, LinkDestinationsKeepPathCharactersAndOnlyPairedParentheses)
+{
+    const struct {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"audio/2025/2025-03-03 Walk (2).m4a", "audio/2025/2025-03-03%20Walk%20(2).m4a"},
+        {"audio/2025/2025-03-03 Smile ).m4a", "audio/2025/2025-03-03%20Smile%20%29.m4a"},
+        {"a)(b", "a%29%28b"},
+        {"a;b=c&d's+e,f!$*@g:h", "a;b=c&d's+e,f!$*@g:h"},
+        {"[x] #1 100% <y>", "%5Bx%5D%20%231%20100%25%20%3Cy%3E"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(MarkdownRenderer::linkDestination(QString::fromUtf8(row.path)),
+                  QString::fromUtf8(row.expected));
+    }
+    const QString lone = QStringLiteral("a b") + QChar(0xD800);
+    EXPECT_EQ(MarkdownRenderer::linkDestination(lone), lone);
+}
+
 TEST(MarkdownRendererTest, ValuesAreQuotedExactlyWhenYAMLWouldReadThemOtherwise)
 {
     const struct {
