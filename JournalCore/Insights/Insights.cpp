@@ -205,4 +205,42 @@ Streak streak(const QList<Entry>& entries, const QDateTime& today, const QTimeZo
     return result;
 }
 
+QList<Entry> onThisDay(const QList<Entry>& entries, const QDateTime& today, const QTimeZone& timeZone)
+{
+    const QDate date = today.toTimeZone(timeZone).date();
+    if (!date.isValid()) {
+        return {};
+    }
+    const bool leapDayMissing = date.month() == 2 && date.day() == 28 && !QDate::isLeapYear(date.year());
+    const auto matches = [&](const QDate& day) {
+        if (!day.isValid() || day.year() >= date.year() || day.month() != date.month()) {
+            return false;
+        }
+        return day.day() == date.day() || (leapDayMissing && day.day() == 29);
+    };
+    struct Match {
+        int year;
+        const Entry* entry;
+    };
+    QList<Match> found;
+    for (const Entry* entry : liveEntries(entries)) {
+        const QDate day = entry->createdAt.toTimeZone(timeZone).date();
+        if (matches(day)) {
+            found.append({day.year(), entry});
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Match& a, const Match& b) {
+        if (a.year != b.year) {
+            return a.year > b.year;
+        }
+        return inDayOrder(a.entry, b.entry);
+    });
+    QList<Entry> result;
+    result.reserve(found.size());
+    for (const Match& match : std::as_const(found)) {
+        result.append(*match.entry);
+    }
+    return result;
+}
+
 } // namespace jg::Insights

@@ -83,6 +83,12 @@ QList<DayMood> moodSeries(const QList<Entry>& entries, qint64 lastDays, const QD
 // and never shorter than the current one; days after today count only there.
 Streak streak(const QList<Entry>& entries, const QDateTime& today, const QTimeZone& timeZone);
 
+// The live entries written on today's month and day in an earlier year, the
+// most recent year first and, within a year, by creation time, then id. On
+// 28 February of a year without a 29th, entries of 29 February count too, so
+// they still come round. Empty when `today` is not a valid date.
+QList<Entry> onThisDay(const QList<Entry>& entries, const QDateTime& today, const QTimeZone& timeZone);
+
 } // namespace Insights
 
 } // namespace jg

@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Home/HomeFonts.h"
 #include "JournalGlimm/Home/InterruptedHint.h"
+#include "JournalGlimm/Home/WrappedText.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Shell/Announcer.h"
@@ -14,7 +15,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextLayout>
 
 namespace jg {
 
@@ -48,29 +48,6 @@ QString stateLine(VoiceRecorder::State state)
 bool pausedBySystem(std::optional<VoiceRecorder::PauseReason> reason)
 {
     return reason == VoiceRecorder::PauseReason::sleep || reason == VoiceRecorder::PauseReason::deviceLost;
-}
-
-// `text` broken into lines of at most `width`; beyond two lines the second
-// ends cut short.
-QStringList wrapped(const QString& text, const QFont& font, double width)
-{
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() == maximumLines - 1) {
-            const QString rest = text.mid(line.textStart()).trimmed();
-            lines.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
-            break;
-        }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
 }
 
 } // namespace
@@ -121,7 +98,7 @@ QStringList HomeHint::shownLines() const
     if (m_content.kind == Content::Kind::interrupted || m_content.kind == Content::Kind::silence) {
         return {m_content.text};
     }
-    return wrapped(m_content.text, HomeFonts::callout(), width());
+    return WrappedText::lines(m_content.text, HomeFonts::callout(), width(), maximumLines);
 }
 
 // The change handlers speak only of changes: the recorder's signals fire

@@ -1,12 +1,12 @@
 #include "JournalGlimm/Home/RecordButtonFace.h"
 
 #include "JournalGlimm/Home/HomeAccessibility.h"
-#include "JournalGlimm/Style/SpringAnimation.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
 #include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/SpringAnimation.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
 

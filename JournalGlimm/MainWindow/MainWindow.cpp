@@ -129,9 +129,7 @@ QWidget* MainWindow::buildContent()
                                                  [this] { toggleSidebar(); },
                                                  [this] { toggleCalendar(); },
                                                  [this] { settingsRequested(); },
-                                                 // The composer's own opening is not there yet:
-                                                 // the sheet is asked for directly.
-                                                 [this] { m_model.setShowingComposer(true); },
+                                                 [this] { MainWindowViews::openComposer(m_model); },
                                              });
     toolbar->setNarrow(m_isNarrow);
     auto* detail = new DetailColumn(m_model, m_views);

@@ -1,5 +1,6 @@
 #include "JournalGlimm/MainWindow/MainWindowViews.h"
 
+#include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -95,8 +96,10 @@ QWidget* placeholderSheet(const QString& title)
 MainWindowViews MainWindowViews::standard()
 {
     MainWindowViews views;
-    views.home = [](AppModel&) {
-        return new QWidget;
+    views.home = [](AppModel& model) {
+        auto* home = new HomeView(model);
+        home->setComposerActions({[&model] { openComposer(model); }, {}});
+        return home;
     };
     views.entry = [](AppModel&, const QString&) {
         return new QWidget;
@@ -132,6 +135,11 @@ MainWindowViews MainWindowViews::standard()
         return placeholderSheet(L10n::string(QStringLiteral("Write an entry")));
     };
     return views;
+}
+
+void MainWindowViews::openComposer(AppModel& model)
+{
+    model.setShowingComposer(true);
 }
 
 } // namespace jg

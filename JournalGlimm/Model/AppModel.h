@@ -71,6 +71,7 @@ class TagManagerController;
 class TextRefiner;
 class Transcriber;
 class UpdatesController;
+class WindowVisibilityProbe;
 
 // The one central object of the application: every piece of application
 // state, the open library and every feature controller. The application
@@ -442,7 +443,13 @@ public:
     // MARK: Windows
 
     QWidget* mainWindow() const { return m_mainWindow; }
-    void setMainWindow(QWidget* window) { m_mainWindow = window; }
+    // Keeps the main window, and reads how it stands through a probe of it.
+    void setMainWindow(QWidget* window);
+    // How the main window stands for the user: the one that setMainWindow
+    // made, or a stand-in a test gives after it. Each change of it runs the
+    // floating panel's rule again. None until a main window is set.
+    WindowVisibilityProbe* mainWindowProbe() const { return m_mainWindowProbe.get(); }
+    void setMainWindowProbe(std::shared_ptr<WindowVisibilityProbe> probe);
     const std::function<void()>& openMainWindowAction() const { return m_openMainWindowAction; }
     void setOpenMainWindowAction(std::function<void()> action) { m_openMainWindowAction = std::move(action); }
     const std::shared_ptr<ComposerDraftStore>& drafts() const { return m_drafts; }
@@ -510,8 +517,9 @@ public:
     // Throws it away after asking, when more than 10 s were recorded: in the
     // floating panel when it is open, else in an alert.
     void requestDiscardRecording();
-    // Shows or hides the floating recording panel: shown only while a
-    // recording runs and the main window is not visible.
+    // Shows or hides the floating recording panel: hidden without a running
+    // or paused recording and while the user works in the main window; shown
+    // when the main window is out of sight; else left as it is.
     void refreshRecordingHUD();
     // The panel's button: the main window with the home page.
     void openHomeFromHUD();
@@ -532,7 +540,8 @@ public:
     // library goes through the one runner, so an entry never runs twice at
     // once and a wake's cancel reaches every run.
     void process(const QString& id, const std::optional<QString>& languageHint = std::nullopt);
-    // The main window exists, is shown, not minimised and exposed on screen.
+    // The main window exists, is shown, not minimised, on the current
+    // desktop and exposed on screen.
     bool isMainWindowVisible() const;
     // Every stage reported per entry, in order; kept only under "--self-test-write".
     const QHash<QString, QList<PipelineStage>>& selfTestStages() const { return m_selfTestStages; }
@@ -930,6 +939,7 @@ private:
     std::optional<QString> m_savedFlashID;
     std::optional<QString> m_copiedFlashID;
     QPointer<QWidget> m_mainWindow;
+    std::shared_ptr<WindowVisibilityProbe> m_mainWindowProbe;
     std::function<void()> m_openMainWindowAction;
     QList<QMetaObject::Connection> m_windowObservers;
     VoiceRecorder::State m_lastRecorderState = VoiceRecorder::State::idle;

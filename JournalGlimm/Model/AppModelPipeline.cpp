@@ -13,6 +13,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Panels/ReadyToastHost.h"
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
+#include "JournalGlimm/Panels/WindowVisibilityProbe.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Shell/Announcer.h"
 #include "Platform/Notifications/DoneNotifier.h"
@@ -205,7 +206,7 @@ void AppModel::announceDone(const QString& id)
     const bool locked = m_appLock->isLocked();
     const QString ready = L10n::string(QStringLiteral("Your entry is ready"));
     DoneNotifier::post(ready, locked ? QString() : title);
-    if (!RecordingHUDHost::shared().isOpen() && !locked) {
+    if (!RecordingHUDHost::shared().isShowing() && !locked) {
         const QPointer<AppModel> self(this);
         ReadyToastHost::shared().show(
             {ready, title, m_settings.visibleCompanion(), m_settings.decorationInEffect(), [self, id] {
@@ -220,12 +221,7 @@ void AppModel::announceDone(const QString& id)
 
 bool AppModel::isMainWindowVisible() const
 {
-    const QWidget* window = m_mainWindow;
-    if (window == nullptr || !window->isVisible() || window->isMinimized()) {
-        return false;
-    }
-    const QWindow* handle = window->windowHandle();
-    return handle != nullptr && handle->isExposed();
+    return m_mainWindowProbe && m_mainWindowProbe->isInView();
 }
 
 } // namespace jg

@@ -9,6 +9,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
+#include "JournalGlimm/Panels/WidgetVisibilityProbe.h"
 #include "JournalGlimm/Recording/LibraryImport.h"
 #include "JournalGlimm/Shell/ErrorDescription.h"
 #include "JournalServices/Http/HTTPSupport.h"
@@ -234,7 +235,7 @@ void AppModel::requestDiscardRecording()
         discardRecording();
         return;
     }
-    if (RecordingHUDHost::shared().isOpen()) {
+    if (RecordingHUDHost::shared().isShowing()) {
         // The panel asks with its own confirmation.
         setHudConfirmingDiscard(true);
         return;
@@ -305,15 +306,34 @@ void AppModel::refreshRecordingHUD()
         hud.hide();
         return;
     }
-    // The main window's own recording bar is in view.
-    if (m_mainWindow && m_mainWindow->isActiveWindow() && m_mainWindow->isVisible() &&
-        !m_mainWindow->isMinimized()) {
+    // The user works in the main window, whose own recording bar is in view.
+    if (m_mainWindowProbe && m_mainWindowProbe->isActiveAndShown()) {
         hud.hide();
         return;
     }
     // A main window in view but not active keeps the panel as it is.
-    if (!isMainWindowVisible() && !hud.isOpen()) {
+    if (!isMainWindowVisible() && !hud.isShowing()) {
         hud.show(*this);
+    }
+}
+
+void AppModel::setMainWindow(QWidget* window)
+{
+    m_mainWindow = window;
+    setMainWindowProbe(window != nullptr ? std::make_shared<WidgetVisibilityProbe>(window) : nullptr);
+}
+
+void AppModel::setMainWindowProbe(std::shared_ptr<WindowVisibilityProbe> probe)
+{
+    if (m_mainWindowProbe) {
+        m_mainWindowProbe->disconnect(this);
+    }
+    m_mainWindowProbe = std::move(probe);
+    if (m_mainWindowProbe) {
+        // Shown, hidden, closed, minimised, activated or moved to another
+        // desktop: the panel may have to come or go.
+        connect(m_mainWindowProbe.get(), &WindowVisibilityProbe::visibilityChanged, this,
+                &AppModel::refreshRecordingHUD);
     }
 }
 

@@ -8,7 +8,7 @@ class NoRecordingHUD final : public RecordingHUDHost {
 public:
     void show(AppModel&) override {}
     void hide() override {}
-    bool isOpen() const override { return false; }
+    bool isShowing() const override { return false; }
 };
 
 std::shared_ptr<RecordingHUDHost>& installed()

@@ -7,7 +7,7 @@ namespace jg {
 class AppModel;
 
 // What the model needs of the floating recording panel: show it, hide it,
-// and whether it is open. The panel's views install the host that draws
+// and whether it is on screen. The panel's views install the host that draws
 // it; until then the shared host shows nothing and is never open. GUI
 // thread only.
 class RecordingHUDHost {
@@ -16,10 +16,11 @@ public:
 
     // Shows the panel for `model` unless it is showing already.
     virtual void show(AppModel& model) = 0;
-    // Hides and closes the panel when it is showing; nothing otherwise.
+    // Takes the panel away when it is showing; nothing otherwise.
     virtual void hide() = 0;
-    // The panel exists: from show() until hide() has closed it.
-    virtual bool isOpen() const = 0;
+    // The panel is on screen: from show() until hide() begins, so a panel
+    // still fading out no longer counts.
+    virtual bool isShowing() const = 0;
 
     // The installed host, else one that shows nothing.
     static RecordingHUDHost& shared();

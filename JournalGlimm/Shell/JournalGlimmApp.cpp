@@ -4,6 +4,8 @@
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
+#include "JournalGlimm/Panels/ReadyToast.h"
+#include "JournalGlimm/Panels/RecordingHUD.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
@@ -29,6 +31,10 @@ JournalGlimmApp::JournalGlimmApp(QStringList arguments, QObject* parent)
 
 JournalGlimmApp::~JournalGlimmApp()
 {
+    if (m_model) {
+        RecordingHUDHost::install(nullptr);
+        ReadyToastHost::install(nullptr);
+    }
     m_window.reset();
     m_model.reset();
     m_settings.reset();
@@ -61,6 +67,8 @@ std::optional<int> JournalGlimmApp::start()
     m_settings = std::make_unique<AppSettings>(PreferencesStore::standard(), &Palette::setStyle);
     m_model = std::make_unique<AppModel>(*m_settings, LaunchOptions::parse(m_arguments));
     followLook(*m_look, *m_model, *m_settings);
+    RecordingHUDHost::install(std::make_shared<RecordingHUD>());
+    ReadyToastHost::install(std::make_shared<ReadyToast>(m_model->clock().shared_from_this()));
     openMainWindow();
     handleLinks(m_arguments);
     return std::nullopt;

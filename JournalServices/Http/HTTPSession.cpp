@@ -127,10 +127,29 @@ struct BodySink {
 };
 
 struct Exchange {
+    const HTTPRequest* request = nullptr;
     BodySource* source = nullptr;
     BodySink sink;
     HTTPResponse response;
     bool receivedAnything = false;
+    // The status of the answer whose body is arriving, from its status line.
+    int status = 0;
+    qint64 bodyBytes = 0;
+    bool bodyTruncated = false;
+
+    // How many more body bytes may be taken in; absent: any number.
+    std::optional<qint64> bodyAllowance() const
+    {
+        std::optional<qint64> limit = request->maximumBodyBytes;
+        if (request->maximumErrorBodyBytes && (status < 200 || status > 299)) {
+            limit =
+                std::min(*request->maximumErrorBodyBytes, limit.value_or(*request->maximumErrorBodyBytes));
+        }
+        if (!limit) {
+            return std::nullopt;
+        }
+        return std::max<qint64>(*limit - bodyBytes, 0);
+    }
 };
 
 size_t readBody(char* buffer, size_t size, size_t count, void* userData)
@@ -165,23 +184,36 @@ int seekBody(void* userData, curl_off_t offset, int origin)
     return CURL_SEEKFUNC_OK;
 }
 
+// Takes in `length` bytes of the body; false when they could not be stored.
+bool storeBody(Exchange& exchange, const char* data, qint64 length)
+{
+    exchange.bodyBytes += length;
+    if (exchange.sink.file) {
+        return exchange.sink.file->write(data, length) == length;
+    }
+    // Nothing may be thrown through libcurl's C frames: a failed append
+    // fails the transfer instead.
+    try {
+        exchange.sink.memory->append(data, qsizetype(length));
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 size_t writeBody(char* data, size_t size, size_t count, void* userData)
 {
     auto* exchange = static_cast<Exchange*>(userData);
     const size_t length = size * count;
     exchange->receivedAnything = true;
-    if (exchange->sink.file) {
-        // A short write makes the transfer fail with a write error.
-        return static_cast<size_t>(std::max<qint64>(exchange->sink.file->write(data, qint64(length)), 0));
-    }
-    // Nothing may be thrown through libcurl's C frames: a failed append
-    // fails the transfer instead.
-    try {
-        exchange->sink.memory->append(data, qsizetype(length));
-    } catch (...) {
+    if (const auto allowance = exchange->bodyAllowance(); allowance && qint64(length) > *allowance) {
+        // Storing up to the limit and refusing the rest ends the transfer;
+        // transfer() then reads the cut answer as an answer.
+        exchange->bodyTruncated = storeBody(*exchange, data, *allowance);
         return 0;
     }
-    return length;
+    // A short write makes the transfer fail with a write error.
+    return storeBody(*exchange, data, qint64(length)) ? length : 0;
 }
 
 size_t receiveHeader(char* data, size_t size, size_t count, void* userData)
@@ -194,6 +226,7 @@ size_t receiveHeader(char* data, size_t size, size_t count, void* userData)
         if (line.startsWith("HTTP/")) {
             // A new status line (after "100 Continue", say): only the last answer's headers count.
             exchange->response.headers.clear();
+            exchange->status = line.split(' ').value(1).toInt();
         } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
             exchange->response.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
@@ -463,7 +496,11 @@ struct HTTPSession::Impl {
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &receiveHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
 
-        const CURLcode result = runOnMulti(slot, stop);
+        CURLcode result = runOnMulti(slot, stop);
+        if (result == CURLE_WRITE_ERROR && exchange.bodyTruncated) {
+            result = CURLE_OK;
+            exchange.response.bodyTruncated = true;
+        }
 
         if (result == CURLE_OK) {
             long status = 0;
@@ -575,6 +612,7 @@ struct HTTPSession::Impl {
 
         while (true) {
             Exchange exchange;
+            exchange.request = &request;
             exchange.source = sourcePointer;
             exchange.sink = sink;
             if (sourcePointer) {

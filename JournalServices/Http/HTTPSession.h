@@ -68,6 +68,14 @@ struct HTTPRequest {
     QString bodyFile;
     // Idle time-out: the longest wait for the connection or for the next bytes.
     double timeoutSeconds = 60;
+    // The most bytes of the answer's body that are taken in; absent: no limit.
+    // A body that runs past it ends the transfer at the limit, and the answer
+    // comes back with what arrived up to it and `bodyTruncated` set, so a
+    // hostile or broken peer cannot fill the memory or the disk.
+    std::optional<qint64> maximumBodyBytes;
+    // The same for the body of an answer whose status is outside 200-299; the
+    // smaller of the two limits applies to those.
+    std::optional<qint64> maximumErrorBodyBytes;
 
     HTTPRequest() = default;
     HTTPRequest(QUrl requestURL, QByteArray requestMethod, double timeout = 60);
@@ -83,6 +91,8 @@ struct HTTPResponse {
     int statusCode = 0;
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // The body ran past the request's limit and was cut there.
+    bool bodyTruncated = false;
 
     bool isHTTP() const { return statusCode > 0; }
     // The last header of that name (compared without case), if any.

@@ -748,6 +748,162 @@
         <source>%llds</source>
         <translation>%llds</translation>
     </message>
+    <!-- Audio playback -->
+    <message>
+        <source>Play</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>%@ of %@</source>
+        <translation>%@ of %@</translation>
+    </message>
+    <message>
+        <source>%@ / %@</source>
+        <translation>%@ / %@</translation>
+    </message>
+    <message>
+        <source>Playback speed</source>
+        <translation>Playback speed</translation>
+    </message>
+    <message>
+        <source>No audio for this entry</source>
+        <translation>No audio for this entry</translation>
+    </message>
+    <message>
+        <source>This recording is in a browser format (%@) the Mac can't play. Its text is still here.</source>
+        <translation>This recording is in a format (%@) this computer can't play. Its text is still here.</translation>
+    </message>
+    <message>
+        <source>This recording is in a browser format the Mac can't play. Its text is still here.</source>
+        <translation>This recording is in a format this computer can't play. Its text is still here.</translation>
+    </message>
+    <!-- Floating panels -->
+    <message>
+        <source>Entry ready</source>
+        <translation>Entry ready</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Open Journal Glimm</source>
+        <translation>Open Journal Glimm</translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>%d hours</source>
+        <translation>%d hours</translation>
+    </message>
+    <message>
+        <source>1 minute</source>
+        <translation>1 minute</translation>
+    </message>
+    <message>
+        <source>%d minutes</source>
+        <translation>%d minutes</translation>
+    </message>
+    <message>
+        <source>1 second</source>
+        <translation>1 second</translation>
+    </message>
+    <message>
+        <source>%d seconds</source>
+        <translation>%d seconds</translation>
+    </message>
+    <!-- Home page: notices, idle panel and discard question -->
+    <message>
+        <source>Unfinished entry from %@</source>
+        <translation>Unfinished entry from %@</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Dismiss</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Sign in</translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation>Open Settings</translation>
+    </message>
+    <message>
+        <source>Add your ElevenLabs key so recordings become text. You can still record now.</source>
+        <translation>Add your ElevenLabs key so recordings become text. You can still record now.</translation>
+    </message>
+    <message>
+        <source>Add your DeepSeek key so entries get a tidy text, title and tags. You can still record now.</source>
+        <translation>Add your DeepSeek key so entries get a tidy text, title and tags. You can still record now.</translation>
+    </message>
+    <message>
+        <source>Open Entry</source>
+        <translation>Open Entry</translation>
+    </message>
+    <message>
+        <source>Journal Glimm needs the microphone to record. Allow it in System Settings → Privacy &amp; Security → Microphone.</source>
+        <translation>Journal Glimm needs a microphone to record. Connect one, or choose it in your system's sound settings.</translation>
+    </message>
+    <message>
+        <source>Open System Settings</source>
+        <translation>Open Sound Settings</translation>
+    </message>
+    <message>
+        <source>A recording couldn't be recovered.</source>
+        <translation>A recording couldn't be recovered.</translation>
+    </message>
+    <message>
+        <source>%d recordings couldn't be recovered.</source>
+        <translation>%d recordings couldn't be recovered.</translation>
+    </message>
+    <message>
+        <source>The journal folder could not be opened.</source>
+        <translation>The journal folder could not be opened.</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Use default folder</source>
+        <translation>Use default folder</translation>
+    </message>
+    <message>
+        <source>Nothing will be saved.</source>
+        <translation>Nothing will be saved.</translation>
+    </message>
+    <message>
+        <source>Keep Recording</source>
+        <translation>Keep Recording</translation>
+    </message>
+    <message>
+        <source>Write instead</source>
+        <translation>Write instead</translation>
+    </message>
+    <message>
+        <source>Press the button and tell me about your day.</source>
+        <translation>Press the button and tell me about your day.</translation>
+    </message>
+    <message>
+        <source>On this day in %@</source>
+        <translation>On this day in %@</translation>
+    </message>
+    <message>
+        <source>+%d more</source>
+        <translation>+%d more</translation>
+    </message>
+    <!-- Main window -->
     <message>
         <source>Show or hide the sidebar</source>
         <translation>Show or hide the sidebar</translation>
@@ -793,16 +949,8 @@
         <translation>Pick the look of your journal.</translation>
     </message>
     <message>
-        <source>Continue</source>
-        <translation>Continue</translation>
-    </message>
-    <message>
         <source>You can change this anytime in Settings.</source>
         <translation>You can change this anytime in Settings.</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Close</translation>
     </message>
     <message>
         <source>Ask</source>

@@ -748,6 +748,162 @@
         <source>%llds</source>
         <translation>%lld dtk</translation>
     </message>
+    <!-- Audio playback -->
+    <message>
+        <source>Play</source>
+        <translation>Putar</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Posisi</translation>
+    </message>
+    <message>
+        <source>%@ of %@</source>
+        <translation>%@ dari %@</translation>
+    </message>
+    <message>
+        <source>%@ / %@</source>
+        <translation>%@ / %@</translation>
+    </message>
+    <message>
+        <source>Playback speed</source>
+        <translation>Kecepatan putar</translation>
+    </message>
+    <message>
+        <source>No audio for this entry</source>
+        <translation>Tidak ada audio untuk entri ini</translation>
+    </message>
+    <message>
+        <source>This recording is in a browser format (%@) the Mac can't play. Its text is still here.</source>
+        <translation>Rekaman ini dalam format (%@) yang tidak bisa diputar komputer ini. Teksnya tetap ada di sini.</translation>
+    </message>
+    <message>
+        <source>This recording is in a browser format the Mac can't play. Its text is still here.</source>
+        <translation>Rekaman ini dalam format yang tidak bisa diputar komputer ini. Teksnya tetap ada di sini.</translation>
+    </message>
+    <!-- Floating panels -->
+    <message>
+        <source>Entry ready</source>
+        <translation>Entri siap</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Tutup</translation>
+    </message>
+    <message>
+        <source>Open Journal Glimm</source>
+        <translation>Buka Journal Glimm</translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <translation>1 jam</translation>
+    </message>
+    <message>
+        <source>%d hours</source>
+        <translation>%d jam</translation>
+    </message>
+    <message>
+        <source>1 minute</source>
+        <translation>1 menit</translation>
+    </message>
+    <message>
+        <source>%d minutes</source>
+        <translation>%d menit</translation>
+    </message>
+    <message>
+        <source>1 second</source>
+        <translation>1 detik</translation>
+    </message>
+    <message>
+        <source>%d seconds</source>
+        <translation>%d detik</translation>
+    </message>
+    <!-- Home page: notices, idle panel and discard question -->
+    <message>
+        <source>Unfinished entry from %@</source>
+        <translation>Entri belum selesai dari %@</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Lanjutkan</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Tutup</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Masuk</translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation>Buka Pengaturan</translation>
+    </message>
+    <message>
+        <source>Add your ElevenLabs key so recordings become text. You can still record now.</source>
+        <translation>Tambahkan kunci ElevenLabs agar rekaman menjadi teks. Anda tetap bisa merekam sekarang.</translation>
+    </message>
+    <message>
+        <source>Add your DeepSeek key so entries get a tidy text, title and tags. You can still record now.</source>
+        <translation>Tambahkan kunci DeepSeek agar entri mendapat teks rapi, judul, dan tag. Anda tetap bisa merekam sekarang.</translation>
+    </message>
+    <message>
+        <source>Open Entry</source>
+        <translation>Buka Entri</translation>
+    </message>
+    <message>
+        <source>Journal Glimm needs the microphone to record. Allow it in System Settings → Privacy &amp; Security → Microphone.</source>
+        <translation>Journal Glimm memerlukan mikrofon untuk merekam. Sambungkan mikrofon, atau pilih di pengaturan suara sistem.</translation>
+    </message>
+    <message>
+        <source>Open System Settings</source>
+        <translation>Buka Pengaturan Suara</translation>
+    </message>
+    <message>
+        <source>A recording couldn't be recovered.</source>
+        <translation>Satu rekaman tidak dapat dipulihkan.</translation>
+    </message>
+    <message>
+        <source>%d recordings couldn't be recovered.</source>
+        <translation>%d rekaman tidak dapat dipulihkan.</translation>
+    </message>
+    <message>
+        <source>The journal folder could not be opened.</source>
+        <translation>Folder jurnal tidak dapat dibuka.</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Pilih…</translation>
+    </message>
+    <message>
+        <source>Use default folder</source>
+        <translation>Pakai folder bawaan</translation>
+    </message>
+    <message>
+        <source>Nothing will be saved.</source>
+        <translation>Tidak ada yang akan disimpan.</translation>
+    </message>
+    <message>
+        <source>Keep Recording</source>
+        <translation>Lanjutkan Merekam</translation>
+    </message>
+    <message>
+        <source>Write instead</source>
+        <translation>Tulis saja</translation>
+    </message>
+    <message>
+        <source>Press the button and tell me about your day.</source>
+        <translation>Tekan tombolnya dan ceritakan hari Anda.</translation>
+    </message>
+    <message>
+        <source>On this day in %@</source>
+        <translation>Hari ini pada tahun %@</translation>
+    </message>
+    <message>
+        <source>+%d more</source>
+        <translation>+%d lagi</translation>
+    </message>
+    <!-- Main window -->
     <message>
         <source>Show or hide the sidebar</source>
         <translation>Tampilkan atau sembunyikan bilah samping</translation>
@@ -793,16 +949,8 @@
         <translation>Pilih tampilan jurnal Anda.</translation>
     </message>
     <message>
-        <source>Continue</source>
-        <translation>Lanjutkan</translation>
-    </message>
-    <message>
         <source>You can change this anytime in Settings.</source>
         <translation>Anda bisa mengubahnya kapan saja di Pengaturan.</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Tutup</translation>
     </message>
     <message>
         <source>Ask</source>

@@ -31,7 +31,7 @@ public:
             ++hides;
             open = false;
         }
-        bool isOpen() const override { return open; }
+        bool isShowing() const override { return open; }
 
         bool open = false;
         int shows = 0;

@@ -69,6 +69,9 @@ LoopbackServer::LoopbackServer(Handler handler, int port)
         response.set_chunked_content_provider(
             reply.contentType.toStdString(), [this, stream, sent](size_t, httplib::DataSink& sink) {
                 if (*sent >= stream.count) {
+                    if (stream.dropsConnection) {
+                        return false;
+                    }
                     sink.done();
                     return true;
                 }

@@ -49,6 +49,9 @@ public:
         QByteArray chunk;
         std::chrono::milliseconds interval{10};
         int count = 100;
+        // After the last chunk the connection is closed without ending the
+        // body, as when the peer goes away in the middle of a transfer.
+        bool dropsConnection = false;
     };
 
     struct Reply {

@@ -5,9 +5,11 @@ The tests compare our signer with this independent one. Standard input holds
 a JSON array of requests, each an object with "accessKey", "secretKey",
 "region", "service", "time" (yyyyMMddTHHmmssZ), "method", "encodedPath",
 "query" and "headers" (arrays of [name, value]; header names unique, one of
-them "host") and "payloadHash". Standard output receives a JSON array with,
-for each request, "authorization", "canonicalRequest", "stringToSign" and
-"signature". Exit status 77 means botocore is not installed.
+them "host") and "payloadHash". A request may give "rawQuery" (the query
+string exactly as it went over the wire) in place of "query": botocore then
+signs the pairs as those bytes spell them instead of encoding them itself. Standard output receives a JSON array with, for each request,
+"authorization", "canonicalRequest", "stringToSign" and "signature". Exit
+status 77 means botocore is not installed.
 """
 
 import json
@@ -30,12 +32,14 @@ def sign(request):
     )
     headers = dict(request["headers"])
     host = next(value for name, value in headers.items() if name.lower() == "host")
-    http = AWSRequest(
-        method=request["method"],
-        url="https://" + host + request["encodedPath"],
-        headers=headers,
-        params=[(name, value) for name, value in request["query"]],
-    )
+    url = "https://" + host + request["encodedPath"]
+    if "rawQuery" in request:
+        if request["rawQuery"]:
+            url += "?" + request["rawQuery"]
+        params = []
+    else:
+        params = [(name, value) for name, value in request["query"]]
+    http = AWSRequest(method=request["method"], url=url, headers=headers, params=params)
     # add_auth() would read the system clock; setting the time and calling
     # its steps one by one signs at the request's own instant.
     http.context["timestamp"] = request["time"]

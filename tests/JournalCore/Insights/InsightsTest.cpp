@@ -221,4 +221,47 @@ TEST(InsightsTest, AStreakCountsCalendarDaysAcrossADaylightSavingChange)
     EXPECT_EQ(Insights::streak(entries, utc("2024-04-01T21:00:00Z"), berlin), (Insights::Streak{3, 3}));
 }
 
+TEST(InsightsTest, OnThisDayListsEarlierYearsNewestYearFirstAndEachYearInDayOrder)
+{
+    Entry deleted = entry("2023-03-14_090000_ddddd", "2023-03-14T02:00:00Z");
+    deleted.deleted = true;
+    const QList<Entry> entries{
+        entry("2022-03-14_200000_late2", "2022-03-14T13:00:00Z"),
+        entry("2022-03-14_070000_early", "2022-03-14T00:00:00Z"),
+        entry("2022-03-14_200000_late1", "2022-03-14T13:00:00Z"), // same time: by id
+        entry("2024-03-14_080000_newer", "2024-03-14T01:00:00Z"),
+        entry("2025-03-14_060000_today", "2025-03-13T23:00:00Z"), // this year: never
+        entry("2024-03-15_010000_jkrta", "2024-03-14T18:00:00Z"), // the 15th in Jakarta
+        entry("2024-03-13_230000_close", "2024-03-13T16:30:00Z"), // the 13th in Jakarta
+        deleted,
+    };
+    QStringList ids;
+    for (const Entry& found : Insights::onThisDay(entries, utc("2025-03-14T05:00:00Z"), jakarta)) {
+        ids.append(found.id);
+    }
+    EXPECT_EQ(ids, (QStringList{"2024-03-14_080000_newer", "2022-03-14_070000_early",
+                                "2022-03-14_200000_late1", "2022-03-14_200000_late2"}));
+    EXPECT_TRUE(Insights::onThisDay(entries, QDateTime(), jakarta).isEmpty());
+}
+
+TEST(InsightsTest, OnThisDayBringsLeapDaysRoundOnThe28thOfFebruaryOfOtherYears)
+{
+    const QList<Entry> entries{
+        entry("2020-02-29_100000_leapd", "2020-02-29T03:00:00Z"),
+        entry("2021-02-28_100000_twent", "2021-02-28T03:00:00Z"),
+    };
+    const auto idsOn = [&](const char* today) {
+        QStringList ids;
+        for (const Entry& found : Insights::onThisDay(entries, utc(today), jakarta)) {
+            ids.append(found.id);
+        }
+        return ids;
+    };
+    EXPECT_EQ(idsOn("2023-02-28T05:00:00Z"),
+              (QStringList{"2021-02-28_100000_twent", "2020-02-29_100000_leapd"}));
+    // A leap year has its own 29th: the 28th lists only the 28th.
+    EXPECT_EQ(idsOn("2024-02-28T05:00:00Z"), (QStringList{"2021-02-28_100000_twent"}));
+    EXPECT_EQ(idsOn("2024-02-29T05:00:00Z"), (QStringList{"2020-02-29_100000_leapd"}));
+}
+
 } // namespace jg

@@ -3,6 +3,7 @@
 #include "JournalCore/Support/JournalError.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FillingDisk.h"
+#include "support/SyncProviderChecks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -24,25 +25,8 @@ using namespace EntryStoreFixtures;
 
 namespace {
 
-// The text a failure shows the user, or "no error".
-QString failureOf(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const JournalError& error) {
-        return error.errorDescription();
-    }
-    return QStringLiteral("no error");
-}
-
-QStringList keysOf(const QList<RemoteObject>& objects)
-{
-    QStringList keys;
-    for (const RemoteObject& object : objects) {
-        keys.append(object.key);
-    }
-    return keys;
-}
+using test::failureOf;
+using test::keysOf;
 
 // Every file below `folder` whose name starts with the placement prefix.
 QStringList temporaryFilesBelow(const QString& folder)

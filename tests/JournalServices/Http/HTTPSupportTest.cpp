@@ -11,6 +11,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -646,6 +647,54 @@ TEST(HTTPSupportTest, BodyIsStreamedFromAFileAndAnswersIntoAFile)
     EXPECT_EQ(thrownError([&] { HTTP::send(upload, *session, 90, false); }).errorDescription(),
               QStringLiteral("Network problem: URL error -1100"));
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(HTTPSupportTest, AnswerBodiesStopAtTheRequestsLimits)
+{
+    // Far more than any limit: an answer that would never end if taken in whole.
+    const auto endless = [](int status) {
+        Reply reply = Reply::text(status, QByteArray(), "application/octet-stream");
+        reply.stream = LoopbackServer::Stream{QByteArray(65536, 'b'), 0ms, 100000, false};
+        return reply;
+    };
+    struct Case {
+        const char* name;
+        Reply reply;
+        std::optional<qint64> bodyLimit;
+        std::optional<qint64> errorLimit;
+        qsizetype expectedSize;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"a success stops at the body limit", endless(200), 100000, 10, 100000, true},
+        {"an error stops at the smaller limit", endless(503), 100000, 10, 10, true},
+        {"an error without its own limit stops at the body limit", endless(503), 300, std::nullopt, 300,
+         true},
+        {"a success within the limit is whole", Reply::text(200, "short"), 5, 1, 5, false},
+        {"an error within its limit is whole", Reply::text(404, "gone"), std::nullopt, 4, 4, false},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto session = testSession();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        LoopbackServer server;
+        server.replyAlways(test.reply);
+        HTTPRequest request(server.url(), "GET", 10);
+        request.maximumBodyBytes = test.bodyLimit;
+        request.maximumErrorBodyBytes = test.errorLimit;
+
+        const HTTPResult inMemory = session->data(request);
+        EXPECT_EQ(inMemory.response.statusCode, test.reply.status);
+        EXPECT_EQ(inMemory.body.size(), test.expectedSize);
+        EXPECT_EQ(inMemory.response.bodyTruncated, test.truncated);
+
+        const QString answerPath = folder.filePath(QStringLiteral("answer"));
+        const HTTPResponse toFile = session->download(request, answerPath);
+        EXPECT_EQ(toFile.statusCode, test.reply.status);
+        EXPECT_EQ(QFileInfo(answerPath).size(), test.expectedSize);
+        EXPECT_EQ(toFile.bodyTruncated, test.truncated);
+    }
 }
 
 TEST(HTTPSupportTest, SessionKeepsConnectionsAndAtMostTheLimitPerHost)

@@ -1,5 +1,7 @@
 #include "JournalServices/S3/SigV4Signer.h"
 
+#include "support/BotocoreSigner.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -11,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -140,37 +141,11 @@ QList<FixtureCase> fixtureCases()
 // it cannot run on this machine.
 std::optional<QJsonArray> signWithBotocore(const QList<SigningRequest>& requests, QString& skipReason)
 {
-    const QString python = QStringLiteral("/usr/bin/python3");
-    if (!QFile::exists(python)) {
-        skipReason = QStringLiteral("no /usr/bin/python3");
-        return std::nullopt;
-    }
     QJsonArray input;
     for (const SigningRequest& request : requests) {
         input.append(toJson(request));
     }
-    QProcess process;
-    process.start(python, {QStringLiteral(JG_SOURCE_DIR "/tests/support/botocore_sigv4.py")});
-    if (!process.waitForStarted()) {
-        ADD_FAILURE() << "cannot start python3";
-        return std::nullopt;
-    }
-    process.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
-    process.closeWriteChannel();
-    // A bound against a hung child only; a run takes well under a second.
-    if (!process.waitForFinished(300000)) {
-        ADD_FAILURE() << "the botocore signer did not finish";
-        return std::nullopt;
-    }
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 77) {
-        skipReason = QString::fromUtf8(process.readAllStandardError()).trimmed();
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << "the botocore signer failed: " << process.readAllStandardError().toStdString();
-        return std::nullopt;
-    }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+    return test::BotocoreSigner::sign(input, skipReason);
 }
 
 // ---- A generated table of requests ----

@@ -1,14 +1,21 @@
-// The home page's recording surfaces on a real model whose recorder plays a
-// fake input at set levels, on a clock that stands still: the record area,
-// the recording panel and each hint, in the states a person checks.
+// The home page and its recording surfaces on a real model whose recorder
+// plays a fake input at set levels, on a clock that stands still: the whole
+// page, its notices, the record area, the recording panel and each hint, in
+// the states a person checks.
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Home/HomeHint.h"
+#include "JournalGlimm/Home/HomeNoticeCard.h"
+#include "JournalGlimm/Home/HomeNotices.h"
+#include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/Home/RecordArea.h"
 #include "JournalGlimm/Home/RecordingPanel.h"
+#include "JournalGlimm/Recording/RecoveryService.h"
+#include "JournalGlimm/Settings/AppSettings.h"
 #include "RenderedViews.h"
 #include "support/FakeAudioSource.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
+#include "support/SidebarJournal.h"
 
 #include <cmath>
 #include <limits>
@@ -31,13 +38,18 @@ double decibelsFor(double level)
 // A page that owns the model its views are drawn from.
 class HomeSample : public QWidget {
 public:
-    HomeSample(const RenderContext& context, const QStringList& arguments)
+    // `prepare` sets up the library and the settings before the model is made.
+    HomeSample(const RenderContext& context, const QStringList& arguments,
+               const std::function<void(test::ModelFixture&)>& prepare = {})
     {
         fixture.clock = std::make_shared<test::FakeClock>(context.now);
         const std::shared_ptr<test::FakeClock> clock = fixture.clock;
         fixture.recorder = {.audioSource = input.factory(),
                             .clock = [clock] { return clock->now(); },
                             .runsMeterLoop = false};
+        if (prepare) {
+            prepare(fixture);
+        }
         model = fixture.make(arguments);
         test::ModelFixture::waitUntilLoaded(*model);
     }
@@ -47,6 +59,7 @@ public:
         if (model->recorder().isActive()) {
             model->recorder().discard();
         }
+        RecoveryNotices::shared().clear();
     }
 
     VoiceRecorder& recorder() const { return model->recorder(); }
@@ -132,6 +145,45 @@ QList<RenderVariant> statesOf(const char* view, const QStringList& states, const
     }
     return variants;
 }
+
+// Keys of the user's own, so no account notice shows.
+void withOwnKeys(test::ModelFixture& fixture)
+{
+    fixture.keychain->setSecret(QStringLiteral("sample-speech-key"), SecretKey::elevenLabsAPIKey);
+    fixture.keychain->setSecret(QStringLiteral("sample-chat-key"), SecretKey::deepSeekAPIKey);
+    fixture.settings->setUseOwnKeys(true);
+}
+
+// Five entries today (the newest still being transcribed), two earlier this
+// week and one written on this day two years ago.
+void writeDay(test::ModelFixture& fixture, const QDateTime& now)
+{
+    using test::SidebarJournal::day;
+    using test::SidebarJournal::hour;
+    using test::SidebarJournal::minute;
+    const QList<test::SidebarJournal::Spec> specs = {
+        {.secondsBefore = 5 * minute,
+         .title = QString(),
+         .stage = PipelineStage::transcribing,
+         .text = QString()},
+        {.secondsBefore = 40 * minute, .title = QStringLiteral("Coffee with Rina before the market")},
+        {.secondsBefore = 2 * hour,
+         .title = QStringLiteral("Notes on the new garden bed"),
+         .source = EntrySource::text},
+        {.secondsBefore = 3 * hour, .title = QStringLiteral("A slow start")},
+        {.secondsBefore = 5 * hour, .title = QStringLiteral("Dreams about the old house")},
+        {.secondsBefore = day + 2 * hour, .title = QStringLiteral("Long walk by the river"), .duration = 240},
+        {.secondsBefore = 731 * day, .title = QStringLiteral("First day at the studio")},
+    };
+    test::SidebarJournal::write(fixture.library, test::SidebarJournal::entries(specs, now));
+}
+
+const QStringList homeStates = {
+    QStringLiteral("welcome-bubble"), QStringLiteral("welcome-text"), QStringLiteral("day"),
+    QStringLiteral("recording"),      QStringLiteral("minimal"),      QStringLiteral("resting"),
+    QStringLiteral("notice")};
+const QStringList homeNoticeStates = {QStringLiteral("draft-and-failures"), QStringLiteral("sign-in"),
+                                      QStringLiteral("elevenlabs-key"), QStringLiteral("deepseek-key")};
 
 const QStringList recordAreaStates = {QStringLiteral("idle"),   QStringLiteral("recording"),
                                       QStringLiteral("paused"), QStringLiteral("minimal"),
@@ -224,6 +276,89 @@ std::unique_ptr<QWidget> makeHomeHintSample(const RenderContext& context)
     hint->setFixedWidth(HomeHint::widest);
     centred(*page, hint);
     return page;
+}
+
+std::unique_ptr<QWidget> makeHomeSample(const RenderContext& context)
+{
+    const QString state = context.options.value(QStringLiteral("state"), QStringLiteral("day"));
+    const bool withEntries = state == QLatin1String("day") || state == QLatin1String("minimal") ||
+                             state == QLatin1String("recording") || state == QLatin1String("resting");
+    auto page = std::make_unique<HomeSample>(context, QStringList{}, [&](test::ModelFixture& fixture) {
+        if (state != QLatin1String("notice")) {
+            withOwnKeys(fixture);
+        }
+        if (withEntries) {
+            writeDay(fixture, context.now);
+        }
+        if (state == QLatin1String("welcome-text")) {
+            fixture.settings->setStoredCompanionHidden(true);
+        } else if (state == QLatin1String("minimal")) {
+            fixture.settings->setDecoration(DecorationLevel::minimal);
+        }
+    });
+    if (state == QLatin1String("recording")) {
+        page->start();
+        page->speak(3.2, 0.7);
+        page->quiet(0.3);
+        page->speak(2.2, 0.5);
+    }
+    auto* home = new HomeView(*page->model);
+    if (state == QLatin1String("resting")) {
+        // Still for longer than the doze takes.
+        page->fixture.clock->advance(16);
+        home->refresh();
+    }
+    centred(*page, home)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return page;
+}
+
+std::unique_ptr<QWidget> makeHomeNoticesSample(const RenderContext& context)
+{
+    const QString state =
+        context.options.value(QStringLiteral("state"), QStringLiteral("draft-and-failures"));
+    auto page = std::make_unique<HomeSample>(context, QStringList{}, [&](test::ModelFixture& fixture) {
+        if (state == QLatin1String("draft-and-failures")) {
+            withOwnKeys(fixture);
+            // A folder that has gone: the library does not open.
+            fixture.settings->setLibraryPath(fixture.folder(QStringLiteral("gone")) +
+                                             QStringLiteral("/Journal"));
+        } else if (state != QLatin1String("sign-in")) {
+            fixture.settings->setUseOwnKeys(true);
+            if (state == QLatin1String("deepseek-key")) {
+                fixture.keychain->setSecret(QStringLiteral("sample-speech-key"), SecretKey::elevenLabsAPIKey);
+            }
+        }
+    });
+    AppModel& model = *page->model;
+    if (state == QLatin1String("draft-and-failures")) {
+        model.setLeftoverDraftSavedAt(context.now.addDays(-1));
+        model.setRecordingNotice(
+            QStringLiteral("The recording reached 2 hours, so it was stopped and saved."));
+        model.setMicDenied(true);
+        model.setRecordingError(QStringLiteral("The recording could not be saved: the disk is full."));
+        RecoveryService::Report::Unrecoverable lost;
+        lost.id = QStringLiteral("2024-05-13_221500_abcde");
+        lost.folder = page->fixture.folder(QStringLiteral("unrecoverable"));
+        RecoveryService::Report::Unrecoverable second = lost;
+        second.id = QStringLiteral("2024-05-13_230000_fghjk");
+        RecoveryNotices::shared().add({lost, second});
+    }
+    auto* notices = new HomeNotices(model, {});
+    notices->setFixedWidth(HomeNoticeCard::widest + 40);
+    auto* column = new QVBoxLayout(page.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(notices, 0, Qt::AlignHCenter | Qt::AlignTop);
+    return page;
+}
+
+QList<RenderVariant> homeVariants(const RenderOptions& given)
+{
+    return statesOf("home", homeStates, given);
+}
+
+QList<RenderVariant> homeNoticesVariants(const RenderOptions& given)
+{
+    return statesOf("home-notices", homeNoticeStates, given);
 }
 
 QList<RenderVariant> recordAreaVariants(const RenderOptions& given)

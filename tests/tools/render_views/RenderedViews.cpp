@@ -27,12 +27,20 @@ std::unique_ptr<QWidget> makeRecordingPanelSample(const RenderContext& context);
 QList<RenderVariant> recordingPanelVariants(const RenderOptions& given);           // HomeSamples.cpp
 std::unique_ptr<QWidget> makeHomeHintSample(const RenderContext& context);         // HomeSamples.cpp
 QList<RenderVariant> homeHintVariants(const RenderOptions& given);                 // HomeSamples.cpp
+std::unique_ptr<QWidget> makeHomeSample(const RenderContext& context);             // HomeSamples.cpp
+QList<RenderVariant> homeVariants(const RenderOptions& given);                     // HomeSamples.cpp
+std::unique_ptr<QWidget> makeHomeNoticesSample(const RenderContext& context);      // HomeSamples.cpp
+QList<RenderVariant> homeNoticesVariants(const RenderOptions& given);              // HomeSamples.cpp
 std::unique_ptr<QWidget> makeToolbarCapsulesSample(const RenderContext& context);  // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeToolbarButtonsSample(const RenderContext& context);   // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context);     // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeDeletedUndoChipSample(const RenderContext& context);  // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeMainWindowSample(const RenderContext& context);       // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeStyleChooserSample(const RenderContext& context);     // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeAudioPlayerCardSample(const RenderContext& context);  // AudioPlayerSamples.cpp
+std::unique_ptr<QWidget> makeReadyToastSample(const RenderContext& context);       // PanelSamples.cpp
+std::unique_ptr<QWidget> makeRecordingHUDSample(const RenderContext& context);     // PanelSamples.cpp
+QList<RenderVariant> recordingHUDVariants(const RenderOptions& given);             // PanelSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -54,12 +62,17 @@ const std::vector<RenderedView>& renderedViews()
         {"record-area", QSize(640, 360), makeRecordAreaSample, recordAreaVariants},
         {"recording-panel", QSize(520, 230), makeRecordingPanelSample, recordingPanelVariants},
         {"home-hint", QSize(500, 50), makeHomeHintSample, homeHintVariants},
+        {"home", QSize(760, 720), makeHomeSample, homeVariants},
+        {"home-notices", QSize(560, 520), makeHomeNoticesSample, homeNoticesVariants},
         {"toolbar-capsules", QSize(460, 190), makeToolbarCapsulesSample},
         {"toolbar-buttons", QSize(300, 90), makeToolbarButtonsSample},
         {"recording-bar", QSize(720, 90), makeRecordingBarSample},
         {"deleted-undo-chip", QSize(360, 120), makeDeletedUndoChipSample},
         {"main-window", QSize(1040, 680), makeMainWindowSample},
         {"style-chooser", QSize(640, 360), makeStyleChooserSample},
+        {"audio-player-card", QSize(480, 350), makeAudioPlayerCardSample},
+        {"ready-toast", QSize(372, 460), makeReadyToastSample},
+        {"recording-hud", QSize(332, 144), makeRecordingHUDSample, recordingHUDVariants},
     };
     return views;
 }

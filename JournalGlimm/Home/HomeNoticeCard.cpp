@@ -1,0 +1,109 @@
+#include "JournalGlimm/Home/HomeNoticeCard.h"
+
+#include "JournalGlimm/Home/HomeFonts.h"
+#include "JournalGlimm/Home/HomeText.h"
+#include "JournalGlimm/Home/NoticeButton.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/Symbols.h"
+
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace jg {
+
+namespace {
+
+constexpr double cornerRadius = 10;
+
+} // namespace
+
+const DynamicColor& HomeNoticeCard::mainButtonFill(const DynamicColor& tint)
+{
+    return tint == Palette::record() ? Palette::recordBar() : Palette::controlTint();
+}
+
+HomeNoticeCard::HomeNoticeCard(const DynamicColor& tint, QWidget* parent)
+    : NoticeCard(tint, cornerRadius, parent), m_cardTint(tint), m_symbol(new QWidget),
+      m_message(new HomeText(Palette::ink(), HomeFonts::callout())),
+      m_secondary(new NoticeButton(QString(), nullptr)),
+      m_main(new NoticeButton(QString(), &mainButtonFill(tint)))
+{
+    setMaximumWidth(widest);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // The card paints the symbol into this place.
+    m_symbol->setFixedSize(int(symbolSide), int(symbolSide));
+    m_symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_message->setMaximumLines(maximumLines);
+    m_message->setAlignment(Qt::AlignLeft);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(inset, inset, inset, inset);
+    row->setSpacing(spacing);
+    row->addWidget(m_symbol, 0, Qt::AlignVCenter);
+    row->addWidget(m_message, 1, Qt::AlignVCenter);
+    row->addWidget(m_secondary, 0, Qt::AlignVCenter);
+    row->addWidget(m_main, 0, Qt::AlignVCenter);
+    m_secondary->hide();
+    m_main->hide();
+
+    connect(m_main, &QAbstractButton::clicked, this, [this] {
+        if (m_action) {
+            // The action may end this card's condition, and the card with it.
+            const std::function<void()> action = m_action;
+            action();
+        }
+    });
+    connect(m_secondary, &QAbstractButton::clicked, this, [this] {
+        if (m_secondaryAction) {
+            const std::function<void()> action = m_secondaryAction;
+            action();
+        }
+    });
+}
+
+QSize HomeNoticeCard::sizeHint() const
+{
+    // The message takes all the width there is, up to the card's widest.
+    return {widest, NoticeCard::sizeHint().height()};
+}
+
+int HomeNoticeCard::heightForWidth(int width) const
+{
+    // Layouts ask with the width they hold, which may exceed the card's.
+    return NoticeCard::heightForWidth(std::min(width, widest));
+}
+
+void HomeNoticeCard::setContent(const Content& content)
+{
+    if (content == m_content) {
+        return;
+    }
+    m_content = content;
+    m_message->setText(content.message);
+    m_main->setTitle(content.buttonTitle.value_or(QString()));
+    m_main->setVisible(content.buttonTitle.has_value());
+    m_secondary->setTitle(content.secondaryTitle.value_or(QString()));
+    m_secondary->setVisible(content.secondaryTitle.has_value());
+    update();
+}
+
+void HomeNoticeCard::setActions(std::function<void()> action, std::function<void()> secondaryAction)
+{
+    m_action = std::move(action);
+    m_secondaryAction = std::move(secondaryAction);
+}
+
+void HomeNoticeCard::paintEvent(QPaintEvent* event)
+{
+    NoticeCard::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Symbols::paint(painter, QRectF(m_symbol->geometry()), m_content.systemImage,
+                   m_cardTint.resolve(StyleEnvironment::isDark(this)));
+}
+
+} // namespace jg

@@ -1,0 +1,390 @@
+#include "JournalGlimm/Home/HomeView.h"
+
+#include "JournalGlimm/Home/HomeDayHeader.h"
+#include "JournalGlimm/Home/HomeDozing.h"
+#include "JournalGlimm/Home/HomeFade.h"
+#include "JournalGlimm/Home/HomeFonts.h"
+#include "JournalGlimm/Home/HomeText.h"
+#include "JournalGlimm/Home/IdlePanel.h"
+#include "JournalGlimm/Home/RecordArea.h"
+#include "JournalGlimm/Home/RecordingPanel.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Style/DailyPrompt.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+
+namespace jg {
+
+namespace {
+
+bool isRecording(VoiceRecorder::State state)
+{
+    return state == VoiceRecorder::State::recording || state == VoiceRecorder::State::paused;
+}
+
+int recordRowHeight()
+{
+    return int(std::lround(RecordArea::footprint));
+}
+
+void paintGlow(QPainter& painter, const QPointF& center, double radius, const QColor& color, double strength)
+{
+    QRadialGradient gradient(center, radius);
+    gradient.setColorAt(0, Palette::withOpacity(color, strength));
+    gradient.setColorAt(1, Palette::withOpacity(color, 0));
+    painter.fillRect(QRectF(center.x() - radius, center.y() - radius, 2 * radius, 2 * radius), gradient);
+}
+
+} // namespace
+
+// MARK: - Decisions
+
+std::optional<double> HomeView::glowStrength(DecorationLevel decoration, bool dark)
+{
+    const double base = dark ? darkGlow : lightGlow;
+    switch (decoration) {
+    case DecorationLevel::playful:
+        return base;
+    case DecorationLevel::calm:
+        return calmShare * base;
+    case DecorationLevel::minimal:
+        break;
+    }
+    return std::nullopt;
+}
+
+GlimmState HomeView::glimmState(VoiceRecorder::State state, bool drowsy)
+{
+    switch (state) {
+    case VoiceRecorder::State::recording:
+        return GlimmState::listening;
+    case VoiceRecorder::State::paused:
+        return GlimmState::paused;
+    case VoiceRecorder::State::idle:
+    case VoiceRecorder::State::finishing:
+        break;
+    }
+    return drowsy ? GlimmState::resting : GlimmState::idle;
+}
+
+std::optional<GlimmCharacter> HomeView::stageCompanion(const AppModel& model)
+{
+    const AppSettings& settings = model.settings();
+    // A running recording keeps its listener on the stage whatever else holds.
+    if (isRecording(model.recorder().state())) {
+        return settings.visibleCompanion();
+    }
+    if (settings.decorationInEffect() == DecorationLevel::minimal || model.showingComposer()) {
+        return std::nullopt;
+    }
+    return settings.visibleCompanion();
+}
+
+QList<Entry> HomeView::todayEntries(const QList<Entry>& entries, const QDateTime& now,
+                                    const QTimeZone& timeZone)
+{
+    const QDate today = now.toTimeZone(timeZone).date();
+    QList<Entry> found;
+    for (const Entry& entry : entries) {
+        if (!entry.deleted && entry.createdAt.toTimeZone(timeZone).date() == today) {
+            found.append(entry);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Entry& a, const Entry& b) { return a.createdAt > b.createdAt; });
+    return found;
+}
+
+// MARK: - The page
+
+HomeView::HomeView(AppModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model),
+      m_dozing(new HomeDozing(
+          model.clock().shared_from_this(),
+          [&model] { return model.recorder().state() == VoiceRecorder::State::idle; }, this)),
+      m_headerGroup(new QWidget(this)), m_dayHeader(new HomeDayHeader({model.clock().now(), false, true})),
+      m_prompt(new HomeText(Palette::inkSoft(), HomeFonts::prompt())),
+      m_recordArea(new RecordArea(model, {}, this)), m_notices(new HomeNotices(model,
+                                                                               {[this] { openComposer(); },
+                                                                                [this] {
+                                                                                    clearComposerText();
+                                                                                }},
+                                                                               this))
+{
+    // Pointer movement anywhere over the page, children included, is a sign
+    // of the user; it reaches the page as hover moves.
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+
+    auto* header = new QVBoxLayout(m_headerGroup);
+    header->setContentsMargins(0, headerTopInset, 0, 0);
+    header->setSpacing(headerSpacing);
+    header->addWidget(m_dayHeader, 0, Qt::AlignHCenter);
+    header->addWidget(m_prompt);
+
+    // Front to back: notices, panels, the record area (whose mascot and
+    // bubble may reach over the header), the header.
+    m_headerGroup->lower();
+    showPanel(isRecording(model.recorder().state()), false);
+    m_notices->raise();
+
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(0);
+    connect(&m_refresh, &QTimer::timeout, this, &HomeView::refresh);
+    const auto later = [this] {
+        m_refresh.start();
+    };
+    connect(&model.recorder(), &VoiceRecorder::stateChanged, this, &HomeView::recorderStateChanged);
+    for (const auto signal :
+         {&AppModel::entriesChanged, &AppModel::isLoadedChanged, &AppModel::showingComposerChanged}) {
+        connect(&model, signal, this, later);
+    }
+    connect(&model.settings(), &AppSettings::decorationInEffectChanged, this, later);
+    connect(&model.settings(), &AppSettings::visibleCompanionChanged, this, later);
+    connect(m_notices, &HomeNotices::shownChanged, this, later);
+    connect(m_dozing, &HomeDozing::drowsyChanged, this, later);
+    refresh();
+}
+
+HomeView::~HomeView()
+{
+    if (m_discardConfirmation) {
+        delete m_discardConfirmation;
+    }
+}
+
+void HomeView::setComposerActions(HomeNotices::ComposerActions actions)
+{
+    m_composer = std::move(actions);
+}
+
+bool HomeView::drowsy() const
+{
+    return m_dozing->drowsy();
+}
+
+GlimmState HomeView::glimmState() const
+{
+    return glimmState(m_model.recorder().state(), m_dozing->drowsy());
+}
+
+std::optional<GlimmCharacter> HomeView::stageCompanion() const
+{
+    return stageCompanion(m_model);
+}
+
+std::optional<double> HomeView::shownGlowStrength() const
+{
+    return glowStrength(m_model.settings().decorationInEffect(), StyleEnvironment::isDark(this));
+}
+
+void HomeView::refresh()
+{
+    m_refresh.stop();
+    // One time for the whole page.
+    const QDateTime now = m_model.clock().now();
+    const QTimeZone timeZone = QTimeZone::systemTimeZone();
+    const VoiceRecorder::State state = m_model.recorder().state();
+    const bool recording = isRecording(state);
+    const DecorationLevel decoration = m_model.settings().decorationInEffect();
+    const QList<Entry> today = todayEntries(m_model.entries(), now, timeZone);
+
+    // The notices decide the welcome: they must be current first.
+    m_notices->refresh();
+    const std::optional<GlimmCharacter> companion = stageCompanion(m_model);
+    m_showsBubble =
+        m_model.isLoaded() && m_model.entries().isEmpty() && !recording && !m_notices->showsAnyNotice();
+
+    // What the page shows when it appears comes without motion.
+    const bool animated = m_refreshedOnce;
+    m_refreshedOnce = true;
+    m_dayHeader->setInputs({now, !today.isEmpty(), decoration != DecorationLevel::minimal}, animated);
+    m_prompt->setText(DailyPrompt::prompt(now, timeZone));
+    m_recordArea->setInputs({glimmState(state, m_dozing->drowsy()), companion, decoration,
+                             m_showsBubble && companion.has_value()});
+    if (recording != m_showsRecordingPanel) {
+        showPanel(recording, animated);
+    }
+    if (m_idlePanel) {
+        // The weekly reflection card joins here once the reflections offer one.
+        m_idlePanel->setInputs({today, m_showsBubble && !companion.has_value(), false});
+    }
+    placeRows();
+    update();
+}
+
+void HomeView::recorderStateChanged()
+{
+    m_dozing->noteActivity();
+    // A question about a recording that has ended has no answer left.
+    if (m_discardConfirmation && !isRecording(m_model.recorder().state())) {
+        m_discardConfirmation->reject();
+    }
+    m_refresh.start();
+}
+
+void HomeView::showPanel(bool recording, bool animated)
+{
+    m_showsRecordingPanel = recording;
+    QWidget* leaving = recording ? static_cast<QWidget*>(m_idlePanel) : m_recordingPanel;
+    QWidget* coming = nullptr;
+    if (recording) {
+        m_recordingPanel = new RecordingPanel(
+            m_model, [this] { confirmDiscard(); }, this);
+        m_idlePanel = nullptr;
+        coming = m_recordingPanel;
+    } else {
+        m_idlePanel = new IdlePanel(
+            m_model, {}, [this] { openComposer(); }, this);
+        m_recordingPanel = nullptr;
+        coming = m_idlePanel;
+    }
+    coming->hide();
+    coming->stackUnder(m_notices);
+    placeRows();
+    HomeFade::setShown(coming, true, animated);
+    if (leaving) {
+        HomeFade::setShown(leaving, false, animated, HomeFade::defaultSeconds, QEasingCurve::InOutQuad,
+                           [leaving] { leaving->deleteLater(); });
+    }
+}
+
+void HomeView::confirmDiscard()
+{
+    if (m_discardConfirmation) {
+        return;
+    }
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(L10n::string(QStringLiteral("Discard this recording?")));
+    box->setInformativeText(L10n::string(QStringLiteral("Nothing will be saved.")));
+    QPushButton* discard =
+        box->addButton(L10n::string(QStringLiteral("Discard")), QMessageBox::DestructiveRole);
+    QPushButton* keep =
+        box->addButton(L10n::string(QStringLiteral("Keep Recording")), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton* clicked) {
+        if (clicked == discard) {
+            m_model.discardRecording();
+        }
+    });
+    m_discardConfirmation = box;
+    box->open();
+}
+
+void HomeView::openComposer()
+{
+    if (m_composer.open) {
+        m_composer.open();
+    }
+}
+
+void HomeView::clearComposerText()
+{
+    if (m_composer.clearText) {
+        m_composer.clearText();
+    }
+}
+
+// MARK: - Layout and drawing
+
+QSize HomeView::sizeHint() const
+{
+    return {760, 680};
+}
+
+void HomeView::placeRows()
+{
+    const int inner = std::max(0, width() - 2 * sideInset);
+    const int headerHeight = m_headerGroup->heightForWidth(inner);
+    const int recordHeight = recordRowHeight();
+    const int noticesHeight = m_notices->showsAnyNotice() ? m_notices->heightForWidth(inner) : 0;
+    // The two flexible spaces share what is left evenly, each keeping its
+    // least; a page too short for the rows lets the last ones run off its foot.
+    const int free =
+        height() - 2 * verticalInset - headerHeight - recordHeight - panelSlotHeight - noticesHeight;
+    const int above = std::max(spaceAboveRecordArea, std::min(free / 2, free - spaceBelow));
+
+    Rows rows;
+    int y = verticalInset;
+    rows.header = QRect(sideInset, y, inner, headerHeight);
+    y += headerHeight + above;
+    rows.recordRow = QRect(sideInset, y, inner, recordHeight);
+    y += recordHeight;
+    rows.panelSlot = QRect(sideInset, y, inner, panelSlotHeight);
+    y += panelSlotHeight;
+    rows.notices = QRect(sideInset, y, inner, noticesHeight);
+    m_rows = rows;
+
+    m_headerGroup->setGeometry(rows.header);
+    const QPointF buttonCenter(width() / 2.0, rows.recordRow.top() + RecordArea::footprint / 2);
+    m_recordArea->setGeometry(
+        QRect((buttonCenter - RecordArea::buttonCenter).toPoint(), RecordArea::areaSize));
+    if (m_idlePanel) {
+        m_idlePanel->setGeometry(rows.panelSlot);
+    }
+    if (m_recordingPanel) {
+        // The wave reaches a little above the slot.
+        m_recordingPanel->setGeometry(rows.panelSlot.adjusted(0, -RecordingPanel::waveOverlap, 0, 0));
+    }
+    m_notices->setGeometry(rows.notices);
+}
+
+bool HomeView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
+        // A time stamp only: the page is not drawn again (QWidget would
+        // repaint on entering and leaving) unless a doze ends.
+        m_dozing->noteActivity();
+        return true;
+    case QEvent::MouseMove:
+        m_dozing->noteActivity();
+        break;
+    case QEvent::LayoutRequest:
+        placeRows();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void HomeView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeRows();
+}
+
+void HomeView::paintEvent(QPaintEvent*)
+{
+    const std::optional<double> strength = shownGlowStrength();
+    if (!strength) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = StyleEnvironment::isDark(this);
+    const QPointF center = QRectF(rect()).center();
+    paintGlow(painter, center, accentGlowRadius, Palette::accent().resolve(dark), *strength);
+    paintGlow(painter, center + warmGlowOffset, warmGlowRadius, Palette::warm().resolve(dark),
+              warmGlowShare * *strength);
+}
+
+} // namespace jg

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "JournalCore/Entries/Entry.h"
+#include "JournalGlimm/Home/HomeNotices.h"
+#include "JournalGlimm/Mascot/GlimmState.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
+#include "JournalGlimm/Settings/PreferenceEnums.h"
+
+#include <optional>
+#include <QDateTime>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <QTimeZone>
+#include <QWidget>
+
+namespace jg {
+
+class AppModel;
+class HomeDayHeader;
+class HomeDozing;
+class HomeText;
+class IdlePanel;
+class RecordArea;
+class RecordingPanel;
+
+// The page the main window shows when no entry is selected and the calendar
+// is closed: where a voice entry begins. Top to bottom: today's date with
+// the daily prompt, the mascot's stage with the big record button, the idle
+// panel (or the recording panel while a recording runs or is paused) in a
+// slot of fixed height, so changing panels moves nothing around it, and the
+// notices; two soft colour glows lie behind it all.
+//
+// The page decides the mascot's state (dozing after 15 s without a sign of
+// the user while nothing records), which companion stands on the stage and
+// whether the first-run welcome shows, and it asks before a long recording
+// is discarded. It keeps nothing of the model: every part re-reads what it
+// shows when the model says it changed. The main window makes a new page
+// each time Home is shown.
+class HomeView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int sideInset = 32;
+    static constexpr int verticalInset = 12;
+    static constexpr int headerTopInset = 8;
+    static constexpr int headerSpacing = 10;
+    static constexpr int spaceAboveRecordArea = 56; // at least
+    static constexpr int panelSlotHeight = 214;
+    static constexpr int spaceBelow = 12; // at least
+
+    // The glows: their strength in each appearance, scaled by decoration.
+    static constexpr double lightGlow = 0.18;
+    static constexpr double darkGlow = 0.12;
+    static constexpr double calmShare = 0.6;
+    static constexpr double accentGlowRadius = 320;
+    static constexpr double warmGlowRadius = 260;
+    static constexpr double warmGlowShare = 0.55;
+    static constexpr QPointF warmGlowOffset{150, 130};
+    static constexpr double bubbleFadeSeconds = 0.25;
+
+    // Where the rows lie, in the page's coordinates.
+    struct Rows {
+        QRect header;
+        QRect recordRow;
+        QRect panelSlot;
+        QRect notices;
+
+        bool operator==(const Rows&) const = default;
+    };
+
+    // None under minimal decoration: no glows.
+    static std::optional<double> glowStrength(DecorationLevel decoration, bool dark);
+    // Listening and paused follow the recorder; otherwise resting while
+    // drowsy, else idle.
+    static GlimmState glimmState(VoiceRecorder::State state, bool drowsy);
+    // The companion to draw: none under minimal decoration or while the
+    // composer shows, unless a recording runs.
+    static std::optional<GlimmCharacter> stageCompanion(const AppModel& model);
+    // The entries of the day of `now`, newest first.
+    static QList<Entry> todayEntries(const QList<Entry>& entries, const QDateTime& now,
+                                     const QTimeZone& timeZone);
+
+    explicit HomeView(AppModel& model, QWidget* parent = nullptr);
+    ~HomeView() override;
+
+    // What the page's links and notices open and clear of the composer.
+    void setComposerActions(HomeNotices::ComposerActions actions);
+
+    // MARK: State as last shown
+
+    bool drowsy() const;
+    GlimmState glimmState() const;
+    std::optional<GlimmCharacter> stageCompanion() const;
+    bool showsBubble() const { return m_showsBubble; }
+    // The glows' strength as painted now; none while there are none.
+    std::optional<double> shownGlowStrength() const;
+    Rows rows() const { return m_rows; }
+
+    // MARK: Parts
+
+    HomeDayHeader* dayHeader() const { return m_dayHeader; }
+    HomeText* prompt() const { return m_prompt; }
+    RecordArea* recordArea() const { return m_recordArea; }
+    // The panel in the slot; null while the other one is shown.
+    IdlePanel* idlePanel() const { return m_idlePanel; }
+    RecordingPanel* recordingPanel() const { return m_recordingPanel; }
+    HomeNotices* notices() const { return m_notices; }
+    // The open question "Discard this recording?", if any.
+    QMessageBox* discardConfirmation() const { return m_discardConfirmation; }
+
+    // Asks whether to throw the recording away; "Discard" does.
+    void confirmDiscard();
+    // Reads the model now, instead of at the next turn of the event loop.
+    void refresh();
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void recorderStateChanged();
+    void showPanel(bool recording, bool animated);
+    void placeRows();
+    void openComposer();
+    void clearComposerText();
+
+    AppModel& m_model;
+    HomeNotices::ComposerActions m_composer;
+    HomeDozing* m_dozing;
+    QWidget* m_headerGroup;
+    HomeDayHeader* m_dayHeader;
+    HomeText* m_prompt;
+    RecordArea* m_recordArea;
+    IdlePanel* m_idlePanel = nullptr;
+    RecordingPanel* m_recordingPanel = nullptr;
+    HomeNotices* m_notices;
+    QPointer<QMessageBox> m_discardConfirmation;
+    bool m_showsRecordingPanel = false;
+    bool m_showsBubble = false;
+    bool m_refreshedOnce = false;
+    Rows m_rows;
+    QTimer m_refresh;
+};
+
+} // namespace jg

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "JournalGlimm/Home/HomeButton.h"
+
+namespace jg {
+
+class DynamicColor;
+
+// A button of the home page's notices. The main one is filled with its
+// colour and titled in white; the second one is a plain paper button with a
+// hairline, titled in ink. Both dim a little while pressed.
+class NoticeButton : public HomeButton {
+    Q_OBJECT
+
+public:
+    static constexpr double radius = 6;
+    static constexpr double sidePadding = 10;
+    static constexpr double height = 24;
+
+    // `fill` none: the plain second button.
+    NoticeButton(const QString& title, const DynamicColor* fill, QWidget* parent = nullptr);
+
+    // The fill of a main button; null for a second one.
+    const DynamicColor* fill() const { return m_fill; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const DynamicColor* m_fill;
+};
+
+} // namespace jg

@@ -1,0 +1,41 @@
+#include "JournalGlimm/Panels/RecordingHUD.h"
+
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Panels/FloatingPanel.h"
+#include "JournalGlimm/Panels/HUDView.h"
+#include "JournalGlimm/Panels/ReadyToastHost.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+
+namespace jg {
+
+RecordingHUD::~RecordingHUD()
+{
+    delete m_panel;
+}
+
+void RecordingHUD::show(AppModel& model)
+{
+    if (m_panel) {
+        return;
+    }
+    // A toast in the same corner fades out while the panel comes in.
+    ReadyToastHost::shared().dismiss();
+    auto* view = new HUDView(model);
+    auto* panel = new FloatingPanel(view, view->size());
+    // The scheme preferred now stays with this panel until it goes.
+    StyleEnvironment::setColorScheme(panel, model.preferredColorScheme());
+    panel->present(slideIn, inSeconds);
+    m_panel = panel;
+}
+
+void RecordingHUD::hide()
+{
+    if (!m_panel) {
+        return;
+    }
+    FloatingPanel* leaving = m_panel;
+    m_panel = nullptr;
+    leaving->retire(QPoint(0, 0), outSeconds);
+}
+
+} // namespace jg

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+class QWindow;
+
+namespace jg {
+
+// What the window manager knows about a window beyond Qt's reach: which
+// virtual desktop it is on. Both functions speak the EWMH properties of X11
+// and do nothing elsewhere (Wayland, offscreen), where a window shows on the
+// desktop the compositor chooses. GUI thread only.
+namespace DesktopWindows {
+
+// Asks for `window` on every virtual desktop (_NET_WM_STATE_STICKY and
+// _NET_WM_DESKTOP 0xFFFFFFFF). Call it after the native window exists and
+// before it is shown: a window manager reads both when it maps the window.
+// False when the platform is not X11.
+bool showOnAllDesktops(QWindow* window);
+
+// Whether `window` is on the desktop the user looks at: its _NET_WM_DESKTOP
+// is the root window's _NET_CURRENT_DESKTOP or "all". Nothing when it cannot
+// be told (not X11, no native window, or a window manager without desktops).
+std::optional<bool> isOnCurrentDesktop(const QWindow* window);
+
+} // namespace DesktopWindows
+
+} // namespace jg
