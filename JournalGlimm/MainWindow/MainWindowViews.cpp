@@ -1,5 +1,6 @@
 #include "JournalGlimm/MainWindow/MainWindowViews.h"
 
+#include "JournalGlimm/EntryPage/EntryPageView.h"
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -101,8 +102,8 @@ MainWindowViews MainWindowViews::standard()
         home->setComposerActions({[&model] { openComposer(model); }, {}});
         return home;
     };
-    views.entry = [](AppModel&, const QString&) {
-        return new QWidget;
+    views.entry = [](AppModel& model, const QString& entryID) {
+        return new EntryPageView(model, entryID);
     };
     views.calendar = [](AppModel&, OpenEntry) {
         return new QWidget;

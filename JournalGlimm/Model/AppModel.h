@@ -614,6 +614,8 @@ public:
     static QString wordsText(qint64 count);
     // Moves the entry text size by `step`, kept within 13 to 22.
     void adjustBodyFontSize(double step);
+    // The stored entry text size ("bodyFontSize", 16 when unset), as stored.
+    static double bodyFontSize();
     // Whether the microphone may be used: there is an input device.
     static bool microphoneAccess();
     // Makes microphoneAccess() refuse, for tests and self-tests.
@@ -754,6 +756,12 @@ signals:
     // After a publication changed what the sidebar shows: whether views
     // should animate into it.
     void sidebarPublished(bool animated);
+    // The entry text size was changed by adjustBodyFontSize.
+    void bodyFontSizeChanged();
+    // Sent before the model decides on something that reads the entry's
+    // stored text (a re-run request): views holding unsaved edits of it
+    // write them now, before this signal returns.
+    void editsDue(const QString& id);
 
 private:
     friend struct AppModelProbe;

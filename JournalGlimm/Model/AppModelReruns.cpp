@@ -37,6 +37,9 @@ bool AppModel::isBusy(const Entry& entry)
 
 void AppModel::requestRerun(const QString& id, RerunMode mode, const std::optional<QString>& languageHint)
 {
+    // Typing not saved yet must count: it decides whether to ask first, and
+    // belongs in the undo snapshot.
+    emit editsDue(id);
     const std::optional<Entry> current = entry(id);
     if (!current || !canRerun(*current, mode)) {
         return;

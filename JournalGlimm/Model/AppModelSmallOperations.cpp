@@ -43,11 +43,15 @@ QString AppModel::wordsText(qint64 count)
 
 void AppModel::adjustBodyFontSize(double step)
 {
-    const std::shared_ptr<PreferencesStore> preferences = PreferencesStore::standard();
-    const QString key = QLatin1String(bodyFontSizeKey);
-    const double current = preferences->number(key).value_or(defaultBodyFontSize);
-    const double adjusted = std::min(std::max(current + step, smallestBodyFontSize), largestBodyFontSize);
-    preferences->setNumber(key, adjusted);
+    const double adjusted =
+        std::min(std::max(bodyFontSize() + step, smallestBodyFontSize), largestBodyFontSize);
+    PreferencesStore::standard()->setNumber(QLatin1String(bodyFontSizeKey), adjusted);
+    emit bodyFontSizeChanged();
+}
+
+double AppModel::bodyFontSize()
+{
+    return PreferencesStore::standard()->number(QLatin1String(bodyFontSizeKey)).value_or(defaultBodyFontSize);
 }
 
 bool AppModel::microphoneAccess()

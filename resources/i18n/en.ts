@@ -903,6 +903,115 @@
         <source>+%d more</source>
         <translation>+%d more</translation>
     </message>
+    <!-- Entry page -->
+    <message>
+        <source>Title</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>Entry text</source>
+        <translation>Entry text</translation>
+    </message>
+    <message>
+        <source>Text as typed</source>
+        <translation>Text as typed</translation>
+    </message>
+    <message>
+        <source>Original transcript</source>
+        <translation>Original transcript</translation>
+    </message>
+    <message>
+        <source>more</source>
+        <translation>more</translation>
+    </message>
+    <message>
+        <source>Remove tag</source>
+        <translation>Remove tag</translation>
+    </message>
+    <message>
+        <source>Show entries with this tag</source>
+        <translation>Show entries with this tag</translation>
+    </message>
+    <message>
+        <source>Add tag</source>
+        <translation>Add tag</translation>
+    </message>
+    <message>
+        <source>tag</source>
+        <translation>tag</translation>
+    </message>
+    <message>
+        <source>Suggestions</source>
+        <translation>Suggestions</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Tidied</source>
+        <translation>Tidied</translation>
+    </message>
+    <message>
+        <source>Original</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>As typed</source>
+        <translation>As typed</translation>
+    </message>
+    <message>
+        <source>Show the tidied text or the text as you typed it</source>
+        <translation>Show the tidied text or the text as you typed it</translation>
+    </message>
+    <message>
+        <source>Show the tidied text or the original transcript</source>
+        <translation>Show the tidied text or the original transcript</translation>
+    </message>
+    <message>
+        <source>Indonesian</source>
+        <translation>Indonesian</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Re-transcribe in this language</source>
+        <translation>Re-transcribe in this language</translation>
+    </message>
+    <message>
+        <source>Language of this entry</source>
+        <translation>Language of this entry</translation>
+    </message>
+    <message>
+        <source>Spoken language of this entry</source>
+        <translation>Spoken language of this entry</translation>
+    </message>
+    <message>
+        <source>Show entries with this mood</source>
+        <translation>Show entries with this mood</translation>
+    </message>
+    <message>
+        <source>Synced</source>
+        <translation>Synced</translation>
+    </message>
+    <message>
+        <source>Saved</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>Writing your entry…</source>
+        <translation>Writing your entry…</translation>
+    </message>
     <!-- Main window -->
     <message>
         <source>Show or hide the sidebar</source>

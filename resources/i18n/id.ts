@@ -903,6 +903,115 @@
         <source>+%d more</source>
         <translation>+%d lagi</translation>
     </message>
+    <!-- Entry page -->
+    <message>
+        <source>Title</source>
+        <translation>Judul</translation>
+    </message>
+    <message>
+        <source>Entry text</source>
+        <translation>Teks entri</translation>
+    </message>
+    <message>
+        <source>Text as typed</source>
+        <translation>Teks seperti diketik</translation>
+    </message>
+    <message>
+        <source>Original transcript</source>
+        <translation>Transkrip asli</translation>
+    </message>
+    <message>
+        <source>more</source>
+        <translation>selengkapnya</translation>
+    </message>
+    <message>
+        <source>Remove tag</source>
+        <translation>Hapus tag</translation>
+    </message>
+    <message>
+        <source>Show entries with this tag</source>
+        <translation>Tampilkan entri dengan tag ini</translation>
+    </message>
+    <message>
+        <source>Add tag</source>
+        <translation>Tambah tag</translation>
+    </message>
+    <message>
+        <source>tag</source>
+        <translation>tag</translation>
+    </message>
+    <message>
+        <source>Suggestions</source>
+        <translation>Saran</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Versi</translation>
+    </message>
+    <message>
+        <source>Tidied</source>
+        <translation>Dirapikan</translation>
+    </message>
+    <message>
+        <source>Original</source>
+        <translation>Asli</translation>
+    </message>
+    <message>
+        <source>As typed</source>
+        <translation>Seperti diketik</translation>
+    </message>
+    <message>
+        <source>Show the tidied text or the text as you typed it</source>
+        <translation>Tampilkan teks yang dirapikan atau teks seperti yang Anda ketik</translation>
+    </message>
+    <message>
+        <source>Show the tidied text or the original transcript</source>
+        <translation>Tampilkan teks yang dirapikan atau transkrip asli</translation>
+    </message>
+    <message>
+        <source>Indonesian</source>
+        <translation>Indonesia</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Inggris</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Lainnya</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Bahasa</translation>
+    </message>
+    <message>
+        <source>Re-transcribe in this language</source>
+        <translation>Transkripsikan ulang dalam bahasa ini</translation>
+    </message>
+    <message>
+        <source>Language of this entry</source>
+        <translation>Bahasa entri ini</translation>
+    </message>
+    <message>
+        <source>Spoken language of this entry</source>
+        <translation>Bahasa lisan entri ini</translation>
+    </message>
+    <message>
+        <source>Show entries with this mood</source>
+        <translation>Tampilkan entri dengan suasana hati ini</translation>
+    </message>
+    <message>
+        <source>Synced</source>
+        <translation>Tersinkron</translation>
+    </message>
+    <message>
+        <source>Saved</source>
+        <translation>Tersimpan</translation>
+    </message>
+    <message>
+        <source>Writing your entry…</source>
+        <translation>Menulis entri Anda…</translation>
+    </message>
     <!-- Main window -->
     <message>
         <source>Show or hide the sidebar</source>

@@ -118,30 +118,14 @@ QWidget* centred(QWidget& page, QWidget* view)
 
 QList<RenderVariant> statesOf(const char* view, const QStringList& states, const RenderOptions& given)
 {
-    const QString only = given.value(QStringLiteral("state"));
-    if (!only.isEmpty() && !states.contains(only)) {
-        throw std::invalid_argument(qPrintable(QStringLiteral("--state ") + only));
-    }
-    QList<RenderVariant> variants;
-    for (const QString& state : states) {
-        if (!only.isEmpty() && state != only) {
-            continue;
-        }
-        for (const AppStyle style : AppStyles::allCases) {
-            for (const ColorScheme scheme : ColorSchemes::allCases) {
-                RenderOptions options = given;
-                options.insert(QStringLiteral("state"), state);
-                // The rings and the wave are drawn as they move, except in
-                // the reduce-motion picture.
-                options.insert(QStringLiteral("motion"), state == QLatin1String("reduce-motion")
+    QList<RenderVariant> variants = variantsPerState(QLatin1String(view), states, given);
+    for (RenderVariant& variant : variants) {
+        // The rings and the wave are drawn as they move, except in the
+        // reduce-motion picture.
+        variant.options.insert(QStringLiteral("motion"), variant.options.value(QStringLiteral("state")) ==
+                                                                 QLatin1String("reduce-motion")
                                                              ? QStringLiteral("reduced")
                                                              : QStringLiteral("full"));
-                variants.append({QStringLiteral("%1-%2-%3-%4")
-                                     .arg(QLatin1String(view), state, AppStyles::rawValue(style),
-                                          ColorSchemes::rawValue(scheme)),
-                                 style, scheme, options});
-            }
-        }
     }
     return variants;
 }

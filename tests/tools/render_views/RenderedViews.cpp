@@ -3,6 +3,8 @@
 #include "JournalGlimm/Style/PaperCard.h"
 #include "support/MascotScene.h"
 
+#include <stdexcept>
+
 namespace jg::render {
 
 // Factories, one file per view or family of views.
@@ -41,6 +43,8 @@ std::unique_ptr<QWidget> makeAudioPlayerCardSample(const RenderContext& context)
 std::unique_ptr<QWidget> makeReadyToastSample(const RenderContext& context);       // PanelSamples.cpp
 std::unique_ptr<QWidget> makeRecordingHUDSample(const RenderContext& context);     // PanelSamples.cpp
 QList<RenderVariant> recordingHUDVariants(const RenderOptions& given);             // PanelSamples.cpp
+std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context);        // EntryPageRenders.cpp
+QList<RenderVariant> entryPageVariants(const RenderOptions& given);                // EntryPageRenders.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -73,8 +77,35 @@ const std::vector<RenderedView>& renderedViews()
         {"audio-player-card", QSize(480, 350), makeAudioPlayerCardSample},
         {"ready-toast", QSize(372, 460), makeReadyToastSample},
         {"recording-hud", QSize(332, 144), makeRecordingHUDSample, recordingHUDVariants},
+        {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants},
     };
     return views;
+}
+
+QList<RenderVariant> variantsPerState(const QString& view, const QStringList& states,
+                                      const RenderOptions& given)
+{
+    const QString only = given.value(QStringLiteral("state"));
+    if (!only.isEmpty() && !states.contains(only)) {
+        throw std::invalid_argument(qPrintable(QStringLiteral("--state ") + only));
+    }
+    QList<RenderVariant> variants;
+    for (const QString& state : states) {
+        if (!only.isEmpty() && state != only) {
+            continue;
+        }
+        for (const AppStyle style : AppStyles::allCases) {
+            for (const ColorScheme scheme : ColorSchemes::allCases) {
+                RenderOptions options = given;
+                options.insert(QStringLiteral("state"), state);
+                variants.append(
+                    {QStringLiteral("%1-%2-%3-%4")
+                         .arg(view, state, AppStyles::rawValue(style), ColorSchemes::rawValue(scheme)),
+                     style, scheme, options});
+            }
+        }
+    }
+    return variants;
 }
 
 QVBoxLayout* paperCardColumn(QWidget& page)

@@ -59,6 +59,12 @@ struct RenderedView {
 // background, so nothing else is needed.
 const std::vector<RenderedView>& renderedViews();
 
+// One picture per given state × style × appearance, named
+// <view>-<state>-<style>-<appearance>, with the state in the "state" option;
+// --state names one state (an unknown one throws).
+QList<RenderVariant> variantsPerState(const QString& view, const QStringList& states,
+                                      const RenderOptions& given);
+
 // A page with one page-elevation paper card along its top; returns the
 // card's column (20 px padding, 12 px between rows) for the sample's views.
 QVBoxLayout* paperCardColumn(QWidget& page);

@@ -1,0 +1,166 @@
+#include "JournalGlimm/EntryPage/BodyEditor.h"
+
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/Log.h"
+#include "JournalGlimm/EntryPage/EditorFocus.h"
+#include "JournalGlimm/EntryPage/EntryFonts.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Shell/ErrorDescription.h"
+
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QPointer>
+
+namespace jg {
+
+BodyEditor::BodyEditor(AppModel& model, QString entryID, const QString& text, double fontSize,
+                       QWidget* parent)
+    : QPlainTextEdit(parent), m_model(model), m_entryID(std::move(entryID)), m_text(text)
+{
+    setFrameShape(QFrame::NoFrame);
+    setBackgroundVisible(false);
+    QPalette clear;
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
+    viewport()->setAutoFillBackground(false);
+    // The text lines up with the title and the tags above it.
+    document()->setDocumentMargin(0);
+    // Lines wrap at the column; nothing scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setAccessibleName(L10n::string(QStringLiteral("Entry text")));
+    setFontSize(fontSize);
+    if (const std::optional<Entry> stored = m_model.entry(m_entryID)) {
+        adoptBase(*stored);
+    }
+    m_startDraft = text;
+    setPlainText(text);
+    connect(this, &QPlainTextEdit::textChanged, this, &BodyEditor::scheduleSave);
+}
+
+BodyEditor::~BodyEditor()
+{
+    cancelSave();
+}
+
+void BodyEditor::setText(const QString& text)
+{
+    if (text == m_text) {
+        return;
+    }
+    m_text = text;
+    if (hasFocus() || isSavePending()) {
+        return;
+    }
+    if (const std::optional<Entry> stored = m_model.entry(m_entryID)) {
+        adoptBase(*stored);
+    }
+    m_startDraft = text;
+    setPlainText(text);
+}
+
+void BodyEditor::setFontSize(double fontSize)
+{
+    const QFont font = EntryFonts::body(fontSize);
+    if (this->font() != font) {
+        setFont(font);
+    }
+}
+
+void BodyEditor::scheduleSave()
+{
+    if (draft() == m_text) {
+        return;
+    }
+    cancelSave();
+    const QPointer<BodyEditor> self(this);
+    m_saveWake = m_model.clock().scheduleWake(saveDelaySeconds, [self] {
+        if (self) {
+            self->m_saveWake.reset();
+            self->write(self->draft());
+        }
+    });
+}
+
+void BodyEditor::flush()
+{
+    cancelSave();
+    const std::optional<Entry> stored = m_model.entry(m_entryID);
+    if (stored && !AppModel::isBusy(*stored)) {
+        write(draft());
+    }
+}
+
+void BodyEditor::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    if (EditorFocus::leavesField(event->reason())) {
+        flush();
+    }
+}
+
+void BodyEditor::hideEvent(QHideEvent* event)
+{
+    QPlainTextEdit::hideEvent(event);
+    flush();
+}
+
+void BodyEditor::cancelSave()
+{
+    if (m_saveWake) {
+        m_model.clock().cancelWake(*m_saveWake);
+        m_saveWake.reset();
+    }
+}
+
+void BodyEditor::write(const QString& draft)
+{
+    const std::optional<Entry> stored = m_model.entry(m_entryID);
+    if (!stored) {
+        return;
+    }
+    // A draft the user left as it started is no edit: writing it would put
+    // back a text that changed underneath while the editor merely had focus.
+    if (draft == m_startDraft) {
+        return;
+    }
+    const QString storedText = stored->displayText();
+    const bool movedOn = stored->revision != m_baseRevision && storedText != m_baseText;
+    if (movedOn && draft != storedText && draft != stored->transcript.tidy) {
+        keepConflictCopy(*stored);
+    }
+    m_model.updateBody(m_entryID, draft);
+    const std::optional<Entry> saved = m_model.entry(m_entryID);
+    // After a failed write the draft stays unsaved, so the next flush tries again.
+    if (saved && (saved->transcript.tidy == draft || saved->displayText() == draft)) {
+        adoptBase(*saved);
+        m_startDraft = draft;
+    }
+}
+
+void BodyEditor::adoptBase(const Entry& entry)
+{
+    m_baseRevision = entry.revision;
+    m_baseText = entry.displayText();
+}
+
+void BodyEditor::keepConflictCopy(const Entry& other)
+{
+    const std::shared_ptr<EntryStore>& store = m_model.store();
+    if (!store) {
+        return;
+    }
+    try {
+        const QString copy = store->writeConflictCopy(other, m_model.clock().now());
+        log(QStringLiteral("entry page: the text of %1 changed while it was edited; kept revision %2 as %3")
+                .arg(m_entryID)
+                .arg(other.revision)
+                .arg(QFileInfo(copy).fileName()));
+    } catch (...) {
+        log(QStringLiteral("entry page: could not keep the other text of %1: %2")
+                .arg(m_entryID, ErrorDescription::of(std::current_exception())));
+    }
+}
+
+} // namespace jg

@@ -1,0 +1,457 @@
+#include "JournalGlimm/EntryPage/EntryPageView.h"
+
+#include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/EntryPage/BodyEditor.h"
+#include "JournalGlimm/EntryPage/EntryCard.h"
+#include "JournalGlimm/EntryPage/EntryDetailsRegion.h"
+#include "JournalGlimm/EntryPage/EntryFonts.h"
+#include "JournalGlimm/EntryPage/EntryHeaderView.h"
+#include "JournalGlimm/EntryPage/EntryPageState.h"
+#include "JournalGlimm/EntryPage/FadingGlimmView.h"
+#include "JournalGlimm/EntryPage/RawTextPanel.h"
+#include "JournalGlimm/EntryPage/SummaryQuote.h"
+#include "JournalGlimm/EntryPage/TagsRow.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace jg {
+
+namespace {
+
+// An empty place for a section another feature brings.
+QWidget* makeSlot()
+{
+    auto* slot = new QWidget;
+    auto* layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    slot->hide();
+    return slot;
+}
+
+bool isFilled(const QWidget* slot)
+{
+    return slot->layout() != nullptr && slot->layout()->count() > 0;
+}
+
+// Where the corner mascot comes from and where it goes.
+constexpr QPointF mascotEntryOffset{30, -20};
+constexpr QPointF mascotExitOffset{24, -28};
+
+} // namespace
+
+EntryPageView::EntryPageView(AppModel& model, const QString& entryID, QWidget* parent)
+    : QWidget(parent), m_model(model), m_entryID(entryID), m_state(new EntryPageState(this)),
+      m_content(new QWidget), m_card(new EntryCard), m_stateCardSlot(makeSlot()),
+      m_region(new EntryDetailsRegion), m_tagsRow(new TagsRow(model, entryID)), m_audioCardSlot(makeSlot()),
+      m_photoStripSlot(makeSlot()), m_summary(new SummaryQuote), m_processingSlot(makeSlot()),
+      m_rawPanel(new RawTextPanel), m_noticeSlot(makeSlot()), m_actionBarSlot(makeSlot())
+{
+    m_header = new EntryHeaderView(model, entryID, *m_state, EntryCard::leadingMargin);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(m_content);
+
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(pagePadding, pageVerticalPadding, pagePadding, pageVerticalPadding);
+    column->setSpacing(pageSpacing);
+    column->addWidget(m_card, 1);
+    const int barWidth = int(EntryCard::maximumWidth);
+    m_noticeSlot->setMaximumWidth(barWidth);
+    m_actionBarSlot->setMaximumWidth(barWidth);
+    column->addWidget(m_noticeSlot);
+    column->addWidget(m_actionBarSlot);
+
+    // The header spans the card's margin (the finish star sits there); the
+    // other rows start after it.
+    auto* rows = new QVBoxLayout(m_card);
+    rows->setContentsMargins(0, EntryCard::verticalPadding, EntryCard::trailingPadding,
+                             EntryCard::verticalPadding);
+    rows->setSpacing(0);
+    rows->addWidget(m_header);
+    auto* lower = new QVBoxLayout;
+    lower->setContentsMargins(EntryCard::leadingMargin, 0, 0, 0);
+    lower->setSpacing(0);
+    lower->addSpacing(0);
+    m_stateCardSlot->layout()->setContentsMargins(0, stateCardGap, 0, 0);
+    lower->addWidget(m_stateCardSlot);
+    lower->addSpacing(regionGap);
+    lower->addWidget(m_region, 1);
+    rows->addLayout(lower, 1);
+
+    QVBoxLayout* details = m_region->detailsColumn();
+    details->addWidget(m_tagsRow);
+    details->addWidget(m_audioCardSlot);
+    details->addWidget(m_photoStripSlot);
+    details->addWidget(m_summary);
+    auto* body = static_cast<QVBoxLayout*>(m_region->bodyArea()->layout());
+    body->addWidget(m_processingSlot);
+    body->addWidget(m_rawPanel);
+    m_rawPanel->hide();
+
+    m_card->installEventFilter(this);
+    m_stateCardSlot->installEventFilter(this);
+    m_mascotMotion.setDuration(mascotMotionMilliseconds);
+    connect(&m_mascotMotion, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { moveCornerMascot(value.toDouble()); });
+    connect(&m_mascotMotion, &QVariantAnimation::finished, this, [this] {
+        if (m_mascotLeaving) {
+            delete m_cornerMascot;
+            m_cornerMascot = nullptr;
+            m_mascotLeaving = false;
+        }
+    });
+
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(0);
+    connect(&m_refresh, &QTimer::timeout, this, &EntryPageView::refresh);
+    connect(&model, &AppModel::entriesChanged, this, &EntryPageView::scheduleRefresh);
+    connect(&model, &AppModel::bodyFontSizeChanged, this, &EntryPageView::scheduleRefresh);
+    connect(&model.settings(), &AppSettings::visibleCompanionChanged, this, &EntryPageView::scheduleRefresh);
+    connect(&model.settings(), &AppSettings::decorationInEffectChanged, this,
+            &EntryPageView::scheduleRefresh);
+    connect(m_state, &EntryPageState::changed, this, &EntryPageView::scheduleRefresh);
+    connect(&model, &AppModel::entryFindRequestChanged, this, &EntryPageView::findRequested);
+    connect(&model, &AppModel::editsDue, this, [this](const QString& id) {
+        if (id == m_entryID) {
+            flushEditors();
+        }
+    });
+    refresh();
+}
+
+EntryPageView::~EntryPageView()
+{
+    cancelCelebration();
+    flushEditors();
+}
+
+BodyEditor* EntryPageView::bodyEditor() const
+{
+    return m_editor;
+}
+
+GlimmView* EntryPageView::cornerMascot() const
+{
+    return m_cornerMascot;
+}
+
+QWidget* EntryPageView::undoChipSlot() const
+{
+    return m_header->undoChipSlot();
+}
+
+bool EntryPageView::showsSummary(const Entry& entry, qsizetype wordCount)
+{
+    return entry.summary && !entry.summary->isEmpty() && !AppModel::isBusy(entry) &&
+           wordCount > summaryWordsAbove;
+}
+
+bool EntryPageView::showsTagsRow(const Entry& entry)
+{
+    return !entry.tags.isEmpty() || !AppModel::isBusy(entry);
+}
+
+std::optional<GlimmState> EntryPageView::cornerMascotState(const Entry& entry, bool celebrating)
+{
+    if (AppModel::isBusy(entry)) {
+        return GlimmState::writing;
+    }
+    if (celebrating) {
+        return GlimmState::done;
+    }
+    return std::nullopt;
+}
+
+GlimmView::Inputs EntryPageView::cornerMascotInputs(GlimmState state, GlimmCharacter character,
+                                                    DecorationLevel decoration)
+{
+    GlimmView::Inputs inputs;
+    inputs.state = state;
+    inputs.level = 0;
+    inputs.anchor = QPointF(0.5, 46.0 / 150);
+    inputs.orbitCenter = QPointF(0, 0);
+    inputs.orbitRadius = QSizeF(110, 20);
+    inputs.writingDrift = 64;
+    inputs.scale = 1.4;
+    inputs.glow = true;
+    inputs.compact = false;
+    inputs.character = character;
+    inputs.still = false;
+    inputs.decoration = decoration;
+    return inputs;
+}
+
+GlimmView::Inputs EntryPageView::failureMascotInputs(GlimmCharacter character, DecorationLevel decoration)
+{
+    GlimmView::Inputs inputs = cornerMascotInputs(GlimmState::error, character, decoration);
+    inputs.anchor = QPointF(0.5, 0.55);
+    inputs.writingDrift = 70;
+    return inputs;
+}
+
+void EntryPageView::refresh()
+{
+    m_refresh.stop();
+    const std::optional<Entry> entry = m_model.entry(m_entryID);
+    m_empty = !entry.has_value();
+    m_content->setVisible(!m_empty);
+    if (m_empty) {
+        cancelCelebration();
+        return;
+    }
+    m_state->textCache().update(*entry);
+    reactToStage(*entry);
+    const bool processing = AppModel::isBusy(*entry);
+    const double bodySize = EntryFonts::bodySize(AppModel::bodyFontSize());
+    m_stateCardSlot->setVisible(isFilled(m_stateCardSlot));
+    m_noticeSlot->setVisible(isFilled(m_noticeSlot));
+    m_actionBarSlot->setVisible(isFilled(m_actionBarSlot));
+    refreshDetails(*entry, processing, bodySize);
+    refreshBody(*entry, processing, bodySize);
+    refreshCornerMascot(*entry);
+    refreshFailureMascot(*entry);
+    m_seenEntry = true;
+}
+
+void EntryPageView::flushEditors()
+{
+    m_header->commitTitle();
+    if (m_editor) {
+        m_editor->flush();
+    }
+}
+
+void EntryPageView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    flushEditors();
+    cancelCelebration();
+    m_model.player().pause();
+}
+
+void EntryPageView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeMascots();
+}
+
+bool EntryPageView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_card || watched == m_stateCardSlot) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeMascots();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EntryPageView::reactToStage(const Entry& entry)
+{
+    const PipelineStage stage = entry.pipeline.stage;
+    if (m_lastStage && *m_lastStage != stage) {
+        if (stage == PipelineStage::done) {
+            celebrate();
+        } else {
+            m_state->setShowOriginal(false);
+        }
+    }
+    m_lastStage = stage;
+}
+
+void EntryPageView::celebrate()
+{
+    cancelCelebration();
+    m_state->setCelebrating(true);
+    const QPointer<EntryPageView> self(this);
+    m_celebrationWake = m_model.clock().scheduleWake(celebrationSeconds, [self] {
+        if (self) {
+            self->m_celebrationWake.reset();
+            self->endCelebration();
+        }
+    });
+}
+
+void EntryPageView::cancelCelebration()
+{
+    if (m_celebrationWake) {
+        m_model.clock().cancelWake(*m_celebrationWake);
+        m_celebrationWake.reset();
+    }
+}
+
+void EntryPageView::endCelebration()
+{
+    m_state->setCelebrating(false);
+    refresh();
+}
+
+void EntryPageView::refreshDetails(const Entry& entry, bool processing, double bodySize)
+{
+    m_tagsRow->setVisible(showsTagsRow(entry));
+    m_audioCardSlot->setVisible(!entry.isTyped() && isFilled(m_audioCardSlot));
+    m_photoStripSlot->setVisible(isFilled(m_photoStripSlot));
+    const bool summary = showsSummary(entry, m_state->textCache().wordCount());
+    if (summary) {
+        m_summary->setInputs(*entry.summary, bodySize);
+    }
+    m_summary->setVisible(summary);
+    m_region->setHasDetails(!entry.isTyped() || !entry.tags.isEmpty() || !processing || summary ||
+                            m_photoStripSlot->isVisibleTo(m_region));
+}
+
+void EntryPageView::refreshBody(const Entry& entry, bool processing, double bodySize)
+{
+    const bool raw = !processing && m_state->showOriginal() && entry.pipeline.stage == PipelineStage::done &&
+                     m_state->textCache().tidyDiffersFromRaw();
+    m_processingSlot->setVisible(processing);
+    if (raw) {
+        m_rawPanel->setInputs(entry.transcript.raw, bodySize, entry.isTyped());
+    }
+    m_rawPanel->setVisible(raw);
+    if (processing || raw) {
+        removeEditor();
+        return;
+    }
+    const QString& text = m_state->textCache().text();
+    if (m_editor) {
+        m_editor->setText(text);
+        m_editor->setFontSize(bodySize);
+        return;
+    }
+    m_editor = new BodyEditor(m_model, m_entryID, text, bodySize);
+    static_cast<QVBoxLayout*>(m_region->bodyArea()->layout())->addWidget(m_editor);
+}
+
+void EntryPageView::removeEditor()
+{
+    if (!m_editor) {
+        return;
+    }
+    BodyEditor* editor = m_editor;
+    m_editor = nullptr;
+    editor->flush();
+    editor->hide();
+    delete editor;
+}
+
+void EntryPageView::refreshCornerMascot(const Entry& entry)
+{
+    const std::optional<GlimmCharacter> companion = m_model.settings().visibleCompanion();
+    const std::optional<GlimmState> state = cornerMascotState(entry, m_state->celebrating());
+    const bool reduce = StyleEnvironment::reducesMotion();
+    if (!state || !companion) {
+        if (m_cornerMascot != nullptr && !m_mascotLeaving) {
+            m_mascotLeaving = true;
+            // The end of a celebration eases out; with reduce motion it
+            // simply ends.
+            const bool instant = reduce && entry.pipeline.stage == PipelineStage::done;
+            m_mascotMotion.stop();
+            m_mascotMotion.setEasingCurve(
+                entry.pipeline.stage == PipelineStage::done ? QEasingCurve::InCubic : QEasingCurve::OutCubic);
+            m_mascotMotion.setStartValue(0.0);
+            m_mascotMotion.setEndValue(1.0);
+            m_mascotMotion.setDuration(instant ? 0 : mascotMotionMilliseconds);
+            m_mascotMotion.start();
+        }
+        return;
+    }
+    const GlimmView::Inputs inputs =
+        cornerMascotInputs(*state, *companion, m_model.settings().decorationInEffect());
+    if (m_cornerMascot != nullptr && !m_mascotLeaving) {
+        m_cornerMascot->setInputs(inputs);
+        return;
+    }
+    m_mascotMotion.stop();
+    m_mascotLeaving = false;
+    delete m_cornerMascot;
+    m_cornerMascot = new FadingGlimmView(inputs, m_model.clock().shared_from_this(), m_card);
+    m_cornerMascot->resize(cornerMascotSize);
+    m_cornerMascot->show();
+    m_cornerMascot->raise();
+    // A mascot already there when the page opens does not come in.
+    if (m_seenEntry && isVisible()) {
+        m_mascotMotion.setEasingCurve(QEasingCurve::OutCubic);
+        m_mascotMotion.setDuration(mascotMotionMilliseconds);
+        m_mascotMotion.setStartValue(0.0);
+        m_mascotMotion.setEndValue(1.0);
+        moveCornerMascot(0);
+        m_mascotMotion.start();
+    } else {
+        moveCornerMascot(1);
+    }
+}
+
+void EntryPageView::refreshFailureMascot(const Entry& entry)
+{
+    const std::optional<GlimmCharacter> companion = m_model.settings().visibleCompanion();
+    // It stands beside the failure card, in the card's margin.
+    const bool shows =
+        entry.pipeline.stage == PipelineStage::failed && companion && m_stateCardSlot->isVisibleTo(m_card);
+    if (!shows) {
+        delete m_failureMascot;
+        m_failureMascot = nullptr;
+        return;
+    }
+    const GlimmView::Inputs inputs = failureMascotInputs(*companion, m_model.settings().decorationInEffect());
+    if (m_failureMascot == nullptr) {
+        m_failureMascot = new GlimmView(inputs, m_model.clock().shared_from_this(), m_card);
+        m_failureMascot->resize(failureMascotSize);
+        m_failureMascot->show();
+    } else {
+        m_failureMascot->setInputs(inputs);
+    }
+    placeMascots();
+}
+
+void EntryPageView::placeMascots()
+{
+    if (m_cornerMascot != nullptr) {
+        const bool moving = m_mascotMotion.state() == QAbstractAnimation::Running;
+        moveCornerMascot(moving ? m_mascotMotion.currentValue().toDouble() : 1);
+    }
+    if (m_failureMascot != nullptr) {
+        const QRectF card = m_card->cardRect();
+        const QPoint slot = m_stateCardSlot->mapTo(m_card, QPoint(0, m_stateCardSlot->height() / 2));
+        m_failureMascot->move(int(card.left()), slot.y() - failureMascotSize.height() / 2);
+        m_failureMascot->raise();
+    }
+}
+
+void EntryPageView::moveCornerMascot(double progress)
+{
+    if (m_cornerMascot == nullptr) {
+        return;
+    }
+    const bool reduce = StyleEnvironment::reducesMotion();
+    QPointF offset;
+    double opacity = 1;
+    if (m_mascotLeaving) {
+        offset = reduce ? QPointF() : mascotExitOffset * progress;
+        opacity = 1 - progress;
+    } else {
+        offset = reduce ? QPointF() : mascotEntryOffset * (1 - progress);
+        opacity = progress;
+    }
+    const QRectF card = m_card->cardRect();
+    const QPointF topLeft(card.right() - cornerMascotSize.width() + cornerMascotOffset.x(),
+                          card.top() + cornerMascotOffset.y());
+    m_cornerMascot->move((topLeft + offset).toPoint());
+    m_cornerMascot->setOpacity(opacity);
+}
+
+void EntryPageView::findRequested()
+{
+    const std::optional<EntryFindRequest>& request = m_model.entryFindRequest();
+    if (request && request->id == m_entryID && m_state->showOriginal()) {
+        m_state->setShowOriginal(false);
+        refresh();
+    }
+}
+
+} // namespace jg

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QString>
+
+namespace jg {
+
+class AppModel;
+
+// The entry's title as a plain one-line field. It commits what was typed on
+// Return, on leaving the field and when it goes away; the model trims the
+// text and refuses a blank or unchanged title, so committing twice writes
+// once. A new stored title replaces the text only while the field is not
+// being edited.
+class TitleField final : public QLineEdit {
+    Q_OBJECT
+
+public:
+    TitleField(AppModel& model, QString entryID, QWidget* parent = nullptr);
+
+    // What the header gives: the stored title, the prompt shown while the
+    // field is empty, the font and whether the entry is being processed.
+    void setInputs(const QString& title, const QString& placeholder, const QFont& font, bool disabled);
+    const QString& storedTitle() const { return m_title; }
+
+    // Hands the text to the model as the title.
+    void commit();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    AppModel& m_model;
+    QString m_entryID;
+    QString m_title;
+    bool m_primed = false;
+};
+
+} // namespace jg

@@ -1,0 +1,95 @@
+#include "EntryPageSamples.h"
+
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalGlimm/Model/AppModel.h"
+
+#include <QStringList>
+
+namespace jg::test::EntryPageSamples {
+
+namespace {
+
+Entry base(const QString& id, const QDateTime& createdAt, EntrySource source)
+{
+    Entry entry;
+    entry.id = id;
+    entry.createdAt = createdAt;
+    entry.updatedAt = createdAt;
+    entry.revision = 1;
+    entry.source = source;
+    entry.client = QStringLiteral("mac");
+    entry.pipeline.stage = PipelineStage::done;
+    entry.pipeline.updatedAt = createdAt;
+    return entry;
+}
+
+} // namespace
+
+Entry voiceDone(const QString& id, const QDateTime& createdAt)
+{
+    Entry entry = base(id, createdAt, EntrySource::voice);
+    entry.title = QStringLiteral("A slow morning by the river");
+    entry.duration = 247;
+    entry.language = QStringLiteral("en");
+    entry.transcript.raw = QStringLiteral("so um I walked down to the river this morning and it was it was "
+                                          "really quiet the fog was still on the "
+                                          "water and I sat on the bench for a while");
+    entry.transcript.tidy = QStringLiteral("I walked down to the river this morning. It was really quiet; "
+                                           "the fog still lay on the water, and I sat "
+                                           "on the bench for a while.\n\nOn the way back I bought bread from "
+                                           "the corner bakery and thought about the "
+                                           "week ahead.");
+    entry.tags = {QStringLiteral("walk"), QStringLiteral("morning")};
+    entry.mood = QStringLiteral("calm");
+    return entry;
+}
+
+Entry typed(const QString& id, const QDateTime& createdAt)
+{
+    Entry entry = base(id, createdAt, EntrySource::text);
+    entry.title = QStringLiteral("Notes before the meeting");
+    entry.transcript.raw = QStringLiteral("Three things to bring up: the garden budget, the new schedule, "
+                                          "and who waters the plants in August.");
+    entry.transcript.provider = QStringLiteral("typed");
+    entry.tags = {QStringLiteral("work")};
+    return entry;
+}
+
+Entry longEntry(const QString& id, const QDateTime& createdAt)
+{
+    Entry entry = typed(id, createdAt);
+    entry.title = QStringLiteral("A long Sunday");
+    QStringList sentences;
+    for (int day = 0; day < 12; ++day) {
+        sentences.append(QStringLiteral(
+            "We walked along the old canal path, stopped for coffee at the lock keeper's cottage and talked "
+            "about nothing much at all."));
+    }
+    entry.transcript.raw = sentences.join(u' ');
+    entry.summary = QStringLiteral(
+        "A slow Sunday spent walking the canal path with friends, stopping for coffee at the lock keeper's "
+        "cottage, talking about small things and noticing how the light changed over the water as the "
+        "afternoon went on.");
+    entry.tags = {QStringLiteral("sunday"), QStringLiteral("friends"), QStringLiteral("canal")};
+    return entry;
+}
+
+Entry processing(const QString& id, const QDateTime& createdAt)
+{
+    Entry entry = base(id, createdAt, EntrySource::voice);
+    entry.duration = 83;
+    entry.pipeline.stage = PipelineStage::transcribing;
+    return entry;
+}
+
+Entry add(AppModel& model, Entry entry, const std::function<void(Entry&)>& adjust)
+{
+    if (adjust) {
+        adjust(entry);
+    }
+    const Entry stored = model.store()->create(entry);
+    model.reloadEntries();
+    return stored;
+}
+
+} // namespace jg::test::EntryPageSamples
