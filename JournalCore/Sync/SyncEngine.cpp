@@ -238,12 +238,6 @@ bool SyncEngine::saveState(const SyncState& state, SyncReport& report) const
     }
 }
 
-void SyncEngine::syncEntry(const std::optional<Entry>&, EntryPass&, SyncState&, SyncReport&)
-{
-    // The decision between upload, download, conflict and tombstone is not
-    // made yet: every entry needs nothing and keeps its record.
-}
-
 SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObject>& listing)
 {
     static const QString entriesFolder = QString(remotePrefix).chopped(1);

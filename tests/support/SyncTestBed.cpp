@@ -6,6 +6,17 @@
 
 #include <QDir>
 
+namespace jg {
+
+void PrintTo(const SyncReport& report, std::ostream* out)
+{
+    *out << "{uploaded " << report.uploaded << ", downloaded " << report.downloaded << ", conflicts "
+         << report.conflicts << ", deleted " << report.deleted << ", pending " << report.pending
+         << ", errors [" << qPrintable(report.errors.join(QStringLiteral("; "))) << "]}";
+}
+
+} // namespace jg
+
 namespace jg::test {
 
 SyncTestBed::SyncTestBed()

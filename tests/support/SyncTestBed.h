@@ -6,9 +6,15 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+namespace jg {
+// Reports read as their counters and lines in test failures.
+void PrintTo(const SyncReport& report, std::ostream* out);
+} // namespace jg
 
 namespace jg::test {
 
