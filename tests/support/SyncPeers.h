@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -77,5 +78,10 @@ public:
 private:
     QDateTime m_now;
 };
+
+inline void PrintTo(SyncPeers::Target target, std::ostream* out)
+{
+    *out << (target == SyncPeers::Target::memory ? "in-memory target" : "folder target");
+}
 
 } // namespace jg::test
