@@ -38,7 +38,22 @@ std::optional<RemoteObject> RecordingSyncProvider::uploadReportingObject(const Q
                                                                          std::stop_token stop)
 {
     enter(QStringLiteral("upload ") + key);
-    return SyncProviders::uploadReportingObject(*m_base, key, sourcePath, contentType, std::move(stop));
+    std::optional<RemoteObject> stored =
+        SyncProviders::uploadReportingObject(*m_base, key, sourcePath, contentType, std::move(stop));
+    const std::lock_guard lock(m_mutex);
+    if (m_reporting == Reporting::nothing) {
+        return std::nullopt;
+    }
+    if (stored && m_reporting == Reporting::wrongSize) {
+        stored->byteSize += 1;
+    }
+    return stored;
+}
+
+void RecordingSyncProvider::setReporting(Reporting reporting)
+{
+    const std::lock_guard lock(m_mutex);
+    m_reporting = reporting;
 }
 
 bool RecordingSyncProvider::allowsWrites() const

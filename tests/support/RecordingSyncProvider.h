@@ -35,6 +35,11 @@ public:
     QStringList writes() const;
     void clear();
 
+    // What uploadReportingObject answers: the wrapped target's object, or, as
+    // targets that cannot tell or misreport do, nothing or a wrong size.
+    enum class Reporting { asStored, nothing, wrongSize };
+    void setReporting(Reporting reporting);
+
     // Makes the `number`-th call from now (1 for the next) throw
     // JournalError::network before it reaches the target; 0 disarms.
     void failCall(int number);
@@ -49,6 +54,7 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_calls;
     int m_failAt = 0;
+    Reporting m_reporting = Reporting::asStored;
 };
 
 } // namespace jg::test
