@@ -85,7 +85,8 @@ public:
 
     // `stateURL` defaults to "sync-state.json" in the store's root folder;
     // `clock` to the current UTC time; `fileSystem` (the calls the state file
-    // is read and written with) to the real ones. Reads and tests nothing.
+    // and the run's scratch files are read and written with) to the real
+    // ones. Reads and tests nothing.
     SyncEngine(std::shared_ptr<EntryStore> store, std::shared_ptr<SyncProvider> provider,
                std::optional<QString> stateURL = std::nullopt, std::optional<QString> targetID = std::nullopt,
                Clock clock = {}, const FileSystemCalls* fileSystem = nullptr);

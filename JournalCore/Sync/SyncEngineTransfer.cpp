@@ -128,9 +128,9 @@ void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
     const QString jsonPath = folder + QStringLiteral("/upload-entry.json");
     DurableFile::write(
         MarkdownRenderer::render(published, QString(EntryStore::attachmentsFolderName)).toUtf8(),
-        markdownPath, false);
+        markdownPath, false, *m_fileSystem);
     const QByteArray json = JSONCoding::encode(published);
-    DurableFile::write(json, jsonPath, false);
+    DurableFile::write(json, jsonPath, false, *m_fileSystem);
 
     m_provider->upload(remoteKey(entry.id, EntryStore::markdownFileName), markdownPath, markdownContentType,
                        pass.stop);
@@ -222,7 +222,7 @@ QString SyncEngine::fetchToScratch(EntryPass& pass, const QString& remoteName, c
     QString folder = pass.scratch();
     if (!subfolder.isEmpty()) {
         folder += u'/' + subfolder;
-        PrivateFolder::create(folder);
+        PrivateFolder::create(folder, *m_fileSystem);
     }
     const QString path = StoragePath::containedURL(folder, fileName);
     m_provider->download(remoteKey(pass.id, remoteName), path, pass.stop);

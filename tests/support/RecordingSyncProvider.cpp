@@ -110,10 +110,19 @@ int RecordingSyncProvider::callCount() const
     return int(m_calls.size());
 }
 
+void RecordingSyncProvider::setObserver(std::function<void(int, const QString&)> observer)
+{
+    const std::lock_guard lock(m_mutex);
+    m_observer = std::move(observer);
+}
+
 void RecordingSyncProvider::enter(const QString& call)
 {
     const std::lock_guard lock(m_mutex);
     m_calls.append(call);
+    if (m_observer) {
+        m_observer(int(m_calls.size()), call);
+    }
     if (m_failAt != 0 && m_calls.size() == m_failAt) {
         m_failAt = 0;
         throw JournalError::network(QStringLiteral("The network connection was lost"));

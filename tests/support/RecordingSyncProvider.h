@@ -2,6 +2,7 @@
 
 #include "JournalCore/Sync/SyncProvider.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <QStringList>
@@ -46,6 +47,10 @@ public:
     // Calls since the last clear().
     int callCount() const;
 
+    // Told of every call as it is made, with its number since the last
+    // clear(), before it reaches the target.
+    void setObserver(std::function<void(int number, const QString& call)> observer);
+
 private:
     // Records the call and throws when it is the one chosen to fail.
     void enter(const QString& call);
@@ -55,6 +60,7 @@ private:
     QStringList m_calls;
     int m_failAt = 0;
     Reporting m_reporting = Reporting::asStored;
+    std::function<void(int, const QString&)> m_observer;
 };
 
 } // namespace jg::test

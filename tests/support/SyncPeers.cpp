@@ -46,6 +46,11 @@ QString liveLines(const Entry& entry, const std::function<QString(const QString&
     return lines;
 }
 
+class UnflushedCalls : public FileSystemCalls {
+public:
+    int fsync(int) const override { return 0; }
+};
+
 } // namespace
 
 Entry putEntry(EntryStore& store, const QString& id, const QString& text, const QDateTime& at,
@@ -73,12 +78,12 @@ Entry putEntry(EntryStore& store, const QString& id, const QString& text, const 
 SyncPeers::SyncPeers(Target kind) : m_now(march14(12))
 {
     PrivateScratch::setFolderOverride(m_folder.filePath(QStringLiteral("scratch")));
-    a = std::make_shared<EntryStore>(m_folder.filePath(QStringLiteral("A")));
-    b = std::make_shared<EntryStore>(m_folder.filePath(QStringLiteral("B")));
+    a = openLibrary(m_folder.filePath(QStringLiteral("A")));
+    b = openLibrary(m_folder.filePath(QStringLiteral("B")));
     if (kind == Target::folder) {
         const QString root = m_folder.filePath(QStringLiteral("Target"));
         QDir().mkpath(root);
-        target = std::make_shared<FolderSyncProvider>(root);
+        target = std::make_shared<FolderSyncProvider>(root, unflushedCalls());
     } else {
         target = std::make_shared<InMemorySyncProvider>();
     }
@@ -96,10 +101,22 @@ QDateTime SyncPeers::tick()
     return m_now;
 }
 
+const FileSystemCalls& SyncPeers::unflushedCalls()
+{
+    static const UnflushedCalls unflushed;
+    return unflushed;
+}
+
+std::shared_ptr<EntryStore> SyncPeers::openLibrary(const QString& folder)
+{
+    return std::make_shared<EntryStore>(folder, EntryStoreOptions{.fileSystem = &unflushedCalls()});
+}
+
 std::unique_ptr<SyncEngine> SyncPeers::engine(const std::shared_ptr<EntryStore>& library)
 {
-    return std::make_unique<SyncEngine>(library, recorder, std::nullopt, QStringLiteral("target"),
-                                        [this] { return tick(); });
+    return std::make_unique<SyncEngine>(
+        library, recorder, std::nullopt, QStringLiteral("target"), [this] { return tick(); },
+        &unflushedCalls());
 }
 
 SyncReport SyncPeers::sync(const std::shared_ptr<EntryStore>& library, std::stop_token stop)

@@ -43,6 +43,14 @@ public:
     explicit SyncPeers(Target kind);
     ~SyncPeers();
 
+    // The real file calls without flushing to disk: the fixture's libraries,
+    // target and engines are scenery for sync's decisions, and thousands of
+    // flushes would only make the tests slow.
+    static const FileSystemCalls& unflushedCalls();
+    // Opens a library the way the fixture opens A and B (their folders are
+    // folder() + "/A" and "/B").
+    static std::shared_ptr<EntryStore> openLibrary(const QString& folder);
+
     SyncPeers(const SyncPeers&) = delete;
     SyncPeers& operator=(const SyncPeers&) = delete;
 
