@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QSet>
 
 namespace jg::Insights {
 
@@ -166,6 +167,42 @@ QList<DayMood> moodSeries(const QList<Entry>& entries, qint64 lastDays, const QD
         return {};
     }
     return moodSeries(entries, start, today, timeZone, moodKey);
+}
+
+Streak streak(const QList<Entry>& entries, const QDateTime& today, const QTimeZone& timeZone)
+{
+    QSet<QDateTime> days;
+    for (const Entry* entry : liveEntries(entries)) {
+        const QDateTime day = dayStart(entry->createdAt, timeZone);
+        if (day.isValid()) {
+            days.insert(day);
+        }
+    }
+    if (days.isEmpty()) {
+        return {};
+    }
+
+    Streak result;
+    const QDateTime todayStart = dayStart(today, timeZone);
+    const QDateTime yesterday = dayStartAfter(todayStart, -1, timeZone);
+    QDateTime day = days.contains(todayStart) ? todayStart : yesterday;
+    while (day.isValid() && days.contains(day)) {
+        ++result.current;
+        day = dayStartAfter(day, -1, timeZone);
+    }
+
+    QList<QDateTime> ascending(days.cbegin(), days.cend());
+    std::sort(ascending.begin(), ascending.end());
+    qint64 run = 0;
+    QDateTime previous;
+    for (const QDateTime& each : std::as_const(ascending)) {
+        const QDateTime next = previous.isValid() ? dayStartAfter(previous, 1, timeZone) : QDateTime();
+        run = next.isValid() && next == each ? run + 1 : 1;
+        result.best = std::max(result.best, run);
+        previous = each;
+    }
+    result.best = std::max(result.best, result.current);
+    return result;
 }
 
 } // namespace jg::Insights

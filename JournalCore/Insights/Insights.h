@@ -77,6 +77,12 @@ QList<DayMood> moodSeries(const QList<Entry>& entries, const QDateTime& since, c
 QList<DayMood> moodSeries(const QList<Entry>& entries, qint64 lastDays, const QDateTime& today,
                           const QTimeZone& timeZone, const MoodKey& moodKey);
 
+// The current run counts the days with entries back from today, or from
+// yesterday while today has none yet, so a run is not broken before today
+// has passed. The best run is the longest run of consecutive days anywhere,
+// and never shorter than the current one; days after today count only there.
+Streak streak(const QList<Entry>& entries, const QDateTime& today, const QTimeZone& timeZone);
+
 } // namespace Insights
 
 } // namespace jg

@@ -21,9 +21,11 @@ namespace jg {
 // One run of one entry. `finished` and `outcome` are guarded by the runner's
 // lock; the partial-result fields by `partialLock`.
 struct PipelineRunner::Run {
-    explicit Run(quint64 runToken) : token(runToken) {}
+    Run(quint64 runToken, std::optional<QString> hint) : token(runToken), languageHint(std::move(hint)) {}
 
     const quint64 token;
+    // The transcription language of this run, fixed when it starts.
+    const std::optional<QString> languageHint;
     // Owned by the run: the starter's token and cancelInFlight() request it.
     std::stop_source stop;
     bool finished = false;
@@ -185,10 +187,17 @@ std::optional<RefineProgress> PipelineRunner::refineProgress(const QString& entr
 
 void PipelineRunner::process(const QString& entryID, std::stop_token stop)
 {
-    process(entryID, std::nullopt, std::move(stop));
+    process(entryID, std::nullopt, std::nullopt, std::move(stop));
 }
 
-void PipelineRunner::process(const QString& entryID, std::optional<quint64> generation, std::stop_token stop)
+void PipelineRunner::process(const QString& entryID, const std::optional<QString>& languageHint,
+                             std::stop_token stop)
+{
+    process(entryID, languageHint, std::nullopt, std::move(stop));
+}
+
+void PipelineRunner::process(const QString& entryID, const std::optional<QString>& languageHint,
+                             std::optional<quint64> generation, std::stop_token stop)
 {
     RunPointer started;
     {
@@ -203,7 +212,7 @@ void PipelineRunner::process(const QString& entryID, std::optional<quint64> gene
         if (generation && *generation != m_generation) {
             throw JournalError::cancelled();
         }
-        started = startRunLocked();
+        started = startRunLocked(languageHint ? languageHint : m_languageHint);
         m_inFlight.insert(entryID, started);
     }
 
@@ -222,10 +231,10 @@ void PipelineRunner::process(const QString& entryID, std::optional<quint64> gene
     }
 }
 
-PipelineRunner::RunPointer PipelineRunner::startRunLocked()
+PipelineRunner::RunPointer PipelineRunner::startRunLocked(const std::optional<QString>& languageHint)
 {
     ++m_nextRunToken;
-    return std::make_shared<Run>(m_nextRunToken);
+    return std::make_shared<Run>(m_nextRunToken, languageHint);
 }
 
 void PipelineRunner::waitForRun(std::unique_lock<std::mutex>& lock, const RunPointer& run,
@@ -367,7 +376,7 @@ QStringList PipelineRunner::resume(int concurrency, bool newestFirst, std::stop_
                 handedOver.append(entryID);
             }
             try {
-                process(entryID, startGeneration, resumeStop.get_token());
+                process(entryID, std::nullopt, startGeneration, resumeStop.get_token());
             } catch (...) {
                 // A resumed entry's outcome is in the entry and its events.
             }
@@ -405,7 +414,6 @@ void PipelineRunner::run(const QString& entryID, const RunPointer& run)
     if (entry.deleted || entry.pipeline.stage == PipelineStage::done) {
         return;
     }
-    const std::stop_token stop = run->stop.get_token();
 
     if (entry.isTyped() && TextUnits::isBlank(entry.transcript.raw)) {
         performStep(entryID, PipelineStage::refining, run, [&] { finish(entryID, std::nullopt); });
@@ -417,7 +425,7 @@ void PipelineRunner::run(const QString& entryID, const RunPointer& run)
     } else {
         performStep(entryID, PipelineStage::transcribing, run, [&] {
             transition(entryID, PipelineStage::transcribing);
-            transcribe(entryID, stop);
+            transcribe(entryID, run);
         });
         performStep(entryID, PipelineStage::refining, run, [&] {
             transition(entryID, PipelineStage::refining);
@@ -453,8 +461,9 @@ void PipelineRunner::transition(const QString& entryID, PipelineStage stage)
     send(PipelineEvent::stageChanged(entryID, stage));
 }
 
-void PipelineRunner::transcribe(const QString& entryID, std::stop_token stop)
+void PipelineRunner::transcribe(const QString& entryID, const RunPointer& run)
 {
+    const std::stop_token stop = run->stop.get_token();
     const Entry entry = m_store->load(entryID);
     // A deleted entry's audio goes to no service.
     refuseTombstone(entry);
@@ -469,7 +478,7 @@ void PipelineRunner::transcribe(const QString& entryID, std::stop_token stop)
     }
 
     TranscriptionResult result;
-    callWithRetries([&] { result = m_transcriber->transcribe(audioPath, m_languageHint, stop); }, stop);
+    callWithRetries([&] { result = m_transcriber->transcribe(audioPath, run->languageHint, stop); }, stop);
     if (stop.stop_requested()) {
         throw JournalError::cancelled();
     }

@@ -51,8 +51,8 @@ public:
     static QDateTime currentDate();
 
     // An absent refiner finishes entries without refinement. `languageHint`
-    // goes unchanged to every transcription. Empty clock and sleeper mean the
-    // real ones.
+    // goes unchanged to every transcription that is not given a hint of its
+    // own. Empty clock and sleeper mean the real ones.
     PipelineRunner(std::shared_ptr<EntryStore> store, std::shared_ptr<Transcriber> transcriber,
                    std::shared_ptr<TextRefiner> refiner, std::optional<QString> languageHint,
                    Clock clock = {}, Sleeper sleeper = {}, QList<double> backoff = defaultBackoff(),
@@ -76,6 +76,11 @@ public:
     // ends that joiner's wait with JournalError::cancelled and leaves the run
     // alone, while a stop request on the starter's token cancels the run.
     void process(const QString& entryID, std::stop_token stop = {});
+    // The same, transcribing in `languageHint` (none: the runner's own) when
+    // this call starts the run. A call that joins a run in flight leaves it
+    // the hint it started with.
+    void process(const QString& entryID, const std::optional<QString>& languageHint,
+                 std::stop_token stop = {});
 
     // Cancels every run in flight, waits until all of them have ended and
     // returns their entry ids in ascending order. Runs a resume has not started
@@ -107,8 +112,9 @@ private:
     using RunPointer = std::shared_ptr<Run>;
 
     // Runs and joins.
-    void process(const QString& entryID, std::optional<quint64> generation, std::stop_token stop);
-    RunPointer startRunLocked();
+    void process(const QString& entryID, const std::optional<QString>& languageHint,
+                 std::optional<quint64> generation, std::stop_token stop);
+    RunPointer startRunLocked(const std::optional<QString>& languageHint);
     void waitForRun(std::unique_lock<std::mutex>& lock, const RunPointer& run, std::stop_token stop);
     void runEnded(const QString& entryID, const RunPointer& run, std::exception_ptr outcome);
     QStringList resume(int concurrency, bool newestFirst, std::stop_token stop);
@@ -122,7 +128,7 @@ private:
     void performStep(const QString& entryID, PipelineStage failedStage, const RunPointer& run,
                      const std::function<void()>& step);
     void transition(const QString& entryID, PipelineStage stage);
-    void transcribe(const QString& entryID, std::stop_token stop);
+    void transcribe(const QString& entryID, const RunPointer& run);
     void refine(const QString& entryID, const RunPointer& run);
     void savePartial(const QString& entryID, const RunPointer& run, const PartialRefinement& partial);
     void closePartials(const RunPointer& run);

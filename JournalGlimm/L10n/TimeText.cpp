@@ -1,9 +1,15 @@
 #include "JournalGlimm/L10n/TimeText.h"
 
+#include "JournalCore/Entries/ICUText.h"
 #include "JournalGlimm/L10n/L10n.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unicode/measfmt.h>
+#include <unicode/measunit.h>
+#include <unicode/measure.h>
+#include <vector>
 
 namespace jg {
 
@@ -57,6 +63,48 @@ QString TimeText::talkTime(double seconds)
         return L10n::format(QStringLiteral("%d min"), minutes);
     }
     return L10n::format(QStringLiteral("%d h %02d m"), minutes / 60, minutes % 60);
+}
+
+QString TimeText::spokenDuration(double seconds)
+{
+    return spokenDuration(seconds, L10n::localeId());
+}
+
+QString TimeText::spokenDuration(double seconds, const QString& localeId)
+{
+    const auto whole =
+        std::isfinite(seconds) ? qint64(std::clamp(std::trunc(seconds), 0.0, longestSeconds)) : 0;
+    UErrorCode status = U_ZERO_ERROR;
+    // Hours only from one hour on, so the value never reads "0 hours, …".
+    struct Part {
+        qint64 value;
+        icu::MeasureUnit* (*unit)(UErrorCode&);
+    };
+    std::vector<Part> parts;
+    if (whole >= 3600) {
+        parts.push_back({whole / 3600, &icu::MeasureUnit::createHour});
+    }
+    parts.push_back({whole % 3600 / 60, &icu::MeasureUnit::createMinute});
+    parts.push_back({whole % 60, &icu::MeasureUnit::createSecond});
+    // The leading zero units go; the seconds always stay.
+    while (parts.size() > 1 && parts.front().value == 0) {
+        parts.erase(parts.begin());
+    }
+
+    std::vector<icu::Measure> measures;
+    measures.reserve(parts.size());
+    for (const Part& part : parts) {
+        // Measure takes ownership of the unit.
+        measures.emplace_back(icu::Formattable(int64_t(part.value)), part.unit(status), status);
+    }
+    const icu::MeasureFormat format(ICUText::locale(localeId), UMEASFMT_WIDTH_WIDE, status);
+    icu::UnicodeString text;
+    icu::FieldPosition position;
+    format.formatMeasures(measures.data(), int32_t(measures.size()), text, position, status);
+    if (U_FAILURE(status) || text.isEmpty()) {
+        return clock(seconds);
+    }
+    return ICUText::fromUnicode(text);
 }
 
 QString TimeText::fullDate(const QDateTime& date)

@@ -23,6 +23,16 @@ QString clock(double seconds);
 // zero, negative and non-finite values. Capped at 100,000 hours like clock().
 QString talkTime(double seconds);
 
+// A duration spelled out for a screen reader, in L10n::locale(): minutes and
+// seconds below one hour ("2 minutes, 5 seconds"), hours, minutes and
+// seconds from there ("1 hour, 0 minutes, 3 seconds"); leading zero units are
+// dropped, inner ones kept. Fractions are cut off; negative and non-finite
+// values count as 0. Falls back to clock() should the locale's data give
+// nothing.
+QString spokenDuration(double seconds);
+// The same in a given locale ("en_US", "id_ID").
+QString spokenDuration(double seconds, const QString& localeId);
+
 // Weekday, day, month and year in the locale's order, " · ", then the time of
 // day from timeFormatter(); in the system's time zone at the time of the call.
 QString fullDate(const QDateTime& date);

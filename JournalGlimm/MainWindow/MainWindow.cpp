@@ -3,21 +3,18 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/SidebarView.h"
 
 #include <QPointer>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QVBoxLayout>
 
 namespace jg {
 
-namespace {
-
-constexpr int sidebarWidth = 280;
-
-} // namespace
-
-MainWindow::MainWindow(AppModel& model, QWidget* parent)
-    : QMainWindow(parent), m_model(model), m_sidebarPlace(new QWidget), m_detailPlace(new QWidget)
+MainWindow::MainWindow(AppModel& model, QStringList launchArguments, QWidget* parent)
+    : QMainWindow(parent), m_model(model), m_sidebarPlace(new QWidget), m_detailPlace(new QWidget),
+      m_sidebar(new SidebarView(model, std::move(launchArguments)))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(L10n::string(QStringLiteral("Journal Glimm")));
@@ -25,6 +22,11 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
 
     m_sidebarPlace->setObjectName(QStringLiteral("sidebar"));
     m_detailPlace->setObjectName(QStringLiteral("detail"));
+    m_sidebarPlace->setMinimumWidth(sidebarMinimumWidth);
+    m_sidebarPlace->setMaximumWidth(sidebarMaximumWidth);
+    auto* sidebarColumn = new QVBoxLayout(m_sidebarPlace);
+    sidebarColumn->setContentsMargins(0, 0, 0, 0);
+    sidebarColumn->addWidget(m_sidebar);
     auto* split = new QSplitter(Qt::Horizontal);
     split->setChildrenCollapsible(false);
     split->addWidget(m_sidebarPlace);

@@ -5,11 +5,11 @@
 #include "JournalGlimm/Mascot/GlimmRenderer.h"
 #include "JournalGlimm/Mascot/WindowVisibilityReader.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
+#include "JournalGlimm/Style/AccessibleDecoration.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 
 #include <algorithm>
-#include <QAccessibleWidget>
 #include <QPainter>
 #include <QShowEvent>
 
@@ -40,27 +40,6 @@ double clamp01(double x)
     return std::clamp(x, 0.0, 1.0);
 }
 
-// The mascot is decoration: assistive technology skips it.
-class HiddenAccessible final : public QAccessibleWidget {
-public:
-    explicit HiddenAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
-        return state;
-    }
-};
-
-QAccessibleInterface* hiddenMascot(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("jg::GlimmView") && object != nullptr && object->isWidgetType()) {
-        return new HiddenAccessible(static_cast<QWidget*>(object));
-    }
-    return nullptr;
-}
-
 } // namespace
 
 GlimmView::GlimmView(const Inputs& inputs, std::shared_ptr<ModelClock> clock, QWidget* parent)
@@ -68,11 +47,8 @@ GlimmView::GlimmView(const Inputs& inputs, std::shared_ptr<ModelClock> clock, QW
       m_visibility(new WindowVisibilityReader(this)), m_changedAt(distantPast), m_leanChangedAt(distantPast),
       m_waveChangedAt(distantPast)
 {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(hiddenMascot);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
+    // The mascot is decoration: assistive technology skips it.
+    AccessibleDecoration::hide(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     connect(m_visibility, &WindowVisibilityReader::isVisibleChanged, this, [this](bool visible) {

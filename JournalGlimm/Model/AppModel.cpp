@@ -23,6 +23,7 @@
 #include "JournalGlimm/Sync/CloudController.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/TagManagerController.h"
+#include "JournalServices/Account/KeychainDeviceIDStore.h"
 #include "JournalServices/Refiner/DeepSeekRefiner.h"
 #include "JournalServices/Secrets/EnvironmentSecretStore.h"
 #include "JournalServices/Secrets/KeychainSecretStore.h"
@@ -136,6 +137,9 @@ void AppModel::buildSecrets(const Services& services)
         layers.append(services.keychain
                           ? services.keychain
                           : std::make_shared<KeychainSecretStore>(QStringLiteral("JournalGlimm")));
+        m_deviceIDKeychain = services.deviceIDKeychain
+                                 ? services.deviceIDKeychain
+                                 : std::make_shared<KeychainDeviceIDStore>(QStringLiteral("JournalGlimm"));
     }
     layers.append(std::make_shared<EnvironmentSecretStore>(environment, dotEnv));
     // Reading every slot here publishes the values to the log's redaction
@@ -307,8 +311,6 @@ void AppModel::start()
 
 // The parts that fill these in build on the opening; until then each does
 // the least its callers rely on.
-
-void AppModel::finalizePendingDelete() {}
 
 void AppModel::loadSyncState() {}
 

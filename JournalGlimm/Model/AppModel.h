@@ -12,6 +12,7 @@
 #include "JournalGlimm/Sidebar/SidebarModel.h"
 #include "JournalGlimm/Style/ColorScheme.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +38,8 @@ class QTimeZone;
 
 namespace jg {
 
+class AIMode;
+class AIRoutingObserver;
 class AccountController;
 class AppLock;
 class AppSettings;
@@ -45,23 +48,28 @@ class AttachmentsController;
 class AudioPlayerController;
 class CloudController;
 class ComposerDraftStore;
+class DeviceIDStore;
 class DiagnosticsController;
 class EntryStore;
 class FindReplaceController;
 class GlobalHotkeyService;
 class ImportController;
+class JournalAssistant;
 class JournalThisController;
 class LayeredSecretStore;
 class PermissionsController;
 class PipelineEventStream;
 class PipelineRunner;
 struct PipelineEvent;
+class ProviderAuth;
 class PublishingSecretStore;
 class ReflectionsController;
 class SecretStore;
 class SidebarSearchService;
 struct SidebarRequest;
 class TagManagerController;
+class TextRefiner;
+class Transcriber;
 class UpdatesController;
 
 // The one central object of the application: every piece of application
@@ -173,6 +181,8 @@ public:
         std::optional<QString> executableFolder;
         // The keychain layer of the secrets (not made under "--no-keychain").
         std::shared_ptr<SecretStore> keychain;
+        // The keychain place of the device id (not made under "--no-keychain").
+        std::shared_ptr<DeviceIDStore> deviceIDKeychain;
         // Starts a program of the desktop on its own (QProcess::startDetached);
         // true when it started.
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
@@ -208,6 +218,11 @@ public:
     // go to the first layer.
     PublishingSecretStore& secrets() const { return *m_secrets; }
     const LayeredSecretStore& secretLayers() const;
+    // The same store, for what must keep it beyond one call (clients, the
+    // account's token store).
+    const std::shared_ptr<PublishingSecretStore>& sharedSecrets() const { return m_secrets; }
+    // Where the device id is kept first; none under "--no-keychain".
+    const std::shared_ptr<DeviceIDStore>& deviceIDKeychain() const { return m_deviceIDKeychain; }
     VoiceRecorder& recorder() const { return *m_recorder; }
     AudioPlayerController& player() const { return *m_player; }
     const LaunchOptions& launchOptions() const { return m_launchOptions; }
@@ -454,12 +469,35 @@ public:
     // Asks for a sync of the library.
     void requestSync(bool automatic);
 
+    // MARK: AI routing (AppModelRouting.cpp)
+
+    // Which way AI work goes now: the user's own keys, the product's proxy,
+    // or waiting for the account.
+    AIMode aiMode() const;
+    // The clients for the current mode. Making a transcriber also tells the
+    // routing observer (made with the first one) which mode was built.
+    std::shared_ptr<Transcriber> makeTranscriber();
+    std::shared_ptr<TextRefiner> makeRefiner();
+    // Nothing while no assistant client serves the mode.
+    std::shared_ptr<JournalAssistant> makeAssistant();
+    // Sends the user where an entry waiting for the account can go on.
+    void openPlanFix(PlanBlock block);
+    // The loaded entries held by a sign-in block, in list order; with
+    // `includeMissingKeys` also the failed ones whose error names a missing key.
+    QStringList entriesWaitingForAccount(bool includeMissingKeys) const;
+    // Watches the routing's inputs once the first transcriber was made.
+    AIRoutingObserver* routingObserver() const { return m_routingObserver; }
+
     // MARK: Recording (AppModelRecording.cpp)
 
     // What every record control calls: starts a recording when the recorder
     // is idle, stops and saves it when recording or paused, and ignores the
     // press while a save is under way.
     QCoro::Task<> toggleRecording();
+    // Starts a recording into the open library, refusing (with
+    // recordingError or micDenied) without a library or a microphone. Call
+    // it only while the recorder is idle.
+    QCoro::Task<> startRecording();
     // Stops the running recording for `reason`, saves it as a new voice
     // entry and hands that to the pipeline. A recording under 1.5 s is
     // discarded unless the application is quitting; a failed save is
@@ -488,9 +526,12 @@ public:
     // and the language setting. Runs in flight keep their runner, whose
     // events are still handled.
     void rebuildRunner();
-    // Hands the entry to `runner` (none: the shared one) on a worker and
-    // reads it back when the run ends, however it ended.
-    void process(const QString& id, std::shared_ptr<PipelineRunner> runner = nullptr);
+    // Hands the entry to the shared runner on a worker, transcribing in
+    // `languageHint` (none: the language setting's) when this starts its run,
+    // and reads it back when the run ends, however it ended. Every run of a
+    // library goes through the one runner, so an entry never runs twice at
+    // once and a wake's cancel reaches every run.
+    void process(const QString& id, const std::optional<QString>& languageHint = std::nullopt);
     // The main window exists, is shown, not minimised and exposed on screen.
     bool isMainWindowVisible() const;
     // Every stage reported per entry, in order; kept only under "--self-test-write".
@@ -498,6 +539,11 @@ public:
     // Where the AI services are reached with the user's own keys.
     const QUrl& speechEndpoint() const { return m_speechEndpoint; }
     const QUrl& chatEndpoint() const { return m_chatEndpoint; }
+
+    // Re-reads, off the GUI thread, which entries first arrived from the sync
+    // target, and publishes them in remoteFirstIDs; overlapping calls are
+    // coalesced. Never fails for the caller.
+    void refreshOriginInfo();
 
     // MARK: Entry list, navigation, statistics and small operations
     // (AppModelEntries, AppModelNavigation, AppModelStats,
@@ -563,6 +609,83 @@ public:
     // Delivers a key press and its release to the window's focus widget.
     static void sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window);
 
+    // MARK: Entry editing (AppModelEditing.cpp)
+    // Each operation acts on a loaded entry and does nothing for an id that
+    // is not loaded. A change that writes shows the saved mark for 2 s; a
+    // failed write changes nothing shown but the entry's notice.
+
+    // A title blank once trimmed of white space and line breaks is refused;
+    // another is stored trimmed when it differs.
+    void updateTitle(const QString& id, const QString& title);
+    // Stores the text unchanged as the tidied text, unless it is the stored
+    // tidied text or the text shown for the entry.
+    void updateBody(const QString& id, const QString& text);
+    // Appends the tag trimmed, without "#" at its ends and in lower case,
+    // unless that leaves nothing or the entry has it already.
+    void addTag(const QString& id, const QString& tag);
+    // Removes every copy of exactly this tag (case counts).
+    void removeTag(const QString& id, const QString& tag);
+    void removeLastTag(const QString& id);
+    // Sets or (with none) clears the language. On a finished entry not
+    // edited since its processing, the processing time moves along, so the
+    // change does not count as an edit by hand.
+    void setLanguage(const QString& id, const std::optional<QString>& code);
+    // The entry (none: the selected one) as Markdown on the clipboard, as
+    // plain text, with the copied mark for 2 s.
+    void copyMarkdown(const std::optional<QString>& id = std::nullopt);
+    // Shows the entry's folder (none: the selected entry's) in the file manager.
+    void showInFinder(const std::optional<QString>& id = std::nullopt);
+    // The entry's audio file, only while it exists on disk.
+    std::optional<QString> audioURL(const Entry& entry) const;
+    // Whether sync is on and has recorded the entry's current revision.
+    bool isSynced(const Entry& entry) const;
+    // A finished entry changed more than 2 s after its processing finished.
+    static bool isEditedAfterProcessing(const Entry& entry);
+
+private:
+    // Writes `mutate` through the store and puts the saved entry in the list;
+    // false when nothing was written.
+    bool edit(const QString& id, bool flash, const std::function<void(Entry&)>& mutate);
+    void flashSaved(const QString& id);
+    // Logs `logPrefix` with the error's description and sets the entry's
+    // notice to `sentence`, a space and the error's sentence for the user.
+    void reportEntryFailure(const QString& id, const QString& logPrefix, const QString& sentence,
+                            const std::exception_ptr& failure);
+
+public:
+    // MARK: Delete with timed undo (AppModelDelete.cpp)
+
+    // Asks for the confirmation of deleting the entry (none: the selected one).
+    void requestDelete(const std::optional<QString>& id = std::nullopt);
+    // Deletes the entry awaiting confirmation: it leaves the list at once,
+    // its files stay, and the delete can be undone for 10 s, after which it
+    // is made final. An earlier delete still undoable is made final first.
+    void confirmDelete();
+    // Brings the entry of the undoable delete back, selected.
+    void undoDelete();
+    // Makes the undoable delete final now: the entry's audio and photos are
+    // removed and the deletion may sync. Before the library changes and
+    // before the process ends.
+    void finalizePendingDelete();
+
+    // MARK: Re-runs with undo (AppModelReruns.cpp)
+
+    // A re-run the user asked for: refused for an entry being processed and,
+    // to transcribe, for a typed one; a finished entry edited by hand waits
+    // in pendingRerun for a confirmation, any other starts at once.
+    void requestRerun(const QString& id, RerunMode mode,
+                      const std::optional<QString>& languageHint = std::nullopt);
+    // Snapshots what the re-run overwrites, resets the entry's processing and
+    // hands it to the pipeline; the snapshot is offered as an undo for 30 s
+    // once the re-run has finished.
+    void rerun(const QString& id, RerunMode mode, const std::optional<QString>& languageHint = std::nullopt);
+    // Puts the offered snapshot back, unless its entry is being processed again.
+    void undoRerun();
+    // Asks to transcribe the entry again in the language it has.
+    void retranscribeInEntryLanguage(const QString& id);
+    // Being processed: recorded, transcribing or refining, and not held for the account.
+    static bool isBusy(const Entry& entry);
+
 signals:
     void storeChanged();
     void libraryURLChanged();
@@ -620,6 +743,7 @@ signals:
 
 private:
     friend struct AppModelProbe;
+    friend class AIRoutingObserver;
 
     // The one assignment rule of observed properties: the value is stored
     // either way; observers hear of it only when it differs.
@@ -652,7 +776,6 @@ private:
     void runAfter(ModelTask AppModel::*task, double seconds, std::function<void()> action);
 
     // Recording (AppModelRecording.cpp).
-    QCoro::Task<> startRecording();
     void reportStopFailure(const std::exception_ptr& failure);
     void showTransientHint(const QString& text);
     void warmNetwork();
@@ -696,13 +819,14 @@ private:
     void setRemoteFirstIDs(const QSet<QString>& value);
 
     // Operations of other parts of the model that the opening calls.
-    void finalizePendingDelete();
     void loadSyncState();
-    void refreshOriginInfo();
     void scheduleDraftSave();
     void writeDraft();
     QCoro::Task<> launchWork();
 
+    // AI routing (AppModelRouting.cpp).
+    ProviderAuth proxyAuth() const;
+    std::function<std::optional<double>(const QString& audioURL)> audioDurationLookup() const;
     // Entry list and sidebar publishing (AppModelEntries.cpp).
     struct RowChanges {
         // New, changed and removed rows together.
@@ -852,6 +976,10 @@ private:
     // announced, and how desktop programs are started.
     quint64 m_keyPresenceRequest = 0;
     std::optional<ColorScheme> m_announcedColorScheme;
+
+    // AI routing and the account's device id.
+    AIRoutingObserver* m_routingObserver = nullptr;
+    std::shared_ptr<DeviceIDStore> m_deviceIDKeychain;
     std::function<bool(const QString&, const QStringList&)> m_startDetached;
 
     // The pipeline's workers: where runs wait on the services, and the stop

@@ -338,7 +338,10 @@ QCoro::Task<> AppModel::readKeyPresenceInBackground(quint64 request)
 {
     const QPointer<AppModel> self(this);
     const std::shared_ptr<SecretStore> secrets = m_secrets;
-    const KeyPresence presence = co_await QtConcurrent::run([secrets] { return readKeyPresence(*secrets); });
+    // A named future: g++ 12 destroys the captures of a lambda made inside a
+    // co_await expression twice, which here freed the secret store.
+    QFuture<KeyPresence> lookup = QtConcurrent::run([secrets] { return readKeyPresence(*secrets); });
+    const KeyPresence presence = co_await lookup;
     if (!self || request != m_keyPresenceRequest) {
         co_return;
     }

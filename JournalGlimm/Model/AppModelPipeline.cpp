@@ -15,9 +15,6 @@
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Shell/Announcer.h"
-#include "JournalServices/Http/HTTPSupport.h"
-#include "JournalServices/Refiner/DeepSeekRefiner.h"
-#include "JournalServices/Speech/ElevenLabsTranscriber.h"
 #include "Platform/Notifications/DoneNotifier.h"
 
 #include <QCoreApplication>
@@ -53,9 +50,11 @@ std::shared_ptr<PipelineRunner> AppModel::makeRunner(const std::optional<QString
     if (!m_store) {
         return nullptr;
     }
-    const std::shared_ptr<HTTPSession>& session = ProviderSession::shared();
-    const auto transcriber = std::make_shared<ElevenLabsTranscriber>(m_secrets, session, m_speechEndpoint);
-    const auto refiner = std::make_shared<DeepSeekRefiner>(m_secrets, session, m_chatEndpoint);
+    // The routing chooses the clients (own keys, the product's proxy, or
+    // while signed out ones that keep entries waiting for the account); the
+    // transcriber first, which tells the routing which mode was built.
+    const std::shared_ptr<Transcriber> transcriber = makeTranscriber();
+    const std::shared_ptr<TextRefiner> refiner = makeRefiner();
     // The model's clock dates the runner's writes and times its retries, so
     // a test moves time instead of waiting it out.
     const std::shared_ptr<ModelClock> clock = m_clock;
@@ -67,8 +66,9 @@ std::shared_ptr<PipelineRunner> AppModel::makeRunner(const std::optional<QString
     return runner;
 }
 
-// Every runner's events, the shared one's and those of runners made for a
-// single job, reach handle() on this thread in the order they happened.
+// Every runner's events, the shared one's and those of the runners it
+// replaced while they still had runs in flight, reach handle() on this
+// thread in the order they happened.
 // The stream tells on the runner's worker that it has something; this
 // thread reads it, never waiting on it. The stream is kept until it has
 // finished and been read to its end, so the events a released runner sent
@@ -100,11 +100,9 @@ void AppModel::drainEvents(const std::shared_ptr<PipelineEventStream>& events)
 
 // MARK: - Processing one entry
 
-void AppModel::process(const QString& id, std::shared_ptr<PipelineRunner> runner)
+void AppModel::process(const QString& id, const std::optional<QString>& languageHint)
 {
-    if (!runner) {
-        runner = m_runner;
-    }
+    const std::shared_ptr<PipelineRunner> runner = m_runner;
     if (!runner) {
         return;
     }
@@ -112,9 +110,9 @@ void AppModel::process(const QString& id, std::shared_ptr<PipelineRunner> runner
         setProcessingStartedAt(id, m_clock->now());
     }
     const QPointer<AppModel> self(this);
-    m_pipelineJobs.start([self, runner, id, stop = m_pipelineStop.get_token()] {
+    m_pipelineJobs.start([self, runner, id, languageHint, stop = m_pipelineStop.get_token()] {
         try {
-            runner->process(id, stop);
+            runner->process(id, languageHint, stop);
         } catch (...) {
             // The runner has stored the failure in the entry; reading it
             // back shows it.

@@ -61,7 +61,7 @@ std::optional<int> JournalGlimmApp::start()
     m_settings = std::make_unique<AppSettings>(PreferencesStore::standard(), &Palette::setStyle);
     m_model = std::make_unique<AppModel>(*m_settings, LaunchOptions::parse(m_arguments));
     followLook(*m_look, *m_model, *m_settings);
-    m_window = std::make_unique<MainWindow>(*m_model);
+    m_window = std::make_unique<MainWindow>(*m_model, m_arguments);
     m_window->show();
     handleLinks(m_arguments);
     return std::nullopt;

@@ -44,7 +44,9 @@ struct EntryFilter {
     // Whether the filter keeps `entry`, whose mood filter key
     // (MoodText::filterKey) is `moodKey`; `remoteFirst` holds the ids of the
     // entries that first arrived from the sync target. An entry this
-    // computer wrote has no origin, so an origin filter never keeps it.
+    // computer wrote has no origin, so an origin filter never keeps it. A
+    // tag filter keeps an entry listing the tag in any canonically equivalent
+    // spelling (composed or decomposed accents).
     bool keeps(const Entry& entry, const std::optional<QString>& moodKey,
                const QSet<QString>& remoteFirst) const;
 

@@ -1,5 +1,6 @@
 #include "JournalServices/Http/HTTPSupport.h"
 
+#include "JournalCore/Support/ExceptionType.h"
 #include "JournalCore/Support/TextUnits.h"
 
 #include <algorithm>
@@ -7,15 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <mutex>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <system_error>
 #include <thread>
-#include <typeinfo>
 
 namespace jg {
 
@@ -82,19 +80,6 @@ JournalError fromURLErrorCode(int code)
         return JournalError::cancelled();
     }
     return JournalError::network(describe(code));
-}
-
-QString currentExceptionTypeName()
-{
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (!type) {
-        return QStringLiteral("unknown error");
-    }
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-    QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type->name());
-    std::free(demangled);
-    return name;
 }
 
 std::optional<QString> optionalString(const QJsonObject& object, const QString& key, bool& valid)
@@ -364,9 +349,9 @@ JournalError HTTP::mapTransportError(std::exception_ptr error)
         if (const auto code = urlErrorCode(systemError.code())) {
             return fromURLErrorCode(*code);
         }
-        return JournalError::network(currentExceptionTypeName());
+        return JournalError::network(ExceptionType::currentName());
     } catch (...) {
-        return JournalError::network(currentExceptionTypeName());
+        return JournalError::network(ExceptionType::currentName());
     }
 }
 

@@ -217,6 +217,14 @@
         <translation>Can't reach api.journalglimm.app. Check your connection.</translation>
     </message>
     <message>
+        <source>Enter your email address.</source>
+        <translation>Enter your email address.</translation>
+    </message>
+    <message>
+        <source>Enter the six digits from the email.</source>
+        <translation>Enter the six digits from the email.</translation>
+    </message>
+    <message>
         <source>just now</source>
         <translation>just now</translation>
     </message>
@@ -379,6 +387,244 @@
         <source>%d entries this week</source>
         <translation>%d entries this week</translation>
     </message>
+    <!-- Sidebar -->
+    <message>
+        <source>from web</source>
+        <translation>from web</translation>
+    </message>
+    <message>
+        <source>from Telegram</source>
+        <translation>from Telegram</translation>
+    </message>
+    <message>
+        <source>from the command line</source>
+        <translation>from the command line</translation>
+    </message>
+    <message>
+        <source>from an agent</source>
+        <translation>from an agent</translation>
+    </message>
+    <message>
+        <source>from another app</source>
+        <translation>from another app</translation>
+    </message>
+    <message>
+        <source>from another Mac</source>
+        <translation>from another computer</translation>
+    </message>
+    <message>
+        <source>synced</source>
+        <translation>synced</translation>
+    </message>
+    <message>
+        <source>Search entries</source>
+        <translation>Search entries</translation>
+    </message>
+    <message>
+        <source>No matching entries</source>
+        <translation>No matching entries</translation>
+    </message>
+    <message>
+        <source>Your pages will live here.</source>
+        <translation>Your pages will live here.</translation>
+    </message>
+    <message>
+        <source>Recording… your entry will appear here.</source>
+        <translation>Recording… your entry will appear here.</translation>
+    </message>
+    <message>
+        <source>Expanded</source>
+        <translation>Expanded</translation>
+    </message>
+    <message>
+        <source>Collapsed</source>
+        <translation>Collapsed</translation>
+    </message>
+    <message>
+        <source>Written</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>Copy Text</source>
+        <translation>Copy Text</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Show in Files</translation>
+    </message>
+    <message>
+        <source>Re-run AI</source>
+        <translation>Re-run AI</translation>
+    </message>
+    <message>
+        <source>Re-transcribe</source>
+        <translation>Re-transcribe</translation>
+    </message>
+    <message>
+        <source>Re-tidy</source>
+        <translation>Re-tidy</translation>
+    </message>
+    <message>
+        <source>Delete…</source>
+        <translation>Delete…</translation>
+    </message>
+    <message>
+        <source>This month</source>
+        <translation>This month</translation>
+    </message>
+    <message>
+        <source>1 entry</source>
+        <translation>1 entry</translation>
+    </message>
+    <message>
+        <source>%d entries</source>
+        <translation>%d entries</translation>
+    </message>
+    <message>
+        <source>%d days</source>
+        <translation>%d days</translation>
+    </message>
+    <message>
+        <source>%d-day streak</source>
+        <translation>%d-day streak</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Made</source>
+        <translation>Made</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Tags</translation>
+    </message>
+    <message>
+        <source>Moods</source>
+        <translation>Moods</translation>
+    </message>
+    <message>
+        <source>Voice</source>
+        <translation>Voice</translation>
+    </message>
+    <message>
+        <source>Typed</source>
+        <translation>Typed</translation>
+    </message>
+    <message>
+        <source>Manage Tags…</source>
+        <translation>Manage Tags…</translation>
+    </message>
+    <message>
+        <source>Clear filter</source>
+        <translation>Clear filter</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Filter entries by kind, origin, tag or mood</source>
+        <translation>Filter entries by kind, origin, tag or mood</translation>
+    </message>
+    <message>
+        <source>Show all entries</source>
+        <translation>Show all entries</translation>
+    </message>
+    <message>
+        <source>Remove filter</source>
+        <translation>Remove filter</translation>
+    </message>
+    <!-- Record area, recording panel and hints -->
+    <message>
+        <source>Hi! Press the button and tell me about your day.</source>
+        <translation>Hi! Press the button and tell me about your day.</translation>
+    </message>
+    <message>
+        <source>Choose your companion</source>
+        <translation>Choose your companion</translation>
+    </message>
+    <message>
+        <source>Start recording</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>Stop recording</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>Stop &amp; Save</source>
+        <translation>Stop &amp; Save</translation>
+    </message>
+    <message>
+        <source>Save what was recorded as an entry</source>
+        <translation>Save what was recorded as an entry</translation>
+    </message>
+    <message>
+        <source>Throw this recording away without saving</source>
+        <translation>Throw this recording away without saving</translation>
+    </message>
+    <message>
+        <source>Long recording — writing it may take a few minutes</source>
+        <translation>Long recording — writing it may take a few minutes</translation>
+    </message>
+    <message>
+        <source>I can't hear you yet — check the microphone</source>
+        <translation>I can't hear you yet — check the microphone</translation>
+    </message>
+    <message>
+        <source>Sound Settings…</source>
+        <translation>Sound Settings…</translation>
+    </message>
+    <message>
+        <source>Click or press Space to start. Click again to finish.</source>
+        <translation>Click or press Space to start. Click again to finish.</translation>
+    </message>
+    <message>
+        <source>Listening… click or press Space to finish.</source>
+        <translation>Listening… click or press Space to finish.</translation>
+    </message>
+    <message>
+        <source>Paused. Resume, or click the big button to finish.</source>
+        <translation>Paused. Resume, or click the big button to finish.</translation>
+    </message>
+    <message>
+        <source>Saving…</source>
+        <translation>Saving…</translation>
+    </message>
+    <message>
+        <source>Paused while your Mac slept</source>
+        <translation>Paused while your computer slept</translation>
+    </message>
+    <message>
+        <source>Paused: the microphone went away</source>
+        <translation>Paused: the microphone went away</translation>
+    </message>
+    <message>
+        <source>Resume, or Stop &amp; Save. It saves itself in %d min.</source>
+        <translation>Resume, or Stop &amp; Save. It saves itself in %d min.</translation>
+    </message>
+    <message>
+        <source>Resume, or Stop &amp; Save.</source>
+        <translation>Resume, or Stop &amp; Save.</translation>
+    </message>
+    <message>
+        <source>Connect a microphone and press Resume, or Stop &amp; Save.</source>
+        <translation>Connect a microphone and press Resume, or Stop &amp; Save.</translation>
+    </message>
     <!-- Recording -->
     <message>
         <source>The journal folder is not available.</source>
@@ -419,6 +665,88 @@
     <message>
         <source>Your entry is ready</source>
         <translation>Your entry is ready</translation>
+    </message>
+    <!-- Entry editing and delete -->
+    <message>
+        <source>The entry could not be saved.</source>
+        <translation>The entry could not be saved.</translation>
+    </message>
+    <message>
+        <source>The entry could not be deleted.</source>
+        <translation>The entry could not be deleted.</translation>
+    </message>
+    <message>
+        <source>The entry could not be restored.</source>
+        <translation>The entry could not be restored.</translation>
+    </message>
+    <!-- Toolbar, recording bar and undo chip -->
+    <message>
+        <source>New Journal</source>
+        <translation>New Journal</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>Write an entry</source>
+        <translation>Write an entry</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Appearance</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <source>Back to Home</source>
+        <translation>Back to Home</translation>
+    </message>
+    <message>
+        <source>Shown</source>
+        <translation>Shown</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Sync now</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>Back to recording</source>
+        <translation>Back to recording</translation>
+    </message>
+    <message>
+        <source>Back to the recording</source>
+        <translation>Back to the recording</translation>
+    </message>
+    <message>
+        <source>Entry deleted</source>
+        <translation>Entry deleted</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>%llds</source>
+        <translation>%llds</translation>
     </message>
 </context>
 </TS>

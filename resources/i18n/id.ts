@@ -217,6 +217,14 @@
         <translation>Tidak dapat menghubungi api.journalglimm.app. Periksa koneksi Anda.</translation>
     </message>
     <message>
+        <source>Enter your email address.</source>
+        <translation>Masukkan alamat email Anda.</translation>
+    </message>
+    <message>
+        <source>Enter the six digits from the email.</source>
+        <translation>Masukkan enam digit dari email.</translation>
+    </message>
+    <message>
         <source>just now</source>
         <translation>baru saja</translation>
     </message>
@@ -379,6 +387,244 @@
         <source>%d entries this week</source>
         <translation>%d entri minggu ini</translation>
     </message>
+    <!-- Sidebar -->
+    <message>
+        <source>from web</source>
+        <translation>dari web</translation>
+    </message>
+    <message>
+        <source>from Telegram</source>
+        <translation>dari Telegram</translation>
+    </message>
+    <message>
+        <source>from the command line</source>
+        <translation>dari baris perintah</translation>
+    </message>
+    <message>
+        <source>from an agent</source>
+        <translation>dari agen</translation>
+    </message>
+    <message>
+        <source>from another app</source>
+        <translation>dari aplikasi lain</translation>
+    </message>
+    <message>
+        <source>from another Mac</source>
+        <translation>dari komputer lain</translation>
+    </message>
+    <message>
+        <source>synced</source>
+        <translation>disinkronkan</translation>
+    </message>
+    <message>
+        <source>Search entries</source>
+        <translation>Cari entri</translation>
+    </message>
+    <message>
+        <source>No matching entries</source>
+        <translation>Tidak ada entri yang cocok</translation>
+    </message>
+    <message>
+        <source>Your pages will live here.</source>
+        <translation>Halaman-halamanmu akan tinggal di sini.</translation>
+    </message>
+    <message>
+        <source>Recording… your entry will appear here.</source>
+        <translation>Merekam… entrimu akan muncul di sini.</translation>
+    </message>
+    <message>
+        <source>Expanded</source>
+        <translation>Terbuka</translation>
+    </message>
+    <message>
+        <source>Collapsed</source>
+        <translation>Tertutup</translation>
+    </message>
+    <message>
+        <source>Written</source>
+        <translation>Ditulis</translation>
+    </message>
+    <message>
+        <source>Copy Text</source>
+        <translation>Salin Teks</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>Tampilkan di Berkas</translation>
+    </message>
+    <message>
+        <source>Re-run AI</source>
+        <translation>Jalankan AI Lagi</translation>
+    </message>
+    <message>
+        <source>Re-transcribe</source>
+        <translation>Transkripsi Ulang</translation>
+    </message>
+    <message>
+        <source>Re-tidy</source>
+        <translation>Rapikan Ulang</translation>
+    </message>
+    <message>
+        <source>Delete…</source>
+        <translation>Hapus…</translation>
+    </message>
+    <message>
+        <source>This month</source>
+        <translation>Bulan ini</translation>
+    </message>
+    <message>
+        <source>1 entry</source>
+        <translation>1 entri</translation>
+    </message>
+    <message>
+        <source>%d entries</source>
+        <translation>%d entri</translation>
+    </message>
+    <message>
+        <source>%d days</source>
+        <translation>%d hari</translation>
+    </message>
+    <message>
+        <source>%d-day streak</source>
+        <translation>%d hari beruntun</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Jenis</translation>
+    </message>
+    <message>
+        <source>Made</source>
+        <translation>Dibuat</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Moods</source>
+        <translation>Suasana hati</translation>
+    </message>
+    <message>
+        <source>Voice</source>
+        <translation>Suara</translation>
+    </message>
+    <message>
+        <source>Typed</source>
+        <translation>Diketik</translation>
+    </message>
+    <message>
+        <source>Manage Tags…</source>
+        <translation>Kelola Tag…</translation>
+    </message>
+    <message>
+        <source>Clear filter</source>
+        <translation>Hapus filter</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Filter entries by kind, origin, tag or mood</source>
+        <translation>Saring entri menurut jenis, asal, tag, atau suasana hati</translation>
+    </message>
+    <message>
+        <source>Show all entries</source>
+        <translation>Tampilkan semua entri</translation>
+    </message>
+    <message>
+        <source>Remove filter</source>
+        <translation>Hapus filter</translation>
+    </message>
+    <!-- Record area, recording panel and hints -->
+    <message>
+        <source>Hi! Press the button and tell me about your day.</source>
+        <translation>Hai! Tekan tombolnya dan ceritakan hari Anda.</translation>
+    </message>
+    <message>
+        <source>Choose your companion</source>
+        <translation>Pilih teman Anda</translation>
+    </message>
+    <message>
+        <source>Start recording</source>
+        <translation>Mulai merekam</translation>
+    </message>
+    <message>
+        <source>Stop recording</source>
+        <translation>Hentikan perekaman</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Dijeda</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Jeda</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Lanjutkan</translation>
+    </message>
+    <message>
+        <source>Stop &amp; Save</source>
+        <translation>Hentikan &amp; Simpan</translation>
+    </message>
+    <message>
+        <source>Save what was recorded as an entry</source>
+        <translation>Simpan yang sudah terekam sebagai entri</translation>
+    </message>
+    <message>
+        <source>Throw this recording away without saving</source>
+        <translation>Buang rekaman ini tanpa menyimpan</translation>
+    </message>
+    <message>
+        <source>Long recording — writing it may take a few minutes</source>
+        <translation>Rekaman panjang — penulisannya mungkin perlu beberapa menit</translation>
+    </message>
+    <message>
+        <source>I can't hear you yet — check the microphone</source>
+        <translation>Saya belum mendengar Anda — periksa mikrofon</translation>
+    </message>
+    <message>
+        <source>Sound Settings…</source>
+        <translation>Pengaturan Suara…</translation>
+    </message>
+    <message>
+        <source>Click or press Space to start. Click again to finish.</source>
+        <translation>Klik atau tekan Spasi untuk mulai. Klik lagi untuk selesai.</translation>
+    </message>
+    <message>
+        <source>Listening… click or press Space to finish.</source>
+        <translation>Mendengarkan… klik atau tekan Spasi untuk selesai.</translation>
+    </message>
+    <message>
+        <source>Paused. Resume, or click the big button to finish.</source>
+        <translation>Dijeda. Lanjutkan, atau klik tombol besar untuk selesai.</translation>
+    </message>
+    <message>
+        <source>Saving…</source>
+        <translation>Menyimpan…</translation>
+    </message>
+    <message>
+        <source>Paused while your Mac slept</source>
+        <translation>Dijeda saat komputer Anda tidur</translation>
+    </message>
+    <message>
+        <source>Paused: the microphone went away</source>
+        <translation>Dijeda: mikrofon terputus</translation>
+    </message>
+    <message>
+        <source>Resume, or Stop &amp; Save. It saves itself in %d min.</source>
+        <translation>Lanjutkan, atau Hentikan &amp; Simpan. Tersimpan sendiri dalam %d mnt.</translation>
+    </message>
+    <message>
+        <source>Resume, or Stop &amp; Save.</source>
+        <translation>Lanjutkan, atau Hentikan &amp; Simpan.</translation>
+    </message>
+    <message>
+        <source>Connect a microphone and press Resume, or Stop &amp; Save.</source>
+        <translation>Sambungkan mikrofon lalu tekan Lanjutkan, atau Hentikan &amp; Simpan.</translation>
+    </message>
     <!-- Recording -->
     <message>
         <source>The journal folder is not available.</source>
@@ -419,6 +665,88 @@
     <message>
         <source>Your entry is ready</source>
         <translation>Entri Anda sudah siap</translation>
+    </message>
+    <!-- Entry editing and delete -->
+    <message>
+        <source>The entry could not be saved.</source>
+        <translation>Entri tidak dapat disimpan.</translation>
+    </message>
+    <message>
+        <source>The entry could not be deleted.</source>
+        <translation>Entri tidak dapat dihapus.</translation>
+    </message>
+    <message>
+        <source>The entry could not be restored.</source>
+        <translation>Entri tidak dapat dipulihkan.</translation>
+    </message>
+    <!-- Toolbar, recording bar and undo chip -->
+    <message>
+        <source>New Journal</source>
+        <translation>Jurnal Baru</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>Tulis</translation>
+    </message>
+    <message>
+        <source>Write an entry</source>
+        <translation>Tulis entri</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Tampilan</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>Sistem</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Terang</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Gelap</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Kalender</translation>
+    </message>
+    <message>
+        <source>Back to Home</source>
+        <translation>Kembali ke Beranda</translation>
+    </message>
+    <message>
+        <source>Shown</source>
+        <translation>Ditampilkan</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>Sinkronkan sekarang</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Merekam</translation>
+    </message>
+    <message>
+        <source>Back to recording</source>
+        <translation>Kembali ke rekaman</translation>
+    </message>
+    <message>
+        <source>Back to the recording</source>
+        <translation>Kembali ke rekaman yang berjalan</translation>
+    </message>
+    <message>
+        <source>Entry deleted</source>
+        <translation>Entri dihapus</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Urungkan</translation>
+    </message>
+    <message>
+        <source>%llds</source>
+        <translation>%lld dtk</translation>
     </message>
 </context>
 </TS>

@@ -24,6 +24,10 @@ struct AppModelProbe {
     }
 
     static void setRemoteFirstIDs(AppModel& model, const QSet<QString>& ids) { model.setRemoteFirstIDs(ids); }
+    static void setKeyPresence(AppModel& model, bool elevenLabs, bool deepSeek)
+    {
+        model.setKeyPresence(elevenLabs, deepSeek);
+    }
 
     static qint64 localChanges(const AppModel& model) { return model.m_localChanges; }
     static const QStringList& sidebarOrderedIDs(const AppModel& model) { return model.m_sidebarOrderedIDs; }
@@ -41,6 +45,16 @@ struct AppModelProbe {
     // the answers are then waiting in the event loop.
     static void waitForSearches(AppModel& model) { model.m_searchService->indexedGeneration(); }
 
+    // As while a sync runs, and in the moments after one succeeded.
+    static void setSyncing(AppModel& model, bool syncing)
+    {
+        model.assign(model.m_isSyncing, syncing, &AppModel::isSyncingChanged);
+    }
+    static void setSyncJustSucceeded(AppModel& model, bool succeeded)
+    {
+        model.assign(model.m_syncJustSucceeded, succeeded, &AppModel::syncJustSucceededChanged);
+    }
+
     // The model without an open library, and without an error saying why.
     static void closeLibrary(AppModel& model) { model.setStore(nullptr); }
     // As when a runner reports `event`.
@@ -54,6 +68,14 @@ struct AppModelProbe {
     {
         return model.m_pendingUndos.contains(id);
     }
+    // Puts `store` in place of the model's own, as when the library's disk
+    // starts to refuse writes; the list stays as loaded.
+    static void useStore(AppModel& model, std::shared_ptr<EntryStore> store)
+    {
+        model.setStore(std::move(store));
+    }
+    // As when the sync state was read from the library.
+    static void setSyncState(AppModel& model, const SyncState& state) { model.m_syncState = state; }
 };
 
 } // namespace jg

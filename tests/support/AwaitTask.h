@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
+#include <stdexcept>
 
 namespace jg {
 
@@ -47,6 +48,20 @@ template <typename T> T result(QCoro::Task<T>&& task, int timeoutMilliseconds = 
         std::rethrow_exception(error);
     }
     return std::move(*value);
+}
+
+namespace detail {
+inline QCoro::Task<bool> finished(QCoro::Task<> task)
+{
+    co_await task;
+    co_return true;
+}
+} // namespace detail
+
+// A task without a result: waits for its end the same way.
+template <> inline void result(QCoro::Task<>&& task, int timeoutMilliseconds)
+{
+    result(detail::finished(std::move(task)), timeoutMilliseconds);
 }
 
 } // namespace AwaitTask

@@ -39,6 +39,15 @@ FakeChatService::Call readCall(const LoopbackServer::Request& request)
     return call;
 }
 
+LoopbackServer::Reply defaultAnswer(const FakeChatService::Call& call)
+{
+    if (call.kind == FakeChatService::CallKind::label) {
+        return FakeChatService::answerWith(FakeChatService::label());
+    }
+    return FakeChatService::answerWith(
+        QJsonObject{{QStringLiteral("tidy"), FakeChatService::tidied(call.part)}});
+}
+
 } // namespace
 
 FakeChatService::FakeChatService()
@@ -156,6 +165,11 @@ QString FakeChatService::tidied(int part)
     return QStringLiteral("Tidied part %1.").arg(part);
 }
 
+LoopbackServer::Reply FakeChatService::defaultReply(const LoopbackServer::Request& request)
+{
+    return defaultAnswer(readCall(request));
+}
+
 LoopbackServer::Reply FakeChatService::handle(const LoopbackServer::Request& request)
 {
     const Call call = readCall(request);
@@ -171,14 +185,7 @@ LoopbackServer::Reply FakeChatService::handle(const LoopbackServer::Request& req
         }
         answer = m_answer;
     }
-    LoopbackServer::Reply reply;
-    if (answer) {
-        reply = answer(call);
-    } else if (call.kind == CallKind::label) {
-        reply = answerWith(label());
-    } else {
-        reply = answerWith(QJsonObject{{QStringLiteral("tidy"), tidied(call.part)}});
-    }
+    const LoopbackServer::Reply reply = answer ? answer(call) : defaultAnswer(call);
     {
         const std::lock_guard guard(m_lock);
         --m_callsUnderWay;

@@ -72,6 +72,8 @@ public:
     // The default answers.
     static QJsonObject label();
     static QString tidied(int part);
+    // What the service answers `request` with when no answer is set.
+    static LoopbackServer::Reply defaultReply(const LoopbackServer::Request& request);
 
 private:
     LoopbackServer::Reply handle(const LoopbackServer::Request& request);

@@ -38,6 +38,7 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.environment = environment;
     services.executableFolder = executableFolder;
     services.keychain = keychain;
+    services.deviceIDKeychain = deviceIDKeychain;
     services.startDetached = startDetached;
     services.recorder = recorder;
     services.speechEndpoint = speechEndpoint;

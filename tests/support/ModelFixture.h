@@ -5,6 +5,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalServices/Account/DeviceIDStore.h"
 
 #include <functional>
 #include <memory>
@@ -19,8 +20,8 @@ namespace jg::test {
 // Builds AppModels that touch nothing of the machine: their own preferences
 // (also the process's standard ones), a library folder of their own stored
 // as the chosen library, the data folder moved into the fixture, a fake
-// clock, an in-memory keychain, an empty environment, no ".env" and AI
-// services on loopback.
+// clock, an in-memory keychain (secrets and device id), an empty environment,
+// no ".env" and AI services on loopback.
 class ModelFixture {
     // First, so it outlives everything kept in it.
     QTemporaryDir m_root;
@@ -45,6 +46,8 @@ public:
     std::unique_ptr<AppSettings> settings;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<InMemorySecretStore> keychain = std::make_shared<InMemorySecretStore>();
+    // The device id's keychain place.
+    std::shared_ptr<InMemoryDeviceIDStore> deviceIDKeychain = std::make_shared<InMemoryDeviceIDStore>();
     QHash<QString, QString> environment;
     // Where the model looks for the development ".env" (nothing there yet).
     QString executableFolder;

@@ -175,4 +175,50 @@ TEST(InsightsTest, SeriesDaysAcrossADaylightSavingChangeFindTheirDayRecords)
     EXPECT_EQ(series[1].mood, QStringLiteral("happy"));
 }
 
+TEST(InsightsTest, TheCurrentStreakRunsBackFromTodayOrYesterdayAndTheBestIsTheLongestRun)
+{
+    // Noon in Jakarta on Friday 14 March 2025; each entry is written at 10:00
+    // there on the day `daysAgo` before it (negative: after it).
+    const QDateTime today = utc("2025-03-14T05:00:00Z");
+    const auto days = [](const QList<int>& daysAgo, const QList<int>& deletedDaysAgo = {}) {
+        QList<Entry> entries;
+        int serial = 0;
+        for (const int ago : daysAgo + deletedDaysAgo) {
+            Entry made = entry("", "2025-03-14T03:00:00Z");
+            made.id = QStringLiteral("e%1").arg(++serial);
+            made.createdAt = made.createdAt.addDays(-ago);
+            made.deleted = deletedDaysAgo.contains(ago) && !daysAgo.contains(ago);
+            entries.append(made);
+        }
+        return entries;
+    };
+    const struct {
+        const char* name;
+        QList<Entry> entries;
+        Insights::Streak expected;
+    } cases[] = {
+        {"no entries", {}, {0, 0}},
+        {"today and yesterday, two entries today", days({0, 0, 1}), {2, 2}},
+        {"today has none yet: the run ending yesterday holds", days({1, 2}), {2, 2}},
+        {"a gap before today", days({0, 2, 3, 4}), {1, 3}},
+        {"neither today nor yesterday", days({2, 3}), {0, 2}},
+        {"deleted entries count nowhere", days({0}, {1, 2}), {1, 1}},
+        {"days after today count only in the best run", days({-1, -2, -3, 0}), {1, 4}},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(Insights::streak(testCase.entries, today, jakarta), testCase.expected) << testCase.name;
+    }
+}
+
+TEST(InsightsTest, AStreakCountsCalendarDaysAcrossADaylightSavingChange)
+{
+    // 31 March 2024 had 23 hours in Berlin; late on 1 April the run is three days.
+    const QList<Entry> entries{
+        entry("2024-03-30_230000_aaaaa", "2024-03-30T22:30:00Z"), // 23:30 on the 30th
+        entry("2024-03-31_000000_bbbbb", "2024-03-30T23:30:00Z"), // 00:30 on the 31st
+        entry("2024-04-01_120000_ccccc", "2024-04-01T12:00:00Z"),
+    };
+    EXPECT_EQ(Insights::streak(entries, utc("2024-04-01T21:00:00Z"), berlin), (Insights::Streak{3, 3}));
+}
+
 } // namespace jg

@@ -522,6 +522,31 @@ TEST(PipelineRunnerTest, SecondProcessForARunningEntryJoinsTheRun)
     EXPECT_EQ(drainEvents(*runner->events()), expected);
 }
 
+TEST(PipelineRunnerTest, AHintGivenWithARunHoldsForThatRunAloneAndAJoinerCannotChangeIt)
+{
+    PipelineHarness harness;
+    const Entry first = harness.library.addVoiceEntry(may2(9));
+    const Entry second = harness.library.addVoiceEntry(may2(10));
+    harness.transcriber->gate = std::make_shared<Gate>();
+    const auto runner = harness.makeRunner(harness.refiner, QStringLiteral("en"));
+
+    auto starter = std::async(std::launch::async, [&] { runner->process(first.id, QStringLiteral("id")); });
+    ASSERT_TRUE(harness.transcriber->gate->waitForArrivals(1));
+    std::atomic<bool> calling = false;
+    auto joiner = std::async(std::launch::async, [&] {
+        calling = true;
+        runner->process(first.id, QStringLiteral("fr"));
+    });
+    waitUntilCalling(calling);
+    harness.transcriber->gate->open();
+    EXPECT_NO_THROW(starter.get());
+    EXPECT_NO_THROW(joiner.get());
+    runner->process(second.id);
+
+    EXPECT_EQ(harness.transcriber->hints(),
+              (QList<std::optional<QString>>{QStringLiteral("id"), QStringLiteral("en")}));
+}
+
 TEST(PipelineRunnerTest, JoinerThatStopsWaitingLeavesTheRunGoing)
 {
     PipelineHarness harness;

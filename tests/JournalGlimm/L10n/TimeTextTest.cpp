@@ -59,6 +59,31 @@ TEST_F(TimeTextTest, TalkTimeIsWholeMinutesThenHoursAndMinutes)
     }
 }
 
+TEST_F(TimeTextTest, ASpokenDurationWritesUnitsOutAndDropsOnlyLeadingZeros)
+{
+    const struct {
+        double seconds;
+        const char* locale;
+        const char* expected;
+    } cases[] = {
+        {125, "en_US", "2 minutes, 5 seconds"},
+        {5, "en_US", "5 seconds"},
+        {0, "en_US", "0 seconds"},
+        {60, "en_US", "1 minute, 0 seconds"},
+        {3599.9, "en_US", "59 minutes, 59 seconds"},
+        {3603, "en_US", "1 hour, 0 minutes, 3 seconds"},
+        {7322, "en_US", "2 hours, 2 minutes, 2 seconds"},
+        {-30, "en_US", "0 seconds"},
+        {std::nan(""), "en_US", "0 seconds"},
+        {125, "id_ID", "2 menit, 5 detik"},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(TimeText::spokenDuration(testCase.seconds, testCase.locale), testCase.expected)
+            << testCase.seconds << " " << testCase.locale;
+    }
+    EXPECT_EQ(TimeText::spokenDuration(125), TimeText::spokenDuration(125, L10n::localeId()));
+}
+
 TEST_F(TimeTextTest, AFullDateIsTheLocalesDayThenADotThenTheTime)
 {
     const QDateTime date(QDate(2024, 3, 4), QTime(15, 5), QTimeZone::utc()); // a Monday

@@ -228,6 +228,7 @@ TEST_F(AppModelPipelineTest, AnEntryHandedToTheRunnerIsReadBackDoneAndTheUserNot
     m_fixture.chatEndpoint = chat.endpoint();
     m_fixture.keychain->setSecret(QStringLiteral("xi-test"), SecretKey::elevenLabsAPIKey);
     m_fixture.keychain->setSecret(QStringLiteral("sk-test"), SecretKey::deepSeekAPIKey);
+    m_fixture.settings->setUseOwnKeys(true);
     FakePanels panels;
     m_fixture.settings->setLanguage(LanguagePreference::indonesian);
     AppModel& model = makeModel();

@@ -61,6 +61,7 @@ protected:
         m_fixture.chatEndpoint = m_chat.endpoint();
         m_fixture.keychain->setSecret(QStringLiteral("xi-test"), SecretKey::elevenLabsAPIKey);
         m_fixture.keychain->setSecret(QStringLiteral("sk-test"), SecretKey::deepSeekAPIKey);
+        m_fixture.settings->setUseOwnKeys(true);
     }
 
     AppModel& makeModel(const QStringList& arguments = {})

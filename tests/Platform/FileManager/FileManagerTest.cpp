@@ -1,6 +1,8 @@
 #include "Platform/FileManager/FileManager.h"
 
+#include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "support/EntryStoreFixtures.h"
 #include "support/FakeBusService.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
@@ -109,6 +111,27 @@ TEST_F(FileManagerTest, RevealingTheLibraryShowsItsFolder)
     ASSERT_TRUE(processEventsUntil([&] { return !m_fake.shown.isEmpty(); }));
     EXPECT_EQ(m_fake.shown,
               QStringList{QUrl::fromLocalFile(*model->libraryURL()).toString(QUrl::FullyEncoded)});
+}
+
+TEST_F(FileManagerTest, ShowingAnEntryShowsItsFolderAndAnUnknownOneNothing)
+{
+    serveFileManager();
+    test::ModelFixture fixture;
+    const auto model = fixture.make();
+    ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
+    const Entry entry = model->store()->create(EntryStoreFixtures::sampleEntry(
+        QStringLiteral("2025-03-14_080000_abcde"), EntryStoreFixtures::march14(8)));
+    model->reloadEntries();
+
+    model->showInFinder(QStringLiteral("2025-03-14_090000_abcde"));
+    model->showInFinder();
+    model->setSelectedID(entry.id);
+    model->showInFinder();
+    ASSERT_TRUE(processEventsUntil([&] { return !m_fake.shown.isEmpty(); }));
+    EXPECT_EQ(
+        m_fake.shown,
+        QStringList{
+            QUrl::fromLocalFile(model->store()->entryFolderURL(entry.id)).toString(QUrl::FullyEncoded)});
 }
 
 } // namespace jg

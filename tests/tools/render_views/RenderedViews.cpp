@@ -18,6 +18,19 @@ std::unique_ptr<QWidget> makeMascotSample(const RenderContext& context);        
 QList<RenderVariant> mascotVariants(const RenderOptions& given);                   // MascotSamples.cpp
 std::unique_ptr<QWidget> makeCompanionPickerSample(const RenderContext& context);  // MascotSamples.cpp
 std::unique_ptr<QWidget> makeSpeechBubbleSample(const RenderContext& context);     // MascotSamples.cpp
+std::unique_ptr<QWidget> makeSidebarSample(const RenderContext& context);          // SidebarSamples.cpp
+std::unique_ptr<QWidget> makeSidebarSearchSample(const RenderContext& context);    // SidebarSamples.cpp
+std::unique_ptr<QWidget> makeSidebarEmptySample(const RenderContext& context);     // SidebarSamples.cpp
+std::unique_ptr<QWidget> makeRecordAreaSample(const RenderContext& context);       // HomeSamples.cpp
+QList<RenderVariant> recordAreaVariants(const RenderOptions& given);               // HomeSamples.cpp
+std::unique_ptr<QWidget> makeRecordingPanelSample(const RenderContext& context);   // HomeSamples.cpp
+QList<RenderVariant> recordingPanelVariants(const RenderOptions& given);           // HomeSamples.cpp
+std::unique_ptr<QWidget> makeHomeHintSample(const RenderContext& context);         // HomeSamples.cpp
+QList<RenderVariant> homeHintVariants(const RenderOptions& given);                 // HomeSamples.cpp
+std::unique_ptr<QWidget> makeToolbarCapsulesSample(const RenderContext& context);  // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeToolbarButtonsSample(const RenderContext& context);   // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context);     // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeDeletedUndoChipSample(const RenderContext& context);  // MainWindowSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -33,6 +46,16 @@ const std::vector<RenderedView>& renderedViews()
         {"mascot", test::MascotScene::size(), makeMascotSample, mascotVariants},
         {"companion-picker", QSize(242, 130), makeCompanionPickerSample},
         {"speech-bubble", QSize(224, 230), makeSpeechBubbleSample},
+        {"sidebar", QSize(300, 680), makeSidebarSample},
+        {"sidebar-search", QSize(300, 680), makeSidebarSearchSample},
+        {"sidebar-empty", QSize(300, 480), makeSidebarEmptySample},
+        {"record-area", QSize(640, 360), makeRecordAreaSample, recordAreaVariants},
+        {"recording-panel", QSize(520, 230), makeRecordingPanelSample, recordingPanelVariants},
+        {"home-hint", QSize(500, 50), makeHomeHintSample, homeHintVariants},
+        {"toolbar-capsules", QSize(460, 190), makeToolbarCapsulesSample},
+        {"toolbar-buttons", QSize(300, 90), makeToolbarButtonsSample},
+        {"recording-bar", QSize(720, 90), makeRecordingBarSample},
+        {"deleted-undo-chip", QSize(360, 120), makeDeletedUndoChipSample},
     };
     return views;
 }

@@ -10,7 +10,8 @@
 // light and dark; a view that draws states writes its own set (the mascot:
 // each state, companion, decoration and appearance, narrowed by the options
 // given). The output is the same bytes on every run: offscreen platform,
-// DejaVu fonts, UTC, a fixed clock and no desktop settings.
+// DejaVu fonts, English, UTC, a fixed clock and no desktop settings.
+#include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
@@ -95,6 +96,9 @@ int main(int argc, char** argv)
     qputenv("TZ", "UTC");
     tzset();
     QApplication app(argc, argv);
+    // Texts in English whatever the desktop's languages, read from no
+    // preferences.
+    L10n::setLaunchLanguage(AppLanguage::en);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders a view in every style and appearance."));
@@ -178,6 +182,10 @@ int main(int argc, char** argv)
     const QDateTime now(QDate(2024, 5, 14), QTime(9, 41), QTimeZone::utc());
 
     for (const render::RenderVariant& variant : std::as_const(variants)) {
+        // A view that draws motion as a still of its moving frame asks for
+        // it with the "motion" option "full".
+        look.setReduceMotionOverride(variant.options.value(QStringLiteral("motion")) !=
+                                     QLatin1String("full"));
         Palette::setStyle(variant.style);
         look.setPreferredColorScheme(variant.scheme);
         look.applyApplicationPalette();

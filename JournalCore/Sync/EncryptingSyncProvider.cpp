@@ -1,0 +1,207 @@
+#include "JournalCore/Sync/EncryptingSyncProvider.h"
+
+#include "JournalCore/Files/PrivateScratch.h"
+#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Sync/CloudCrypto.h"
+
+#include <openssl/crypto.h>
+#include <QFile>
+#include <QUuid>
+
+namespace jg {
+
+namespace {
+
+void throwIfStopped(const std::stop_token& stop)
+{
+    if (stop.stop_requested()) {
+        throw JournalError::cancelled();
+    }
+}
+
+// At most the first `count` bytes of a file; nothing when it cannot be read.
+std::optional<QByteArray> readPrefix(const QString& path, qint64 count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(count);
+    if (file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// A wrong key and a file written under another key version look alike to
+// the cipher; the header of the stored file tells them apart for the user.
+QString keyVersionClause(const QString& storedFile, quint32 localKeyVersion)
+{
+    const std::optional<QByteArray> prefix = readPrefix(storedFile, CloudCrypto::headerSize);
+    if (!prefix) {
+        return {};
+    }
+    try {
+        const quint32 stored =
+            CloudCrypto::header(*prefix + QByteArray(CloudCrypto::tagSize, '\0')).keyVersion;
+        if (stored == localKeyVersion) {
+            return {};
+        }
+        return QStringLiteral(" (written with journal key version ") + QString::number(stored) +
+               QStringLiteral("; this Mac has version ") + QString::number(localKeyVersion) + u')';
+    } catch (const CloudCryptoError&) {
+        return {};
+    }
+}
+
+JournalError decryptionError(const CloudCryptoError& error, const QString& key, quint32 localKeyVersion,
+                             const QString& storedFile)
+{
+    QString reason = error.errorDescription();
+    if (error.kind() == CloudCryptoError::Kind::authenticationFailed) {
+        reason += keyVersionClause(storedFile, localKeyVersion);
+    }
+    return JournalError::sync(QStringLiteral("Could not decrypt ") + key + QStringLiteral(": ") + reason);
+}
+
+} // namespace
+
+// The journal key for one transfer, wiped when the transfer ends. A key the
+// source still shares with its own copy is left to that copy's owner.
+class EncryptingSyncProvider::LoadedKey {
+public:
+    explicit LoadedKey(const KeySource& source) : m_key(source())
+    {
+        if (m_key.key.size() != CloudCrypto::journalKeySize) {
+            wipe();
+            throw JournalError::sync(CloudCryptoError::invalidJournalKey().errorDescription());
+        }
+    }
+    ~LoadedKey() { wipe(); }
+    LoadedKey(const LoadedKey&) = delete;
+    LoadedKey& operator=(const LoadedKey&) = delete;
+
+    const QByteArray& key() const { return m_key.key; }
+    quint32 version() const { return m_key.keyVersion; }
+
+private:
+    void wipe()
+    {
+        if (m_key.key.isDetached()) {
+            OPENSSL_cleanse(m_key.key.data(), size_t(m_key.key.size()));
+        }
+        m_key.key.clear();
+    }
+
+    JournalKey m_key;
+};
+
+// One transfer's temporary file: created user-only and exclusively (so it
+// never follows or reuses a name planted in a shared folder), removed when
+// the transfer ends whatever its outcome.
+class EncryptingSyncProvider::TemporaryFile {
+public:
+    explicit TemporaryFile(const QString& folder)
+        : m_path(folder + u'/' + temporaryPrefix +
+                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            throw JournalError::storage(QStringLiteral("Could not create a temporary file in ") + folder +
+                                        QStringLiteral(": ") + file.errorString());
+        }
+    }
+    ~TemporaryFile() { QFile::remove(m_path); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+EncryptingSyncProvider::EncryptingSyncProvider(std::shared_ptr<SyncProvider> base, quint8 level,
+                                               std::optional<QString> temporaryDirectory,
+                                               KeySource journalKey)
+    : m_base(std::move(base)), m_level(level), m_temporaryDirectory(std::move(temporaryDirectory)),
+      m_journalKey(std::move(journalKey))
+{
+}
+
+QString EncryptingSyncProvider::displayName() const
+{
+    return m_base->displayName();
+}
+
+QList<RemoteObject> EncryptingSyncProvider::listRemote(const QString& prefix, std::stop_token stop)
+{
+    QList<RemoteObject> objects = m_base->listRemote(prefix, std::move(stop));
+    for (RemoteObject& object : objects) {
+        object.byteSize = plaintextSize(object.byteSize);
+    }
+    return objects;
+}
+
+void EncryptingSyncProvider::download(const QString& key, const QString& destinationPath,
+                                      std::stop_token stop)
+{
+    throwIfStopped(stop);
+    const LoadedKey journalKey(m_journalKey);
+    const TemporaryFile stored(temporaryDirectory());
+    m_base->download(key, stored.path(), stop);
+    throwIfStopped(stop);
+    try {
+        CloudCrypto::openFile(stored.path(), destinationPath, journalKey.key(), key, true);
+    } catch (const CloudCryptoError& error) {
+        throw decryptionError(error, key, journalKey.version(), stored.path());
+    }
+}
+
+void EncryptingSyncProvider::upload(const QString& key, const QString& sourcePath, const QString& contentType,
+                                    std::stop_token stop)
+{
+    uploadReportingObject(key, sourcePath, contentType, std::move(stop));
+}
+
+std::optional<RemoteObject> EncryptingSyncProvider::uploadReportingObject(const QString& key,
+                                                                          const QString& sourcePath,
+                                                                          const QString& contentType,
+                                                                          std::stop_token stop)
+{
+    throwIfStopped(stop);
+    const LoadedKey journalKey(m_journalKey);
+    const TemporaryFile sealed(temporaryDirectory());
+    try {
+        CloudCrypto::sealFile(sourcePath, sealed.path(), journalKey.key(), journalKey.version(), key,
+                              m_level);
+    } catch (const CloudCryptoError& error) {
+        throw JournalError::sync(QStringLiteral("Could not encrypt ") + key + QStringLiteral(": ") +
+                                 error.errorDescription());
+    }
+    throwIfStopped(stop);
+    std::optional<RemoteObject> object =
+        SyncProviders::uploadReportingObject(*m_base, key, sealed.path(), contentType, std::move(stop));
+    if (object) {
+        object->byteSize = plaintextSize(object->byteSize);
+    }
+    return object;
+}
+
+void EncryptingSyncProvider::remove(const QString& key, std::stop_token stop)
+{
+    m_base->remove(key, std::move(stop));
+}
+
+qint64 EncryptingSyncProvider::plaintextSize(qint64 storedSize)
+{
+    return storedSize >= CloudCrypto::overhead ? storedSize - CloudCrypto::overhead : storedSize;
+}
+
+QString EncryptingSyncProvider::temporaryDirectory() const
+{
+    return m_temporaryDirectory ? *m_temporaryDirectory : PrivateScratch::folder();
+}
+
+} // namespace jg

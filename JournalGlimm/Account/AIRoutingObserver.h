@@ -1,0 +1,77 @@
+#pragma once
+
+#include "JournalCore/Entries/Entry.h"
+#include "JournalServices/Http/HTTPSupport.h"
+
+#include <optional>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <stop_token>
+
+namespace jg {
+
+class AppModel;
+
+// Notices when the inputs of the AI routing change (sign-in and sign-out,
+// the own-keys switch, a key added or removed), and when that changes the
+// mode: logs the move, rebuilds the model's pipeline runner with fresh
+// clients and hands the entries that waited for the account back to the
+// pipeline, at most two at a time.
+//
+// One per model, made with the model's first transcriber and destroyed with
+// the model (it is the model's child). GUI thread only. Nothing in flight is
+// cancelled by a change: runs already started finish with their clients.
+class AIRoutingObserver final : public QObject {
+    Q_OBJECT
+
+public:
+    // Entries handed to the pipeline at one time by a resume, and how often
+    // their states are looked at.
+    static constexpr int resumeConcurrency = 2;
+    static constexpr double resumePollInterval = 0.4;
+    // An entry whose state has not moved for this long is no longer waited for.
+    static constexpr double resumeGiveUpAfter = 1800;
+
+    ~AIRoutingObserver() override;
+
+    // Makes the model's observer, logging the mode, or records on the
+    // existing one that the runner's clients were just built for `builtMode`.
+    static void attach(AppModel& model, const AIMode& builtMode);
+
+    const AIMode& builtMode() const { return m_builtMode; }
+    quint64 resumeGeneration() const { return m_resumeGeneration; }
+
+    // Hands `ids` back to the pipeline in order, at most two in flight,
+    // looking at their states every 0.4 s; a newer resume makes an older one
+    // start no further entries. `reason` ends the log line.
+    void resume(const QStringList& ids, const QString& reason);
+
+    // Whether an entry handed over at `startedAt` needs no more watching: it
+    // has gone from the list; or its state, written since the hand-over
+    // (within a millisecond), is done, failed or waiting again; or nothing
+    // was written since and more than 1800 s have passed.
+    static bool hasSettled(const std::optional<Entry>& entry, const QDateTime& startedAt,
+                           const QDateTime& now);
+
+private:
+    AIRoutingObserver(AppModel& model, const AIMode& builtMode);
+
+    void scheduleInputsChanged();
+    void inputsChanged();
+    QCoro::Task<> runResume(QStringList ids, quint64 generation);
+
+    QPointer<AppModel> m_model;
+    AIMode m_builtMode;
+    quint64 m_resumeGeneration = 0;
+    // Gathers the changes of one pass of the event loop into one reaction.
+    QTimer m_coalesce;
+    // Ends the resume waits when the observer goes.
+    std::stop_source m_alive;
+};
+
+} // namespace jg

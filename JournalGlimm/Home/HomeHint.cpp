@@ -1,0 +1,239 @@
+#include "JournalGlimm/Home/HomeHint.h"
+
+#include "JournalGlimm/Home/HomeFonts.h"
+#include "JournalGlimm/Home/InterruptedHint.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Shell/Announcer.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/Symbols.h"
+#include "JournalGlimm/Style/Typography.h"
+
+#include <cmath>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextLayout>
+
+namespace jg {
+
+namespace {
+
+constexpr int maximumLines = 2;
+constexpr double symbolSide = 13;
+constexpr double symbolGap = 4;
+constexpr int rowSpacing = 8;
+
+QString silenceWarning()
+{
+    return L10n::string(QStringLiteral("I can't hear you yet — check the microphone"));
+}
+
+QString stateLine(VoiceRecorder::State state)
+{
+    switch (state) {
+    case VoiceRecorder::State::idle:
+        return L10n::string(QStringLiteral("Click or press Space to start. Click again to finish."));
+    case VoiceRecorder::State::recording:
+        return L10n::string(QStringLiteral("Listening… click or press Space to finish."));
+    case VoiceRecorder::State::paused:
+        return L10n::string(QStringLiteral("Paused. Resume, or click the big button to finish."));
+    case VoiceRecorder::State::finishing:
+        break;
+    }
+    return L10n::string(QStringLiteral("Saving…"));
+}
+
+bool pausedBySystem(std::optional<VoiceRecorder::PauseReason> reason)
+{
+    return reason == VoiceRecorder::PauseReason::sleep || reason == VoiceRecorder::PauseReason::deviceLost;
+}
+
+// `text` broken into lines of at most `width`; beyond two lines the second
+// ends cut short.
+QStringList wrapped(const QString& text, const QFont& font, double width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maximumLines - 1) {
+            const QString rest = text.mid(line.textStart()).trimmed();
+            lines.append(QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+HomeHint::Content HomeHint::contentFor(const std::optional<QString>& transientHint,
+                                       VoiceRecorder::State state,
+                                       std::optional<VoiceRecorder::PauseReason> pauseReason,
+                                       bool hearsNothing, bool hearsNothingLong)
+{
+    if (transientHint) {
+        return {Content::Kind::transient, *transientHint, std::nullopt, false};
+    }
+    if (state == VoiceRecorder::State::paused && pausedBySystem(pauseReason)) {
+        return {Content::Kind::interrupted, QString(), pauseReason, false};
+    }
+    if (state == VoiceRecorder::State::recording && hearsNothing) {
+        return {Content::Kind::silence, silenceWarning(), std::nullopt, hearsNothingLong};
+    }
+    return {Content::Kind::stateLine, stateLine(state), std::nullopt, false};
+}
+
+HomeHint::HomeHint(AppModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_recorder(model.recorder()),
+      m_soundSettings(new QPushButton(L10n::string(QStringLiteral("Sound Settings…")), this))
+{
+    setFixedHeight(boxHeight);
+    setMaximumWidth(widest);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_soundSettings->setFont(Typography::small());
+    m_soundSettings->hide();
+    connect(m_soundSettings, &QPushButton::clicked, this, [this] { m_model.openMicrophoneSettings(); });
+    connect(&model, &AppModel::transientHintChanged, this, &HomeHint::refresh);
+    connect(&m_recorder, &VoiceRecorder::hearsNothingChanged, this, &HomeHint::hearsNothingChanged);
+    connect(&m_recorder, &VoiceRecorder::hearsNothingLongChanged, this, &HomeHint::refresh);
+    connect(&m_recorder, &VoiceRecorder::stateChanged, this, &HomeHint::stateChanged);
+    connect(&m_recorder, &VoiceRecorder::pauseReasonChanged, this, &HomeHint::pauseReasonChanged);
+    connect(&m_recorder, &VoiceRecorder::autoStopAtChanged, this, &HomeHint::refresh);
+    refresh();
+}
+
+QSize HomeHint::sizeHint() const
+{
+    return {widest, boxHeight};
+}
+
+QStringList HomeHint::shownLines() const
+{
+    if (m_content.kind == Content::Kind::interrupted || m_content.kind == Content::Kind::silence) {
+        return {m_content.text};
+    }
+    return wrapped(m_content.text, HomeFonts::callout(), width());
+}
+
+// The change handlers speak only of changes: the recorder's signals fire
+// when a value really changed, never for the value the view starts with.
+void HomeHint::hearsNothingChanged()
+{
+    if (m_recorder.hearsNothing() && !m_announced) {
+        m_announced = true;
+        Announcer::shared().announce(silenceWarning());
+    }
+    refresh();
+}
+
+void HomeHint::stateChanged()
+{
+    // The next recording may warn once more.
+    if (m_recorder.state() == VoiceRecorder::State::idle) {
+        m_announced = false;
+    }
+    refresh();
+}
+
+void HomeHint::pauseReasonChanged()
+{
+    const std::optional<VoiceRecorder::PauseReason> reason = m_recorder.pauseReason();
+    if (pausedBySystem(reason)) {
+        Announcer::shared().announce(InterruptedHint::headline(*reason));
+    }
+    refresh();
+}
+
+void HomeHint::refresh()
+{
+    const Content content = contentFor(m_model.transientHint(), m_recorder.state(), m_recorder.pauseReason(),
+                                       m_recorder.hearsNothing(), m_recorder.hearsNothingLong());
+    const bool interrupted = content.kind == Content::Kind::interrupted;
+    if (m_interrupted && (!interrupted || m_interrupted->reason() != content.reason)) {
+        delete m_interrupted;
+        m_interrupted = nullptr;
+    }
+    if (interrupted && !m_interrupted) {
+        m_interrupted =
+            new InterruptedHint(m_recorder, *content.reason, m_model.clock().shared_from_this(), this);
+        m_interrupted->show();
+    }
+    m_soundSettings->setVisible(content.offersSoundSettings);
+    m_content = content;
+    setAccessibleName(interrupted ? QString() : content.text);
+    placeChildren();
+    update();
+}
+
+void HomeHint::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+QRectF HomeHint::silenceRow() const
+{
+    const double textWidth = QFontMetricsF(HomeFonts::calloutMedium()).horizontalAdvance(m_content.text);
+    double rowWidth = symbolSide + symbolGap + textWidth;
+    if (m_content.offersSoundSettings) {
+        rowWidth += rowSpacing + m_soundSettings->sizeHint().width();
+    }
+    const double left = std::max(0.0, (width() - rowWidth) / 2);
+    return {left, 0, std::min(rowWidth, double(width())), double(height())};
+}
+
+void HomeHint::placeChildren()
+{
+    if (m_interrupted) {
+        m_interrupted->setGeometry(rect());
+    }
+    if (m_content.offersSoundSettings) {
+        const QSize button = m_soundSettings->sizeHint();
+        const QRectF row = silenceRow();
+        m_soundSettings->setGeometry(int(std::round(row.right())) - button.width(),
+                                     (height() - button.height()) / 2, button.width(), button.height());
+    }
+}
+
+void HomeHint::paintEvent(QPaintEvent*)
+{
+    if (m_content.kind == Content::Kind::interrupted) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = StyleEnvironment::isDark(this);
+    if (m_content.kind == Content::Kind::silence) {
+        const QRectF row = silenceRow();
+        const QColor& color = Palette::recordText().resolve(dark);
+        Symbols::paint(painter, QRectF(row.left(), (height() - symbolSide) / 2, symbolSide, symbolSide),
+                       QStringLiteral("mic.slash"), color);
+        painter.setFont(HomeFonts::calloutMedium());
+        painter.setPen(color);
+        painter.drawText(QRectF(row.left() + symbolSide + symbolGap, 0, width(), height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_content.text);
+        return;
+    }
+    const QStringList lines = shownLines();
+    const QFontMetricsF metrics(HomeFonts::callout());
+    const double lineHeight = metrics.height();
+    double y = (height() - lineHeight * lines.size()) / 2;
+    painter.setFont(HomeFonts::callout());
+    painter.setPen(Palette::inkSoft().resolve(dark));
+    for (const QString& line : lines) {
+        painter.drawText(QRectF(0, y, width(), lineHeight),
+                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += lineHeight;
+    }
+}
+
+} // namespace jg

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "JournalGlimm/Recording/VoiceRecorder.h"
+
+#include <memory>
+#include <optional>
+#include <QDateTime>
+#include <QWidget>
+
+namespace jg {
+
+class DynamicColor;
+class ModelClock;
+
+// The two lines about a recording that the system paused: what happened
+// ("Paused while your Mac slept", "Paused: the microphone went away") and
+// what the user can do, with a countdown to the automatic save after a
+// sleep that is drawn anew every 15 s. One element for screen readers.
+class InterruptedHint : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double countdownSeconds = 15;
+
+    // Whole minutes from `now` until `autoStopAt`, rounded up, at least 1.
+    static int minutesLeft(const QDateTime& now, const QDateTime& autoStopAt);
+    static QString headline(VoiceRecorder::PauseReason reason);
+    static QString symbol(VoiceRecorder::PauseReason reason);
+    static const DynamicColor& headlineColor(VoiceRecorder::PauseReason reason);
+    static QString detail(VoiceRecorder::PauseReason reason, const std::optional<QDateTime>& autoStopAt,
+                          const QDateTime& now);
+
+    // `reason` is sleep or deviceLost.
+    InterruptedHint(const VoiceRecorder& recorder, VoiceRecorder::PauseReason reason,
+                    std::shared_ptr<ModelClock> clock, QWidget* parent = nullptr);
+    ~InterruptedHint() override;
+
+    VoiceRecorder::PauseReason reason() const { return m_reason; }
+    // The second line as shown now (as of the last tick).
+    QString detailText() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void tick();
+    void refresh();
+
+    const VoiceRecorder& m_recorder;
+    VoiceRecorder::PauseReason m_reason;
+    std::shared_ptr<ModelClock> m_clock;
+    QDateTime m_tickDate;
+    std::optional<quint64> m_nextTick;
+};
+
+} // namespace jg

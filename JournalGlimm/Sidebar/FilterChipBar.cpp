@@ -1,0 +1,59 @@
+#include "JournalGlimm/Sidebar/FilterChipBar.h"
+
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/FilterChip.h"
+#include "JournalGlimm/Sidebar/SidebarFilterMenu.h"
+#include "JournalGlimm/Sidebar/SidebarLabel.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/Typography.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace jg {
+
+QString FilterChipBar::countText(qint64 count)
+{
+    return count == 1 ? L10n::string(QStringLiteral("1 entry"))
+                      : L10n::format(QStringLiteral("%d entries"), count);
+}
+
+FilterChipBar::FilterChipBar(AppModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_chip(new FilterChip),
+      m_count(new SidebarLabel(Palette::inkSoft(), Typography::small())), m_menu(new SidebarFilterMenu(model))
+{
+    setObjectName(QStringLiteral("sidebar-filter-bar"));
+    setMinimumHeight(minimumHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(leadingPadding, verticalPadding, trailingPadding, verticalPadding);
+    row->setSpacing(spacing);
+    row->addWidget(m_chip, 0, Qt::AlignVCenter);
+    row->addWidget(m_count, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(m_menu, 0, Qt::AlignVCenter);
+
+    connect(m_chip, &QAbstractButton::clicked, this, [this] { m_model.setActiveFilter(std::nullopt); });
+    connect(&model, &AppModel::activeFilterChanged, this, &FilterChipBar::refresh);
+    connect(&model, &AppModel::sidebarResultCountChanged, this, &FilterChipBar::refresh);
+    refresh();
+}
+
+void FilterChipBar::refresh()
+{
+    const std::optional<EntryFilter>& filter = m_model.activeFilter();
+    m_chip->setFilter(filter);
+    m_count->setText(countText(m_model.sidebarResultCount()));
+    m_count->setVisible(filter.has_value());
+    m_menu->refresh();
+}
+
+void FilterChipBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::paperDeep().resolve(StyleEnvironment::isDark(this)));
+}
+
+} // namespace jg

@@ -1,0 +1,355 @@
+#include "JournalGlimm/Sidebar/SidebarList.h"
+
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/SystemLook.h"
+
+#include <cmath>
+#include <numbers>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QTimeZone>
+
+namespace jg {
+
+namespace {
+
+// Rows are laid out this many at a time, the rest in later turns of the
+// event loop, so a journal of thousands shows its first rows at once.
+constexpr int layoutBatch = 100;
+
+// The dot fades between full and this opacity and back in one period.
+constexpr double faintestPulse = 0.35;
+
+} // namespace
+
+SidebarList::SidebarList(AppModel& model, QWidget* parent)
+    : QListView(parent), m_model(model), m_items(this), m_delegate(this)
+{
+    setObjectName(QStringLiteral("sidebar-list"));
+    setModel(&m_items);
+    setItemDelegate(&m_delegate);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(false);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(layoutBatch);
+    setResizeMode(QListView::Adjust);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAutoScroll(false);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    m_delegate.setLineWidth(viewport()->width());
+
+    m_chevronTurn.setDuration(chevronTurnMilliseconds);
+    m_chevronTurn.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_chevronTurn, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
+        m_delegate.setTurningChevron(std::pair(m_turningMonth, angle.toDouble()));
+        viewport()->update();
+    });
+    connect(&m_chevronTurn, &QVariantAnimation::finished, this, [this] {
+        m_delegate.setTurningChevron(std::nullopt);
+        viewport()->update();
+    });
+    m_pulse.setInterval(pulseFrameMilliseconds);
+    connect(&m_pulse, &QTimer::timeout, this, &SidebarList::pulseTick);
+    if (const SystemLook* look = StyleEnvironment::systemLook()) {
+        connect(look, &SystemLook::reducesMotionChanged, this, &SidebarList::updatePulse);
+    }
+
+    for (const auto changed : {&AppModel::sidebarSectionsChanged, &AppModel::sidebarIsFilteredChanged,
+                               &AppModel::monthExpandedChanged, &AppModel::remoteFirstIDsChanged}) {
+        connect(&model, changed, this, &SidebarList::scheduleRefresh);
+    }
+    connect(&model, &AppModel::selectedIDChanged, this, [this] {
+        openSelectedMonth();
+        showSelection();
+    });
+    refresh();
+}
+
+// MARK: - Following the model
+
+void SidebarList::refresh()
+{
+    m_refreshQueued = false;
+    const SidebarListModel::Changes changes =
+        m_items.apply({m_model.sidebarSections(), m_model.sidebarIsFiltered(), m_model.monthExpanded(),
+                       m_model.remoteFirstIDs(), m_model.clock().now(), QTimeZone::systemTimeZone()});
+    // A row that changed in place may have grown a line (a snippet, a longer
+    // title); inserted and removed rows lay the list out anyway.
+    if (changes.changed > 0 && changes.inserted == 0 && changes.removed == 0) {
+        scheduleDelayedItemsLayout();
+    }
+    showSelection();
+    updatePulse();
+}
+
+void SidebarList::scheduleRefresh()
+{
+    if (m_refreshQueued) {
+        return;
+    }
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, &SidebarList::refresh, Qt::QueuedConnection);
+}
+
+void SidebarList::showSelection()
+{
+    const std::optional<QString>& selected = m_model.selectedID();
+    const std::optional<int> row = selected ? m_items.rowOf(*selected) : std::nullopt;
+    if (!row) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_items.index(*row);
+    if (!selectionModel()->isSelected(index)) {
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    }
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void SidebarList::openSelectedMonth()
+{
+    const std::optional<QString>& selected = m_model.selectedID();
+    if (!selected) {
+        return;
+    }
+    const std::optional<Entry> entry = m_model.entry(*selected);
+    if (!entry) {
+        return;
+    }
+    const QDateTime month = SidebarMonth::monthStart(entry->createdAt, QTimeZone::systemTimeZone());
+    const auto stored = m_model.monthExpanded().constFind(month);
+    if (stored != m_model.monthExpanded().cend() && !*stored) {
+        m_model.setMonthExpanded(month, true);
+    }
+}
+
+void SidebarList::toggleMonth(const QDateTime& month)
+{
+    const bool shown =
+        SidebarListModel::isExpanded(month, m_model.sidebarIsFiltered(), m_model.monthExpanded(),
+                                     m_model.clock().now(), QTimeZone::systemTimeZone());
+    m_model.setMonthExpanded(month, !shown);
+    if (StyleEnvironment::reducesMotion()) {
+        return;
+    }
+    // The chevron turns from what it showed; while filtered it shows open
+    // either way and stays put.
+    const bool showsNow =
+        SidebarListModel::isExpanded(month, m_model.sidebarIsFiltered(), m_model.monthExpanded(),
+                                     m_model.clock().now(), QTimeZone::systemTimeZone());
+    if (showsNow != shown) {
+        m_turningMonth = month;
+        m_chevronTurn.stop();
+        m_chevronTurn.setStartValue(shown ? 90.0 : 0.0);
+        m_chevronTurn.setEndValue(showsNow ? 90.0 : 0.0);
+        m_chevronTurn.start();
+    }
+}
+
+// MARK: - Actions
+
+QMenu* SidebarList::contextMenu(const RowModel& row, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const QString id = row.id;
+    AppModel* model = &m_model;
+    menu->addAction(L10n::string(QStringLiteral("Copy Text")), menu,
+                    [model, id] { model->copyMarkdown(id); });
+    menu->addAction(L10n::string(QStringLiteral("Show in Finder")), menu,
+                    [model, id] { model->showInFinder(id); });
+    QMenu* rerun = menu->addMenu(L10n::string(QStringLiteral("Re-run AI")));
+    rerun->menuAction()->setEnabled(PipelineStages::isTerminal(row.stage));
+    if (!row.isTyped) {
+        rerun->addAction(L10n::string(QStringLiteral("Re-transcribe")), menu,
+                         [model, id] { model->requestRerun(id, RerunMode::transcribe, std::nullopt); });
+    }
+    rerun->addAction(L10n::string(QStringLiteral("Re-tidy")), menu,
+                     [model, id] { model->requestRerun(id, RerunMode::tidy, std::nullopt); });
+    menu->addSeparator();
+    menu->addAction(L10n::string(QStringLiteral("Delete…")), menu, [model, id] { model->requestDelete(id); });
+    return menu;
+}
+
+void SidebarList::selectNeighbour(int step)
+{
+    const int count = m_items.rowCount();
+    const std::optional<QString>& selected = m_model.selectedID();
+    const std::optional<int> current = selected ? m_items.rowOf(*selected) : std::nullopt;
+    for (int row = (current ? *current : (step > 0 ? -1 : count)) + step; row >= 0 && row < count;
+         row += step) {
+        const SidebarListItem& item = m_items.item(row);
+        if (item.kind == SidebarListItem::Kind::entry) {
+            m_model.setSelectedID(item.row.id);
+            scrollTo(m_items.index(row));
+            return;
+        }
+    }
+}
+
+// MARK: - Events
+
+void SidebarList::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(viewport());
+        painter.fillRect(event->rect(), Palette::paperDeep().resolve(StyleEnvironment::isDark(this)));
+    }
+    QListView::paintEvent(event);
+    updatePulse();
+}
+
+void SidebarList::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    if (m_delegate.lineWidth() != viewport()->width()) {
+        m_delegate.setLineWidth(viewport()->width());
+        scheduleDelayedItemsLayout();
+    }
+}
+
+void SidebarList::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !index.isValid()) {
+        event->accept();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const SidebarListItem& item = m_items.item(index.row());
+    switch (item.kind) {
+    case SidebarListItem::Kind::month:
+        toggleMonth(item.date);
+        break;
+    case SidebarListItem::Kind::entry:
+        m_model.setSelectedID(item.row.id);
+        break;
+    case SidebarListItem::Kind::day:
+        break;
+    }
+    event->accept();
+}
+
+void SidebarList::mouseMoveEvent(QMouseEvent* event)
+{
+    // No dragging a selection across rows: a press selects one entry.
+    if (event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void SidebarList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
+}
+
+void SidebarList::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+        selectNeighbour(-1);
+        break;
+    case Qt::Key_Down:
+        selectNeighbour(1);
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        m_model.requestDelete(std::nullopt);
+        break;
+    default:
+        QListView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void SidebarList::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid() || m_items.item(index.row()).kind != SidebarListItem::Kind::entry) {
+        return;
+    }
+    QMenu* menu = contextMenu(m_items.item(index.row()).row, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void SidebarList::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    updatePulse();
+}
+
+void SidebarList::hideEvent(QHideEvent* event)
+{
+    QListView::hideEvent(event);
+    updatePulse();
+}
+
+QItemSelectionModel::SelectionFlags SidebarList::selectionCommand(const QModelIndex&, const QEvent*) const
+{
+    return QItemSelectionModel::NoUpdate;
+}
+
+// MARK: - Pulse
+
+std::pair<int, int> SidebarList::visibleRows() const
+{
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    return {top.isValid() ? top.row() : 0, bottom.isValid() ? bottom.row() : m_items.rowCount() - 1};
+}
+
+void SidebarList::updatePulse()
+{
+    bool wanted = false;
+    if (isVisible() && !StyleEnvironment::reducesMotion() && m_items.rowCount() > 0) {
+        const auto [first, last] = visibleRows();
+        for (int row = first; row <= last && !wanted; ++row) {
+            const SidebarListItem& item = m_items.item(row);
+            wanted = item.kind == SidebarListItem::Kind::entry &&
+                     EntryRowDelegate::dotKind(item.row) == EntryRowDelegate::DotKind::pulsing &&
+                     visualRect(m_items.index(row)).intersects(viewport()->rect());
+        }
+    }
+    if (wanted && !m_pulse.isActive()) {
+        m_pulseClock.start();
+        m_pulse.start();
+    } else if (!wanted && m_pulse.isActive()) {
+        m_pulse.stop();
+        m_delegate.setPulseOpacity(1);
+        viewport()->update();
+    }
+}
+
+void SidebarList::pulseTick()
+{
+    const double phase = double(m_pulseClock.elapsed() % pulsePeriodMilliseconds) / pulsePeriodMilliseconds;
+    m_delegate.setPulseOpacity(faintestPulse +
+                               (1 - faintestPulse) * (0.5 + 0.5 * std::cos(2 * std::numbers::pi * phase)));
+    // Only the dots change: repaint nothing else.
+    const auto [first, last] = visibleRows();
+    for (int row = first; row <= last; ++row) {
+        const SidebarListItem& item = m_items.item(row);
+        if (item.kind != SidebarListItem::Kind::entry ||
+            EntryRowDelegate::dotKind(item.row) != EntryRowDelegate::DotKind::pulsing) {
+            continue;
+        }
+        const QRectF line = visualRect(m_items.index(row));
+        const QRectF dot =
+            EntryRowDelegate::rowLayout(item, line, m_delegate.titleAdvance(item.row.title)).dot;
+        viewport()->update(dot.adjusted(-1, -1, 1, 1).toAlignedRect());
+    }
+}
+
+} // namespace jg

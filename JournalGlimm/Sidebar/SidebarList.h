@@ -1,0 +1,94 @@
+#pragma once
+
+#include "JournalGlimm/Sidebar/EntryRowDelegate.h"
+#include "JournalGlimm/Sidebar/SidebarListModel.h"
+
+#include <QElapsedTimer>
+#include <QListView>
+#include <QTimer>
+#include <QVariantAnimation>
+
+class QMenu;
+
+namespace jg {
+
+class AppModel;
+
+// The sidebar's list of months, days and entries, drawn from what the model
+// published. Its selection mirrors the model's selected entry; a click on an
+// entry or Up and Down select through the model, a click on a month header
+// opens or closes that month, and Delete asks the model to delete the
+// selected entry. The list never scrolls on its own, except to keep an entry
+// chosen with the keyboard in view.
+class SidebarList final : public QListView {
+    Q_OBJECT
+
+public:
+    // One pulse of an unfinished entry's dot, and the frame rate it is drawn at.
+    static constexpr int pulsePeriodMilliseconds = 1200;
+    static constexpr int pulseFrameMilliseconds = 50;
+    // A month's chevron turns in this time when the month opens or closes.
+    static constexpr int chevronTurnMilliseconds = 250;
+
+    explicit SidebarList(AppModel& model, QWidget* parent = nullptr);
+
+    SidebarListModel& items() { return m_items; }
+    EntryRowDelegate& rowDelegate() { return m_delegate; }
+    bool isPulsing() const { return m_pulse.isActive(); }
+
+    // Reads the sections, the filter state, the stored months and the
+    // remote-first ids again and applies them to the list, then the selection.
+    void refresh();
+    // Asks for a refresh after the events already waiting, so that several
+    // changes published together are drawn once.
+    void scheduleRefresh();
+
+    // Opens a closed month, closes an open one; while the list is filtered
+    // every month shows open, so a click stores it closed for later.
+    void toggleMonth(const QDateTime& month);
+
+    // The row's actions: copying, showing in the file manager, re-running the
+    // AI steps, deleting. The caller owns the menu.
+    QMenu* contextMenu(const RowModel& row, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // The model decides what is selected; the view's own navigation only
+    // moves its current line.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+
+private:
+    // Selects the model's entry in the list, or nothing when it is not
+    // listed; never writes the model.
+    void showSelection();
+    // A selection of an entry in a month the user closed opens that month.
+    void openSelectedMonth();
+    // Moves to the next (+1) or previous (-1) entry row, past headers.
+    void selectNeighbour(int step);
+    // The first and last rows on screen, partly shown ones included.
+    std::pair<int, int> visibleRows() const;
+    // Runs the pulse timer while an unfinished entry's dot is visible and
+    // motion is allowed.
+    void updatePulse();
+    void pulseTick();
+
+    AppModel& m_model;
+    SidebarListModel m_items;
+    EntryRowDelegate m_delegate;
+    QTimer m_pulse;
+    QElapsedTimer m_pulseClock;
+    QVariantAnimation m_chevronTurn;
+    QDateTime m_turningMonth;
+    bool m_refreshQueued = false;
+};
+
+} // namespace jg

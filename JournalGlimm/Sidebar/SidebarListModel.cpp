@@ -1,0 +1,218 @@
+#include "JournalGlimm/Sidebar/SidebarListModel.h"
+
+#include "JournalCore/Entries/Formatting.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/L10n/MoodText.h"
+#include "JournalGlimm/Sync/EntryOriginLabel.h"
+
+#include <algorithm>
+#include <QStringList>
+
+namespace jg {
+
+bool SidebarListModel::isExpanded(const QDateTime& month, bool filtered, const MonthExpansion& expansion,
+                                  const QDateTime& now, const QTimeZone& timeZone)
+{
+    if (filtered) {
+        return true;
+    }
+    const auto stored = expansion.constFind(month);
+    if (stored != expansion.cend()) {
+        return *stored;
+    }
+    return month == SidebarMonth::monthStart(now, timeZone);
+}
+
+QList<SidebarListItem> SidebarListModel::lines(const Input& input)
+{
+    QList<SidebarListItem> lines;
+    for (const SidebarSection& section : input.sections) {
+        SidebarListItem header;
+        header.kind = SidebarListItem::Kind::month;
+        header.date = section.month;
+        header.title = section.title;
+        header.count = section.count;
+        header.expanded =
+            isExpanded(section.month, input.filtered, input.expansion, input.now, input.timeZone);
+        lines.append(header);
+        if (!header.expanded) {
+            continue;
+        }
+        for (const SidebarDay& day : section.days) {
+            SidebarListItem dayHeader;
+            dayHeader.kind = SidebarListItem::Kind::day;
+            dayHeader.date = day.day;
+            dayHeader.count = day.rows.size();
+            lines.append(dayHeader);
+            for (const RowModel& row : day.rows) {
+                SidebarListItem entry;
+                entry.kind = SidebarListItem::Kind::entry;
+                entry.date = day.day;
+                entry.row = row;
+                entry.origin = EntryOrigins::resolve(row.client, input.remoteFirst.contains(row.id));
+                lines.append(std::move(entry));
+            }
+        }
+    }
+    return lines;
+}
+
+SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& lines, const QDateTime& now,
+                                                  const QTimeZone& timeZone)
+{
+    m_now = now;
+    m_timeZone = timeZone;
+    const qsizetype oldSize = m_items.size();
+    const qsizetype newSize = lines.size();
+    const qsizetype shorter = std::min(oldSize, newSize);
+    qsizetype head = 0;
+    while (head < shorter && m_items.at(head).sameLine(lines.at(head))) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < shorter - head && m_items.at(oldSize - 1 - tail).sameLine(lines.at(newSize - 1 - tail))) {
+        ++tail;
+    }
+
+    Changes changes;
+    // Lines kept at both ends are updated where they stand.
+    QList<std::pair<qsizetype, qsizetype>> changedRuns;
+    const auto noteKept = [&](qsizetype oldRow, qsizetype newRow) {
+        if (m_items.at(oldRow) == lines.at(newRow)) {
+            return;
+        }
+        m_items[oldRow] = lines.at(newRow);
+        ++changes.changed;
+        if (!changedRuns.isEmpty() && changedRuns.last().second == oldRow - 1) {
+            changedRuns.last().second = oldRow;
+        } else {
+            changedRuns.append({oldRow, oldRow});
+        }
+    };
+    for (qsizetype row = 0; row < head; ++row) {
+        noteKept(row, row);
+    }
+    for (qsizetype offset = tail; offset > 0; --offset) {
+        noteKept(oldSize - offset, newSize - offset);
+    }
+    for (const auto& [first, last] : std::as_const(changedRuns)) {
+        emit dataChanged(index(int(first)), index(int(last)));
+    }
+
+    // The middle is replaced: removed first, then the new lines inserted.
+    const qsizetype removed = oldSize - head - tail;
+    if (removed > 0) {
+        beginRemoveRows({}, int(head), int(head + removed - 1));
+        m_items.remove(head, removed);
+        endRemoveRows();
+        changes.removed = removed;
+    }
+    const qsizetype inserted = newSize - head - tail;
+    if (inserted > 0) {
+        beginInsertRows({}, int(head), int(head + inserted - 1));
+        m_items.insert(head, inserted, SidebarListItem());
+        std::copy(lines.cbegin() + head, lines.cbegin() + head + inserted, m_items.begin() + head);
+        endInsertRows();
+        changes.inserted = inserted;
+    }
+
+    if (changes.removed > 0 || changes.inserted > 0) {
+        m_rowOfEntry.clear();
+        m_rowOfEntry.reserve(m_items.size());
+        for (qsizetype row = 0; row < m_items.size(); ++row) {
+            if (m_items.at(row).kind == SidebarListItem::Kind::entry) {
+                m_rowOfEntry.insert(m_items.at(row).row.id, int(row));
+            }
+        }
+    }
+    return changes;
+}
+
+std::optional<int> SidebarListModel::rowOf(const QString& entryID) const
+{
+    const auto found = m_rowOfEntry.constFind(entryID);
+    if (found == m_rowOfEntry.cend()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+int SidebarListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant SidebarListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size()) {
+        return {};
+    }
+    const SidebarListItem& line = m_items.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return line.kind == SidebarListItem::Kind::entry ? line.row.title : line.title;
+    case Qt::AccessibleTextRole:
+        return accessibleText(line);
+    case Qt::AccessibleDescriptionRole:
+        if (line.kind == SidebarListItem::Kind::month) {
+            return L10n::string(line.expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags SidebarListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_items.size()) {
+        return Qt::NoItemFlags;
+    }
+    // Headers take clicks (a month opens and closes) but are never selected.
+    if (m_items.at(index.row()).kind != SidebarListItem::Kind::entry) {
+        return Qt::ItemIsEnabled;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QString SidebarListModel::accessibleText(const SidebarListItem& item) const
+{
+    switch (item.kind) {
+    case SidebarListItem::Kind::month:
+        return item.title + QStringLiteral(", ") + L10n::locale().toString(qint64(item.count));
+    case SidebarListItem::Kind::day: {
+        QString text = DayLabel::label(item.date, m_now, m_timeZone, L10n::localeId());
+        if (item.count >= 2) {
+            text += QStringLiteral(", ") + L10n::locale().toString(qint64(item.count));
+        }
+        return text;
+    }
+    case SidebarListItem::Kind::entry:
+        break;
+    }
+    const RowModel& row = item.row;
+    QStringList parts{row.title};
+    if (row.time) {
+        parts.append(*row.time);
+    }
+    if (row.isTyped) {
+        parts.append(L10n::string(QStringLiteral("Written")));
+    }
+    parts.append(row.length);
+    if (item.origin) {
+        parts.append(EntryOriginLabel::label(*item.origin));
+    }
+    if (row.status) {
+        parts.append(*row.status);
+    }
+    if (row.moodKey) {
+        parts.append(L10n::string(QStringLiteral("Mood")) + QStringLiteral(": ") +
+                     MoodText::display(*row.moodKey));
+    }
+    if (row.snippet) {
+        parts.append(*row.snippet);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace jg

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "JournalCore/Sync/EntryOrigin.h"
+#include "JournalGlimm/Sidebar/SidebarModel.h"
+
+#include <optional>
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QTimeZone>
+
+namespace jg {
+
+// One line of the sidebar list: a month header, a day header or an entry.
+struct SidebarListItem {
+    enum class Kind { month, day, entry };
+
+    Kind kind = Kind::entry;
+    // The start of the month or day; an entry's is its day's.
+    QDateTime date;
+    // A month's title.
+    QString title;
+    // The entries of the month or the day.
+    qsizetype count = 0;
+    // Whether a month shows its days.
+    bool expanded = false;
+    // An entry's row and where it came from.
+    RowModel row;
+    std::optional<EntryOrigin> origin;
+
+    bool operator==(const SidebarListItem&) const = default;
+    // The same line of the list, whatever it shows now: kind, date and entry.
+    bool sameLine(const SidebarListItem& other) const
+    {
+        return kind == other.kind && row.id == other.row.id && date == other.date;
+    }
+};
+
+// The sidebar as one flat list of lines, rebuilt from the published sections
+// by a diff: lines that stay keep their place in the view, so its selection
+// and scroll position stay too. Only entries can be selected.
+class SidebarListModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    using MonthExpansion = QMap<QDateTime, bool>;
+
+    // What a list is made from, all of it read from the application model
+    // at one moment.
+    struct Input {
+        QList<SidebarSection> sections;
+        bool filtered = false;
+        MonthExpansion expansion;
+        QSet<QString> remoteFirst;
+        QDateTime now;
+        QTimeZone timeZone;
+    };
+
+    // What one apply() changed.
+    struct Changes {
+        qsizetype removed = 0;
+        qsizetype inserted = 0;
+        // Lines that stayed but show something else.
+        qsizetype changed = 0;
+
+        bool operator==(const Changes&) const = default;
+    };
+
+    // Whether a month shows its days: always while the list is filtered,
+    // else as the user last set it, else only the month of `now`.
+    static bool isExpanded(const QDateTime& month, bool filtered, const MonthExpansion& expansion,
+                           const QDateTime& now, const QTimeZone& timeZone);
+    // The lines of the input: each month's header, and for an open month
+    // each day's header followed by its entries. Closed months make no
+    // entry lines at all.
+    static QList<SidebarListItem> lines(const Input& input);
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces the lines: the unchanged lines at the start and the end stay,
+    // the ones between are removed and inserted, and lines that stayed but
+    // changed are reported as changed.
+    Changes apply(const QList<SidebarListItem>& lines, const QDateTime& now, const QTimeZone& timeZone);
+    Changes apply(const Input& input) { return apply(lines(input), input.now, input.timeZone); }
+
+    const QList<SidebarListItem>& items() const { return m_items; }
+    const SidebarListItem& item(int row) const { return m_items.at(row); }
+    // The moment and the calendar the lines were made for ("Today" is
+    // relative to them).
+    const QDateTime& now() const { return m_now; }
+    const QTimeZone& timeZone() const { return m_timeZone; }
+    // The line of an entry; none when it is not listed.
+    std::optional<int> rowOf(const QString& entryID) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // What screen readers hear for a line: "March 2025, 4" for a month,
+    // the day and its count for a day, the row's texts for an entry.
+    QString accessibleText(const SidebarListItem& item) const;
+
+private:
+    QList<SidebarListItem> m_items;
+    QHash<QString, int> m_rowOfEntry;
+    QDateTime m_now;
+    QTimeZone m_timeZone = QTimeZone::systemTimeZone();
+};
+
+} // namespace jg

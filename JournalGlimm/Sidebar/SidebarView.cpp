@@ -1,0 +1,177 @@
+#include "JournalGlimm/Sidebar/SidebarView.h"
+
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/FilterChipBar.h"
+#include "JournalGlimm/Sidebar/MonthFooter.h"
+#include "JournalGlimm/Sidebar/SidebarEmptyState.h"
+#include "JournalGlimm/Sidebar/SidebarFilterLaunch.h"
+#include "JournalGlimm/Sidebar/SidebarLabel.h"
+#include "JournalGlimm/Sidebar/SidebarList.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/Symbols.h"
+#include "JournalGlimm/Style/Typography.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace jg {
+
+namespace {
+
+constexpr double searchIconSide = 14;
+
+} // namespace
+
+SidebarView::Overlay SidebarView::overlay(bool isLoaded, bool hasEntries, bool hasSections)
+{
+    if (!isLoaded) {
+        return Overlay::none;
+    }
+    if (!hasEntries) {
+        return Overlay::emptyLibrary;
+    }
+    return hasSections ? Overlay::none : Overlay::noMatches;
+}
+
+bool SidebarView::showsRecording(VoiceRecorder::State state)
+{
+    return state == VoiceRecorder::State::recording || state == VoiceRecorder::State::paused;
+}
+
+bool SidebarView::showsFilterBar(bool isLoaded, bool hasEntries, bool hasFilter)
+{
+    return isLoaded && (hasEntries || hasFilter);
+}
+
+SidebarView::SidebarView(AppModel& model, QStringList launchArguments, QWidget* parent)
+    : QWidget(parent), m_model(model), m_launchArguments(std::move(launchArguments)), m_search(new QLineEdit),
+      m_filterBar(new FilterChipBar(model)), m_list(new SidebarList(model)), m_footer(new MonthFooter(model)),
+      m_emptyState(new SidebarEmptyState(this)),
+      m_noMatches(new SidebarLabel(Palette::inkSoft(), Typography::systemFont(12), Qt::ElideRight, this))
+{
+    setObjectName(QStringLiteral("sidebar-view"));
+    m_search->setObjectName(QStringLiteral("sidebar-search"));
+    m_search->setPlaceholderText(L10n::string(QStringLiteral("Search entries")));
+    m_search->setClearButtonEnabled(true);
+    m_search->setText(model.searchText());
+    updateSearchIcon();
+    // Every edit goes to the model, which waits for the typing to pause.
+    connect(m_search, &QLineEdit::textEdited, &model, &AppModel::setSearchText);
+    connect(&model, &AppModel::searchTextChanged, this, &SidebarView::refresh);
+
+    auto* searchRow = new QVBoxLayout;
+    searchRow->setContentsMargins(searchMargin, searchMargin, searchMargin, searchMargin / 2);
+    searchRow->addWidget(m_search);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(searchRow);
+    column->addWidget(m_filterBar);
+    column->addWidget(m_list, 1);
+    column->addWidget(m_footer);
+
+    m_noMatches->setText(L10n::string(QStringLiteral("No matching entries")));
+    m_noMatches->setAlignment(Qt::AlignCenter);
+    m_noMatches->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The list moves and resizes as the filter bar and the footer come and go.
+    m_list->installEventFilter(this);
+
+    for (const auto changed : {&AppModel::isLoadedChanged, &AppModel::entriesChanged,
+                               &AppModel::sidebarSectionsChanged, &AppModel::activeFilterChanged}) {
+        connect(&model, changed, this, &SidebarView::refresh);
+    }
+    connect(&model.recorder(), &VoiceRecorder::stateChanged, this, &SidebarView::refresh);
+    connect(&model, &AppModel::isLoadedChanged, this, [this] {
+        if (m_model.isLoaded()) {
+            libraryLoaded();
+        }
+    });
+    refresh();
+    if (model.isLoaded()) {
+        libraryLoaded();
+    }
+}
+
+void SidebarView::refresh()
+{
+    const bool loaded = m_model.isLoaded();
+    const bool hasEntries = !m_model.entries().isEmpty();
+    m_overlay = overlay(loaded, hasEntries, !m_model.sidebarSections().isEmpty());
+    m_emptyState->setRecording(showsRecording(m_model.recorder().state()));
+    m_emptyState->setVisible(m_overlay == Overlay::emptyLibrary);
+    m_noMatches->setVisible(m_overlay == Overlay::noMatches);
+    m_filterBar->setVisible(showsFilterBar(loaded, hasEntries, m_model.activeFilter().has_value()));
+    if (m_search->text() != m_model.searchText()) {
+        m_search->setText(m_model.searchText());
+    }
+    placeOverlay();
+}
+
+void SidebarView::libraryLoaded()
+{
+    m_model.refreshOriginInfo();
+    SidebarFilterLaunch::applyOnce(m_model, m_launchArguments);
+}
+
+void SidebarView::placeOverlay()
+{
+    // Centred over the list, above it: the list's own viewport would scroll
+    // anything placed inside it.
+    const QRect area = m_list->geometry();
+    const int emptyHeight = m_emptyState->heightForWidth(area.width());
+    m_emptyState->setGeometry(area.left(), area.top() + (area.height() - emptyHeight) / 2, area.width(),
+                              emptyHeight);
+    const int textHeight = m_noMatches->sizeHint().height();
+    m_noMatches->setGeometry(area.left() + searchMargin, area.top() + (area.height() - textHeight) / 2,
+                             std::max(0, area.width() - 2 * searchMargin), textHeight);
+    m_emptyState->raise();
+    m_noMatches->raise();
+}
+
+void SidebarView::updateSearchIcon()
+{
+    const QImage image =
+        Symbols::image(QStringLiteral("magnifyingglass"), searchIconSide,
+                       Palette::inkSoft().resolve(StyleEnvironment::isDark(this)), devicePixelRatioF());
+    if (m_searchIcon == nullptr) {
+        m_searchIcon = m_search->addAction(QIcon(QPixmap::fromImage(image)), QLineEdit::LeadingPosition);
+    } else {
+        m_searchIcon->setIcon(QIcon(QPixmap::fromImage(image)));
+    }
+}
+
+void SidebarView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::paperDeep().resolve(StyleEnvironment::isDark(this)));
+}
+
+void SidebarView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlay();
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeOverlay();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SidebarView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        updateSearchIcon();
+    }
+}
+
+} // namespace jg

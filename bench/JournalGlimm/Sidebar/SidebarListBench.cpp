@@ -1,0 +1,167 @@
+// The sidebar list with 10,000 entries on the window's thread: a published
+// search result that opens every month applied to the list and its visible
+// rows painted (target: under 16 ms on two cores), also on a new list that
+// has measured no title yet; the whole list laid out at once on a new list
+// for comparison (the list lays rows out 100 at a time, the rest in later
+// turns of the event loop); and one page of scrolling, which must paint
+// only the rows on screen (counter rows_painted).
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/SidebarList.h"
+#include "support/BenchApplication.h"
+#include "support/GeneratedLibrary.h"
+#include "support/ModelFixture.h"
+
+#include <benchmark/benchmark.h>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimeZone>
+
+namespace {
+
+using namespace jg;
+
+constexpr int entryCount = 10'000;
+
+// Paints through the sidebar's delegate and counts the rows it paints.
+class CountingDelegate final : public QStyledItemDelegate {
+public:
+    explicit CountingDelegate(EntryRowDelegate& rows) : m_rows(rows) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++painted;
+        m_rows.paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return m_rows.sizeHint(option, index);
+    }
+
+    mutable qint64 painted = 0;
+
+private:
+    EntryRowDelegate& m_rows;
+};
+
+// A sidebar list on screen (offscreen) beside the sections of 10,000 entries,
+// as the model publishes them unfiltered (only the newest month open) and
+// filtered (every month open).
+class ListOnScreen {
+public:
+    ListOnScreen()
+    {
+        model = fixture.make();
+        QList<Entry> entries;
+        for (int index = entryCount - 1; index >= 0; --index) {
+            Entry entry = bench::generatedEntry(index);
+            entry.deleted = false;
+            entries.append(entry);
+        }
+        const QTimeZone zone = QTimeZone::utc();
+        const SidebarEntryInfos infos = SidebarEntryInfo::build(entries, {}, zone, QStringLiteral("en_US"));
+        const QList<SidebarSection> sections =
+            SidebarBuilder::unfiltered(entries, infos, zone, QStringLiteral("en_US")).sections;
+        const QDateTime now = entries.first().createdAt;
+        closed = {sections, false, {}, {}, now, zone};
+        open = {sections, true, {}, {}, now, zone};
+        makeList();
+    }
+    ~ListOnScreen() { list.reset(); }
+
+    // A new list, whose delegate has measured no title yet.
+    void makeList()
+    {
+        list.reset();
+        list = std::make_unique<SidebarList>(*model);
+        counting = std::make_unique<CountingDelegate>(list->rowDelegate());
+        list->setItemDelegate(counting.get());
+        list->setAttribute(Qt::WA_DontShowOnScreen);
+        list->resize(280, 680);
+        list->show();
+        canvas = QImage(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+
+    void apply(const SidebarListModel::Input& input)
+    {
+        list->items().apply(input);
+        list->doItemsLayout();
+    }
+    void paint() { list->viewport()->render(&canvas); }
+
+    // First: everything below needs the application object.
+    QApplication& application = bench::application();
+    test::ModelFixture fixture;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<SidebarList> list;
+    std::unique_ptr<CountingDelegate> counting;
+    SidebarListModel::Input closed;
+    SidebarListModel::Input open;
+    QImage canvas;
+};
+
+void applyFilteredResultAndPaint(benchmark::State& state)
+{
+    ListOnScreen screen;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.apply(screen.closed);
+        screen.paint();
+        state.ResumeTiming();
+        screen.apply(screen.open);
+        screen.paint();
+    }
+    state.counters["rows"] = double(screen.list->items().rowCount());
+}
+BENCHMARK(applyFilteredResultAndPaint)->Unit(benchmark::kMillisecond);
+
+// The same on a list that has measured no title yet: the first search after
+// the window opened.
+void applyFilteredResultToANewListAndPaint(benchmark::State& state)
+{
+    ListOnScreen screen;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.makeList();
+        screen.apply(screen.closed);
+        screen.paint();
+        state.ResumeTiming();
+        screen.apply(screen.open);
+        screen.paint();
+    }
+}
+BENCHMARK(applyFilteredResultToANewListAndPaint)->Unit(benchmark::kMillisecond);
+
+void layOutEveryRowAtOnce(benchmark::State& state)
+{
+    ListOnScreen screen;
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.makeList();
+        screen.list->setLayoutMode(QListView::SinglePass);
+        state.ResumeTiming();
+        screen.apply(screen.open);
+    }
+}
+BENCHMARK(layOutEveryRowAtOnce)->Unit(benchmark::kMillisecond);
+
+void scrollOnePage(benchmark::State& state)
+{
+    ListOnScreen screen;
+    screen.list->setLayoutMode(QListView::SinglePass);
+    screen.apply(screen.open);
+    QScrollBar& bar = *screen.list->verticalScrollBar();
+    const int page = screen.list->viewport()->height();
+    qint64 frames = 0;
+    screen.counting->painted = 0;
+    for (auto _ : state) {
+        bar.setValue(bar.value() + page > bar.maximum() ? 0 : bar.value() + page);
+        screen.paint();
+        ++frames;
+    }
+    state.counters["rows_painted"] = double(screen.counting->painted) / double(std::max<qint64>(frames, 1));
+}
+BENCHMARK(scrollOnePage)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,88 @@
+// The sidebar on a small journal: as it opens with one entry selected, while
+// a search and a filter narrow it, and on an empty library.
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/SidebarView.h"
+#include "RenderedViews.h"
+#include "support/LogRecorder.h"
+#include "support/ModelFixture.h"
+#include "support/SidebarJournal.h"
+
+#include <QVBoxLayout>
+
+namespace jg::render {
+
+namespace {
+
+enum class SidebarState { opened, searched, empty };
+
+// Owns what the sidebar shows: a model on a library of its own.
+class SidebarSample final : public QWidget {
+public:
+    SidebarSample(const RenderContext& context, SidebarState state)
+    {
+        m_fixture.clock = std::make_shared<test::FakeClock>(context.now);
+        if (state != SidebarState::empty) {
+            test::SidebarJournal::write(m_fixture.library, test::SidebarJournal::entries(
+                                                               test::SidebarJournal::sample(), context.now));
+        }
+        m_model = m_fixture.make();
+        test::ModelFixture::waitUntilLoaded(*m_model);
+        if (state == SidebarState::opened && !m_model->entries().isEmpty()) {
+            m_model->setSelectedID(m_model->entries().at(1).id);
+        }
+        if (state == SidebarState::searched) {
+            m_model->filterBySource(EntrySource::voice);
+            m_model->setSearchText(QStringLiteral("river"));
+            // Past the pause the model waits for after typing.
+            m_fixture.clock->advance(1);
+            test::processEventsUntil([this] { return showsSnippets(); });
+        }
+        m_view = new SidebarView(*m_model, {});
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_view);
+    }
+    ~SidebarSample() override
+    {
+        // The view reads the model to the end.
+        delete m_view;
+    }
+
+private:
+    bool showsSnippets() const
+    {
+        for (const SidebarSection& section : m_model->sidebarSections()) {
+            for (const SidebarDay& day : section.days) {
+                for (const RowModel& row : day.rows) {
+                    if (row.snippet) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    test::ModelFixture m_fixture;
+    std::unique_ptr<AppModel> m_model;
+    SidebarView* m_view = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<QWidget> makeSidebarSample(const RenderContext& context)
+{
+    return std::make_unique<SidebarSample>(context, SidebarState::opened);
+}
+
+std::unique_ptr<QWidget> makeSidebarSearchSample(const RenderContext& context)
+{
+    return std::make_unique<SidebarSample>(context, SidebarState::searched);
+}
+
+std::unique_ptr<QWidget> makeSidebarEmptySample(const RenderContext& context)
+{
+    return std::make_unique<SidebarSample>(context, SidebarState::empty);
+}
+
+} // namespace jg::render
