@@ -8,7 +8,8 @@
 #include "JournalCore/Sync/SyncEngine.h"
 
 #include <algorithm>
-#include <QFileInfo>
+#include <QFile>
+#include <sys/stat.h>
 
 namespace jg {
 
@@ -50,8 +51,11 @@ PhotoAction photoAction(qint64 localSize, qint64 remoteSize, qint64 recordedSize
 
 qint64 localFileSize(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.isFile() ? info.size() : noCopy;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return noCopy;
+    }
+    return qint64(info.st_size);
 }
 
 } // namespace
