@@ -9,6 +9,7 @@
 #include "JournalCore/Sync/SyncRunScratch.h"
 
 #include <algorithm>
+#include <future>
 #include <QSet>
 
 namespace jg {
@@ -136,10 +137,16 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     const RunningFlag running(*this);
     SyncRunScratch::sweepStale();
 
+    // The library is read while the target lists: a remote listing is
+    // mostly waiting. The store guards itself; the target is only ever
+    // called from the run's own thread. A failed listing still waits for
+    // the library's, which only reads.
+    std::future<QList<Entry>> library =
+        std::async(std::launch::async, [this] { return m_store->listAll(true); });
     const RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
     // Moved, not copied: each entry is handed on once, to its own pass.
     QHash<QString, Entry> local;
-    QList<Entry> listed = m_store->listAll(true);
+    QList<Entry> listed = library.get();
     local.reserve(listed.size());
     for (Entry& entry : listed) {
         if (!local.contains(entry.id)) {
