@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Sync/SyncRunScratch.h"
+#include "support/EntryStoreFixtures.h"
 
 #include <QDir>
 
@@ -60,6 +61,20 @@ void SyncTestBed::putRemote(const Entry& entry) const
 {
     provider->put(SyncEngine::remoteKey(entry.id, EntryStore::entryFileName), JSONCoding::encode(entry),
                   QStringLiteral("application/json"));
+}
+
+void SyncTestBed::putRecord(const QString& entryID, SyncedRecord record, bool describeListing) const
+{
+    if (describeListing) {
+        const RemoteObject listed =
+            provider->listRemote(SyncEngine::remoteKey(entryID, EntryStore::entryFileName), {}).constFirst();
+        record.remoteETag = listed.etag;
+        record.remoteSize = listed.byteSize;
+    }
+    SyncState state;
+    state.targetID = QStringLiteral("target");
+    state.entries.insert(entryID, record);
+    EntryStoreFixtures::writeFile(statePath(), state.encoded());
 }
 
 } // namespace jg::test

@@ -140,15 +140,7 @@ TEST(SyncEngineDecisionTest, EachCaseTakesItsActionCountsAndCallsOnlyWhatItNeeds
             if (c.record->saysDeleted) {
                 record.deleted = false;
             }
-            if (c.record->describesListing) {
-                const RemoteObject listed = bed.provider->listRemote("entries/", {}).constFirst();
-                record.remoteETag = listed.etag;
-                record.remoteSize = listed.byteSize;
-            }
-            SyncState state;
-            state.targetID = "target";
-            state.entries.insert(entryID, record);
-            writeFile(bed.statePath(), state.encoded());
+            bed.putRecord(entryID, record, c.record->describesListing);
         }
         bed.provider->setAllowsWrites(c.writesAllowed);
 

@@ -43,16 +43,7 @@ void layOut(test::SyncTestBed& bed, Mode mode, Entry local, Entry remote)
     record.revision = 1;
     record.updatedAt = agreed;
     record.deleted = false;
-    if (mode != Mode::download) {
-        const RemoteObject listed =
-            bed.provider->listRemote(SyncEngine::remoteKey(entryID, "entry.json"), {}).constFirst();
-        record.remoteETag = listed.etag;
-        record.remoteSize = listed.byteSize;
-    }
-    SyncState state;
-    state.targetID = "target";
-    state.entries.insert(entryID, record);
-    writeFile(bed.statePath(), state.encoded());
+    bed.putRecord(entryID, record, mode != Mode::download);
 }
 
 // The bytes of a file, or nothing when it is not there.
