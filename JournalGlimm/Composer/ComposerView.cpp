@@ -57,18 +57,6 @@ QLabel* footerLine(const QFont& font)
     return label;
 }
 
-// `widget` as wide as the sheet allows up to its maximum width, then centred.
-QHBoxLayout* centered(QWidget* widget)
-{
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addStretch(0);
-    row->addWidget(widget, 1);
-    row->addStretch(0);
-    return row;
-}
-
 } // namespace
 
 ComposerView::ComposerView(AppModel& model, ComposerActions actions, QWidget* parent)
@@ -80,11 +68,11 @@ ComposerView::ComposerView(AppModel& model, ComposerActions actions, QWidget* pa
     setSizeGripEnabled(true);
     setMinimumSize(SheetWindowKeeper::minimumSize);
 
-    auto* content = new QVBoxLayout(this);
-    content->setContentsMargins(contentMargins);
-    content->setSpacing(contentSpacing);
-    content->addLayout(centered(makeCard()), 1);
-    content->addLayout(centered(makeFooter()));
+    // Placed by hand rather than by a layout: the card's shadow reaches past
+    // the card into the sheet's margins and under the footer.
+    makeCard()->setParent(this);
+    m_footer = makeFooter();
+    m_footer->setParent(this);
 
     // Ctrl+Return saves from anywhere, the editor included, where Return
     // itself starts a new line.
@@ -193,7 +181,6 @@ QWidget* ComposerView::makeCard()
 QWidget* ComposerView::makeFooter()
 {
     auto* footer = new QWidget;
-    footer->setMaximumWidth(maximumContentWidth);
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(footerInset, 0, footerInset, 0);
     row->setSpacing(footerSpacing);
@@ -307,6 +294,7 @@ void ComposerView::refresh()
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
     m_editor->setBodySize(EntryFonts::bodySize(AppModel::bodyFontSize()));
+    placeContent();
 }
 
 void ComposerView::refreshMascot()
@@ -329,6 +317,25 @@ void ComposerView::refreshMascot()
     } else {
         m_mascot->setInputs(inputs);
     }
+    placeMascot();
+}
+
+QRect ComposerView::cardArea() const
+{
+    return m_card->geometry().marginsRemoved(m_card->contentsMargins());
+}
+
+void ComposerView::placeContent()
+{
+    const QRect content = rect().marginsRemoved(contentMargins);
+    const int width = std::min(content.width(), maximumContentWidth);
+    const int left = content.left() + (content.width() - width) / 2;
+    const int footerHeight =
+        m_footer->hasHeightForWidth() ? m_footer->heightForWidth(width) : m_footer->sizeHint().height();
+    const QRect footer(left, content.bottom() + 1 - footerHeight, width, footerHeight);
+    m_footer->setGeometry(footer);
+    const QRect card(left, content.top(), width, footer.top() - contentSpacing - content.top());
+    m_card->setGeometry(card.marginsAdded(m_card->contentsMargins()));
     placeMascot();
 }
 
@@ -435,7 +442,7 @@ void ComposerView::paintEvent(QPaintEvent*)
 void ComposerView::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    placeMascot();
+    placeContent();
 }
 
 void ComposerView::changeEvent(QEvent* event)

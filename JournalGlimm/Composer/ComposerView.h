@@ -72,6 +72,8 @@ public:
     int headerTrailingInset() const;
     // The open discard question, if any.
     QMessageBox* discardQuestion() const;
+    // Where the card is drawn, without the room of its shadow.
+    QRect cardArea() const;
     // The latest date and time the picker offers: when the sheet was shown.
     QDateTime latestDate() const { return m_latestDate; }
 
@@ -92,6 +94,7 @@ private:
     void refreshDate();
     void refreshMascot();
     void refreshColors();
+    void placeContent();
     void placeMascot();
     void save();
     void confirmingDiscardChanged();
@@ -102,6 +105,7 @@ private:
     ComposerActions m_actions;
     SheetWindowKeeper m_keeper;
     EntryCard* m_card = nullptr;
+    QWidget* m_footer = nullptr;
     QVBoxLayout* m_header = nullptr;
     QDateTimeEdit* m_date = nullptr;
     ComposerEditor* m_editor = nullptr;

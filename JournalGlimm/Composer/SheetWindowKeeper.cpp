@@ -16,7 +16,8 @@ QSize SheetWindowKeeper::firstSize(const std::optional<QSize>& parentContent)
 
 void SheetWindowKeeper::attach(QWidget* window)
 {
-    if (window == nullptr || window == m_window) {
+    // A sheet laid into another view (a preview) is sized by that view.
+    if (window == nullptr || !window->isWindow() || window == m_window) {
         return;
     }
     m_window = window;

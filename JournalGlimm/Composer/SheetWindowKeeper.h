@@ -22,8 +22,8 @@ public:
     // no parent window).
     static QSize firstSize(const std::optional<QSize>& parentContent);
 
-    // Applies the limits and the first size to `window`; nothing for none or
-    // for the window already kept.
+    // Applies the limits and the first size to `window`; nothing for none,
+    // for a widget that is not a window, or for the window already kept.
     void attach(QWidget* window);
     QWidget* window() const { return m_window; }
 

@@ -309,6 +309,9 @@ TEST_F(ComposerViewTest, TheSheetStartsSizedByItsWindowAndNeverGetsSmallerThanIt
         SCOPED_TRACE(c.window ? c.window->width() : 0);
         ASSERT_NO_FATAL_FAILURE(present(c.window));
         EXPECT_EQ(view->size(), c.sheet);
+        // The card itself, not its shadow, keeps 20 px from the sheet's edges.
+        EXPECT_EQ(view->cardArea().topLeft(), QPoint(20, 20));
+        EXPECT_EQ(view->cardArea().width(), c.sheet.width() - 40);
     }
 
     view->resize(400, 300);
