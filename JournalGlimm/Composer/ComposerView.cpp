@@ -117,9 +117,6 @@ ComposerView::ComposerView(AppModel& model, ComposerActions actions, QWidget* pa
     refreshDate();
     refresh();
     refreshMascot();
-    if (model.composerConfirmingDiscard()) {
-        askToDiscard();
-    }
 }
 
 ComposerView::~ComposerView() = default;
@@ -158,7 +155,6 @@ QWidget* ComposerView::makeCard()
     auto* title = new QLabel(L10n::string(QStringLiteral("New entry")));
     title->setObjectName(QStringLiteral("composerTitle"));
     title->setFont(Typography::systemFont(titleSize, QFont::DemiBold, Typography::Design::serif));
-    title->setAccessibleDescription(QStringLiteral("heading"));
     m_header->addWidget(title);
 
     m_date = new QDateTimeEdit;
@@ -428,6 +424,10 @@ void ComposerView::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        // A question already asked is shown over the sheet, not before it.
+        if (m_model.composerConfirmingDiscard()) {
+            askToDiscard();
+        }
         // Once the sheet has come in; typing may start right away.
         QTimer::singleShot(focusDelayMilliseconds, this, &ComposerView::focusEditor);
     }
