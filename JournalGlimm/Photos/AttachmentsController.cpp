@@ -175,7 +175,8 @@ QStringList imageFormatsOf(const QMimeData& data)
 
 bool isTextInput(const QWidget* widget)
 {
-    return widget != nullptr && widget->testAttribute(Qt::WA_InputMethodEnabled);
+    return widget != nullptr &&
+           (widget->testAttribute(Qt::WA_InputMethodEnabled) || widget->inputMethodQuery(Qt::ImEnabled).toBool());
 }
 
 // A sheet (a window-modal dialog) stands on the window.

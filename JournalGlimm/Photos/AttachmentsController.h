@@ -58,6 +58,9 @@ public:
     AppModel* model() const;
 
     ThumbnailCache& thumbnails() { return *m_thumbnails; }
+    // Where copies and removals run; renders hold it to show an add in
+    // progress.
+    QThreadPool& jobs() { return m_jobs; }
 
     // MARK: Observed
 

@@ -121,7 +121,9 @@ PhotoDropTarget::PhotoDropTarget(QWidget& target, AppModel& model, QString entry
     });
     connect(&m_controller, &AttachmentsController::dropTargetIDChanged, this, &PhotoDropTarget::followTarget);
     placeHighlight();
-    followTarget();
+    // A drag already over the entry when the page is made shows at once.
+    m_opacity = isTargeted() ? 1.0 : 0.0;
+    m_highlight->setVisible(m_opacity > 0);
 }
 
 bool PhotoDropTarget::isTargeted() const

@@ -28,7 +28,7 @@ TEST_F(ByteCountTextTest, SizesUseDecimalUnitsWithTheirOwnPrecisionAndNoTrailing
         {999'600, "1 MB"},
         {1'000'000, "1 MB"},
         {1'200'000, "1.2 MB"},
-        X,
+        {2'160'000, "2.2 MB"},
         {3'140'000'000, "3.14 GB"},
         {2'000'000'000'000, "2 TB"},
         {-532, "-532 bytes"},

@@ -235,7 +235,9 @@ TEST_F(AttachmentsControllerTest, CtrlVWithCopiedImageBytesAddsAPastedPngAndLeav
     QGuiApplication::clipboard()->setMimeData(clipboard);
 
     // A text field keeps Ctrl+V, and Ctrl+Shift+V is never taken.
+    field->show();
     field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 30'000));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(controller().adding().isEmpty());
     main.setFocus();

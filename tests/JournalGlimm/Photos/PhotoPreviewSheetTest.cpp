@@ -90,6 +90,7 @@ TEST_F(PhotoPreviewSheetTest, ThePositionIsLookedUpInIndonesianAndTheSeparatorsS
 
 TEST_F(PhotoPreviewSheetTest, PreviousAndNextStopAtTheEndsAndFollowTheKeys)
 {
+    model->attachments().start(model.get());
     QTemporaryDir folder;
     const QString png = ImageFixtures::writeFile(folder.filePath("p.png"),
                                                  ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(30, 20), "png"));

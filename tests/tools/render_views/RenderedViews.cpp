@@ -43,6 +43,10 @@ std::unique_ptr<QWidget> makeRecordingHUDSample(const RenderContext& context);  
 QList<RenderVariant> recordingHUDVariants(const RenderOptions& given);             // PanelSamples.cpp
 std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context);        // EntryPageRenders.cpp
 QList<RenderVariant> entryPageVariants(const RenderOptions& given);                // EntryPageRenders.cpp
+std::unique_ptr<QWidget> makePhotoStripSample(const RenderContext& context);       // PhotoSamples.cpp
+QList<RenderVariant> photoStripVariants(const RenderOptions& given);               // PhotoSamples.cpp
+std::unique_ptr<QWidget> makePhotoDropSample(const RenderContext& context);        // PhotoSamples.cpp
+std::unique_ptr<QWidget> makePhotoPreviewSample(const RenderContext& context);     // PhotoSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -74,6 +78,9 @@ const std::vector<RenderedView>& renderedViews()
         {"ready-toast", QSize(372, 460), makeReadyToastSample},
         {"recording-hud", QSize(332, 144), makeRecordingHUDSample, recordingHUDVariants},
         {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants},
+        {"photo-strip", QSize(520, 190), makePhotoStripSample, photoStripVariants},
+        {"photo-drop-target", QSize(820, 680), makePhotoDropSample},
+        {"photo-preview-sheet", QSize(860, 660), makePhotoPreviewSample},
     };
     return views;
 }
