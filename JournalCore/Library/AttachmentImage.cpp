@@ -67,7 +67,8 @@ JournalError couldNotRead(const QString& source)
 
 JournalError couldNotConvert(const QString& source)
 {
-    return JournalError::storage(couldNotConvertPrefix + lastPathComponent(source) + QStringLiteral(" to JPEG"));
+    return JournalError::storage(couldNotConvertPrefix + lastPathComponent(source) +
+                                 QStringLiteral(" to JPEG"));
 }
 
 bool exceedsPixelCap(qint64 width, qint64 height)

@@ -51,11 +51,13 @@ void AddPhotoTile::paintEvent(QPaintEvent*)
     // by half the line.
     QPen dashes(Palette::withOpacity(accent, 0.55), 1);
     dashes.setDashPattern({4, 3});
-    painter.strokePath(ContinuousCorners::roundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5), dashes);
+    painter.strokePath(ContinuousCorners::roundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5),
+                       dashes);
 
     const double symbol = m_compact ? 14 : 20;
     if (m_compact) {
-        Symbols::paint(painter, QRectF(bounds.center() - QPointF(symbol / 2, symbol / 2), QSizeF(symbol, symbol)),
+        Symbols::paint(painter,
+                       QRectF(bounds.center() - QPointF(symbol / 2, symbol / 2), QSizeF(symbol, symbol)),
                        QStringLiteral("plus"), text);
         return;
     }

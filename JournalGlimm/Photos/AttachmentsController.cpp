@@ -49,8 +49,8 @@ struct AddOutcome {
     QList<FailedAdd> failed;
 };
 
-AddOutcome addFiles(const std::shared_ptr<EntryStore>& store, const QStringList& paths, const QString& entryID,
-                    const QDateTime& now)
+AddOutcome addFiles(const std::shared_ptr<EntryStore>& store, const QStringList& paths,
+                    const QString& entryID, const QDateTime& now)
 {
     AddOutcome outcome;
     for (const QString& path : paths) {
@@ -78,11 +78,12 @@ AddOutcome addFiles(const std::shared_ptr<EntryStore>& store, const QStringList&
 // The notice after an add in which some files failed.
 QString failureNotice(const QList<FailedAdd>& failed)
 {
-    const auto notRefused =
-        std::find_if(failed.cbegin(), failed.cend(), [](const FailedAdd& failure) { return !failure.refused; });
+    const auto notRefused = std::find_if(failed.cbegin(), failed.cend(),
+                                         [](const FailedAdd& failure) { return !failure.refused; });
     if (notRefused == failed.cend()) {
         return failed.size() == 1
-                   ? L10n::format(QStringLiteral("Couldn't add %@. Only photos can be added."), failed.first().name)
+                   ? L10n::format(QStringLiteral("Couldn't add %@. Only photos can be added."),
+                                  failed.first().name)
                    : L10n::format(QStringLiteral("Couldn't add %d files. Only photos can be added."),
                                   qint64(failed.size()));
     }
@@ -98,8 +99,9 @@ QString failureNotice(const QList<FailedAdd>& failed)
 std::optional<QString> makeScratchFolder(QLatin1String prefix)
 {
     try {
-        const QString path = QDir(PrivateScratch::folder())
-                                 .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        const QString path =
+            QDir(PrivateScratch::folder())
+                .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
         if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) {
             return path;
         }
@@ -111,7 +113,8 @@ std::optional<QString> makeScratchFolder(QLatin1String prefix)
 bool writeNewFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         return false;
     }
     return file.write(bytes) == bytes.size() && file.flush();
@@ -175,8 +178,8 @@ QStringList imageFormatsOf(const QMimeData& data)
 
 bool isTextInput(const QWidget* widget)
 {
-    return widget != nullptr &&
-           (widget->testAttribute(Qt::WA_InputMethodEnabled) || widget->inputMethodQuery(Qt::ImEnabled).toBool());
+    return widget != nullptr && (widget->testAttribute(Qt::WA_InputMethodEnabled) ||
+                                 widget->inputMethodQuery(Qt::ImEnabled).toBool());
 }
 
 // A sheet (a window-modal dialog) stands on the window.
@@ -191,7 +194,7 @@ bool hasSheet(const QWidget* window)
 } // namespace
 
 const QStringList AttachmentsController::panelPatterns = {
-    QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"), QStringLiteral("*.heic"),
+    QStringLiteral("*.jpg"),  QStringLiteral("*.jpeg"), QStringLiteral("*.png"), QStringLiteral("*.heic"),
     QStringLiteral("*.heif"), QStringLiteral("*.gif"),  QStringLiteral("*.webp")};
 
 const QStringList AttachmentsController::pastedImageTypes = {
@@ -248,8 +251,8 @@ void AttachmentsController::removeStaleScratchFolders()
         log(QStringLiteral("photos: no scratch folder: ") + error.errorDescription());
         return;
     }
-    const QStringList stale = QDir(scratch).entryList(
-        {pasteFolderPrefix + u'*', dropFolderPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList stale = QDir(scratch).entryList({pasteFolderPrefix + u'*', dropFolderPrefix + u'*'},
+                                                      QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& name : stale) {
         QDir(QDir(scratch).filePath(name)).removeRecursively();
     }
@@ -369,9 +372,8 @@ void AttachmentsController::requestAdd()
     dialog->setNameFilter(L10n::string(QStringLiteral("Photos")) + QStringLiteral(" (") +
                           panelPatterns.join(u' ') + u')');
     const QString entryID = entry->id;
-    connect(dialog, &QFileDialog::filesSelected, this, [this, entryID](const QStringList& files) {
-        add(files, entryID);
-    });
+    connect(dialog, &QFileDialog::filesSelected, this,
+            [this, entryID](const QStringList& files) { add(files, entryID); });
     m_openDialog = dialog;
     dialog->open();
 }
@@ -387,11 +389,10 @@ QCoro::Task<int> AttachmentsController::add(QStringList paths, QString entryID)
     if (m_notice && m_notice->entryID == entryID) {
         setNotice(std::nullopt);
     }
-    auto copying = WorkerCall::run(
-        [store = m_model->store(), paths, entryID, now = m_model->clock().now()] {
-            return addFiles(store, paths, entryID, now);
-        },
-        &m_jobs);
+    auto copying =
+        WorkerCall::run([store = m_model->store(), paths, entryID,
+                         now = m_model->clock().now()] { return addFiles(store, paths, entryID, now); },
+                        &m_jobs);
     const AddOutcome outcome = co_await copying;
     if (!self) {
         co_return outcome.added;
@@ -409,9 +410,10 @@ QCoro::Task<int> AttachmentsController::add(QStringList paths, QString entryID)
 QCoro::Task<int> AttachmentsController::add(QByteArray imageData, QString mimeType, QString entryID)
 {
     const std::optional<QString> folder = makeScratchFolder(pasteFolderPrefix);
-    const QString file = folder ? QDir(*folder).filePath(QStringLiteral("pasted.") +
-                                                         extensionOf(mimeType, QStringLiteral("png")))
-                                : QString();
+    const QString file =
+        folder
+            ? QDir(*folder).filePath(QStringLiteral("pasted.") + extensionOf(mimeType, QStringLiteral("png")))
+            : QString();
     if (!folder || !writeNewFile(file, imageData)) {
         if (folder) {
             QDir(*folder).removeRecursively();
@@ -448,9 +450,10 @@ QCoro::Task<int> AttachmentsController::handleDrop(const QMimeData& data, QStrin
     if (urls.isEmpty()) {
         const auto image = imageDataOf(data, imageFormatsOf(data));
         scratch = image ? makeScratchFolder(dropFolderPrefix) : std::nullopt;
-        const QString copy = scratch ? QDir(*scratch).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                                               u'.' + extensionOf(image->second, QStringLiteral("img")))
-                                     : QString();
+        const QString copy =
+            scratch ? QDir(*scratch).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' +
+                                              extensionOf(image->second, QStringLiteral("img")))
+                    : QString();
         if (scratch && writeNewFile(copy, image->first)) {
             accepted.append(copy);
         } else {
@@ -482,7 +485,8 @@ bool AttachmentsController::mayPasteInto(QWidget* window) const
     if (!m_model || m_model->appLock().isLocked()) {
         return false;
     }
-    if (window == nullptr || window != m_model->mainWindow() || !window->isActiveWindow() || hasSheet(window)) {
+    if (window == nullptr || window != m_model->mainWindow() || !window->isActiveWindow() ||
+        hasSheet(window)) {
         return false;
     }
     // Text fields keep Ctrl+V for text.
@@ -533,10 +537,12 @@ void AttachmentsController::requestRemove(const QString& fileName, const QString
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setIcon(QMessageBox::Warning);
     alert->setText(L10n::string(QStringLiteral("Remove this photo?")));
-    alert->setInformativeText(
-        L10n::string(QStringLiteral("It is deleted from this entry, here and on your other devices after the next sync.")));
-    QPushButton* removeButton = alert->addButton(L10n::string(QStringLiteral("Remove")), QMessageBox::DestructiveRole);
-    QPushButton* cancelButton = alert->addButton(L10n::string(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    alert->setInformativeText(L10n::string(QStringLiteral(
+        "It is deleted from this entry, here and on your other devices after the next sync.")));
+    QPushButton* removeButton =
+        alert->addButton(L10n::string(QStringLiteral("Remove")), QMessageBox::DestructiveRole);
+    QPushButton* cancelButton =
+        alert->addButton(L10n::string(QStringLiteral("Cancel")), QMessageBox::RejectRole);
     alert->setDefaultButton(removeButton);
     alert->setEscapeButton(cancelButton);
     alert->setWindowModality(sheet ? Qt::WindowModal : Qt::ApplicationModal);
@@ -577,7 +583,8 @@ void AttachmentsController::answerRemovalAlert(bool remove)
     const auto buttons = alert->buttons();
     for (QAbstractButton* button : buttons) {
         const QMessageBox::ButtonRole role = alert->buttonRole(button);
-        if ((remove && role == QMessageBox::DestructiveRole) || (!remove && role == QMessageBox::RejectRole)) {
+        if ((remove && role == QMessageBox::DestructiveRole) ||
+            (!remove && role == QMessageBox::RejectRole)) {
             button->click();
             return;
         }

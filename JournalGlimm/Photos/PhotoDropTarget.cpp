@@ -36,7 +36,8 @@ QRectF highlightRect(const QWidget& target)
 // what lies below.
 class DropHighlight final : public QWidget {
 public:
-    DropHighlight(QWidget& target, const PhotoDropTarget& drop) : QWidget(&target), m_target(target), m_drop(drop)
+    DropHighlight(QWidget& target, const PhotoDropTarget& drop)
+        : QWidget(&target), m_target(target), m_drop(drop)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -57,12 +58,13 @@ protected:
         painter.fillPath(ContinuousCorners::roundedRect(area, radius),
                          Palette::withOpacity(accent, PhotoDropTarget::fillOpacity));
         const double half = PhotoDropTarget::borderWidth / 2;
-        QPen dashes(Palette::withOpacity(accent, PhotoDropTarget::borderOpacity), PhotoDropTarget::borderWidth);
+        QPen dashes(Palette::withOpacity(accent, PhotoDropTarget::borderOpacity),
+                    PhotoDropTarget::borderWidth);
         // Qt counts dashes in line widths.
         dashes.setDashPattern({PhotoDropTarget::dash / PhotoDropTarget::borderWidth,
                                PhotoDropTarget::gap / PhotoDropTarget::borderWidth});
-        painter.strokePath(ContinuousCorners::roundedRect(area.adjusted(half, half, -half, -half), radius - half),
-                           dashes);
+        painter.strokePath(
+            ContinuousCorners::roundedRect(area.adjusted(half, half, -half, -half), radius - half), dashes);
         paintCaption(painter, area, dark);
     }
 
@@ -78,8 +80,8 @@ private:
         const double width =
             2 * PhotoDropTarget::captionPadding + symbol + spacing + metrics.horizontalAdvance(text);
         const QRectF capsule(area.center().x() - width / 2,
-                             area.bottom() - PhotoDropTarget::captionBottom - PhotoDropTarget::captionHeight, width,
-                             PhotoDropTarget::captionHeight);
+                             area.bottom() - PhotoDropTarget::captionBottom - PhotoDropTarget::captionHeight,
+                             width, PhotoDropTarget::captionHeight);
         painter.fillPath(ContinuousCorners::capsule(capsule), Palette::accentFill().resolve(dark));
         const QColor ink = Palette::onAccentFill().resolve(dark);
         const double left = capsule.left() + PhotoDropTarget::captionPadding;
@@ -187,7 +189,8 @@ void PhotoDropTarget::leave()
 void PhotoDropTarget::followTarget()
 {
     const double wanted = isTargeted() ? 1.0 : 0.0;
-    if ((m_fade.state() == QAbstractAnimation::Running ? m_fade.endValue().toDouble() : m_opacity) == wanted) {
+    if ((m_fade.state() == QAbstractAnimation::Running ? m_fade.endValue().toDouble() : m_opacity) ==
+        wanted) {
         return;
     }
     m_fade.stop();

@@ -1,7 +1,7 @@
 #include "JournalGlimm/Photos/PhotoPasteMonitor.h"
 
-#include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Photos/AttachmentsController.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

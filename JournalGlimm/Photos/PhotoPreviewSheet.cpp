@@ -8,6 +8,7 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
+#include "JournalGlimm/Style/TokenLabel.h"
 #include "JournalGlimm/Style/Typography.h"
 
 #include <QHBoxLayout>
@@ -60,7 +61,8 @@ protected:
         const int padding = PhotoPreviewSheet::picturePadding;
         const QSizeF room = QSizeF(size()) - QSizeF(2 * padding, 2 * padding);
         const QSizeF fitted = QSizeF(picture.size()).scaled(room, Qt::KeepAspectRatio);
-        const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                            fitted);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(target, picture, QRectF(picture.rect()));
     }
@@ -70,18 +72,43 @@ private:
     QTimer m_spin;
 };
 
-QToolButton* chevronButton(const QString& symbol, const QString& tip, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    const qreal ratio = parent->devicePixelRatioF();
-    QImage image = Symbols::image(symbol, 14, Palette::ink().resolve(StyleEnvironment::isDark(parent)), ratio);
-    button->setIcon(QIcon(QPixmap::fromImage(image)));
-    button->setIconSize(QSize(14, 14));
-    button->setAutoRaise(true);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    return button;
-}
+// The rule between the picture and the bar.
+class Hairline final : public QWidget {
+public:
+    Hairline() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), Palette::rule().resolve(StyleEnvironment::isDark(this)));
+    }
+};
+
+// Previous or next: a chevron in ink, faded while it cannot move.
+class ChevronButton final : public QToolButton {
+public:
+    ChevronButton(QString symbol, const QString& tip) : m_symbol(std::move(symbol))
+    {
+        setAutoRaise(true);
+        setToolTip(tip);
+        setAccessibleName(tip);
+        setFixedSize(26, 24);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(isEnabled() ? 1.0 : 0.35);
+        Symbols::paint(painter, QRectF(rect()).adjusted(6, 5, -6, -5), m_symbol,
+                       Palette::ink().resolve(StyleEnvironment::isDark(this)));
+    }
+
+private:
+    QString m_symbol;
+};
 
 } // namespace
 
@@ -90,27 +117,17 @@ PhotoPreviewSheet::PhotoPreviewSheet(AppModel& model, QString entryID, QString s
       m_current(std::move(startName))
 {
     setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-    setAutoFillBackground(true);
-    QPalette colors = palette();
-    colors.setColor(QPalette::Window, Palette::paper().resolve(StyleEnvironment::isDark(this)));
-    setPalette(colors);
-
     m_pictureArea = new PictureArea(*this);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    auto* divider = new Hairline;
 
     auto* bar = new QWidget;
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
-    m_previous = chevronButton(QStringLiteral("chevron.left"), L10n::string(QStringLiteral("Previous photo")), this);
-    m_next = chevronButton(QStringLiteral("chevron.right"), L10n::string(QStringLiteral("Next photo")), this);
-    m_caption = new QLabel;
-    m_caption->setFont(Typography::small());
-    QPalette captionColors = m_caption->palette();
-    captionColors.setColor(QPalette::WindowText, Palette::inkSoft().resolve(StyleEnvironment::isDark(this)));
-    m_caption->setPalette(captionColors);
+    m_previous =
+        new ChevronButton(QStringLiteral("chevron.left"), L10n::string(QStringLiteral("Previous photo")));
+    m_next = new ChevronButton(QStringLiteral("chevron.right"), L10n::string(QStringLiteral("Next photo")));
+    m_caption = new TokenLabel(Palette::inkSoft(), Typography::small());
     m_remove = new QPushButton(L10n::string(QStringLiteral("Remove…")));
     m_open = new QPushButton(L10n::string(QStringLiteral("Open in Preview")));
     auto* done = new QPushButton(L10n::string(QStringLiteral("Done")));
@@ -129,7 +146,7 @@ PhotoPreviewSheet::PhotoPreviewSheet(AppModel& model, QString entryID, QString s
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(0);
     column->addWidget(m_pictureArea, 1);
     column->addWidget(divider);
     column->addWidget(bar);
@@ -156,7 +173,8 @@ QString PhotoPreviewSheet::caption(const AttachmentInfo& info, int index, int to
 {
     QStringList parts{L10n::format(QStringLiteral("%d of %d"), qint64(index) + 1, qint64(total))};
     if (info.width && info.height) {
-        parts.append(QString::number(*info.width) + QStringLiteral(" \u00d7 ") + QString::number(*info.height));
+        parts.append(QString::number(*info.width) + QStringLiteral(" \u00d7 ") +
+                     QString::number(*info.height));
     }
     parts.append(ByteCountText::file(info.byteSize));
     return parts.join(QStringLiteral(" \u00b7 "));
@@ -192,6 +210,11 @@ void PhotoPreviewSheet::step(int offset)
     m_current = m_photos.at(target).fileName;
     refreshBar();
     load();
+}
+
+void PhotoPreviewSheet::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Palette::paper().resolve(StyleEnvironment::isDark(this)));
 }
 
 void PhotoPreviewSheet::keyPressEvent(QKeyEvent* event)
@@ -256,9 +279,8 @@ void PhotoPreviewSheet::load()
     const QString content = ThumbnailCache::contentTag(m_photos.at(position), *path);
     const QString key = ThumbnailCache::key(m_entryID, m_current, previewPixels, content);
     // What the cache holds shows at once: the large picture, else the tile's.
-    m_picture = cache.stored(key)
-                    .value_or(cache.stored(ThumbnailCache::key(m_entryID, m_current, tilePixels, content))
-                                  .value_or(QPixmap()));
+    m_picture = cache.stored(key).value_or(
+        cache.stored(ThumbnailCache::key(m_entryID, m_current, tilePixels, content)).value_or(QPixmap()));
     m_pictureArea->update();
     cache.request(*path, key, previewPixels, this, [this, load](const QPixmap& picture) {
         if (load == m_loads) {

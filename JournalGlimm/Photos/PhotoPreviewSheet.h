@@ -51,6 +51,7 @@ public:
     QToolButton* nextButton() const { return m_next; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

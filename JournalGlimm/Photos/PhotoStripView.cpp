@@ -10,6 +10,7 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
+#include "JournalGlimm/Style/TokenLabel.h"
 #include "JournalGlimm/Style/Typography.h"
 
 #include <QAbstractButton>
@@ -43,26 +44,6 @@ protected:
     }
 };
 
-// The notice's words, in ink; the text is already in the interface language.
-class NoticeText final : public QLabel {
-public:
-    NoticeText()
-    {
-        setFont(Typography::small());
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QPalette colors = palette();
-        colors.setColor(QPalette::WindowText, Palette::ink().resolve(StyleEnvironment::isDark(this)));
-        setPalette(colors);
-        QLabel::paintEvent(event);
-    }
-};
-
 // The small cross that clears the notice.
 class DismissButton final : public QAbstractButton {
 public:
@@ -90,7 +71,7 @@ protected:
 PhotoStripView::PhotoStripView(AppModel& model, QString entryID, QWidget* parent)
     : QWidget(parent), m_model(model), m_controller(model.attachments()), m_entryID(std::move(entryID)),
       m_scroll(new QScrollArea), m_row(new QWidget), m_progress(new ProgressTile), m_add(new AddPhotoTile),
-      m_noticeRow(new QWidget), m_noticeText(new NoticeText)
+      m_noticeRow(new QWidget), m_noticeText(new TokenLabel(Palette::ink(), Typography::small()))
 {
     setAccessibleName(L10n::string(QStringLiteral("Photos")));
     auto* column = new QVBoxLayout(this);
@@ -103,8 +84,9 @@ PhotoStripView::PhotoStripView(AppModel& model, QString entryID, QWidget* parent
     m_rowLayout->setSizeConstraint(QLayout::SetFixedSize);
     m_rowLayout->addWidget(m_progress);
     m_rowLayout->addWidget(m_add);
-    m_row->setAutoFillBackground(false);
     m_scroll->setWidget(m_row);
+    // The scroll area paints its widget's background; the row shows the card.
+    m_row->setAutoFillBackground(false);
     m_scroll->setWidgetResizable(false);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -120,8 +102,9 @@ PhotoStripView::PhotoStripView(AppModel& model, QString entryID, QWidget* parent
     notice->setSpacing(6);
     auto* dismiss = new DismissButton;
     notice->addWidget(new NoticeSymbol, 0, Qt::AlignVCenter);
-    notice->addWidget(m_noticeText, 1, Qt::AlignVCenter);
+    notice->addWidget(m_noticeText, 0, Qt::AlignVCenter);
     notice->addWidget(dismiss, 0, Qt::AlignVCenter);
+    notice->addStretch(1);
     column->addWidget(m_noticeRow);
 
     connect(m_add, &QAbstractButton::clicked, &m_controller, &AttachmentsController::requestAdd);

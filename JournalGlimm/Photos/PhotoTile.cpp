@@ -43,17 +43,17 @@ protected:
         ring.addEllipse(circle.adjusted(1, 1, -1, -1));
         painter.setBrush(Palette::rule().resolve(dark));
         painter.drawPath(ring);
-        Symbols::paint(painter, QRectF(circle.center() - QPointF(4.5, 4.5), QSizeF(9, 9)), QStringLiteral("xmark"),
-                       Palette::ink().resolve(dark));
+        Symbols::paint(painter, QRectF(circle.center() - QPointF(4.5, 4.5), QSizeF(9, 9)),
+                       QStringLiteral("xmark"), Palette::ink().resolve(dark));
     }
 };
 
 } // namespace
 
-PhotoTile::PhotoTile(AttachmentsController& controller, QString entryID, AttachmentInfo info, int index, int total,
-                     QWidget* parent)
-    : QAbstractButton(parent), m_controller(controller), m_entryID(std::move(entryID)), m_info(std::move(info)),
-      m_index(index), m_total(total), m_removeButton(new TileRemoveButton(this))
+PhotoTile::PhotoTile(AttachmentsController& controller, QString entryID, AttachmentInfo info, int index,
+                     int total, QWidget* parent)
+    : QAbstractButton(parent), m_controller(controller), m_entryID(std::move(entryID)),
+      m_info(std::move(info)), m_index(index), m_total(total), m_removeButton(new TileRemoveButton(this))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -106,7 +106,8 @@ void PhotoTile::refreshTexts()
 {
     const bool present = m_controller.url(m_entryID, m_info.fileName).has_value();
     setToolTip(present ? L10n::string(QStringLiteral("Open photo"))
-                       : L10n::string(QStringLiteral("This photo isn't on this Mac yet. It arrives with the next sync.")));
+                       : L10n::string(QStringLiteral(
+                             "This photo isn't on this Mac yet. It arrives with the next sync.")));
     setAccessibleName(L10n::format(QStringLiteral("Photo %d of %d"), qint64(m_index) + 1, qint64(m_total)));
     const QString removeText = L10n::string(QStringLiteral("Remove photo"));
     m_removeButton->setToolTip(removeText);
@@ -131,9 +132,9 @@ void PhotoTile::requestRemoval()
 void PhotoTile::loadIfNeeded(const std::optional<QString>& path)
 {
     const int pixels = maxPixels(tileWidth(m_info), devicePixelRatioF());
-    const QString key =
-        ThumbnailCache::key(m_entryID, m_info.fileName, pixels,
-                            path ? ThumbnailCache::contentTag(m_info, *path) : m_info.sha256.value_or(QString()));
+    const QString key = ThumbnailCache::key(m_entryID, m_info.fileName, pixels,
+                                            path ? ThumbnailCache::contentTag(m_info, *path)
+                                                 : m_info.sha256.value_or(QString()));
     const QString loadKey = path ? key : QStringLiteral("missing:") + key;
     if (loadKey == m_loadKey) {
         return;
@@ -178,8 +179,8 @@ void PhotoTile::paintEvent(QPaintEvent*)
         painter.drawPixmap(target, m_picture, QRectF(m_picture.rect()));
         painter.restore();
     } else if (!path) {
-        Symbols::paint(painter, QRectF(bounds.center() - QPointF(10, 10), QSizeF(20, 20)), QStringLiteral("photo"),
-                       Palette::withOpacity(Palette::inkSoft().resolve(dark), 0.7));
+        Symbols::paint(painter, QRectF(bounds.center() - QPointF(10, 10), QSizeF(20, 20)),
+                       QStringLiteral("photo"), Palette::withOpacity(Palette::inkSoft().resolve(dark), 0.7));
     }
     painter.fillPath(ContinuousCorners::border(bounds, radius, 1), Palette::rule().resolve(dark));
 }
@@ -228,9 +229,8 @@ void PhotoTile::contextMenuEvent(QContextMenuEvent* event)
     const bool present = m_controller.url(m_entryID, m_info.fileName).has_value();
     QMenu menu(this);
     QAction* open = menu.addAction(L10n::string(QStringLiteral("Open photo")), this, &PhotoTile::openPreview);
-    QAction* show = menu.addAction(L10n::string(QStringLiteral("Show in Finder")), this, [this] {
-        m_controller.showInFileManager(m_entryID, m_info.fileName);
-    });
+    QAction* show = menu.addAction(L10n::string(QStringLiteral("Show in Finder")), this,
+                                   [this] { m_controller.showInFileManager(m_entryID, m_info.fileName); });
     open->setEnabled(present);
     show->setEnabled(present);
     menu.addSeparator();

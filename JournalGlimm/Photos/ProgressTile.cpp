@@ -28,7 +28,8 @@ void ProgressTile::paintEvent(QPaintEvent*)
     painter.fillPath(ContinuousCorners::roundedRect(QRectF(rect()), PhotoTile::radius),
                      Palette::paperDeep().resolve(dark));
     const QRectF spinner(QPointF(width / 2 - 8, height / 2 - 8), QSizeF(16, 16));
-    ActivitySpinner::paint(painter, spinner, Palette::inkSoft().resolve(dark), ActivitySpinner::leadingSpokeNow());
+    ActivitySpinner::paint(painter, spinner, Palette::inkSoft().resolve(dark),
+                           ActivitySpinner::leadingSpokeNow());
 }
 
 void ProgressTile::showEvent(QShowEvent* event)

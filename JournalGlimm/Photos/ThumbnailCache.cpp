@@ -31,8 +31,7 @@ QString ThumbnailCache::contentTag(const AttachmentInfo& info, const QString& pa
         return *info.sha256;
     }
     const QFileInfo file(path);
-    return QString::number(file.size()) + u'-' +
-           QString::number(file.lastModified().toMSecsSinceEpoch());
+    return QString::number(file.size()) + u'-' + QString::number(file.lastModified().toMSecsSinceEpoch());
 }
 
 std::optional<QPixmap> ThumbnailCache::stored(const QString& key) const

@@ -48,7 +48,8 @@ public:
                             qint64 byteLimit = defaultByteLimit);
     ~ThumbnailCache() override;
 
-    static QString key(const QString& entryID, const QString& fileName, int maxPixels, const QString& content);
+    static QString key(const QString& entryID, const QString& fileName, int maxPixels,
+                       const QString& content);
     // The content part of a key: the record's digest, else the file's size
     // and modification time (which reads the file's status).
     static QString contentTag(const AttachmentInfo& info, const QString& path);

@@ -35,8 +35,9 @@ protected:
     {
         PrivateScratch::setFolderOverride(m_scratch.path());
         LoadedModelTest::SetUp();
-        entryID = test::EntryPageSamples::add(*model, test::EntryPageSamples::typed(
-                                                          "2025-03-14_080000_abcde", QDateTime::currentDateTimeUtc()))
+        entryID = test::EntryPageSamples::add(*model,
+                                              test::EntryPageSamples::typed("2025-03-14_080000_abcde",
+                                                                            QDateTime::currentDateTimeUtc()))
                       .id;
         png1 = picture("one.png", 40, 30);
         png2 = picture("two.png", 30, 40);
@@ -55,8 +56,9 @@ protected:
 
     QString picture(const QString& name, int width, int height)
     {
-        return ImageFixtures::writeFile(m_files.filePath(name),
-                                        ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(width, height), "png"));
+        return ImageFixtures::writeFile(
+            m_files.filePath(name),
+            ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(width, height), "png"));
     }
 
     QList<AttachmentInfo> attachments() const { return model->store()->load(entryID).attachments; }
@@ -137,7 +139,7 @@ TEST_F(AttachmentsControllerTest, OverlappingAddsToOneEntryCountTogether)
     controller().start(model.get());
     QList<int> counts;
     QObject::connect(&controller(), &AttachmentsController::addingChanged, &controller(),
-            [&] { counts.append(controller().adding().value(entryID)); });
+                     [&] { counts.append(controller().adding().value(entryID)); });
     auto first = controller().add({png1, png2}, entryID);
     auto second = controller().add({png1, png2, png1}, entryID);
     EXPECT_EQ(AwaitTask::result(std::move(first)), 2);
@@ -263,7 +265,8 @@ TEST_F(AttachmentsControllerTest, RemovingAfterTheQuestionDeletesFileRecordAndPi
     ASSERT_EQ(AwaitTask::result(controller().add({png1}, entryID)), 1);
     const AttachmentInfo info = attachments().first();
     const QString path = *controller().url(entryID, info.fileName);
-    const QString key = ThumbnailCache::key(entryID, info.fileName, 400, ThumbnailCache::contentTag(info, path));
+    const QString key =
+        ThumbnailCache::key(entryID, info.fileName, 400, ThumbnailCache::contentTag(info, path));
     bool decoded = false;
     controller().thumbnails().request(path, key, 400, &controller(), [&](const QPixmap&) { decoded = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoded; }, 30'000));

@@ -85,15 +85,16 @@ TEST_F(PhotoPreviewSheetTest, ThePositionIsLookedUpInIndonesianAndTheSeparatorsS
 {
     const test::ChildRun run = test::runChildTest(childTest, QStringLiteral("indonesian"));
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_EQ(run.reported.value("caption"), QString::fromUtf8("3 dari 5 \u00b7 4032 \u00d7 3024 \u00b7 532 bita"));
+    EXPECT_EQ(run.reported.value("caption"),
+              QString::fromUtf8("3 dari 5 \u00b7 4032 \u00d7 3024 \u00b7 532 bita"));
 }
 
 TEST_F(PhotoPreviewSheetTest, PreviousAndNextStopAtTheEndsAndFollowTheKeys)
 {
     model->attachments().start(model.get());
     QTemporaryDir folder;
-    const QString png = ImageFixtures::writeFile(folder.filePath("p.png"),
-                                                 ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(30, 20), "png"));
+    const QString png = ImageFixtures::writeFile(
+        folder.filePath("p.png"), ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(30, 20), "png"));
     Entry entry = test::EntryPageSamples::add(
         *model, test::EntryPageSamples::typed("2025-03-14_080000_abcde", QDateTime::currentDateTimeUtc()));
     for (int count = 0; count < 3; ++count) {

@@ -42,8 +42,9 @@ protected:
         PrivateScratch::setFolderOverride(m_scratch.path());
         LoadedModelTest::SetUp();
         model->attachments().start(model.get());
-        entryID = test::EntryPageSamples::add(*model, test::EntryPageSamples::typed(
-                                                          "2025-03-14_080000_abcde", QDateTime::currentDateTimeUtc()))
+        entryID = test::EntryPageSamples::add(*model,
+                                              test::EntryPageSamples::typed("2025-03-14_080000_abcde",
+                                                                            QDateTime::currentDateTimeUtc()))
                       .id;
         window.resize(600, 300);
         strip = new PhotoStripView(*model, entryID, &window);
@@ -60,10 +61,12 @@ protected:
 
     void addPhotos(int count)
     {
-        const QString png = ImageFixtures::writeFile(
-            m_files.filePath("p.png"), ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(40, 30), "png"));
+        const QString png =
+            ImageFixtures::writeFile(m_files.filePath("p.png"),
+                                     ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(40, 30), "png"));
         for (int number = 0; number < count; ++number) {
-            model->store()->addAttachment(png, entryID, std::nullopt, "image", QDateTime::currentDateTimeUtc());
+            model->store()->addAttachment(png, entryID, std::nullopt, "image",
+                                          QDateTime::currentDateTimeUtc());
         }
         model->reloadEntries();
         strip->refresh();
@@ -85,8 +88,8 @@ TEST_F(PhotoStripViewTest, TileWidthsFollowThePhotosShapeWithinTheirBoundsAndAsk
         std::optional<qint64> height;
         double tileWidth;
     } widths[] = {
-        {4000, 3000, 128},  {1920, 1080, 96.0 * 1920 / 1080}, {3000, 1000, 192}, {1000, 1500, 64},
-        {500, 500, 96},     {500, std::nullopt, 96},          {0, 100, 96},      {100, -5, 96},
+        {4000, 3000, 128}, {1920, 1080, 96.0 * 1920 / 1080}, {3000, 1000, 192}, {1000, 1500, 64},
+        {500, 500, 96},    {500, std::nullopt, 96},          {0, 100, 96},      {100, -5, 96},
     };
     for (const auto& row : widths) {
         EXPECT_DOUBLE_EQ(PhotoTile::tileWidth(sized(row.width, row.height)), row.tileWidth)
@@ -95,7 +98,8 @@ TEST_F(PhotoStripViewTest, TileWidthsFollowThePhotosShapeWithinTheirBoundsAndAsk
     EXPECT_EQ(PhotoTile::maxPixels(128, 2), 400) << "256 is raised to 400";
     EXPECT_EQ(PhotoTile::maxPixels(192, 3), 576);
     EXPECT_EQ(PhotoTile::maxPixels(64, 5), 480) << "a narrow tile still asks for its height's worth";
-    EXPECT_TRUE(ThumbnailCache::key(entryID, "image-1.jpg", 576, "d").startsWith(entryID + "/image-1.jpg@576"));
+    EXPECT_TRUE(
+        ThumbnailCache::key(entryID, "image-1.jpg", 576, "d").startsWith(entryID + "/image-1.jpg@576"));
 }
 
 TEST_F(PhotoStripViewTest, AnEntryWithNothingToShowDrawsNoStripAndADragShowsOnlyTheFullAddTile)

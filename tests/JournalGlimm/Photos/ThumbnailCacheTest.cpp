@@ -43,8 +43,8 @@ QPixmap requestAndWait(ThumbnailCache& cache, const QString& path, const QString
 
 QString keyOf(int number)
 {
-    return ThumbnailCache::key(QStringLiteral("2025-03-14_080000_abcde"), QStringLiteral("image-%1.jpg").arg(number),
-                               400, QStringLiteral("c"));
+    return ThumbnailCache::key(QStringLiteral("2025-03-14_080000_abcde"),
+                               QStringLiteral("image-%1.jpg").arg(number), 400, QStringLiteral("c"));
 }
 
 } // namespace
@@ -96,8 +96,10 @@ TEST(ThumbnailCacheTest, TwoOverlappingMissesOfOneKeyDecodeOnceAndBothGetThePict
     QObject receiver;
     QList<QPixmap> delivered;
     const QString key = keyOf(1);
-    cache.request(QStringLiteral("/none"), key, 400, &receiver, [&](const QPixmap& p) { delivered.append(p); });
-    cache.request(QStringLiteral("/none"), key, 400, &receiver, [&](const QPixmap& p) { delivered.append(p); });
+    cache.request(QStringLiteral("/none"), key, 400, &receiver,
+                  [&](const QPixmap& p) { delivered.append(p); });
+    cache.request(QStringLiteral("/none"), key, 400, &receiver,
+                  [&](const QPixmap& p) { delivered.append(p); });
     gate->release(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 2; }, 30'000));
     EXPECT_EQ(*calls, 1);
@@ -141,8 +143,10 @@ TEST(ThumbnailCacheTest, ForgetAndCountMatchWholeEntryAndFileNames)
     const QString entry = QStringLiteral("2025-03-14_080000_abcde");
     const QString longer = entry + QStringLiteral("x");
     const QStringList keys = {
-        ThumbnailCache::key(entry, "a.jpg", 400, "d1"),      ThumbnailCache::key(entry, "a.jpg", 2400, "d1"),
-        ThumbnailCache::key(entry, "a.jpg.png", 400, "d2"),  ThumbnailCache::key(longer, "a.jpg", 400, "d1"),
+        ThumbnailCache::key(entry, "a.jpg", 400, "d1"),
+        ThumbnailCache::key(entry, "a.jpg", 2400, "d1"),
+        ThumbnailCache::key(entry, "a.jpg.png", 400, "d2"),
+        ThumbnailCache::key(longer, "a.jpg", 400, "d1"),
         ThumbnailCache::key("2025-01-01_080000_zzzzz", "a.jpg", 400, "d1"),
     };
     for (const QString& key : keys) {
@@ -189,7 +193,8 @@ TEST(ThumbnailCacheTest, ClearingDropsEverythingAndADecodeStartedBeforeStoresNot
     requestAndWait(cache, QStringLiteral("/none"), keyOf(1));
     QObject receiver;
     bool delivered = false;
-    cache.request(QStringLiteral("/none"), keyOf(2), 400, &receiver, [&](const QPixmap&) { delivered = true; });
+    cache.request(QStringLiteral("/none"), keyOf(2), 400, &receiver,
+                  [&](const QPixmap&) { delivered = true; });
     cache.clear();
     EXPECT_EQ(cache.size(), 0);
     gate->release();

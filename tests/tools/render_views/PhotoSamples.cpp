@@ -27,7 +27,8 @@ namespace jg::render {
 
 namespace {
 
-const QStringList stripStates = {QStringLiteral("two-tiles"), QStringLiteral("adding"), QStringLiteral("notice")};
+const QStringList stripStates = {QStringLiteral("two-tiles"), QStringLiteral("adding"),
+                                 QStringLiteral("notice")};
 
 // A landscape: sky, sun and two hills.
 QImage landscape(int width, int height)
@@ -93,9 +94,9 @@ public:
         model = m_fixture.make();
         test::ModelFixture::waitUntilLoaded(*model);
         model->attachments().start(model.get());
-        entryID = test::EntryPageSamples::add(*model, test::EntryPageSamples::typed(
-                                                          QStringLiteral("2025-03-14_080000_abcde"),
-                                                          context.now.addSecs(-3600)))
+        entryID = test::EntryPageSamples::add(
+                      *model, test::EntryPageSamples::typed(QStringLiteral("2025-03-14_080000_abcde"),
+                                                            context.now.addSecs(-3600)))
                       .id;
         if (!withPhotos) {
             return;
@@ -115,7 +116,8 @@ public:
             const QString path = *controller.url(entryID, info.fileName);
             const QString content = ThumbnailCache::contentTag(info, path);
             const int pixels = PhotoTile::maxPixels(PhotoTile::tileWidth(info), 1.0);
-            decode(controller.thumbnails(), path, ThumbnailCache::key(entryID, info.fileName, pixels, content), pixels);
+            decode(controller.thumbnails(), path,
+                   ThumbnailCache::key(entryID, info.fileName, pixels, content), pixels);
             decode(controller.thumbnails(), path,
                    ThumbnailCache::key(entryID, info.fileName, PhotoPreviewSheet::previewPixels, content),
                    PhotoPreviewSheet::previewPixels);
@@ -141,8 +143,8 @@ public:
             controller.add(QStringList{QStringLiteral("/nowhere/photo.jpg")}, m_library.entryID);
         } else if (state == QLatin1String("notice")) {
             controller.setNotice(AttachmentNotice{
-                m_library.entryID,
-                L10n::format(QStringLiteral("Couldn't add %@. Only photos can be added."), QStringLiteral("notes.txt"))});
+                m_library.entryID, L10n::format(QStringLiteral("Couldn't add %@. Only photos can be added."),
+                                                QStringLiteral("notes.txt"))});
         }
         m_strip = new PhotoStripView(*m_library.model, m_library.entryID);
         paperCardColumn(*this)->addWidget(m_strip);
