@@ -126,6 +126,11 @@ PhotoStripView::~PhotoStripView()
     delete m_sheet;
 }
 
+PhotoPreviewSheet* PhotoStripView::previewSheet() const
+{
+    return m_sheet;
+}
+
 QWidget* PhotoStripView::photoRow() const
 {
     return m_scroll;

@@ -48,7 +48,7 @@ public:
     AddPhotoTile* addTile() const { return m_add; }
     QWidget* noticeRow() const { return m_noticeRow; }
     QLabel* noticeLabel() const { return m_noticeText; }
-    PhotoPreviewSheet* previewSheet() const { return m_sheet; }
+    PhotoPreviewSheet* previewSheet() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -69,6 +69,14 @@ QImage portrait(int width, int height)
     return image;
 }
 
+// Makes `view` the whole of `sample`.
+void fill(QWidget& sample, QWidget* view)
+{
+    auto* column = new QVBoxLayout(&sample);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(view);
+}
+
 // Runs the event loop until the cache holds the picture of `key`.
 void decode(ThumbnailCache& cache, const QString& path, const QString& key, int pixels)
 {
@@ -169,9 +177,7 @@ public:
         m_library.model->attachments().setDropTargetID(m_library.entryID);
         m_page = new EntryPageView(*m_library.model, m_library.entryID);
         EntryPagePhotos::place(*m_page, *m_library.model);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(m_page);
+        fill(*this, m_page);
     }
     ~PhotoDropSample() override { delete m_page; }
 
@@ -187,9 +193,7 @@ public:
         const QString first = m_library.model->entry(m_library.entryID)->attachments.first().fileName;
         m_sheet = new PhotoPreviewSheet(*m_library.model, m_library.entryID, first);
         m_sheet->setWindowFlags(Qt::Widget);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(m_sheet);
+        fill(*this, m_sheet);
     }
     ~PhotoPreviewSample() override { delete m_sheet; }
 
