@@ -337,6 +337,31 @@ TEST_F(AttachmentsControllerTest, StartingRemovesPasteAndDropFoldersAnEarlierRun
     EXPECT_TRUE(scratch.exists("JournalGlimmAttach-KEEP")) << "only our paste and drop folders go";
 }
 
+TEST_F(AttachmentsControllerTest, TheOpenDialogAsksForPhotosAsASheetOfTheMainWindowOnlyForALiveEntry)
+{
+    controller().start(model.get());
+    controller().requestAdd();
+    EXPECT_EQ(controller().openDialog(), nullptr) << "nothing selected: a beep";
+
+    QWidget& main = showMainWindow();
+    controller().requestAdd();
+    QFileDialog* dialog = controller().openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), &main);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_TRUE(dialog->nameFilters().first().contains("*.heic"));
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Add");
+    dialog->reject();
+
+    model->store()->markDeleted(entryID, QDateTime::currentDateTimeUtc());
+    model->reloadEntries();
+    model->setSelectedID(entryID);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().openDialog() == nullptr; }, 30'000));
+    controller().requestAdd();
+    EXPECT_EQ(controller().openDialog(), nullptr) << "a deleted entry takes no photos";
+}
+
 TEST_F(AttachmentsControllerTest, ShowsStripForPhotosADragAnAddOrANoticeOfItsEntry)
 {
     controller().start(model.get());
