@@ -259,6 +259,25 @@ TEST_F(AttachmentsControllerTest, CtrlVWithCopiedImageBytesAddsAPastedPngAndLeav
     EXPECT_TRUE(controller().adding().isEmpty());
 }
 
+TEST_F(AttachmentsControllerTest, PastingCopiedFilesAddsOnlyThoseWhoseContentIsAnImage)
+{
+    controller().start(model.get());
+    QWidget& main = showMainWindow();
+    main.setFocus();
+    QMimeData copied;
+    copied.setUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(png1)});
+    ASSERT_TRUE(controller().pasteIfPossible(&main, &copied));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().adding().isEmpty(); }, 30'000));
+    ASSERT_EQ(attachments().size(), 1);
+    EXPECT_EQ(attachments().first().width, 40);
+    EXPECT_FALSE(controller().notice().has_value()) << "the text file was never offered";
+
+    QMimeData words;
+    words.setText(QStringLiteral("just words"));
+    EXPECT_FALSE(controller().pasteIfPossible(&main, &words));
+    EXPECT_FALSE(controller().pasteIfPossible(nullptr, &copied)) << "another window";
+}
+
 TEST_F(AttachmentsControllerTest, RemovingAfterTheQuestionDeletesFileRecordAndPicturesAndClosesThePreview)
 {
     controller().start(model.get());
