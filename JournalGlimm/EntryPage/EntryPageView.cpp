@@ -12,6 +12,7 @@
 #include "JournalGlimm/EntryPage/SummaryQuote.h"
 #include "JournalGlimm/EntryPage/TagsRow.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
@@ -117,6 +118,11 @@ EntryPageView::EntryPageView(AppModel& model, const QString& entryID, QWidget* p
     connect(&model.settings(), &AppSettings::decorationInEffectChanged, this,
             &EntryPageView::scheduleRefresh);
     connect(m_state, &EntryPageState::changed, this, &EntryPageView::scheduleRefresh);
+    // The photo strip's slot shows while the strip has something to show.
+    for (auto changed : {&AttachmentsController::dropTargetIDChanged, &AttachmentsController::addingChanged,
+                         &AttachmentsController::noticeChanged}) {
+        connect(&model.attachments(), changed, this, &EntryPageView::scheduleRefresh);
+    }
     connect(&model, &AppModel::entryFindRequestChanged, this, &EntryPageView::findRequested);
     connect(&model, &AppModel::editsDue, this, [this](const QString& id) {
         if (id == m_entryID) {
@@ -295,7 +301,7 @@ void EntryPageView::refreshDetails(const Entry& entry, bool processing, double b
 {
     m_tagsRow->setVisible(showsTagsRow(entry));
     m_audioCardSlot->setVisible(!entry.isTyped() && isFilled(m_audioCardSlot));
-    m_photoStripSlot->setVisible(isFilled(m_photoStripSlot));
+    m_photoStripSlot->setVisible(isFilled(m_photoStripSlot) && m_model.attachments().showsStrip(entry));
     const bool summary = showsSummary(entry, m_state->textCache().wordCount());
     if (summary) {
         m_summary->setInputs(*entry.summary, bodySize);

@@ -1,6 +1,7 @@
 #include "JournalGlimm/MainWindow/MainWindowViews.h"
 
 #include "JournalGlimm/EntryPage/EntryPageView.h"
+#include "JournalGlimm/Photos/EntryPagePhotos.h"
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -103,7 +104,9 @@ MainWindowViews MainWindowViews::standard()
         return home;
     };
     views.entry = [](AppModel& model, const QString& entryID) {
-        return new EntryPageView(model, entryID);
+        auto* page = new EntryPageView(model, entryID);
+        EntryPagePhotos::place(*page, model);
+        return page;
     };
     views.calendar = [](AppModel&, OpenEntry) {
         return new QWidget;

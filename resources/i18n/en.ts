@@ -1118,5 +1118,154 @@
         <source>Keep Writing</source>
         <translation>Keep Writing</translation>
     </message>
+    <!-- Photos -->
+    <message>
+        <source>Couldn't add %@. Only photos can be added.</source>
+        <translation>Couldn't add %@. Only photos can be added.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %d files. Only photos can be added.</source>
+        <translation>Couldn't add %d files. Only photos can be added.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %@.</source>
+        <translation>Couldn't add %@.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %d files.</source>
+        <translation>Couldn't add %d files.</translation>
+    </message>
+    <message>
+        <source>Couldn't add the photo.</source>
+        <translation>Couldn't add the photo.</translation>
+    </message>
+    <message>
+        <source>%d files were not photos and were skipped.</source>
+        <translation>%d files were not photos and were skipped.</translation>
+    </message>
+    <message>
+        <source>Only photos can be added to an entry.</source>
+        <translation>Only photos can be added to an entry.</translation>
+    </message>
+    <message>
+        <source>Couldn't remove the photo.</source>
+        <translation>Couldn't remove the photo.</translation>
+    </message>
+    <message>
+        <source>Remove this photo?</source>
+        <translation>Remove this photo?</translation>
+    </message>
+    <message>
+        <source>It is deleted from this entry, here and on your other devices after the next sync.</source>
+        <translation>It is deleted from this entry, here and on your other devices after the next sync.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Choose photos to add to this entry</source>
+        <translation>Choose photos to add to this entry</translation>
+    </message>
+    <message>
+        <source>Photos</source>
+        <translation>Photos</translation>
+    </message>
+    <message>
+        <source>Previous photo</source>
+        <translation>Previous photo</translation>
+    </message>
+    <message>
+        <source>Next photo</source>
+        <translation>Next photo</translation>
+    </message>
+    <message>
+        <source>Remove…</source>
+        <translation>Remove…</translation>
+    </message>
+    <message>
+        <source>Open in Preview</source>
+        <translation>Open in Image Viewer</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>%d of %d</source>
+        <translation>%d of %d</translation>
+    </message>
+    <message>
+        <source>Photo %d of %d</source>
+        <translation>Photo %d of %d</translation>
+    </message>
+    <message>
+        <source>Open photo</source>
+        <translation>Open photo</translation>
+    </message>
+    <message>
+        <source>Remove Photo…</source>
+        <translation>Remove Photo…</translation>
+    </message>
+    <message>
+        <source>Remove photo</source>
+        <translation>Remove photo</translation>
+    </message>
+    <message>
+        <source>This photo isn't on this Mac yet. It arrives with the next sync.</source>
+        <translation>This photo isn't on this computer yet. It arrives with the next sync.</translation>
+    </message>
+    <message>
+        <source>Add photo</source>
+        <translation>Add photo</translation>
+    </message>
+    <message>
+        <source>Add Photo…</source>
+        <translation>Add Photo…</translation>
+    </message>
+    <message>
+        <source>Adding photo…</source>
+        <translation>Adding photo…</translation>
+    </message>
+    <message>
+        <source>Drop to add photos</source>
+        <translation>Drop to add photos</translation>
+    </message>
+    <message>
+        <source>Zero KB</source>
+        <translation>Zero KB</translation>
+    </message>
+    <message>
+        <source>1 byte</source>
+        <translation>1 byte</translation>
+    </message>
+    <message>
+        <source>%@ bytes</source>
+        <translation>%@ bytes</translation>
+    </message>
+    <message>
+        <source>%@ KB</source>
+        <translation>%@ KB</translation>
+    </message>
+    <message>
+        <source>%@ MB</source>
+        <translation>%@ MB</translation>
+    </message>
+    <message>
+        <source>%@ GB</source>
+        <translation>%@ GB</translation>
+    </message>
+    <message>
+        <source>%@ TB</source>
+        <translation>%@ TB</translation>
+    </message>
+    <message>
+        <source>%@ PB</source>
+        <translation>%@ PB</translation>
+    </message>
 </context>
 </TS>

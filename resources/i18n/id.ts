@@ -1118,5 +1118,154 @@
         <source>Keep Writing</source>
         <translation>Lanjut Menulis</translation>
     </message>
+    <!-- Photos -->
+    <message>
+        <source>Couldn't add %@. Only photos can be added.</source>
+        <translation>Tidak bisa menambahkan %@. Hanya foto yang bisa ditambahkan.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %d files. Only photos can be added.</source>
+        <translation>Tidak bisa menambahkan %d berkas. Hanya foto yang bisa ditambahkan.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %@.</source>
+        <translation>Tidak bisa menambahkan %@.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %d files.</source>
+        <translation>Tidak bisa menambahkan %d berkas.</translation>
+    </message>
+    <message>
+        <source>Couldn't add the photo.</source>
+        <translation>Tidak bisa menambahkan foto.</translation>
+    </message>
+    <message>
+        <source>%d files were not photos and were skipped.</source>
+        <translation>%d berkas bukan foto dan dilewati.</translation>
+    </message>
+    <message>
+        <source>Only photos can be added to an entry.</source>
+        <translation>Hanya foto yang bisa ditambahkan ke catatan.</translation>
+    </message>
+    <message>
+        <source>Couldn't remove the photo.</source>
+        <translation>Tidak bisa menghapus foto.</translation>
+    </message>
+    <message>
+        <source>Remove this photo?</source>
+        <translation>Hapus foto ini?</translation>
+    </message>
+    <message>
+        <source>It is deleted from this entry, here and on your other devices after the next sync.</source>
+        <translation>Foto dihapus dari catatan ini, di sini dan di perangkat Anda yang lain setelah sinkronisasi berikutnya.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Hapus</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Tambah</translation>
+    </message>
+    <message>
+        <source>Choose photos to add to this entry</source>
+        <translation>Pilih foto untuk ditambahkan ke catatan ini</translation>
+    </message>
+    <message>
+        <source>Photos</source>
+        <translation>Foto</translation>
+    </message>
+    <message>
+        <source>Previous photo</source>
+        <translation>Foto sebelumnya</translation>
+    </message>
+    <message>
+        <source>Next photo</source>
+        <translation>Foto berikutnya</translation>
+    </message>
+    <message>
+        <source>Remove…</source>
+        <translation>Hapus…</translation>
+    </message>
+    <message>
+        <source>Open in Preview</source>
+        <translation>Buka di Penampil Gambar</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Selesai</translation>
+    </message>
+    <message>
+        <source>%d of %d</source>
+        <translation>%d dari %d</translation>
+    </message>
+    <message>
+        <source>Photo %d of %d</source>
+        <translation>Foto %d dari %d</translation>
+    </message>
+    <message>
+        <source>Open photo</source>
+        <translation>Buka foto</translation>
+    </message>
+    <message>
+        <source>Remove Photo…</source>
+        <translation>Hapus Foto…</translation>
+    </message>
+    <message>
+        <source>Remove photo</source>
+        <translation>Hapus foto</translation>
+    </message>
+    <message>
+        <source>This photo isn't on this Mac yet. It arrives with the next sync.</source>
+        <translation>Foto ini belum ada di komputer ini. Foto akan tiba pada sinkronisasi berikutnya.</translation>
+    </message>
+    <message>
+        <source>Add photo</source>
+        <translation>Tambah foto</translation>
+    </message>
+    <message>
+        <source>Add Photo…</source>
+        <translation>Tambah Foto…</translation>
+    </message>
+    <message>
+        <source>Adding photo…</source>
+        <translation>Menambahkan foto…</translation>
+    </message>
+    <message>
+        <source>Drop to add photos</source>
+        <translation>Lepas untuk menambahkan foto</translation>
+    </message>
+    <message>
+        <source>Zero KB</source>
+        <translation>Nol KB</translation>
+    </message>
+    <message>
+        <source>1 byte</source>
+        <translation>1 bita</translation>
+    </message>
+    <message>
+        <source>%@ bytes</source>
+        <translation>%@ bita</translation>
+    </message>
+    <message>
+        <source>%@ KB</source>
+        <translation>%@ KB</translation>
+    </message>
+    <message>
+        <source>%@ MB</source>
+        <translation>%@ MB</translation>
+    </message>
+    <message>
+        <source>%@ GB</source>
+        <translation>%@ GB</translation>
+    </message>
+    <message>
+        <source>%@ TB</source>
+        <translation>%@ TB</translation>
+    </message>
+    <message>
+        <source>%@ PB</source>
+        <translation>%@ PB</translation>
+    </message>
 </context>
 </TS>
