@@ -157,7 +157,9 @@ int StepFailingCalls::renameNoReplace(const QByteArray& from, const QByteArray& 
 
 int StepFailingCalls::mkdir(const QByteArray& path, mode_t mode) const
 {
-    if (failsStep(QStringLiteral("mkdir ") + QFile::decodeName(path))) {
+    if (failsStep(QStringLiteral("mkdir ") + QFile::decodeName(path)) ||
+        (failFolders && failFolders(QFile::decodeName(path)))) {
+        errno = m_error;
         return -1;
     }
     return FileSystemCalls::mkdir(path, mode);

@@ -57,6 +57,8 @@ public:
     explicit StepFailingCalls(int failAt = -1, int error = 122) : m_failAt(failAt), m_error(error) {}
     // Also fails every rename whose source and target satisfy `match`.
     std::function<bool(const QString& from, const QString& to)> failRenames;
+    // Also fails every mkdir whose path satisfies `match`.
+    std::function<bool(const QString& path)> failFolders;
 
     int open(const QByteArray& path, int flags, mode_t mode) const override;
     ssize_t write(int fd, const void* buffer, size_t size) const override;

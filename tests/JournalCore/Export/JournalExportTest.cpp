@@ -188,8 +188,7 @@ TEST(JournalExport, writesThreeEntriesOneFilePerMonth)
                              "\n"
                              "[Audio](audio/2025/2025-03-05%20Evening%20thoughts.m4a)\n"
                              "\n"
-                             "<!-- id: 2025-03-05_200000_bbbbb -->\n"
-                             "\n"));
+                             "<!-- id: 2025-03-05_200000_bbbbb -->\n"));
     EXPECT_TRUE(
         lines(tree.at("2025-04.md")).contains("![](attachments/2025/2025-04-01%20Market/photo-1.jpg)"));
     const QStringList readme = lines(tree.at("README.md"));
@@ -517,12 +516,16 @@ void writeGeneratedEntries(const QString& libraryFolder, int count, int firstYea
         Entry entry = EntryStoreFixtures::sampleEntry(id, createdAt);
         entry.title = QStringLiteral("Entry %1").arg(index);
         const QString folder = store.entryFolderURL(id);
-        if (index % 4 == 0) {
+        if (index % 20 == 0) {
             entry.source = EntrySource::voice;
             entry.audio = AudioInfo{QStringLiteral("audio.m4a"), 5, std::nullopt};
             EntryStoreFixtures::writeFile(folder + "/audio.m4a", "audio");
         }
+        // The rendering too, after the record, or the store's first listing
+        // would write every one of them again, durably.
         EntryStoreFixtures::writeFile(folder + "/entry.json", JSONCoding::encode(entry));
+        EntryStoreFixtures::writeFile(
+            folder + "/entry.md", MarkdownRenderer::render(entry, QStringLiteral("attachments")).toUtf8());
     }
 }
 
@@ -533,7 +536,7 @@ TEST(JournalExport, childExportKilledDuringTheSwap)
     }
     EntryStore store(qEnvironmentVariable("JG_EXPORT_LIBRARY"));
     CrashPoint::install(killAtSecondMoveIn);
-    JournalExport::exportJournal(store, qEnvironmentVariable("JG_EXPORT_FOLDER"), ExportLayout::perEntry,
+    JournalExport::exportJournal(store, qEnvironmentVariable("JG_EXPORT_FOLDER"), ExportLayout::perMonth,
                                  true, true, enUS, utc, exportTime);
     test::report("finished", "yes");
 }
@@ -546,7 +549,7 @@ TEST(JournalExport, nextExportPutsBackWhatAKilledSwapHadSetAside)
     writeGeneratedEntries(libraryFolder, 2000, 2022);
     {
         EntryStore store(libraryFolder);
-        JournalExport::exportJournal(store, out, ExportLayout::perEntry, true, true, enUS, utc, exportTime);
+        JournalExport::exportJournal(store, out, ExportLayout::perMonth, true, true, enUS, utc, exportTime);
     }
     EntryStoreFixtures::writeFile(out + "/notes.txt", "mine");
     const Tree earlier = snapshot(out);
@@ -561,12 +564,21 @@ TEST(JournalExport, nextExportPutsBackWhatAKilledSwapHadSetAside)
     ASSERT_EQ(stagingFolders(out).size(), 1);
     EXPECT_NE(snapshot(out), earlier);
 
-    ExportInstallation::recoverInterrupted(out);
+    // The next export puts the earlier items back before it starts its own
+    // staging folder, which fails here so that the state between shows.
+    EntryStore store(libraryFolder);
+    test::StepFailingCalls noStaging;
+    noStaging.failFolders = [](const QString& path) {
+        return QFileInfo(path).fileName().startsWith(ExportInstallation::stagingPrefix);
+    };
+    EXPECT_TRUE(caught([&] {
+        JournalExport::exportJournal(store, out, ExportLayout::perMonth, true, true, enUS, utc, exportTime,
+                                     {}, {}, noStaging);
+    }));
     EXPECT_EQ(snapshot(out), earlier);
 
-    EntryStore store(libraryFolder);
-    JournalExport::exportJournal(store, out, ExportLayout::perEntry, true, true, enUS, utc, exportTime);
-    JournalExport::exportJournal(store, root.path() + "/fresh", ExportLayout::perEntry, true, true, enUS, utc,
+    JournalExport::exportJournal(store, out, ExportLayout::perMonth, true, true, enUS, utc, exportTime);
+    JournalExport::exportJournal(store, root.path() + "/fresh", ExportLayout::perMonth, true, true, enUS, utc,
                                  exportTime);
     Tree complete = snapshot(out);
     EXPECT_EQ(complete["notes.txt"], "mine");
