@@ -131,6 +131,16 @@ QString keepStaging(const Swap& swap, const FileSystemCalls& calls)
                                 quoted(kept) + QStringLiteral(" in the export folder."));
 }
 
+// Moves one item of the swap; when the move fails, undoes the run and throws
+// `failure` with the move's errno.
+void moveOrRollBack(const Swap& swap, const QString& from, const QString& to, const QString& failure,
+                    const FileSystemCalls& calls)
+{
+    if (!move(calls, from, to)) {
+        rollBack(swap, JournalError::storage(withErrno(failure, errno)), calls);
+    }
+}
+
 bool isFolder(const QString& path)
 {
     return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink();
@@ -242,25 +252,19 @@ void install(const QString& staging, const QString& destination, const QStringLi
         if (!LibraryFiles::pathExists(destination + u'/' + name)) {
             continue;
         }
-        if (!move(calls, destination + u'/' + name, swap.previous + u'/' + name)) {
-            rollBack(swap,
-                     JournalError::storage(withErrno(QStringLiteral("Could not set aside ") + quoted(name) +
-                                                         QStringLiteral(" of the earlier export"),
-                                                     errno)),
-                     calls);
-        }
+        moveOrRollBack(swap, destination + u'/' + name, swap.previous + u'/' + name,
+                       QStringLiteral("Could not set aside ") + quoted(name) +
+                           QStringLiteral(" of the earlier export"),
+                       calls);
         swap.moved.append(name);
         CrashPoint::reached("export.set-aside");
     }
 
     for (const QString& name : items) {
-        if (!move(calls, staging + u'/' + name, destination + u'/' + name)) {
-            rollBack(swap,
-                     JournalError::storage(withErrno(QStringLiteral("Could not move ") + quoted(name) +
-                                                         QStringLiteral(" into the export folder"),
-                                                     errno)),
-                     calls);
-        }
+        moveOrRollBack(swap, staging + u'/' + name, destination + u'/' + name,
+                       QStringLiteral("Could not move ") + quoted(name) +
+                           QStringLiteral(" into the export folder"),
+                       calls);
         swap.installed.append(name);
         CrashPoint::reached("export.moved-in");
     }
