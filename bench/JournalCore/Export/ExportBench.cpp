@@ -115,6 +115,7 @@ void exportJournal(benchmark::State& state)
     state.counters["ratio"] = exportSeconds / rawSeconds;
 }
 
-BENCHMARK(exportJournal)->ArgName("perMonth")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+// 0: one file per entry, 1: one file per month.
+BENCHMARK(exportJournal)->ArgName("monthFiles")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
