@@ -132,7 +132,8 @@ public:
     {
         makeParent(relative);
         // Non-blocking, so a FIFO in place of a file cannot hold the export.
-        const int input = m_calls.openRetrying(nativePath(source), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+        const int input =
+            m_calls.openRetrying(nativePath(source), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
         if (input < 0) {
             throwStorage(QStringLiteral("Could not read ") + QFileInfo(source).fileName(), errno);
         }
@@ -221,10 +222,12 @@ void removeStaging(const QString& staging, bool succeeded)
     }
 }
 
+// A link inside an entry folder is not the entry's file: following it could
+// copy a file from anywhere on the machine into the export.
 bool isRegularFile(const QString& path)
 {
     struct stat info {};
-    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::lstat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // MARK: Export

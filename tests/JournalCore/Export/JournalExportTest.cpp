@@ -262,18 +262,23 @@ TEST(JournalExport, countsUnusablePhotoNamesAsMissingAndLeavesPhotosOutWhenAsked
     library.addPhotos(id,
                       {QStringLiteral("good.jpg"), QStringLiteral("a..b.jpg"), QStringLiteral(".hidden.jpg"),
                        QStringLiteral("with space.jpg"), QStringLiteral("caf\u00e9.jpg"), QString(129, u'x'),
-                       QStringLiteral("../escape.jpg")},
+                       QStringLiteral("../escape.jpg"), QStringLiteral("link.jpg")},
                       {QStringLiteral("good.jpg")});
-    // Files under the unusable names sit beside the entry's photos.
+    // Files under the unusable names sit beside the entry's photos, and a
+    // valid name is a link to a file elsewhere on the machine.
     EntryStoreFixtures::writeFile(library.store().attachmentsFolderURL(id) + "/with space.jpg", "x");
+    EntryStoreFixtures::writeFile(library.path("elsewhere.txt"), "not the journal's");
+    ASSERT_TRUE(
+        QFile::link(library.path("elsewhere.txt"), library.store().attachmentsFolderURL(id) + "/link.jpg"));
 
     const JournalExport::Report report = exportTo(library, library.outFolder());
     EXPECT_EQ(report.attachmentFiles, 1);
-    EXPECT_EQ(report.missingAttachments, 6);
+    EXPECT_EQ(report.missingAttachments, 7);
     const QString entryFile =
         QString::fromUtf8(EntryStoreFixtures::readFile(library.path("out/2025/2025-03-01 Photos.md")));
     EXPECT_TRUE(entryFile.contains("![](attachments/2025-03-01%20Photos/good.jpg)"));
     EXPECT_FALSE(entryFile.contains("space"));
+    EXPECT_FALSE(entryFile.contains("link.jpg"));
 
     const JournalExport::Report without =
         exportTo(library, library.path("plain"), ExportLayout::perEntry, true, false);
