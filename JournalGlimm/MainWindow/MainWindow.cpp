@@ -1,6 +1,7 @@
 #include "JournalGlimm/MainWindow/MainWindow.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/EntryPage/EntryFindCommands.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Sidebar/SidebarView.h"
@@ -34,6 +35,7 @@ MainWindow::MainWindow(AppModel& model, QStringList launchArguments, QWidget* pa
     split->setStretchFactor(1, 1);
     split->setSizes({sidebarWidth, defaultSize.width() - sidebarWidth});
     setCentralWidget(split);
+    EntryFindCommands::install(model, *this);
 }
 
 void MainWindow::bringToFront()
