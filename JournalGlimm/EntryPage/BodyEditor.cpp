@@ -178,9 +178,10 @@ void BodyEditor::cancelAnswer()
 
 void BodyEditor::placeFindBar()
 {
-    const int room = m_findBar->isVisibleTo(this) ? m_findBar->sizeHint().height() : 0;
-    m_findBar->setGeometry(0, 0, width(), room);
-    setViewportMargins(0, room, 0, 0);
+    const bool shown = m_findBar->isVisibleTo(this);
+    const int height = shown ? m_findBar->sizeHint().height() : 0;
+    m_findBar->setGeometry(0, 0, width(), height);
+    setViewportMargins(0, shown ? height + EntryFindBar::padding : 0, 0, 0);
 }
 
 void BodyEditor::cancelSave()

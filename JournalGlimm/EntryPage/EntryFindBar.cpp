@@ -3,6 +3,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/Typography.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -118,6 +119,8 @@ EntryFindBar::EntryFindBar(QPlainTextEdit& editor, QWidget* parent)
       m_replaceRow(new QWidget), m_replace(new QLineEdit)
 {
     setAutoFillBackground(false);
+    // The interface's font, not the serif of the text it sits over.
+    setFont(Typography::meta());
     m_search->setPlaceholderText(L10n::string(QStringLiteral("Find")));
     m_search->setAccessibleName(L10n::string(QStringLiteral("Find")));
     m_search->setClearButtonEnabled(true);

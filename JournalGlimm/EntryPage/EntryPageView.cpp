@@ -22,6 +22,7 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
+#include <cmath>
 #include <QEvent>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -79,9 +80,14 @@ EntryPageView::EntryPageView(AppModel& model, const QString& entryID, QWidget* p
     column->setContentsMargins(pagePadding, pageVerticalPadding, pagePadding, pageVerticalPadding);
     column->setSpacing(pageSpacing);
     column->addWidget(m_card, 1);
-    const int barWidth = int(EntryCard::maximumWidth);
-    m_noticeSlot->setMaximumWidth(barWidth);
-    m_actionBarSlot->setMaximumWidth(barWidth);
+    // The notice and the bar line up with the card's paper, inside the room
+    // its shadow takes.
+    const QMarginsF shadow = PaperCard::shadowMargins(m_card->look());
+    for (QWidget* slot : {m_noticeSlot, m_actionBarSlot}) {
+        slot->setMaximumWidth(m_card->QWidget::maximumWidth());
+        slot->layout()->setContentsMargins(int(std::ceil(shadow.left())), 0, int(std::ceil(shadow.right())),
+                                           0);
+    }
     column->addWidget(m_noticeSlot);
     column->addWidget(m_actionBarSlot);
 

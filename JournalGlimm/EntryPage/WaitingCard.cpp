@@ -1,6 +1,7 @@
 #include "JournalGlimm/EntryPage/WaitingCard.h"
 
 #include "JournalGlimm/EntryPage/FailureText.h"
+#include "JournalGlimm/Home/NoticeButton.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Style/Palette.h"
 
@@ -11,6 +12,7 @@ WaitingCard::WaitingCard(AppModel& model, QString entryID, QWidget* parent)
                       Palette::accentText(), Palette::accentFill(), parent),
       m_model(model), m_entryID(std::move(entryID))
 {
+    filledButton()->setTitleColor(&Palette::onAccentFill());
     connect(this, &EntryNoticeCard::filledClicked, this, [this] { m_model.openPlanFix(m_action); });
     connect(&model, &AppModel::entriesChanged, this, &WaitingCard::refresh);
     refresh();
