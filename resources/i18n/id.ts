@@ -1160,6 +1160,7 @@
     <message>
         <source>The entry could not be exported.</source>
         <translation>Entri tidak dapat diekspor.</translation>
+    </message>
     <!-- Main window -->
     <message>
         <source>Show or hide the sidebar</source>

@@ -190,6 +190,9 @@ TEST_F(EntryFindTest, FindSelectsIgnoringCaseReplaceSavesLikeTypingAndReplaceAll
     settle();
     EXPECT_EQ(stored(id).revision, revision + 1);
     EXPECT_EQ(stored(id).transcript.tidy, "The dog sat. A cat ran. Cats nap.");
+    // The saved text coming back leaves the match selected and the undo there.
+    EXPECT_EQ(editor().textCursor().selectedText(), "cat");
+    EXPECT_TRUE(editor().document()->isUndoAvailable());
 
     bar().setCaseSensitive(true);
     bar().searchField()->setText(QStringLiteral("Cat"));
