@@ -7,7 +7,6 @@
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 
 namespace jg {
@@ -19,23 +18,9 @@ EntryNoticeCard::EntryNoticeCard(const DynamicColor& tint, QString systemImage,
       m_symbol(new QWidget), m_message(new HomeText(Palette::ink(), HomeFonts::callout())),
       m_plain(new NoticeButton(QString(), nullptr)), m_filled(new NoticeButton(QString(), &buttonFill))
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    m_symbol->setFixedSize(int(symbolSide), int(symbolSide));
-    m_symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_message->setMaximumLines(maximumLines);
     m_message->setAlignment(Qt::AlignLeft);
-
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(inset, inset, inset, inset);
-    row->setSpacing(spacing);
-    row->addWidget(m_symbol, 0, Qt::AlignVCenter);
-    row->addWidget(m_message, 1, Qt::AlignVCenter);
-    row->addWidget(m_plain, 0, Qt::AlignVCenter);
-    row->addWidget(m_filled, 0, Qt::AlignVCenter);
-    m_plain->hide();
-    m_filled->hide();
+    layOutRow(m_symbol, symbolSide, m_message, {m_plain, m_filled}, inset, spacing);
     // What a click does may hide the card (its page hides it in a later
     // refresh); nothing deletes it during the click.
     connect(m_plain, &QAbstractButton::clicked, this, &EntryNoticeCard::plainClicked);

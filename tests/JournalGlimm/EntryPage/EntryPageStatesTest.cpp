@@ -45,6 +45,17 @@ QString waitingFor(PlanBlock block)
 
 class EntryPageStatesTest : public test::EntryPageFixture {
 protected:
+    // A voice entry told apart by `minute`, in the given pipeline state.
+    static Entry inState(int minute, PipelineStage stage, EntrySource source,
+                         std::optional<QString> lastError)
+    {
+        Entry entry = voiceDone(sampleID(minute), createdAt());
+        entry.source = source;
+        entry.pipeline.stage = stage;
+        entry.pipeline.lastError = std::move(lastError);
+        return entry;
+    }
+
     bool shows(const QWidget* widget) const { return widget->isVisibleTo(page.get()); }
 
     QStringList menuTexts(const QMenu& menu)
@@ -133,10 +144,7 @@ TEST_F(EntryPageStatesTest, TheCardAndTheBodyFollowTheStageTheHoldAndTheSync)
     int minute = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Entry entry = voiceDone(sampleID(minute++), createdAt());
-        entry.source = c.source;
-        entry.pipeline.stage = c.stage;
-        entry.pipeline.lastError = c.lastError;
+        const Entry entry = inState(minute++, c.stage, c.source, c.lastError);
         open(entry);
         EXPECT_EQ(shows(page->failureCard()), c.failureCard);
         EXPECT_EQ(shows(page->waitingCard()), c.waitingCard);
@@ -250,11 +258,7 @@ TEST_F(EntryPageStatesTest, TheMoreMenuOffersWhatTheEntryAllows)
     int minute = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Entry entry = voiceDone(sampleID(minute++), createdAt());
-        entry.source = c.source;
-        entry.pipeline.stage = c.stage;
-        entry.pipeline.lastError = c.lastError;
-        open(entry);
+        open(inState(minute++, c.stage, c.source, c.lastError));
         std::unique_ptr<QMenu> menu(page->actionBar()->makeMoreMenu(nullptr));
         EXPECT_EQ(menuTexts(*menu), QStringList({"Export…", "Show in Files", "Re-run AI", "—", "Delete…"}));
         for (QAction* action : menu->actions()) {
