@@ -1012,6 +1012,155 @@
         <source>Writing your entry…</source>
         <translation>Writing your entry…</translation>
     </message>
+    <!-- Entry page: states, progress, actions and find -->
+    <message>
+        <source>Add your ElevenLabs API key in Settings to transcribe this entry.</source>
+        <translation>Add your ElevenLabs API key in Settings to transcribe this entry.</translation>
+    </message>
+    <message>
+        <source>Add your DeepSeek API key in Settings to tidy this entry.</source>
+        <translation>Add your DeepSeek API key in Settings to tidy this entry.</translation>
+    </message>
+    <message>
+        <source>No internet. Your entry is safe; retry when you are back online.</source>
+        <translation>No internet. Your entry is safe; retry when you are back online.</translation>
+    </message>
+    <message>
+        <source>No internet. Your recording is safe; retry when you are back online.</source>
+        <translation>No internet. Your recording is safe; retry when you are back online.</translation>
+    </message>
+    <message>
+        <source>Sign in to tidy your writing. It is saved and waits here.</source>
+        <translation>Sign in to tidy your writing. It is saved and waits here.</translation>
+    </message>
+    <message>
+        <source>You were signed out. Sign in again to tidy your writing.</source>
+        <translation>You were signed out. Sign in again to tidy your writing.</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>Copy the entry as Markdown</source>
+        <translation>Copy the entry as Markdown</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>More</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>Undo re-tidy</source>
+        <translation>Undo re-tidy</translation>
+    </message>
+    <message>
+        <source>Undo re-transcribe</source>
+        <translation>Undo re-transcribe</translation>
+    </message>
+    <message>
+        <source>Put back the title, text and tags from before</source>
+        <translation>Put back the title, text and tags from before</translation>
+    </message>
+    <message>
+        <source>Transcribing</source>
+        <translation>Transcribing</translation>
+    </message>
+    <message>
+        <source>Tidying</source>
+        <translation>Tidying</translation>
+    </message>
+    <message>
+        <source>Step 1 of 2: transcribing</source>
+        <translation>Step 1 of 2: transcribing</translation>
+    </message>
+    <message>
+        <source>Step 2 of 2: tidying</source>
+        <translation>Step 2 of 2: tidying</translation>
+    </message>
+    <message>
+        <source>You can close this window; your recording is saved.</source>
+        <translation>You can close this window; your recording is saved.</translation>
+    </message>
+    <message>
+        <source>You can close this window; your entry is saved.</source>
+        <translation>You can close this window; your entry is saved.</translation>
+    </message>
+    <message>
+        <source>Your words will appear here in a moment.</source>
+        <translation>Your words will appear here in a moment.</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Match Case</source>
+        <translation>Match Case</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation>Replace All</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>1 match</source>
+        <translation>1 match</translation>
+    </message>
+    <message>
+        <source>%d matches</source>
+        <translation>%d matches</translation>
+    </message>
+    <message>
+        <source>Find in Entry…</source>
+        <translation>Find in Entry…</translation>
+    </message>
+    <message>
+        <source>Find and Replace in Entry…</source>
+        <translation>Find and Replace in Entry…</translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation>Markdown</translation>
+    </message>
+    <message>
+        <source>The entry could not be exported.</source>
+        <translation>The entry could not be exported.</translation>
+    </message>
     <!-- Main window -->
     <message>
         <source>Show or hide the sidebar</source>

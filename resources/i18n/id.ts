@@ -1012,6 +1012,155 @@
         <source>Writing your entry…</source>
         <translation>Menulis entri Anda…</translation>
     </message>
+    <!-- Entry page: states, progress, actions and find -->
+    <message>
+        <source>Add your ElevenLabs API key in Settings to transcribe this entry.</source>
+        <translation>Tambahkan kunci API ElevenLabs Anda di Pengaturan untuk mentranskripsikan entri ini.</translation>
+    </message>
+    <message>
+        <source>Add your DeepSeek API key in Settings to tidy this entry.</source>
+        <translation>Tambahkan kunci API DeepSeek Anda di Pengaturan untuk merapikan entri ini.</translation>
+    </message>
+    <message>
+        <source>No internet. Your entry is safe; retry when you are back online.</source>
+        <translation>Tidak ada internet. Entri Anda aman; coba lagi saat Anda kembali daring.</translation>
+    </message>
+    <message>
+        <source>No internet. Your recording is safe; retry when you are back online.</source>
+        <translation>Tidak ada internet. Rekaman Anda aman; coba lagi saat Anda kembali daring.</translation>
+    </message>
+    <message>
+        <source>Sign in to tidy your writing. It is saved and waits here.</source>
+        <translation>Masuk untuk merapikan tulisan Anda. Tulisan sudah tersimpan dan menunggu di sini.</translation>
+    </message>
+    <message>
+        <source>You were signed out. Sign in again to tidy your writing.</source>
+        <translation>Anda telah keluar. Masuk lagi untuk merapikan tulisan Anda.</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Coba Lagi</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Salin</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Tersalin</translation>
+    </message>
+    <message>
+        <source>Copy the entry as Markdown</source>
+        <translation>Salin entri sebagai Markdown</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Lainnya</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Ekspor…</translation>
+    </message>
+    <message>
+        <source>Undo re-tidy</source>
+        <translation>Batalkan rapikan ulang</translation>
+    </message>
+    <message>
+        <source>Undo re-transcribe</source>
+        <translation>Batalkan transkripsi ulang</translation>
+    </message>
+    <message>
+        <source>Put back the title, text and tags from before</source>
+        <translation>Kembalikan judul, teks, dan tag sebelumnya</translation>
+    </message>
+    <message>
+        <source>Transcribing</source>
+        <translation>Mentranskripsikan</translation>
+    </message>
+    <message>
+        <source>Tidying</source>
+        <translation>Merapikan</translation>
+    </message>
+    <message>
+        <source>Step 1 of 2: transcribing</source>
+        <translation>Langkah 1 dari 2: mentranskripsikan</translation>
+    </message>
+    <message>
+        <source>Step 2 of 2: tidying</source>
+        <translation>Langkah 2 dari 2: merapikan</translation>
+    </message>
+    <message>
+        <source>You can close this window; your recording is saved.</source>
+        <translation>Anda boleh menutup jendela ini; rekaman Anda sudah tersimpan.</translation>
+    </message>
+    <message>
+        <source>You can close this window; your entry is saved.</source>
+        <translation>Anda boleh menutup jendela ini; entri Anda sudah tersimpan.</translation>
+    </message>
+    <message>
+        <source>Your words will appear here in a moment.</source>
+        <translation>Kata-kata Anda akan muncul di sini sebentar lagi.</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Cari</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ganti</translation>
+    </message>
+    <message>
+        <source>Match Case</source>
+        <translation>Cocokkan Huruf Besar/Kecil</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Sebelumnya</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Berikutnya</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Selesai</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Semua</translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation>Ganti Semua</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Tidak ditemukan</translation>
+    </message>
+    <message>
+        <source>1 match</source>
+        <translation>1 kecocokan</translation>
+    </message>
+    <message>
+        <source>%d matches</source>
+        <translation>%d kecocokan</translation>
+    </message>
+    <message>
+        <source>Find in Entry…</source>
+        <translation>Cari di Entri…</translation>
+    </message>
+    <message>
+        <source>Find and Replace in Entry…</source>
+        <translation>Cari dan Ganti di Entri…</translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation>Markdown</translation>
+    </message>
+    <message>
+        <source>The entry could not be exported.</source>
+        <translation>Entri tidak dapat diekspor.</translation>
+    </message>
     <!-- Main window -->
     <message>
         <source>Show or hide the sidebar</source>
