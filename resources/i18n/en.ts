@@ -1081,5 +1081,18 @@
         <source>Welcome</source>
         <translation>Welcome</translation>
     </message>
+    <!-- Quitting -->
+    <message>
+        <source>Stop and save the recording before quitting?</source>
+        <translation>Stop and save the recording before quitting?</translation>
+    </message>
+    <message>
+        <source>Your recording is kept and written into an entry the next time you open Journal Glimm.</source>
+        <translation>Your recording is kept and written into an entry the next time you open Journal Glimm.</translation>
+    </message>
+    <message>
+        <source>Save &amp; Quit</source>
+        <translation>Save &amp; Quit</translation>
+    </message>
 </context>
 </TS>

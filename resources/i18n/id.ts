@@ -1081,5 +1081,18 @@
         <source>Welcome</source>
         <translation>Selamat datang</translation>
     </message>
+    <!-- Quitting -->
+    <message>
+        <source>Stop and save the recording before quitting?</source>
+        <translation>Hentikan dan simpan rekaman sebelum keluar?</translation>
+    </message>
+    <message>
+        <source>Your recording is kept and written into an entry the next time you open Journal Glimm.</source>
+        <translation>Rekaman Anda disimpan dan ditulis menjadi entri saat Anda membuka Journal Glimm lagi.</translation>
+    </message>
+    <message>
+        <source>Save &amp; Quit</source>
+        <translation>Simpan &amp; Keluar</translation>
+    </message>
 </context>
 </TS>
