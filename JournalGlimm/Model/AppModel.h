@@ -625,6 +625,13 @@ public:
     // Delivers a key press and its release to the window's focus widget.
     static void sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window);
 
+    // MARK: Composer (AppModelComposer.cpp)
+
+    // Writes a pending draft now and waits until the draft store has written
+    // everything queued: before the process ends and before the lock covers
+    // the windows. Blocks only for the draft store's own queue.
+    void flushDraft();
+
     // MARK: Entry editing (AppModelEditing.cpp)
     // Each operation acts on a loaded entry and does nothing for an id that
     // is not loaded. A change that writes shows the saved mark for 2 s; a

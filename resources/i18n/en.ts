@@ -1341,10 +1341,6 @@
         <translation>Open in Image Viewer</translation>
     </message>
     <message>
-        <source>Done</source>
-        <translation>Done</translation>
-    </message>
-    <message>
         <source>%d of %d</source>
         <translation>%d of %d</translation>
     </message>
@@ -1415,6 +1411,19 @@
     <message>
         <source>%@ PB</source>
         <translation>%@ PB</translation>
+    </message>
+    <!-- Quitting -->
+    <message>
+        <source>Stop and save the recording before quitting?</source>
+        <translation>Stop and save the recording before quitting?</translation>
+    </message>
+    <message>
+        <source>Your recording is kept and written into an entry the next time you open Journal Glimm.</source>
+        <translation>Your recording is kept and written into an entry the next time you open Journal Glimm.</translation>
+    </message>
+    <message>
+        <source>Save &amp; Quit</source>
+        <translation>Save &amp; Quit</translation>
     </message>
 </context>
 </TS>

@@ -1341,10 +1341,6 @@
         <translation>Buka di Penampil Gambar</translation>
     </message>
     <message>
-        <source>Done</source>
-        <translation>Selesai</translation>
-    </message>
-    <message>
         <source>%d of %d</source>
         <translation>%d dari %d</translation>
     </message>
@@ -1415,6 +1411,19 @@
     <message>
         <source>%@ PB</source>
         <translation>%@ PB</translation>
+    </message>
+    <!-- Quitting -->
+    <message>
+        <source>Stop and save the recording before quitting?</source>
+        <translation>Hentikan dan simpan rekaman sebelum keluar?</translation>
+    </message>
+    <message>
+        <source>Your recording is kept and written into an entry the next time you open Journal Glimm.</source>
+        <translation>Rekaman Anda disimpan dan ditulis menjadi entri saat Anda membuka Journal Glimm lagi.</translation>
+    </message>
+    <message>
+        <source>Save &amp; Quit</source>
+        <translation>Simpan &amp; Keluar</translation>
     </message>
 </context>
 </TS>
