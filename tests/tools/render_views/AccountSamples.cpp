@@ -1,5 +1,6 @@
 // The account pane on a real model and controller, in its three states:
-// signed out, a code sent, and signed in with three devices. Nothing reaches
+// signed out, a code sent, and signed in with three devices; and a code step
+// showing the controller's error. Nothing reaches
 // a network: the code is "sent" by a service inside the process, and the
 // signed-in state comes from the library's account cache.
 #include "JournalCore/Support/JournalError.h"
@@ -74,10 +75,15 @@ public:
         account.setNow([clock = fixture.clock] { return clock->now(); });
         account.start(model.get());
         account.setServiceOverride(std::make_shared<SampleAccountService>());
-        if (state == QLatin1String("code-sent")) {
+        if (state == QLatin1String("code-sent") || state == QLatin1String("code-error")) {
             account.setEmail(sampleAddress);
             AwaitTask::result(account.requestCode());
             fixture.clock->advance(12);
+        }
+        if (state == QLatin1String("code-error")) {
+            // The sample service cannot be reached: the error pill shows.
+            account.setCode(QStringLiteral("123456"));
+            AwaitTask::result(account.verify());
         }
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -102,9 +108,10 @@ std::unique_ptr<QWidget> makeAccountSample(const RenderContext& context)
 
 QList<RenderVariant> accountVariants(const RenderOptions& given)
 {
-    return variantsPerState(
-        QStringLiteral("account"),
-        {QStringLiteral("signed-out"), QStringLiteral("code-sent"), QStringLiteral("signed-in")}, given);
+    return variantsPerState(QStringLiteral("account"),
+                            {QStringLiteral("signed-out"), QStringLiteral("code-sent"),
+                             QStringLiteral("code-error"), QStringLiteral("signed-in")},
+                            given);
 }
 
 } // namespace jg::render
