@@ -33,7 +33,9 @@ public:
         const qsizetype digitsBefore = AccountInput::sanitizedCode(input.left(position)).size();
         input = AccountInput::sanitizedCode(input);
         position = int(std::min(digitsBefore, input.size()));
-        return AccountInput::isCompleteCode(input) ? Acceptable : Intermediate;
+        // Always acceptable: a line edit reports Return only for acceptable
+        // text, and Return with fewer digits must still reach the controller.
+        return Acceptable;
     }
 };
 

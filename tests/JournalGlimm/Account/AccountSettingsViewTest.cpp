@@ -154,6 +154,10 @@ TEST_F(AccountSettingsViewTest, TheSixthDigitSignsInOnceAndFiveLeaveSignInDisabl
     EXPECT_EQ(account().code(), "42424");
     settle();
     EXPECT_FALSE(signIn().signInButton()->isEnabled());
+    // Return with five digits asks anyway; the controller says what is missing.
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return signIn().showsError(); }));
+    EXPECT_EQ(signIn().errorPill()->shownText(), "Enter the six digits from the email.");
     EXPECT_EQ(verifications(), 0);
 
     QTest::keyClick(field, Qt::Key_2);
