@@ -1139,10 +1139,6 @@
         <translation>Periksa lagi</translation>
     </message>
     <message>
-        <source>Copy</source>
-        <translation>Salin</translation>
-    </message>
-    <message>
         <source>Devices</source>
         <translation>Perangkat</translation>
     </message>
