@@ -1425,5 +1425,106 @@
         <source>Save &amp; Quit</source>
         <translation>Save &amp; Quit</translation>
     </message>
+    <!-- Account pane -->
+    <message>
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>Send code</source>
+        <translation>Send code</translation>
+    </message>
+    <message>
+        <source>Six-digit code</source>
+        <translation>Six-digit code</translation>
+    </message>
+    <message>
+        <source>Resend in %d s</source>
+        <translation>Resend in %d s</translation>
+    </message>
+    <message>
+        <source>Resend code</source>
+        <translation>Resend code</translation>
+    </message>
+    <message>
+        <source>Use another email</source>
+        <translation>Use another email</translation>
+    </message>
+    <message>
+        <source>We sent a six-digit code to %@. It works for 10 minutes.</source>
+        <translation>We sent a six-digit code to %@. It works for 10 minutes.</translation>
+    </message>
+    <message>
+        <source>Sign in with your email address. There is no password: we email you a six-digit code.</source>
+        <translation>Sign in with your email address. There is no password: we email you a six-digit code.</translation>
+    </message>
+    <message>
+        <source>Your account keeps only your email address. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</source>
+        <translation>Your account keeps only your email address. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</translation>
+    </message>
+    <message>
+        <source>Your account keeps your email address and the devices you sign in on. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</source>
+        <translation>Your account keeps your email address and the devices you sign in on. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</translation>
+    </message>
+    <message>
+        <source>Sign out</source>
+        <translation>Sign out</translation>
+    </message>
+    <message>
+        <source>Last checked</source>
+        <translation>Last checked</translation>
+    </message>
+    <message>
+        <source>Check again</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>Signed-in devices show up here.</source>
+        <translation>Signed-in devices show up here.</translation>
+    </message>
+    <message>
+        <source>This Mac</source>
+        <translation>This computer</translation>
+    </message>
+    <message>
+        <source>Revoke</source>
+        <translation>Revoke</translation>
+    </message>
+    <message>
+        <source>Sign this device out</source>
+        <translation>Sign this device out</translation>
+    </message>
+    <message>
+        <source>Active now</source>
+        <translation>Active now</translation>
+    </message>
+    <message>
+        <source>Last seen %@</source>
+        <translation>Last seen %@</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
+    </message>
+    <message>
+        <source>Command line</source>
+        <translation>Command line</translation>
+    </message>
+    <message>
+        <source>Unknown device</source>
+        <translation>Unknown device</translation>
+    </message>
+    <message>
+        <source>Testing…</source>
+        <translation>Testing…</translation>
+    </message>
 </context>
 </TS>

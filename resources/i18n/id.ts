@@ -1425,5 +1425,106 @@
         <source>Save &amp; Quit</source>
         <translation>Simpan &amp; Keluar</translation>
     </message>
+    <!-- Account pane -->
+    <message>
+        <source>Account</source>
+        <translation>Akun</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>Send code</source>
+        <translation>Kirim kode</translation>
+    </message>
+    <message>
+        <source>Six-digit code</source>
+        <translation>Kode enam digit</translation>
+    </message>
+    <message>
+        <source>Resend in %d s</source>
+        <translation>Kirim ulang dalam %d dtk</translation>
+    </message>
+    <message>
+        <source>Resend code</source>
+        <translation>Kirim ulang kode</translation>
+    </message>
+    <message>
+        <source>Use another email</source>
+        <translation>Pakai email lain</translation>
+    </message>
+    <message>
+        <source>We sent a six-digit code to %@. It works for 10 minutes.</source>
+        <translation>Kami mengirim kode enam digit ke %@. Kode berlaku 10 menit.</translation>
+    </message>
+    <message>
+        <source>Sign in with your email address. There is no password: we email you a six-digit code.</source>
+        <translation>Masuk dengan alamat email Anda. Tidak perlu kata sandi: kami mengirim kode enam digit ke email Anda.</translation>
+    </message>
+    <message>
+        <source>Your account keeps only your email address. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</source>
+        <translation>Akun Anda hanya menyimpan alamat email Anda. Rekaman dan teks melewati layanan Journal Glimm dalam perjalanannya ke ElevenLabs (ucapan ke teks) dan DeepSeek (model bahasa). Catatan Anda tetap di komputer ini dan di sinkronisasi yang Anda pilih; dengan Journal Glimm Cloud catatan disimpan terenkripsi di layanan Journal Glimm.</translation>
+    </message>
+    <message>
+        <source>Your account keeps your email address and the devices you sign in on. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</source>
+        <translation>Akun Anda menyimpan alamat email Anda dan perangkat tempat Anda masuk. Rekaman dan teks melewati layanan Journal Glimm dalam perjalanannya ke ElevenLabs (ucapan ke teks) dan DeepSeek (model bahasa). Catatan Anda tetap di komputer ini dan di sinkronisasi yang Anda pilih; dengan Journal Glimm Cloud catatan disimpan terenkripsi di layanan Journal Glimm.</translation>
+    </message>
+    <message>
+        <source>Sign out</source>
+        <translation>Keluar</translation>
+    </message>
+    <message>
+        <source>Last checked</source>
+        <translation>Terakhir diperiksa</translation>
+    </message>
+    <message>
+        <source>Check again</source>
+        <translation>Periksa lagi</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Perangkat</translation>
+    </message>
+    <message>
+        <source>Signed-in devices show up here.</source>
+        <translation>Perangkat yang masuk muncul di sini.</translation>
+    </message>
+    <message>
+        <source>This Mac</source>
+        <translation>Komputer ini</translation>
+    </message>
+    <message>
+        <source>Revoke</source>
+        <translation>Cabut</translation>
+    </message>
+    <message>
+        <source>Sign this device out</source>
+        <translation>Keluarkan perangkat ini</translation>
+    </message>
+    <message>
+        <source>Active now</source>
+        <translation>Aktif sekarang</translation>
+    </message>
+    <message>
+        <source>Last seen %@</source>
+        <translation>Terakhir terlihat %@</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
+    </message>
+    <message>
+        <source>Command line</source>
+        <translation>Baris perintah</translation>
+    </message>
+    <message>
+        <source>Unknown device</source>
+        <translation>Perangkat tak dikenal</translation>
+    </message>
+    <message>
+        <source>Testing…</source>
+        <translation>Menguji…</translation>
+    </message>
 </context>
 </TS>
