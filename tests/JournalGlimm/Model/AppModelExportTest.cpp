@@ -20,6 +20,7 @@
 #include "support/HeldExportRunner.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
+#include "support/OpenedFolders.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -27,7 +28,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -43,20 +43,8 @@ namespace {
 using EntryStoreFixtures::march14;
 using EntryStoreFixtures::sampleEntry;
 using test::HeldExportRunner;
+using test::OpenedFolders;
 using test::processEventsUntil;
-
-// Takes the place of the desktop's handler of file links.
-class OpenedFolders final : public QObject {
-    Q_OBJECT
-
-public:
-    OpenedFolders() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFolders() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 // The shown top-level widget of type T, if any.
 template <class T> T* shown()
@@ -287,5 +275,3 @@ TEST_F(AppModelExportTest, OneEntryIsWrittenAsCopiedAndAFailureShowsOnlyOnThatEn
 }
 
 } // namespace jg
-
-#include "AppModelExportTest.moc"
