@@ -40,14 +40,6 @@ QString childPath(const QString& folder, const QString& name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-// The text after the last dot, lower-cased; "" for a name without a dot or
-// ending in one.
-QString extensionOf(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.sliced(dot + 1).toLower();
-}
-
 struct Walk {
     const QSet<QString>& extensions;
     int maxDepth;
@@ -76,11 +68,18 @@ void walkFolder(int folderDescriptor, const QString& folderPath, int depth, Walk
         if (!name) {
             continue;
         }
-        struct stat info {};
-        if (::fstatat(descriptor, rawName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
+        // The listing tells most file systems' entry types; only where it
+        // does not is the entry asked (an export's media folders hold
+        // thousands of files that need no call of their own).
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(descriptor, rawName, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (S_ISDIR(info.st_mode)) {
+        if (type == DT_DIR) {
             if (*name == u"__MACOSX" || depth + 1 >= walk.maxDepth) {
                 continue;
             }
@@ -90,7 +89,7 @@ void walkFolder(int folderDescriptor, const QString& folderPath, int depth, Walk
             if (child >= 0) {
                 walkFolder(child, childPath(folderPath, *name), depth + 1, walk);
             }
-        } else if (S_ISREG(info.st_mode) && walk.extensions.contains(extensionOf(*name))) {
+        } else if (type == DT_REG && walk.extensions.contains(extension(*name))) {
             walk.found.append(childPath(folderPath, *name));
         }
     }
@@ -143,7 +142,12 @@ QStringList find(const QString& root, const QSet<QString>& extensions, int maxDe
     return walk.found;
 }
 
-std::optional<QString> contained(const QString& path, const QString& root)
+namespace {
+
+// The normalised `path` when it lies inside the normalised `root` (or is the
+// root itself, when `rootCounts`) and what it names is of the wanted kind.
+std::optional<QString> normalisedInside(const QString& path, const QString& root, bool rootCounts,
+                                        bool (*isWanted)(mode_t))
 {
     const std::optional<QString> base = normalised(root);
     const std::optional<QString> candidate = normalised(path);
@@ -151,17 +155,49 @@ std::optional<QString> contained(const QString& path, const QString& root)
         return std::nullopt;
     }
     const QString prefix = base->endsWith(u'/') ? *base : *base + u'/';
-    if (!candidate->startsWith(prefix)) {
+    if (!(rootCounts && *candidate == *base) && !candidate->startsWith(prefix)) {
         return std::nullopt;
     }
-    // The links are resolved, so this is the thing itself. Only a regular
-    // file can be read to its end: a FIFO would block the import and a
-    // device would never end.
+    // The links are resolved, so this is the thing itself.
     struct stat info {};
-    if (::stat(QFile::encodeName(*candidate).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::stat(QFile::encodeName(*candidate).constData(), &info) != 0 || !isWanted(info.st_mode)) {
         return std::nullopt;
     }
     return candidate;
+}
+
+} // namespace
+
+std::optional<QString> contained(const QString& path, const QString& root)
+{
+    // Only a regular file can be read to its end: a FIFO would block the
+    // import and a device would never end.
+    return normalisedInside(path, root, false, [](mode_t mode) { return S_ISREG(mode); });
+}
+
+std::optional<QString> containedFolder(const QString& folder, const QString& root)
+{
+    return normalisedInside(folder, root, true, [](mode_t mode) { return S_ISDIR(mode); });
+}
+
+std::optional<QString> containedIn(const QString& containedFolder, const QString& name, const QString& root)
+{
+    const QString path = childPath(containedFolder, name);
+    // A regular file that is no link, named directly in a normalised folder,
+    // is its own normalised path; anything else may lead elsewhere.
+    struct stat info {};
+    if (!name.contains(u'/') && name != u"." && name != u".." && !name.contains(QChar(u'\0')) &&
+        ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        return path;
+    }
+    return contained(path, root);
+}
+
+QString extension(QStringView path)
+{
+    const QStringView name = path.sliced(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.sliced(dot + 1).toString().toLower();
 }
 
 const QSet<QString>& imageExtensions()

@@ -38,6 +38,18 @@ QStringList find(const QString& root, const QSet<QString>& extensions, int maxDe
 // with or without a final "/" is the same root.
 std::optional<QString> contained(const QString& path, const QString& root);
 
+// `contained` for many files of one folder. `containedFolder` gives the
+// normalised `folder` when it is a folder at or inside the normalised `root`,
+// else nothing; `containedIn` then answers `contained(folder + "/" + name,
+// root)` for a name listed in it (no "/", not "." or ".."), taking one lstat
+// for a regular file that is no link and resolving anything else in full.
+std::optional<QString> containedFolder(const QString& folder, const QString& root);
+std::optional<QString> containedIn(const QString& containedFolder, const QString& name, const QString& root);
+
+// The text after the last dot of a path's last component, lower-cased; ""
+// for a name without a dot or ending in one.
+QString extension(QStringView path);
+
 // The extensions the readers accept as photos: "jpg", "jpeg", "png", "heic",
 // "heif", "gif", "webp", "tif", "tiff".
 const QSet<QString>& imageExtensions();

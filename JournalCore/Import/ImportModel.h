@@ -138,6 +138,15 @@ struct ImportItem {
     bool operator==(const ImportItem&) const = default;
 };
 
+// What an export reader returns: the items in the export's order, and the
+// problems of the export as a whole and of the entries it skipped.
+struct ImportContents {
+    QList<ImportItem> items;
+    QList<ImportProblem> problems;
+
+    bool operator==(const ImportContents&) const = default;
+};
+
 // What an import would write, worked out before anything is. Starts from its
 // format alone: ImportPlan{format}.
 struct ImportPlan {

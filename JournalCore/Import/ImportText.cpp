@@ -130,6 +130,72 @@ QString plural(const QString& noun)
     return noun + u's';
 }
 
+// Whether a text trimmed of whitespace and newlines is already tidy inside,
+// as most bodies are: no CR, no blank before a line break, no two empty lines
+// in a row. Such a text is its own tidy form, found without copying it.
+bool isTidyInside(QStringView trimmedText)
+{
+    for (qsizetype i = 0; i < trimmedText.size(); ++i) {
+        const char16_t unit = trimmedText[i].unicode();
+        if (unit == u'\r') {
+            return false;
+        }
+        if (unit == u'\n' && i >= 1 &&
+            (lineEndBlanks(trimmedText[i - 1].unicode()) ||
+             (i >= 2 && trimmedText[i - 1] == u'\n' && trimmedText[i - 2] == u'\n'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The words of a lower-cased text joined by single spaces.
+QString joinedWords(const QString& lowered)
+{
+    QStringList words;
+    for (const QStringView word : pieces(lowered, CharacterSets::whitespaceAndNewlines)) {
+        words.append(word.toString());
+    }
+    return words.join(u' ');
+}
+
+// The same for an ASCII text, as most tags are, without walking it by
+// characters: its whitespace and newlines are the tab, LF, VT, FF, CR and
+// the space.
+QString joinedAsciiWords(const QString& text)
+{
+    const auto isSpace = [](char16_t unit) {
+        return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+    };
+    // Most tags are one lower-case word already and are their own result.
+    bool alreadyJoined =
+        !text.isEmpty() && !isSpace(text.front().unicode()) && !isSpace(text.back().unicode());
+    for (qsizetype i = 0; alreadyJoined && i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        alreadyJoined =
+            !(unit >= u'A' && unit <= u'Z') && (unit == u' ' ? text[i - 1] != u' ' : !isSpace(unit));
+    }
+    if (alreadyJoined) {
+        return text;
+    }
+    QString joined;
+    joined.reserve(text.size());
+    bool pendingSpace = false;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit == u' ' || (unit >= u'\t' && unit <= u'\r')) {
+            pendingSpace = !joined.isEmpty();
+            continue;
+        }
+        if (pendingSpace) {
+            joined += u' ';
+            pendingSpace = false;
+        }
+        joined += unit >= u'A' && unit <= u'Z' ? QChar(unit + (u'a' - u'A')) : c;
+    }
+    return joined;
+}
+
 bool hasTextAfter(const QList<QStringView>& lines, qsizetype index)
 {
     return std::any_of(lines.begin() + index + 1, lines.end(),
@@ -140,9 +206,17 @@ bool hasTextAfter(const QList<QStringView>& lines, qsizetype index)
 
 QString tidyWhitespace(const QString& text)
 {
+    // Whatever lies around the trimmed text is whitespace and newlines that
+    // the last step trims anyway; the lines between are left as they are.
+    const QStringView core = trimmed(text, CharacterSets::whitespaceAndNewlines);
+    if (isTidyInside(core)) {
+        return core.size() == text.size() ? text : core.toString();
+    }
     QString unified = text;
-    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    unified.replace(u'\r', u'\n');
+    if (unified.contains(u'\r')) {
+        unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        unified.replace(u'\r', u'\n');
+    }
 
     QString tidied;
     tidied.reserve(unified.size());
@@ -165,6 +239,28 @@ QString tidyWhitespace(const QString& text)
 
 QString day(const QDateTime& date, const QTimeZone& timeZone)
 {
+    // A reader labels every entry of an export, so the usual years take a
+    // short way: from year 1 to 9999 the four digits are the proleptic
+    // Gregorian date Qt counts, which is what the pattern writes. ICU's
+    // formatter writes the rest (years of an era, more digits).
+    if (date.isValid()) {
+        const QTimeZone zone = timeZone.isValid() ? timeZone : QTimeZone::systemTimeZone();
+        const QDate local = date.toOffsetFromUtc(zone.offsetFromUtc(date)).date();
+        if (local.year() >= 1 && local.year() <= 9999) {
+            char16_t digits[10];
+            const auto put = [&digits](int at, int value, int width) {
+                for (int i = width - 1; i >= 0; --i, value /= 10) {
+                    digits[at + i] = char16_t(u'0' + value % 10);
+                }
+            };
+            put(0, local.year(), 4);
+            digits[4] = u'-';
+            put(5, local.month(), 2);
+            digits[7] = u'-';
+            put(8, local.day(), 2);
+            return QString::fromUtf16(digits, 10);
+        }
+    }
     static const DatePattern pattern(QStringLiteral("yyyy-MM-dd"), QStringLiteral("en_US_POSIX"));
     return pattern.format(date, timeZone);
 }
@@ -237,13 +333,18 @@ DerivedTitle deriveTitle(const QString& body, qsizetype maxLength)
         if (heading->isEmpty()) {
             return {std::nullopt, body};
         }
-        QStringList rest;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i != index) {
-                rest.append(lines[i].toString());
-            }
+        // The other lines joined by LF: the body without the heading line and
+        // the one line break that separated it from its neighbour.
+        const qsizetype lineStart = found->data() - body.data();
+        const qsizetype lineEnd = lineStart + found->size();
+        QString rest;
+        if (index + 1 < lines.size()) {
+            rest = body.first(lineStart);
+            rest += QStringView(body).sliced(lineEnd + 1);
+        } else if (index > 0) {
+            rest = body.first(lineStart - 1);
         }
-        const QString tidied = tidyWhitespace(rest.join(u'\n'));
+        const QString tidied = tidyWhitespace(rest);
         return {TextUnits::firstCharacters(*heading, headingTitleLength).toString(),
                 tidied.isEmpty() ? *heading : tidied};
     }
@@ -260,15 +361,11 @@ QStringList normalizeTags(const QStringList& tags)
     QStringList taken;
     QSet<QString> seen;
     for (const QString& tag : tags) {
-        const QString lowered = tag.toLower();
-        QStringList words;
-        for (const QStringView word : pieces(lowered, CharacterSets::whitespaceAndNewlines)) {
-            words.append(word.toString());
-        }
-        const QString joined = words.join(u' ');
+        const bool ascii = std::all_of(tag.begin(), tag.end(), [](QChar c) { return c.unicode() < 0x80; });
+        const QString joined = ascii ? joinedAsciiWords(tag) : joinedWords(tag.toLower());
         // Two spellings of one tag that differ only in composed and decomposed
-        // accents are the same tag to the reader.
-        const QString canonical = joined.normalized(QString::NormalizationForm_C);
+        // accents are the same tag to the reader; ASCII has one spelling.
+        const QString canonical = ascii ? joined : joined.normalized(QString::NormalizationForm_C);
         if (joined.isEmpty() || seen.contains(canonical)) {
             continue;
         }
@@ -283,6 +380,16 @@ bool isBlankText(QStringView text)
     // A character made only of members is a member, so checking every unit is
     // the same as trimming by characters.
     return consistsOf(text, CharacterSets::whitespaceAndNewlines);
+}
+
+QString trimmedBlanks(QStringView text)
+{
+    return trimmed(text, CharacterSets::blanks).toString();
+}
+
+QString trimmedWhitespace(QStringView text)
+{
+    return trimmed(text, CharacterSets::whitespaceAndNewlines).toString();
 }
 
 } // namespace jg::ImportText

@@ -83,6 +83,10 @@ QStringList normalizeTags(const QStringList& tags);
 // Whether the text is empty once whitespace and newlines are trimmed.
 bool isBlankText(QStringView text);
 
+// The text without the blanks, or the whitespace and newlines, at either end.
+QString trimmedBlanks(QStringView text);
+QString trimmedWhitespace(QStringView text);
+
 } // namespace ImportText
 
 } // namespace jg

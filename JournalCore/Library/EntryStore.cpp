@@ -187,8 +187,10 @@ bool isReservedEntryFolderName(const QString& name)
             return true;
         }
     }
+    // Conflict copies and the folders of their media.
     return name.startsWith(QLatin1String("conflict-"), Qt::CaseInsensitive) &&
-           name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
+           (name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) ||
+            name.endsWith(QLatin1String(".media"), Qt::CaseInsensitive));
 }
 
 } // namespace

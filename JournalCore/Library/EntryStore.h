@@ -212,9 +212,24 @@ public:
     QStringList pruneAttachmentFiles(const QString& entryID, const QSet<QString>& keeping);
     void removeAudio(const Entry& entry);
     void removeAttachmentFiles(const QString& entryID);
+    // The files of the version a conflict copy keeps, each given as a file
+    // that holds it now: the audio its record names, and its photos by name.
+    struct ConflictCopyMedia {
+        std::optional<QString> audioPath;
+        QHash<QString, QString> attachmentPaths;
+    };
     // Writes the entry as "conflict-<stamp>.json" (or "-2", "-3", … when
-    // taken) in its folder and returns the path.
-    QString writeConflictCopy(const Entry& entry, const QDateTime& stamp);
+    // taken) in its folder and returns the path. Its media go first into the
+    // folder of the same name ending in ".media" instead of ".json", laid out
+    // as an entry folder (the audio, "attachments/<name>"): linked where the
+    // file system allows, else copied; a given file that does not exist is
+    // passed over, and the given files stay where they are. Nothing of the
+    // library ever prunes these files. Throws invalidEntryID, and the path
+    // errors of audioURL and attachmentURL for names that may not be stored.
+    QString writeConflictCopy(const Entry& entry, const QDateTime& stamp,
+                              const ConflictCopyMedia& media = {});
+    // The media folder of a conflict copy (whether or not it exists).
+    static QString conflictCopyMediaFolder(const QString& copyPath);
     // The entry's conflict copies in name order. No lock.
     QStringList conflictCopies(const QString& entryID) const;
     // "yyyyMMddTHHmmssSSSZ" in UTC.

@@ -98,18 +98,64 @@ QString EntryStore::compactStamp(const QDateTime& instant)
     return instant.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
 }
 
-QString EntryStore::writeConflictCopy(const Entry& entry, const QDateTime& stamp)
+QString EntryStore::writeConflictCopy(const Entry& entry, const QDateTime& stamp,
+                                      const ConflictCopyMedia& media)
 {
     const std::lock_guard guard(m_lock);
     const QString folder = entryFolderURL(entry.id);
-    const QString base = QStringLiteral("conflict-") + compactStamp(stamp);
-    QString name = base + QStringLiteral(".json");
-    for (qint64 n = 2; QFileInfo::exists(folder + u'/' + name); ++n) {
-        name = base + u'-' + QString::number(n) + QStringLiteral(".json");
+    // Every name is checked before anything is written.
+    const QString audioName = entry.audio ? entry.audio->fileName : QString(defaultAudioFileName);
+    if (media.audioPath) {
+        audioURL(entry.id, audioName);
     }
-    const QString destination = StoragePath::containedURL(folder, name);
-    DurableFile::write(JSONCoding::encoder().encode(entry.toJson()), destination, false, fileSystem());
+    for (auto it = media.attachmentPaths.cbegin(); it != media.attachmentPaths.cend(); ++it) {
+        attachmentURL(entry.id, it.key());
+    }
+
+    const QString base = QStringLiteral("conflict-") + compactStamp(stamp);
+    QString name = base;
+    for (qint64 n = 2; LibraryFiles::pathExists(folder + u'/' + name + QStringLiteral(".json")) ||
+                       LibraryFiles::pathExists(folder + u'/' + name + QStringLiteral(".media"));
+         ++n) {
+        name = base + u'-' + QString::number(n);
+    }
+    const QString destination = StoragePath::containedURL(folder, name + QStringLiteral(".json"));
+    const QString mediaFolder = conflictCopyMediaFolder(destination);
+
+    // The media before the record that names them, so that a copy never
+    // names files it lost; a failure leaves no half-filled media folder.
+    try {
+        const auto keep = [&](const QString& source, const QString& subfolder, const QString& fileName) {
+            if (!LibraryFiles::pathExists(source)) {
+                return;
+            }
+            const QString into = subfolder.isEmpty() ? mediaFolder : mediaFolder + u'/' + subfolder;
+            PrivateFolder::create(into, fileSystem());
+            LibraryFiles::linkOrCopy(source, StoragePath::containedURL(into, fileName), fileSystem());
+        };
+        if (media.audioPath) {
+            keep(*media.audioPath, QString(), audioName);
+        }
+        for (auto it = media.attachmentPaths.cbegin(); it != media.attachmentPaths.cend(); ++it) {
+            keep(it.value(), QString(attachmentsFolderName), it.key());
+        }
+        DurableFile::write(JSONCoding::encoder().encode(entry.toJson()), destination, false, fileSystem());
+    } catch (...) {
+        try {
+            LibraryFiles::removeFolderIfPresent(mediaFolder);
+        } catch (const JournalError& error) {
+            log(QStringLiteral("store: the media of an unfinished conflict copy stay behind: ") +
+                error.errorDescription());
+        }
+        throw;
+    }
     return destination;
+}
+
+QString EntryStore::conflictCopyMediaFolder(const QString& copyPath)
+{
+    return (copyPath.endsWith(QLatin1String(".json")) ? copyPath.chopped(5) : copyPath) +
+           QStringLiteral(".media");
 }
 
 QStringList EntryStore::conflictCopies(const QString& entryID) const

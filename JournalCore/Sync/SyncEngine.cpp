@@ -9,6 +9,7 @@
 #include "JournalCore/Sync/SyncRunScratch.h"
 
 #include <algorithm>
+#include <future>
 #include <QSet>
 
 namespace jg {
@@ -62,6 +63,13 @@ std::optional<SyncedRecord> recordOf(const SyncState& state, const QString& id)
 {
     const auto it = state.entries.constFind(id);
     return it == state.entries.cend() ? std::nullopt : std::optional(*it);
+}
+
+// Compared in place: a run in step asks this of every entry.
+bool recordChanged(const SyncState& state, const QString& id, const std::optional<SyncedRecord>& before)
+{
+    const auto it = state.entries.constFind(id);
+    return it == state.entries.cend() ? before.has_value() : !before || *it != *before;
 }
 
 // Every id of either side once, oldest first: valid ids begin with their
@@ -129,13 +137,24 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     const RunningFlag running(*this);
     SyncRunScratch::sweepStale();
 
+    // The library is read while the target lists: a remote listing is
+    // mostly waiting. The store guards itself; the target is only ever
+    // called from the run's own thread. A failed listing still waits for
+    // the library's, which only reads.
+    std::future<QList<Entry>> library =
+        std::async(std::launch::async, [this] { return m_store->listAll(true); });
     const RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
+    // Moved, not copied: each entry is handed on once, to its own pass.
     QHash<QString, Entry> local;
-    for (const Entry& entry : m_store->listAll(true)) {
+    QList<Entry> listed = library.get();
+    local.reserve(listed.size());
+    for (Entry& entry : listed) {
         if (!local.contains(entry.id)) {
-            local.insert(entry.id, entry);
+            const QString id = entry.id;
+            local.insert(id, std::move(entry));
         }
     }
+    listed.clear();
     SyncState state = loadState();
     SyncReport report;
     const QStringList ids = unionOfIDs(remote, local);
@@ -159,12 +178,15 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
             }
             throw JournalError::cancelled();
         }
-        const auto localEntry = local.constFind(id);
-        const bool localExisted = localEntry != local.cend();
+        std::optional<Entry> localEntry;
+        if (const auto found = local.find(id); found != local.end()) {
+            localEntry = std::move(found.value());
+        }
+        const bool localExisted = localEntry.has_value();
         EntryPass pass(id, scratch, remote.value(id), localExisted, stop);
         const std::optional<SyncedRecord> before = recordOf(state, id);
         try {
-            m_syncEntry(localExisted ? std::optional(*localEntry) : std::nullopt, pass, state, report);
+            m_syncEntry(localEntry, pass, state, report);
             if (pass.skippedWrites) {
                 ++report.pending;
             }
@@ -172,7 +194,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
             const std::exception_ptr error = std::current_exception();
             if (isCancellation(error)) {
                 pass.cleanUp();
-                if (cadence.dirty() || recordOf(state, id) != before) {
+                if (cadence.dirty() || recordChanged(state, id, before)) {
                     save();
                 }
                 throw JournalError::cancelled();
@@ -192,7 +214,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
             }
         }
         pass.cleanUp();
-        cadence.afterEntry(recordOf(state, id) != before, save);
+        cadence.afterEntry(recordChanged(state, id, before), save);
         if (progress) {
             progress(SyncProgress{index + 1, total, id});
         }
@@ -238,38 +260,36 @@ bool SyncEngine::saveState(const SyncState& state, SyncReport& report) const
     }
 }
 
-void SyncEngine::syncEntry(const std::optional<Entry>&, EntryPass&, SyncState&, SyncReport&)
-{
-    // The decision between upload, download, conflict and tombstone is not
-    // made yet: every entry needs nothing and keeps its record.
-}
-
 SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObject>& listing)
 {
     static const QString entriesFolder = QString(remotePrefix).chopped(1);
     static const QString attachmentsFolder = EntryStore::attachmentsFolderName;
     RemoteGrouping grouping;
     for (const RemoteObject& object : listing) {
-        // Empty parts are kept, so a doubled or trailing "/" shows as one.
-        const QStringList parts = object.key.split(u'/');
+        // Views rather than copies: a large target lists tens of thousands
+        // of keys. Empty parts are kept, so a doubled or trailing "/" shows.
+        const QList<QStringView> parts = QStringView(object.key).split(u'/');
         if ((parts.size() != 4 && parts.size() != 5) || parts.at(0) != entriesFolder) {
             continue;
         }
-        const QString& id = parts.at(2);
+        // Checked for every object: a later key may name the same id under
+        // another year folder.
+        const QString id = parts.at(2).toString();
         if (!EntryID::isValid(id) || parts.at(1) != EntryID::yearFolder(id)) {
             continue;
         }
         QString name;
         if (parts.size() == 4) {
-            name = parts.at(3);
-            if (name.isEmpty() || name == u"." || name == u"..") {
+            if (parts.at(3).isEmpty() || parts.at(3) == u"." || parts.at(3) == u"..") {
                 continue;
             }
+            name = parts.at(3).toString();
         } else {
-            if (parts.at(3) != attachmentsFolder || !AttachmentName::isValid(parts.at(4))) {
+            const QString photo = parts.at(4).toString();
+            if (parts.at(3) != attachmentsFolder || !AttachmentName::isValid(photo)) {
                 continue;
             }
-            name = attachmentsFolder + u'/' + parts.at(4);
+            name = attachmentsFolder + u'/' + photo;
         }
         grouping[id].insert(name, object);
     }

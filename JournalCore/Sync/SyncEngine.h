@@ -64,6 +64,13 @@ public:
         static std::optional<Version> of(const SyncedRecord& record);
     };
 
+    // Which version of an entry a photo reconciliation serves.
+    enum class AttachmentDirection {
+        upload,   // the local version is being published
+        download, // the target's version is being adopted
+        settled,  // both sides hold the same version
+    };
+
     // The comparison terms of the per-entry decision. Instants within the same
     // millisecond are equal in all three (SyncTime::same).
     //
@@ -78,7 +85,8 @@ public:
 
     // `stateURL` defaults to "sync-state.json" in the store's root folder;
     // `clock` to the current UTC time; `fileSystem` (the calls the state file
-    // is read and written with) to the real ones. Reads and tests nothing.
+    // and the run's scratch files are read and written with) to the real
+    // ones. Reads and tests nothing.
     SyncEngine(std::shared_ptr<EntryStore> store, std::shared_ptr<SyncProvider> provider,
                std::optional<QString> stateURL = std::nullopt, std::optional<QString> targetID = std::nullopt,
                Clock clock = {}, const FileSystemCalls* fileSystem = nullptr);
@@ -119,6 +127,14 @@ public:
     // "entries/<year>/<id>/<name>": where an entry's file lives on every target.
     static QString remoteKey(const QString& entryID, const QString& name);
 
+    // The entry as a tombstone is published: its id, times, revision, source,
+    // client and duration, and nothing of its words, tags, mood or media.
+    static Entry redactedTombstone(const Entry& entry);
+
+    // The name an entry's audio has in its folder and on the target: its
+    // record's, or "audio.m4a" without one.
+    static QString audioFileName(const Entry& entry);
+
 private:
     friend struct SyncEngineProbe;
 
@@ -154,8 +170,9 @@ private:
 
         // The listed photos by name ("attachments/" taken off), computed once.
         const RemoteFiles& remoteAttachments() const;
-        // The target holds the audio, always looked for as "audio.m4a".
-        bool remoteHasAudio() const;
+        // The target holds an audio file of this name (audioFileName), the
+        // name it is written and read under.
+        bool remoteHasAudio(const QString& fileName) const;
 
     private:
         SyncRunScratch* m_runScratch;
@@ -178,8 +195,63 @@ private:
     // of the target, the store or decoding unchanged.
     void syncEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state, SyncReport& report);
 
+    // Both sides live and neither a clear case for one transfer: a conflict,
+    // or one changed side whose version loses on time.
+    void settleLiveVersions(const Entry& local, const Version& remote, bool localChanged, bool remoteChanged,
+                            EntryPass& pass, SyncState& state, SyncReport& report);
+    // The remote version is overwritten by the local one after it was kept
+    // as a conflict copy with its media.
+    void keepLocalOverConflict(const Entry& local, EntryPass& pass, SyncState& state);
+    // The local version is kept as a conflict copy with its media, then the
+    // remote one is downloaded over it.
+    void keepRemoteOverConflict(const Entry& local, EntryPass& pass, SyncState& state);
+    // Conflict copies that keep the losing version's audio and photos: of a
+    // local version, its library files; of a remote version, what the
+    // library holds of the same files, else what the target holds, fetched
+    // into the pass's scratch folder first.
+    void writeLocalConflictCopy(const Entry& local);
+    void writeRemoteConflictCopy(const Entry& remote, const Entry& local, EntryPass& pass);
+
+    // Download and upload of one whole entry. The file that makes a version
+    // visible (entry.json) is written last on either side, files it no
+    // longer lists are removed after it, and the record is written only when
+    // everything succeeded.
+    void download(const Entry& remote, EntryPass& pass, SyncState& state);
+    void upload(const Entry& local, EntryPass& pass, SyncState& state);
+    // entry.md, then entry.json (the redacted form for a tombstone); keeps
+    // what the target reports of the new entry.json as the pass's listing.
+    void uploadEntryFiles(const Entry& entry, EntryPass& pass);
+    // Every listed remote photo of the entry, then its local photo folder.
+    void deleteAllAttachments(const QString& entryID, EntryPass& pass);
+    // The listed remote photos the entry no longer lists.
+    void deleteUnlistedAttachments(const Entry& entry, EntryPass& pass);
+    // Every listed remote file of a deleted entry beside its entry.json,
+    // entry.md and photos: its audio, whatever its name was.
+    void deleteRemoteMedia(EntryPass& pass);
+    // Removes a remote object, or, while the target refuses writes, leaves it
+    // and marks the pass as having skipped a write.
+    void deleteRemote(const QString& key, EntryPass& pass);
+    bool writesAllowed() const;
+
+    // At least one side is a tombstone: deletions win over live versions,
+    // and a live version edited since the last sync survives as a conflict
+    // copy.
+    void reconcileTombstone(const Entry& local, const Version& remote, bool localChanged, bool remoteChanged,
+                            bool inSync, EntryPass& pass, SyncState& state, SyncReport& report);
+
+    // Brings the photos the entry lists into line between the library and
+    // the target; leaves the names on the target in pass.attachmentsPresent.
+    void reconcileAttachments(const Entry& entry, AttachmentDirection direction, EntryPass& pass);
+    // Brings the audio into line and writes the entry's record.
+    void reconcileAudio(const Entry& local, EntryPass& pass, SyncState& state);
+    // Fetches one remote file of the entry into the pass's scratch folder
+    // ("" or a subfolder) and returns its path there.
+    QString fetchToScratch(EntryPass& pass, const QString& remoteName, const QString& subfolder,
+                           const QString& fileName);
+
     // The remote entry.json of the pass, fetched into its scratch folder and
-    // decoded once per pass; it must carry the pass's id.
+    // decoded once per pass; it must carry the pass's id and name only media
+    // files the library may store.
     Entry remoteEntry(EntryPass& pass);
     // Turns the local entry into a tombstone of the remote version, keeping
     // its texts, and deletes its photos. Returns the stored entry.

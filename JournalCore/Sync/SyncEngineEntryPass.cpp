@@ -89,11 +89,16 @@ const SyncEngine::RemoteFiles& SyncEngine::EntryPass::remoteAttachments() const
     return *m_remoteAttachments;
 }
 
-bool SyncEngine::EntryPass::remoteHasAudio() const
+bool SyncEngine::EntryPass::remoteHasAudio(const QString& fileName) const
 {
-    // Whatever name the entry's audio record carries, the target's copy is
-    // looked for under the name every recording gets.
-    return remoteFiles.contains(EntryStore::defaultAudioFileName);
+    // Looked for under the name it is written with: an audio file under any
+    // other name would be uploaded again on every run and never fetched.
+    return remoteFiles.contains(fileName);
+}
+
+QString SyncEngine::audioFileName(const Entry& entry)
+{
+    return entry.audio ? entry.audio->fileName : QString(EntryStore::defaultAudioFileName);
 }
 
 // MARK: - Remote entry
@@ -113,6 +118,16 @@ Entry SyncEngine::remoteEntry(EntryPass& pass)
     const Entry entry = JSONCoding::decode<Entry>(file.readAll());
     if (entry.id != pass.id) {
         throw JournalError::sync(QStringLiteral("Remote entry.json id mismatch (") + entry.id + u')');
+    }
+    // The target is outside input: a record naming its audio "../x.m4a" or
+    // "entry.json", or a photo "a/b.jpg", would have files written outside
+    // the entry's folder or over its record. The store's own path rules
+    // refuse such names before anything is fetched or written.
+    if (entry.audio) {
+        m_store->audioURL(entry.id, entry.audio->fileName);
+    }
+    for (const AttachmentInfo& attachment : entry.attachments) {
+        m_store->attachmentURL(entry.id, attachment.fileName);
     }
     pass.remoteEntry = entry;
     pass.remoteVersion = Version::of(entry);

@@ -3,7 +3,9 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
 
+#include <algorithm>
 #include <QFile>
+#include <QStringList>
 
 namespace jg {
 
@@ -12,9 +14,13 @@ QJsonObject SyncState::toJson() const
     JSONObjectWriter writer;
     writer.set(QStringLiteral("schemaVersion"), schemaVersion);
     writer.setIfPresent(QStringLiteral("targetID"), targetID);
+    // In key order: each record then lands at the end of the object's sorted
+    // storage, where a hash order would shift thousands of them each time.
+    QStringList ids = entries.keys();
+    std::sort(ids.begin(), ids.end());
     QJsonObject records;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        records.insert(it.key(), it.value().toJson());
+    for (const QString& id : ids) {
+        records.insert(id, entries.value(id).toJson());
     }
     writer.set(QStringLiteral("entries"), records);
     writer.setDateIfPresent(QStringLiteral("lastSyncAt"), lastSyncAt);

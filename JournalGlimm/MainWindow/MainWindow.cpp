@@ -2,38 +2,201 @@
 
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Lock/AppLock.h"
+#include "JournalGlimm/MainWindow/ConfirmationDialogs.h"
+#include "JournalGlimm/MainWindow/DetailColumn.h"
+#include "JournalGlimm/MainWindow/FeatureSheets.h"
+#include "JournalGlimm/MainWindow/MainToolbar.h"
+#include "JournalGlimm/MainWindow/OverlayLayer.h"
+#include "JournalGlimm/MainWindow/StyleChooserSheet.h"
+#include "JournalGlimm/MainWindow/WindowReader.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Onboarding/OnboardingFlow.h"
+#include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Sidebar/SidebarView.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/Restyler.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/SystemLook.h"
 
-#include <QPointer>
+#include <cmath>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace jg {
 
-MainWindow::MainWindow(AppModel& model, QStringList launchArguments, QWidget* parent)
-    : QMainWindow(parent), m_model(model), m_sidebarPlace(new QWidget), m_detailPlace(new QWidget),
-      m_sidebar(new SidebarView(model, std::move(launchArguments)))
+namespace {
+
+// The window's content on the deep paper of the style in force, under the
+// toolbar as under the pages.
+class ContentPage final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), Palette::paperDeep().resolve(StyleEnvironment::isDark(this)));
+    }
+};
+
+// The line between the sidebar and the detail column, in the style's rule.
+class RuleHandle final : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), Palette::rule().resolve(StyleEnvironment::isDark(this)));
+    }
+};
+
+class ColumnSplitter final : public QSplitter {
+public:
+    ColumnSplitter() : QSplitter(Qt::Horizontal) {}
+
+protected:
+    QSplitterHandle* createHandle() override { return new RuleHandle(orientation(), this); }
+};
+
+} // namespace
+
+MainWindow::MainWindow(AppModel& model, QStringList launchArguments, Actions actions, MainWindowViews views,
+                       QWidget* parent)
+    : QMainWindow(parent), m_model(model), m_launchArguments(std::move(launchArguments)),
+      m_actions(std::move(actions)), m_views(std::move(views))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(L10n::string(QStringLiteral("Journal Glimm")));
+    setMinimumSize(minimumContentSize);
     resize(defaultSize);
 
-    m_sidebarPlace->setObjectName(QStringLiteral("sidebar"));
-    m_detailPlace->setObjectName(QStringLiteral("detail"));
-    m_sidebarPlace->setMinimumWidth(sidebarMinimumWidth);
-    m_sidebarPlace->setMaximumWidth(sidebarMaximumWidth);
-    auto* sidebarColumn = new QVBoxLayout(m_sidebarPlace);
+    AppSettings& settings = model.settings();
+    m_restyler = new Restyler(settings.activeStyle(), [this] { return buildContent(); });
+    setCentralWidget(m_restyler);
+    connect(m_restyler, &Restyler::restyled, this, &MainWindow::contentRebuilt);
+    connect(&settings, &AppSettings::activeStyleChanged, this, [this] {
+        m_restyler->setStyle(m_model.settings().activeStyle());
+        applyTint();
+    });
+    if (const SystemLook* look = StyleEnvironment::systemLook()) {
+        connect(look, &SystemLook::isDarkChanged, this, &MainWindow::applyTint);
+    }
+    applyTint();
+
+    // The model keeps a weak reference to the window that shows the journal.
+    new WindowReader(this, [&model](QWidget* window) { model.setMainWindow(window); });
+
+    connect(&model, &AppModel::settingsOpenRequestChanged, this, &MainWindow::settingsRequested);
+    connect(&model, &AppModel::selectedIDChanged, this, &MainWindow::selectionChanged);
+    connect(&model, &AppModel::sidebarRevealRequestChanged, this, &MainWindow::sidebarRevealRequested);
+    connect(&model, &AppModel::showingCommandPaletteChanged, this, &MainWindow::refreshOverlays);
+    connect(&model.appLock(), &AppLock::isLockedChanged, this, &MainWindow::refreshOverlays);
+
+    connect(&model, &AppModel::showingStylePickerChanged, this, &MainWindow::followStylePicker);
+    connect(&model, &AppModel::showingOnboardingChanged, this, &MainWindow::followStylePicker);
+    connect(&model, &AppModel::storeChanged, this, &MainWindow::followStylePicker);
+    connect(&settings, &AppSettings::onboardingDoneChanged, this, &MainWindow::followStylePicker);
+}
+
+MainWindow::~MainWindow()
+{
+    delete m_styleChooser.data();
+}
+
+// MARK: - Content
+
+QWidget* MainWindow::buildContent()
+{
+    auto* content = new ContentPage;
+    content->setObjectName(QStringLiteral("content"));
+
+    auto* sidebarPlace = new QWidget;
+    sidebarPlace->setObjectName(QStringLiteral("sidebar"));
+    sidebarPlace->setMinimumWidth(sidebarMinimumWidth);
+    sidebarPlace->setMaximumWidth(sidebarMaximumWidth);
+    auto* sidebar = new SidebarView(m_model, m_launchArguments);
+    auto* sidebarColumn = new QVBoxLayout(sidebarPlace);
     sidebarColumn->setContentsMargins(0, 0, 0, 0);
-    sidebarColumn->addWidget(m_sidebar);
-    auto* split = new QSplitter(Qt::Horizontal);
+    sidebarColumn->addWidget(sidebar);
+
+    auto* toolbar = new MainToolbar(m_model, {
+                                                 [this] { toggleSidebar(); },
+                                                 [this] { toggleCalendar(); },
+                                                 [this] { settingsRequested(); },
+                                                 [this] { m_model.openComposer(); },
+                                             });
+    toolbar->setNarrow(m_isNarrow);
+    auto* detail = new DetailColumn(m_model, m_views);
+    auto* detailSide = new QWidget;
+    auto* detailColumn = new QVBoxLayout(detailSide);
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    detailColumn->setSpacing(0);
+    detailColumn->addWidget(toolbar);
+    detailColumn->addWidget(detail, 1);
+
+    auto* split = new ColumnSplitter;
     split->setChildrenCollapsible(false);
-    split->addWidget(m_sidebarPlace);
-    split->addWidget(m_detailPlace);
+    split->setHandleWidth(1);
+    split->addWidget(sidebarPlace);
+    split->addWidget(detailSide);
     split->setStretchFactor(1, 1);
     split->setSizes({sidebarWidth, defaultSize.width() - sidebarWidth});
-    setCentralWidget(split);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
+
+    m_split = split;
+    m_sidebarPlace = sidebarPlace;
+    m_sidebar = sidebar;
+    m_toolbar = toolbar;
+    m_detail = detail;
+    m_paletteOverlay = nullptr;
+    m_lockOverlay = nullptr;
+    m_sheets = new FeatureSheets(m_model, m_views, content);
+    m_confirmations = new ConfirmationDialogs(m_model, content);
+    sidebarPlace->setVisible(m_columns == Columns::all);
+    return content;
+}
+
+// The content was built again for a new style: the window's own state is
+// applied to it, and the model is started once more, as after any showing.
+void MainWindow::contentRebuilt()
+{
+    refreshOverlays();
+    if (m_appeared) {
+        m_sheets->refresh();
+        m_confirmations->refresh();
+        runStartUp();
+    }
+}
+
+void MainWindow::runStartUp()
+{
+    if (m_actions.openMainWindow) {
+        m_model.setOpenMainWindowAction(m_actions.openMainWindow);
+    } else {
+        const QPointer<MainWindow> self(this);
+        m_model.setOpenMainWindowAction([self] {
+            if (self) {
+                self->bringToFront();
+            }
+        });
+    }
+    m_model.start();
+}
+
+// Selections and focus rings take the style's control tint.
+void MainWindow::applyTint()
+{
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::Highlight, Palette::controlTint().resolve(StyleEnvironment::isDark(this)));
+    setPalette(tinted);
 }
 
 void MainWindow::bringToFront()
@@ -50,15 +213,246 @@ void MainWindow::bringToFront()
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    m_model.setMainWindow(this);
-    const QPointer<MainWindow> self(this);
-    m_model.setOpenMainWindowAction([self] {
-        if (self) {
-            self->bringToFront();
+    if (event->spontaneous()) {
+        return;
+    }
+    const bool first = !m_appeared;
+    m_appeared = true;
+    refreshOverlays();
+    m_sheets->refresh();
+    m_confirmations->refresh();
+    if (first) {
+        m_stylePickerWanted = stylePickerWanted();
+        if (m_stylePickerWanted) {
+            beginStylePicker();
+            presentStyleChooser();
         }
-    });
-    m_model.start();
+    }
+    runStartUp();
     log(QStringLiteral("window: main window shown"));
+}
+
+// MARK: - Narrow windows and the sidebar
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The toolbar lies inside the content, so the content is as wide as the
+    // window.
+    const int width = event->size().width();
+    if (width != m_lastWidth) {
+        m_lastWidth = width;
+        adaptSidebar(width);
+    }
+}
+
+void MainWindow::adaptSidebar(int width)
+{
+    m_isNarrow = width < narrowWidth;
+    if (m_toolbar) {
+        m_toolbar->setNarrow(m_isNarrow);
+    }
+    if (m_isNarrow) {
+        if (m_columns == Columns::detailOnly) {
+            return;
+        }
+        m_columns = Columns::detailOnly;
+        m_sidebarAutoCollapsed = true;
+    } else if (m_sidebarAutoCollapsed) {
+        m_columns = Columns::all;
+        m_sidebarAutoCollapsed = false;
+    }
+    applyColumns();
+}
+
+void MainWindow::applyColumns()
+{
+    if (m_sidebarPlace) {
+        m_sidebarPlace->setMinimumWidth(sidebarMinimumWidth);
+        m_sidebarPlace->setVisible(m_columns == Columns::all);
+    }
+}
+
+void MainWindow::toggleSidebar()
+{
+    if (m_columns == Columns::all) {
+        m_columns = Columns::detailOnly;
+        applyColumns();
+    } else {
+        revealSidebar();
+    }
+}
+
+// The column opens from the left edge (0.2 s, ease-out), at once under
+// reduce motion.
+void MainWindow::revealSidebar()
+{
+    const bool wasHidden = m_columns == Columns::detailOnly;
+    m_columns = Columns::all;
+    if (!wasHidden || !m_sidebarPlace || !m_split || StyleEnvironment::reducesMotion() || !isVisible()) {
+        applyColumns();
+        return;
+    }
+    QWidget* place = m_sidebarPlace;
+    QSplitter* split = m_split;
+    place->setMinimumWidth(0);
+    place->setVisible(true);
+    const int total = split->width();
+    split->setSizes({0, total});
+    auto* motion = new QVariantAnimation(place);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    motion->setDuration(sidebarRevealMilliseconds);
+    motion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(motion, &QVariantAnimation::valueChanged, place, [split, total](const QVariant& value) {
+        const int shown = int(std::lround(sidebarWidth * value.toDouble()));
+        split->setSizes({shown, total - shown});
+    });
+    connect(motion, &QVariantAnimation::finished, place, [this, motion] {
+        applyColumns();
+        motion->deleteLater();
+    });
+    motion->start();
+}
+
+// MARK: - Requests
+
+void MainWindow::settingsRequested()
+{
+    if (!m_appeared) {
+        return;
+    }
+    if (m_actions.openSettings) {
+        m_actions.openSettings();
+    } else {
+        log(QStringLiteral("window: settings asked for, but there is no settings window"));
+    }
+}
+
+// Choosing an entry anywhere leaves the calendar.
+void MainWindow::selectionChanged()
+{
+    if (m_appeared && m_model.selectedID() && m_model.showingCalendar()) {
+        m_model.setShowingCalendar(false);
+    }
+}
+
+// Shown even in a narrow window; the next change of width while the window
+// stays narrow hides it again.
+void MainWindow::sidebarRevealRequested()
+{
+    if (!m_appeared) {
+        return;
+    }
+    m_sidebarAutoCollapsed = false;
+    revealSidebar();
+}
+
+void MainWindow::toggleCalendar()
+{
+    if (m_model.showingCalendar()) {
+        m_model.setShowingCalendar(false);
+        return;
+    }
+    m_model.setShowingCalendar(true);
+    m_model.setSelectedID(std::nullopt);
+}
+
+// The palette opens anew each time, so each opening starts fresh; the lock
+// screen always lies above it.
+void MainWindow::refreshOverlays()
+{
+    QWidget* content = m_restyler != nullptr ? m_restyler->content() : nullptr;
+    if (content == nullptr) {
+        return;
+    }
+    const auto follow = [&](QPointer<OverlayLayer>& layer, bool wanted, const MainWindowViews::View& make) {
+        if (wanted && !layer) {
+            layer = new OverlayLayer(make(m_model), content);
+            layer->show();
+        } else if (!wanted && layer) {
+            layer->hide();
+            layer->deleteLater();
+            layer = nullptr;
+        }
+    };
+    follow(m_paletteOverlay, m_model.showingCommandPalette(), m_views.commandPalette);
+    follow(m_lockOverlay, m_model.appLock().isLocked(), m_views.lockScreen);
+    if (m_paletteOverlay) {
+        m_paletteOverlay->raise();
+    }
+    if (m_lockOverlay) {
+        m_lockOverlay->raise();
+        m_lockOverlay->view()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// MARK: - Style chooser
+
+bool MainWindow::stylePickerWanted() const
+{
+    return m_model.showingStylePicker() && !m_model.onboardingCoversStylePicker();
+}
+
+void MainWindow::followStylePicker()
+{
+    if (!m_appeared) {
+        return;
+    }
+    const bool wanted = stylePickerWanted();
+    if (wanted == m_stylePickerWanted) {
+        return;
+    }
+    m_stylePickerWanted = wanted;
+    if (wanted) {
+        beginStylePicker();
+        presentStyleChooser();
+    } else {
+        m_stylePickerBegun = false;
+        dismissStyleChooser();
+    }
+}
+
+// Once per request: the chooser opens on the initial style and the whole
+// application already shows it.
+void MainWindow::beginStylePicker()
+{
+    if (m_stylePickerBegun) {
+        return;
+    }
+    m_stylePickerBegun = true;
+    m_stylePickerSelection = m_model.stylePickerInitialStyle();
+    m_model.settings().setStyleOverride(m_stylePickerSelection);
+}
+
+void MainWindow::presentStyleChooser()
+{
+    if (m_styleChooser) {
+        return;
+    }
+    AppSettings& settings = m_model.settings();
+    m_styleChooser = new StyleChooserSheet(
+        settings,
+        {[this] { return m_stylePickerSelection; },
+         [this](AppStyle style) {
+             m_stylePickerSelection = style;
+         }},
+        [this](AppStyle style) {
+            m_model.settings().adopt(style);
+            m_model.setShowingStylePicker(false);
+        },
+        [this](AppStyle style) { m_model.settings().setStyleOverride(style); }, this);
+    m_styleChooser->open();
+    OnboardingFlow::shared().countStylePickerAppearance();
+}
+
+void MainWindow::dismissStyleChooser()
+{
+    if (StyleChooserSheet* sheet = m_styleChooser) {
+        m_styleChooser = nullptr;
+        sheet->done(QDialog::Accepted);
+        sheet->deleteLater();
+    }
 }
 
 } // namespace jg

@@ -609,6 +609,11 @@ public:
     std::optional<QString> homeStatsText() const;
     // The style the style picker opens on.
     AppStyle stylePickerInitialStyle() const;
+    // Whether onboarding is on screen or still due at this launch, so the
+    // style chooser must wait: computed on every call from showingOnboarding,
+    // the open store, "--show-onboarding", "--library" and the onboarding-done
+    // setting (AppModelOnboarding.cpp).
+    bool onboardingCoversStylePicker() const;
     // The light paper colour of the style in force as "#RRGGBB".
     static QString resolvedPaperHex();
 

@@ -69,8 +69,7 @@ std::optional<int> JournalGlimmApp::start()
     followLook(*m_look, *m_model, *m_settings);
     RecordingHUDHost::install(std::make_shared<RecordingHUD>());
     ReadyToastHost::install(std::make_shared<ReadyToast>(m_model->clock().shared_from_this()));
-    m_window = std::make_unique<MainWindow>(*m_model, m_arguments);
-    m_window->show();
+    openMainWindow();
     handleLinks(m_arguments);
     return std::nullopt;
 }
@@ -81,6 +80,22 @@ void JournalGlimmApp::followLook(SystemLook& look, const AppModel& model, const 
     connect(&model, &AppModel::preferredColorSchemeChanged, &look,
             [&look, &model] { look.setPreferredColorScheme(model.preferredColorScheme()); });
     connect(&settings, &AppSettings::activeStyleChanged, &look, [&look] { look.applyApplicationPalette(); });
+}
+
+void JournalGlimmApp::openMainWindow()
+{
+    if (m_window && m_window->isVisible()) {
+        m_window->bringToFront();
+        return;
+    }
+    if (m_window) {
+        // Released, not deleted: the call may come from inside the old window.
+        m_window.release()->deleteLater();
+    }
+    m_window = std::make_unique<MainWindow>(*m_model, m_arguments, MainWindow::Actions{{}, [this] {
+                                                                                           openMainWindow();
+                                                                                       }});
+    m_window->show();
 }
 
 QString JournalGlimmApp::describe(const QStringList& arguments)
@@ -103,9 +118,7 @@ QString JournalGlimmApp::describe(const QStringList& arguments)
 void JournalGlimmApp::handleLaunch(const QStringList& arguments)
 {
     log(QStringLiteral("single instance: another launch passed: ") + describe(arguments));
-    if (m_window) {
-        m_window->bringToFront();
-    }
+    openMainWindow();
     handleLinks(arguments);
 }
 

@@ -49,6 +49,10 @@ public:
     // application palette on the style in force.
     static void followLook(SystemLook& look, const AppModel& model, const AppSettings& settings);
 
+    // Shows the main window; one that was closed is replaced by a new one,
+    // which starts afresh.
+    void openMainWindow();
+
 private:
     void handleLaunch(const QStringList& arguments);
     void handleLinks(const QStringList& arguments);

@@ -1,19 +1,19 @@
 #pragma once
 
-#include <QObject>
+#include "JournalGlimm/Model/SheetController.h"
 
 namespace jg {
 
 class AppModel;
 
 // Find and replace across the whole journal.
-// Made with the model and started by AppModel::start(); nothing of the
-// feature is here yet.
-class FindReplaceController final : public QObject {
+// Made with the model and started by AppModel::start(); so far it only
+// holds whether its sheet is asked for (SheetController).
+class FindReplaceController final : public SheetController {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    using SheetController::SheetController;
 
     // Called each time the main window appears.
     void start(AppModel* model) { Q_UNUSED(model); }

@@ -1077,5 +1077,74 @@
         <source>Include audio</source>
         <translation>Include audio</translation>
     </message>
+    <!-- Main window -->
+    <message>
+        <source>Show or hide the sidebar</source>
+        <translation>Show or hide the sidebar</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Delete this entry?</source>
+        <translation>Delete this entry?</translation>
+    </message>
+    <message>
+        <source>The audio is removed and the deletion syncs to your other devices.</source>
+        <translation>The audio is removed and the deletion syncs to your other devices.</translation>
+    </message>
+    <message>
+        <source>The entry and its audio are removed from this Mac.</source>
+        <translation>The entry and its audio are removed from this computer.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Re-transcribe replaces your edits to the title, text and tags.</source>
+        <translation>Re-transcribe replaces your edits to the title, text and tags.</translation>
+    </message>
+    <message>
+        <source>Re-tidy replaces your edits to the title, text and tags.</source>
+        <translation>Re-tidy replaces your edits to the title, text and tags.</translation>
+    </message>
+    <message>
+        <source>You can undo it for 30 seconds afterwards.</source>
+        <translation>You can undo it for 30 seconds afterwards.</translation>
+    </message>
+    <message>
+        <source>Choose your style</source>
+        <translation>Choose your style</translation>
+    </message>
+    <message>
+        <source>Pick the look of your journal.</source>
+        <translation>Pick the look of your journal.</translation>
+    </message>
+    <message>
+        <source>You can change this anytime in Settings.</source>
+        <translation>You can change this anytime in Settings.</translation>
+    </message>
+    <message>
+        <source>Ask</source>
+        <translation>Ask</translation>
+    </message>
+    <message>
+        <source>Weekly reflection</source>
+        <translation>Weekly reflection</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>Find and Replace</source>
+        <translation>Find and Replace</translation>
+    </message>
+    <message>
+        <source>Welcome</source>
+        <translation>Welcome</translation>
+    </message>
 </context>
 </TS>

@@ -1077,5 +1077,74 @@
         <source>Include audio</source>
         <translation>Sertakan audio</translation>
     </message>
+    <!-- Main window -->
+    <message>
+        <source>Show or hide the sidebar</source>
+        <translation>Tampilkan atau sembunyikan bilah samping</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Pengaturan</translation>
+    </message>
+    <message>
+        <source>Delete this entry?</source>
+        <translation>Hapus entri ini?</translation>
+    </message>
+    <message>
+        <source>The audio is removed and the deletion syncs to your other devices.</source>
+        <translation>Audionya dihapus, dan penghapusan ini disinkronkan ke perangkat Anda yang lain.</translation>
+    </message>
+    <message>
+        <source>The entry and its audio are removed from this Mac.</source>
+        <translation>Entri dan audionya dihapus dari komputer ini.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Hapus</translation>
+    </message>
+    <message>
+        <source>Re-transcribe replaces your edits to the title, text and tags.</source>
+        <translation>Transkripsi ulang menggantikan suntingan Anda pada judul, teks, dan tag.</translation>
+    </message>
+    <message>
+        <source>Re-tidy replaces your edits to the title, text and tags.</source>
+        <translation>Rapikan ulang menggantikan suntingan Anda pada judul, teks, dan tag.</translation>
+    </message>
+    <message>
+        <source>You can undo it for 30 seconds afterwards.</source>
+        <translation>Anda bisa mengurungkannya selama 30 detik sesudahnya.</translation>
+    </message>
+    <message>
+        <source>Choose your style</source>
+        <translation>Pilih gaya Anda</translation>
+    </message>
+    <message>
+        <source>Pick the look of your journal.</source>
+        <translation>Pilih tampilan jurnal Anda.</translation>
+    </message>
+    <message>
+        <source>You can change this anytime in Settings.</source>
+        <translation>Anda bisa mengubahnya kapan saja di Pengaturan.</translation>
+    </message>
+    <message>
+        <source>Ask</source>
+        <translation>Tanya</translation>
+    </message>
+    <message>
+        <source>Weekly reflection</source>
+        <translation>Refleksi mingguan</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Impor</translation>
+    </message>
+    <message>
+        <source>Find and Replace</source>
+        <translation>Cari dan Ganti</translation>
+    </message>
+    <message>
+        <source>Welcome</source>
+        <translation>Selamat datang</translation>
+    </message>
 </context>
 </TS>

@@ -1,16 +1,9 @@
 #pragma once
 
 #include "JournalGlimm/L10n/L10n.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
-#include <QString>
-
-// Failure messages show texts, not UTF-16 code units.
-inline void PrintTo(const QString& text, std::ostream* stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
 
 namespace jg::test {
 

@@ -15,6 +15,12 @@ struct SyncEngineProbe {
     using WritesPaused = SyncEngine::WritesPaused;
 
     static void replaceEntryWork(SyncEngine& engine, EntryWork work) { engine.m_syncEntry = std::move(work); }
+    // The engine's own per-entry work, for a replacement that wraps it.
+    static void syncEntry(SyncEngine& engine, const std::optional<Entry>& local, EntryPass& pass,
+                          SyncState& state, SyncReport& report)
+    {
+        engine.syncEntry(local, pass, state, report);
+    }
 
     static void setRecord(const SyncEngine::Version& version, bool audioUploaded, const EntryPass& pass,
                           SyncState& state)

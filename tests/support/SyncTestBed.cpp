@@ -3,8 +3,20 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Sync/SyncRunScratch.h"
+#include "support/EntryStoreFixtures.h"
 
 #include <QDir>
+
+namespace jg {
+
+void PrintTo(const SyncReport& report, std::ostream* out)
+{
+    *out << "{uploaded " << report.uploaded << ", downloaded " << report.downloaded << ", conflicts "
+         << report.conflicts << ", deleted " << report.deleted << ", pending " << report.pending
+         << ", errors [" << qPrintable(report.errors.join(QStringLiteral("; "))) << "]}";
+}
+
+} // namespace jg
 
 namespace jg::test {
 
@@ -49,6 +61,20 @@ void SyncTestBed::putRemote(const Entry& entry) const
 {
     provider->put(SyncEngine::remoteKey(entry.id, EntryStore::entryFileName), JSONCoding::encode(entry),
                   QStringLiteral("application/json"));
+}
+
+void SyncTestBed::putRecord(const QString& entryID, SyncedRecord record, bool describeListing) const
+{
+    if (describeListing) {
+        const RemoteObject listed =
+            provider->listRemote(SyncEngine::remoteKey(entryID, EntryStore::entryFileName), {}).constFirst();
+        record.remoteETag = listed.etag;
+        record.remoteSize = listed.byteSize;
+    }
+    SyncState state;
+    state.targetID = QStringLiteral("target");
+    state.entries.insert(entryID, record);
+    EntryStoreFixtures::writeFile(statePath(), state.encoded());
 }
 
 } // namespace jg::test

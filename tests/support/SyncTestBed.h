@@ -6,9 +6,15 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+namespace jg {
+// Reports read as their counters and lines in test failures.
+void PrintTo(const SyncReport& report, std::ostream* out);
+} // namespace jg
 
 namespace jg::test {
 
@@ -41,6 +47,10 @@ public:
 
     // Stores the entry's entry.json on the target as the remote layout has it.
     void putRemote(const Entry& entry) const;
+    // Writes a state file for the target "target" that holds only this
+    // record for the id; with `describeListing`, the record also describes
+    // the id's entry.json as the target lists it now.
+    void putRecord(const QString& entryID, SyncedRecord record, bool describeListing) const;
 
     std::shared_ptr<EntryStore> store;
     std::shared_ptr<InMemorySyncProvider> provider;

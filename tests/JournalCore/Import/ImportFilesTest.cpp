@@ -1,15 +1,8 @@
 #include "JournalCore/Import/ImportFiles.h"
 
-#include <fcntl.h>
+#include "support/ExportTree.h"
+
 #include <gtest/gtest.h>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace jg {
 
@@ -17,52 +10,7 @@ namespace {
 
 const QSet<QString> json{QStringLiteral("json")};
 
-// A temporary folder and the means to lay out a hostile export in it.
-class ExportTree {
-public:
-    ExportTree() { EXPECT_TRUE(m_folder.isValid()); }
-
-    // The folder with its own links resolved, as results name it.
-    QString path(const QString& relative = {}) const
-    {
-        const QString base = QFileInfo(m_folder.path()).canonicalFilePath();
-        return relative.isEmpty() ? base : base + u'/' + relative;
-    }
-
-    void file(const QString& relative) const
-    {
-        QDir().mkpath(QFileInfo(path(relative)).path());
-        QFile made(path(relative));
-        ASSERT_TRUE(made.open(QIODevice::WriteOnly)) << relative.toStdString();
-        made.write("x");
-    }
-    void folder(const QString& relative) const { ASSERT_TRUE(QDir().mkpath(path(relative))); }
-    void link(const QString& relative, const QString& target) const
-    {
-        ASSERT_EQ(
-            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path(relative)).constData()),
-            0);
-    }
-    void fifo(const QString& relative) const
-    {
-        ASSERT_EQ(::mkfifo(QFile::encodeName(path(relative)).constData(), 0600), 0);
-    }
-    void socket(const QString& relative) const
-    {
-        const QByteArray name = QFile::encodeName(path(relative));
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(size_t(name.size()), sizeof(address.sun_path));
-        std::copy(name.begin(), name.end(), address.sun_path);
-        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(descriptor, 0);
-        EXPECT_EQ(::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-        ::close(descriptor);
-    }
-
-private:
-    QTemporaryDir m_folder;
-};
+using test::ExportTree;
 
 QStringList relativeTo(const QString& root, const QStringList& paths)
 {
@@ -128,10 +76,7 @@ TEST(ImportFilesTest, FindNeitherFollowsNorOpensWhatAHostileExportHolds)
     tree.fifo(QStringLiteral("export/pipe.json"));
     tree.socket(QStringLiteral("export/sock.json"));
     // A name that is not UTF-8 cannot be named by any path of ours.
-    const QByteArray invalidName = QFile::encodeName(tree.path(QStringLiteral("export/"))) + "\xff\xfe.json";
-    const int descriptor = ::open(invalidName.constData(), O_CREAT | O_WRONLY, 0600);
-    ASSERT_GE(descriptor, 0);
-    ::close(descriptor);
+    tree.rawNamedFile(QStringLiteral("export"), "\xff\xfe.json");
 
     EXPECT_EQ(ImportFiles::find(tree.path(QStringLiteral("export")), json, 64),
               QStringList{tree.path(QStringLiteral("export/kept.json"))});
@@ -178,6 +123,47 @@ TEST(ImportFilesTest, ContainedAcceptsOnlyRegularFilesInsideTheRoot)
     EXPECT_EQ(
         ImportFiles::contained(photo + QChar(u'\0') + QStringLiteral("x"), tree.path(QStringLiteral("root"))),
         std::nullopt);
+}
+
+TEST(ImportFilesTest, ContainedInAContainedFolderAnswersAsContainedDoes)
+{
+    const ExportTree tree;
+    tree.file(QStringLiteral("root/media/photo.jpg"));
+    tree.folder(QStringLiteral("root/media/sub"));
+    tree.file(QStringLiteral("outside.jpg"));
+    tree.file(QStringLiteral("elsewhere/x.jpg"));
+    tree.link(QStringLiteral("root/media/alias.jpg"), QStringLiteral("photo.jpg"));
+    tree.link(QStringLiteral("root/media/out.jpg"), QStringLiteral("../../outside.jpg"));
+    tree.fifo(QStringLiteral("root/media/pipe.jpg"));
+    tree.link(QStringLiteral("root/linked"), QStringLiteral("../elsewhere"));
+    tree.link(QStringLiteral("root/same"), QStringLiteral("media"));
+    const QString root = tree.path(QStringLiteral("root"));
+
+    const struct {
+        const char* folder;
+        const char* normalised;
+    } folders[] = {
+        {"root/media", "root/media"},      {"root/same", "root/media"}, {"root", "root"},
+        {"root/linked", nullptr},          {"elsewhere", nullptr},      {"root/missing", nullptr},
+        {"root/media/photo.jpg", nullptr},
+    };
+    for (const auto& c : folders) {
+        EXPECT_EQ(ImportFiles::containedFolder(tree.path(QString::fromUtf8(c.folder)), root),
+                  c.normalised ? std::optional<QString>(tree.path(QString::fromUtf8(c.normalised)))
+                               : std::nullopt)
+            << c.folder;
+    }
+
+    const QString media = ImportFiles::containedFolder(tree.path(QStringLiteral("root/media")), root).value();
+    for (const char* name :
+         {"photo.jpg", "alias.jpg", "out.jpg", "sub", "pipe.jpg", "missing.jpg", "..", "../../outside.jpg"}) {
+        const QString named = QString::fromUtf8(name);
+        EXPECT_EQ(ImportFiles::containedIn(media, named, root),
+                  ImportFiles::contained(media + u'/' + named, root))
+            << name;
+    }
+    EXPECT_EQ(ImportFiles::containedIn(media, QStringLiteral("photo.jpg"), root),
+              tree.path(QStringLiteral("root/media/photo.jpg")));
 }
 
 } // namespace

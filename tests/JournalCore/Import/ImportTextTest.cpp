@@ -37,6 +37,14 @@ TEST(ImportTextTest, TidyWhitespaceUnifiesBreaksAndShrinksEmptyLines)
         {u"x \u0301\n", u"x \u0301"},
         {u" \t\r\n\u00A0\u2028\r\n ", u""},
         {u"", u""},
+        // Tidy already: given back as it is.
+        {u"# Day\n\nWalked \u0301\n\u2003\nhome\u2028.", u"# Day\n\nWalked \u0301\n\u2003\nhome\u2028."},
+        // Tidy inside, with whitespace and newlines around.
+        {u"\r\n\u2003\n  Coffee\n\ntea \t\n\n", u"Coffee\n\ntea"},
+        // Only just untidy: a blank line end, two empty lines, a lone CR.
+        {u"a \nb", u"a\nb"},
+        {u"a\n\n\nb", u"a\n\nb"},
+        {u"a\rb", u"a\nb"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ImportText::tidyWhitespace(text(c.input)), text(c.tidied))
@@ -51,6 +59,23 @@ TEST(ImportTextTest, DayIsTheZonesDateInAsciiDigitsWhateverTheLocale)
     EXPECT_EQ(ImportText::day(lateEvening, QTimeZone("Asia/Jakarta")), "2024-05-02");
     EXPECT_EQ(ImportText::day(lateEvening, QTimeZone("America/Los_Angeles")), "2024-05-01");
     QLocale::setDefault(previous);
+
+    // Every year has four digits at least, the Gregorian calendar reaching
+    // back before its adoption.
+    const struct {
+        const char* instant;
+        const char* day;
+    } years[] = {
+        {"0999-12-31T23:30:00Z", "1000-01-01"},  {"1582-10-10T12:00:00Z", "1582-10-10"},
+        {"0001-01-01T06:00:00Z", "0001-01-01"},  {"9999-12-31T16:00:00Z", "9999-12-31"},
+        {"9999-12-31T23:00:00Z", "10000-01-01"},
+    };
+    for (const auto& c : years) {
+        EXPECT_EQ(ImportText::day(QDateTime::fromString(QString::fromUtf8(c.instant), Qt::ISODate),
+                                  QTimeZone("Asia/Jakarta")),
+                  c.day)
+            << c.instant;
+    }
 }
 
 TEST(ImportTextTest, LabelIsTheDayAndTheFirstLineCutToFortyCharacters)
@@ -156,6 +181,8 @@ TEST(ImportTextTest, DeriveTitleTakesAHeadingOrAShortFirstLine)
          QStringLiteral("We drove\n\nHome")},
         {QStringLiteral(" \n  # Only heading  \n"), QStringLiteral("Only heading"),
          QStringLiteral("Only heading")},
+        {QStringLiteral("\n \n# Last"), QStringLiteral("Last"), QStringLiteral("Last")},
+        {QStringLiteral("# First\nnext"), QStringLiteral("First"), QStringLiteral("next")},
         {"# " + longHeading, longHeading.first(200), longHeading},
         {QStringLiteral("## #\nrest"), std::nullopt, QStringLiteral("## #\nrest")},
         {QStringLiteral("Single line"), std::nullopt, QStringLiteral("Single line")},
@@ -177,15 +204,28 @@ TEST(ImportTextTest, DeriveTitleTakesAHeadingOrAShortFirstLine)
 TEST(ImportTextTest, NormalizeTagsLowersJoinsAndKeepsFirstOccurrences)
 {
     const QStringList tags{
-        QStringLiteral(" Travel "),    QStringLiteral("TRAVEL"),
-        QStringLiteral("road   trip"), QString(),
-        text(u"Road\u00A0\u2028Trip"), QStringLiteral("#Work"),
-        QStringLiteral(" \t"),         text(u"Caf\u00E9"),
+        QStringLiteral(" Travel "),
+        QStringLiteral("TRAVEL"),
+        QStringLiteral("road   trip"),
+        QString(),
+        text(u"Road\u00A0\u2028Trip"),
+        QStringLiteral("#Work"),
+        QStringLiteral(" \t"),
+        text(u"Caf\u00E9"),
         text(u"cafe\u0301"),
+        // ASCII whitespace is the tab, LF, VT, FF, CR and the space; the
+        // unit separator is a visible character.
+        text(u"\vWORK\r\n\fLife\t"),
+        text(u"a\u001Fb"),
+        // Already in their joined form.
+        QStringLiteral("coffee shop"),
+        QStringLiteral("walk"),
+        QStringLiteral("shop "),
     };
     EXPECT_EQ(ImportText::normalizeTags(tags),
               (QStringList{QStringLiteral("travel"), QStringLiteral("road trip"), QStringLiteral("#work"),
-                           text(u"caf\u00E9")}));
+                           text(u"caf\u00E9"), QStringLiteral("work life"), text(u"a\u001Fb"),
+                           QStringLiteral("coffee shop"), QStringLiteral("walk"), QStringLiteral("shop")}));
 }
 
 TEST(ImportTextTest, BlankTextIsWhitespaceAndNewlinesOnly)
@@ -201,6 +241,25 @@ TEST(ImportTextTest, BlankTextIsWhitespaceAndNewlinesOnly)
     for (const auto& c : cases) {
         EXPECT_EQ(ImportText::isBlankText(text(c.input)), c.blank)
             << QString::fromUtf16(c.input).toStdString();
+    }
+}
+
+TEST(ImportTextTest, TrimmingBlanksKeepsLineBreaksAndTrimmingWhitespaceDoesNot)
+{
+    const struct {
+        const char16_t* input;
+        const char16_t* blanksTrimmed;
+        const char16_t* whitespaceTrimmed;
+    } cases[] = {
+        {u" \t\u00A0a b\u3000 ", u"a b", u"a b"},
+        {u"\n a \r\n", u"\n a \r\n", u"a"},
+        // A blank carrying a combining mark is a visible character and stays.
+        {u" \u0301x ", u" \u0301x", u" \u0301x"},
+        {u" \t ", u"", u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImportText::trimmedBlanks(text(c.input)), text(c.blanksTrimmed));
+        EXPECT_EQ(ImportText::trimmedWhitespace(text(c.input)), text(c.whitespaceTrimmed));
     }
 }
 

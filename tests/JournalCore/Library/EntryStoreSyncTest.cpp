@@ -273,6 +273,67 @@ TEST_F(EntryStoreSyncTest, ConflictCopyCreatesAMissingEntryFolder)
     EXPECT_FALSE(store->exists(entryID));
 }
 
+TEST_F(EntryStoreSyncTest, ConflictCopyKeepsItsVersionsMediaBesideItWhateverHappensToTheEntry)
+{
+    const auto store = openStore();
+    Entry loser = store->save(sampleEntry(entryID, march14(9)));
+    loser.audio = AudioInfo{"voice.m4a", 5, std::nullopt};
+    loser.attachments.append(AttachmentInfo{"photo-1.jpg", "photo", 3, std::nullopt, std::nullopt,
+                                            std::nullopt, march14(9), std::nullopt});
+    const QString audio = writeFile(store->audioURL(entryID, "voice.m4a"), "voice");
+    const QString photo = writeFile(store->attachmentURL(entryID, "photo-1.jpg"), "jpg");
+    const QString fetched = download("png", "photo-2.png");
+
+    EntryStore::ConflictCopyMedia media;
+    media.audioPath = audio;
+    media.attachmentPaths = {
+        {"photo-1.jpg", photo}, {"photo-2.png", fetched}, {"photo-3.jpg", "/nowhere.jpg"}};
+    const QString copy = store->writeConflictCopy(loser, march14(10), media);
+
+    const QString kept = EntryStore::conflictCopyMediaFolder(copy);
+    EXPECT_EQ(kept, store->entryFolderURL(entryID) + "/conflict-20250314T100000000Z.media");
+    EXPECT_EQ(JSONCoding::decode<Entry>(readFile(copy)), loser);
+    EXPECT_EQ(namesIn(kept), (QStringList{"attachments", "voice.m4a"}));
+    EXPECT_EQ(namesIn(kept + "/attachments"), (QStringList{"photo-1.jpg", "photo-2.png"}));
+    EXPECT_EQ(readFile(kept + "/voice.m4a"), "voice");
+    EXPECT_EQ(readFile(kept + "/attachments/photo-2.png"), "png");
+    // The given files stay where they are.
+    EXPECT_EQ(readFile(audio), "voice");
+    EXPECT_EQ(readFile(fetched), "png");
+
+    // A copy of the same stamp takes the next number, and the entry's own
+    // clean-ups never reach the kept media.
+    EXPECT_TRUE(store->writeConflictCopy(loser, march14(10)).endsWith("conflict-20250314T100000000Z-2.json"));
+    store->pruneAttachmentFiles(entryID, {});
+    store->markDeleted(entryID, march14(11));
+    EXPECT_EQ(readFile(kept + "/voice.m4a"), "voice");
+    EXPECT_EQ(readFile(kept + "/attachments/photo-1.jpg"), "jpg");
+    // No audio file may take the name of a copy's media folder.
+    EXPECT_THROW(store->audioURL(entryID, "conflict-20250314T100000000Z.media"), JournalError);
+}
+
+TEST_F(EntryStoreSyncTest, ConflictCopyWithAMediaNameThatMayNotBeStoredWritesNothing)
+{
+    const auto store = openStore();
+    store->save(sampleEntry(entryID, march14(9)));
+    const QString folder = store->entryFolderURL(entryID);
+    const QStringList before = namesIn(folder);
+    const QString file = download("bytes");
+
+    Entry hostile = sampleEntry(entryID, march14(9));
+    EntryStore::ConflictCopyMedia photoMedia;
+    photoMedia.attachmentPaths = {{"a/b.jpg", file}};
+    EXPECT_THROW(store->writeConflictCopy(hostile, march14(10), photoMedia), JournalError);
+
+    hostile.audio = AudioInfo{"../x.m4a", 5, std::nullopt};
+    EntryStore::ConflictCopyMedia audioMedia;
+    audioMedia.audioPath = file;
+    EXPECT_THROW(store->writeConflictCopy(hostile, march14(10), audioMedia), JournalError);
+
+    EXPECT_EQ(namesIn(folder), before);
+    EXPECT_FALSE(QFileInfo::exists(store->entriesURL() + "/2025/x.m4a"));
+}
+
 TEST(EntryStoreStampTest, StampIsTheUTCTimeToTheMillisecond)
 {
     const QDateTime twoHoursAhead(QDate(2025, 3, 14), QTime(9, 26, 53, 589), QTimeZone(7200));

@@ -82,8 +82,9 @@ TEST(SyncEngineEntryPassTest, PassSplitsTheListingIntoEntryJsonAudioAndPhotos)
                    {{"entry.json", json}, {"voice.m4a", json}, {"attachments/photo-1.jpg", photo}}, true, {});
     EXPECT_EQ(pass.remoteJSON, json);
     EXPECT_EQ(pass.remoteAttachments(), (SyncEngine::RemoteFiles{{"photo-1.jpg", photo}}));
-    // Audio is looked for under the name every recording gets.
-    EXPECT_FALSE(pass.remoteHasAudio());
+    // Audio is looked for under the name it is written with.
+    EXPECT_TRUE(pass.remoteHasAudio("voice.m4a"));
+    EXPECT_FALSE(pass.remoteHasAudio("audio.m4a"));
 
     EntryPass empty(entryID, scratch, {}, false, {});
     EXPECT_EQ(empty.remoteJSON, std::nullopt);

@@ -243,7 +243,6 @@ TEST(SyncEngineTest, BrokenStateFilesStartAFreshStateAndTheRunReportsNothingForT
     for (const char* file : files) {
         test::SyncTestBed bed;
         writeFile(bed.statePath(), file);
-        listOnTarget(bed, 1);
         const auto engine = bed.engine();
         SyncState fresh;
         fresh.targetID = "target";

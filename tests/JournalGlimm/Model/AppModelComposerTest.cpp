@@ -244,12 +244,11 @@ TEST_F(AppModelComposerTest, SavingWithTheKeySendsARefiningEntryThroughThePipeli
     EXPECT_TRUE(m.processingStartedAt().contains(saved->id));
     // The pipeline asks for the sync once the entry is done, not the save.
     EXPECT_EQ(m.syncRequestCount(), syncsBefore);
-    ASSERT_TRUE(processEventsUntil([&] {
-        const std::optional<Entry> shown = m.entry(saved->id);
-        return shown && shown->pipeline.stage == PipelineStage::done;
-    }));
+    // The done event asks for the sync; the list may show the entry done a
+    // moment before that event is handled.
+    ASSERT_TRUE(processEventsUntil([&] { return m.syncRequestCount() == syncsBefore + 1; }));
+    EXPECT_EQ(m.entry(saved->id).value_or(Entry{}).pipeline.stage, PipelineStage::done);
     EXPECT_GE(chat.calls().size(), 1);
-    EXPECT_EQ(m.syncRequestCount(), syncsBefore + 1);
 }
 
 TEST_F(AppModelComposerTest, AFailedSaveKeepsTheSheetTextAndDraftUntilALaterSaveClearsIt)

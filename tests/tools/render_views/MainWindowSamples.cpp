@@ -1,17 +1,20 @@
-// Samples of the main window's toolbar items, recording bar and delete undo
-// chip. Each reads a real model of its own over a throw-away library and
-// preferences, on a clock standing at the render's fixed time.
+// Samples of the main window and of its toolbar items, recording bar and
+// delete undo chip. Each reads a real model of its own over a throw-away
+// library and preferences, on a clock standing at the render's fixed time.
 #include "JournalGlimm/MainWindow/AppearanceToolbarMenu.h"
 #include "JournalGlimm/MainWindow/CalendarToolbarButton.h"
 #include "JournalGlimm/MainWindow/DeletedUndoChip.h"
+#include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/MainWindow/RecordingBar.h"
 #include "JournalGlimm/MainWindow/RecordToolbarButton.h"
+#include "JournalGlimm/MainWindow/StyleChooserSheet.h"
 #include "JournalGlimm/MainWindow/SyncToolbarButton.h"
 #include "JournalGlimm/MainWindow/WriteToolbarButton.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "RenderedViews.h"
 #include "support/AppModelProbe.h"
 #include "support/ModelFixture.h"
+#include "support/SidebarJournal.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -175,6 +178,53 @@ std::unique_ptr<QWidget> makeDeletedUndoChipSample(const RenderContext& context)
     column->setContentsMargins(0, 0, 0, 0);
     column->addStretch();
     column->addWidget(new DeletedUndoChip(model, {}), 0, Qt::AlignHCenter);
+    return page;
+}
+
+// The whole window on a small journal with sync on: an entry open while a
+// recording runs, so the recording bar and the compact capsules show, and a
+// deleted entry that can still be brought back.
+std::unique_ptr<QWidget> makeMainWindowSample(const RenderContext& context)
+{
+    auto page = std::make_unique<ModelPage>();
+    AppModel& model = page->addModel(context, [&context](test::ModelFixture& fixture) {
+        fixture.settings->setSyncKind(SyncProviderKind::folder);
+        fixture.settings->adopt(context.style);
+        test::SidebarJournal::write(
+            fixture.library, test::SidebarJournal::entries(test::SidebarJournal::sample(), context.now));
+    });
+    test::ModelFixture::waitUntilLoaded(model);
+    model.setSelectedID(model.entries().at(1).id);
+    runDemo(model, 65);
+    model.setDeleteUndo(DeleteUndo{QStringLiteral("20240514-094100-abcd"), QStringLiteral("Walk"),
+                                   context.now.addMSecs(7500)});
+
+    // A child of the page, not a window of its own, so the page's render holds it.
+    auto* window = new MainWindow(model);
+    window->setParent(page.get(), Qt::Widget);
+    auto* column = new QVBoxLayout(page.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(window);
+    return page;
+}
+
+// The style chooser as it first comes up: the style in force highlighted.
+std::unique_ptr<QWidget> makeStyleChooserSample(const RenderContext& context)
+{
+    auto page = std::make_unique<ModelPage>();
+    AppModel& model = page->addModel(context);
+    AppSettings& settings = model.settings();
+    settings.setStyleOverride(context.style);
+    const AppStyle selected = context.style;
+    auto* sheet = new StyleChooserSheet(settings,
+                                        {[selected] { return selected; },
+                                         [](AppStyle) {
+                                         }},
+                                        {}, {});
+    sheet->setParent(page.get(), Qt::Widget);
+    auto* column = new QVBoxLayout(page.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(sheet);
     return page;
 }
 

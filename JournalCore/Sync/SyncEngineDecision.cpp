@@ -1,0 +1,208 @@
+// The sync engine's per-entry decision: from the local entry, the remote
+// version and the record of the last agreement, nothing, an upload, a
+// download, a conflict kept on one side with the other in a local conflict
+// copy, or the tombstone rule.
+
+#include "JournalCore/Library/AttachmentImage.h"
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Sync/SyncEngine.h"
+
+#include <algorithm>
+
+namespace jg {
+
+namespace {
+
+// The scratch subfolder a losing remote version's media are fetched into;
+// a name no audio file of an entry may have.
+const QString conflictMediaScratch = QStringLiteral("conflict-copy.media");
+
+// Whether two records of one media file describe the same bytes, as far as
+// the records tell.
+bool sameRecordedFile(qint64 firstSize, const std::optional<QString>& firstDigest, qint64 secondSize,
+                      const std::optional<QString>& secondDigest)
+{
+    return firstSize == secondSize && firstDigest == secondDigest;
+}
+
+} // namespace
+
+void SyncEngine::syncEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state,
+                           SyncReport& report)
+{
+    // A copy: the transfers below replace the record in the state.
+    std::optional<SyncedRecord> record;
+    if (const auto found = state.entries.constFind(pass.id); found != state.entries.cend()) {
+        record = *found;
+    }
+
+    // An entry without entry.json on the target does not exist there. A
+    // listing the record still describes stands in for the remote version,
+    // so an unchanged entry costs no download.
+    std::optional<Version> remote;
+    if (pass.remoteJSON) {
+        const std::optional<Version> recorded =
+            record && record->describesRemote(*pass.remoteJSON) ? Version::of(*record) : std::nullopt;
+        if (local && recorded) {
+            remote = recorded;
+        } else {
+            remoteEntry(pass);
+            remote = pass.remoteVersion;
+        }
+    }
+
+    if (!local) {
+        if (!remote) {
+            return;
+        }
+        const Entry arrived = remoteEntry(pass);
+        download(arrived, pass, state);
+        ++(arrived.deleted ? report.deleted : report.downloaded);
+        return;
+    }
+    if (!remote) {
+        upload(*local, pass, state);
+        ++(local->deleted ? report.deleted : report.uploaded);
+        return;
+    }
+
+    const Version localVersion = Version::of(*local);
+    const SyncedRecord* agreed = record ? &*record : nullptr;
+    const bool localChanged = changed(localVersion, agreed);
+    const bool remoteChanged = changed(*remote, agreed);
+    if (local->deleted || remote->deleted) {
+        const bool inSync = local->deleted && remote->deleted && identical(localVersion, *remote);
+        reconcileTombstone(*local, *remote, localChanged, remoteChanged, inSync, pass, state, report);
+        return;
+    }
+    if (identical(localVersion, *remote) || (!localChanged && !remoteChanged)) {
+        reconcileAttachments(*local, AttachmentDirection::settled, pass);
+        reconcileAudio(*local, pass, state);
+        return;
+    }
+    settleLiveVersions(*local, *remote, localChanged, remoteChanged, pass, state, report);
+}
+
+void SyncEngine::settleLiveVersions(const Entry& local, const Version& remote, bool localChanged,
+                                    bool remoteChanged, EntryPass& pass, SyncState& state, SyncReport& report)
+{
+    const Version localVersion = Version::of(local);
+    const bool localWins = wins(localVersion, remote);
+
+    if (localChanged && !remoteChanged && !localWins) {
+        // Only the local side changed, yet the remote version is later: a
+        // clock set wrong on one machine, or a library file restored from a
+        // backup. Judged again on the fetched entry; when the remote one
+        // still wins, the local edit survives as a conflict copy.
+        const Entry fetched = remoteEntry(pass);
+        if (wins(localVersion, Version::of(fetched))) {
+            upload(local, pass, state);
+            ++report.uploaded;
+            return;
+        }
+        keepRemoteOverConflict(local, pass, state);
+        ++report.conflicts;
+        ++report.downloaded;
+        return;
+    }
+    if (!localChanged && remoteChanged && !localWins) {
+        download(remoteEntry(pass), pass, state);
+        ++report.downloaded;
+        return;
+    }
+    if (localChanged && !remoteChanged) {
+        upload(local, pass, state);
+        ++report.uploaded;
+        return;
+    }
+    // Both sides changed, or only the remote side did but with an earlier
+    // time than the local version: the version that loses on time is kept
+    // as a conflict copy before the other overwrites it.
+    if (localWins) {
+        keepLocalOverConflict(local, pass, state);
+        ++report.conflicts;
+        ++report.uploaded;
+    } else {
+        keepRemoteOverConflict(local, pass, state);
+        ++report.conflicts;
+        ++report.downloaded;
+    }
+}
+
+void SyncEngine::keepLocalOverConflict(const Entry& local, EntryPass& pass, SyncState& state)
+{
+    // Checked first: without a way to publish the local version, a copy of
+    // the remote one would only be written again at every run.
+    if (!writesAllowed()) {
+        throw WritesPaused();
+    }
+    const Entry remote = remoteEntry(pass);
+    writeRemoteConflictCopy(remote, local, pass);
+    upload(local, pass, state);
+}
+
+void SyncEngine::keepRemoteOverConflict(const Entry& local, EntryPass& pass, SyncState& state)
+{
+    writeLocalConflictCopy(local);
+    download(remoteEntry(pass), pass, state);
+}
+
+void SyncEngine::writeLocalConflictCopy(const Entry& local)
+{
+    EntryStore::ConflictCopyMedia media;
+    if (local.audio) {
+        media.audioPath = m_store->audioURL(local);
+    }
+    for (const AttachmentInfo& attachment : local.attachments) {
+        if (AttachmentName::isValid(attachment.fileName)) {
+            media.attachmentPaths.insert(attachment.fileName,
+                                         m_store->attachmentURL(local.id, attachment.fileName));
+        }
+    }
+    m_store->writeConflictCopy(local, m_clock(), media);
+}
+
+void SyncEngine::writeRemoteConflictCopy(const Entry& remote, const Entry& local, EntryPass& pass)
+{
+    // A file the library holds under the same name and record is the same
+    // file (recordings and photos are never changed in place): linked, not
+    // fetched. Everything else the losing version names is fetched, since
+    // the transfer that follows deletes it from the target.
+    EntryStore::ConflictCopyMedia media;
+    if (remote.audio) {
+        const QString name = remote.audio->fileName;
+        const bool heldLocally = local.audio && local.audio->fileName == name &&
+                                 sameRecordedFile(local.audio->byteSize, local.audio->sha256,
+                                                  remote.audio->byteSize, remote.audio->sha256) &&
+                                 LibraryFiles::pathExists(m_store->audioURL(local));
+        if (heldLocally) {
+            media.audioPath = m_store->audioURL(local);
+        } else if (pass.remoteHasAudio(name)) {
+            media.audioPath = fetchToScratch(pass, name, conflictMediaScratch, name);
+        }
+    }
+    for (const AttachmentInfo& photo : remote.attachments) {
+        const QString localPath = m_store->attachmentURL(remote.id, photo.fileName);
+        const bool heldLocally =
+            std::any_of(local.attachments.cbegin(), local.attachments.cend(),
+                        [&](const AttachmentInfo& mine) {
+                            return mine.fileName == photo.fileName &&
+                                   sameRecordedFile(mine.byteSize, mine.sha256, photo.byteSize, photo.sha256);
+                        }) &&
+            LibraryFiles::pathExists(localPath);
+        if (heldLocally) {
+            media.attachmentPaths.insert(photo.fileName, localPath);
+        } else if (pass.remoteAttachments().contains(photo.fileName)) {
+            media.attachmentPaths.insert(
+                photo.fileName,
+                fetchToScratch(pass, QString(EntryStore::attachmentsFolderName) + u'/' + photo.fileName,
+                               conflictMediaScratch + u'/' + EntryStore::attachmentsFolderName,
+                               photo.fileName));
+        }
+    }
+    m_store->writeConflictCopy(remote, m_clock(), media);
+}
+
+} // namespace jg

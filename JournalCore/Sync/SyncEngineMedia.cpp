@@ -1,0 +1,138 @@
+// Photos and audio of an entry whose version is settled: each file goes to
+// the side that lacks it. Only names, sizes and the one listing of the run
+// decide; no content is read to compare.
+
+#include "JournalCore/Library/AttachmentImage.h"
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Sync/SyncEngine.h"
+
+#include <algorithm>
+#include <QFile>
+#include <sys/stat.h>
+
+namespace jg {
+
+namespace {
+
+enum class PhotoAction { skip, keep, upload, download };
+
+// The size of a side that has no copy of a photo.
+constexpr qint64 noCopy = -1;
+
+// What to do with one photo, given the sizes of the two copies (noCopy when
+// a side has none) and the size recorded when the photo was added. Sizes
+// settle a difference only when one side is being adopted as a whole; a
+// photo changed to another of the same size goes unnoticed.
+PhotoAction photoAction(qint64 localSize, qint64 remoteSize, qint64 recordedSize,
+                        SyncEngine::AttachmentDirection direction)
+{
+    using Direction = SyncEngine::AttachmentDirection;
+    if (localSize == noCopy) {
+        return remoteSize == noCopy ? PhotoAction::skip : PhotoAction::download;
+    }
+    if (remoteSize == noCopy) {
+        return PhotoAction::upload;
+    }
+    switch (direction) {
+    case Direction::upload:
+        return recordedSize >= 1 && remoteSize != recordedSize && localSize == recordedSize
+                   ? PhotoAction::upload
+                   : PhotoAction::keep;
+    case Direction::download:
+        return recordedSize >= 1 && localSize != recordedSize && remoteSize == recordedSize
+                   ? PhotoAction::download
+                   : PhotoAction::keep;
+    case Direction::settled:
+        return PhotoAction::keep;
+    }
+    return PhotoAction::keep;
+}
+
+qint64 localFileSize(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return noCopy;
+    }
+    return qint64(info.st_size);
+}
+
+} // namespace
+
+void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection direction, EntryPass& pass)
+{
+    if (entry.deleted) {
+        return;
+    }
+    if (entry.attachments.isEmpty()) {
+        pass.attachmentsPresent.reset();
+        return;
+    }
+    const QString attachmentsFolder = EntryStore::attachmentsFolderName;
+    QStringList present;
+    for (const AttachmentInfo& photo : entry.attachments) {
+        const QString& name = photo.fileName;
+        if (!AttachmentName::isValid(name)) {
+            continue;
+        }
+        const QString localPath = m_store->attachmentURL(entry.id, name);
+        const auto listed = pass.remoteAttachments().constFind(name);
+        const bool onTarget = listed != pass.remoteAttachments().cend();
+        const qint64 remoteSize = onTarget ? listed->byteSize : noCopy;
+
+        switch (photoAction(localFileSize(localPath), remoteSize, photo.byteSize, direction)) {
+        case PhotoAction::skip:
+            break;
+        case PhotoAction::keep:
+            present.append(name);
+            break;
+        case PhotoAction::upload:
+            if (!writesAllowed()) {
+                pass.skippedWrites = true;
+                if (onTarget) {
+                    present.append(name);
+                }
+                break;
+            }
+            // The library file itself: photos are never changed in place.
+            m_provider->upload(remoteKey(entry.id, attachmentsFolder + u'/' + name), localPath,
+                               photo.contentType.value_or(AttachmentContentType::forFileName(name)),
+                               pass.stop);
+            present.append(name);
+            break;
+        case PhotoAction::download:
+            m_store->installAttachment(
+                fetchToScratch(pass, attachmentsFolder + u'/' + name, attachmentsFolder, name), entry.id,
+                name);
+            present.append(name);
+            break;
+        }
+    }
+    std::sort(present.begin(), present.end());
+    pass.attachmentsPresent = present.isEmpty() ? std::nullopt : std::optional(present);
+}
+
+void SyncEngine::reconcileAudio(const Entry& local, EntryPass& pass, SyncState& state)
+{
+    const QString name = audioFileName(local);
+    const bool remoteHasAudio = pass.remoteHasAudio(name);
+    bool audioUploaded = remoteHasAudio;
+    if (!local.deleted && local.audio) {
+        const QString path = m_store->audioURL(local);
+        const bool localHasAudio = LibraryFiles::pathExists(path);
+        if (localHasAudio && !remoteHasAudio) {
+            if (writesAllowed()) {
+                m_provider->upload(remoteKey(local.id, name), path, QStringLiteral("audio/mp4"), pass.stop);
+                audioUploaded = true;
+            } else {
+                pass.skippedWrites = true;
+            }
+        } else if (!localHasAudio && remoteHasAudio) {
+            m_store->installAudio(fetchToScratch(pass, name, QString(), name), local.id, name);
+        }
+    }
+    setRecord(Version::of(local), audioUploaded, pass, state);
+}
+
+} // namespace jg

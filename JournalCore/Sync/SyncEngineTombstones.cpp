@@ -1,0 +1,71 @@
+// Deletions in sync: a tombstone wins over a live version on either side,
+// whatever the times, and a live version edited since the last sync survives
+// as a local conflict copy with its media.
+
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Sync/SyncEngine.h"
+
+namespace jg {
+
+void SyncEngine::reconcileTombstone(const Entry& local, const Version& remote, bool localChanged,
+                                    bool remoteChanged, bool inSync, EntryPass& pass, SyncState& state,
+                                    SyncReport& report)
+{
+    const Version localVersion = Version::of(local);
+
+    if (local.deleted && !remote.deleted) {
+        // A local deletion goes out.
+        if (!writesAllowed()) {
+            throw WritesPaused();
+        }
+        const bool conflict = remoteChanged;
+        if (conflict) {
+            writeRemoteConflictCopy(remoteEntry(pass), local, pass);
+        }
+        // The tombstone first: a failure after it leaves stray media beside
+        // a remote tombstone, which the next run deletes.
+        uploadEntryFiles(local, pass);
+        deleteRemoteMedia(pass);
+        deleteAllAttachments(local.id, pass);
+        setRecord(localVersion, false, pass, state);
+        report.conflicts += conflict ? 1 : 0;
+        ++report.deleted;
+        return;
+    }
+
+    if (!local.deleted && remote.deleted) {
+        // A remote deletion comes in. The remote tombstone is not rewritten.
+        const bool conflict = localChanged;
+        if (conflict) {
+            writeLocalConflictCopy(local);
+        }
+        adoptRemoteVersion(local, remote);
+        m_store->removeAudio(local);
+        deleteRemoteMedia(pass);
+        deleteAllAttachments(local.id, pass);
+        setRecord(remote, false, pass, state);
+        report.conflicts += conflict ? 1 : 0;
+        ++report.deleted;
+        return;
+    }
+
+    // Two tombstones: the later one stands on both sides, and whatever media
+    // are left of the entry anywhere are deleted. Nothing is counted.
+    const bool keepLocal = localChanged && (!remoteChanged || wins(localVersion, remote));
+    if (!inSync && (localChanged || remoteChanged)) {
+        if (keepLocal) {
+            if (!writesAllowed()) {
+                throw WritesPaused();
+            }
+            uploadEntryFiles(local, pass);
+        } else {
+            adoptRemoteVersion(local, remote);
+        }
+    }
+    deleteRemoteMedia(pass);
+    m_store->removeAudio(local);
+    deleteAllAttachments(local.id, pass);
+    setRecord(keepLocal ? localVersion : remote, false, pass, state);
+}
+
+} // namespace jg

@@ -1,0 +1,275 @@
+#include "JournalGlimm/MainWindow/DetailColumn.h"
+
+#include "JournalGlimm/MainWindow/DeletedUndoChip.h"
+#include "JournalGlimm/MainWindow/RecordingBar.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+
+#include <cmath>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace jg {
+
+namespace {
+
+// The column's own motions, told apart from any a page runs itself.
+const QString motionName = QStringLiteral("detail-column-motion");
+
+// Runs `step` with the eased progress from 0 to 1 over `milliseconds`, then
+// `done`. The motion belongs to `target` and goes with it.
+void animate(QWidget* target, int milliseconds, std::function<void(double)> step,
+             std::function<void()> done = {})
+{
+    auto* motion = new QVariantAnimation(target);
+    motion->setObjectName(motionName);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    motion->setDuration(milliseconds);
+    motion->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(motion, &QVariantAnimation::valueChanged, target,
+                     [step = std::move(step)](const QVariant& value) { step(value.toDouble()); });
+    QObject::connect(motion, &QVariantAnimation::finished, target, [motion, done = std::move(done)] {
+        if (done) {
+            done();
+        }
+        motion->deleteLater();
+    });
+    motion->start();
+}
+
+// Stops what still moves `widget` (its steps hold the effect about to be
+// replaced) and gives it a fresh opacity effect at `opacity`.
+QGraphicsOpacityEffect* fade(QWidget* widget, double opacity)
+{
+    for (QVariantAnimation* motion :
+         widget->findChildren<QVariantAnimation*>(motionName, Qt::FindDirectChildrenOnly)) {
+        motion->disconnect(widget);
+        motion->stop();
+        motion->deleteLater();
+    }
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(opacity);
+    widget->setGraphicsEffect(effect);
+    return effect;
+}
+
+} // namespace
+
+DetailColumn::Route DetailColumn::route(bool showingCalendar, const std::optional<QString>& selectedID,
+                                        const std::function<bool(const QString&)>& isLoaded)
+{
+    if (showingCalendar) {
+        return {Page::calendar, {}};
+    }
+    if (selectedID && isLoaded(*selectedID)) {
+        return {Page::entry, *selectedID};
+    }
+    return {Page::home, {}};
+}
+
+bool DetailColumn::showsRecordingBar(VoiceRecorder::State state, Page page)
+{
+    const bool running = state == VoiceRecorder::State::recording || state == VoiceRecorder::State::paused;
+    return running && page != Page::home;
+}
+
+DetailColumn::DetailColumn(AppModel& model, const MainWindowViews& views, QWidget* parent)
+    : QWidget(parent), m_model(model), m_views(views),
+      m_bar(new RecordingBar(model, [&model] { model.setShowingCalendar(false); })), m_pages(new QWidget)
+{
+    setObjectName(QStringLiteral("detail"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_bar);
+    column->addWidget(m_pages, 1);
+    m_bar->hide();
+    m_pages->installEventFilter(this);
+
+    connect(&model, &AppModel::selectedIDChanged, this, &DetailColumn::refresh);
+    connect(&model, &AppModel::showingCalendarChanged, this, &DetailColumn::refresh);
+    connect(&model, &AppModel::entriesChanged, this, &DetailColumn::refresh);
+    connect(&model, &AppModel::deleteUndoChanged, this, &DetailColumn::refreshChip);
+    connect(&model.recorder(), &VoiceRecorder::stateChanged, this, &DetailColumn::refreshBar);
+    // What shows from the start is simply there; only later changes move.
+    m_animates = false;
+    refresh();
+    m_animates = true;
+}
+
+void DetailColumn::refresh()
+{
+    const Route next = route(m_model.showingCalendar(), m_model.selectedID(),
+                             [this](const QString& id) { return m_model.entry(id).has_value(); });
+    if (!(next == m_route) || !m_page) {
+        showPage(next);
+    }
+    refreshBar();
+    refreshChip();
+}
+
+void DetailColumn::showPage(const Route& route)
+{
+    const bool first = !m_page;
+    m_route = route;
+    QWidget* page = nullptr;
+    switch (route.page) {
+    case Page::calendar:
+        page = m_views.calendar(m_model, [this](const QString& id) { m_model.setSelectedID(id); });
+        break;
+    case Page::entry:
+        page = m_views.entry(m_model, route.entryID);
+        break;
+    case Page::home:
+        page = m_views.home(m_model);
+        break;
+    }
+    page->setParent(m_pages);
+    page->setGeometry(m_pages->rect());
+
+    if (QWidget* leaving = m_page) {
+        QGraphicsOpacityEffect* effect = fade(leaving, 1);
+        animate(
+            leaving, pageLeaveMilliseconds, [effect](double t) { effect->setOpacity(1 - t); },
+            [leaving] { leaving->deleteLater(); });
+    }
+    m_page = page;
+    page->show();
+    page->raise();
+    if (first) {
+        return;
+    }
+    const double rise = StyleEnvironment::reducesMotion() ? 0 : pageRise;
+    QGraphicsOpacityEffect* effect = fade(page, 0);
+    page->move(0, int(std::lround(rise)));
+    animate(
+        page, pageEnterMilliseconds,
+        [page, effect, rise](double t) {
+            effect->setOpacity(t);
+            page->move(0, int(std::lround(rise * (1 - t))));
+        },
+        [page] {
+            page->setGraphicsEffect(nullptr);
+            page->move(0, 0);
+        });
+}
+
+void DetailColumn::refreshBar()
+{
+    const bool shows = showsRecordingBar(m_model.recorder().state(), m_route.page);
+    if (shows == m_barShown) {
+        return;
+    }
+    m_barShown = shows;
+    if (!m_animates) {
+        m_bar->setVisible(shows);
+        return;
+    }
+    // The bar slides down from the top edge as it fades in, and back up as
+    // it fades out; under reduce motion it only fades.
+    const bool slides = !StyleEnvironment::reducesMotion();
+    const int height = m_bar->sizeHint().height();
+    QGraphicsOpacityEffect* effect = fade(m_bar, shows ? 0 : 1);
+    const auto step = [this, effect, shows, slides, height](double t) {
+        const double shown = shows ? t : 1 - t;
+        effect->setOpacity(shown);
+        if (slides) {
+            m_bar->setMaximumHeight(int(std::lround(height * shown)));
+        }
+    };
+    step(0);
+    m_bar->setVisible(true);
+    animate(m_bar, barMilliseconds, step, [this, shows] {
+        // A newer change may have turned the bar round meanwhile.
+        if (m_barShown != shows) {
+            return;
+        }
+        m_bar->setGraphicsEffect(nullptr);
+        m_bar->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_bar->setVisible(shows);
+    });
+}
+
+void DetailColumn::refreshChip()
+{
+    const bool wanted = m_model.deleteUndo().has_value();
+    if (wanted == bool(m_chip)) {
+        return;
+    }
+    const double rise = StyleEnvironment::reducesMotion() ? 0 : chipRise;
+    if (wanted) {
+        auto* chip = new DeletedUndoChip(
+            m_model, [this] { m_model.undoDelete(); }, this);
+        chip->resize(chip->sizeHint());
+        m_chip = chip;
+        if (!m_animates) {
+            chip->move(chipPosition(chip));
+            chip->show();
+            return;
+        }
+        QGraphicsOpacityEffect* effect = fade(chip, 0);
+        const QPoint rest = chipPosition(chip);
+        chip->move(rest + QPoint(0, int(std::lround(rise))));
+        chip->show();
+        chip->raise();
+        animate(
+            chip, chipMilliseconds,
+            [this, chip, effect, rise](double t) {
+                effect->setOpacity(t);
+                chip->move(chipPosition(chip) + QPoint(0, int(std::lround(rise * (1 - t)))));
+            },
+            [chip] { chip->setGraphicsEffect(nullptr); });
+        return;
+    }
+    DeletedUndoChip* leaving = m_chip;
+    m_chip = nullptr;
+    QGraphicsOpacityEffect* effect = fade(leaving, 1);
+    animate(
+        leaving, chipMilliseconds,
+        [this, leaving, effect, rise](double t) {
+            effect->setOpacity(1 - t);
+            leaving->move(chipPosition(leaving) + QPoint(0, int(std::lround(rise * t))));
+        },
+        [leaving] { leaving->deleteLater(); });
+}
+
+QPoint DetailColumn::chipPosition(const DeletedUndoChip* chip) const
+{
+    const QRectF card = chip->cardRect();
+    const double x = (width() - card.width()) / 2 - card.left();
+    const double y = height() - chipBottomInset - card.bottom();
+    return {int(std::lround(x)), int(std::lround(y))};
+}
+
+void DetailColumn::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Palette::paperDeep().resolve(StyleEnvironment::isDark(this)));
+}
+
+void DetailColumn::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_chip) {
+        m_chip->move(chipPosition(m_chip));
+    }
+}
+
+// Pages fill the column below the bar; a page still rising keeps its offset.
+bool DetailColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pages && event->type() == QEvent::Resize) {
+        for (QWidget* page : m_pages->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            page->resize(m_pages->size());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace jg

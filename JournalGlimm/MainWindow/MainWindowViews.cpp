@@ -1,0 +1,139 @@
+#include "JournalGlimm/MainWindow/MainWindowViews.h"
+
+#include "JournalGlimm/EntryPage/EntryPageView.h"
+#include "JournalGlimm/Home/HomeView.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/PaperCard.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/Typography.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace jg {
+
+namespace {
+
+// The command palette's place: an empty card that Escape closes.
+class PlaceholderPalette final : public PaperCard {
+public:
+    static constexpr PaperCard::Look look{14, true, PaperElevation::page};
+    static constexpr QSize cardSize{560, 64};
+
+    explicit PlaceholderPalette(AppModel& model) : PaperCard(look), m_model(model)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    QSize sizeHint() const override { return cardSize.grownBy(shadowMargins(look).toMargins()); }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        PaperCard::showEvent(event);
+        setFocus(Qt::OtherFocusReason);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            m_model.setShowingCommandPalette(false);
+            return;
+        }
+        PaperCard::keyPressEvent(event);
+    }
+
+private:
+    AppModel& m_model;
+};
+
+// The lock screen's place: paper over the whole window, so nothing of the
+// journal shows while it is locked.
+class PlaceholderLockScreen final : public QWidget {
+public:
+    PlaceholderLockScreen()
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Palette::paperDeep().resolve(StyleEnvironment::isDark(this)));
+    }
+};
+
+// A feature sheet's place: its title and a way out, which ends the sheet
+// holding it.
+QWidget* placeholderSheet(const QString& title)
+{
+    auto* page = new QWidget;
+    page->setMinimumSize(420, 160);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(28, 28, 28, 22);
+    auto* heading = new QLabel(title);
+    heading->setFont(Typography::systemFont(20, QFont::DemiBold, Typography::Design::serif));
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+    column->addStretch();
+    auto* button = new QPushButton(L10n::string(QStringLiteral("Close")));
+    QObject::connect(button, &QPushButton::clicked, page, [page] {
+        if (auto* sheet = qobject_cast<QDialog*>(page->window())) {
+            sheet->done(QDialog::Rejected);
+        }
+    });
+    column->addWidget(button, 0, Qt::AlignHCenter);
+    return page;
+}
+
+} // namespace
+
+MainWindowViews MainWindowViews::standard()
+{
+    MainWindowViews views;
+    views.home = [](AppModel& model) {
+        return new HomeView(model);
+    };
+    views.entry = [](AppModel& model, const QString& entryID) {
+        return new EntryPageView(model, entryID);
+    };
+    views.calendar = [](AppModel&, OpenEntry) {
+        return new QWidget;
+    };
+    views.commandPalette = [](AppModel& model) {
+        return new PlaceholderPalette(model);
+    };
+    views.lockScreen = [](AppModel&) {
+        return new PlaceholderLockScreen;
+    };
+    views.ask = [](AppModel&) {
+        return placeholderSheet(L10n::string(QStringLiteral("Ask")));
+    };
+    views.reflections = [](AppModel&) {
+        return placeholderSheet(L10n::string(QStringLiteral("Weekly reflection")));
+    };
+    views.importer = [](AppModel&) {
+        return placeholderSheet(L10n::string(QStringLiteral("Import")));
+    };
+    views.tagManager = [](AppModel&) {
+        return placeholderSheet(L10n::string(QStringLiteral("Manage Tags…")));
+    };
+    views.findReplace = [](AppModel&) {
+        return placeholderSheet(L10n::string(QStringLiteral("Find and Replace")));
+    };
+    views.onboarding = [](AppModel&) {
+        return placeholderSheet(L10n::string(QStringLiteral("Welcome")));
+    };
+    views.composer = [](AppModel&) {
+        return placeholderSheet(L10n::string(QStringLiteral("Write an entry")));
+    };
+    return views;
+}
+
+} // namespace jg

@@ -1,0 +1,234 @@
+#include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Sync/SyncEngine.h"
+#include "support/EntryStoreFixtures.h"
+#include "support/RecordingSyncProvider.h"
+#include "support/SyncEngineProbe.h"
+#include "support/SyncTestBed.h"
+
+#include <gtest/gtest.h>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace jg {
+
+using namespace EntryStoreFixtures;
+using Reporting = test::RecordingSyncProvider::Reporting;
+
+namespace {
+
+const QString entryID = QStringLiteral("2025-03-14_081530_k3m9x");
+
+std::unique_ptr<SyncEngine> engineOver(const test::SyncTestBed& bed,
+                                       const std::shared_ptr<test::RecordingSyncProvider>& recorder)
+{
+    return std::make_unique<SyncEngine>(bed.store, recorder, std::nullopt, QStringLiteral("target"));
+}
+
+Entry tombstoneOf(Entry entry, qint64 revision, const QDateTime& at)
+{
+    entry.deleted = true;
+    entry.revision = revision;
+    entry.updatedAt = at;
+    entry.audio.reset();
+    entry.attachments.clear();
+    return SyncEngine::redactedTombstone(entry);
+}
+
+// Every file below the folder, by its path inside it.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        files.append(QDir(folder).relativeFilePath(walk.next()));
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+TEST(SyncEngineTransferTest, UploadThatTheTargetDoesNotDescribeIsFetchedOnceByTheNextRun)
+{
+    for (const Reporting reporting : {Reporting::nothing, Reporting::wrongSize}) {
+        SCOPED_TRACE(reporting == Reporting::nothing ? "no object reported" : "another size reported");
+        test::SyncTestBed bed;
+        const auto recorder = std::make_shared<test::RecordingSyncProvider>(bed.provider);
+        recorder->setReporting(reporting);
+        bed.store->save(sampleEntry(entryID, march14(9)));
+
+        EXPECT_EQ(engineOver(bed, recorder)->sync(), (SyncReport{1, 0, 0, 0, {}, 0}));
+        const SyncedRecord record = bed.engine()->loadState().entries.value(entryID);
+        EXPECT_EQ(record.remoteETag, std::nullopt);
+        EXPECT_EQ(record.remoteSize, std::nullopt);
+        EXPECT_EQ(record.remoteModifiedAt, std::nullopt);
+
+        recorder->clear();
+        EXPECT_EQ(engineOver(bed, recorder)->sync(), SyncReport());
+        EXPECT_EQ(recorder->calls(entryID), (QStringList{"list entries/", "download entry.json"}));
+        recorder->clear();
+        EXPECT_EQ(engineOver(bed, recorder)->sync(), SyncReport());
+        EXPECT_EQ(recorder->calls(entryID), QStringList{"list entries/"});
+    }
+}
+
+TEST(SyncEngineTransferTest, NewVersionGoesUpMarkdownFirstAndDropsUnlistedPhotosAfterItsEntryJson)
+{
+    test::SyncTestBed bed;
+    const auto recorder = std::make_shared<test::RecordingSyncProvider>(bed.provider);
+    Entry entry = sampleEntry(entryID, march14(9));
+    entry.attachments = {AttachmentInfo{"kept.jpg", "photo", 4, std::nullopt, std::nullopt, std::nullopt,
+                                        march14(9), std::nullopt}};
+    writeFile(bed.store->attachmentURL(entryID, "kept.jpg"), "kept");
+    bed.store->save(entry);
+    for (const char* name : {"zebra.jpg", "kept.jpg", "apple.jpg"}) {
+        bed.provider->put(SyncEngine::remoteKey(entryID, QStringLiteral("attachments/") + name), "kept");
+    }
+
+    EXPECT_EQ(engineOver(bed, recorder)->sync(), (SyncReport{1, 0, 0, 0, {}, 0}));
+    EXPECT_EQ(recorder->calls(entryID),
+              (QStringList{"list entries/", "upload entry.md", "upload entry.json",
+                           "remove attachments/apple.jpg", "remove attachments/zebra.jpg"}));
+    EXPECT_EQ(bed.provider->keys(), (QStringList{SyncEngine::remoteKey(entryID, "attachments/kept.jpg"),
+                                                 SyncEngine::remoteKey(entryID, "entry.json"),
+                                                 SyncEngine::remoteKey(entryID, "entry.md")}));
+    EXPECT_EQ(bed.provider->contentType(SyncEngine::remoteKey(entryID, "entry.md")), "text/markdown");
+    EXPECT_EQ(bed.provider->contentType(SyncEngine::remoteKey(entryID, "entry.json")), "application/json");
+}
+
+TEST(SyncEngineTransferTest, RedactedTombstoneKeepsIdentityTimesAndSourceAndNothingElse)
+{
+    Entry entry = sampleEntry(entryID, march14(8));
+    entry.updatedAt = march14(9);
+    entry.revision = 7;
+    entry.deleted = true;
+    entry.source = EntrySource::voice;
+    entry.client = "mac";
+    entry.duration = 42.5;
+    entry.language = "id";
+    entry.audio = AudioInfo{"audio.m4a", 10, "digest"};
+    entry.attachments = {AttachmentInfo{"p.jpg", "photo", 4, std::nullopt, std::nullopt, std::nullopt,
+                                        march14(8), std::nullopt}};
+    entry.transcript = Transcript{"raw words", "tidy words", "scribe"};
+    entry.summary = "A summary";
+    entry.mood = "calm";
+    entry.pipeline = PipelineState{PipelineStage::failed, PipelineStage::refining, 3, "boom", march14(8)};
+
+    Entry expected;
+    expected.id = entryID;
+    expected.createdAt = march14(8);
+    expected.updatedAt = march14(9);
+    expected.revision = 7;
+    expected.deleted = true;
+    expected.source = EntrySource::voice;
+    expected.client = "mac";
+    expected.duration = 42.5;
+    expected.pipeline = PipelineState{PipelineStage::done, std::nullopt, 0, std::nullopt, march14(9)};
+    EXPECT_EQ(SyncEngine::redactedTombstone(entry), expected);
+}
+
+TEST(SyncEngineTransferTest, ReceivedTombstoneForAnEntryTheLibraryLacksIsKeptAsReceivedWithoutPhotoFiles)
+{
+    test::SyncTestBed bed;
+    const QString stray = writeFile(bed.store->attachmentURL(entryID, "left.jpg"), "left");
+    const Entry tombstone = tombstoneOf(sampleEntry(entryID, march14(8)), 4, march14(9));
+    bed.putRemote(tombstone);
+
+    EXPECT_EQ(bed.engine()->sync(), (SyncReport{0, 0, 0, 1, {}, 0}));
+    EXPECT_EQ(bed.store->load(entryID), tombstone);
+    EXPECT_FALSE(QFileInfo::exists(stray));
+    const SyncedRecord record = bed.engine()->loadState().entries.value(entryID);
+    EXPECT_EQ(record.deleted, true);
+    EXPECT_EQ(record.attachmentsUploaded, std::nullopt);
+    EXPECT_EQ(record.firstSeen, "remote");
+}
+
+TEST(SyncEngineTransferTest, ReceivedTombstoneIsAdoptedByAnEntryTheLibraryGainedDuringTheRun)
+{
+    test::SyncTestBed bed;
+    Entry mine = sampleEntry(entryID, march14(8));
+    mine.title = "Written here meanwhile";
+    mine.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
+    const QString audio = bed.store->audioURL(entryID, "audio.m4a");
+    const QString photos = bed.store->attachmentsFolderURL(entryID);
+    bed.putRemote(tombstoneOf(mine, 6, march14(10)));
+    const auto engine = bed.engine();
+    // The entry appears after the run listed the library, just before its turn.
+    SyncEngineProbe::replaceEntryWork(*engine,
+                                      [&](const std::optional<Entry>& local, SyncEngineProbe::EntryPass& pass,
+                                          SyncState& state, SyncReport& report) {
+                                          EXPECT_FALSE(local);
+                                          bed.store->save(mine);
+                                          writeFile(audio, "voice");
+                                          writeFile(photos + "/p.jpg", "photo");
+                                          SyncEngineProbe::syncEntry(*engine, local, pass, state, report);
+                                      });
+
+    EXPECT_EQ(engine->sync(), (SyncReport{0, 0, 0, 1, {}, 0}));
+    const Entry adopted = bed.store->load(entryID);
+    EXPECT_TRUE(adopted.deleted);
+    EXPECT_EQ(adopted.title, "Written here meanwhile");
+    EXPECT_EQ(adopted.transcript, mine.transcript);
+    EXPECT_EQ(adopted.revision, 6);
+    EXPECT_EQ(adopted.updatedAt, march14(10));
+    EXPECT_FALSE(adopted.audio);
+    EXPECT_FALSE(QFileInfo::exists(audio));
+    EXPECT_FALSE(QFileInfo::exists(photos));
+}
+
+TEST(SyncEngineTransferTest, RemoteEntryNamingFilesOutsideItsFolderFailsAloneAndWritesNothing)
+{
+    const struct {
+        const char* name;
+        std::optional<QString> audio;
+        std::optional<QString> photo;
+        bool localEntry;
+        const char* error;
+    } cases[] = {
+        {"audio leaving the folder", "../x.m4a", std::nullopt, false, "Invalid file name: ../x.m4a"},
+        {"audio named as the record", "entry.json", std::nullopt, true, "Invalid file name: entry.json"},
+        {"audio named as a conflict copy", "conflict-20250314T090000000Z.json", std::nullopt, false,
+         "Invalid file name: conflict-20250314T090000000Z.json"},
+        {"photo in a subfolder", std::nullopt, "a/b.jpg", true, "Invalid attachment name: a/b.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SyncTestBed bed;
+        Entry local = sampleEntry(entryID, march14(8));
+        if (c.localEntry) {
+            local = bed.store->save(local);
+        }
+        Entry hostile = sampleEntry(entryID, march14(8));
+        hostile.revision = 5;
+        hostile.updatedAt = march14(11);
+        if (c.audio) {
+            hostile.audio = AudioInfo{*c.audio, 5, std::nullopt};
+            bed.provider->put(SyncEngine::remoteKey(entryID, *c.audio), "evil!");
+            bed.provider->put(SyncEngine::remoteKey(entryID, "audio.m4a"), "evil!");
+        }
+        if (c.photo) {
+            hostile.attachments = {AttachmentInfo{*c.photo, "photo", 5, std::nullopt, std::nullopt,
+                                                  std::nullopt, march14(8), std::nullopt}};
+            bed.provider->put(SyncEngine::remoteKey(entryID, "attachments/" + *c.photo), "evil!");
+        }
+        bed.putRemote(hostile);
+        const QString otherID = QStringLiteral("2025-03-15_090000_abc");
+        bed.putRemote(sampleEntry(otherID, march14(9)));
+        const QStringList before = filesBelow(bed.store->rootURL());
+
+        const SyncReport report = bed.engine()->sync();
+        EXPECT_EQ(report.downloaded, 1);
+        ASSERT_EQ(report.errors.size(), 1);
+        EXPECT_EQ(report.errors.constFirst(), entryID + ": Storage problem: " + c.error);
+        QStringList after = filesBelow(bed.store->rootURL());
+        after.removeAll("sync-state.json");
+        after.removeAll("sync-state.json.bak");
+        after.removeIf([&](const QString& file) { return file.contains(otherID); });
+        EXPECT_EQ(after, before);
+        if (c.localEntry) {
+            EXPECT_EQ(bed.store->load(entryID), local);
+        }
+    }
+}
+
+} // namespace jg

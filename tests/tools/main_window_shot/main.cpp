@@ -1,0 +1,133 @@
+// Screenshots of the real main window as the window system shows it: the
+// application's own model on a small journal of its own (throw-away library,
+// preferences and keychain), shown on the xcb platform, grabbed from the
+// screen once the window is exposed. One picture per style and appearance,
+// for Home and for an open entry while a recording runs:
+//
+//   main_window_shot --out DIR
+//
+// writes DIR/main-window-<style>-<appearance>.png and
+// DIR/main-window-entry-<style>-<appearance>.png. It needs a display;
+// scripts/screenshot-main-window runs it on a private Xvfb server.
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/MainWindow/MainWindow.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Shell/JournalGlimmApp.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/SystemLook.h"
+#include "support/LogRecorder.h"
+#include "support/ModelFixture.h"
+#include "support/SidebarJournal.h"
+
+#include <cstdio>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+using namespace jg;
+using namespace std::chrono_literals;
+
+const QDateTime now(QDate(2024, 5, 14), QTime(9, 45), QTimeZone::utc());
+
+bool shoot(MainWindow& window, const QString& path)
+{
+    // The content is built again for a new style and repainted for a new
+    // appearance: let both land before the grab.
+    test::processEventsFor(400ms);
+    const QPixmap shot = window.screen()->grabWindow(window.winId());
+    if (shot.isNull() || !shot.save(path)) {
+        std::fprintf(stderr, "main_window_shot: could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication application(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Where the PNGs go."),
+                                       QStringLiteral("folder"));
+    parser.addOption(outOption);
+    parser.process(application);
+    if (!parser.isSet(outOption)) {
+        std::fprintf(stderr, "main_window_shot: give --out FOLDER\n");
+        return 2;
+    }
+    const QDir out(parser.value(outOption));
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "main_window_shot: cannot make %s\n", qPrintable(out.path()));
+        return 1;
+    }
+    L10n::setLaunchLanguage(AppLanguage::en);
+
+    // Never the desktop's settings: each picture forces its appearance.
+    SystemLook look({.followsDesktop = false, .setsApplicationPalette = true});
+    look.setReduceMotionOverride(true);
+    StyleEnvironment::setSystemLook(&look);
+
+    int failures = 0;
+    {
+        test::ModelFixture fixture;
+        // As in the application: the settings publish the style in force to the palette.
+        fixture.settings = std::make_unique<AppSettings>(fixture.preferences, &Palette::setStyle);
+        fixture.settings->adopt(AppStyle::paper);
+        fixture.settings->setOnboardingDone(true);
+        fixture.settings->setSyncKind(SyncProviderKind::folder);
+        fixture.clock = std::make_shared<test::FakeClock>(now);
+        fixture.recorder.runsMeterLoop = false;
+        test::SidebarJournal::write(fixture.library,
+                                    test::SidebarJournal::entries(test::SidebarJournal::sample(), now));
+        const std::unique_ptr<AppModel> model = fixture.make();
+        test::ModelFixture::waitUntilLoaded(*model);
+        JournalGlimmApp::followLook(look, *model, *fixture.settings);
+
+        MainWindow window(*model);
+        window.resize(MainWindow::defaultSize);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            std::fprintf(stderr, "main_window_shot: the window never came on screen\n");
+            return 1;
+        }
+        const struct {
+            const char* stem;
+            bool entryWhileRecording;
+        } scenes[] = {{"main-window", false}, {"main-window-entry", true}};
+        for (const auto& scene : scenes) {
+            if (scene.entryWhileRecording) {
+                model->setSelectedID(model->entries().at(1).id);
+                VoiceRecorder& recorder = model->recorder();
+                recorder.startDemo();
+                while (recorder.elapsedSeconds() < 65) {
+                    recorder.meterTick();
+                }
+            }
+            for (const AppStyle style : AppStyles::allCases) {
+                fixture.settings->adopt(style);
+                for (const AppearancePreference appearance :
+                     {AppearancePreference::light, AppearancePreference::dark}) {
+                    fixture.settings->setAppearance(appearance);
+                    const QString name = QStringLiteral("%1-%2-%3.png")
+                                             .arg(QString::fromLatin1(scene.stem), AppStyles::rawValue(style),
+                                                  AppearancePreferences::rawValue(appearance));
+                    failures += shoot(window, out.filePath(name)) ? 0 : 1;
+                }
+            }
+        }
+        model->recorder().stopDemo();
+    }
+    StyleEnvironment::setSystemLook(nullptr);
+    return failures == 0 ? 0 : 1;
+}
