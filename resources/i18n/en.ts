@@ -1146,5 +1146,42 @@
         <source>Welcome</source>
         <translation>Welcome</translation>
     </message>
+    <!-- Composer -->
+    <message>
+        <source>Date and time of this entry</source>
+        <translation>Date and time of this entry</translation>
+    </message>
+    <message>
+        <source>What's on your mind?</source>
+        <translation>What's on your mind?</translation>
+    </message>
+    <message>
+        <source>Tidy with AI</source>
+        <translation>Tidy with AI</translation>
+    </message>
+    <message>
+        <source>DeepSeek tidies it and writes the title, summary and tags.</source>
+        <translation>DeepSeek tidies it and writes the title, summary and tags.</translation>
+    </message>
+    <message>
+        <source>Add a DeepSeek key in Settings to tidy automatically</source>
+        <translation>Add a DeepSeek key in Settings to tidy automatically</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Discard this entry?</source>
+        <translation>Discard this entry?</translation>
+    </message>
+    <message>
+        <source>What you wrote won't be saved.</source>
+        <translation>What you wrote won't be saved.</translation>
+    </message>
+    <message>
+        <source>Keep Writing</source>
+        <translation>Keep Writing</translation>
+    </message>
 </context>
 </TS>

@@ -1146,5 +1146,42 @@
         <source>Welcome</source>
         <translation>Selamat datang</translation>
     </message>
+    <!-- Composer -->
+    <message>
+        <source>Date and time of this entry</source>
+        <translation>Tanggal dan waktu entri ini</translation>
+    </message>
+    <message>
+        <source>What's on your mind?</source>
+        <translation>Apa yang sedang Anda pikirkan?</translation>
+    </message>
+    <message>
+        <source>Tidy with AI</source>
+        <translation>Rapikan dengan AI</translation>
+    </message>
+    <message>
+        <source>DeepSeek tidies it and writes the title, summary and tags.</source>
+        <translation>DeepSeek merapikannya dan menulis judul, ringkasan, dan tag.</translation>
+    </message>
+    <message>
+        <source>Add a DeepSeek key in Settings to tidy automatically</source>
+        <translation>Tambahkan kunci DeepSeek di Pengaturan agar dirapikan otomatis</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Simpan</translation>
+    </message>
+    <message>
+        <source>Discard this entry?</source>
+        <translation>Buang entri ini?</translation>
+    </message>
+    <message>
+        <source>What you wrote won't be saved.</source>
+        <translation>Yang Anda tulis tidak akan disimpan.</translation>
+    </message>
+    <message>
+        <source>Keep Writing</source>
+        <translation>Lanjut Menulis</translation>
+    </message>
 </context>
 </TS>

@@ -16,11 +16,14 @@ TEST(WordCountTest, CountsRunsOfCodePointsThatAreNotWhiteSpace)
         {u" \t\n ", 0},
         {u"one", 1},
         {u"  two  words  ", 2},
+        {u" a\nb ", 2},
         {u"well-being \u2014 ok", 3}, // a hyphenated pair is one word, a lone dash another
         {u"line\nbreak\ttab", 3},
-        {u"no\u00A0break\u3000ideographic\u2028separator", 4},
+        {u"no\u00A0break\u2003em\u3000ideographic\u2028separator", 5},
         {u"zero\u200Bwidth", 1}, // a zero-width space is not white space
         {u"\U0001F44D\U0001F3FD 42 !", 3},
+        {u"\U0001F600\U0001F600", 1}, // emoji beside emoji stay one run
+        {u"2025", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WordCount::count(QString::fromUtf16(c.text)), c.words)

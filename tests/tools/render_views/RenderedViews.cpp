@@ -45,6 +45,8 @@ std::unique_ptr<QWidget> makeRecordingHUDSample(const RenderContext& context);  
 QList<RenderVariant> recordingHUDVariants(const RenderOptions& given);             // PanelSamples.cpp
 std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context);        // EntryPageRenders.cpp
 QList<RenderVariant> entryPageVariants(const RenderOptions& given);                // EntryPageRenders.cpp
+std::unique_ptr<QWidget> makeComposerSample(const RenderContext& context);         // ComposerSamples.cpp
+QList<RenderVariant> composerVariants(const RenderOptions& given);                 // ComposerSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -78,6 +80,7 @@ const std::vector<RenderedView>& renderedViews()
         {"ready-toast", QSize(372, 460), makeReadyToastSample},
         {"recording-hud", QSize(332, 144), makeRecordingHUDSample, recordingHUDVariants},
         {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants},
+        {"composer", QSize(620, 520), makeComposerSample, composerVariants},
     };
     return views;
 }
