@@ -18,8 +18,6 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QGridLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -38,17 +36,6 @@ bool isRunning(const std::optional<JournalExportState>& state)
     return state && std::holds_alternative<JournalExportState::Running>(state->value);
 }
 
-// The panels are Qt's own rather than the desktop's, so the export choices
-// can sit inside them; window-modal and opened without a nested event loop.
-QFileDialog* makePanel(QWidget* window)
-{
-    auto* panel = new QFileDialog(window);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setWindowModality(Qt::WindowModal);
-    return panel;
-}
-
 // Markdown where the system knows the type, plain text otherwise.
 QString markdownMimeType()
 {
@@ -65,26 +52,12 @@ void AppModel::chooseAndExportJournal(bool alert, const std::optional<QString>& 
     if (!m_store || isRunning(m_journalExportState)) {
         return;
     }
-    QFileDialog* panel = makePanel(m_mainWindow);
-    panel->setAcceptMode(QFileDialog::AcceptOpen);
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly);
-    panel->setLabelText(QFileDialog::Accept, L10n::string(QStringLiteral("Export Here")));
+    QFileDialog* panel = ExportPanelAccessory::folderPanel(m_mainWindow, m_settings.exportLayout(),
+                                                           m_settings.exportIncludesAudio());
     if (startIn) {
         panel->setDirectory(*startIn);
     }
-    auto* message = new QLabel(
-        L10n::string(QStringLiteral("Choose a folder for the export. Every entry is written as Markdown.")));
-    message->setWordWrap(true);
-    auto* accessory = new ExportPanelAccessory(m_settings.exportLayout(), m_settings.exportIncludesAudio());
-    if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
-        const int row = grid->rowCount();
-        grid->addWidget(message, row, 0, 1, grid->columnCount());
-        grid->addWidget(accessory, row + 1, 0, 1, grid->columnCount());
-    } else {
-        message->setParent(panel);
-        accessory->setParent(panel);
-    }
+    auto* accessory = panel->findChild<ExportPanelAccessory*>();
 
     connect(panel, &QFileDialog::fileSelected, this, [this, accessory, alert](const QString& chosen) {
         // Another export may have started while the panel was open.
@@ -193,7 +166,12 @@ void AppModel::exportEntry(const std::optional<QString>& id)
     if (!current) {
         return;
     }
-    QFileDialog* panel = makePanel(m_mainWindow);
+    // Qt's own panel like the folder panel's; window-modal, opened without
+    // a nested event loop.
+    auto* panel = new QFileDialog(m_mainWindow);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(Qt::WindowModal);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setMimeTypeFilters({markdownMimeType()});

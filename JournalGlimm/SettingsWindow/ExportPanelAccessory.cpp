@@ -4,7 +4,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 
 namespace jg {
 
@@ -23,6 +26,31 @@ ExportPanelAccessory::ExportPanelAccessory(ExportLayout layout, bool includeAudi
     form->setContentsMargins(0, 0, 0, 0);
     form->addRow(L10n::string(QStringLiteral("Layout")), m_layout);
     form->addRow(QString(), m_audio);
+}
+
+QFileDialog* ExportPanelAccessory::folderPanel(QWidget* window, ExportLayout layout, bool includeAudio)
+{
+    auto* panel = new QFileDialog(window);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(QFileDialog::Directory);
+    panel->setOption(QFileDialog::ShowDirsOnly);
+    panel->setLabelText(QFileDialog::Accept, L10n::string(QStringLiteral("Export Here")));
+    auto* message = new QLabel(
+        L10n::string(QStringLiteral("Choose a folder for the export. Every entry is written as Markdown.")));
+    message->setWordWrap(true);
+    auto* accessory = new ExportPanelAccessory(layout, includeAudio);
+    if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(message, row, 0, 1, grid->columnCount());
+        grid->addWidget(accessory, row + 1, 0, 1, grid->columnCount());
+    } else {
+        message->setParent(panel);
+        accessory->setParent(panel);
+    }
+    return panel;
 }
 
 ExportLayout ExportPanelAccessory::exportLayout() const

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFileDialog;
 
 namespace jg {
 
@@ -17,6 +18,13 @@ class ExportPanelAccessory final : public QWidget {
 
 public:
     ExportPanelAccessory(ExportLayout layout, bool includeAudio, QWidget* parent = nullptr);
+
+    // The folder panel of a journal export over `window`: Qt's own panel
+    // (the desktop's cannot hold the choices), folders only, new folders
+    // allowed, "Export Here", the panel's message and these choices below
+    // its controls; window-modal, deleted once closed, not yet shown. The
+    // accessory is its child.
+    static QFileDialog* folderPanel(QWidget* window, ExportLayout layout, bool includeAudio);
 
     ExportLayout exportLayout() const;
     bool includesAudio() const;

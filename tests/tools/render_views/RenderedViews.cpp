@@ -47,6 +47,7 @@ std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context);     
 QList<RenderVariant> entryPageVariants(const RenderOptions& given);                // EntryPageRenders.cpp
 std::unique_ptr<QWidget> makeComposerSample(const RenderContext& context);         // ComposerSamples.cpp
 QList<RenderVariant> composerVariants(const RenderOptions& given);                 // ComposerSamples.cpp
+std::unique_ptr<QWidget> makeExportPanelSample(const RenderContext& context);      // ExportSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -81,6 +82,7 @@ const std::vector<RenderedView>& renderedViews()
         {"recording-hud", QSize(332, 144), makeRecordingHUDSample, recordingHUDVariants},
         {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants},
         {"composer", QSize(620, 520), makeComposerSample, composerVariants},
+        {"export-panel", QSize(720, 560), makeExportPanelSample},
     };
     return views;
 }
