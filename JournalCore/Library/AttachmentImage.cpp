@@ -50,19 +50,24 @@ QString baseNameWithoutExtension(const QString& name)
     return dot <= 0 ? name : name.left(dot);
 }
 
+// How the refusals of a file begin; isRefusal() knows them by these.
+const QString notAnImagePrefix = QStringLiteral("Not an image: ");
+const QString couldNotReadPrefix = QStringLiteral("Could not read the image ");
+const QString couldNotConvertPrefix = QStringLiteral("Could not convert ");
+
 JournalError notAnImage(const QString& source)
 {
-    return JournalError::storage(QStringLiteral("Not an image: ") + lastPathComponent(source));
+    return JournalError::storage(notAnImagePrefix + lastPathComponent(source));
 }
 
 JournalError couldNotRead(const QString& source)
 {
-    return JournalError::storage(QStringLiteral("Could not read the image ") + lastPathComponent(source));
+    return JournalError::storage(couldNotReadPrefix + lastPathComponent(source));
 }
 
 JournalError couldNotConvert(const QString& source)
 {
-    return JournalError::storage(QStringLiteral("Could not convert ") + lastPathComponent(source) +
+    return JournalError::storage(couldNotConvertPrefix + lastPathComponent(source) +
                                  QStringLiteral(" to JPEG"));
 }
 
@@ -348,6 +353,16 @@ std::optional<PixelSize> pixelSize(const QString& path)
     }
     const auto reader = openReader(path);
     return reader ? displayedSize(*reader) : std::nullopt;
+}
+
+bool isRefusal(const JournalError& error)
+{
+    if (error.kind() != JournalError::Kind::storage) {
+        return false;
+    }
+    const QString& text = error.text();
+    return text.startsWith(notAnImagePrefix) || text.startsWith(couldNotReadPrefix) ||
+           (text.startsWith(couldNotConvertPrefix) && text.endsWith(QLatin1String(" to JPEG")));
 }
 
 } // namespace AttachmentImage

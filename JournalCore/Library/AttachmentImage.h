@@ -7,6 +7,8 @@
 
 namespace jg {
 
+class JournalError;
+
 // Turning a file the user picked into the photo file an entry stores. Common
 // web formats are kept byte for byte; every other image (HEIC, TIFF, BMP, …) is
 // decoded upright and written as JPEG. Stateless; callable from any thread.
@@ -65,6 +67,10 @@ Prepared prepare(const QString& sourcePath, const QString& kind, const QString& 
 // The displayed pixel size of the image in `path`, read from its header; absent
 // when the file is not a readable image or does not say its size.
 std::optional<PixelSize> pixelSize(const QString& path);
+
+// Whether the error is prepare()'s refusal of a file that is no readable
+// image (as opposed to a failure of the library or the disk).
+bool isRefusal(const JournalError& error);
 
 } // namespace AttachmentImage
 

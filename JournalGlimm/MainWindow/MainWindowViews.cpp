@@ -1,6 +1,7 @@
 #include "JournalGlimm/MainWindow/MainWindowViews.h"
 
 #include "JournalGlimm/EntryPage/EntryPageView.h"
+#include "JournalGlimm/Photos/EntryPagePhotos.h"
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -101,7 +102,9 @@ MainWindowViews MainWindowViews::standard()
         return new HomeView(model);
     };
     views.entry = [](AppModel& model, const QString& entryID) {
-        return new EntryPageView(model, entryID);
+        auto* page = new EntryPageView(model, entryID);
+        EntryPagePhotos::place(*page, model);
+        return page;
     };
     views.calendar = [](AppModel&, OpenEntry) {
         return new QWidget;

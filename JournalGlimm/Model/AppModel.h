@@ -675,12 +675,13 @@ public:
     // not wait for an export already running.
     QCoro::Task<JournalExportRunner::Outcome> exportAll(QString folder, ExportLayout layout,
                                                         bool includeAudio);
-    // Asks where to save the entry (none: the selected one) as one Markdown
-    // file and writes it there.
+    // Asks where to save the entry (none: the selected one) as Markdown, in a
+    // window-modal save panel, and writes it there.
     void exportEntry(const std::optional<QString>& id = std::nullopt);
-    // Writes the entry's Markdown, as copyMarkdown gives it, to `file`; a
-    // failure shows as the entry's notice, a success clears that notice.
-    bool performExport(const Entry& entry, const QString& file);
+    // Writes the entry's Markdown, as copyMarkdown gives it, to `path`
+    // durably. A failure becomes the entry's notice and is logged; a success
+    // clears that entry's notice.
+    bool performExport(const Entry& entry, const QString& path);
 
     // MARK: Entry editing (AppModelEditing.cpp)
     // Each operation acts on a loaded entry and does nothing for an id that
@@ -740,6 +741,17 @@ public:
     // removed and the deletion may sync. Before the library changes and
     // before the process ends.
     void finalizePendingDelete();
+
+    // MARK: In-entry find (AppModelFind.cpp)
+
+    // A find can start in the selected entry: the journal is unlocked, no
+    // calendar, composer or journal-wide replace covers it, and the entry is
+    // loaded and not being processed.
+    bool canFindInEntry() const;
+    // Brings the main window forward and asks the selected entry's editor to
+    // open its find bar (with `replace`, the replace row too). Each press is
+    // a new request; one no editor answers within 2 s is dropped.
+    void findInEntry(bool replace);
 
     // MARK: Re-runs with undo (AppModelReruns.cpp)
 
@@ -976,6 +988,8 @@ private:
     TagManagerController* m_tagManager;
     FindReplaceController* m_findReplace;
     std::optional<EntryFindRequest> m_entryFindRequest;
+    int m_entryFindSerial = 0;
+    ModelTask m_entryFindTask;
     qint64 m_syncRequestCount = 0;
     AccountController* m_account;
     PermissionsController* m_permissions;

@@ -19,8 +19,8 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QMimeDatabase>
 #include <QPointer>
+#include <QTimeZone>
 
 namespace jg {
 
@@ -34,13 +34,6 @@ QString couldNotBeExported()
 bool isRunning(const std::optional<JournalExportState>& state)
 {
     return state && std::holds_alternative<JournalExportState::Running>(state->value);
-}
-
-// Markdown where the system knows the type, plain text otherwise.
-QString markdownMimeType()
-{
-    const QMimeType markdown = QMimeDatabase().mimeTypeForName(QStringLiteral("text/markdown"));
-    return markdown.isValid() ? markdown.name() : QStringLiteral("text/plain");
 }
 
 } // namespace
@@ -166,31 +159,33 @@ void AppModel::exportEntry(const std::optional<QString>& id)
     if (!current) {
         return;
     }
-    // Qt's own panel like the folder panel's; window-modal, opened without
-    // a nested event loop.
     auto* panel = new QFileDialog(m_mainWindow);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setWindowModality(Qt::WindowModal);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
-    panel->setMimeTypeFilters({markdownMimeType()});
+    panel->setNameFilter(L10n::string(QStringLiteral("Markdown")) + QStringLiteral(" (*.md)"));
     panel->setDefaultSuffix(QStringLiteral("md"));
     panel->selectFile(JournalExporter::fileBaseName(*current, L10n::localeId(), QTimeZone::systemTimeZone()) +
                       QStringLiteral(".md"));
-    connect(panel, &QFileDialog::fileSelected, this, [this, exported = *current](const QString& file) {
-        if (!file.isEmpty()) {
-            performExport(exported, file);
+    panel->setWindowModality(m_mainWindow ? Qt::WindowModal : Qt::ApplicationModal);
+    const QPointer<AppModel> self(this);
+    const QString entryID = current->id;
+    connect(panel, &QFileDialog::fileSelected, this, [self, entryID](const QString& path) {
+        // The entry as it is when the user confirms, not as it was asked for.
+        if (self) {
+            if (const std::optional<Entry> chosen = self->entry(entryID)) {
+                self->performExport(*chosen, path);
+            }
         }
     });
     panel->open();
 }
 
-bool AppModel::performExport(const Entry& entry, const QString& file)
+bool AppModel::performExport(const Entry& entry, const QString& path)
 {
     try {
-        // Photos are not copied; their links keep the library's folder name.
-        DurableFile::write(MarkdownRenderer::render(entry, EntryStore::attachmentsFolderName).toUtf8(), file,
+        DurableFile::write(MarkdownRenderer::render(entry, EntryStore::attachmentsFolderName).toUtf8(), path,
                            false);
     } catch (...) {
         reportEntryFailure(entry.id, QStringLiteral("export failed: "),

@@ -1,18 +1,26 @@
 #include "JournalGlimm/Model/JournalExportRunner.h"
 
-#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Export/JournalExport.h"
+#include "JournalCore/Library/EntryStore.h"
 
 namespace jg {
 
 namespace {
 
-// Stands in until the journal exporter's staged build is part of the core:
-// every export fails with a clear message and writes nothing.
-class UnavailableExportRunner final : public JournalExportRunner {
+class ExporterRunner final : public JournalExportRunner {
 public:
-    Outcome run(const Request&, const ProgressHandler&, std::stop_token) override
+    Outcome run(const Request& request, const ProgressHandler& progress, std::stop_token stop) override
     {
-        throw JournalError::storage(QStringLiteral("the journal exporter is not part of this build"));
+        const JournalExport::Report report = JournalExport::exportJournal(
+            *request.store, request.destination, request.layout, request.includeAudio,
+            request.includeAttachments, request.localeId, request.timeZone, request.now,
+            [&progress](const JournalExport::Progress& reached) {
+                if (progress) {
+                    progress({int(reached.completed), int(reached.total)});
+                }
+            },
+            std::move(stop));
+        return {report.folder, report.entries, report.files, report.bytes};
     }
 };
 
@@ -20,7 +28,7 @@ public:
 
 std::shared_ptr<JournalExportRunner> JournalExportRunner::standard()
 {
-    return std::make_shared<UnavailableExportRunner>();
+    return std::make_shared<ExporterRunner>();
 }
 
 } // namespace jg

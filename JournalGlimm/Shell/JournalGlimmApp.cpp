@@ -9,6 +9,7 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/Shell/AppDelegate.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
@@ -31,6 +32,7 @@ JournalGlimmApp::JournalGlimmApp(QStringList arguments, QObject* parent)
 
 JournalGlimmApp::~JournalGlimmApp()
 {
+    m_delegate.reset();
     if (m_model) {
         RecordingHUDHost::install(nullptr);
         ReadyToastHost::install(nullptr);
@@ -70,6 +72,7 @@ std::optional<int> JournalGlimmApp::start()
     RecordingHUDHost::install(std::make_shared<RecordingHUD>());
     ReadyToastHost::install(std::make_shared<ReadyToast>(m_model->clock().shared_from_this()));
     openMainWindow();
+    m_delegate = std::make_unique<AppDelegate>(m_model.get(), m_arguments);
     handleLinks(m_arguments);
     return std::nullopt;
 }

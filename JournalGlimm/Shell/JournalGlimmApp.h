@@ -9,6 +9,7 @@
 
 namespace jg {
 
+class AppDelegate;
 class AppModel;
 class AppSettings;
 class MainWindow;
@@ -39,6 +40,7 @@ public:
     AppModel* model() const { return m_model.get(); }
     MainWindow* mainWindow() const { return m_window.get(); }
     SystemLook* systemLook() const { return m_look.get(); }
+    AppDelegate* delegate() const { return m_delegate.get(); }
     void setInboundLinkHook(InboundLinkHook hook) { m_inboundLinkHook = std::move(hook); }
 
     // The arguments as the log shows them: the program left out and typed
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<AppDelegate> m_delegate;
 };
 
 } // namespace jg

@@ -1049,6 +1049,151 @@
         <source>The journal could not be exported.</source>
         <translation>The journal could not be exported.</translation>
     </message>
+    <!-- Entry page: states, progress, actions and find -->
+    <message>
+        <source>Add your ElevenLabs API key in Settings to transcribe this entry.</source>
+        <translation>Add your ElevenLabs API key in Settings to transcribe this entry.</translation>
+    </message>
+    <message>
+        <source>Add your DeepSeek API key in Settings to tidy this entry.</source>
+        <translation>Add your DeepSeek API key in Settings to tidy this entry.</translation>
+    </message>
+    <message>
+        <source>No internet. Your entry is safe; retry when you are back online.</source>
+        <translation>No internet. Your entry is safe; retry when you are back online.</translation>
+    </message>
+    <message>
+        <source>No internet. Your recording is safe; retry when you are back online.</source>
+        <translation>No internet. Your recording is safe; retry when you are back online.</translation>
+    </message>
+    <message>
+        <source>Sign in to tidy your writing. It is saved and waits here.</source>
+        <translation>Sign in to tidy your writing. It is saved and waits here.</translation>
+    </message>
+    <message>
+        <source>You were signed out. Sign in again to tidy your writing.</source>
+        <translation>You were signed out. Sign in again to tidy your writing.</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>Copy the entry as Markdown</source>
+        <translation>Copy the entry as Markdown</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>More</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>Undo re-tidy</source>
+        <translation>Undo re-tidy</translation>
+    </message>
+    <message>
+        <source>Undo re-transcribe</source>
+        <translation>Undo re-transcribe</translation>
+    </message>
+    <message>
+        <source>Put back the title, text and tags from before</source>
+        <translation>Put back the title, text and tags from before</translation>
+    </message>
+    <message>
+        <source>Transcribing</source>
+        <translation>Transcribing</translation>
+    </message>
+    <message>
+        <source>Tidying</source>
+        <translation>Tidying</translation>
+    </message>
+    <message>
+        <source>Step 1 of 2: transcribing</source>
+        <translation>Step 1 of 2: transcribing</translation>
+    </message>
+    <message>
+        <source>Step 2 of 2: tidying</source>
+        <translation>Step 2 of 2: tidying</translation>
+    </message>
+    <message>
+        <source>You can close this window; your recording is saved.</source>
+        <translation>You can close this window; your recording is saved.</translation>
+    </message>
+    <message>
+        <source>You can close this window; your entry is saved.</source>
+        <translation>You can close this window; your entry is saved.</translation>
+    </message>
+    <message>
+        <source>Your words will appear here in a moment.</source>
+        <translation>Your words will appear here in a moment.</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Match Case</source>
+        <translation>Match Case</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation>Replace All</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>1 match</source>
+        <translation>1 match</translation>
+    </message>
+    <message>
+        <source>%d matches</source>
+        <translation>%d matches</translation>
+    </message>
+    <message>
+        <source>Find in Entry…</source>
+        <translation>Find in Entry…</translation>
+    </message>
+    <message>
+        <source>Find and Replace in Entry…</source>
+        <translation>Find and Replace in Entry…</translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation>Markdown</translation>
+    </message>
     <message>
         <source>The entry could not be exported.</source>
         <translation>The entry could not be exported.</translation>
@@ -1182,6 +1327,164 @@
     <message>
         <source>Keep Writing</source>
         <translation>Keep Writing</translation>
+    </message>
+    <!-- Photos -->
+    <message>
+        <source>Couldn't add %@. Only photos can be added.</source>
+        <translation>Couldn't add %@. Only photos can be added.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %d files. Only photos can be added.</source>
+        <translation>Couldn't add %d files. Only photos can be added.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %@.</source>
+        <translation>Couldn't add %@.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %d files.</source>
+        <translation>Couldn't add %d files.</translation>
+    </message>
+    <message>
+        <source>Couldn't add the photo.</source>
+        <translation>Couldn't add the photo.</translation>
+    </message>
+    <message>
+        <source>%d files were not photos and were skipped.</source>
+        <translation>%d files were not photos and were skipped.</translation>
+    </message>
+    <message>
+        <source>Only photos can be added to an entry.</source>
+        <translation>Only photos can be added to an entry.</translation>
+    </message>
+    <message>
+        <source>Couldn't remove the photo.</source>
+        <translation>Couldn't remove the photo.</translation>
+    </message>
+    <message>
+        <source>Remove this photo?</source>
+        <translation>Remove this photo?</translation>
+    </message>
+    <message>
+        <source>It is deleted from this entry, here and on your other devices after the next sync.</source>
+        <translation>It is deleted from this entry, here and on your other devices after the next sync.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Choose photos to add to this entry</source>
+        <translation>Choose photos to add to this entry</translation>
+    </message>
+    <message>
+        <source>Photos</source>
+        <translation>Photos</translation>
+    </message>
+    <message>
+        <source>Previous photo</source>
+        <translation>Previous photo</translation>
+    </message>
+    <message>
+        <source>Next photo</source>
+        <translation>Next photo</translation>
+    </message>
+    <message>
+        <source>Remove…</source>
+        <translation>Remove…</translation>
+    </message>
+    <message>
+        <source>Open in Preview</source>
+        <translation>Open in Image Viewer</translation>
+    </message>
+    <message>
+        <source>%d of %d</source>
+        <translation>%d of %d</translation>
+    </message>
+    <message>
+        <source>Photo %d of %d</source>
+        <translation>Photo %d of %d</translation>
+    </message>
+    <message>
+        <source>Open photo</source>
+        <translation>Open photo</translation>
+    </message>
+    <message>
+        <source>Remove Photo…</source>
+        <translation>Remove Photo…</translation>
+    </message>
+    <message>
+        <source>Remove photo</source>
+        <translation>Remove photo</translation>
+    </message>
+    <message>
+        <source>This photo isn't on this Mac yet. It arrives with the next sync.</source>
+        <translation>This photo isn't on this computer yet. It arrives with the next sync.</translation>
+    </message>
+    <message>
+        <source>Add photo</source>
+        <translation>Add photo</translation>
+    </message>
+    <message>
+        <source>Add Photo…</source>
+        <translation>Add Photo…</translation>
+    </message>
+    <message>
+        <source>Adding photo…</source>
+        <translation>Adding photo…</translation>
+    </message>
+    <message>
+        <source>Drop to add photos</source>
+        <translation>Drop to add photos</translation>
+    </message>
+    <message>
+        <source>Zero KB</source>
+        <translation>Zero KB</translation>
+    </message>
+    <message>
+        <source>1 byte</source>
+        <translation>1 byte</translation>
+    </message>
+    <message>
+        <source>%@ bytes</source>
+        <translation>%@ bytes</translation>
+    </message>
+    <message>
+        <source>%@ KB</source>
+        <translation>%@ KB</translation>
+    </message>
+    <message>
+        <source>%@ MB</source>
+        <translation>%@ MB</translation>
+    </message>
+    <message>
+        <source>%@ GB</source>
+        <translation>%@ GB</translation>
+    </message>
+    <message>
+        <source>%@ TB</source>
+        <translation>%@ TB</translation>
+    </message>
+    <message>
+        <source>%@ PB</source>
+        <translation>%@ PB</translation>
+    </message>
+    <!-- Quitting -->
+    <message>
+        <source>Stop and save the recording before quitting?</source>
+        <translation>Stop and save the recording before quitting?</translation>
+    </message>
+    <message>
+        <source>Your recording is kept and written into an entry the next time you open Journal Glimm.</source>
+        <translation>Your recording is kept and written into an entry the next time you open Journal Glimm.</translation>
+    </message>
+    <message>
+        <source>Save &amp; Quit</source>
+        <translation>Save &amp; Quit</translation>
     </message>
 </context>
 </TS>

@@ -1049,6 +1049,151 @@
         <source>The journal could not be exported.</source>
         <translation>Jurnal tidak dapat diekspor.</translation>
     </message>
+    <!-- Entry page: states, progress, actions and find -->
+    <message>
+        <source>Add your ElevenLabs API key in Settings to transcribe this entry.</source>
+        <translation>Tambahkan kunci API ElevenLabs Anda di Pengaturan untuk mentranskripsikan entri ini.</translation>
+    </message>
+    <message>
+        <source>Add your DeepSeek API key in Settings to tidy this entry.</source>
+        <translation>Tambahkan kunci API DeepSeek Anda di Pengaturan untuk merapikan entri ini.</translation>
+    </message>
+    <message>
+        <source>No internet. Your entry is safe; retry when you are back online.</source>
+        <translation>Tidak ada internet. Entri Anda aman; coba lagi saat Anda kembali daring.</translation>
+    </message>
+    <message>
+        <source>No internet. Your recording is safe; retry when you are back online.</source>
+        <translation>Tidak ada internet. Rekaman Anda aman; coba lagi saat Anda kembali daring.</translation>
+    </message>
+    <message>
+        <source>Sign in to tidy your writing. It is saved and waits here.</source>
+        <translation>Masuk untuk merapikan tulisan Anda. Tulisan sudah tersimpan dan menunggu di sini.</translation>
+    </message>
+    <message>
+        <source>You were signed out. Sign in again to tidy your writing.</source>
+        <translation>Anda telah keluar. Masuk lagi untuk merapikan tulisan Anda.</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Coba Lagi</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Salin</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Tersalin</translation>
+    </message>
+    <message>
+        <source>Copy the entry as Markdown</source>
+        <translation>Salin entri sebagai Markdown</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Lainnya</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Ekspor…</translation>
+    </message>
+    <message>
+        <source>Undo re-tidy</source>
+        <translation>Batalkan rapikan ulang</translation>
+    </message>
+    <message>
+        <source>Undo re-transcribe</source>
+        <translation>Batalkan transkripsi ulang</translation>
+    </message>
+    <message>
+        <source>Put back the title, text and tags from before</source>
+        <translation>Kembalikan judul, teks, dan tag sebelumnya</translation>
+    </message>
+    <message>
+        <source>Transcribing</source>
+        <translation>Mentranskripsikan</translation>
+    </message>
+    <message>
+        <source>Tidying</source>
+        <translation>Merapikan</translation>
+    </message>
+    <message>
+        <source>Step 1 of 2: transcribing</source>
+        <translation>Langkah 1 dari 2: mentranskripsikan</translation>
+    </message>
+    <message>
+        <source>Step 2 of 2: tidying</source>
+        <translation>Langkah 2 dari 2: merapikan</translation>
+    </message>
+    <message>
+        <source>You can close this window; your recording is saved.</source>
+        <translation>Anda boleh menutup jendela ini; rekaman Anda sudah tersimpan.</translation>
+    </message>
+    <message>
+        <source>You can close this window; your entry is saved.</source>
+        <translation>Anda boleh menutup jendela ini; entri Anda sudah tersimpan.</translation>
+    </message>
+    <message>
+        <source>Your words will appear here in a moment.</source>
+        <translation>Kata-kata Anda akan muncul di sini sebentar lagi.</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Cari</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ganti</translation>
+    </message>
+    <message>
+        <source>Match Case</source>
+        <translation>Cocokkan Huruf Besar/Kecil</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Sebelumnya</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Berikutnya</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Selesai</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Semua</translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation>Ganti Semua</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Tidak ditemukan</translation>
+    </message>
+    <message>
+        <source>1 match</source>
+        <translation>1 kecocokan</translation>
+    </message>
+    <message>
+        <source>%d matches</source>
+        <translation>%d kecocokan</translation>
+    </message>
+    <message>
+        <source>Find in Entry…</source>
+        <translation>Cari di Entri…</translation>
+    </message>
+    <message>
+        <source>Find and Replace in Entry…</source>
+        <translation>Cari dan Ganti di Entri…</translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation>Markdown</translation>
+    </message>
     <message>
         <source>The entry could not be exported.</source>
         <translation>Entri tidak dapat diekspor.</translation>
@@ -1182,6 +1327,164 @@
     <message>
         <source>Keep Writing</source>
         <translation>Lanjut Menulis</translation>
+    </message>
+    <!-- Photos -->
+    <message>
+        <source>Couldn't add %@. Only photos can be added.</source>
+        <translation>Tidak bisa menambahkan %@. Hanya foto yang bisa ditambahkan.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %d files. Only photos can be added.</source>
+        <translation>Tidak bisa menambahkan %d berkas. Hanya foto yang bisa ditambahkan.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %@.</source>
+        <translation>Tidak bisa menambahkan %@.</translation>
+    </message>
+    <message>
+        <source>Couldn't add %d files.</source>
+        <translation>Tidak bisa menambahkan %d berkas.</translation>
+    </message>
+    <message>
+        <source>Couldn't add the photo.</source>
+        <translation>Tidak bisa menambahkan foto.</translation>
+    </message>
+    <message>
+        <source>%d files were not photos and were skipped.</source>
+        <translation>%d berkas bukan foto dan dilewati.</translation>
+    </message>
+    <message>
+        <source>Only photos can be added to an entry.</source>
+        <translation>Hanya foto yang bisa ditambahkan ke catatan.</translation>
+    </message>
+    <message>
+        <source>Couldn't remove the photo.</source>
+        <translation>Tidak bisa menghapus foto.</translation>
+    </message>
+    <message>
+        <source>Remove this photo?</source>
+        <translation>Hapus foto ini?</translation>
+    </message>
+    <message>
+        <source>It is deleted from this entry, here and on your other devices after the next sync.</source>
+        <translation>Foto dihapus dari catatan ini, di sini dan di perangkat Anda yang lain setelah sinkronisasi berikutnya.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Hapus</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Tambah</translation>
+    </message>
+    <message>
+        <source>Choose photos to add to this entry</source>
+        <translation>Pilih foto untuk ditambahkan ke catatan ini</translation>
+    </message>
+    <message>
+        <source>Photos</source>
+        <translation>Foto</translation>
+    </message>
+    <message>
+        <source>Previous photo</source>
+        <translation>Foto sebelumnya</translation>
+    </message>
+    <message>
+        <source>Next photo</source>
+        <translation>Foto berikutnya</translation>
+    </message>
+    <message>
+        <source>Remove…</source>
+        <translation>Hapus…</translation>
+    </message>
+    <message>
+        <source>Open in Preview</source>
+        <translation>Buka di Penampil Gambar</translation>
+    </message>
+    <message>
+        <source>%d of %d</source>
+        <translation>%d dari %d</translation>
+    </message>
+    <message>
+        <source>Photo %d of %d</source>
+        <translation>Foto %d dari %d</translation>
+    </message>
+    <message>
+        <source>Open photo</source>
+        <translation>Buka foto</translation>
+    </message>
+    <message>
+        <source>Remove Photo…</source>
+        <translation>Hapus Foto…</translation>
+    </message>
+    <message>
+        <source>Remove photo</source>
+        <translation>Hapus foto</translation>
+    </message>
+    <message>
+        <source>This photo isn't on this Mac yet. It arrives with the next sync.</source>
+        <translation>Foto ini belum ada di komputer ini. Foto akan tiba pada sinkronisasi berikutnya.</translation>
+    </message>
+    <message>
+        <source>Add photo</source>
+        <translation>Tambah foto</translation>
+    </message>
+    <message>
+        <source>Add Photo…</source>
+        <translation>Tambah Foto…</translation>
+    </message>
+    <message>
+        <source>Adding photo…</source>
+        <translation>Menambahkan foto…</translation>
+    </message>
+    <message>
+        <source>Drop to add photos</source>
+        <translation>Lepas untuk menambahkan foto</translation>
+    </message>
+    <message>
+        <source>Zero KB</source>
+        <translation>Nol KB</translation>
+    </message>
+    <message>
+        <source>1 byte</source>
+        <translation>1 bita</translation>
+    </message>
+    <message>
+        <source>%@ bytes</source>
+        <translation>%@ bita</translation>
+    </message>
+    <message>
+        <source>%@ KB</source>
+        <translation>%@ KB</translation>
+    </message>
+    <message>
+        <source>%@ MB</source>
+        <translation>%@ MB</translation>
+    </message>
+    <message>
+        <source>%@ GB</source>
+        <translation>%@ GB</translation>
+    </message>
+    <message>
+        <source>%@ TB</source>
+        <translation>%@ TB</translation>
+    </message>
+    <message>
+        <source>%@ PB</source>
+        <translation>%@ PB</translation>
+    </message>
+    <!-- Quitting -->
+    <message>
+        <source>Stop and save the recording before quitting?</source>
+        <translation>Hentikan dan simpan rekaman sebelum keluar?</translation>
+    </message>
+    <message>
+        <source>Your recording is kept and written into an entry the next time you open Journal Glimm.</source>
+        <translation>Rekaman Anda disimpan dan ditulis menjadi entri saat Anda membuka Journal Glimm lagi.</translation>
+    </message>
+    <message>
+        <source>Save &amp; Quit</source>
+        <translation>Simpan &amp; Keluar</translation>
     </message>
 </context>
 </TS>

@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -272,6 +273,65 @@ TEST_F(AppModelExportTest, OneEntryIsWrittenAsCopiedAndAFailureShowsOnlyOnThatEn
     EXPECT_EQ(model->actionNotice().value_or(ActionNotice{}).id, swim.id);
     EXPECT_TRUE(model->performExport(swim, folder + QStringLiteral("/swim.md")));
     EXPECT_EQ(model->actionNotice(), std::nullopt);
+}
+
+// The journal exporter itself behind the model.
+class AppModelJournalExportTest : public test::EnglishInterfaceTest {
+protected:
+    void SetUp() override
+    {
+        model = fixture.make();
+        ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
+        model->store()->create(sampleEntry(QStringLiteral("2025-03-14_080000_abcde"), march14(8)));
+        model->reloadEntries();
+    }
+
+    // Every path inside the library, relative to it.
+    QStringList libraryFiles() const
+    {
+        QStringList found;
+        QDirIterator walk(fixture.library, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            found.append(QDir(fixture.library).relativeFilePath(walk.next()));
+        }
+        found.sort();
+        return found;
+    }
+
+    test::ModelFixture fixture;
+    std::unique_ptr<AppModel> model;
+};
+
+TEST_F(AppModelJournalExportTest, AnExportWritesTheJournalAndItsManifest)
+{
+    const QString out = fixture.folder(QStringLiteral("out"));
+    test::LogRecorder log;
+    const JournalExportRunner::Outcome outcome =
+        AwaitTask::result(model->exportAll(out, ExportLayout::perEntry, false));
+    EXPECT_EQ(outcome.entries, 1);
+    EXPECT_EQ(model->journalExportState(), JournalExportState::finished(1, outcome.folder));
+    EXPECT_TRUE(QFileInfo::exists(outcome.folder + u'/' + JournalExporter::manifestFileName));
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("exported 1 entries (")).size(), 1);
+}
+
+TEST_F(AppModelJournalExportTest, AFolderInsideTheLibraryIsRefusedAndNothingIsWrittenThere)
+{
+    const QStringList before = libraryFiles();
+    test::LogRecorder log;
+    EXPECT_THROW(AwaitTask::result(model->exportAll(fixture.library + QStringLiteral("/exports"),
+                                                    ExportLayout::perEntry, false)),
+                 JournalError);
+    ASSERT_TRUE(model->journalExportState().has_value());
+    const auto* failed = std::get_if<JournalExportState::Failed>(&model->journalExportState()->value);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->message.startsWith(QStringLiteral("The journal could not be exported. ")))
+        << failed->message.toStdString();
+    const QStringList logged = log.linesStartingWith(QStringLiteral("journal export failed: "));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().contains(QStringLiteral("inside the journal folder")))
+        << logged.first().toStdString();
+    EXPECT_EQ(libraryFiles(), before);
 }
 
 } // namespace jg

@@ -48,6 +48,10 @@ QList<RenderVariant> entryPageVariants(const RenderOptions& given);             
 std::unique_ptr<QWidget> makeComposerSample(const RenderContext& context);         // ComposerSamples.cpp
 QList<RenderVariant> composerVariants(const RenderOptions& given);                 // ComposerSamples.cpp
 std::unique_ptr<QWidget> makeExportPanelSample(const RenderContext& context);      // ExportSamples.cpp
+std::unique_ptr<QWidget> makePhotoStripSample(const RenderContext& context);       // PhotoSamples.cpp
+QList<RenderVariant> photoStripVariants(const RenderOptions& given);               // PhotoSamples.cpp
+std::unique_ptr<QWidget> makePhotoDropSample(const RenderContext& context);        // PhotoSamples.cpp
+std::unique_ptr<QWidget> makePhotoPreviewSample(const RenderContext& context);     // PhotoSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -83,6 +87,9 @@ const std::vector<RenderedView>& renderedViews()
         {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants},
         {"composer", QSize(620, 520), makeComposerSample, composerVariants},
         {"export-panel", QSize(720, 560), makeExportPanelSample},
+        {"photo-strip", QSize(520, 190), makePhotoStripSample, photoStripVariants},
+        {"photo-drop-target", QSize(820, 680), makePhotoDropSample},
+        {"photo-preview-sheet", QSize(860, 660), makePhotoPreviewSample},
     };
     return views;
 }

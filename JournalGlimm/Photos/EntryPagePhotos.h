@@ -1,0 +1,23 @@
+#pragma once
+
+namespace jg {
+
+class AppModel;
+class EntryPageView;
+class PhotoDropTarget;
+class PhotoStripView;
+
+// The photo sections of an entry page: the strip in its details and the
+// drop target on its card. Whoever makes a page calls place() once.
+namespace EntryPagePhotos {
+
+struct Placed {
+    PhotoStripView* strip = nullptr;
+    PhotoDropTarget* dropTarget = nullptr;
+};
+
+Placed place(EntryPageView& page, AppModel& model);
+
+} // namespace EntryPagePhotos
+
+} // namespace jg

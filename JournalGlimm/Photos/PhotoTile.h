@@ -1,0 +1,79 @@
+#pragma once
+
+#include "JournalCore/Entries/Entry.h"
+
+#include <optional>
+#include <QAbstractButton>
+#include <QPixmap>
+#include <QString>
+
+namespace jg {
+
+class AttachmentsController;
+
+// One photo of the strip: its thumbnail filling a rounded tile whose width
+// follows the photo's shape. Clicking opens the preview; while the pointer is
+// over it a small button removes the photo (after the controller's
+// question). A photo whose file is not on this computer yet shows a symbol.
+class PhotoTile final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    static constexpr double height = 96;
+    static constexpr double radius = 10;
+    static constexpr double minimumWidth = 64;
+    static constexpr double maximumWidth = 192;
+    static constexpr int minimumPixels = 400;
+    static constexpr double removeSide = 20;
+    static constexpr double removeInset = 5;
+
+    PhotoTile(AttachmentsController& controller, QString entryID, AttachmentInfo info, int index, int total,
+              QWidget* parent = nullptr);
+    ~PhotoTile() override;
+
+    // 96 × width ÷ height within 64…192; 96 without a usable size.
+    static double tileWidth(const AttachmentInfo& info);
+    // The longer side asked of the cache: max(400, ⌈max(width, 96) × scale⌉).
+    static int maxPixels(double tileWidth, double scale);
+
+    void setInfo(const AttachmentInfo& info, int index, int total);
+    const AttachmentInfo& info() const { return m_info; }
+    // The text the thumbnail was last asked for: the cache key, or
+    // "missing:" and the key while the file is not there.
+    const QString& loadKey() const { return m_loadKey; }
+    const QPixmap& picture() const { return m_picture; }
+    bool hovering() const { return m_hovering; }
+    QAbstractButton* removeButton() const { return m_removeButton; }
+
+    void openPreview();
+    void requestRemoval();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void refreshTexts();
+    void loadIfNeeded(const std::optional<QString>& path);
+
+    AttachmentsController& m_controller;
+    QString m_entryID;
+    AttachmentInfo m_info;
+    int m_index;
+    int m_total;
+    QPixmap m_picture;
+    QString m_loadKey;
+    bool m_hovering = false;
+    bool m_reported = false;
+    QAbstractButton* m_removeButton;
+};
+
+} // namespace jg
