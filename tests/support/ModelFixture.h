@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeClock.h"
+#include "FakeSystemInputs.h"
 #include "JournalCore/Support/SecretStore.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -64,6 +65,10 @@ public:
     // puts its fakes there, so nothing ever reaches an outside host.
     QUrl speechEndpoint = QUrl(QStringLiteral("http://127.0.0.1:1/v1/speech-to-text"));
     QUrl chatEndpoint = QUrl(QStringLiteral("http://127.0.0.1:1/chat/completions"));
+    // Where the hot key is grabbed and whether the network is up: fakes the
+    // test drives, never the desktop's own.
+    std::shared_ptr<FakeHotkeyBackend> hotkeyBackend = std::make_shared<FakeHotkeyBackend>();
+    std::shared_ptr<FakeNetworkReachability> network = std::make_shared<FakeNetworkReachability>();
 };
 
 } // namespace jg::test
