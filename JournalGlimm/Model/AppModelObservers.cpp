@@ -19,13 +19,6 @@
 
 namespace jg {
 
-namespace {
-
-// An entry stops counting as unfinished once it failed this many times.
-constexpr qint64 resumeAttemptLimit = 3;
-
-} // namespace
-
 // MARK: - Global hot key
 
 void AppModel::applyHotkey()
@@ -131,19 +124,9 @@ void AppModel::resumePendingWork(const QString& reason)
 
 bool AppModel::hasPendingEntries() const
 {
-    return std::any_of(m_entries.cbegin(), m_entries.cend(), [](const Entry& entry) {
-        switch (entry.pipeline.stage) {
-        case PipelineStage::recorded:
-        case PipelineStage::transcribing:
-        case PipelineStage::refining:
-            return true;
-        case PipelineStage::failed:
-            return entry.pipeline.attempts < resumeAttemptLimit;
-        case PipelineStage::done:
-            return false;
-        }
-        return false;
-    });
+    return m_runner && std::any_of(m_entries.cbegin(), m_entries.cend(), [this](const Entry& entry) {
+               return m_runner->qualifiesForResume(entry);
+           });
 }
 
 // MARK: - Wake

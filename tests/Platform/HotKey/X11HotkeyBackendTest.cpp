@@ -1,6 +1,8 @@
 // The X11 grab on a private X server (scripts/with-xvfb).
 #include "Platform/HotKey/X11HotkeyBackend.h"
 
+#include "support/PrivateXDisplay.h"
+
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
 #include <X11/Xlib.h>
@@ -15,11 +17,8 @@ class X11HotkeyBackendTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const QByteArray why = qgetenv("JG_X_DISPLAY_UNAVAILABLE"); !why.isEmpty()) {
-            GTEST_SKIP() << "no private X server: " << why.toStdString();
-        }
-        if (qgetenv("JG_PRIVATE_X_DISPLAY") != "1") {
-            GTEST_SKIP() << "runs only inside scripts/with-xvfb";
+        if (const std::optional<QString> why = test::privateXDisplayUnavailable()) {
+            GTEST_SKIP() << why->toStdString();
         }
         m_other = XOpenDisplay(nullptr);
         ASSERT_NE(m_other, nullptr);
