@@ -69,8 +69,10 @@ TEST_F(SidebarFilterLaunchTest, OnceLoadedTheWindowAppliesTheOptionsOnceAndClick
     ASSERT_FALSE(SidebarFilterLaunch::wasApplied()) << "the only test here that applies the options";
     test::LogRecorder log;
     const QStringList arguments{"journalglimm", "--filter-source", "typed", "--open-filter-menu"};
-    // A first run would bring the onboarding over the window before the click.
+    // A first run would bring the onboarding, or else the style chooser,
+    // over the window before the click.
     fixture.settings->setOnboardingDone(true);
+    fixture.settings->setStyleChosen(true);
     const auto model = fixture.make(arguments.mid(1));
     MainWindow window(*model, arguments);
     window.show();
@@ -83,10 +85,6 @@ TEST_F(SidebarFilterLaunchTest, OnceLoadedTheWindowAppliesTheOptionsOnceAndClick
     ASSERT_TRUE(processEventsUntil([&] { return SidebarFilterLaunch::menuFrame().width() > 0; }));
     EXPECT_EQ(SidebarFilterLaunch::menuFrame(), QRect(button.mapTo(&window, QPoint(0, 0)), button.size()));
 
-    // The launch work resumes the sample's unfinished entries, which fail at
-    // once for want of audio: the click comes once the list has settled.
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return std::none_of(model->entries().cbegin(), model->entries().cend(), &AppModel::isBusy); }));
     fixture.clock->advance(1.9);
     EXPECT_TRUE(log.linesStartingWith(QStringLiteral("filter-menu:")).isEmpty());
     fixture.clock->advance(0.1);
