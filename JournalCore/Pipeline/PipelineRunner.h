@@ -95,6 +95,9 @@ public:
     QStringList resumePending(int concurrency, std::stop_token stop = {});
     // The same, oldest first and one at a time.
     QStringList resumePending(std::stop_token stop = {});
+    // Whether a resume would run the entry again: not deleted, and between
+    // stages or failed fewer than the resume limit of times.
+    bool qualifiesForResume(const Entry& entry) const;
 
     // MARK: Failures
 
@@ -118,7 +121,6 @@ private:
     void waitForRun(std::unique_lock<std::mutex>& lock, const RunPointer& run, std::stop_token stop);
     void runEnded(const QString& entryID, const RunPointer& run, std::exception_ptr outcome);
     QStringList resume(int concurrency, bool newestFirst, std::stop_token stop);
-    bool qualifiesForResume(const Entry& entry) const;
     // Oldest first by creation time, then id; or exactly the reverse.
     QStringList unfinishedEntryIDs(bool newestFirst) const;
     bool generationMoved(quint64 since) const;

@@ -52,8 +52,8 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
       m_account(new AccountController(this)), m_permissions(new PermissionsController(this)),
       m_diagnostics(new DiagnosticsController(this)), m_updates(new UpdatesController(this)),
       m_cloud(new CloudController(this)), m_composerDate(m_clock->now()),
-      m_hotkeys(new GlobalHotkeyService(this)), m_searchService(std::make_shared<SidebarSearchService>()),
-      m_launchedAt(m_clock->now()),
+      m_hotkeys(new GlobalHotkeyService(services.hotkeyBackend, this)),
+      m_searchService(std::make_shared<SidebarSearchService>()), m_launchedAt(m_clock->now()),
       m_speechEndpoint(services.speechEndpoint.value_or(ElevenLabsTranscriber::defaultEndpoint())),
       m_chatEndpoint(services.chatEndpoint.value_or(DeepSeekRefiner::defaultEndpoint()))
 {
@@ -86,6 +86,8 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
             Qt::QueuedConnection);
     });
     trackRecorderState();
+    trackLaunchSnapshots();
+    m_network = std::move(services.network);
     m_startDetached = services.startDetached ? std::move(services.startDetached)
                                              : [](const QString& program, const QStringList& arguments) {
                                                    return QProcess::startDetached(program, arguments);
@@ -257,31 +259,6 @@ std::optional<ColorScheme> AppModel::preferredColorScheme() const
     return std::nullopt;
 }
 
-// MARK: - Start
-
-void AppModel::start()
-{
-    EntryStore::setDefaultClient(QStringLiteral("mac"));
-    m_appLock->start(this);
-    m_ask->start(this);
-    m_reflections->start(this);
-    m_importer->start(this);
-    m_attachments->start(this);
-    m_journalThis->start(this);
-    m_tagManager->start(this);
-    m_findReplace->start(this);
-    m_account->start(this);
-    m_permissions->start(this);
-    m_diagnostics->start(this);
-    m_updates->start(this);
-    m_cloud->start(this);
-    if (m_started) {
-        return;
-    }
-    m_started = true;
-    launchWork();
-}
-
 // MARK: - Operations of later parts of the model
 
 // The parts that fill these in build on the opening; until then each does
@@ -291,10 +268,13 @@ void AppModel::loadSyncState() {}
 
 void AppModel::refreshOriginInfo() {}
 
-QCoro::Task<> AppModel::launchWork()
-{
-    co_return;
-}
+void AppModel::restartSyncTimer() {}
+
+void AppModel::scheduleFirstSync() {}
+
+void AppModel::syncOnActivation() {}
+
+void AppModel::syncOnWake() {}
 
 void AppModel::requestSync(bool automatic)
 {

@@ -9,6 +9,7 @@
 #include "JournalGlimm/Model/ModelClock.h"
 #include "JournalGlimm/Model/ModelRecords.h"
 #include "JournalGlimm/Model/ModelTask.h"
+#include "JournalGlimm/Model/SharedSnapshot.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Sidebar/SidebarModel.h"
 #include "JournalGlimm/Style/ColorScheme.h"
@@ -54,10 +55,12 @@ class DiagnosticsController;
 class EntryStore;
 class FindReplaceController;
 class GlobalHotkeyService;
+class HotkeyBackend;
 class ImportController;
 class JournalAssistant;
 class JournalThisController;
 class LayeredSecretStore;
+class NetworkReachability;
 class PermissionsController;
 class PipelineEventStream;
 class PipelineRunner;
@@ -198,6 +201,10 @@ public:
         std::function<std::shared_ptr<ComposerDrafts>(const QString& libraryRoot)> drafts;
         // Runs whole-journal exports; the journal exporter by default.
         std::shared_ptr<JournalExportRunner> exportRunner;
+        // Where the global hot key is grabbed; the desktop's own by default.
+        std::shared_ptr<HotkeyBackend> hotkeyBackend;
+        // Whether the network can be used; the system's by default.
+        std::shared_ptr<NetworkReachability> network;
     };
 
     // Builds the model; cannot fail. Opens the library (its listing runs in
@@ -247,6 +254,7 @@ public:
     DiagnosticsController& diagnostics() const { return *m_diagnostics; }
     UpdatesController& updates() const { return *m_updates; }
     CloudController& cloud() const { return *m_cloud; }
+    GlobalHotkeyService& hotkeys() const { return *m_hotkeys; }
     const QDateTime& launchedAt() const { return m_launchedAt; }
 
     // MARK: Observed: library
@@ -464,8 +472,44 @@ public:
     // MARK: Operations
 
     // Each time the main window appears: the default client of new entries
-    // becomes "mac" and the feature controllers start, in a fixed order.
+    // becomes "mac" and the feature controllers start, in a fixed order. The
+    // first time also configures the hot key, installs the key monitor and
+    // the system observers, starts the sync timer and the launch work
+    // (AppModelStart.cpp).
     void start();
+    // Finishes the deletes a run left half done: every tombstone that still
+    // lists audio or photos loses them for good, except the one whose id
+    // `keeping` gives at the moment it is reached (the delete that can still
+    // be undone). Failures are logged and the walk goes on; never throws.
+    // For worker threads.
+    static void finishLeftoverTombstones(EntryStore& store,
+                                         const std::function<std::optional<QString>()>& keeping);
+    // Imports the audio file as a new entry (copied, dated now), selects it
+    // and hands it to the pipeline ("--import"); failures are logged.
+    void importForDebug(const QString& file);
+
+    // MARK: System observers and keys (AppModelObservers.cpp, AppModelKeys.cpp)
+
+    // The property that marks a line edit as a search field for focusSearch().
+    static constexpr const char* searchFieldProperty = "searchField";
+
+    // Configures the global hot key from the settings: a press toggles the
+    // recording.
+    void applyHotkey();
+    // A plain key (Qt::Key_Space, Qt::Key_Escape) pressed in `window`; true
+    // when the model took it.
+    bool handleKey(int key, QWidget* window);
+    // A Ctrl key given by its text ("=", "z") pressed in `window`; true when
+    // the model took it.
+    bool handleCommandKey(const QString& key, QWidget* window);
+    // Shows the main window and puts the focus in its first visible search
+    // field (a QLineEdit whose "searchField" property is true); true when
+    // the field took it.
+    bool focusSearch();
+    // Whether the focus is in a text field of `window`, or `window` shows a
+    // sheet: keys then belong to the field or the sheet.
+    static bool focusIsInText(QWidget* window);
+    static bool showsSheet(QWidget* window);
 
     // Lets the user pick the library folder (a window-modal folder dialog)
     // and opens it.
@@ -919,6 +963,38 @@ private:
     void writeDraft();
     QCoro::Task<> launchWork();
 
+    // Start and launch work (AppModelStart.cpp).
+    QCoro::Task<> reloadEntriesInBackground();
+    void checkLeftoverDraft();
+    void trackLaunchSnapshots();
+    void publishLiveRecordings();
+    void applyFirstOptions();
+    void failWithoutEntries();
+    void applySecondOptions();
+    // Runs `action` `seconds` later on the model's clock in a task of its
+    // own that nothing cancels; never before the caller returns.
+    void afterLaunch(double seconds, std::function<void()> action);
+    void resumeInBackground();
+    // Operations of the sync triggers and timer that the start calls.
+    void restartSyncTimer();
+    void scheduleFirstSync();
+    void syncOnActivation();
+    void syncOnWake();
+
+    // System observers (AppModelObservers.cpp).
+    void installActivationObserver();
+    void installWindowObservers();
+    void installNetworkMonitor();
+    void installWakeObserver();
+    void appDidBecomeActive();
+    void systemDidWake();
+    void networkChanged(bool up);
+    void resumePendingWork(const QString& reason);
+    bool hasPendingEntries() const;
+
+    // Keys (AppModelKeys.cpp).
+    void installKeyMonitor();
+
     // AI routing (AppModelRouting.cpp).
     ProviderAuth proxyAuth() const;
     std::function<std::optional<double>(const QString& audioURL)> audioDurationLookup() const;
@@ -1062,7 +1138,7 @@ private:
     ModelTask m_firstSyncTask;
     ModelTask m_syncStateTask;
     // The network reachability watcher once installed.
-    QPointer<QObject> m_pathMonitor;
+    std::shared_ptr<NetworkReachability> m_pathMonitor;
     bool m_networkUp = true;
     bool m_resumeWhenOnline = false;
     QMetaObject::Connection m_wakeObserver;
@@ -1090,6 +1166,17 @@ private:
     std::stop_source m_pipelineStop;
     QThreadPool m_pipelineJobs;
     QList<std::shared_ptr<PipelineEventStream>> m_eventStreams;
+
+    // What the launch work's worker reads while the window goes on: the ids
+    // of the recordings the recorder holds or the model is still saving, and
+    // the id of the delete that can still be undone. Published on every
+    // change. The injected hot-key backend and network reachability.
+    std::shared_ptr<SharedSnapshot<QSet<QString>>> m_liveRecordings =
+        std::make_shared<SharedSnapshot<QSet<QString>>>();
+    QSet<QString> m_savingRecordings;
+    std::shared_ptr<SharedSnapshot<std::optional<QString>>> m_undoableDelete =
+        std::make_shared<SharedSnapshot<std::optional<QString>>>();
+    std::shared_ptr<NetworkReachability> m_network;
 };
 
 } // namespace jg

@@ -39,10 +39,14 @@ void AppModel::confirmDelete()
         m_player->unload();
     }
     const QDateTime now = m_clock->now();
+    // Kept before the tombstone exists, so a leftover-delete pass running
+    // now never finishes a delete the user can still undo.
+    m_undoableDelete->set(id);
     Entry saved;
     try {
         saved = m_store->update(id, now, [](Entry& stored) { stored.deleted = true; });
     } catch (...) {
+        m_undoableDelete->set(std::nullopt);
         reportEntryFailure(id, QStringLiteral("delete failed: "),
                            L10n::string(QStringLiteral("The entry could not be deleted.")),
                            std::current_exception());

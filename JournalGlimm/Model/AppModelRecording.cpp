@@ -20,6 +20,7 @@
 #include <QCoroFuture>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtConcurrent>
 
 namespace jg {
@@ -120,6 +121,17 @@ QCoro::Task<> AppModel::stopRecording(StopReason reason)
     const QPointer<AppModel> self(this);
     std::optional<VoiceRecorder::StoppedRecording> stopped;
     std::exception_ptr failure;
+    // Recovery leaves the recording alone until its entry exists and its
+    // leftover files are gone, not only while the recorder holds it.
+    const QString savingID = m_recorder->currentID().value_or(QString());
+    m_savingRecordings.insert(savingID);
+    publishLiveRecordings();
+    const auto released = qScopeGuard([self, savingID] {
+        if (self) {
+            self->m_savingRecordings.remove(savingID);
+            self->publishLiveRecordings();
+        }
+    });
     QCoro::Task<VoiceRecorder::StoppedRecording> stopping = m_recorder->stop();
     try {
         stopped = co_await stopping;

@@ -120,6 +120,7 @@ void PowerMonitor::handleDidWake(const QString& source)
     if (m_onWake) {
         m_onWake();
     }
+    emit didWake();
 }
 
 void PowerMonitor::handleWillPowerOff()

@@ -110,6 +110,8 @@ public:
 
 signals:
     void isPoweringOffChanged();
+    // After each wake has been handled, beside the wake handler.
+    void didWake();
 
 private:
     void handleTerminateSignal();

@@ -57,6 +57,8 @@ SidebarView::SidebarView(AppModel& model, QStringList launchArguments, QWidget* 
 {
     setObjectName(QStringLiteral("sidebar-view"));
     m_search->setObjectName(QStringLiteral("sidebar-search"));
+    // The search command and the palette put the focus here.
+    m_search->setProperty(AppModel::searchFieldProperty, true);
     m_search->setPlaceholderText(L10n::string(QStringLiteral("Search entries")));
     m_search->setClearButtonEnabled(true);
     m_search->setText(model.searchText());

@@ -45,6 +45,8 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.chatEndpoint = chatEndpoint;
     services.drafts = drafts;
     services.exportRunner = exportRunner;
+    services.hotkeyBackend = hotkeyBackend;
+    services.network = network;
     return std::make_unique<AppModel>(
         *settings, LaunchOptions::parse(QStringList{"journalglimm"} + arguments), services);
 }

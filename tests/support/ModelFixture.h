@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeClock.h"
+#include "FakeSystemInputs.h"
 #include "JournalCore/Support/SecretStore.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -68,6 +69,10 @@ public:
     std::function<std::shared_ptr<ComposerDrafts>(const QString& libraryRoot)> drafts;
     // Runs whole-journal exports; the journal exporter when empty.
     std::shared_ptr<JournalExportRunner> exportRunner;
+    // Where the hot key is grabbed and whether the network is up: fakes the
+    // test drives, never the desktop's own.
+    std::shared_ptr<FakeHotkeyBackend> hotkeyBackend = std::make_shared<FakeHotkeyBackend>();
+    std::shared_ptr<FakeNetworkReachability> network = std::make_shared<FakeNetworkReachability>();
 };
 
 } // namespace jg::test

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace jg {

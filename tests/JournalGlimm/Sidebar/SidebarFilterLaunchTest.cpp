@@ -69,6 +69,10 @@ TEST_F(SidebarFilterLaunchTest, OnceLoadedTheWindowAppliesTheOptionsOnceAndClick
     ASSERT_FALSE(SidebarFilterLaunch::wasApplied()) << "the only test here that applies the options";
     test::LogRecorder log;
     const QStringList arguments{"journalglimm", "--filter-source", "typed", "--open-filter-menu"};
+    // A first run would bring the onboarding, or else the style chooser,
+    // over the window before the click.
+    fixture.settings->setOnboardingDone(true);
+    fixture.settings->setStyleChosen(true);
     const auto model = fixture.make(arguments.mid(1));
     MainWindow window(*model, arguments);
     window.show();

@@ -3,6 +3,8 @@
 // plays its part by setting the root window's current desktop itself.
 #include "Platform/Desktop/DesktopWindows.h"
 
+#include "support/PrivateXDisplay.h"
+
 #include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QWidget>
@@ -18,11 +20,8 @@ class DesktopWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const QByteArray why = qgetenv("JG_X_DISPLAY_UNAVAILABLE"); !why.isEmpty()) {
-            GTEST_SKIP() << "no private X server: " << why.toStdString();
-        }
-        if (qgetenv("JG_PRIVATE_X_DISPLAY") != "1") {
-            GTEST_SKIP() << "runs only inside scripts/with-xvfb";
+        if (const std::optional<QString> why = test::privateXDisplayUnavailable()) {
+            GTEST_SKIP() << why->toStdString();
         }
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         m_display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();

@@ -1,0 +1,232 @@
+// The few keys the main window answers without a menu item: Space records,
+// stops or plays, Escape leaves an entry, Ctrl+= enlarges the entry text and
+// Ctrl+Z undoes a delete outside text fields. One application event filter
+// sees every key press first and takes it or lets it go on to the widgets.
+#include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/Lock/AppLock.h"
+#include "JournalGlimm/Model/AppModel.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWindow>
+
+namespace jg {
+
+namespace {
+
+constexpr Qt::KeyboardModifiers heldModifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// The top-level widget a key press is for: the receiver's window, or the
+// widget a native window (the first receiver of a real press) belongs to.
+QWidget* eventWindow(QObject* receiver)
+{
+    if (auto* widget = qobject_cast<QWidget*>(receiver)) {
+        return widget->window();
+    }
+    if (auto* window = qobject_cast<QWindow*>(receiver)) {
+        for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+            if (topLevel->windowHandle() == window) {
+                return topLevel;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The text of a Ctrl key, as it is without modifiers.
+QString commandText(int key)
+{
+    switch (key) {
+    case Qt::Key_Equal:
+        return QStringLiteral("=");
+    case Qt::Key_Z:
+        return QStringLiteral("z");
+    default:
+        return {};
+    }
+}
+
+// Decides for each key press whether the model takes it. A press not taken
+// goes on to its widget; a press that travels on to a parent widget is
+// decided again the same way, and only a press not taken travels on.
+class KeyMonitor final : public QObject {
+public:
+    explicit KeyMonitor(AppModel* model) : QObject(model), m_model(model) {}
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_model) {
+            return false;
+        }
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = press->modifiers() & heldModifiers;
+        QWidget* window = eventWindow(receiver);
+        if (modifiers == Qt::ControlModifier) {
+            const QString text = commandText(press->key());
+            return !text.isEmpty() && m_model->handleCommandKey(text, window);
+        }
+        if (press->key() != Qt::Key_Space && press->key() != Qt::Key_Escape) {
+            return false;
+        }
+        if (press->isAutoRepeat() || modifiers != Qt::NoModifier) {
+            return false;
+        }
+        return m_model->handleKey(press->key(), window);
+    }
+
+private:
+    QPointer<AppModel> m_model;
+};
+
+// Depth first in child order: the first visible line edit marked as a
+// search field.
+QLineEdit* firstSearchField(QWidget* root)
+{
+    for (QObject* child : root->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr || widget->isWindow() || widget->isHidden()) {
+            continue;
+        }
+        auto* field = qobject_cast<QLineEdit*>(widget);
+        if (field != nullptr && field->property(AppModel::searchFieldProperty).toBool()) {
+            return field;
+        }
+        if (QLineEdit* found = firstSearchField(widget)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void AppModel::installKeyMonitor()
+{
+    if (m_keyMonitor || qApp == nullptr) {
+        return;
+    }
+    auto* monitor = new KeyMonitor(this);
+    qApp->installEventFilter(monitor);
+    m_keyMonitor = monitor;
+}
+
+bool AppModel::focusIsInText(QWidget* window)
+{
+    QWidget* focus = window->focusWidget();
+    if (focus == nullptr) {
+        return false;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(focus)) {
+        return combo->isEditable();
+    }
+    return qobject_cast<QLineEdit*>(focus) != nullptr || qobject_cast<QTextEdit*>(focus) != nullptr ||
+           qobject_cast<QPlainTextEdit*>(focus) != nullptr ||
+           qobject_cast<QAbstractSpinBox*>(focus) != nullptr;
+}
+
+bool AppModel::showsSheet(QWidget* window)
+{
+    const QList<QDialog*> dialogs = window->findChildren<QDialog*>();
+    return std::any_of(dialogs.cbegin(), dialogs.cend(), [](const QDialog* dialog) {
+        return dialog->isVisible() && dialog->windowModality() == Qt::WindowModal;
+    });
+}
+
+bool AppModel::handleKey(int key, QWidget* window)
+{
+    if (m_appLock->isLocked() || window == nullptr) {
+        return false;
+    }
+    if (!m_mainWindow || window != m_mainWindow || !window->isActiveWindow()) {
+        return false;
+    }
+    if (focusIsInText(window) || showsSheet(window)) {
+        return false;
+    }
+    if (key == Qt::Key_Escape) {
+        if (!m_selectedID) {
+            return false;
+        }
+        setSelectedID(std::nullopt);
+        return true;
+    }
+    if (key != Qt::Key_Space) {
+        return false;
+    }
+    const bool recordingRuns = m_recorder->isActive();
+    if (m_selectedID && !recordingRuns) {
+        // On an entry, Space plays or pauses its recording.
+        if (!m_player->isLoaded()) {
+            return false;
+        }
+        if (m_player->isPlaying()) {
+            m_player->pause();
+        } else {
+            m_player->play();
+        }
+        return true;
+    }
+    // The recording work runs after the press has been answered; while a
+    // save is under way the press is taken and does nothing.
+    const QPointer<AppModel> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self) {
+                self->toggleRecording();
+            }
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+bool AppModel::handleCommandKey(const QString& key, QWidget* window)
+{
+    if (m_appLock->isLocked()) {
+        return false;
+    }
+    if (key == QStringLiteral("=")) {
+        // Also while a text field has the focus or a sheet is shown.
+        if (window != m_mainWindow.data()) {
+            return false;
+        }
+        adjustBodyFontSize(1);
+        return true;
+    }
+    if (key == QStringLiteral("z")) {
+        if (!m_deleteUndo) {
+            return false;
+        }
+        if (window == nullptr || window != m_mainWindow || !window->isActiveWindow() ||
+            focusIsInText(window) || showsSheet(window)) {
+            return false;
+        }
+        undoDelete();
+        return true;
+    }
+    return false;
+}
+
+bool AppModel::focusSearch()
+{
+    showMainWindow();
+    if (!m_mainWindow) {
+        return false;
+    }
+    QLineEdit* field = firstSearchField(m_mainWindow);
+    if (field == nullptr) {
+        return false;
+    }
+    field->setFocus(Qt::ShortcutFocusReason);
+    return m_mainWindow->focusWidget() == field;
+}
+
+} // namespace jg

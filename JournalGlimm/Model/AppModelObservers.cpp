@@ -1,0 +1,170 @@
+// What the model does on its own when the system tells it something: the
+// global hot key, the application coming to the front or going to the
+// background, the main window's focus, the network coming back and the
+// system waking.
+#include "JournalCore/Pipeline/PipelineRunner.h"
+#include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Lock/AppLock.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Panels/ReadyToastHost.h"
+#include "JournalGlimm/Recording/PowerMonitor.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "Platform/HotKey/GlobalHotkeyService.h"
+#include "Platform/Network/NetworkReachability.h"
+
+#include <QCoroFuture>
+#include <QGuiApplication>
+#include <QtConcurrent>
+#include <QWindow>
+
+namespace jg {
+
+// MARK: - Global hot key
+
+void AppModel::applyHotkey()
+{
+    const QPointer<AppModel> self(this);
+    // The service runs the action after its own handler has returned.
+    m_hotkeys->configure(m_settings.hotkeyEnabled(), [self] {
+        if (self) {
+            self->toggleRecording();
+        }
+    });
+    assign(m_hotkeyRegistered, m_hotkeys->isRegistered(), &AppModel::hotkeyRegisteredChanged);
+}
+
+// MARK: - Activation
+
+void AppModel::installActivationObserver()
+{
+    if (m_activationObserver || qGuiApp == nullptr) {
+        return;
+    }
+    m_activationObserver =
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) {
+                appDidBecomeActive();
+            }
+        });
+}
+
+void AppModel::appDidBecomeActive()
+{
+    ReadyToastHost::shared().dismiss();
+    if (!m_appLock->isolatedForSelfTest()) {
+        m_appLock->handleActivation();
+    }
+    syncOnActivation();
+    // The user may have plugged a microphone in meanwhile.
+    if (m_micDenied && microphoneAccess()) {
+        setMicDenied(false);
+    }
+    refreshKeyPresence();
+}
+
+// MARK: - Windows
+
+// The main window's own showing, hiding, closing, minimising and activation
+// reach the panel through its probe (setMainWindowProbe); these add the
+// application going to the background or coming back, and the focus moving
+// into the main window. The focus moving into another window changes nothing.
+void AppModel::installWindowObservers()
+{
+    if (!m_windowObservers.isEmpty() || qGuiApp == nullptr) {
+        return;
+    }
+    m_windowObservers.append(connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                                     [this](Qt::ApplicationState) { refreshRecordingHUD(); }));
+    m_windowObservers.append(
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (window != nullptr && m_mainWindow && window == m_mainWindow->windowHandle()) {
+                refreshRecordingHUD();
+            }
+        }));
+}
+
+// MARK: - Network
+
+void AppModel::installNetworkMonitor()
+{
+    if (m_pathMonitor) {
+        return;
+    }
+    m_pathMonitor = m_network ? m_network : NetworkReachability::system();
+    connect(m_pathMonitor.get(), &NetworkReachability::changed, this, &AppModel::networkChanged);
+}
+
+void AppModel::networkChanged(bool up)
+{
+    const bool wasUp = std::exchange(m_networkUp, up);
+    if (!up) {
+        return;
+    }
+    QString reason;
+    if (!wasUp) {
+        reason = QStringLiteral("network is back");
+    } else if (m_resumeWhenOnline) {
+        reason = QStringLiteral("after wake");
+    } else {
+        return;
+    }
+    m_resumeWhenOnline = false;
+    resumePendingWork(reason);
+}
+
+void AppModel::resumePendingWork(const QString& reason)
+{
+    if (!m_runner || !m_isLoaded || !hasPendingEntries()) {
+        return;
+    }
+    log(QStringLiteral("resuming unfinished entries (") + reason + QStringLiteral(")"));
+    warmNetwork();
+    resumeInBackground();
+}
+
+bool AppModel::hasPendingEntries() const
+{
+    return m_runner && std::any_of(m_entries.cbegin(), m_entries.cend(), [this](const Entry& entry) {
+               return m_runner->qualifiesForResume(entry);
+           });
+}
+
+// MARK: - Wake
+
+void AppModel::installWakeObserver()
+{
+    if (m_wakeObserver) {
+        return;
+    }
+    m_wakeObserver = connect(&PowerMonitor::shared(), &PowerMonitor::didWake, this, &AppModel::systemDidWake);
+}
+
+void AppModel::systemDidWake()
+{
+    if (!m_appLock->isolatedForSelfTest()) {
+        m_appLock->lockForSystem(AppLock::Trigger::wake);
+    }
+    syncOnWake();
+    const std::shared_ptr<PipelineRunner> runner = m_runner;
+    if (!runner) {
+        return;
+    }
+    const bool online = m_pathMonitor ? m_pathMonitor->isUp() : m_networkUp;
+    m_resumeWhenOnline = !online;
+    // Runs that were under way when the system slept hold connections that
+    // are gone: they are cancelled, then taken up again from their stage.
+    [](QPointer<AppModel> self, std::shared_ptr<PipelineRunner> cancelling, bool resume) -> QCoro::Task<> {
+        QFuture<QStringList> cancelled =
+            QtConcurrent::run([cancelling] { return cancelling->cancelInFlight(); });
+        const QStringList ids = co_await cancelled;
+        if (!ids.isEmpty()) {
+            log(QStringLiteral("wake: cancelled ") + QString::number(ids.size()) +
+                QStringLiteral(" pipeline run(s)"));
+        }
+        if (resume && self) {
+            self->resumePendingWork(QStringLiteral("after wake"));
+        }
+    }(this, runner, online);
+}
+
+} // namespace jg

@@ -1,0 +1,445 @@
+// The model coming alive: starting the controllers each time the main window
+// appears, and the work that follows each library load (leftover deletes,
+// interrupted recordings, the leftover draft, the launch options, the first
+// sync and unfinished pipeline work).
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Pipeline/PipelineRunner.h"
+#include "JournalCore/Support/Log.h"
+#include "JournalCore/Support/TextUnits.h"
+#include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Ask/AskController.h"
+#include "JournalGlimm/Composer/ComposerDraftStore.h"
+#include "JournalGlimm/Import/ImportController.h"
+#include "JournalGlimm/Import/JournalThisController.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Lock/AppLock.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Onboarding/PermissionsController.h"
+#include "JournalGlimm/Photos/AttachmentsController.h"
+#include "JournalGlimm/Recording/AudioExport.h"
+#include "JournalGlimm/Recording/LibraryImport.h"
+#include "JournalGlimm/Recording/RecoveryService.h"
+#include "JournalGlimm/Reflections/ReflectionsController.h"
+#include "JournalGlimm/SelfTest/SelfTests.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Shell/DiagnosticsController.h"
+#include "JournalGlimm/Shell/ErrorDescription.h"
+#include "JournalGlimm/Shell/RollingLog.h"
+#include "JournalGlimm/Shell/UpdatesController.h"
+#include "JournalGlimm/Sync/CloudController.h"
+#include "JournalGlimm/Tags/FindReplaceController.h"
+#include "JournalGlimm/Tags/TagManagerController.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <QTimeZone>
+#include <unistd.h>
+
+namespace jg {
+
+namespace {
+
+constexpr double onboardingDelay = 0.6;
+constexpr double composerDelay = 0.6;
+constexpr double openDelay = 1.0;
+constexpr int resumeConcurrency = 2;
+
+// The self-test options started in the first table, in its order.
+struct ScenarioRow {
+    bool LaunchOptions::*field;
+    const char* name;
+};
+
+constexpr ScenarioRow firstScenarios[] = {
+    {&LaunchOptions::selfTestLock, "self-test-lock"},
+    {&LaunchOptions::selfTestAsk, "self-test-ask"},
+    {&LaunchOptions::selfTestReflect, "self-test-reflect"},
+    {&LaunchOptions::selfTestImport, "self-test-import"},
+    {&LaunchOptions::selfTestPhotos, "self-test-photos"},
+    {&LaunchOptions::selfTestJournalThis, "self-test-journal-this"},
+    {&LaunchOptions::selfTestTags, "self-test-tags"},
+    {&LaunchOptions::selfTestReplace, "self-test-replace"},
+    {&LaunchOptions::selfTestDefaults, "self-test-defaults"},
+    {&LaunchOptions::selfTestAccount, "self-test-account"},
+    {&LaunchOptions::selfTestRouting, "self-test-routing"},
+    {&LaunchOptions::selfTestPermissions, "self-test-permissions"},
+    {&LaunchOptions::selfTestDiagnostics, "self-test-diagnostics"},
+    {&LaunchOptions::selfTestUpdates, "self-test-updates"},
+    {&LaunchOptions::selfTestCloud, "self-test-cloud"},
+    {&LaunchOptions::selfTestOnboarding, "self-test-onboarding"},
+};
+
+constexpr ScenarioRow lateScenarios[] = {
+    {&LaunchOptions::selfTestPalette, "self-test-palette"},
+    {&LaunchOptions::selfTestOrigin, "self-test-origin"},
+};
+
+constexpr ScenarioRow secondScenarios[] = {
+    {&LaunchOptions::selfTestUI, "self-test-ui"},
+    {&LaunchOptions::selfTestNotify, "self-test-notify"},
+    {&LaunchOptions::selfTestHUD, "self-test-hud"},
+    {&LaunchOptions::selfTestStyle, "self-test-style"},
+};
+
+// A tombstone is left over while it still holds files of the entry: its
+// audio, or photos (a typed entry has only those).
+bool holdsFiles(const Entry& entry)
+{
+    return entry.deleted && (entry.audio.has_value() || !entry.attachments.isEmpty());
+}
+
+} // namespace
+
+// MARK: - Start
+
+void AppModel::start()
+{
+    EntryStore::setDefaultClient(QStringLiteral("mac"));
+    m_appLock->start(this);
+    m_ask->start(this);
+    m_reflections->start(this);
+    m_importer->start(this);
+    m_attachments->start(this);
+    m_journalThis->start(this);
+    m_tagManager->start(this);
+    m_findReplace->start(this);
+    m_account->start(this);
+    m_permissions->start(this);
+    m_diagnostics->start(this);
+    m_updates->start(this);
+    m_cloud->start(this);
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    applyHotkey();
+    installKeyMonitor();
+    installActivationObserver();
+    installWindowObservers();
+    installNetworkMonitor();
+    installWakeObserver();
+    restartSyncTimer();
+    launchWork();
+}
+
+// Direct connections: a worker reading the snapshots never sees a state the
+// model has already left.
+void AppModel::trackLaunchSnapshots()
+{
+    connect(m_recorder, &VoiceRecorder::stateChanged, this, &AppModel::publishLiveRecordings);
+    connect(this, &AppModel::deleteUndoChanged, this, [this] {
+        m_undoableDelete->set(m_deleteUndo ? std::optional<QString>(m_deleteUndo->id) : std::nullopt);
+    });
+}
+
+void AppModel::publishLiveRecordings()
+{
+    QSet<QString> live = m_savingRecordings;
+    if (const std::optional<QString> id = m_recorder->currentID()) {
+        live.insert(*id);
+    }
+    m_liveRecordings->set(std::move(live));
+}
+
+// MARK: - Launch work
+
+QCoro::Task<> AppModel::launchWork()
+{
+    const QPointer<AppModel> self(this);
+    const qint64 generation = m_libraryGeneration;
+    // The load publishes isLoaded when it ends; a newer opening's load ends
+    // it instead, and this launch work then steps aside for that one's.
+    while (!m_isLoaded) {
+        co_await qCoro(this, &AppModel::isLoadedChanged);
+        if (!self) {
+            co_return;
+        }
+    }
+    if (m_libraryGeneration != generation) {
+        co_return;
+    }
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store) {
+        co_return;
+    }
+
+    // Both read the model's snapshots as they go, so a recording begun or a
+    // delete confirmed while they run is left alone.
+    const std::optional<QString> recordingID = m_recorder->currentID();
+    const auto liveRecordings = m_liveRecordings;
+    const auto undoableDelete = m_undoableDelete;
+    QFuture<QStringList> leftovers = QtConcurrent::run([store, recordingID, liveRecordings, undoableDelete] {
+        finishLeftoverTombstones(*store, [undoableDelete] { return undoableDelete->get(); });
+        RecoveryService::Environment environment;
+        environment.isLive = [liveRecordings](const QString& id) {
+            return liveRecordings->get().contains(id);
+        };
+        return RecoveryService::recoverWithReport(*store, recordingID, environment).recovered;
+    });
+    const QStringList recovered = co_await leftovers;
+    if (!self || m_libraryGeneration != generation) {
+        co_return;
+    }
+    if (!recovered.isEmpty()) {
+        // The entries made from interrupted recordings are listed before any
+        // option selects or searches.
+        co_await reloadEntriesInBackground();
+        if (!self || m_libraryGeneration != generation) {
+            co_return;
+        }
+    }
+
+    // From here on nothing suspends: every task an option starts begins
+    // after the launch work has ended.
+    if (m_launchOptions.draftText && m_drafts) {
+        m_drafts->save(*m_launchOptions.draftText, std::nullopt);
+        m_drafts->flush();
+    }
+    checkLeftoverDraft();
+    applyFirstOptions();
+    if (m_entries.isEmpty()) {
+        failWithoutEntries();
+    }
+    if (m_launchOptions.importFile) {
+        importForDebug(*m_launchOptions.importFile);
+    }
+    applySecondOptions();
+    scheduleFirstSync();
+    resumeInBackground();
+}
+
+void AppModel::applyFirstOptions()
+{
+    const LaunchOptions& options = m_launchOptions;
+    if (options.openComposer) {
+        afterLaunch(composerDelay, [this] { openComposer(); });
+    }
+    for (const ScenarioRow& row : firstScenarios) {
+        if (options.*row.field) {
+            afterLaunch(0, [this, name = QString::fromLatin1(row.name)] { SelfTests::start(*this, name); });
+        }
+    }
+    // A normal first run shows the onboarding; a run on another library
+    // only when asked.
+    if (options.showOnboarding || (!m_settings.onboardingDone() && !options.libraryOverride)) {
+        afterLaunch(onboardingDelay, [this] { setShowingOnboarding(true); });
+    }
+    if (options.openAccount) {
+        afterLaunch(openDelay, [this] { m_account->openSettings(); });
+    }
+    if (options.openAsk) {
+        afterLaunch(openDelay, [this] {
+            refreshKeyPresence();
+            m_ask->open();
+        });
+    }
+    if (options.openTags) {
+        afterLaunch(openDelay, [this] { m_tagManager->setPresented(true); });
+    }
+    if (options.openReflection) {
+        afterLaunch(openDelay, [this] { m_reflections->open(std::nullopt); });
+    }
+    for (const ScenarioRow& row : lateScenarios) {
+        if (options.*row.field) {
+            afterLaunch(0, [this, name = QString::fromLatin1(row.name)] { SelfTests::start(*this, name); });
+        }
+    }
+    if (options.openPalette) {
+        afterLaunch(openDelay, [this] { setShowingCommandPalette(true); });
+    }
+    if (options.lockNow) {
+        afterLaunch(openDelay, [this] { m_appLock->lock(AppLock::Trigger::manual); });
+    }
+    if (options.selfTestWrite) {
+        afterLaunch(0, [this] { SelfTests::start(*this, QStringLiteral("self-test-write")); });
+    }
+}
+
+// A scenario that needs entries would check nothing in an empty library:
+// the run fails at once, before any scenario starts, naming the first such
+// option in argument order.
+void AppModel::failWithoutEntries()
+{
+    const QSet<QString>& needingEntries = LaunchOptions::selfTestsNeedingEntries();
+    for (const QString& argument : QCoreApplication::arguments()) {
+        if (!needingEntries.contains(argument)) {
+            continue;
+        }
+        log(argument.mid(2) +
+            QStringLiteral(": FAIL this library has no entries; it needs the seed library from ") +
+            QString::fromLatin1(SelfTests::seedLibraryScript));
+        RollingLog::shared().flush();
+        _exit(1);
+    }
+}
+
+void AppModel::applySecondOptions()
+{
+    const LaunchOptions& options = m_launchOptions;
+    if (options.selfTestRecordSeconds) {
+        afterLaunch(0, [this] { SelfTests::start(*this, QStringLiteral("self-test-record")); });
+    }
+    for (const ScenarioRow& row : secondScenarios) {
+        if (options.*row.field) {
+            afterLaunch(0, [this, name = QString::fromLatin1(row.name)] { SelfTests::start(*this, name); });
+        }
+    }
+    if (options.demoRecording) {
+        setSelectedID(std::nullopt);
+        m_recorder->startDemo();
+    }
+    // The imported entry stays selected.
+    if (options.selectFirst && !options.importFile) {
+        const QList<Entry> shown = filteredEntries();
+        setSelectedID(shown.isEmpty() ? std::nullopt : std::optional<QString>(shown.first().id));
+    }
+    if (options.search) {
+        setSearchText(*options.search);
+    }
+    if (options.filterTag) {
+        filterByTag(*options.filterTag);
+    }
+    if (options.openSettings) {
+        afterLaunch(openDelay, [this] { raiseSettingsOpenRequest(); });
+    }
+    // The second lane's scenarios start themselves from their own options.
+    SelfTests::start(*this, QStringLiteral("self-test-lane-2"));
+    if (options.logSearchTiming) {
+        afterLaunch(0, [this] { SelfTests::start(*this, QStringLiteral("log-search-timing")); });
+    }
+}
+
+void AppModel::afterLaunch(double seconds, std::function<void()> action)
+{
+    if (seconds <= 0) {
+        QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+        return;
+    }
+    [](QPointer<AppModel> self, std::shared_ptr<ModelClock> clock, double delay,
+       std::function<void()> then) -> QCoro::Task<> {
+        co_await clock->sleep(delay);
+        if (self) {
+            then();
+        }
+    }(this, m_clock, seconds, std::move(action));
+}
+
+// Entries an earlier run left between stages are taken up again, two at a
+// time, on the pipeline's workers.
+void AppModel::resumeInBackground()
+{
+    const std::shared_ptr<PipelineRunner> runner = m_runner;
+    if (!runner) {
+        return;
+    }
+    m_pipelineJobs.start([runner, stop = m_pipelineStop.get_token()] {
+        try {
+            runner->resumePending(resumeConcurrency, stop);
+        } catch (...) {
+            // Each run stores its own failure in its entry.
+        }
+    });
+}
+
+// MARK: - Background re-list
+
+QCoro::Task<> AppModel::reloadEntriesInBackground()
+{
+    if (!m_store || !m_isLoaded) {
+        reloadEntries();
+        co_return;
+    }
+    const QPointer<AppModel> self(this);
+    const std::shared_ptr<EntryStore> store = m_store;
+    const qint64 generation = m_libraryGeneration;
+    const qint64 localChanges = m_localChanges;
+    const SidebarEntryInfos reusing = m_entryInfos;
+    const QTimeZone timeZone = QTimeZone::systemTimeZone();
+    const QString localeId = L10n::localeId();
+    QFuture<std::pair<QList<Entry>, SidebarEntryInfos>> listing =
+        QtConcurrent::run([store, reusing, timeZone, localeId] {
+            QList<Entry> entries = store->listAll(false);
+            SidebarEntryInfos infos = SidebarEntryInfo::build(entries, reusing, timeZone, localeId);
+            return std::make_pair(std::move(entries), std::move(infos));
+        });
+    auto [entries, infos] = co_await listing;
+    if (!self || m_libraryGeneration != generation) {
+        co_return;
+    }
+    if (m_localChanges != localChanges) {
+        // An edit was saved while the list was read: read it again here.
+        entries = m_store->listAll(false);
+    }
+    applyEntries(entries, infos);
+}
+
+// MARK: - Leftover draft
+
+void AppModel::checkLeftoverDraft()
+{
+    if (m_showingComposer || !m_drafts) {
+        return;
+    }
+    const std::optional<ComposerDraftStore::Draft> draft = m_drafts->load();
+    if (!draft || TextUnits::isBlank(draft->text)) {
+        return;
+    }
+    setLeftoverDraftSavedAt(draft->savedAt);
+}
+
+// MARK: - Leftover deletes
+
+void AppModel::finishLeftoverTombstones(EntryStore& store,
+                                        const std::function<std::optional<QString>()>& keeping)
+{
+    QList<Entry> entries;
+    try {
+        entries = store.listAll(true);
+    } catch (...) {
+        log(QStringLiteral("delete failed: ") + ErrorDescription::of(std::current_exception()));
+        return;
+    }
+    for (const Entry& entry : entries) {
+        if (!holdsFiles(entry)) {
+            continue;
+        }
+        // Read as each tombstone is reached: a delete confirmed after the
+        // pass began can still be undone.
+        if (keeping && keeping() == entry.id) {
+            continue;
+        }
+        try {
+            store.markDeleted(entry.id, QDateTime::currentDateTimeUtc());
+            log(QStringLiteral("finished deleting ") + entry.id);
+        } catch (...) {
+            log(QStringLiteral("delete failed: ") + ErrorDescription::of(std::current_exception()));
+        }
+    }
+}
+
+// MARK: - Command-line import
+
+void AppModel::importForDebug(const QString& file)
+{
+    if (!m_store) {
+        return;
+    }
+    Entry entry;
+    try {
+        const double duration = AudioExport::duration(file).value_or(0);
+        entry = LibraryImport::importAudio(*m_store, file, m_clock->now(), duration, false,
+                                           EntryStore::defaultClient());
+    } catch (...) {
+        log(QStringLiteral("import failed: ") + ErrorDescription::of(std::current_exception()));
+        return;
+    }
+    log(QStringLiteral("imported ") + QFileInfo(file).fileName() + QStringLiteral(" as ") + entry.id);
+    reloadEntries();
+    setSelectedID(entry.id);
+    process(entry.id);
+}
+
+} // namespace jg
