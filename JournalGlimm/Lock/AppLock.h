@@ -29,6 +29,15 @@ public:
         }
     }
 
+    // What locked the journal.
+    enum class Trigger { launch, manual };
+    // Locks the journal now, unless it is locked already.
+    void lock(Trigger trigger)
+    {
+        Q_UNUSED(trigger);
+        setLocked(true);
+    }
+
 signals:
     void isLockedChanged();
 

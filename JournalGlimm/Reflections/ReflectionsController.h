@@ -2,6 +2,9 @@
 
 #include "JournalGlimm/Model/SheetController.h"
 
+#include <optional>
+#include <QString>
+
 namespace jg {
 
 class AppModel;
@@ -17,6 +20,13 @@ public:
 
     // Called each time the main window appears.
     void start(AppModel* model) { Q_UNUSED(model); }
+
+    // Presents the reflections sheet on `week` (none: the current week).
+    void open(const std::optional<QString>& week)
+    {
+        Q_UNUSED(week);
+        setPresented(true);
+    }
 };
 
 } // namespace jg

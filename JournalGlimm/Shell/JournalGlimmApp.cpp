@@ -9,11 +9,14 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/Shell/TrayMenu.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 #include "Platform/SingleInstance/SingleInstance.h"
 
+#include <QApplication>
+#include <QMenuBar>
 #include <QRegularExpression>
 
 namespace jg {
@@ -35,6 +38,7 @@ JournalGlimmApp::~JournalGlimmApp()
         RecordingHUDHost::install(nullptr);
         ReadyToastHost::install(nullptr);
     }
+    m_tray.reset();
     m_window.reset();
     m_model.reset();
     m_settings.reset();
@@ -70,6 +74,12 @@ std::optional<int> JournalGlimmApp::start()
     RecordingHUDHost::install(std::make_shared<RecordingHUD>());
     ReadyToastHost::install(std::make_shared<ReadyToast>(m_model->clock().shared_from_this()));
     openMainWindow();
+    m_tray = std::make_unique<TrayMenu>(*m_model, TrayMenu::Targets{
+                                                      [this] { openMainWindow(); },
+                                                      [this] { MainWindowViews::openComposer(*m_model); },
+                                                      [this] { requestQuit(); },
+                                                      {},
+                                                  });
     handleLinks(m_arguments);
     return std::nullopt;
 }
@@ -95,7 +105,36 @@ void JournalGlimmApp::openMainWindow()
     m_window = std::make_unique<MainWindow>(*m_model, m_arguments, MainWindow::Actions{{}, [this] {
                                                                                            openMainWindow();
                                                                                        }});
+    new AppCommands(*m_model, *m_window->menuBar(), commandTargets(*m_window), m_window.get());
     m_window->show();
+}
+
+AppCommands::Targets JournalGlimmApp::commandTargets(MainWindow& window)
+{
+    AppModel& model = *m_model;
+    AppCommands::Targets targets;
+    targets.toggleSidebar = [&window] {
+        window.toggleSidebar();
+    };
+    targets.sidebarShown = [&window] {
+        return window.columns() == MainWindow::Columns::all;
+    };
+    targets.openSettings = [&model] {
+        model.raiseSettingsOpenRequest();
+    };
+    targets.requestQuit = [this] {
+        requestQuit();
+    };
+    targets.openComposer = [&model] {
+        MainWindowViews::openComposer(model);
+    };
+    return targets;
+}
+
+// Until quitting has its own decision, it is what closing the last window does.
+void JournalGlimmApp::requestQuit()
+{
+    QApplication::closeAllWindows();
 }
 
 QString JournalGlimmApp::describe(const QStringList& arguments)

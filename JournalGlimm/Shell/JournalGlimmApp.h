@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/Shell/AppCommands.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@ class AppSettings;
 class MainWindow;
 class SingleInstance;
 class SystemLook;
+class TrayMenu;
 
 // The application once the start-up guards ran and the application object
 // exists: one process per preferences domain, the settings, the launch
@@ -39,6 +42,8 @@ public:
     AppModel* model() const { return m_model.get(); }
     MainWindow* mainWindow() const { return m_window.get(); }
     SystemLook* systemLook() const { return m_look.get(); }
+    // The tray icon and its menu.
+    TrayMenu* trayMenu() const { return m_tray.get(); }
     void setInboundLinkHook(InboundLinkHook hook) { m_inboundLinkHook = std::move(hook); }
 
     // The arguments as the log shows them: the program left out and typed
@@ -56,6 +61,8 @@ public:
 private:
     void handleLaunch(const QStringList& arguments);
     void handleLinks(const QStringList& arguments);
+    AppCommands::Targets commandTargets(MainWindow& window);
+    void requestQuit();
 
     QStringList m_arguments;
     InboundLinkHook m_inboundLinkHook;
@@ -64,6 +71,7 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<TrayMenu> m_tray;
 };
 
 } // namespace jg
