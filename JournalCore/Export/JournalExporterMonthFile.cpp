@@ -44,12 +44,24 @@ QString headingTitle(const Entry& entry, const QTimeZone& timeZone, const QStrin
         title.isEmpty() ? EntryID::fallbackTitle(entry, localeId, timeZone) : title);
 }
 
-QString metaLine(const Entry& entry, const QTimeZone& timeZone, const QString& localeId)
+// The locale's date and time patterns of the meta line. Looking a pattern up
+// builds the locale's pattern generator, which costs far more than formatting
+// a date: a month file looks them up once, not per entry.
+struct MetaPatterns {
+    DatePattern longDate;
+    DatePattern clock;
+
+    explicit MetaPatterns(const QString& localeId)
+        : longDate(DatePattern::bestFor(QStringLiteral("EEEEdMMMMyyyy"), localeId)),
+          clock(DatePattern::clock(localeId))
+    {
+    }
+};
+
+QString metaLine(const Entry& entry, const QTimeZone& timeZone, const MetaPatterns& patterns)
 {
-    const QString longDate =
-        DatePattern::bestFor(QStringLiteral("EEEEdMMMMyyyy"), localeId).format(entry.createdAt, timeZone);
-    QStringList parts{longDate + QStringLiteral(", ") +
-                      ClockTime::string(entry.createdAt, localeId, timeZone)};
+    QStringList parts{patterns.longDate.format(entry.createdAt, timeZone) + QStringLiteral(", ") +
+                      patterns.clock.format(entry.createdAt, timeZone)};
     parts.append(entry.isTyped() ? QStringLiteral("written") : DurationFormat::shortText(entry.duration));
     const QString mood = entry.mood.value_or(QString()).trimmed();
     if (!mood.isEmpty()) {
@@ -104,10 +116,10 @@ QStringList bodyLines(const Entry& entry, const QStringList& images)
 
 QStringList entryLines(const Entry& entry, const QHash<QString, QString>& audioPaths,
                        const QHash<QString, QString>& attachmentLinks, const QTimeZone& timeZone,
-                       const QString& localeId)
+                       const QString& localeId, const MetaPatterns& patterns)
 {
     QStringList lines{QStringLiteral("## ") + headingTitle(entry, timeZone, localeId), QString(),
-                      metaLine(entry, timeZone, localeId), QString()};
+                      metaLine(entry, timeZone, patterns), QString()};
     lines << summaryLines(entry);
     const auto imagePrefix = attachmentLinks.constFind(entry.id);
     lines << bodyLines(entry, imagePrefix == attachmentLinks.constEnd()
@@ -127,8 +139,12 @@ QString renderMonth(const QList<Entry>& entries, const QDateTime& monthStart,
                     const QTimeZone& timeZone, const QString& localeId)
 {
     QStringList lines{QStringLiteral("# ") + MonthLabel::label(monthStart, timeZone, localeId), QString()};
+    if (entries.isEmpty()) {
+        return lines.join(u'\n');
+    }
+    const MetaPatterns patterns(localeId);
     for (const Entry& entry : entries) {
-        lines << entryLines(entry, audioPaths, attachmentLinks, timeZone, localeId);
+        lines << entryLines(entry, audioPaths, attachmentLinks, timeZone, localeId, patterns);
     }
     return lines.join(u'\n');
 }

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace jg {
 
@@ -65,6 +66,16 @@ int FileSystemCalls::mkdir(const QByteArray& path, mode_t mode) const
     return ::mkdir(path.constData(), mode);
 }
 
+ssize_t FileSystemCalls::copyFileRange(int input, int output, size_t size) const
+{
+    return ::copy_file_range(input, nullptr, output, nullptr, size, 0);
+}
+
+int FileSystemCalls::syncfs(int fd) const
+{
+    return ::syncfs(fd);
+}
+
 int FileSystemCalls::openRetrying(const QByteArray& path, int flags, mode_t mode) const
 {
     int fd;
@@ -93,6 +104,51 @@ int FileSystemCalls::writeAll(int fd, QByteArrayView bytes) const
         remaining -= size_t(count);
     }
     return 0;
+}
+
+int FileSystemCalls::copyAll(int input, int output) const
+{
+    // Large requests keep the number of calls small; the kernel copies at
+    // most about 2 GB per call anyway.
+    constexpr size_t rangeSize = size_t(1) << 30;
+    bool copiedAny = false;
+    for (;;) {
+        const ssize_t count = copyFileRange(input, output, rangeSize);
+        if (count > 0) {
+            copiedAny = true;
+            continue;
+        }
+        if (count == 0) {
+            return 0;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        // Older kernels refuse copies between file systems, and some file
+        // systems (and special files) refuse the call altogether; nothing
+        // has been written then, so the plain copy starts where it stopped.
+        const bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL;
+        if (!unsupported || copiedAny) {
+            return errno;
+        }
+        break;
+    }
+    std::vector<char> buffer(size_t(256) * 1024);
+    for (;;) {
+        const ssize_t count = read(input, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return errno;
+        }
+        if (count == 0) {
+            return 0;
+        }
+        if (const int error = writeAll(output, QByteArrayView(buffer.data(), count)); error != 0) {
+            return error;
+        }
+    }
 }
 
 const FileSystemCalls& FileSystemCalls::posix()

@@ -27,6 +27,10 @@ public:
     virtual int renameNoReplace(const QByteArray& from, const QByteArray& to) const;
     virtual int link(const QByteArray& from, const QByteArray& to) const;
     virtual int mkdir(const QByteArray& path, mode_t mode) const;
+    // copy_file_range() from the current offsets of both files.
+    virtual ssize_t copyFileRange(int input, int output, size_t size) const;
+    // syncfs(): flushes the whole file system that `fd` lies on.
+    virtual int syncfs(int fd) const;
 
     // open(), tried again for as long as a signal interrupts it.
     int openRetrying(const QByteArray& path, int flags, mode_t mode) const;
@@ -35,6 +39,12 @@ public:
     // short writes. Returns 0, or the errno of the failure (EIO for a write
     // that makes no progress).
     int writeAll(int fd, QByteArrayView bytes) const;
+
+    // Copies everything from `input`'s offset on to `output` with the
+    // kernel's copy (which may share or clone blocks and never passes the
+    // bytes through this process), falling back to read() and write() where
+    // the file systems cannot copy between them. Returns 0 or the errno.
+    int copyAll(int input, int output) const;
 
     // The real calls; shared, stateless and safe from any thread, and never
     // destroyed, so that lines logged while the process exits still go out.

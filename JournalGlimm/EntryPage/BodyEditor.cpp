@@ -3,6 +3,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/EntryPage/EditorFocus.h"
+#include "JournalGlimm/EntryPage/EntryFindBar.h"
 #include "JournalGlimm/EntryPage/EntryFonts.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -16,7 +17,8 @@ namespace jg {
 
 BodyEditor::BodyEditor(AppModel& model, QString entryID, const QString& text, double fontSize,
                        QWidget* parent)
-    : QPlainTextEdit(parent), m_model(model), m_entryID(std::move(entryID)), m_text(text)
+    : QPlainTextEdit(parent), m_model(model), m_entryID(std::move(entryID)), m_text(text),
+      m_findBar(new EntryFindBar(*this, this))
 {
     setFrameShape(QFrame::NoFrame);
     setBackgroundVisible(false);
@@ -37,11 +39,16 @@ BodyEditor::BodyEditor(AppModel& model, QString entryID, const QString& text, do
     m_startDraft = text;
     setPlainText(text);
     connect(this, &QPlainTextEdit::textChanged, this, &BodyEditor::scheduleSave);
+    connect(m_findBar, &EntryFindBar::shownChanged, this, &BodyEditor::placeFindBar);
+    connect(&model, &AppModel::entryFindRequestChanged, this,
+            [this] { handleFindRequest(m_model.entryFindRequest()); });
 }
 
 BodyEditor::~BodyEditor()
 {
     cancelSave();
+    cancelAnswer();
+    EntryFindBar::unregister(this, m_entryID);
 }
 
 void BodyEditor::setText(const QString& text)
@@ -57,7 +64,12 @@ void BodyEditor::setText(const QString& text)
         adoptBase(*stored);
     }
     m_startDraft = text;
-    setPlainText(text);
+    // The editor's own text coming back from a save (typed, or replaced from
+    // the find bar while it had the focus) keeps the cursor and the undo
+    // history.
+    if (text != draft()) {
+        setPlainText(text);
+    }
 }
 
 void BodyEditor::setFontSize(double fontSize)
@@ -100,10 +112,76 @@ void BodyEditor::focusOutEvent(QFocusEvent* event)
     }
 }
 
+void BodyEditor::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    EntryFindBar::registerEditor(this, m_findBar, m_entryID);
+    handleFindRequest(m_model.entryFindRequest());
+}
+
 void BodyEditor::hideEvent(QHideEvent* event)
 {
     QPlainTextEdit::hideEvent(event);
+    cancelAnswer();
+    EntryFindBar::unregister(this, m_entryID);
     flush();
+}
+
+void BodyEditor::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    placeFindBar();
+}
+
+// MARK: - Find requests
+
+void BodyEditor::handleFindRequest(const std::optional<EntryFindRequest>& request)
+{
+    if (!request || request->id != m_entryID) {
+        return;
+    }
+    cancelAnswer();
+    tryAnswer(*request, 0);
+}
+
+void BodyEditor::tryAnswer(const EntryFindRequest& request, int attempt)
+{
+    if (m_model.entryFindRequest() != request) {
+        return;
+    }
+    // After the last try and its pause the request is dropped.
+    if (attempt == EntryFindRequest::answerTries) {
+        m_model.setEntryFindRequest(std::nullopt);
+        return;
+    }
+    if (EntryFindBar::entryID() == m_entryID && EntryFindBar::show(request.replace)) {
+        m_model.setEntryFindRequest(std::nullopt);
+        return;
+    }
+    const QPointer<BodyEditor> self(this);
+    m_answerWake =
+        m_model.clock().scheduleWake(EntryFindRequest::answerPauseSeconds, [self, request, attempt] {
+            if (self) {
+                self->m_answerWake.reset();
+                self->tryAnswer(request, attempt + 1);
+            }
+        });
+}
+
+void BodyEditor::cancelAnswer()
+{
+    if (m_answerWake) {
+        m_model.clock().cancelWake(*m_answerWake);
+        m_answerWake.reset();
+    }
+}
+
+void BodyEditor::placeFindBar()
+{
+    const bool shown = m_findBar->isVisibleTo(this);
+    const int height = shown ? m_findBar->sizeHint().height() : 0;
+    m_findBar->setGeometry(0, 0, width(), height);
+    setViewportMargins(0, shown ? height + EntryFindBar::padding : 0, 0, 0);
 }
 
 void BodyEditor::cancelSave()

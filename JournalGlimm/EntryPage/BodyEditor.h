@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/EntryPage/EntryFindRequest.h"
+
 #include <optional>
 #include <QPlainTextEdit>
 #include <QString>
@@ -7,6 +9,7 @@
 namespace jg {
 
 class AppModel;
+class EntryFindBar;
 struct Entry;
 
 // The editor of an entry's text. Typing saves 1 s after the last key (on the
@@ -14,6 +17,10 @@ struct Entry;
 // the stored text arriving while the user types leaves the draft alone; when
 // the draft is saved over it, the other text is first kept as a conflict
 // copy of the entry, so neither version is lost.
+//
+// Its find bar sits at its top. While it is on screen it is the editor that
+// in-entry find reaches (EntryFindBar's registration), and it answers the
+// model's find requests for its entry.
 class BodyEditor final : public QPlainTextEdit {
     Q_OBJECT
 
@@ -40,11 +47,22 @@ public:
     // being processed (then the draft is dropped).
     void flush();
 
+    EntryFindBar* findBar() const { return m_findBar; }
+    // Opens the find bar for a request of this entry, trying every 50 ms on
+    // the model's clock while it cannot yet (40 tries); the answered request
+    // is cleared, and so is one still unanswered after the last try.
+    void handleFindRequest(const std::optional<EntryFindRequest>& request);
+
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void tryAnswer(const EntryFindRequest& request, int attempt);
+    void cancelAnswer();
+    void placeFindBar();
     void cancelSave();
     void write(const QString& draft);
     // Remembers the stored revision and text the draft starts from.
@@ -55,6 +73,8 @@ private:
     QString m_entryID;
     QString m_text;
     std::optional<quint64> m_saveWake;
+    std::optional<quint64> m_answerWake;
+    EntryFindBar* m_findBar;
     // The stored revision and display text the draft started from, and the
     // draft as it started (or was last saved).
     qint64 m_baseRevision = 0;

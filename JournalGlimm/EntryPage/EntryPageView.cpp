@@ -1,21 +1,29 @@
 #include "JournalGlimm/EntryPage/EntryPageView.h"
 
+#include "JournalGlimm/EntryPage/ActionNoticeCard.h"
 #include "JournalGlimm/EntryPage/AudioPlayerController.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
+#include "JournalGlimm/EntryPage/EntryActionBar.h"
 #include "JournalGlimm/EntryPage/EntryCard.h"
 #include "JournalGlimm/EntryPage/EntryDetailsRegion.h"
 #include "JournalGlimm/EntryPage/EntryFonts.h"
 #include "JournalGlimm/EntryPage/EntryHeaderView.h"
 #include "JournalGlimm/EntryPage/EntryPageState.h"
 #include "JournalGlimm/EntryPage/FadingGlimmView.h"
+#include "JournalGlimm/EntryPage/FailureCard.h"
+#include "JournalGlimm/EntryPage/FailureText.h"
+#include "JournalGlimm/EntryPage/PipelineProgressView.h"
 #include "JournalGlimm/EntryPage/RawTextPanel.h"
+#include "JournalGlimm/EntryPage/RerunUndoChip.h"
 #include "JournalGlimm/EntryPage/SummaryQuote.h"
 #include "JournalGlimm/EntryPage/TagsRow.h"
+#include "JournalGlimm/EntryPage/WaitingCard.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
+#include <cmath>
 #include <QEvent>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -51,9 +59,19 @@ EntryPageView::EntryPageView(AppModel& model, const QString& entryID, QWidget* p
       m_content(new QWidget), m_card(new EntryCard), m_stateCardSlot(makeSlot()),
       m_region(new EntryDetailsRegion), m_tagsRow(new TagsRow(model, entryID)), m_audioCardSlot(makeSlot()),
       m_photoStripSlot(makeSlot()), m_summary(new SummaryQuote), m_processingSlot(makeSlot()),
-      m_rawPanel(new RawTextPanel), m_noticeSlot(makeSlot()), m_actionBarSlot(makeSlot())
+      m_rawPanel(new RawTextPanel), m_noticeSlot(makeSlot()), m_actionBarSlot(makeSlot()),
+      m_failureCard(new FailureCard(model, entryID)), m_waitingCard(new WaitingCard(model, entryID)),
+      m_progress(new PipelineProgressView(model, entryID, *m_state)),
+      m_notice(new ActionNoticeCard(model, entryID)), m_actionBar(new EntryActionBar(model, entryID)),
+      m_undoChip(new RerunUndoChip(model, entryID))
 {
     m_header = new EntryHeaderView(model, entryID, *m_state, EntryCard::leadingMargin);
+    m_stateCardSlot->layout()->addWidget(m_failureCard);
+    m_stateCardSlot->layout()->addWidget(m_waitingCard);
+    m_processingSlot->layout()->addWidget(m_progress);
+    m_noticeSlot->layout()->addWidget(m_notice);
+    m_actionBarSlot->layout()->addWidget(m_actionBar);
+    m_header->undoChipSlot()->layout()->addWidget(m_undoChip);
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -63,9 +81,14 @@ EntryPageView::EntryPageView(AppModel& model, const QString& entryID, QWidget* p
     column->setContentsMargins(pagePadding, pageVerticalPadding, pagePadding, pageVerticalPadding);
     column->setSpacing(pageSpacing);
     column->addWidget(m_card, 1);
-    const int barWidth = int(EntryCard::maximumWidth);
-    m_noticeSlot->setMaximumWidth(barWidth);
-    m_actionBarSlot->setMaximumWidth(barWidth);
+    // The notice and the bar line up with the card's paper, inside the room
+    // its shadow takes.
+    const QMarginsF shadow = PaperCard::shadowMargins(m_card->look());
+    for (QWidget* slot : {m_noticeSlot, m_actionBarSlot}) {
+        slot->setMaximumWidth(m_card->QWidget::maximumWidth());
+        slot->layout()->setContentsMargins(int(std::ceil(shadow.left())), 0, int(std::ceil(shadow.right())),
+                                           0);
+    }
     column->addWidget(m_noticeSlot);
     column->addWidget(m_actionBarSlot);
 
@@ -114,6 +137,8 @@ EntryPageView::EntryPageView(AppModel& model, const QString& entryID, QWidget* p
     connect(&m_refresh, &QTimer::timeout, this, &EntryPageView::refresh);
     connect(&model, &AppModel::entriesChanged, this, &EntryPageView::scheduleRefresh);
     connect(&model, &AppModel::bodyFontSizeChanged, this, &EntryPageView::scheduleRefresh);
+    connect(&model, &AppModel::rerunUndoChanged, this, &EntryPageView::scheduleRefresh);
+    connect(&model, &AppModel::actionNoticeChanged, this, &EntryPageView::scheduleRefresh);
     connect(&model.settings(), &AppSettings::visibleCompanionChanged, this, &EntryPageView::scheduleRefresh);
     connect(&model.settings(), &AppSettings::decorationInEffectChanged, this,
             &EntryPageView::scheduleRefresh);
@@ -216,9 +241,7 @@ void EntryPageView::refresh()
     reactToStage(*entry);
     const bool processing = AppModel::isBusy(*entry);
     const double bodySize = EntryFonts::bodySize(AppModel::bodyFontSize());
-    m_stateCardSlot->setVisible(isFilled(m_stateCardSlot));
-    m_noticeSlot->setVisible(isFilled(m_noticeSlot));
-    m_actionBarSlot->setVisible(isFilled(m_actionBarSlot));
+    refreshSections(*entry, processing);
     refreshDetails(*entry, processing, bodySize);
     refreshBody(*entry, processing, bodySize);
     refreshCornerMascot(*entry);
@@ -295,6 +318,29 @@ void EntryPageView::endCelebration()
 {
     m_state->setCelebrating(false);
     refresh();
+}
+
+void EntryPageView::refreshSections(const Entry& entry, bool processing)
+{
+    // A failed entry shows why; an entry held for sign-in says it waits.
+    const bool failed = entry.pipeline.stage == PipelineStage::failed;
+    const bool waiting = !failed && FailureText::waiting(entry).has_value();
+    if (failed) {
+        m_failureCard->refresh();
+    } else if (waiting) {
+        m_waitingCard->refresh();
+    }
+    m_failureCard->setVisible(failed);
+    m_waitingCard->setVisible(waiting);
+    m_stateCardSlot->setVisible(failed || waiting);
+    if (processing) {
+        m_progress->refresh();
+    }
+    m_notice->refresh();
+    m_noticeSlot->setVisible(m_notice->hasNotice());
+    m_actionBarSlot->setVisible(isFilled(m_actionBarSlot));
+    m_undoChip->refresh();
+    m_header->undoChipSlot()->setVisible(m_undoChip->offered());
 }
 
 void EntryPageView::refreshDetails(const Entry& entry, bool processing, double bodySize)

@@ -12,16 +12,22 @@
 
 namespace jg {
 
+class ActionNoticeCard;
 class AppModel;
 class BodyEditor;
+class EntryActionBar;
 class EntryCard;
 class EntryDetailsRegion;
 class EntryHeaderView;
 class EntryPageState;
 class FadingGlimmView;
+class FailureCard;
+class PipelineProgressView;
 class RawTextPanel;
+class RerunUndoChip;
 class SummaryQuote;
 class TagsRow;
+class WaitingCard;
 
 // The page of one entry in the main window's detail column: a paper card
 // with the header, the state card, the details (tags, audio, photos,
@@ -81,6 +87,14 @@ public:
     QWidget* noticeSlot() const { return m_noticeSlot; }
     QWidget* actionBarSlot() const { return m_actionBarSlot; }
     QWidget* undoChipSlot() const;
+    // The sections of this page's states and actions.
+    FailureCard* failureCard() const { return m_failureCard; }
+    WaitingCard* waitingCard() const { return m_waitingCard; }
+    PipelineProgressView* progressView() const { return m_progress; }
+    ActionNoticeCard* noticeCard() const { return m_notice; }
+    EntryActionBar* actionBar() const { return m_actionBar; }
+    RerunUndoChip* undoChip() const { return m_undoChip; }
+
     // The card, where photos are dropped.
     EntryCard* card() const { return m_card; }
 
@@ -109,6 +123,7 @@ private:
     void endCelebration();
     void refreshDetails(const Entry& entry, bool processing, double bodySize);
     void refreshBody(const Entry& entry, bool processing, double bodySize);
+    void refreshSections(const Entry& entry, bool processing);
     void removeEditor();
     void refreshCornerMascot(const Entry& entry);
     void refreshFailureMascot(const Entry& entry);
@@ -133,6 +148,12 @@ private:
     QPointer<BodyEditor> m_editor;
     QWidget* m_noticeSlot;
     QWidget* m_actionBarSlot;
+    FailureCard* m_failureCard;
+    WaitingCard* m_waitingCard;
+    PipelineProgressView* m_progress;
+    ActionNoticeCard* m_notice;
+    EntryActionBar* m_actionBar;
+    RerunUndoChip* m_undoChip;
     bool m_empty = false;
     // Whether a refresh has shown the entry: what is there at first shows
     // without coming in.

@@ -8,7 +8,6 @@
 #include "JournalGlimm/Style/Symbols.h"
 
 #include <algorithm>
-#include <QHBoxLayout>
 #include <QPainter>
 
 namespace jg {
@@ -31,24 +30,9 @@ HomeNoticeCard::HomeNoticeCard(const DynamicColor& tint, QWidget* parent)
       m_main(new NoticeButton(QString(), &mainButtonFill(tint)))
 {
     setMaximumWidth(widest);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    // The card paints the symbol into this place.
-    m_symbol->setFixedSize(int(symbolSide), int(symbolSide));
-    m_symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_message->setMaximumLines(maximumLines);
     m_message->setAlignment(Qt::AlignLeft);
-
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(inset, inset, inset, inset);
-    row->setSpacing(spacing);
-    row->addWidget(m_symbol, 0, Qt::AlignVCenter);
-    row->addWidget(m_message, 1, Qt::AlignVCenter);
-    row->addWidget(m_secondary, 0, Qt::AlignVCenter);
-    row->addWidget(m_main, 0, Qt::AlignVCenter);
-    m_secondary->hide();
-    m_main->hide();
+    layOutRow(m_symbol, symbolSide, m_message, {m_secondary, m_main}, inset, spacing);
 
     connect(m_main, &QAbstractButton::clicked, this, [this] {
         if (m_action) {

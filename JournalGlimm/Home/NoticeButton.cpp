@@ -25,6 +25,12 @@ NoticeButton::NoticeButton(const QString& title, const DynamicColor* fill, QWidg
     setTitle(title);
 }
 
+void NoticeButton::setTitleColor(const DynamicColor* color)
+{
+    m_titleColor = color;
+    update();
+}
+
 QSize NoticeButton::sizeHint() const
 {
     const double text = QFontMetricsF(HomeFonts::button()).horizontalAdvance(this->text());
@@ -43,7 +49,7 @@ void NoticeButton::paintEvent(QPaintEvent*)
     QColor title;
     if (m_fill) {
         painter.fillPath(ContinuousCorners::roundedRect(shape, radius), m_fill->resolve(dark));
-        title = Qt::white;
+        title = m_titleColor ? m_titleColor->resolve(dark) : QColor(Qt::white);
     } else {
         painter.fillPath(ContinuousCorners::roundedRect(shape, radius), Palette::paper().resolve(dark));
         painter.fillPath(ContinuousCorners::border(shape, radius, 1), Palette::rule().resolve(dark));

@@ -22,6 +22,9 @@ public:
 
     // The fill of a main button; null for a second one.
     const DynamicColor* fill() const { return m_fill; }
+    // The title's colour on the fill, white unless set (a light fill takes
+    // its own "on" colour).
+    void setTitleColor(const DynamicColor* color);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -31,6 +34,7 @@ protected:
 
 private:
     const DynamicColor* m_fill;
+    const DynamicColor* m_titleColor = nullptr;
 };
 
 } // namespace jg

@@ -1,6 +1,7 @@
 #include "JournalGlimm/MainWindow/MainWindow.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/EntryPage/EntryFindCommands.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/MainWindow/ConfirmationDialogs.h"
@@ -102,6 +103,9 @@ MainWindow::MainWindow(AppModel& model, QStringList launchArguments, Actions act
     connect(&model, &AppModel::showingOnboardingChanged, this, &MainWindow::followStylePicker);
     connect(&model, &AppModel::storeChanged, this, &MainWindow::followStylePicker);
     connect(&settings, &AppSettings::onboardingDoneChanged, this, &MainWindow::followStylePicker);
+
+    // On the window, not its content: they outlive a restyle.
+    EntryFindCommands::install(model, *this);
 }
 
 MainWindow::~MainWindow()

@@ -346,6 +346,14 @@ void AppModel::scheduleDraftSave()
 
 void AppModel::writeDraft() {}
 
+void AppModel::flushDraft()
+{
+    if (m_draftSaveTask.isRunning()) {
+        m_draftSaveTask.cancel();
+        writeDraft();
+    }
+}
+
 void AppModel::runAfter(ModelTask AppModel::*task, double seconds, std::function<void()> action)
 {
     [](QPointer<AppModel> self, ModelTask AppModel::*handle, std::shared_ptr<ModelClock> clock, double delay,

@@ -625,6 +625,13 @@ public:
     // Delivers a key press and its release to the window's focus widget.
     static void sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window);
 
+    // MARK: Composer (AppModelComposer.cpp)
+
+    // Writes a pending draft now and waits until the draft store has written
+    // everything queued: before the process ends and before the lock covers
+    // the windows. Blocks only for the draft store's own queue.
+    void flushDraft();
+
     // MARK: Entry editing (AppModelEditing.cpp)
     // Each operation acts on a loaded entry and does nothing for an id that
     // is not loaded. A change that writes shows the saved mark for 2 s; a
@@ -683,6 +690,26 @@ public:
     // removed and the deletion may sync. Before the library changes and
     // before the process ends.
     void finalizePendingDelete();
+
+    // MARK: Exporting one entry (AppModelExport.cpp)
+
+    // Asks where to save the entry (none: the selected one) as Markdown, in a
+    // window-modal save panel, and writes it there.
+    void exportEntry(const std::optional<QString>& id = std::nullopt);
+    // Writes the entry's Markdown to `path` durably. A failure becomes the
+    // entry's notice and is logged; a success clears that entry's notice.
+    bool performExport(const Entry& entry, const QString& path);
+
+    // MARK: In-entry find (AppModelFind.cpp)
+
+    // A find can start in the selected entry: the journal is unlocked, no
+    // calendar, composer or journal-wide replace covers it, and the entry is
+    // loaded and not being processed.
+    bool canFindInEntry() const;
+    // Brings the main window forward and asks the selected entry's editor to
+    // open its find bar (with `replace`, the replace row too). Each press is
+    // a new request; one no editor answers within 2 s is dropped.
+    void findInEntry(bool replace);
 
     // MARK: Re-runs with undo (AppModelReruns.cpp)
 
@@ -915,6 +942,8 @@ private:
     TagManagerController* m_tagManager;
     FindReplaceController* m_findReplace;
     std::optional<EntryFindRequest> m_entryFindRequest;
+    int m_entryFindSerial = 0;
+    ModelTask m_entryFindTask;
     qint64 m_syncRequestCount = 0;
     AccountController* m_account;
     PermissionsController* m_permissions;

@@ -3,6 +3,7 @@
 #include "JournalCore/Import/ImportModel.h"
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Ask/AskController.h"
+#include "JournalGlimm/EntryPage/EntryFindBar.h"
 #include "JournalGlimm/Import/ImportController.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
@@ -215,9 +216,6 @@ QKeySequence AppCommands::shortcut(Item item)
 
 AppCommands::State AppCommands::state() const
 {
-    const auto holds = [](const std::function<bool()>& rule) {
-        return rule && rule();
-    };
     State state;
     state.recorder = m_model.recorder().state();
     state.hasLibrary = m_model.store() != nullptr;
@@ -238,7 +236,7 @@ AppCommands::State AppCommands::state() const
     state.journalExportRunning =
         exporting && std::holds_alternative<JournalExportState::Running>(exporting->value);
     state.lockEnabled = settings.lockEnabled();
-    state.canFindInEntry = holds(m_targets.canFindInEntry);
+    state.canFindInEntry = m_model.canFindInEntry();
     state.canCheckForUpdates = m_model.updates().canCheckForUpdates();
     state.sidebarShown = !m_targets.sidebarShown || m_targets.sidebarShown();
     state.textHasFocus = TextFocus::editable(window()) != nullptr;
@@ -308,16 +306,8 @@ void AppCommands::build(QMenuBar& bar)
     add(*edit, Item::selectAll, [this] { editText("selectAll"); });
     edit->addSeparator();
     add(*edit, Item::findEntries, [this] { findEntries(); });
-    add(*edit, Item::findInEntry, [this] {
-        if (m_targets.findInEntry) {
-            m_targets.findInEntry(false);
-        }
-    });
-    add(*edit, Item::findAndReplaceInEntry, [this] {
-        if (m_targets.findInEntry) {
-            m_targets.findInEntry(true);
-        }
-    });
+    addShared(*edit, Item::findInEntry, [&model] { model.findInEntry(false); });
+    addShared(*edit, Item::findAndReplaceInEntry, [&model] { model.findInEntry(true); });
     add(*edit, Item::replaceInJournal, [&model] { model.findReplace().open(); });
     edit->addSeparator();
     add(*edit, Item::settings, [this] {
@@ -388,6 +378,19 @@ QAction* AppCommands::add(QMenu& menu, Item item, std::function<void()> perform)
             [this, item, perform = std::move(perform)] { this->perform(item, perform); });
     m_actions.insert(item, action);
     return action;
+}
+
+// The window may carry the command already (in-entry find comes with its
+// own actions): the menu shows that one, as one shortcut must not name two.
+QAction* AppCommands::addShared(QMenu& menu, Item item, std::function<void()> perform)
+{
+    QAction* existing = AppModel::menuItem(window(), shortcut(item));
+    if (existing == nullptr) {
+        return add(menu, item, std::move(perform));
+    }
+    menu.addAction(existing);
+    m_actions.insert(item, existing);
+    return existing;
 }
 
 QMenu* AppCommands::addSubmenu(QMenu& menu, Item item)
@@ -466,24 +469,21 @@ void AppCommands::deleteOrPass()
 // anywhere else the journal is searched.
 void AppCommands::findEntries()
 {
-    const auto holds = [](const std::function<bool()>& rule) {
-        return rule && rule();
-    };
-    const auto showFindBar = [this] {
-        return m_targets.showEntryFindBar && m_targets.showEntryFindBar(false);
-    };
-    if (holds(m_targets.entryEditorHasFocus)) {
-        if (!showFindBar() && m_targets.focusSearch) {
+    const auto searchJournal = [this] {
+        if (m_targets.focusSearch) {
             m_targets.focusSearch();
+        }
+    };
+    if (EntryFindBar::editorHasFocus()) {
+        if (!EntryFindBar::show(false)) {
+            searchJournal();
         }
         return;
     }
-    if (holds(m_targets.findBarHasFocus) && showFindBar()) {
+    if (EntryFindBar::findBarHasFocus() && EntryFindBar::show(false)) {
         return;
     }
-    if (m_targets.focusSearch) {
-        m_targets.focusSearch();
-    }
+    searchJournal();
 }
 
 void AppCommands::showAbout()

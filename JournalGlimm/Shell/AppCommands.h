@@ -45,15 +45,6 @@ public:
         // the outcome in an alert.
         std::function<void()> exportEntry;
         std::function<void()> exportJournal;
-        // Find in the shown entry's text.
-        std::function<bool()> canFindInEntry;
-        std::function<void(bool replace)> findInEntry;
-        // The entry's own find bar: whether its editor holds the keyboard
-        // focus, whether the bar does, and opening the bar (false when it
-        // could not open).
-        std::function<bool()> entryEditorHasFocus;
-        std::function<bool()> findBarHasFocus;
-        std::function<bool(bool replace)> showEntryFindBar;
         // Puts the focus in the sidebar's search field.
         std::function<void()> focusSearch;
         // Adds the Help menu's own items (help page, support mail, diagnostics, ...).
@@ -154,6 +145,7 @@ public:
 private:
     void build(QMenuBar& bar);
     QAction* add(QMenu& menu, Item item, std::function<void()> perform);
+    QAction* addShared(QMenu& menu, Item item, std::function<void()> perform);
     QMenu* addSubmenu(QMenu& menu, Item item);
     void watch();
     void perform(Item item, const std::function<void()>& action);

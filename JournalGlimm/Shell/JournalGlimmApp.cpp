@@ -9,13 +9,13 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/Shell/AppDelegate.h"
 #include "JournalGlimm/Shell/TrayMenu.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 #include "Platform/SingleInstance/SingleInstance.h"
 
-#include <QApplication>
 #include <QMenuBar>
 #include <QRegularExpression>
 
@@ -34,11 +34,12 @@ JournalGlimmApp::JournalGlimmApp(QStringList arguments, QObject* parent)
 
 JournalGlimmApp::~JournalGlimmApp()
 {
+    m_tray.reset();
+    m_delegate.reset();
     if (m_model) {
         RecordingHUDHost::install(nullptr);
         ReadyToastHost::install(nullptr);
     }
-    m_tray.reset();
     m_window.reset();
     m_model.reset();
     m_settings.reset();
@@ -74,12 +75,17 @@ std::optional<int> JournalGlimmApp::start()
     RecordingHUDHost::install(std::make_shared<RecordingHUD>());
     ReadyToastHost::install(std::make_shared<ReadyToast>(m_model->clock().shared_from_this()));
     openMainWindow();
+    m_delegate = std::make_unique<AppDelegate>(m_model.get(), m_arguments);
     m_tray = std::make_unique<TrayMenu>(*m_model, TrayMenu::Targets{
                                                       [this] { openMainWindow(); },
                                                       [this] { MainWindowViews::openComposer(*m_model); },
                                                       [this] { requestQuit(); },
                                                       {},
                                                   });
+    // Only while the tray offers a way back does a closed window leave the
+    // process running.
+    m_delegate->setTrayShown(m_tray->icon() != nullptr);
+    connect(m_tray.get(), &TrayMenu::shownChanged, m_delegate.get(), &AppDelegate::setTrayShown);
     handleLinks(m_arguments);
     return std::nullopt;
 }
@@ -131,10 +137,11 @@ AppCommands::Targets JournalGlimmApp::commandTargets(MainWindow& window)
     return targets;
 }
 
-// Until quitting has its own decision, it is what closing the last window does.
 void JournalGlimmApp::requestQuit()
 {
-    QApplication::closeAllWindows();
+    if (m_delegate) {
+        m_delegate->quitController().requestQuit();
+    }
 }
 
 QString JournalGlimmApp::describe(const QStringList& arguments)

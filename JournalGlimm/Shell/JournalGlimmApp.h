@@ -11,6 +11,7 @@
 
 namespace jg {
 
+class AppDelegate;
 class AppModel;
 class AppSettings;
 class MainWindow;
@@ -42,6 +43,7 @@ public:
     AppModel* model() const { return m_model.get(); }
     MainWindow* mainWindow() const { return m_window.get(); }
     SystemLook* systemLook() const { return m_look.get(); }
+    AppDelegate* delegate() const { return m_delegate.get(); }
     // The tray icon and its menu.
     TrayMenu* trayMenu() const { return m_tray.get(); }
     void setInboundLinkHook(InboundLinkHook hook) { m_inboundLinkHook = std::move(hook); }
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<TrayMenu> m_tray;
 };
 

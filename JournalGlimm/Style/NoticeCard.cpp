@@ -4,6 +4,7 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,6 +27,25 @@ void NoticeCard::paint(QPainter& painter, const QRectF& card, const DynamicColor
 NoticeCard::NoticeCard(const DynamicColor& tint, double radius, QWidget* parent)
     : QWidget(parent), m_tint(tint), m_radius(radius)
 {
+}
+
+void NoticeCard::layOutRow(QWidget* symbol, double symbolSide, QWidget* message,
+                           const QList<QWidget*>& buttons, int inset, int spacing)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    symbol->setFixedSize(int(symbolSide), int(symbolSide));
+    symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(inset, inset, inset, inset);
+    row->setSpacing(spacing);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(message, 1, Qt::AlignVCenter);
+    for (QWidget* button : buttons) {
+        row->addWidget(button, 0, Qt::AlignVCenter);
+        button->hide();
+    }
 }
 
 void NoticeCard::paintEvent(QPaintEvent*)

@@ -26,6 +26,14 @@ public:
     explicit NoticeCard(const DynamicColor& tint, double radius = 10, QWidget* parent = nullptr);
 
 protected:
+    // Lays the card out as one row, `inset` in from every edge and `spacing`
+    // apart: the place of the symbol (a `symbolSide` square the card paints
+    // into, letting clicks through), the message taking the width there is,
+    // then the buttons, hidden until the card shows them. The card's height
+    // follows its width.
+    void layOutRow(QWidget* symbol, double symbolSide, QWidget* message, const QList<QWidget*>& buttons,
+                   int inset, int spacing);
+
     void paintEvent(QPaintEvent* event) override;
 
 private:

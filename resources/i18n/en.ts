@@ -1012,6 +1012,155 @@
         <source>Writing your entry…</source>
         <translation>Writing your entry…</translation>
     </message>
+    <!-- Entry page: states, progress, actions and find -->
+    <message>
+        <source>Add your ElevenLabs API key in Settings to transcribe this entry.</source>
+        <translation>Add your ElevenLabs API key in Settings to transcribe this entry.</translation>
+    </message>
+    <message>
+        <source>Add your DeepSeek API key in Settings to tidy this entry.</source>
+        <translation>Add your DeepSeek API key in Settings to tidy this entry.</translation>
+    </message>
+    <message>
+        <source>No internet. Your entry is safe; retry when you are back online.</source>
+        <translation>No internet. Your entry is safe; retry when you are back online.</translation>
+    </message>
+    <message>
+        <source>No internet. Your recording is safe; retry when you are back online.</source>
+        <translation>No internet. Your recording is safe; retry when you are back online.</translation>
+    </message>
+    <message>
+        <source>Sign in to tidy your writing. It is saved and waits here.</source>
+        <translation>Sign in to tidy your writing. It is saved and waits here.</translation>
+    </message>
+    <message>
+        <source>You were signed out. Sign in again to tidy your writing.</source>
+        <translation>You were signed out. Sign in again to tidy your writing.</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Copied</translation>
+    </message>
+    <message>
+        <source>Copy the entry as Markdown</source>
+        <translation>Copy the entry as Markdown</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>More</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>Undo re-tidy</source>
+        <translation>Undo re-tidy</translation>
+    </message>
+    <message>
+        <source>Undo re-transcribe</source>
+        <translation>Undo re-transcribe</translation>
+    </message>
+    <message>
+        <source>Put back the title, text and tags from before</source>
+        <translation>Put back the title, text and tags from before</translation>
+    </message>
+    <message>
+        <source>Transcribing</source>
+        <translation>Transcribing</translation>
+    </message>
+    <message>
+        <source>Tidying</source>
+        <translation>Tidying</translation>
+    </message>
+    <message>
+        <source>Step 1 of 2: transcribing</source>
+        <translation>Step 1 of 2: transcribing</translation>
+    </message>
+    <message>
+        <source>Step 2 of 2: tidying</source>
+        <translation>Step 2 of 2: tidying</translation>
+    </message>
+    <message>
+        <source>You can close this window; your recording is saved.</source>
+        <translation>You can close this window; your recording is saved.</translation>
+    </message>
+    <message>
+        <source>You can close this window; your entry is saved.</source>
+        <translation>You can close this window; your entry is saved.</translation>
+    </message>
+    <message>
+        <source>Your words will appear here in a moment.</source>
+        <translation>Your words will appear here in a moment.</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Match Case</source>
+        <translation>Match Case</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation>Replace All</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>1 match</source>
+        <translation>1 match</translation>
+    </message>
+    <message>
+        <source>%d matches</source>
+        <translation>%d matches</translation>
+    </message>
+    <message>
+        <source>Find in Entry…</source>
+        <translation>Find in Entry…</translation>
+    </message>
+    <message>
+        <source>Find and Replace in Entry…</source>
+        <translation>Find and Replace in Entry…</translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation>Markdown</translation>
+    </message>
+    <message>
+        <source>The entry could not be exported.</source>
+        <translation>The entry could not be exported.</translation>
+    </message>
     <!-- Main window -->
     <message>
         <source>Show or hide the sidebar</source>
@@ -1192,10 +1341,6 @@
         <translation>Open in Image Viewer</translation>
     </message>
     <message>
-        <source>Done</source>
-        <translation>Done</translation>
-    </message>
-    <message>
         <source>%d of %d</source>
         <translation>%d of %d</translation>
     </message>
@@ -1267,6 +1412,120 @@
         <source>%@ PB</source>
         <translation>%@ PB</translation>
     </message>
+    <!-- Quitting -->
+    <message>
+        <source>Stop and save the recording before quitting?</source>
+        <translation>Stop and save the recording before quitting?</translation>
+    </message>
+    <message>
+        <source>Your recording is kept and written into an entry the next time you open Journal Glimm.</source>
+        <translation>Your recording is kept and written into an entry the next time you open Journal Glimm.</translation>
+    </message>
+    <message>
+        <source>Save &amp; Quit</source>
+        <translation>Save &amp; Quit</translation>
+    </message>
+    <!-- Account pane -->
+    <message>
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>Send code</source>
+        <translation>Send code</translation>
+    </message>
+    <message>
+        <source>Six-digit code</source>
+        <translation>Six-digit code</translation>
+    </message>
+    <message>
+        <source>Resend in %d s</source>
+        <translation>Resend in %d s</translation>
+    </message>
+    <message>
+        <source>Resend code</source>
+        <translation>Resend code</translation>
+    </message>
+    <message>
+        <source>Use another email</source>
+        <translation>Use another email</translation>
+    </message>
+    <message>
+        <source>We sent a six-digit code to %@. It works for 10 minutes.</source>
+        <translation>We sent a six-digit code to %@. It works for 10 minutes.</translation>
+    </message>
+    <message>
+        <source>Sign in with your email address. There is no password: we email you a six-digit code.</source>
+        <translation>Sign in with your email address. There is no password: we email you a six-digit code.</translation>
+    </message>
+    <message>
+        <source>Your account keeps only your email address. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</source>
+        <translation>Your account keeps only your email address. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</translation>
+    </message>
+    <message>
+        <source>Your account keeps your email address and the devices you sign in on. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</source>
+        <translation>Your account keeps your email address and the devices you sign in on. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</translation>
+    </message>
+    <message>
+        <source>Sign out</source>
+        <translation>Sign out</translation>
+    </message>
+    <message>
+        <source>Last checked</source>
+        <translation>Last checked</translation>
+    </message>
+    <message>
+        <source>Check again</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>Signed-in devices show up here.</source>
+        <translation>Signed-in devices show up here.</translation>
+    </message>
+    <message>
+        <source>This Mac</source>
+        <translation>This computer</translation>
+    </message>
+    <message>
+        <source>Revoke</source>
+        <translation>Revoke</translation>
+    </message>
+    <message>
+        <source>Sign this device out</source>
+        <translation>Sign this device out</translation>
+    </message>
+    <message>
+        <source>Active now</source>
+        <translation>Active now</translation>
+    </message>
+    <message>
+        <source>Last seen %@</source>
+        <translation>Last seen %@</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
+    </message>
+    <message>
+        <source>Command line</source>
+        <translation>Command line</translation>
+    </message>
+    <message>
+        <source>Unknown device</source>
+        <translation>Unknown device</translation>
+    </message>
+    <message>
+        <source>Testing…</source>
+        <translation>Testing…</translation>
+    </message>
     <!-- Menu bar and tray menu -->
     <message>
         <source>File</source>
@@ -1317,10 +1576,6 @@
         <translation>Apple Journal Export…</translation>
     </message>
     <message>
-        <source>Export…</source>
-        <translation>Export…</translation>
-    </message>
-    <message>
         <source>Export Journal…</source>
         <translation>Export Journal…</translation>
     </message>
@@ -1337,10 +1592,6 @@
         <translation>Cut</translation>
     </message>
     <message>
-        <source>Copy</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
         <source>Paste</source>
         <translation>Paste</translation>
     </message>
@@ -1351,14 +1602,6 @@
     <message>
         <source>Find Entries</source>
         <translation>Find Entries</translation>
-    </message>
-    <message>
-        <source>Find in Entry…</source>
-        <translation>Find in Entry…</translation>
-    </message>
-    <message>
-        <source>Find and Replace in Entry…</source>
-        <translation>Find and Replace in Entry…</translation>
     </message>
     <message>
         <source>Replace in Journal…</source>

@@ -1012,6 +1012,155 @@
         <source>Writing your entry…</source>
         <translation>Menulis entri Anda…</translation>
     </message>
+    <!-- Entry page: states, progress, actions and find -->
+    <message>
+        <source>Add your ElevenLabs API key in Settings to transcribe this entry.</source>
+        <translation>Tambahkan kunci API ElevenLabs Anda di Pengaturan untuk mentranskripsikan entri ini.</translation>
+    </message>
+    <message>
+        <source>Add your DeepSeek API key in Settings to tidy this entry.</source>
+        <translation>Tambahkan kunci API DeepSeek Anda di Pengaturan untuk merapikan entri ini.</translation>
+    </message>
+    <message>
+        <source>No internet. Your entry is safe; retry when you are back online.</source>
+        <translation>Tidak ada internet. Entri Anda aman; coba lagi saat Anda kembali daring.</translation>
+    </message>
+    <message>
+        <source>No internet. Your recording is safe; retry when you are back online.</source>
+        <translation>Tidak ada internet. Rekaman Anda aman; coba lagi saat Anda kembali daring.</translation>
+    </message>
+    <message>
+        <source>Sign in to tidy your writing. It is saved and waits here.</source>
+        <translation>Masuk untuk merapikan tulisan Anda. Tulisan sudah tersimpan dan menunggu di sini.</translation>
+    </message>
+    <message>
+        <source>You were signed out. Sign in again to tidy your writing.</source>
+        <translation>Anda telah keluar. Masuk lagi untuk merapikan tulisan Anda.</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Coba Lagi</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Salin</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Tersalin</translation>
+    </message>
+    <message>
+        <source>Copy the entry as Markdown</source>
+        <translation>Salin entri sebagai Markdown</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Lainnya</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Ekspor…</translation>
+    </message>
+    <message>
+        <source>Undo re-tidy</source>
+        <translation>Batalkan rapikan ulang</translation>
+    </message>
+    <message>
+        <source>Undo re-transcribe</source>
+        <translation>Batalkan transkripsi ulang</translation>
+    </message>
+    <message>
+        <source>Put back the title, text and tags from before</source>
+        <translation>Kembalikan judul, teks, dan tag sebelumnya</translation>
+    </message>
+    <message>
+        <source>Transcribing</source>
+        <translation>Mentranskripsikan</translation>
+    </message>
+    <message>
+        <source>Tidying</source>
+        <translation>Merapikan</translation>
+    </message>
+    <message>
+        <source>Step 1 of 2: transcribing</source>
+        <translation>Langkah 1 dari 2: mentranskripsikan</translation>
+    </message>
+    <message>
+        <source>Step 2 of 2: tidying</source>
+        <translation>Langkah 2 dari 2: merapikan</translation>
+    </message>
+    <message>
+        <source>You can close this window; your recording is saved.</source>
+        <translation>Anda boleh menutup jendela ini; rekaman Anda sudah tersimpan.</translation>
+    </message>
+    <message>
+        <source>You can close this window; your entry is saved.</source>
+        <translation>Anda boleh menutup jendela ini; entri Anda sudah tersimpan.</translation>
+    </message>
+    <message>
+        <source>Your words will appear here in a moment.</source>
+        <translation>Kata-kata Anda akan muncul di sini sebentar lagi.</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Cari</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ganti</translation>
+    </message>
+    <message>
+        <source>Match Case</source>
+        <translation>Cocokkan Huruf Besar/Kecil</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Sebelumnya</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Berikutnya</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Selesai</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Semua</translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation>Ganti Semua</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Tidak ditemukan</translation>
+    </message>
+    <message>
+        <source>1 match</source>
+        <translation>1 kecocokan</translation>
+    </message>
+    <message>
+        <source>%d matches</source>
+        <translation>%d kecocokan</translation>
+    </message>
+    <message>
+        <source>Find in Entry…</source>
+        <translation>Cari di Entri…</translation>
+    </message>
+    <message>
+        <source>Find and Replace in Entry…</source>
+        <translation>Cari dan Ganti di Entri…</translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation>Markdown</translation>
+    </message>
+    <message>
+        <source>The entry could not be exported.</source>
+        <translation>Entri tidak dapat diekspor.</translation>
+    </message>
     <!-- Main window -->
     <message>
         <source>Show or hide the sidebar</source>
@@ -1192,10 +1341,6 @@
         <translation>Buka di Penampil Gambar</translation>
     </message>
     <message>
-        <source>Done</source>
-        <translation>Selesai</translation>
-    </message>
-    <message>
         <source>%d of %d</source>
         <translation>%d dari %d</translation>
     </message>
@@ -1267,6 +1412,120 @@
         <source>%@ PB</source>
         <translation>%@ PB</translation>
     </message>
+    <!-- Quitting -->
+    <message>
+        <source>Stop and save the recording before quitting?</source>
+        <translation>Hentikan dan simpan rekaman sebelum keluar?</translation>
+    </message>
+    <message>
+        <source>Your recording is kept and written into an entry the next time you open Journal Glimm.</source>
+        <translation>Rekaman Anda disimpan dan ditulis menjadi entri saat Anda membuka Journal Glimm lagi.</translation>
+    </message>
+    <message>
+        <source>Save &amp; Quit</source>
+        <translation>Simpan &amp; Keluar</translation>
+    </message>
+    <!-- Account pane -->
+    <message>
+        <source>Account</source>
+        <translation>Akun</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>Send code</source>
+        <translation>Kirim kode</translation>
+    </message>
+    <message>
+        <source>Six-digit code</source>
+        <translation>Kode enam digit</translation>
+    </message>
+    <message>
+        <source>Resend in %d s</source>
+        <translation>Kirim ulang dalam %d dtk</translation>
+    </message>
+    <message>
+        <source>Resend code</source>
+        <translation>Kirim ulang kode</translation>
+    </message>
+    <message>
+        <source>Use another email</source>
+        <translation>Pakai email lain</translation>
+    </message>
+    <message>
+        <source>We sent a six-digit code to %@. It works for 10 minutes.</source>
+        <translation>Kami mengirim kode enam digit ke %@. Kode berlaku 10 menit.</translation>
+    </message>
+    <message>
+        <source>Sign in with your email address. There is no password: we email you a six-digit code.</source>
+        <translation>Masuk dengan alamat email Anda. Tidak perlu kata sandi: kami mengirim kode enam digit ke email Anda.</translation>
+    </message>
+    <message>
+        <source>Your account keeps only your email address. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</source>
+        <translation>Akun Anda hanya menyimpan alamat email Anda. Rekaman dan teks melewati layanan Journal Glimm dalam perjalanannya ke ElevenLabs (ucapan ke teks) dan DeepSeek (model bahasa). Catatan Anda tetap di komputer ini dan di sinkronisasi yang Anda pilih; dengan Journal Glimm Cloud catatan disimpan terenkripsi di layanan Journal Glimm.</translation>
+    </message>
+    <message>
+        <source>Your account keeps your email address and the devices you sign in on. Recordings and text pass through the Journal Glimm service on their way to ElevenLabs (speech to text) and DeepSeek (language model). Your entries stay on this computer and in the sync you choose; with Journal Glimm Cloud they are stored encrypted on the Journal Glimm service.</source>
+        <translation>Akun Anda menyimpan alamat email Anda dan perangkat tempat Anda masuk. Rekaman dan teks melewati layanan Journal Glimm dalam perjalanannya ke ElevenLabs (ucapan ke teks) dan DeepSeek (model bahasa). Catatan Anda tetap di komputer ini dan di sinkronisasi yang Anda pilih; dengan Journal Glimm Cloud catatan disimpan terenkripsi di layanan Journal Glimm.</translation>
+    </message>
+    <message>
+        <source>Sign out</source>
+        <translation>Keluar</translation>
+    </message>
+    <message>
+        <source>Last checked</source>
+        <translation>Terakhir diperiksa</translation>
+    </message>
+    <message>
+        <source>Check again</source>
+        <translation>Periksa lagi</translation>
+    </message>
+    <message>
+        <source>Devices</source>
+        <translation>Perangkat</translation>
+    </message>
+    <message>
+        <source>Signed-in devices show up here.</source>
+        <translation>Perangkat yang masuk muncul di sini.</translation>
+    </message>
+    <message>
+        <source>This Mac</source>
+        <translation>Komputer ini</translation>
+    </message>
+    <message>
+        <source>Revoke</source>
+        <translation>Cabut</translation>
+    </message>
+    <message>
+        <source>Sign this device out</source>
+        <translation>Keluarkan perangkat ini</translation>
+    </message>
+    <message>
+        <source>Active now</source>
+        <translation>Aktif sekarang</translation>
+    </message>
+    <message>
+        <source>Last seen %@</source>
+        <translation>Terakhir terlihat %@</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <translation>Web</translation>
+    </message>
+    <message>
+        <source>Command line</source>
+        <translation>Baris perintah</translation>
+    </message>
+    <message>
+        <source>Unknown device</source>
+        <translation>Perangkat tak dikenal</translation>
+    </message>
+    <message>
+        <source>Testing…</source>
+        <translation>Menguji…</translation>
+    </message>
     <!-- Menu bar and tray menu -->
     <message>
         <source>File</source>
@@ -1317,10 +1576,6 @@
         <translation>Ekspor Apple Journal…</translation>
     </message>
     <message>
-        <source>Export…</source>
-        <translation>Ekspor…</translation>
-    </message>
-    <message>
         <source>Export Journal…</source>
         <translation>Ekspor Jurnal…</translation>
     </message>
@@ -1337,10 +1592,6 @@
         <translation>Potong</translation>
     </message>
     <message>
-        <source>Copy</source>
-        <translation>Salin</translation>
-    </message>
-    <message>
         <source>Paste</source>
         <translation>Tempel</translation>
     </message>
@@ -1351,14 +1602,6 @@
     <message>
         <source>Find Entries</source>
         <translation>Cari Catatan</translation>
-    </message>
-    <message>
-        <source>Find in Entry…</source>
-        <translation>Cari di Catatan…</translation>
-    </message>
-    <message>
-        <source>Find and Replace in Entry…</source>
-        <translation>Cari dan Ganti di Catatan…</translation>
     </message>
     <message>
         <source>Replace in Journal…</source>

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <unistd.h>
+#include <variant>
 #include <vector>
 
 using namespace jg;
@@ -64,3 +69,68 @@ TEST(FileSystemCallsTest, WriteAllReportsTheErrnoOfAFailureAndEIOForNoProgress)
 }
 
 } // namespace
+
+namespace {
+
+// A kernel copy that refuses with `refusal` after copying `allowed` bytes.
+class RefusingCopies : public FileSystemCalls {
+public:
+    RefusingCopies(int refusal, ssize_t allowed) : m_refusal(refusal), m_allowed(allowed) {}
+
+    ssize_t copyFileRange(int input, int output, size_t size) const override
+    {
+        if (m_allowed > 0) {
+            const ssize_t copied =
+                FileSystemCalls::copyFileRange(input, output, std::min(size, size_t(m_allowed)));
+            m_allowed -= copied;
+            return copied;
+        }
+        errno = m_refusal;
+        return -1;
+    }
+
+private:
+    int m_refusal;
+    mutable ssize_t m_allowed;
+};
+
+// The file's bytes after copying `source` into a new file with `calls`, or
+// the errno of the copy.
+std::variant<QByteArray, int> copied(const QByteArray& source, const FileSystemCalls& calls)
+{
+    QTemporaryDir folder;
+    QFile from(folder.filePath("from"));
+    from.open(QIODevice::WriteOnly);
+    from.write(source);
+    from.close();
+    const int input = ::open(QFile::encodeName(folder.filePath("from")).constData(), O_RDONLY);
+    const int output = ::open(QFile::encodeName(folder.filePath("to")).constData(), O_WRONLY | O_CREAT, 0600);
+    const int error = calls.copyAll(input, output);
+    ::close(input);
+    ::close(output);
+    if (error != 0) {
+        return error;
+    }
+    QFile to(folder.filePath("to"));
+    to.open(QIODevice::ReadOnly);
+    return to.readAll();
+}
+
+} // namespace
+
+TEST(FileSystemCallsTest, CopyAllFallsBackToReadAndWriteOnlyWhereTheKernelCannotCopy)
+{
+    QByteArray source(300 * 1024 + 7, '\0');
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        source[i] = char(i * 31);
+    }
+    EXPECT_EQ(copied(source, FileSystemCalls::posix()), (std::variant<QByteArray, int>(source)));
+    for (const int refusal : {EXDEV, ENOSYS, EOPNOTSUPP, EINVAL}) {
+        EXPECT_EQ(copied(source, RefusingCopies(refusal, 0)), (std::variant<QByteArray, int>(source)))
+            << refusal;
+    }
+    // A failure after some bytes went over is the copy's error, not a reason
+    // to start again; and a full disk is never "unsupported".
+    EXPECT_EQ(copied(source, RefusingCopies(EINVAL, 4096)), (std::variant<QByteArray, int>(EINVAL)));
+    EXPECT_EQ(copied(source, RefusingCopies(ENOSPC, 0)), (std::variant<QByteArray, int>(ENOSPC)));
+}

@@ -303,6 +303,9 @@ TEST_F(AccountControllerTest, EachFailureEndsAsThePaneExpects)
         ModelFixture fixture;
         const auto model = startScripted(fixture);
         AccountController& controller = model->account();
+        // The controller makes the device id on a worker at start; read it
+        // only once that is done, or both sides would make one.
+        AwaitTask::result(controller.deviceIDHash());
         const QString rawID = DeviceIdentity::rawID(*fixture.deviceIDKeychain);
         if (QString::fromLatin1(testCase.call) != "verify") {
             signIn(controller);

@@ -175,13 +175,11 @@ TEST_F(EntryPageViewTest, AnEntryAlreadyDoneOrAHiddenCompanionShowsNoMascot)
 
 TEST_F(EntryPageViewTest, AFailedEntryWithACardShowsTheFailureMascotInTheMargin)
 {
-    Entry entry = voiceDone(sampleID(), createdAt());
+    open(voiceDone(sampleID(), createdAt()));
+    EXPECT_EQ(page->failureMascot(), nullptr) << "nothing failed";
+    Entry entry = voiceDone(sampleID(1), createdAt());
     entry.pipeline.stage = PipelineStage::failed;
     open(entry);
-    EXPECT_EQ(page->failureMascot(), nullptr) << "nothing to stand beside";
-    page->stateCardSlot()->layout()->addWidget(new QLabel(QStringLiteral("card")));
-    page->refresh();
-    settle();
     ASSERT_NE(page->failureMascot(), nullptr);
     EXPECT_EQ(page->failureMascot()->inputs().state, GlimmState::error);
     EXPECT_EQ(page->failureMascot()->x(), int(page->card()->cardRect().left()));

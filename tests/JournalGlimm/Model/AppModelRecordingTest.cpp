@@ -14,6 +14,7 @@
 #include "support/LogRecorder.h"
 #include "support/LoopbackServer.h"
 #include "support/ModelFixture.h"
+#include "support/PrivatePulse.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -44,11 +45,8 @@ class AppModelRecordingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const QByteArray why = qgetenv("JG_PULSE_UNAVAILABLE"); !why.isEmpty()) {
-            GTEST_SKIP() << "no private PulseAudio: " << why.toStdString();
-        }
-        if (qgetenv("JG_PRIVATE_PULSE") != "1") {
-            GTEST_SKIP() << "runs only inside scripts/with-pulseaudio, never against the user's own audio";
+        if (const std::optional<QString> why = test::privatePulseUnavailable()) {
+            GTEST_SKIP() << why->toStdString();
         }
         // A finished entry is also announced by a desktop notification: keep
         // it from reaching a desktop this test may run on.

@@ -7,6 +7,7 @@
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "support/AwaitTask.h"
 #include "support/DecodedAudio.h"
+#include "support/PrivatePulse.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -47,12 +48,8 @@ class VoiceRecorderPulseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QByteArray unavailable = qgetenv("JG_PULSE_UNAVAILABLE");
-        if (!unavailable.isEmpty()) {
-            GTEST_SKIP() << "no private PulseAudio: " << unavailable.toStdString();
-        }
-        if (qgetenv("JG_PRIVATE_PULSE") != "1") {
-            GTEST_SKIP() << "runs only inside scripts/with-pulseaudio, never against the user's own audio";
+        if (const std::optional<QString> why = test::privatePulseUnavailable()) {
+            GTEST_SKIP() << why->toStdString();
         }
     }
 

@@ -1,5 +1,6 @@
 #include "JournalGlimm/Shell/AppCommands.h"
 
+#include "JournalGlimm/EntryPage/EntryFindCommands.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -313,6 +314,16 @@ TEST_F(AppCommandsTest, AShortcutOfADisabledItemDoesNothing)
     model->appLock().setLocked(false);
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(composerOpenings, 1);
+}
+
+TEST_F(AppCommandsTest, TheEditMenuShowsTheWindowsOwnFindCommandsSoNoShortcutIsNamedTwice)
+{
+    QMainWindow other;
+    const QList<QAction*> installed = EntryFindCommands::install(*model, other);
+    const AppCommands shared(*model, *other.menuBar(), {});
+    EXPECT_EQ(shared.action(Item::findInEntry), installed.at(0));
+    EXPECT_EQ(shared.action(Item::findAndReplaceInEntry), installed.at(1));
+    EXPECT_NE(commands->action(Item::findInEntry), nullptr) << "a window without them gets the menu's own";
 }
 
 } // namespace jg

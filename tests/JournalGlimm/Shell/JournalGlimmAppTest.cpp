@@ -3,6 +3,7 @@
 #include "JournalGlimm/Shell/JournalGlimmApp.h"
 
 #include "JournalGlimm/Style/SystemLook.h"
+#include "support/AppRun.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 
@@ -18,46 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::processEventsUntil;
 
-// One run of the application; what it writes is collected as it comes.
-class AppRun {
-public:
-    AppRun(const QString& runtimeFolder, const QStringList& arguments)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-        environment.remove(QStringLiteral("GL_SELFTEST_TIMEOUT"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_process, &QProcess::readyRead, [this] { m_output += m_process.readAll(); });
-        m_process.start(QStringLiteral(JG_APP_EXECUTABLE), arguments);
-    }
-    ~AppRun()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10'000);
-        }
-    }
-
-    QString output() const { return QString::fromUtf8(m_output); }
-    bool waitForOutput(const QString& text)
-    {
-        return processEventsUntil([&] { return output().contains(text); }, 60s);
-    }
-    bool waitForExit()
-    {
-        return processEventsUntil([&] { return m_process.state() == QProcess::NotRunning; }, 60s);
-    }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
-    int exitCode() const { return m_process.exitCode(); }
-    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
-    void crash() { m_process.kill(); }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
+using test::AppRun;
 
 const QString windowShown = QStringLiteral("[JournalGlimm] window: main window shown");
 

@@ -1,19 +1,60 @@
 // The entry page on a real model whose library holds one sample entry, on a
 // clock that stands still: a finished voice entry, a typed entry, a long
-// entry whose summary offers "more", and a voice entry being transcribed.
+// entry whose summary offers "more", entries on their way (transcribing,
+// tidying, a typed one tidying), failed ones (a missing key, a busy service,
+// no internet), ones held for sign-in (signed out or expired, voice or
+// written), the find bar over the text, and a failed export's notice with
+// the re-run undo chip.
+#include "JournalGlimm/EntryPage/BodyEditor.h"
+#include "JournalGlimm/EntryPage/EntryFindBar.h"
 #include "JournalGlimm/EntryPage/EntryPageView.h"
 #include "RenderedViews.h"
 #include "support/EntryPageSamples.h"
 #include "support/ModelFixture.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace jg::render {
 
 namespace {
 
-const QStringList entryPageStates = {QStringLiteral("voice-done"), QStringLiteral("typed"),
-                                     QStringLiteral("long"), QStringLiteral("processing")};
+const QStringList entryPageStates = {QStringLiteral("voice-done"),
+                                     QStringLiteral("typed"),
+                                     QStringLiteral("long"),
+                                     QStringLiteral("processing"),
+                                     QStringLiteral("refining"),
+                                     QStringLiteral("typed-tidying"),
+                                     QStringLiteral("failed-key"),
+                                     QStringLiteral("failed-busy"),
+                                     QStringLiteral("failed-offline"),
+                                     QStringLiteral("signed-out-voice"),
+                                     QStringLiteral("signed-out-written"),
+                                     QStringLiteral("expired-voice"),
+                                     QStringLiteral("expired-written"),
+                                     QStringLiteral("find-bar"),
+                                     QStringLiteral("notice-undo")};
+
+QString waitingFor(PlanBlock block)
+{
+    return QStringLiteral("Waiting for the account (%1): %2")
+        .arg(PlanBlocks::rawValue(block), PlanBlocks::summary(block));
+}
+
+Entry failedWith(Entry entry, PipelineStage stage, const QString& error)
+{
+    entry.pipeline.stage = PipelineStage::failed;
+    entry.pipeline.failedStage = stage;
+    entry.pipeline.lastError = error;
+    return entry;
+}
+
+Entry heldBy(Entry entry, PlanBlock block)
+{
+    entry.pipeline.stage = entry.isTyped() ? PipelineStage::refining : PipelineStage::transcribing;
+    entry.pipeline.lastError = waitingFor(block);
+    return entry;
+}
 
 Entry sampleFor(const QString& state, const QDateTime& now)
 {
@@ -29,7 +70,67 @@ Entry sampleFor(const QString& state, const QDateTime& now)
     if (state == QLatin1String("processing")) {
         return processing(id, createdAt);
     }
+    if (state == QLatin1String("refining")) {
+        Entry entry = processing(id, createdAt);
+        entry.pipeline.stage = PipelineStage::refining;
+        entry.transcript.raw = voiceDone(id, createdAt).transcript.raw;
+        return entry;
+    }
+    if (state == QLatin1String("typed-tidying")) {
+        Entry entry = typed(id, createdAt);
+        entry.pipeline.stage = PipelineStage::recorded;
+        return entry;
+    }
+    if (state == QLatin1String("failed-key")) {
+        return failedWith(processing(id, createdAt), PipelineStage::transcribing,
+                          QStringLiteral("Missing API key: ELEVENLABS_API_KEY"));
+    }
+    if (state == QLatin1String("failed-busy")) {
+        return failedWith(voiceDone(id, createdAt), PipelineStage::refining,
+                          QStringLiteral("Provider rejected the request (429): rate limited"));
+    }
+    if (state == QLatin1String("failed-offline")) {
+        return failedWith(typed(id, createdAt), PipelineStage::refining,
+                          QStringLiteral("Network problem: Not connected to the internet"));
+    }
+    if (state == QLatin1String("signed-out-voice")) {
+        return heldBy(processing(id, createdAt), PlanBlock::signedOut);
+    }
+    if (state == QLatin1String("signed-out-written")) {
+        return heldBy(typed(id, createdAt), PlanBlock::signedOut);
+    }
+    if (state == QLatin1String("expired-voice")) {
+        return heldBy(processing(id, createdAt), PlanBlock::sessionExpired);
+    }
+    if (state == QLatin1String("expired-written")) {
+        return heldBy(typed(id, createdAt), PlanBlock::sessionExpired);
+    }
     return voiceDone(id, createdAt);
+}
+
+// What the state shows beyond the entry itself.
+void stage(const QString& state, AppModel& model, EntryPageView& page, const Entry& entry)
+{
+    if (state == QLatin1String("processing") || state == QLatin1String("refining") ||
+        state == QLatin1String("typed-tidying")) {
+        model.setProcessingStartedAt(entry.id, model.clock().now().addSecs(-74));
+    }
+    if (state == QLatin1String("find-bar")) {
+        EntryFindBar& bar = *page.bodyEditor()->findBar();
+        bar.open(true);
+        bar.searchField()->setText(QStringLiteral("river"));
+        bar.replaceField()->setText(QStringLiteral("lake"));
+        bar.findNext();
+    }
+    if (state == QLatin1String("notice-undo")) {
+        model.setActionNotice(ActionNotice{
+            entry.id,
+            QStringLiteral("The entry could not be exported. You do not have permission to save there.")});
+        RerunUndo undo = RerunUndo::snapshot(entry, RerunMode::tidy);
+        undo.expiresAt = model.clock().now().addSecs(27);
+        model.setRerunUndo(undo);
+    }
+    page.refresh();
 }
 
 // Owns the model the page reads.
@@ -40,9 +141,10 @@ public:
         m_fixture.clock = std::make_shared<test::FakeClock>(context.now);
         m_model = m_fixture.make();
         test::ModelFixture::waitUntilLoaded(*m_model);
-        const Entry entry = test::EntryPageSamples::add(
-            *m_model, sampleFor(context.options.value(QStringLiteral("state")), context.now));
+        const QString state = context.options.value(QStringLiteral("state"));
+        const Entry entry = test::EntryPageSamples::add(*m_model, sampleFor(state, context.now));
         m_page = new EntryPageView(*m_model, entry.id);
+        stage(state, *m_model, *m_page, entry);
         // The companion has come in and settled into writing.
         m_fixture.clock->advance(3);
         auto* column = new QVBoxLayout(this);

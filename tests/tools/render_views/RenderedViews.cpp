@@ -51,6 +51,8 @@ std::unique_ptr<QWidget> makePhotoStripSample(const RenderContext& context);    
 QList<RenderVariant> photoStripVariants(const RenderOptions& given);               // PhotoSamples.cpp
 std::unique_ptr<QWidget> makePhotoDropSample(const RenderContext& context);        // PhotoSamples.cpp
 std::unique_ptr<QWidget> makePhotoPreviewSample(const RenderContext& context);     // PhotoSamples.cpp
+std::unique_ptr<QWidget> makeAccountSample(const RenderContext& context);          // AccountSamples.cpp
+QList<RenderVariant> accountVariants(const RenderOptions& given);                  // AccountSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -88,6 +90,7 @@ const std::vector<RenderedView>& renderedViews()
         {"photo-strip", QSize(520, 190), makePhotoStripSample, photoStripVariants},
         {"photo-drop-target", QSize(820, 680), makePhotoDropSample},
         {"photo-preview-sheet", QSize(860, 660), makePhotoPreviewSample},
+        {"account", QSize(600, 560), makeAccountSample, accountVariants},
     };
     return views;
 }

@@ -4,13 +4,14 @@
 //   render_views --view paper-card --out DIR [--width W --height H]
 //   render_views --view mascot --out DIR [--state done] [--time 0.3]
 //                [--character pip] [--decoration calm] [--level 0.6]
+//   render_views --view account --out DIR --language id
 //   render_views --list
 //
 // Writes DIR/<view>-<style>-<appearance>.png for paper, ink and midnight,
 // light and dark; a view that draws states writes its own set (the mascot:
 // each state, companion, decoration and appearance, narrowed by the options
 // given). The output is the same bytes on every run: offscreen platform,
-// DejaVu fonts, English, UTC, a fixed clock and no desktop settings.
+// DejaVu fonts, English unless --language says otherwise, UTC, a fixed clock and no desktop settings.
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -96,9 +97,6 @@ int main(int argc, char** argv)
     qputenv("TZ", "UTC");
     tzset();
     QApplication app(argc, argv);
-    // Texts in English whatever the desktop's languages, read from no
-    // preferences.
-    L10n::setLaunchLanguage(AppLanguage::en);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders a view in every style and appearance."));
@@ -112,7 +110,10 @@ int main(int argc, char** argv)
     const QCommandLineOption heightOption(QStringLiteral("height"), QStringLiteral("Height in pixels."),
                                           QStringLiteral("pixels"));
     const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("Lists the views."));
-    parser.addOptions({viewOption, outOption, widthOption, heightOption, listOption});
+    const QCommandLineOption languageOption(QStringLiteral("language"),
+                                            QStringLiteral("The interface language, en (default) or id."),
+                                            QStringLiteral("code"));
+    parser.addOptions({viewOption, outOption, widthOption, heightOption, listOption, languageOption});
     // Options of views that draw states; each narrows the set they write.
     const QList<QCommandLineOption> stateOptions = {
         {QStringLiteral("state"), QStringLiteral("The state to draw (all when not given)."),
@@ -126,6 +127,14 @@ int main(int argc, char** argv)
     };
     parser.addOptions(stateOptions);
     parser.process(app);
+    // Texts in the language asked for (English by default) whatever the
+    // desktop's languages, read from no preferences.
+    const QString language = parser.value(languageOption);
+    if (!language.isEmpty() && language != QLatin1String("en") && language != QLatin1String("id")) {
+        std::fprintf(stderr, "render_views: --language takes en or id\n");
+        return 2;
+    }
+    L10n::setLaunchLanguage(language == QLatin1String("id") ? AppLanguage::id : AppLanguage::en);
 
     if (parser.isSet(listOption)) {
         printViews(stdout);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "JournalCore/Entries/Entry.h"
+
+#include <optional>
+#include <QString>
+
+namespace jg {
+
+// The sentences of the entry page's failure and sign-in cards, from the
+// entry's stored pipeline state. Pure; GUI thread (they read the interface
+// language).
+namespace FailureText {
+
+struct Failure {
+    QString message;
+    // A key is missing or was refused: Settings can fix it.
+    bool needsSettings = false;
+
+    bool operator==(const Failure&) const = default;
+};
+
+// What the sign-in card says and what its button does.
+struct Waiting {
+    PlanBlock block = PlanBlock::signedOut;
+    QString message;
+    QString button;
+    // Always the hold itself.
+    PlanBlock action = PlanBlock::signedOut;
+
+    bool operator==(const Waiting&) const = default;
+};
+
+// Why the failed entry did not become text. A missing key is named by its
+// own sentence whichever stage failed; a lost connection (not a time-out)
+// reassures that the entry is safe; anything else is the human sentence of
+// the stored error, naming DeepSeek when tidying failed and ElevenLabs
+// otherwise.
+Failure describe(const Entry& entry);
+
+// The sign-in card of an entry held until the user signs in; none for any
+// other entry (done and failed entries never are held).
+std::optional<Waiting> waiting(const std::optional<Entry>& entry);
+
+} // namespace FailureText
+
+} // namespace jg

@@ -1,0 +1,96 @@
+#include "JournalGlimm/EntryPage/PipelineProgressView.h"
+
+#include "JournalGlimm/EntryPage/ClearScrollArea.h"
+#include "JournalGlimm/EntryPage/EntryFonts.h"
+#include "JournalGlimm/EntryPage/EntryPageState.h"
+#include "JournalGlimm/EntryPage/PipelineSteps.h"
+#include "JournalGlimm/EntryPage/Shimmer.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/SystemLook.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace jg {
+
+namespace {
+
+QLabel* softText()
+{
+    auto* label = new QLabel;
+    // Words from a service: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The application palette's placeholder colour is the soft ink.
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+} // namespace
+
+PipelineProgressView::PipelineProgressView(AppModel& model, QString entryID, EntryPageState& state,
+                                           QWidget* parent)
+    : QScrollArea(parent), m_model(model), m_entryID(std::move(entryID)), m_state(state),
+      m_steps(new PipelineSteps(model.clock().shared_from_this())), m_text(softText()),
+      m_placeholderText(softText())
+{
+    m_placeholderText->setText(L10n::string(QStringLiteral("Your words will appear here in a moment.")));
+    m_placeholder = new Shimmer(m_placeholderText, model.clock().shared_from_this());
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, verticalPadding, 0, verticalPadding);
+    column->setSpacing(spacing);
+    column->addWidget(m_steps, 0, Qt::AlignLeft);
+    column->addWidget(m_text);
+    column->addWidget(m_placeholder);
+    column->addStretch();
+    ClearScrollArea::setUp(*this, content);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    connect(&model, &AppModel::entriesChanged, this, &PipelineProgressView::refresh);
+    connect(&model, &AppModel::processingStartedAtChanged, this, &PipelineProgressView::refresh);
+    connect(&model, &AppModel::bodyFontSizeChanged, this, &PipelineProgressView::refresh);
+    if (const SystemLook* look = StyleEnvironment::systemLook()) {
+        connect(look, &SystemLook::reducesMotionChanged, this, &PipelineProgressView::refresh);
+    }
+    refresh();
+}
+
+void PipelineProgressView::refresh()
+{
+    const std::optional<Entry> entry = m_model.entry(m_entryID);
+    if (!entry) {
+        return;
+    }
+    const QDateTime since = m_model.processingStartedAt().value(entry->id, entry->pipeline.updatedAt);
+    m_steps->setInputs(entry->pipeline.stage, since, entry->isTyped());
+
+    m_state.textCache().update(*entry);
+    const QString& text = m_state.textCache().text();
+    const double size = EntryFonts::bodySize(AppModel::bodyFontSize());
+    QFont font = EntryFonts::body(size);
+    if (m_text->font() != font) {
+        m_text->setFont(font);
+    }
+    font.setItalic(true);
+    if (m_placeholderText->font() != font) {
+        m_placeholderText->setFont(font);
+    }
+    if (m_text->text() != text) {
+        m_text->setText(text);
+    }
+    m_text->setVisible(!text.isEmpty());
+    m_placeholder->setPaused(StyleEnvironment::reducesMotion());
+    m_placeholder->setVisible(text.isEmpty());
+}
+
+QString PipelineProgressView::shownText() const
+{
+    return m_text->isVisibleTo(widget()) ? m_text->text() : QString();
+}
+
+} // namespace jg

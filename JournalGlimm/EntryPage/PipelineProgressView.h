@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QScrollArea>
+#include <QString>
+
+class QLabel;
+
+namespace jg {
+
+class AppModel;
+class EntryPageState;
+class PipelineSteps;
+class Shimmer;
+
+// The body of an entry being processed, in place of the editor: the steps
+// with the clock since processing began (or, before the model knows when it
+// began, since the entry's last pipeline change), then the words so far,
+// or a shimmering placeholder until the first words arrive.
+class PipelineProgressView final : public QScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr int spacing = 14;
+    static constexpr int verticalPadding = 6;
+
+    PipelineProgressView(AppModel& model, QString entryID, EntryPageState& state, QWidget* parent = nullptr);
+
+    // Re-reads the entry, its processing start and its text.
+    void refresh();
+
+    PipelineSteps* steps() const { return m_steps; }
+    // The words shown; empty while the placeholder shows.
+    QString shownText() const;
+    Shimmer* placeholder() const { return m_placeholder; }
+
+private:
+    AppModel& m_model;
+    QString m_entryID;
+    EntryPageState& m_state;
+    PipelineSteps* m_steps;
+    QLabel* m_text;
+    QLabel* m_placeholderText;
+    Shimmer* m_placeholder;
+};
+
+} // namespace jg

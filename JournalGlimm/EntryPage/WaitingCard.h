@@ -1,0 +1,30 @@
+#pragma once
+
+#include "JournalCore/Support/JournalError.h"
+#include "JournalGlimm/EntryPage/EntryNoticeCard.h"
+
+#include <QString>
+
+namespace jg {
+
+class AppModel;
+
+// An entry held until the user signs in: it is saved and waits, and "Sign
+// in" leads to the account settings (after a quiet refresh when the session
+// expired).
+class WaitingCard final : public EntryNoticeCard {
+    Q_OBJECT
+
+public:
+    WaitingCard(AppModel& model, QString entryID, QWidget* parent = nullptr);
+
+    // Re-reads the entry; shows nothing new unless it is held.
+    void refresh();
+
+private:
+    AppModel& m_model;
+    QString m_entryID;
+    PlanBlock m_action = PlanBlock::signedOut;
+};
+
+} // namespace jg

@@ -1,0 +1,36 @@
+// In-entry find: whether it can start and the request to the entry's editor.
+#include "JournalGlimm/Lock/AppLock.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Tags/FindReplaceController.h"
+
+namespace jg {
+
+bool AppModel::canFindInEntry() const
+{
+    if (m_appLock->isLocked() || m_showingCalendar || m_showingComposer || m_findReplace->isPresented() ||
+        !m_selectedID) {
+        return false;
+    }
+    const std::optional<Entry> selected = entry(*m_selectedID);
+    return selected && !isBusy(*selected);
+}
+
+void AppModel::findInEntry(bool replace)
+{
+    if (!canFindInEntry()) {
+        return;
+    }
+    showMainWindow();
+    // Wraps instead of overflowing; a request only has to differ from the last.
+    m_entryFindSerial = int(unsigned(m_entryFindSerial) + 1U);
+    const EntryFindRequest request{*m_selectedID, replace, m_entryFindSerial};
+    setEntryFindRequest(request);
+    runAfter(&AppModel::m_entryFindTask, EntryFindRequest::answerTries * EntryFindRequest::answerPauseSeconds,
+             [this, request] {
+                 if (m_entryFindRequest == request) {
+                     setEntryFindRequest(std::nullopt);
+                 }
+             });
+}
+
+} // namespace jg

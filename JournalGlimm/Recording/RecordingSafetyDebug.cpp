@@ -1,0 +1,315 @@
+#include "JournalGlimm/Recording/RecordingSafetyDebug.h"
+
+#include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Panels/RecordingHUDHost.h"
+#include "JournalGlimm/Recording/PowerMonitor.h"
+#include "JournalGlimm/Shell/QuitController.h"
+#include "JournalGlimm/Shell/RollingLog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <QApplication>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace jg {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int recordingChecks = 600;
+// A day is far beyond any useful wait or jump and keeps every count in range.
+constexpr double longestSeconds = 86400;
+
+QList<double> numbers(const QString& value)
+{
+    QList<double> result;
+    const QLocale c = QLocale::c();
+    for (const QString& piece : value.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double number = c.toDouble(piece.trimmed(), &ok);
+        if (ok && std::isfinite(number)) {
+            result.append(number);
+        }
+    }
+    return result;
+}
+
+std::chrono::milliseconds duration(double seconds)
+{
+    if (!(seconds > 0)) {
+        return 0ms;
+    }
+    return std::chrono::milliseconds(std::llround(std::min(seconds, longestSeconds) * 1000));
+}
+
+// Every task awaited below is named first: g++ 12 destroys temporaries made
+// inside a co_await expression twice.
+
+// Sleeps on the steady clock; the scenarios go on after any wake-up.
+QCoro::Task<> pause(double seconds)
+{
+    const std::chrono::milliseconds length = duration(seconds);
+    co_await QCoro::sleepFor(length);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString secondsText(double seconds)
+{
+    return SimulatedSleep::secondsText(seconds);
+}
+
+// User plus system time of this process, in seconds.
+double cpuSeconds()
+{
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) {
+        return 0;
+    }
+    const auto seconds = [](const timeval& time) {
+        return double(time.tv_sec) + double(time.tv_usec) / 1'000'000;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+QCoro::Task<bool> waitForRecording(QPointer<AppModel> model)
+{
+    for (int check = 0; check < recordingChecks; ++check) {
+        if (!model) {
+            co_return false;
+        }
+        if (model->recorder().state() == VoiceRecorder::State::recording) {
+            co_return true;
+        }
+        co_await QCoro::sleepFor(100ms);
+    }
+    co_return model && model->recorder().state() == VoiceRecorder::State::recording;
+}
+
+// Waits for a recording and then `seconds` into it; false when none started
+// within about a minute or the model went meanwhile.
+QCoro::Task<bool> waitIntoRecording(QPointer<AppModel> model, double seconds)
+{
+    QCoro::Task<bool> waiting = waitForRecording(model);
+    if (!co_await waiting) {
+        co_return false;
+    }
+    QCoro::Task<> sleeping = pause(seconds);
+    co_await sleeping;
+    co_return !model.isNull();
+}
+
+QCoro::Task<> crashScenario(QPointer<AppModel> model, double seconds)
+{
+    QCoro::Task<> beforeStart = pause(1.5);
+    co_await beforeStart;
+    if (!model) {
+        co_return;
+    }
+    const QString tag = QStringLiteral("self-test-crash-record: ");
+    log(tag + QStringLiteral("starting recording"));
+    QCoro::Task<> starting = model->toggleRecording();
+    co_await starting;
+    if (!model) {
+        co_return;
+    }
+    VoiceRecorder& recorder = model->recorder();
+    if (recorder.state() != VoiceRecorder::State::recording || !recorder.currentID()) {
+        log(tag + QStringLiteral("recording did not start (state=") +
+            VoiceRecorder::caseName(recorder.state()) + QStringLiteral(" error=") +
+            model->recordingError().value_or(QStringLiteral("none")) + QStringLiteral(" micDenied=") +
+            boolText(model->micDenied()) + u')');
+        co_return;
+    }
+    log(tag + QStringLiteral("recording id=") + *recorder.currentID() +
+        QStringLiteral("; exiting without stop() in ") + secondsText(seconds) + QStringLiteral(" s"));
+    QCoro::Task<> recording = pause(seconds);
+    co_await recording;
+    if (!model) {
+        co_return;
+    }
+    const VoiceRecorder& still = model->recorder();
+    log(tag + QStringLiteral("state=") + VoiceRecorder::caseName(still.state()) +
+        QStringLiteral(" elapsed=") + QString::number(still.elapsed(), 'f', 2) +
+        QStringLiteral(" s segments=") + QString::number(still.segments().size()) +
+        QStringLiteral("; exit(0) now"));
+    // A crash: no exit handler, destructor or quit step may close the
+    // segment, so the recovery at the next launch meets it as a crash leaves it.
+    RollingLog::shared().flush();
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+QCoro::Task<> clockJumpScenario(QPointer<AppModel> model, RecordingSafetyDebug::ClockJump jump)
+{
+    const QString tag = QStringLiteral("simulate-clock-jump: ");
+    QCoro::Task<bool> waiting = waitForRecording(model);
+    if (!co_await waiting) {
+        log(tag + QStringLiteral("no recording started"));
+        co_return;
+    }
+    QCoro::Task<> beforeJump = pause(jump.wait);
+    co_await beforeJump;
+    if (!model) {
+        co_return;
+    }
+    VoiceRecorder& recorder = model->recorder();
+    const int iterations = recorder.meterIterations();
+    const int resyncs = recorder.meterResyncs();
+    const double cpu = cpuSeconds();
+    QElapsedTimer since;
+    since.start();
+    const double jumpSeconds = std::clamp(jump.jump, -longestSeconds, longestSeconds);
+    recorder.setPendingClockJump(
+        std::chrono::milliseconds(static_cast<qint64>(std::trunc(jumpSeconds * 1000))));
+    log(tag + QStringLiteral("pushed the meter deadline ") + secondsText(jump.jump) +
+        QStringLiteral(" s into the past"));
+    QCoro::Task<> afterJump = pause(1);
+    co_await afterJump;
+    if (!model) {
+        co_return;
+    }
+    log(tag + QStringLiteral("next ") + QString::number(double(since.nsecsElapsed()) / 1e9, 'f', 2) +
+        QStringLiteral(" s: ") + QString::number(recorder.meterIterations() - iterations) +
+        QStringLiteral(" meter ticks (≈20 expected), ") + QString::number(recorder.meterResyncs() - resyncs) +
+        QStringLiteral(" resync(s), ") + QString::number((cpuSeconds() - cpu) * 1000, 'f', 0) +
+        QStringLiteral(" ms CPU"));
+}
+
+QCoro::Task<> deviceLossScenario(QPointer<AppModel> model, double seconds)
+{
+    QCoro::Task<bool> waiting = waitIntoRecording(model, seconds);
+    if (!co_await waiting) {
+        co_return;
+    }
+    VoiceRecorder& recorder = model->recorder();
+    log(QStringLiteral("recorder: simulated device loss"));
+    recorder.interruptSegment(VoiceRecorder::PauseReason::deviceLost);
+    log(QStringLiteral("simulate-device-lost: state=") + PowerMonitor::stateText(&recorder) +
+        QStringLiteral(" reason=") + PowerMonitor::pauseReasonText(&recorder) + QStringLiteral(" segments=") +
+        QString::number(recorder.segments().size()));
+}
+
+QCoro::Task<> powerOffScenario(QPointer<AppModel> model, double seconds)
+{
+    QCoro::Task<bool> waiting = waitIntoRecording(model, seconds);
+    if (!co_await waiting) {
+        co_return;
+    }
+    log(QStringLiteral("simulate-power-off: posting the power-off path, then quitting"));
+    PowerMonitor::shared().handleWillPowerOff();
+    // On the next pass of the event loop, as a quit from the system would come.
+    QTimer::singleShot(0, qApp, [] {
+        if (QuitController* quit = QuitController::installed()) {
+            quit->requestQuit();
+        }
+    });
+}
+
+// No window of the application is in view: each is hidden or minimised.
+bool applicationHidden()
+{
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.begin(), windows.end(),
+                        [](const QWidget* window) { return window->isVisible() && !window->isMinimized(); });
+}
+
+QCoro::Task<> hideScenario(QPointer<AppModel> model)
+{
+    QCoro::Task<bool> waiting = waitIntoRecording(model, 0.5);
+    if (!co_await waiting) {
+        co_return;
+    }
+    // The desktop has no "hide the application": the main window goes to
+    // the task bar and every other window of ours out of sight.
+    QWidget* main = model->mainWindow();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == main) {
+            window->showMinimized();
+        } else if (window->isVisible()) {
+            window->hide();
+        }
+    }
+    log(QStringLiteral("p1-hide-app: app hidden=") + boolText(applicationHidden()) +
+        QStringLiteral(" hud showing=") + boolText(RecordingHUDHost::shared().isShowing()));
+}
+
+} // namespace
+
+RecordingSafetyDebug RecordingSafetyDebug::parse(const QStringList& arguments)
+{
+    RecordingSafetyDebug result;
+    for (qsizetype index = 0; index < arguments.size(); ++index) {
+        const QString& argument = arguments.at(index);
+        const QList<double> values =
+            index + 1 < arguments.size() ? numbers(arguments.at(index + 1)) : QList<double>();
+        const auto first = [&values]() -> std::optional<double> {
+            return values.isEmpty() ? std::nullopt : std::optional<double>(values.first());
+        };
+        if (argument == QLatin1String("--simulate-sleep")) {
+            if (values.size() >= 2) {
+                result.simulatedSleep =
+                    SimulatedSleep::Script{values.at(0), values.at(1),
+                                           values.size() >= 3 ? std::optional(values.at(2)) : std::nullopt};
+            }
+        } else if (argument == QLatin1String("--simulate-clock-jump")) {
+            if (values.size() == 2) {
+                result.clockJump = ClockJump{values.at(0), values.at(1)};
+            }
+        } else if (argument == QLatin1String("--sleep-auto-stop")) {
+            result.sleepAutoStop = first();
+        } else if (argument == QLatin1String("--self-test-crash-record")) {
+            result.crashRecord = first();
+        } else if (argument == QLatin1String("--simulate-device-lost")) {
+            result.deviceLoss = first();
+        } else if (argument == QLatin1String("--simulate-power-off")) {
+            result.powerOff = first();
+        } else if (argument == QLatin1String("--p1-hide-app")) {
+            result.hideApp = true;
+        }
+    }
+    return result;
+}
+
+void RecordingSafetyDebug::apply(AppModel& model) const
+{
+    const QPointer<AppModel> weak(&model);
+    if (sleepAutoStop && *sleepAutoStop > 0) {
+        model.recorder().setAutoStopAfterSleep(std::min(*sleepAutoStop, longestSeconds));
+    }
+    if (simulatedSleep) {
+        PowerMonitor::shared().simulateSleep(simulatedSleep->after, simulatedSleep->wakeAfter,
+                                             simulatedSleep->resumeAfter);
+    }
+    if (crashRecord) {
+        crashScenario(weak, *crashRecord);
+    }
+    if (clockJump) {
+        clockJumpScenario(weak, *clockJump);
+    }
+    if (deviceLoss) {
+        deviceLossScenario(weak, *deviceLoss);
+    }
+    if (powerOff) {
+        powerOffScenario(weak, *powerOff);
+    }
+    if (hideApp) {
+        hideScenario(weak);
+    }
+}
+
+} // namespace jg

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "JournalGlimm/Recording/SimulatedSleep.h"
+
+#include <optional>
+#include <QStringList>
+
+namespace jg {
+
+class AppModel;
+
+// Command-line switches that drive the recording-safety paths of a running
+// application, so they can be tried without closing the lid, pulling a cable
+// or cutting the power: a simulated sleep and wake, a shorter auto-stop after
+// wake, a crash in the middle of a recording, a jump of the meter clock, the
+// loss of the input device, a power-off followed by quitting, and hiding the
+// application while recording. Every field stays empty unless its switch was
+// given with a usable value.
+struct RecordingSafetyDebug {
+    struct ClockJump {
+        double wait = 0; // seconds of recording before the jump
+        double jump = 0; // seconds the meter's deadline moves into the past
+
+        bool operator==(const ClockJump&) const = default;
+    };
+
+    std::optional<SimulatedSleep::Script> simulatedSleep; // --simulate-sleep a,b[,c]
+    std::optional<double> sleepAutoStop;                  // --sleep-auto-stop s
+    std::optional<double> crashRecord;                    // --self-test-crash-record s
+    std::optional<ClockJump> clockJump;                   // --simulate-clock-jump w,j
+    std::optional<double> deviceLoss;                     // --simulate-device-lost s
+    std::optional<double> powerOff;                       // --simulate-power-off s
+    bool hideApp = false;                                 // --p1-hide-app
+
+    bool operator==(const RecordingSafetyDebug&) const = default;
+
+    // Reads the switches from the whole argument list (program path first).
+    // A switch's value is the argument after it, split at commas; pieces
+    // that are not finite numbers in the C locale are skipped. A switch
+    // given twice takes the later usable value.
+    static RecordingSafetyDebug parse(const QStringList& arguments);
+
+    // Sets the auto-stop delay and starts one GUI-thread task per scenario;
+    // without switches nothing happens.
+    void apply(AppModel& model) const;
+};
+
+} // namespace jg

@@ -1,0 +1,43 @@
+#include "support/AppRun.h"
+
+#include "support/LogRecorder.h"
+
+namespace jg::test {
+
+using namespace std::chrono_literals;
+
+AppRun::AppRun(const QString& runtimeFolder, const QStringList& arguments,
+               const QHash<QString, QString>& environment)
+{
+    QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
+    processEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    processEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    processEnvironment.remove(QStringLiteral("GL_SELFTEST_TIMEOUT"));
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+        processEnvironment.insert(it.key(), it.value());
+    }
+    m_process.setProcessEnvironment(processEnvironment);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&m_process, &QProcess::readyRead, [this] { m_output += m_process.readAll(); });
+    m_process.start(QStringLiteral(JG_APP_EXECUTABLE), arguments);
+}
+
+AppRun::~AppRun()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(10'000);
+    }
+}
+
+bool AppRun::waitForOutput(const QString& text)
+{
+    return processEventsUntil([&] { return output().contains(text); }, 60s);
+}
+
+bool AppRun::waitForExit()
+{
+    return processEventsUntil([&] { return m_process.state() == QProcess::NotRunning; }, 60s);
+}
+
+} // namespace jg::test

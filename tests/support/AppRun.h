@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace jg::test {
+
+// One run of the built application, offscreen, with its own runtime folder;
+// what it writes to standard output and error is collected as it comes.
+// Killed when the object goes while it still runs.
+class AppRun {
+public:
+    AppRun(const QString& runtimeFolder, const QStringList& arguments,
+           const QHash<QString, QString>& environment = {});
+    ~AppRun();
+
+    AppRun(const AppRun&) = delete;
+    AppRun& operator=(const AppRun&) = delete;
+
+    QString output() const { return QString::fromUtf8(m_output); }
+    // Each waits up to a minute.
+    bool waitForOutput(const QString& text);
+    bool waitForExit();
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    qint64 processId() const { return m_process.processId(); }
+    void crash() { m_process.kill(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+} // namespace jg::test
