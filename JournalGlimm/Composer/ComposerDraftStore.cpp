@@ -126,6 +126,12 @@ bool ComposerDraftStore::exists()
     return found;
 }
 
+std::optional<QDateTime> ComposerDraftStore::savedAt()
+{
+    const std::optional<Saved> draft = load();
+    return draft ? std::optional<QDateTime>(draft->savedAt) : std::nullopt;
+}
+
 QByteArray ComposerDraftStore::encode(const QString& text, const std::optional<QDateTime>& date)
 {
     QJsonObject record{{textKey, text}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalGlimm/Composer/ComposerDrafts.h"
 #include "JournalGlimm/Shell/SerialQueue.h"
 
 #include <memory>
@@ -23,20 +24,14 @@ class FileSystemCalls;
 // others wait for their turn, so a load after a save sees that save. The
 // store keeps no copy of the draft; whether a loaded text counts as a draft
 // (not blank) is the caller's decision.
-class ComposerDraftStore {
+class ComposerDraftStore final : public ComposerDrafts {
 public:
     static constexpr QLatin1String queueLabel{"JournalGlimm.composerDraft"};
 
     // A draft as loaded: its text exactly as typed, the entry date it was
     // saved with (none in the legacy file or when saved without one), and
     // when the file was last written.
-    struct Saved {
-        QString text;
-        std::optional<QDateTime> date;
-        QDateTime savedAt;
-
-        bool operator==(const Saved&) const = default;
-    };
+    using Saved = ComposerDrafts::Draft;
 
     // Touches no file; the "drafts" folder is made by the first save.
     // `calls` is what the writes are made of (the real calls by default).
@@ -52,17 +47,19 @@ public:
     // Queues a durable write of the draft and returns at once; after it the
     // legacy file is removed. A failed write is logged ("draft save failed:
     // …") and leaves the previous draft as it was.
-    void save(const QString& text, const std::optional<QDateTime>& date);
+    void save(const QString& text, const std::optional<QDateTime>& date) override;
     // The draft file's draft, else the legacy file's text; none when the
     // draft file does not decode (the legacy file is then not consulted),
     // when neither file can be read, or when the legacy file is not UTF-8.
-    std::optional<Saved> load();
+    std::optional<Saved> load() override;
     // Returns once every save queued before it has finished.
-    void flush();
+    void flush() override;
     // Removes both files; failures are ignored.
-    void remove();
+    void remove() override;
     // Whether either file is there.
-    bool exists();
+    bool exists() override;
+    // When the draft that load() gives was written; none without one.
+    std::optional<QDateTime> savedAt() override;
 
     // The file's content: one compact JSON object with sorted keys, the date
     // in UTC with whole seconds ("2025-03-14T12:00:00Z").

@@ -164,11 +164,6 @@ HomeView::~HomeView()
     }
 }
 
-void HomeView::setComposerActions(HomeNotices::ComposerActions actions)
-{
-    m_composer = std::move(actions);
-}
-
 bool HomeView::drowsy() const
 {
     return m_dozing->drowsy();
@@ -288,16 +283,12 @@ void HomeView::confirmDiscard()
 
 void HomeView::openComposer()
 {
-    if (m_composer.open) {
-        m_composer.open();
-    }
+    m_model.openComposer();
 }
 
 void HomeView::clearComposerText()
 {
-    if (m_composer.clearText) {
-        m_composer.clearText();
-    }
+    m_model.clearComposerText();
 }
 
 // MARK: - Layout and drawing

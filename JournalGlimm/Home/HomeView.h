@@ -86,9 +86,6 @@ public:
     explicit HomeView(AppModel& model, QWidget* parent = nullptr);
     ~HomeView() override;
 
-    // What the page's links and notices open and clear of the composer.
-    void setComposerActions(HomeNotices::ComposerActions actions);
-
     // MARK: State as last shown
 
     bool drowsy() const;
@@ -131,7 +128,6 @@ private:
     void clearComposerText();
 
     AppModel& m_model;
-    HomeNotices::ComposerActions m_composer;
     HomeDozing* m_dozing;
     QWidget* m_headerGroup;
     HomeDayHeader* m_dayHeader;

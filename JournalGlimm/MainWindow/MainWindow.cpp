@@ -133,7 +133,7 @@ QWidget* MainWindow::buildContent()
                                                  [this] { toggleSidebar(); },
                                                  [this] { toggleCalendar(); },
                                                  [this] { settingsRequested(); },
-                                                 [this] { MainWindowViews::openComposer(m_model); },
+                                                 [this] { m_model.openComposer(); },
                                              });
     toolbar->setNarrow(m_isNarrow);
     auto* detail = new DetailColumn(m_model, m_views);

@@ -99,9 +99,7 @@ MainWindowViews MainWindowViews::standard()
 {
     MainWindowViews views;
     views.home = [](AppModel& model) {
-        auto* home = new HomeView(model);
-        home->setComposerActions({[&model] { openComposer(model); }, {}});
-        return home;
+        return new HomeView(model);
     };
     views.entry = [](AppModel& model, const QString& entryID) {
         auto* page = new EntryPageView(model, entryID);
@@ -139,11 +137,6 @@ MainWindowViews MainWindowViews::standard()
         return placeholderSheet(L10n::string(QStringLiteral("Write an entry")));
     };
     return views;
-}
-
-void MainWindowViews::openComposer(AppModel& model)
-{
-    model.setShowingComposer(true);
 }
 
 } // namespace jg

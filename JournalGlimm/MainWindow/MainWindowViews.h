@@ -39,10 +39,6 @@ struct MainWindowViews {
 
     // The application's own views where they exist, placeholders elsewhere.
     static MainWindowViews standard();
-
-    // What the toolbar's and Home's "Write" do: until the composer has an
-    // opening of its own, its sheet is asked for directly.
-    static void openComposer(AppModel& model);
 };
 
 } // namespace jg

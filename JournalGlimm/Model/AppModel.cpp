@@ -64,6 +64,10 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     m_showingCalendar = m_launchOptions.openCalendar;
     applyLaunchOverrides();
     buildSecrets(services);
+    m_exportRunner = services.exportRunner ? services.exportRunner : JournalExportRunner::standard();
+    m_makeDrafts = services.drafts ? std::move(services.drafts) : [](const QString& libraryRoot) {
+        return std::shared_ptr<ComposerDrafts>(std::make_shared<ComposerDraftStore>(libraryRoot));
+    };
     openLibrary();
     readKeyPresenceNow();
     applyRecordingLimits();
@@ -189,35 +193,6 @@ void AppModel::handleSearchTextChange(const QString& old)
     refreshSidebar(!EntrySearch::tokenize(m_searchText).isEmpty());
 }
 
-void AppModel::setComposerText(const QString& value)
-{
-    const QString old = m_composerText;
-    assign(m_composerText, value, &AppModel::composerTextChanged);
-    handleComposerTextChange(old);
-}
-
-void AppModel::handleComposerTextChange(const QString& old)
-{
-    if (m_composerText != old) {
-        scheduleDraftSave();
-    }
-}
-
-void AppModel::setComposerDate(const QDateTime& value)
-{
-    const QDateTime old = m_composerDate;
-    assign(m_composerDate, value, &AppModel::composerDateChanged);
-    handleComposerDateChange(old);
-}
-
-void AppModel::handleComposerDateChange(const QDateTime& old)
-{
-    if (!m_showingComposer || m_composerDate == old || TextUnits::isBlank(m_composerText)) {
-        return;
-    }
-    scheduleDraftSave();
-}
-
 void AppModel::setActiveFilter(const std::optional<EntryFilter>& value)
 {
     const std::optional<EntryFilter> old = m_activeFilter;
@@ -325,33 +300,6 @@ void AppModel::requestSync(bool automatic)
 {
     Q_UNUSED(automatic);
     ++m_syncRequestCount;
-}
-
-// Typing writes the draft one second after the last change, not on every
-// keystroke.
-void AppModel::scheduleDraftSave()
-{
-    m_draftSaveTask.cancel();
-    if (!m_drafts) {
-        return;
-    }
-    [](QPointer<AppModel> self, std::shared_ptr<ModelClock> clock, std::stop_token stop) -> QCoro::Task<> {
-        if (!co_await clock->sleep(1.0, stop) || !self) {
-            co_return;
-        }
-        self->m_draftSaveTask.finished(stop);
-        self->writeDraft();
-    }(this, m_clock, m_draftSaveTask.restart());
-}
-
-void AppModel::writeDraft() {}
-
-void AppModel::flushDraft()
-{
-    if (m_draftSaveTask.isRunning()) {
-        m_draftSaveTask.cancel();
-        writeDraft();
-    }
 }
 
 void AppModel::runAfter(ModelTask AppModel::*task, double seconds, std::function<void()> action)

@@ -4,6 +4,7 @@
 #include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/EntryPage/EntryFindRequest.h"
 #include "JournalGlimm/Model/EntryStats.h"
+#include "JournalGlimm/Model/JournalExportRunner.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Model/ModelClock.h"
 #include "JournalGlimm/Model/ModelRecords.h"
@@ -47,7 +48,7 @@ class AskController;
 class AttachmentsController;
 class AudioPlayerController;
 class CloudController;
-class ComposerDraftStore;
+class ComposerDrafts;
 class DeviceIDStore;
 class DiagnosticsController;
 class EntryStore;
@@ -192,6 +193,11 @@ public:
         // Where the AI services are reached; the vendors' own by default.
         std::optional<QUrl> speechEndpoint;
         std::optional<QUrl> chatEndpoint;
+        // Makes the composer's draft store of a library folder when it opens;
+        // the library's own ComposerDraftStore by default.
+        std::function<std::shared_ptr<ComposerDrafts>(const QString& libraryRoot)> drafts;
+        // Runs whole-journal exports; the journal exporter by default.
+        std::shared_ptr<JournalExportRunner> exportRunner;
     };
 
     // Builds the model; cannot fail. Opens the library (its listing runs in
@@ -452,7 +458,8 @@ public:
     void setMainWindowProbe(std::shared_ptr<WindowVisibilityProbe> probe);
     const std::function<void()>& openMainWindowAction() const { return m_openMainWindowAction; }
     void setOpenMainWindowAction(std::function<void()> action) { m_openMainWindowAction = std::move(action); }
-    const std::shared_ptr<ComposerDraftStore>& drafts() const { return m_drafts; }
+    // The draft store of the open library; none while no library is open.
+    const std::shared_ptr<ComposerDrafts>& drafts() const { return m_drafts; }
 
     // MARK: Operations
 
@@ -627,10 +634,54 @@ public:
 
     // MARK: Composer (AppModelComposer.cpp)
 
+    // Fills the composer and shows it, with the main window: `prefill`
+    // replaces any text; without one an unsaved text stays, else the saved
+    // draft comes back (with its date unless that lies in the future). A
+    // composer not yet showing takes that date, or now. Nothing without a
+    // library.
+    void openComposer(const std::optional<QString>& prefill = std::nullopt);
     // Writes a pending draft now and waits until the draft store has written
     // everything queued: before the process ends and before the lock covers
     // the windows. Blocks only for the draft store's own queue.
     void flushDraft();
+    // Stores the composer's text as a written entry dated composerDate,
+    // tidied when `tidy` says so (none: composerTidies()), closes the sheet,
+    // selects the entry and sends it through the pipeline or asks for a
+    // sync. None, changing nothing, without a library or for blank text; a
+    // failed creation keeps the sheet, the text and the draft and shows
+    // composerError.
+    std::optional<Entry> saveComposer(std::optional<bool> tidy = std::nullopt);
+    // Cancel: a blank composer closes at once; one with text saves its draft
+    // now and asks before discarding (composerConfirmingDiscard).
+    void requestCancelComposer();
+    // Closes the composer and throws its text and draft away.
+    void discardComposer();
+    // Empties the composer's text and deletes its saved draft now.
+    void clearComposerText();
+    // Whether a save with no tidy choice is tidied: the setting is on and a
+    // language-model key is present.
+    bool composerTidies() const;
+
+    // MARK: Journal export (AppModelExport.cpp)
+
+    // Asks for a folder (with the layout and audio choices of the last
+    // export, in `startIn` when given) and exports the whole journal there
+    // in the background. With `alert` the outcome is shown in an alert;
+    // otherwise only journalExportState tells. Nothing without a library or
+    // while an export runs.
+    void chooseAndExportJournal(bool alert, const std::optional<QString>& startIn = std::nullopt);
+    // Exports the whole journal into `folder` on a worker, publishing its
+    // progress and outcome in journalExportState; throws what failed. Does
+    // not wait for an export already running.
+    QCoro::Task<JournalExportRunner::Outcome> exportAll(QString folder, ExportLayout layout,
+                                                        bool includeAudio);
+    // Asks where to save the entry (none: the selected one) as Markdown, in a
+    // window-modal save panel, and writes it there.
+    void exportEntry(const std::optional<QString>& id = std::nullopt);
+    // Writes the entry's Markdown, as copyMarkdown gives it, to `path`
+    // durably. A failure becomes the entry's notice and is logged; a success
+    // clears that entry's notice.
+    bool performExport(const Entry& entry, const QString& path);
 
     // MARK: Entry editing (AppModelEditing.cpp)
     // Each operation acts on a loaded entry and does nothing for an id that
@@ -690,15 +741,6 @@ public:
     // removed and the deletion may sync. Before the library changes and
     // before the process ends.
     void finalizePendingDelete();
-
-    // MARK: Exporting one entry (AppModelExport.cpp)
-
-    // Asks where to save the entry (none: the selected one) as Markdown, in a
-    // window-modal save panel, and writes it there.
-    void exportEntry(const std::optional<QString>& id = std::nullopt);
-    // Writes the entry's Markdown to `path` durably. A failure becomes the
-    // entry's notice and is logged; a success clears that entry's notice.
-    bool performExport(const Entry& entry, const QString& path);
 
     // MARK: In-entry find (AppModelFind.cpp)
 
@@ -823,6 +865,10 @@ private:
     // task is started again or cancelled first, or the model is gone:
     // timed hints and undos clear themselves this way.
     void runAfter(ModelTask AppModel::*task, double seconds, std::function<void()> action);
+
+    // Journal export (AppModelExport.cpp): runs the export and, with
+    // `alert`, shows how it ended.
+    QCoro::Task<> exportAndReport(QString destination, ExportLayout layout, bool includeAudio, bool alert);
 
     // Recording (AppModelRecording.cpp).
     void reportStopFailure(const std::exception_ptr& failure);
@@ -997,7 +1043,7 @@ private:
     // The local key monitor once installed: an event filter on the application.
     QPointer<QObject> m_keyMonitor;
     GlobalHotkeyService* m_hotkeys;
-    std::shared_ptr<ComposerDraftStore> m_drafts;
+    std::shared_ptr<ComposerDrafts> m_drafts;
     ModelTask m_draftSaveTask;
     QHash<QString, QList<PipelineStage>> m_selfTestStages;
     QHash<QString, qsizetype> m_indexByID;
@@ -1033,6 +1079,8 @@ private:
     AIRoutingObserver* m_routingObserver = nullptr;
     std::shared_ptr<DeviceIDStore> m_deviceIDKeychain;
     std::function<bool(const QString&, const QStringList&)> m_startDetached;
+    std::function<std::shared_ptr<ComposerDrafts>(const QString&)> m_makeDrafts;
+    std::shared_ptr<JournalExportRunner> m_exportRunner;
 
     // The pipeline's workers: where runs wait on the services, and the stop
     // that cancels them when the model goes. The event streams of the

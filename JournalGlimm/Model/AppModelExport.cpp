@@ -1,16 +1,156 @@
-// Exporting one entry as a Markdown file the user places.
+// Exporting from the model: the whole journal into a folder the user picks,
+// in the background with its progress and outcome in journalExportState,
+// and one entry into a Markdown file.
 #include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Export/JournalExporter.h"
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/Log.h"
+#include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/ResultTexts.h"
+#include "JournalGlimm/Model/WorkerCall.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/SettingsWindow/ExportPanelAccessory.h"
+#include "JournalGlimm/Shell/ErrorDescription.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimeZone>
 
 namespace jg {
+
+namespace {
+
+QString couldNotBeExported()
+{
+    return L10n::string(QStringLiteral("The journal could not be exported."));
+}
+
+bool isRunning(const std::optional<JournalExportState>& state)
+{
+    return state && std::holds_alternative<JournalExportState::Running>(state->value);
+}
+
+} // namespace
+
+// MARK: - The whole journal
+
+void AppModel::chooseAndExportJournal(bool alert, const std::optional<QString>& startIn)
+{
+    if (!m_store || isRunning(m_journalExportState)) {
+        return;
+    }
+    QFileDialog* panel = ExportPanelAccessory::folderPanel(m_mainWindow, m_settings.exportLayout(),
+                                                           m_settings.exportIncludesAudio());
+    if (startIn) {
+        panel->setDirectory(*startIn);
+    }
+    auto* accessory = panel->findChild<ExportPanelAccessory*>();
+
+    connect(panel, &QFileDialog::fileSelected, this, [this, accessory, alert](const QString& chosen) {
+        // Another export may have started while the panel was open.
+        if (chosen.isEmpty() || !m_store || isRunning(m_journalExportState)) {
+            return;
+        }
+        const ExportLayout layout = accessory->exportLayout();
+        const bool includeAudio = accessory->includesAudio();
+        m_settings.setExportLayout(layout);
+        m_settings.setExportIncludesAudio(includeAudio);
+        exportAndReport(JournalExporter::destination(chosen), layout, includeAudio, alert);
+    });
+    panel->open();
+}
+
+QCoro::Task<> AppModel::exportAndReport(QString destination, ExportLayout layout, bool includeAudio,
+                                        bool alert)
+{
+    const QPointer<AppModel> self(this);
+    QCoro::Task<JournalExportRunner::Outcome> exporting = exportAll(destination, layout, includeAudio);
+    std::optional<JournalExportRunner::Outcome> outcome;
+    try {
+        outcome = co_await exporting;
+    } catch (...) {
+        // The state holds the message.
+    }
+    if (!self || !alert) {
+        co_return;
+    }
+    if (outcome) {
+        ResultTexts::presentExportFinished(m_mainWindow, outcome->entries, outcome->folder);
+        co_return;
+    }
+    if (m_journalExportState) {
+        if (const auto* failed = std::get_if<JournalExportState::Failed>(&m_journalExportState->value)) {
+            auto* warning = new QMessageBox(QMessageBox::Warning, QString(), failed->message, QMessageBox::Ok,
+                                            m_mainWindow);
+            warning->setAttribute(Qt::WA_DeleteOnClose);
+            warning->setWindowModality(Qt::WindowModal);
+            warning->open();
+        }
+    }
+}
+
+QCoro::Task<JournalExportRunner::Outcome> AppModel::exportAll(QString folder, ExportLayout layout,
+                                                              bool includeAudio)
+{
+    if (!m_store) {
+        const JournalError missing = JournalError::storage(QStringLiteral("No journal folder"));
+        setJournalExportState(JournalExportState::failed(
+            couldNotBeExported() + u' ' + HumanError::describe(std::make_exception_ptr(missing))));
+        throw missing;
+    }
+    setJournalExportState(JournalExportState::running(0, int(m_entries.size())));
+    const JournalExportRunner::Request request{
+        m_store,       folder, layout, includeAudio, true, L10n::localeId(), QTimeZone::systemTimeZone(),
+        m_clock->now()};
+    const QPointer<AppModel> self(this);
+    // Reports come from the worker; each is handed to this thread and
+    // dropped once the export has ended, so a late one never turns a
+    // finished export back into a running one.
+    JournalExportRunner::ProgressHandler progress = [self](const JournalExportProgress& reached) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, reached] {
+                if (self && isRunning(self->m_journalExportState)) {
+                    self->setJournalExportState(
+                        JournalExportState::running(reached.completed, reached.total));
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    auto work = WorkerCall::run([runner = m_exportRunner, request, progress] {
+        return runner->run(request, progress, std::stop_token());
+    });
+    std::exception_ptr failure;
+    JournalExportRunner::Outcome outcome;
+    try {
+        outcome = co_await work;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (self) {
+            setJournalExportState(
+                JournalExportState::failed(couldNotBeExported() + u' ' + HumanError::describe(failure)));
+            log(QStringLiteral("journal export failed: ") + ErrorDescription::of(failure));
+        }
+        std::rethrow_exception(failure);
+    }
+    if (self) {
+        setJournalExportState(JournalExportState::finished(int(outcome.entries), outcome.folder));
+        log(QStringLiteral("exported ") + QString::number(outcome.entries) + QStringLiteral(" entries (") +
+            QString::number(outcome.files) + QStringLiteral(" files, ") + QString::number(outcome.bytes) +
+            QStringLiteral(" bytes) to ") + outcome.folder);
+    }
+    co_return outcome;
+}
+
+// MARK: - One entry
 
 void AppModel::exportEntry(const std::optional<QString>& id)
 {

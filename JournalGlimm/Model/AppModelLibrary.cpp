@@ -5,7 +5,7 @@
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/PlatformError.h"
-#include "JournalGlimm/Composer/ComposerDraftStore.h"
+#include "JournalGlimm/Composer/ComposerDrafts.h"
 #include "JournalGlimm/EntryPage/AudioPlayerController.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -153,7 +153,7 @@ void AppModel::openLibrary()
         setStore(store);
         setLibraryURL(store->rootURL());
         setLibraryError(std::nullopt);
-        m_drafts = std::make_shared<ComposerDraftStore>(store->rootURL());
+        m_drafts = m_makeDrafts(store->rootURL());
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         setStore(nullptr);

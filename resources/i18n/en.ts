@@ -1012,6 +1012,43 @@
         <source>Writing your entry…</source>
         <translation>Writing your entry…</translation>
     </message>
+    <!-- Export and sync results -->
+    <message>
+        <source>Exported 1 entry to %@</source>
+        <translation>Exported 1 entry to %@</translation>
+    </message>
+    <message>
+        <source>Exported %d entries to %@</source>
+        <translation>Exported %d entries to %@</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Uploaded %d</source>
+        <translation>Uploaded %d</translation>
+    </message>
+    <message>
+        <source>Downloaded %d</source>
+        <translation>Downloaded %d</translation>
+    </message>
+    <message>
+        <source>Deleted %d</source>
+        <translation>Deleted %d</translation>
+    </message>
+    <message>
+        <source>Conflicts %d</source>
+        <translation>Conflicts %d</translation>
+    </message>
+    <message>
+        <source>Errors %d</source>
+        <translation>Errors %d</translation>
+    </message>
+    <message>
+        <source>The journal could not be exported.</source>
+        <translation>The journal could not be exported.</translation>
+    </message>
     <!-- Entry page: states, progress, actions and find -->
     <message>
         <source>Add your ElevenLabs API key in Settings to transcribe this entry.</source>
@@ -1160,6 +1197,30 @@
     <message>
         <source>The entry could not be exported.</source>
         <translation>The entry could not be exported.</translation>
+    </message>
+    <message>
+        <source>Export Here</source>
+        <translation>Export Here</translation>
+    </message>
+    <message>
+        <source>Choose a folder for the export. Every entry is written as Markdown.</source>
+        <translation>Choose a folder for the export. Every entry is written as Markdown.</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>One file per entry</source>
+        <translation>One file per entry</translation>
+    </message>
+    <message>
+        <source>One file per month</source>
+        <translation>One file per month</translation>
+    </message>
+    <message>
+        <source>Include audio</source>
+        <translation>Include audio</translation>
     </message>
     <!-- Main window -->
     <message>

@@ -1012,6 +1012,43 @@
         <source>Writing your entry…</source>
         <translation>Menulis entri Anda…</translation>
     </message>
+    <!-- Export and sync results -->
+    <message>
+        <source>Exported 1 entry to %@</source>
+        <translation>1 entri diekspor ke %@</translation>
+    </message>
+    <message>
+        <source>Exported %d entries to %@</source>
+        <translation>%d entri diekspor ke %@</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Uploaded %d</source>
+        <translation>Diunggah %d</translation>
+    </message>
+    <message>
+        <source>Downloaded %d</source>
+        <translation>Diunduh %d</translation>
+    </message>
+    <message>
+        <source>Deleted %d</source>
+        <translation>Dihapus %d</translation>
+    </message>
+    <message>
+        <source>Conflicts %d</source>
+        <translation>Konflik %d</translation>
+    </message>
+    <message>
+        <source>Errors %d</source>
+        <translation>Galat %d</translation>
+    </message>
+    <message>
+        <source>The journal could not be exported.</source>
+        <translation>Jurnal tidak dapat diekspor.</translation>
+    </message>
     <!-- Entry page: states, progress, actions and find -->
     <message>
         <source>Add your ElevenLabs API key in Settings to transcribe this entry.</source>
@@ -1160,6 +1197,30 @@
     <message>
         <source>The entry could not be exported.</source>
         <translation>Entri tidak dapat diekspor.</translation>
+    </message>
+    <message>
+        <source>Export Here</source>
+        <translation>Ekspor di Sini</translation>
+    </message>
+    <message>
+        <source>Choose a folder for the export. Every entry is written as Markdown.</source>
+        <translation>Pilih folder untuk ekspor. Setiap entri ditulis sebagai Markdown.</translation>
+    </message>
+    <message>
+        <source>Layout</source>
+        <translation>Tata letak</translation>
+    </message>
+    <message>
+        <source>One file per entry</source>
+        <translation>Satu berkas per entri</translation>
+    </message>
+    <message>
+        <source>One file per month</source>
+        <translation>Satu berkas per bulan</translation>
+    </message>
+    <message>
+        <source>Include audio</source>
+        <translation>Sertakan audio</translation>
     </message>
     <!-- Main window -->
     <message>

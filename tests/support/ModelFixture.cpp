@@ -43,6 +43,8 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.recorder = recorder;
     services.speechEndpoint = speechEndpoint;
     services.chatEndpoint = chatEndpoint;
+    services.drafts = drafts;
+    services.exportRunner = exportRunner;
     return std::make_unique<AppModel>(
         *settings, LaunchOptions::parse(QStringList{"journalglimm"} + arguments), services);
 }

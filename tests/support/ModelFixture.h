@@ -64,6 +64,10 @@ public:
     // puts its fakes there, so nothing ever reaches an outside host.
     QUrl speechEndpoint = QUrl(QStringLiteral("http://127.0.0.1:1/v1/speech-to-text"));
     QUrl chatEndpoint = QUrl(QStringLiteral("http://127.0.0.1:1/chat/completions"));
+    // Makes the composer's draft store; the library's own when empty.
+    std::function<std::shared_ptr<ComposerDrafts>(const QString& libraryRoot)> drafts;
+    // Runs whole-journal exports; the journal exporter when empty.
+    std::shared_ptr<JournalExportRunner> exportRunner;
 };
 
 } // namespace jg::test

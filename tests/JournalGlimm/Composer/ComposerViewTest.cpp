@@ -6,7 +6,6 @@
 #include "JournalGlimm/Composer/ComposerSheet.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
-#include "support/ComposerStandIn.h"
 #include "support/EnglishInterface.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
@@ -52,7 +51,13 @@ protected:
             // Left off the screen: only the sheet competes for the keyboard.
             window->resize(*windowSize);
         }
-        sheet = new ComposerSheet(*model, test::composerStandIn(*model), window.get());
+        sheet = new ComposerSheet(*model,
+                                  ComposerActions{[this] { model->saveComposer(); },
+                                                  [this] { model->requestCancelComposer(); },
+                                                  [this] {
+                                                      model->discardComposer();
+                                                  }},
+                                  window.get());
         ASSERT_NO_FATAL_FAILURE(show());
     }
 
@@ -87,7 +92,7 @@ protected:
     {
         return !model->showingComposer() && sheet->view() == nullptr && (!view || !view->isVisible());
     }
-    QString draftFile() const { return model->drafts()->url(); }
+    QString draftFile() const { return dynamic_cast<ComposerDraftStore&>(*model->drafts()).url(); }
     qsizetype entryCount() const { return model->store()->listAll().size(); }
 
     test::ModelFixture fixture;

@@ -6,6 +6,7 @@
 #include "support/FakeBusService.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
+#include "support/OpenedFolders.h"
 
 #include <gtest/gtest.h>
 #include <QDBusConnection>
@@ -38,19 +39,6 @@ public slots:
     }
 };
 
-// Takes the place of the desktop's handler of file links.
-class OpenedFolders final : public QObject {
-    Q_OBJECT
-
-public:
-    OpenedFolders() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFolders() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 // Every test talks to a private session bus (scripts/with-session-bus), so no
 // real file manager ever opens a window.
 class FileManagerTest : public ::testing::Test {
@@ -74,7 +62,7 @@ protected:
     }
 
     FakeFileManager m_fake;
-    OpenedFolders m_opened;
+    test::OpenedFolders m_opened;
 };
 
 } // namespace

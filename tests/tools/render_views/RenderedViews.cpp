@@ -47,6 +47,7 @@ std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context);     
 QList<RenderVariant> entryPageVariants(const RenderOptions& given);                // EntryPageRenders.cpp
 std::unique_ptr<QWidget> makeComposerSample(const RenderContext& context);         // ComposerSamples.cpp
 QList<RenderVariant> composerVariants(const RenderOptions& given);                 // ComposerSamples.cpp
+std::unique_ptr<QWidget> makeExportPanelSample(const RenderContext& context);      // ExportSamples.cpp
 std::unique_ptr<QWidget> makePhotoStripSample(const RenderContext& context);       // PhotoSamples.cpp
 QList<RenderVariant> photoStripVariants(const RenderOptions& given);               // PhotoSamples.cpp
 std::unique_ptr<QWidget> makePhotoDropSample(const RenderContext& context);        // PhotoSamples.cpp
@@ -87,6 +88,7 @@ const std::vector<RenderedView>& renderedViews()
         {"recording-hud", QSize(332, 144), makeRecordingHUDSample, recordingHUDVariants},
         {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants},
         {"composer", QSize(620, 520), makeComposerSample, composerVariants},
+        {"export-panel", QSize(720, 560), makeExportPanelSample},
         {"photo-strip", QSize(520, 190), makePhotoStripSample, photoStripVariants},
         {"photo-drop-target", QSize(820, 680), makePhotoDropSample},
         {"photo-preview-sheet", QSize(860, 660), makePhotoPreviewSample},
