@@ -267,27 +267,15 @@ void AppCommands::build(QMenuBar& bar)
         QMetaObject::invokeMethod(
             this, [this] { m_model.toggleRecording(); }, Qt::QueuedConnection);
     });
-    add(*file, Item::newWrittenEntry, [this] {
-        if (m_targets.openComposer) {
-            m_targets.openComposer();
-        }
-    });
+    add(*file, Item::newWrittenEntry, [&model] { model.openComposer(); });
     add(*file, Item::pauseRecording, [&model] { model.togglePause(); });
     file->addSeparator();
     QMenu* import = addSubmenu(*file, Item::importMenu);
     add(*import, Item::importDayOne, [&model] { model.importer().request(ImportFormat::dayOne); });
     add(*import, Item::importAppleJournal,
         [&model] { model.importer().request(ImportFormat::appleJournal); });
-    add(*file, Item::exportEntry, [this] {
-        if (m_targets.exportEntry) {
-            m_targets.exportEntry();
-        }
-    });
-    add(*file, Item::exportJournal, [this] {
-        if (m_targets.exportJournal) {
-            m_targets.exportJournal();
-        }
-    });
+    add(*file, Item::exportEntry, [&model] { model.exportEntry(); });
+    add(*file, Item::exportJournal, [&model] { model.chooseAndExportJournal(true); });
     add(*file, Item::syncNow, [&model] { model.requestSync(false); });
     file->addSeparator();
     add(*file, Item::quit, [this] {

@@ -40,11 +40,6 @@ public:
         std::function<void()> openSettings;
         // Every quit goes through the application's one quit decision.
         std::function<void()> requestQuit;
-        std::function<void()> openComposer;
-        // The selected entry saved as one file, and the whole journal with
-        // the outcome in an alert.
-        std::function<void()> exportEntry;
-        std::function<void()> exportJournal;
         // Puts the focus in the sidebar's search field.
         std::function<void()> focusSearch;
         // Adds the Help menu's own items (help page, support mail, diagnostics, ...).

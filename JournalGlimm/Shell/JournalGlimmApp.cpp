@@ -78,7 +78,6 @@ std::optional<int> JournalGlimmApp::start()
     m_delegate = std::make_unique<AppDelegate>(m_model.get(), m_arguments);
     m_tray = std::make_unique<TrayMenu>(*m_model, TrayMenu::Targets{
                                                       [this] { openMainWindow(); },
-                                                      [this] { MainWindowViews::openComposer(*m_model); },
                                                       [this] { requestQuit(); },
                                                       {},
                                                   });
@@ -130,9 +129,6 @@ AppCommands::Targets JournalGlimmApp::commandTargets(MainWindow& window)
     };
     targets.requestQuit = [this] {
         requestQuit();
-    };
-    targets.openComposer = [&model] {
-        MainWindowViews::openComposer(model);
     };
     return targets;
 }

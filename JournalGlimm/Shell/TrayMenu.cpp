@@ -253,9 +253,7 @@ void TrayMenu::perform(Line line)
         return;
     case Line::write:
         m_model.setOpenMainWindowAction(m_targets.openMainWindow);
-        if (m_targets.openComposer) {
-            m_targets.openComposer();
-        }
+        m_model.openComposer();
         return;
     case Line::open:
         m_model.setOpenMainWindowAction(m_targets.openMainWindow);

@@ -37,8 +37,6 @@ public:
     struct Targets {
         // Opens a new main window when none exists any more.
         std::function<void()> openMainWindow;
-        // Fills the composer and shows it with the main window.
-        std::function<void()> openComposer;
         // Every quit goes through the application's one quit decision.
         std::function<void()> requestQuit;
         // Whether the desktop has a system tray;

@@ -47,11 +47,7 @@ protected:
         editor = new QPlainTextEdit(content);
         (new QVBoxLayout(content))->addWidget(editor);
         window.setCentralWidget(content);
-        AppCommands::Targets targets;
-        targets.openComposer = [this] {
-            ++composerOpenings;
-        };
-        commands = new AppCommands(*model, *window.menuBar(), targets, &window);
+        commands = new AppCommands(*model, *window.menuBar(), {}, &window);
         AppModelProbe::applyEntries(*model, {entryAt(12), entryAt(11, EntrySource::voice), entryAt(10)});
     }
 
@@ -87,7 +83,6 @@ protected:
     QMainWindow window;
     QPlainTextEdit* editor = nullptr;
     AppCommands* commands = nullptr;
-    int composerOpenings = 0;
 };
 
 } // namespace
@@ -310,10 +305,10 @@ TEST_F(AppCommandsTest, AShortcutOfADisabledItemDoesNothing)
     model->appLock().setLocked(true);
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     commands->action(Item::newWrittenEntry)->trigger();
-    EXPECT_EQ(composerOpenings, 0);
+    EXPECT_FALSE(model->showingComposer());
     model->appLock().setLocked(false);
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(composerOpenings, 1);
+    EXPECT_TRUE(model->showingComposer());
 }
 
 TEST_F(AppCommandsTest, TheEditMenuShowsTheWindowsOwnFindCommandsSoNoShortcutIsNamedTwice)

@@ -151,7 +151,7 @@ TEST_F(TrayMenuModelTest, WithoutATrayNoIconIsShownAndTheSettingKeepsItsValue)
     EXPECT_TRUE(model->settings().menuBarEnabled());
 
     bool available = true;
-    TrayMenu hosted(*model, {{}, {}, {}, [&] {
+    TrayMenu hosted(*model, {{}, {}, [&] {
                                  return available;
                              }});
     ASSERT_NE(hosted.icon(), nullptr);
@@ -169,9 +169,7 @@ TEST_F(TrayMenuModelTest, WithoutATrayNoIconIsShownAndTheSettingKeepsItsValue)
 TEST_F(TrayMenuModelTest, TheMenuFollowsARunningRecordingAndItsItemsAct)
 {
     int windowsOpened = 0;
-    int composers = 0;
     TrayMenu tray(*model, {[&] { ++windowsOpened; },
-                           [&] { ++composers; },
                            {},
                            [] {
                                return false;
@@ -203,15 +201,14 @@ TEST_F(TrayMenuModelTest, TheMenuFollowsARunningRecordingAndItsItemsAct)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->recorder().state() == RecorderState::idle; }));
 
     tray.action(Line::write)->trigger();
-    EXPECT_EQ(composers, 1);
-    ASSERT_TRUE(model->openMainWindowAction());
-    model->openMainWindowAction()();
-    EXPECT_EQ(windowsOpened, 1) << "the model can open a new main window";
+    EXPECT_TRUE(model->showingComposer());
+    EXPECT_EQ(windowsOpened, 1) << "with no main window left, the composer's window is opened anew";
 
+    model->setShowingComposer(false);
     model->appLock().setLocked(true);
     EXPECT_FALSE(tray.action(Line::write)->isEnabled());
     tray.action(Line::write)->trigger();
-    EXPECT_EQ(composers, 1);
+    EXPECT_FALSE(model->showingComposer()) << "the saved draft stays behind the lock";
 }
 
 } // namespace jg
