@@ -1,6 +1,7 @@
 #include "JournalGlimm/EntryPage/EntryPageView.h"
 
 #include "JournalGlimm/EntryPage/ActionNoticeCard.h"
+#include "JournalGlimm/EntryPage/AudioPlayerCard.h"
 #include "JournalGlimm/EntryPage/AudioPlayerController.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/EntryActionBar.h"
@@ -257,6 +258,16 @@ void EntryPageView::flushEditors()
     }
 }
 
+// The one player follows the page on screen: a page loads its entry's
+// recording when it appears (loading the same file again changes nothing).
+void EntryPageView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (const std::optional<Entry> entry = m_model.entry(m_entryID); entry && !entry->isTyped()) {
+        m_model.player().load(m_model.audioURL(*entry));
+    }
+}
+
 void EntryPageView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
@@ -346,6 +357,7 @@ void EntryPageView::refreshSections(const Entry& entry, bool processing)
 void EntryPageView::refreshDetails(const Entry& entry, bool processing, double bodySize)
 {
     m_tagsRow->setVisible(showsTagsRow(entry));
+    refreshAudioCard(entry);
     m_audioCardSlot->setVisible(!entry.isTyped() && isFilled(m_audioCardSlot));
     m_photoStripSlot->setVisible(isFilled(m_photoStripSlot) && m_model.attachments().showsStrip(entry));
     const bool summary = showsSummary(entry, m_state->textCache().wordCount());
@@ -355,6 +367,28 @@ void EntryPageView::refreshDetails(const Entry& entry, bool processing, double b
     m_summary->setVisible(summary);
     m_region->setHasDetails(!entry.isTyped() || !entry.tags.isEmpty() || !processing || summary ||
                             m_photoStripSlot->isVisibleTo(m_region));
+}
+
+// A voice entry always has the card, unavailable without a usable file; a
+// new recording (sync, re-import) is loaded while the page is on screen.
+void EntryPageView::refreshAudioCard(const Entry& entry)
+{
+    if (entry.isTyped()) {
+        return;
+    }
+    const std::optional<QString> url = m_model.audioURL(entry);
+    const std::optional<QString> fileName =
+        entry.audio ? std::optional<QString>(entry.audio->fileName) : std::nullopt;
+    if (m_audioCard == nullptr) {
+        m_audioCard = new AudioPlayerCard(m_model.player(), url.has_value(), fileName);
+        m_audioCardSlot->layout()->addWidget(m_audioCard);
+    } else {
+        m_audioCard->setAvailable(url.has_value());
+        m_audioCard->setFileName(fileName);
+    }
+    if (isVisible()) {
+        m_model.player().load(url);
+    }
 }
 
 void EntryPageView::refreshBody(const Entry& entry, bool processing, double bodySize)

@@ -14,6 +14,7 @@ namespace jg {
 
 class ActionNoticeCard;
 class AppModel;
+class AudioPlayerCard;
 class BodyEditor;
 class EntryActionBar;
 class EntryCard;
@@ -82,6 +83,8 @@ public:
     // The slots (see above).
     QWidget* stateCardSlot() const { return m_stateCardSlot; }
     QWidget* audioCardSlot() const { return m_audioCardSlot; }
+    // The playback bar of a voice entry; null for a typed one.
+    AudioPlayerCard* audioCard() const { return m_audioCard; }
     QWidget* photoStripSlot() const { return m_photoStripSlot; }
     QWidget* processingSlot() const { return m_processingSlot; }
     QWidget* noticeSlot() const { return m_noticeSlot; }
@@ -111,6 +114,7 @@ public:
     bool isEmpty() const { return m_empty; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,6 +126,7 @@ private:
     void cancelCelebration();
     void endCelebration();
     void refreshDetails(const Entry& entry, bool processing, double bodySize);
+    void refreshAudioCard(const Entry& entry);
     void refreshBody(const Entry& entry, bool processing, double bodySize);
     void refreshSections(const Entry& entry, bool processing);
     void removeEditor();
@@ -141,6 +146,7 @@ private:
     EntryDetailsRegion* m_region;
     TagsRow* m_tagsRow;
     QWidget* m_audioCardSlot;
+    AudioPlayerCard* m_audioCard = nullptr;
     QWidget* m_photoStripSlot;
     SummaryQuote* m_summary;
     QWidget* m_processingSlot;

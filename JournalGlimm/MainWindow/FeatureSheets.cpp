@@ -21,8 +21,7 @@ struct SheetRow {
     bool (*isPresented)(const AppModel& model);
     void (*setPresented)(AppModel& model, bool presented);
     MainWindowViews::View MainWindowViews::*view;
-    // Onboarding must be finished, and the composer asks before it throws
-    // typed text away: neither may vanish on a stray Escape.
+    // Onboarding must be finished: it may not vanish on a stray Escape.
     bool dismissable;
 };
 
@@ -47,9 +46,6 @@ const std::array<SheetRow, FeatureSheets::count>& rows()
         {[](const AppModel& model) { return model.showingOnboarding(); },
          [](AppModel& model, bool presented) { model.setShowingOnboarding(presented); },
          &MainWindowViews::onboarding, false},
-        {[](const AppModel& model) { return model.showingComposer(); },
-         [](AppModel& model, bool presented) { model.setShowingComposer(presented); },
-         &MainWindowViews::composer, false},
     }};
     return table;
 }
@@ -83,7 +79,6 @@ FeatureSheets::FeatureSheets(AppModel& model, const MainWindowViews& views, QWid
     follow(&model.tagManager(), &TagManagerController::isPresentedChanged);
     follow(&model.findReplace(), &FindReplaceController::isPresentedChanged);
     follow(&model, &AppModel::showingOnboardingChanged);
-    follow(&model, &AppModel::showingComposerChanged);
 }
 
 // The sheets go with their host; none of them ends, so the flags stay as

@@ -13,16 +13,17 @@ namespace jg {
 class AppModel;
 class FeatureSheet;
 
-// The seven feature sheets of the main window, each shown while the model's
+// The six feature sheets of the main window, each shown while the model's
 // flag for it holds and writing false into that flag when it closes: Ask,
 // weekly reflections, import, tag manager, find and replace (Escape closes
-// these), onboarding and the composer (only their own views close them).
+// these) and onboarding (only its own view closes it). The composer is a
+// sheet of its own (ComposerSheet): it sizes itself against the window.
 class FeatureSheets final : public QObject {
     Q_OBJECT
 
 public:
-    enum class Sheet { ask, reflections, importer, tagManager, findReplace, onboarding, composer };
-    static constexpr std::size_t count = 7;
+    enum class Sheet { ask, reflections, importer, tagManager, findReplace, onboarding };
+    static constexpr std::size_t count = 6;
 
     static bool isPresented(const AppModel& model, Sheet sheet);
     static void setPresented(AppModel& model, Sheet sheet, bool presented);

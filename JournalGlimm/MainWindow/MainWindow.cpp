@@ -1,6 +1,8 @@
 #include "JournalGlimm/MainWindow/MainWindow.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Composer/ComposerSheet.h"
+#include "JournalGlimm/Composer/ComposerView.h"
 #include "JournalGlimm/EntryPage/EntryFindCommands.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
@@ -92,6 +94,16 @@ MainWindow::MainWindow(AppModel& model, QStringList launchArguments, Actions act
 
     // The model keeps a weak reference to the window that shows the journal.
     new WindowReader(this, [&model](QWidget* window) { model.setMainWindow(window); });
+
+    // The composer belongs to the window, not to its content: a new style
+    // rebuilds the content while the user may be writing.
+    m_composer = new ComposerSheet(model,
+                                   ComposerActions{[&model] { model.saveComposer(); },
+                                                   [&model] { model.requestCancelComposer(); },
+                                                   [&model] {
+                                                       model.discardComposer();
+                                                   }},
+                                   this);
 
     connect(&model, &AppModel::settingsOpenRequestChanged, this, &MainWindow::settingsRequested);
     connect(&model, &AppModel::selectedIDChanged, this, &MainWindow::selectionChanged);

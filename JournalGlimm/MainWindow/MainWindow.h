@@ -20,6 +20,7 @@
 namespace jg {
 
 class AppModel;
+class ComposerSheet;
 class Restyler;
 
 // The main window: the sidebar of entries beside the detail column, the
@@ -78,6 +79,7 @@ public:
     OverlayLayer* lockOverlay() const { return m_lockOverlay; }
     FeatureSheets* sheets() const { return m_sheets; }
     ConfirmationDialogs* confirmations() const { return m_confirmations; }
+    ComposerSheet* composer() const { return m_composer; }
     // The style chooser while it is up.
     StyleChooserSheet* styleChooser() const { return m_styleChooser; }
 
@@ -144,6 +146,7 @@ private:
     QPointer<OverlayLayer> m_lockOverlay;
     QPointer<FeatureSheets> m_sheets;
     QPointer<ConfirmationDialogs> m_confirmations;
+    ComposerSheet* m_composer = nullptr;
     QPointer<StyleChooserSheet> m_styleChooser;
 };
 

@@ -1,10 +1,10 @@
 #include "JournalGlimm/MainWindow/MainWindowViews.h"
 
 #include "JournalGlimm/EntryPage/EntryPageView.h"
-#include "JournalGlimm/Photos/EntryPagePhotos.h"
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Photos/EntryPagePhotos.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/PaperCard.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -132,9 +132,6 @@ MainWindowViews MainWindowViews::standard()
     };
     views.onboarding = [](AppModel&) {
         return placeholderSheet(L10n::string(QStringLiteral("Welcome")));
-    };
-    views.composer = [](AppModel&) {
-        return placeholderSheet(L10n::string(QStringLiteral("Write an entry")));
     };
     return views;
 }

@@ -35,7 +35,6 @@ struct MainWindowViews {
     View tagManager;
     View findReplace;
     View onboarding;
-    View composer;
 
     // The application's own views where they exist, placeholders elsewhere.
     static MainWindowViews standard();

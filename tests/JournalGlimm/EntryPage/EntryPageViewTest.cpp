@@ -2,6 +2,8 @@
 // details and which body show, the summary quote, the corner mascot and its
 // celebration, and a page whose entry went away.
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalGlimm/EntryPage/AudioPlayerCard.h"
+#include "JournalGlimm/EntryPage/AudioPlayerController.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/EntryCard.h"
 #include "JournalGlimm/EntryPage/EntryDetailsRegion.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 
@@ -130,14 +133,31 @@ TEST_F(EntryPageViewTest, ATypedEntryBeingProcessedShowsNoDetailsAndNoEditor)
     EXPECT_FALSE(page->processingSlot()->isVisibleTo(page.get()));
 }
 
+// A voice entry always shows the card, unavailable while its recording is not
+// on disk; a typed entry has none. The page on screen loads the one player,
+// again when the recording arrives later (from sync).
 TEST_F(EntryPageViewTest, OnlyAVoiceEntryShowsTheAudioCard)
 {
-    for (const Entry& entry : {voiceDone(sampleID(), createdAt()), typed(sampleID(1), createdAt())}) {
-        open(entry);
-        page->audioCardSlot()->layout()->addWidget(new QLabel(QStringLiteral("audio")));
-        page->refresh();
-        EXPECT_EQ(page->audioCardSlot()->isVisible(), !entry.isTyped()) << qPrintable(entry.id);
-    }
+    open(typed(sampleID(1), createdAt()));
+    EXPECT_FALSE(page->audioCardSlot()->isVisible());
+    EXPECT_EQ(page->audioCard(), nullptr);
+
+    Entry voice = voiceDone(sampleID(), createdAt());
+    voice.audio = AudioInfo{QStringLiteral("audio.m4a"), 3, std::nullopt};
+    open(voice);
+    ASSERT_NE(page->audioCard(), nullptr);
+    EXPECT_TRUE(page->audioCardSlot()->isVisible());
+    EXPECT_FALSE(page->audioCard()->isAvailable());
+    EXPECT_EQ(model->player().loadedURL(), std::nullopt);
+
+    const QString path = model->store()->audioURL(stored(voice.id));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    file.close();
+    page->refresh();
+    EXPECT_TRUE(page->audioCard()->isAvailable());
+    EXPECT_EQ(model->player().loadedURL(), path);
 }
 
 TEST_F(EntryPageViewTest, AnEntryFinishingOnItsPageCelebratesForTwoPointSixSeconds)

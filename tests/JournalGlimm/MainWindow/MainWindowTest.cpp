@@ -5,6 +5,8 @@
 
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Ask/AskController.h"
+#include "JournalGlimm/Composer/ComposerSheet.h"
+#include "JournalGlimm/Composer/ComposerView.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/MainWindow/ActionToolbarButton.h"
 #include "JournalGlimm/MainWindow/AppearanceToolbarMenu.h"
@@ -371,7 +373,7 @@ TEST_F(MainWindowTest, TheLockScreenLiesOverThePaletteAndEachOpeningMakesANewPal
     EXPECT_NE(window->paletteOverlay()->view(), firstPalette.data());
 }
 
-TEST_F(MainWindowTest, FeatureSheetsFollowTheirFlagsAndOnlyTheFiveFeatureSheetsCloseOnEscape)
+TEST_F(MainWindowTest, FeatureSheetsFollowTheirFlagsAndAllButOnboardingCloseOnEscape)
 {
     using Sheet = FeatureSheets::Sheet;
     show();
@@ -381,7 +383,6 @@ TEST_F(MainWindowTest, FeatureSheetsFollowTheirFlagsAndOnlyTheFiveFeatureSheetsC
     } cases[] = {
         {Sheet::ask, true},        {Sheet::reflections, true}, {Sheet::importer, true},
         {Sheet::tagManager, true}, {Sheet::findReplace, true}, {Sheet::onboarding, false},
-        {Sheet::composer, false},
     };
     for (const auto& testCase : cases) {
         const int index = int(testCase.sheet);
@@ -400,6 +401,24 @@ TEST_F(MainWindowTest, FeatureSheetsFollowTheirFlagsAndOnlyTheFiveFeatureSheetsC
         FeatureSheets::setPresented(*model, testCase.sheet, false);
         EXPECT_EQ(window->sheets()->sheet(testCase.sheet), nullptr) << index;
     }
+}
+
+// The window presents the real composer while the model shows it, and the
+// model's own cancel closes it: blank text goes at once.
+TEST_F(MainWindowTest, TheComposerIsTheWindowsSheetWhileTheModelShowsIt)
+{
+    show();
+    EXPECT_EQ(window->composer()->view(), nullptr);
+    model->openComposer();
+    ComposerView* view = window->composer()->view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(view->parentWidget(), window.get());
+
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(model->showingComposer());
+    EXPECT_EQ(window->composer()->view(), nullptr);
 }
 
 TEST_F(MainWindowTest, ConfirmationTextsFollowTheSyncSettingAndTheReRunMode)
