@@ -1587,5 +1587,158 @@
         <source>Testing…</source>
         <translation>Testing…</translation>
     </message>
+    <!-- Menu bar and tray menu -->
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Entry</source>
+        <translation>Entry</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>New Recording</source>
+        <translation>New Recording</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>Stop Recording</translation>
+    </message>
+    <message>
+        <source>New Written Entry…</source>
+        <translation>New Written Entry…</translation>
+    </message>
+    <message>
+        <source>Pause Recording</source>
+        <translation>Pause Recording</translation>
+    </message>
+    <message>
+        <source>Resume Recording</source>
+        <translation>Resume Recording</translation>
+    </message>
+    <message>
+        <source>Day One Export…</source>
+        <translation>Day One Export…</translation>
+    </message>
+    <message>
+        <source>Apple Journal Export…</source>
+        <translation>Apple Journal Export…</translation>
+    </message>
+    <message>
+        <source>Export Journal…</source>
+        <translation>Export Journal…</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>Find Entries</source>
+        <translation>Find Entries</translation>
+    </message>
+    <message>
+        <source>Replace in Journal…</source>
+        <translation>Replace in Journal…</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>Hide Sidebar</source>
+        <translation>Hide Sidebar</translation>
+    </message>
+    <message>
+        <source>Show Sidebar</source>
+        <translation>Show Sidebar</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Ask Your Journal…</source>
+        <translation>Ask Your Journal…</translation>
+    </message>
+    <message>
+        <source>Weekly Reflection…</source>
+        <translation>Weekly Reflection…</translation>
+    </message>
+    <message>
+        <source>Jump to…</source>
+        <translation>Jump to…</translation>
+    </message>
+    <message>
+        <source>Lock Journal</source>
+        <translation>Lock Journal</translation>
+    </message>
+    <message>
+        <source>Bigger Text</source>
+        <translation>Bigger Text</translation>
+    </message>
+    <message>
+        <source>Smaller Text</source>
+        <translation>Smaller Text</translation>
+    </message>
+    <message>
+        <source>Previous Entry</source>
+        <translation>Previous Entry</translation>
+    </message>
+    <message>
+        <source>Next Entry</source>
+        <translation>Next Entry</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message>
+        <source>About Journal Glimm</source>
+        <translation>About Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Discard…</source>
+        <translation>Discard…</translation>
+    </message>
+    <message>
+        <source>Start Recording</source>
+        <translation>Start Recording</translation>
+    </message>
+    <message>
+        <source>Write…</source>
+        <translation>Write…</translation>
+    </message>
+    <message>
+        <source>Quit Journal Glimm</source>
+        <translation>Quit Journal Glimm</translation>
+    </message>
 </context>
 </TS>
