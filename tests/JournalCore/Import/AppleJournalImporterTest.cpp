@@ -296,6 +296,16 @@ TEST_F(AppleJournalExport, WithoutAnEntriesFolderEveryPageButTheIndexIsRead)
     EXPECT_EQ(readError(tree.path("Resources/voice.m4a")), ImportError::unsupportedFile(text("voice.m4a")));
 }
 
+TEST_F(AppleJournalExport, AChosenPageIsItsOwnExportAndReachesNoFileAboveIt)
+{
+    const ImportContents contents = read(tree.path("Entries/2024-08-30 (2).html"));
+    ASSERT_EQ(contents.items.size(), 1);
+    const ImportItem& item = contents.items[0];
+    EXPECT_EQ(item.audio, std::nullopt);
+    EXPECT_EQ(item.problems, (QList<ImportProblem>{{Kind::missingAudio, item.label, text("voice.m4a")},
+                                                   {Kind::extraAudio, item.label, text("1")}}));
+}
+
 // MARK: - Pages of one day, problems and keys
 
 TEST(AppleJournalImporterTest, UntimedPagesOfADaySpreadOverNoon)
