@@ -123,6 +123,10 @@ void Updater::check(UpdateCheckKind kind)
             return;
         }
     }
+    if (!m_offeredPackage.isEmpty()) {
+        QFile::remove(m_offeredPackage);
+        m_offeredPackage.clear();
+    }
     m_checking = true;
     emit canCheckForUpdatesChanged();
     if (m_worker.joinable()) {
@@ -163,6 +167,7 @@ void Updater::finish(std::optional<CheckResult> result, const QString& failure, 
         log(QStringLiteral("updates: check failed: ") + failure);
         emit checkFailed(failure, userInitiated);
     } else if (result->item) {
+        m_offeredPackage = result->packagePath;
         log(QStringLiteral("updates: version ") + result->item->version +
             QStringLiteral(" is verified and offered"));
         emit updateFound(*result->item, result->packagePath, userInitiated);

@@ -116,6 +116,9 @@ private:
     bool m_checking = false;
     bool m_automaticallyChecks = true;
     std::optional<QDateTime> m_lastCheckDate;
+    // The package the last check offered; the next check replaces it, so
+    // daily checks of an update the user puts off do not pile up copies.
+    QString m_offeredPackage;
     QTimer m_schedule;
     // Last: stopped and joined first, while what it reports to still exists.
     std::jthread m_worker;

@@ -240,6 +240,12 @@ TEST_F(UpdaterTest, ACheckReportsOnTheGUIThreadAndRecordsItsDate)
     EXPECT_TRUE(updater.canCheckForUpdates());
     ASSERT_TRUE(updater.lastUpdateCheckDate().has_value());
     EXPECT_EQ(stored, updater.lastUpdateCheckDate());
+
+    // The next check replaces the package the first one offered.
+    offered.reset();
+    updater.checkForUpdatesInBackground();
+    ASSERT_TRUE(test::processEventsUntil([&] { return offered.has_value(); }));
+    EXPECT_EQ(scratchFiles().size(), 1);
 }
 
 TEST_F(UpdaterTest, AStalledServerEndsTheCheckWithALogLine)
