@@ -1740,5 +1740,61 @@
         <source>Quit Journal Glimm</source>
         <translation>Quit Journal Glimm</translation>
     </message>
+    <message>
+        <source>Journal Glimm %@ is available.</source>
+        <translation>Journal Glimm %@ is available.</translation>
+    </message>
+    <message>
+        <source>Install and Relaunch</source>
+        <translation>Install and Relaunch</translation>
+    </message>
+    <message>
+        <source>Show Package</source>
+        <translation>Show Package</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>You're up to date.</source>
+        <translation>You're up to date.</translation>
+    </message>
+    <message>
+        <source>The update check did not succeed. Try again later.</source>
+        <translation>The update check did not succeed. Try again later.</translation>
+    </message>
+    <message>
+        <source>The update could not be installed. This version stays in place.</source>
+        <translation>The update could not be installed. This version stays in place.</translation>
+    </message>
+    <message>
+        <source>Update checks are paused by a self-test.</source>
+        <translation>Update checks are paused by a self-test.</translation>
+    </message>
+    <message>
+        <source>Check for updates automatically</source>
+        <translation>Check for updates automatically</translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation>Check now</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>Not checked yet</source>
+        <translation>Not checked yet</translation>
+    </message>
+    <message>
+        <source>Last checked %@</source>
+        <translation>Last checked %@</translation>
+    </message>
+    <message>
+        <source>Automatic updates arrive with the signed version of the app. For now, download new versions from %@.</source>
+        <translation>Automatic updates arrive with the signed version of the app. For now, download new versions from %@.</translation>
+    </message>
 </context>
 </TS>

@@ -1740,5 +1740,61 @@
         <source>Quit Journal Glimm</source>
         <translation>Keluar dari Journal Glimm</translation>
     </message>
+    <message>
+        <source>Journal Glimm %@ is available.</source>
+        <translation>Journal Glimm %@ sudah tersedia.</translation>
+    </message>
+    <message>
+        <source>Install and Relaunch</source>
+        <translation>Pasang dan Buka Ulang</translation>
+    </message>
+    <message>
+        <source>Show Package</source>
+        <translation>Tampilkan Paket</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Nanti</translation>
+    </message>
+    <message>
+        <source>You're up to date.</source>
+        <translation>Versi Anda sudah yang terbaru.</translation>
+    </message>
+    <message>
+        <source>The update check did not succeed. Try again later.</source>
+        <translation>Pemeriksaan pembaruan tidak berhasil. Coba lagi nanti.</translation>
+    </message>
+    <message>
+        <source>The update could not be installed. This version stays in place.</source>
+        <translation>Pembaruan tidak dapat dipasang. Versi ini tetap digunakan.</translation>
+    </message>
+    <message>
+        <source>Update checks are paused by a self-test.</source>
+        <translation>Pemeriksaan pembaruan dijeda oleh uji mandiri.</translation>
+    </message>
+    <message>
+        <source>Check for updates automatically</source>
+        <translation>Periksa pembaruan secara otomatis</translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation>Periksa sekarang</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Pembaruan</translation>
+    </message>
+    <message>
+        <source>Not checked yet</source>
+        <translation>Belum diperiksa</translation>
+    </message>
+    <message>
+        <source>Last checked %@</source>
+        <translation>Terakhir diperiksa %@</translation>
+    </message>
+    <message>
+        <source>Automatic updates arrive with the signed version of the app. For now, download new versions from %@.</source>
+        <translation>Pembaruan otomatis hadir bersama versi aplikasi yang ditandatangani. Untuk sementara, unduh versi baru dari %@.</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,96 @@
+#include "JournalGlimm/SettingsWindow/UpdatesSettingsRows.h"
+
+#include "JournalCore/Entries/DatePattern.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/SettingsWindow/SettingsChrome.h"
+#include "JournalGlimm/Shell/UpdatesConfig.h"
+#include "JournalGlimm/Shell/UpdatesController.h"
+#include "JournalGlimm/Style/ToggleSwitch.h"
+#include "JournalGlimm/Style/Typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace jg {
+
+namespace {
+
+QLabel* softLabel()
+{
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Typography::small());
+    // The palette's placeholder colour is the soft ink in every style.
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+} // namespace
+
+UpdatesSettingsRows::UpdatesSettingsRows(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+{
+    UpdatesController& updates = model.updates();
+    const QString automaticText = L10n::string(QStringLiteral("Check for updates automatically"));
+    m_automatic = new ToggleSwitch(QString());
+    m_automatic->setAccessibleName(automaticText);
+    m_automatic->setCheckable(true);
+    connect(m_automatic, &QAbstractButton::toggled, &updates, &UpdatesController::setAutomaticallyChecks);
+
+    m_lastCheck = softLabel();
+    m_checkNow = new QPushButton(L10n::string(QStringLiteral("Check now")));
+    m_checkNow->setAttribute(Qt::WA_MacSmallSize);
+    connect(m_checkNow, &QPushButton::clicked, &updates, &UpdatesController::checkForUpdates);
+    auto* checkRow = new QWidget;
+    auto* checkLayout = new QHBoxLayout(checkRow);
+    checkLayout->setContentsMargins(0, 0, 0, 0);
+    checkLayout->setSpacing(8);
+    checkLayout->addWidget(m_lastCheck, 0, Qt::AlignVCenter);
+    checkLayout->addWidget(m_checkNow, 0, Qt::AlignVCenter);
+
+    m_note = softLabel();
+    m_note->setWordWrap(true);
+    m_note->setText(
+        L10n::format(QStringLiteral("Automatic updates arrive with the signed version of the app. For "
+                                    "now, download new versions from %@."),
+                     UpdatesConfig::downloadPage()));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    layout->addWidget(new SettingsRow(automaticText, m_automatic));
+    layout->addWidget(new SettingsRow(L10n::string(QStringLiteral("Updates")), checkRow));
+    layout->addWidget(m_note);
+
+    connect(&updates, &UpdatesController::automaticallyChecksChanged, this, &UpdatesSettingsRows::update);
+    connect(&updates, &UpdatesController::canCheckForUpdatesChanged, this, &UpdatesSettingsRows::update);
+    connect(&updates, &UpdatesController::lastCheckDateChanged, this, &UpdatesSettingsRows::update);
+    connect(&updates, &UpdatesController::isRunningChanged, this, &UpdatesSettingsRows::update);
+    update();
+}
+
+QString UpdatesSettingsRows::lastCheckText(const std::optional<QDateTime>& lastCheck, bool isRunning)
+{
+    if (!lastCheck) {
+        return isRunning ? L10n::string(QStringLiteral("Not checked yet")) : QString();
+    }
+    const QString when =
+        DatePattern::bestFor(QStringLiteral("yMMMdjmm"), L10n::localeId()).format(*lastCheck);
+    return L10n::format(QStringLiteral("Last checked %@"), when);
+}
+
+void UpdatesSettingsRows::update()
+{
+    const UpdatesController& updates = m_model.updates();
+    const QSignalBlocker blocker(m_automatic);
+    m_automatic->setChecked(updates.automaticallyChecks());
+    m_automatic->setEnabled(updates.isRunning());
+    m_lastCheck->setText(lastCheckText(updates.lastCheckDate(), updates.isRunning()));
+    m_checkNow->setEnabled(updates.canCheckForUpdates());
+    m_note->setVisible(!updates.isRunning());
+}
+
+} // namespace jg

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace jg {
+
+class AppModel;
+class ToggleSwitch;
+
+// The settings rows of software updates: the automatic-check switch, the
+// last check with a "Check now" button, and, while no updater runs, where
+// new versions can be downloaded. No window shows them yet.
+class UpdatesSettingsRows final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit UpdatesSettingsRows(AppModel& model, QWidget* parent = nullptr);
+
+    // "Last checked <date>", "Not checked yet" while the updater runs, or
+    // empty.
+    static QString lastCheckText(const std::optional<QDateTime>& lastCheck, bool isRunning);
+
+private:
+    void update();
+
+    AppModel& m_model;
+    ToggleSwitch* m_automatic;
+    QLabel* m_lastCheck;
+    QPushButton* m_checkNow;
+    QLabel* m_note;
+};
+
+} // namespace jg
