@@ -140,6 +140,23 @@ std::optional<CloudJournalKey> decodeKey(const QByteArray& body)
     return CloudJournalKey{*keyID, quint32(*version), decoded.decoded, level};
 }
 
+// Runs one exchange with the service and maps its transport failures. The
+// address is always http(s), so a protocol the transport does not know, or a
+// reply it cannot read as one, means that the peer does not speak HTTP.
+template <typename Call> auto transported(Call&& call)
+{
+    try {
+        return call();
+    } catch (const URLError& failure) {
+        if (failure.code() == URLError::unsupportedURL || failure.code() == URLError::badServerResponse) {
+            throw JournalError::invalidResponse(QStringLiteral("Not an HTTP response"));
+        }
+        throw HTTP::mapTransportError(std::current_exception());
+    } catch (...) {
+        throw HTTP::mapTransportError(std::current_exception());
+    }
+}
+
 // The start of an error answer's body kept in a file; empty when unreadable.
 QByteArray leadingBytes(const QString& path, qint64 count)
 {
@@ -340,7 +357,7 @@ HTTPRequest CloudSyncProvider::request(const QByteArray& method, const QString& 
 
 HTTPResult CloudSyncProvider::exchange(const HTTPRequest& request, std::stop_token stop) const
 {
-    HTTPResult result = HTTP::exchange(request, *m_session, std::nullopt, std::move(stop));
+    HTTPResult result = transported([&] { return m_session->data(request, std::move(stop)); });
     if (!result.response.isHTTP()) {
         throw JournalError::invalidResponse(QStringLiteral("Not an HTTP response"));
     }
@@ -410,12 +427,7 @@ void CloudSyncProvider::download(const QString& key, const QString& destinationP
     const QString scratch = PrivateScratch::createFile(QStringLiteral("cloud-download-"), QString());
     const auto removeScratch = qScopeGuard([&scratch] { QFile::remove(scratch); });
 
-    HTTPResponse response;
-    try {
-        response = m_session->download(get, scratch, stop);
-    } catch (...) {
-        throw HTTP::mapTransportError(std::current_exception());
-    }
+    const HTTPResponse response = transported([&] { return m_session->download(get, scratch, stop); });
     if (!response.isHTTP()) {
         throw JournalError::invalidResponse(QStringLiteral("Not an HTTP response"));
     }

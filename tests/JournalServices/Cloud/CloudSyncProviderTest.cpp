@@ -10,12 +10,17 @@
 #include "support/QtPrinters.h"
 #include "support/SyncProviderChecks.h"
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace jg {
 
@@ -160,9 +165,9 @@ TEST_F(CloudSyncProviderTest, ListingFollowsCursorsAndKeepsOnlyObjectsUnderThePr
         return Reply::json(200, R"({"objects": [{"key": "entries/c.json", "size": 7}], "cursor": ""})");
     });
     const QList<RemoteObject> objects = provider().listRemote("entries/", {});
-    EXPECT_EQ(objects, (QList<RemoteObject>{{"entries/a.json", 5,
-                                             QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC), "t1"},
-                                            {"entries/c.json", 7, std::nullopt, std::nullopt}}));
+    EXPECT_EQ(objects, (QList<RemoteObject>{
+                           {"entries/a.json", 5, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC), "t1"},
+                           {"entries/c.json", 7, std::nullopt, std::nullopt}}));
     EXPECT_EQ(pages, 2);
     EXPECT_EQ(tokenReads, 2);
 }
@@ -209,6 +214,44 @@ TEST_F(CloudSyncProviderTest, ABrokenListingFailsWithItsOwnText)
                   JournalError::invalidResponse(item.failure).errorDescription())
             << item.body.toStdString();
     }
+}
+
+TEST_F(CloudSyncProviderTest, APeerThatDoesNotSpeakHTTPIsNoAnswer)
+{
+    // A listener on 127.0.0.1 that answers every connection with a line of
+    // another protocol.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::thread peer([listener] {
+        for (int connection = 0; connection < 2; ++connection) {
+            const int client = ::accept(listener, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            char request[4096];
+            [[maybe_unused]] const ssize_t received = ::recv(client, request, sizeof(request), 0);
+            const char reply[] = "SSH-2.0-Other\r\nnot http at all\r\n\r\n";
+            [[maybe_unused]] const ssize_t sent = ::send(client, reply, sizeof(reply) - 1, MSG_NOSIGNAL);
+            ::close(client);
+        }
+    });
+    const QUrl base(QStringLiteral("http://127.0.0.1:%1/api/v1/cloud").arg(ntohs(address.sin_port)));
+    const QString destination = file("destination", "as it was");
+    const QString expected = JournalError::invalidResponse("Not an HTTP response").errorDescription();
+    EXPECT_EQ(failureOf([&] { provider(CloudCrypto::maxObjectSize, base).fetchUsage(); }), expected);
+    EXPECT_EQ(
+        failureOf([&] { provider(CloudCrypto::maxObjectSize, base).download("entries/a", destination, {}); }),
+        expected);
+    peer.join();
+    ::close(listener);
+    EXPECT_EQ(readFile(destination), "as it was");
 }
 
 TEST_F(CloudSyncProviderTest, AStopBetweenPagesEndsTheListing)
