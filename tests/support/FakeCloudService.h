@@ -1,0 +1,77 @@
+#pragma once
+
+#include "support/LoopbackServer.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace jg::test {
+
+// The managed cloud's object API on 127.0.0.1, answering as the service does:
+// objects kept in memory under the base path "/api/v1/cloud"; listings in key
+// order, `pageSize` objects a page with an opaque cursor; uploads taken only
+// when sealed ("GLE1") under the account's key version and within the quota;
+// error answers as {"error": {"code", "message"}}; the stored byte count in
+// "X-GL-Storage-Used" on every answer, errors included. A script can answer
+// any request in its place.
+class FakeCloudService {
+public:
+    using Request = LoopbackServer::Request;
+    using Reply = LoopbackServer::Reply;
+    // The answer to the `number`-th request (from 1), or nothing to let the
+    // service answer it.
+    using Script = std::function<std::optional<Reply>(const Request& request, int number)>;
+
+    struct Account {
+        QString token = QStringLiteral("session-token-1");
+        QString keyID = QStringLiteral("jk_1");
+        quint32 keyVersion = 3;
+        QByteArray key = QByteArray(32, '\x2a');
+        qint64 quotaBytes = 20LL * 1024 * 1024 * 1024;
+        int pageSize = 1000;
+        // Whether an upload's answer names the stored size.
+        bool putAnswersSize = true;
+    };
+
+    FakeCloudService();
+    FakeCloudService(const FakeCloudService&) = delete;
+    FakeCloudService& operator=(const FakeCloudService&) = delete;
+
+    // "http://127.0.0.1:<port>/api/v1/cloud".
+    QUrl baseURL() const;
+    Account account() const;
+    void setAccount(const Account& account);
+    void setScript(Script script);
+
+    void putObject(const QString& key, const QByteArray& content);
+    std::optional<QByteArray> object(const QString& key) const;
+    QStringList keys() const;
+    qint64 storedBytes() const;
+
+    QList<Request> requests() const;
+    // The requests' targets after the base path, query included.
+    QStringList targets() const;
+
+    // An error answer as the service writes it.
+    static Reply errorReply(int status, const QByteArray& code, const QByteArray& message);
+
+private:
+    Reply answer(const Request& request);
+    Reply serve(const Request& request);
+
+    mutable std::mutex m_mutex;
+    Account m_account;
+    std::map<QString, QByteArray> m_objects;
+    Script m_script;
+    int m_answered = 0;
+    // Last, so it stops before the store it answers from goes away.
+    LoopbackServer m_server;
+};
+
+} // namespace jg::test
