@@ -157,16 +157,6 @@ template <typename Call> auto transported(Call&& call)
     }
 }
 
-// The start of an error answer's body kept in a file; empty when unreadable.
-QByteArray leadingBytes(const QString& path, qint64 count)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.read(count);
-}
-
 } // namespace
 
 const QUrl& CloudSyncProvider::defaultBaseURL()
@@ -437,7 +427,7 @@ void CloudSyncProvider::download(const QString& key, const QString& destinationP
         throw JournalError::sync(notFoundText + QStringLiteral(": ") + key);
     }
     if (status < 200 || status > 299) {
-        throw error(status, leadingBytes(scratch, errorBodyBytes));
+        throw error(status, HTTP::leadingBytes(scratch, errorBodyBytes));
     }
     if (response.bodyTruncated || QFileInfo(scratch).size() > m_maxObjectBytes) {
         throw JournalError::invalidResponse(

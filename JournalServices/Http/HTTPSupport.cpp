@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -322,6 +323,15 @@ std::optional<HTTP::ErrorEnvelope> HTTP::errorEnvelope(const QByteArray& body)
         return std::nullopt;
     }
     return envelope;
+}
+
+QByteArray HTTP::leadingBytes(const QString& path, qint64 count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.read(count);
 }
 
 QString HTTP::errorMessage(const QByteArray& body)

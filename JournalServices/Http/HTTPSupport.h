@@ -159,6 +159,10 @@ inline constexpr qsizetype errorTextCharacterLimit = 500;
 // At most 500 characters of the trimmed first 2,000 bytes, or "No response body".
 QString errorMessage(const QByteArray& body);
 
+// The start of an error answer's body that a download kept in a file;
+// empty when the file cannot be read.
+QByteArray leadingBytes(const QString& path, qint64 count);
+
 // Always a JournalError: a JournalError unchanged, cancellation as cancelled,
 // every transport failure as network(short English text).
 JournalError mapTransportError(std::exception_ptr error);

@@ -77,16 +77,6 @@ std::optional<QString> entityTag(const std::optional<QByteArray>& header)
     return QString::fromUtf8(value);
 }
 
-// The start of an error answer's body kept in a file; empty when unreadable.
-QByteArray leadingBytes(const QString& path, qint64 count)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.read(count);
-}
-
 [[noreturn]] void throwEndlessListing()
 {
     throw JournalError::invalidResponse(QStringLiteral("The bucket listing is too long"));
@@ -296,7 +286,7 @@ void S3SyncProvider::download(const QString& key, const QString& destinationPath
     }
     if (response.statusCode < 200 || response.statusCode > 299) {
         throw JournalError::providerRejected(
-            response.statusCode, HTTP::errorMessage(leadingBytes(scratch, m_limits.errorBodyBytes)));
+            response.statusCode, HTTP::errorMessage(HTTP::leadingBytes(scratch, m_limits.errorBodyBytes)));
     }
     try {
         FolderSyncProvider::atomicMove(scratch, destinationPath);
