@@ -1587,5 +1587,25 @@
         <source>Testing…</source>
         <translation>Menguji…</translation>
     </message>
+    <message>
+        <source>Sync failed</source>
+        <translation>Sinkronisasi gagal</translation>
+    </message>
+    <message>
+        <source>The sync folder</source>
+        <translation>Folder sinkronisasi</translation>
+    </message>
+    <message>
+        <source>Journal Glimm Cloud</source>
+        <translation>Journal Glimm Cloud</translation>
+    </message>
+    <message>
+        <source>Not synced yet</source>
+        <translation>Belum disinkronkan</translation>
+    </message>
+    <message>
+        <source>Last sync</source>
+        <translation>Sinkronisasi terakhir</translation>
+    </message>
 </context>
 </TS>
