@@ -71,6 +71,8 @@ MainToolbar::MainToolbar(AppModel& model, Actions actions, QWidget* parent)
     auto* flexible = new QWidget;
     flexible->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     addWidget(flexible);
+    // The help text names the last sync; read again whenever the button changes.
+    m_sync->setHelpSource([&model] { return model.syncTooltip(); });
     m_syncItem = addWidget(alongCapsules(m_sync));
     m_writeItem = addWidget(m_write);
     m_recordItem = addWidget(m_record);

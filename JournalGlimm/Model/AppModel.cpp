@@ -65,6 +65,12 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     applyLaunchOverrides();
     buildSecrets(services);
     m_exportRunner = services.exportRunner ? services.exportRunner : JournalExportRunner::standard();
+    m_syncEngines = services.syncEngines ? services.syncEngines : SyncEngineFactory::standard();
+    m_syncTargets = services.syncTargets ? services.syncTargets : SyncTargetFactory::standard();
+    // A run already under way when a delete is offered must not publish the
+    // entry's tombstone while the delete can still be undone.
+    connect(this, &AppModel::deleteUndoChanged, this,
+            [this] { m_syncHeld->set(m_deleteUndo ? QSet<QString>{m_deleteUndo->id} : QSet<QString>{}); });
     m_makeDrafts = services.drafts ? std::move(services.drafts) : [](const QString& libraryRoot) {
         return std::shared_ptr<ComposerDrafts>(std::make_shared<ComposerDraftStore>(libraryRoot));
     };
@@ -264,23 +270,11 @@ std::optional<ColorScheme> AppModel::preferredColorScheme() const
 // The parts that fill these in build on the opening; until then each does
 // the least its callers rely on.
 
-void AppModel::loadSyncState() {}
-
 void AppModel::refreshOriginInfo() {}
-
-void AppModel::restartSyncTimer() {}
-
-void AppModel::scheduleFirstSync() {}
 
 void AppModel::syncOnActivation() {}
 
 void AppModel::syncOnWake() {}
-
-void AppModel::requestSync(bool automatic)
-{
-    Q_UNUSED(automatic);
-    ++m_syncRequestCount;
-}
 
 void AppModel::runAfter(ModelTask AppModel::*task, double seconds, std::function<void()> action)
 {

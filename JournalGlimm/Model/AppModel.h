@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Sync/HoldingSyncProvider.h"
 #include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/EntryPage/EntryFindRequest.h"
 #include "JournalGlimm/Model/EntryStats.h"
@@ -13,6 +14,8 @@
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Sidebar/SidebarModel.h"
 #include "JournalGlimm/Style/ColorScheme.h"
+#include "JournalGlimm/Sync/SyncEngineFactory.h"
+#include "JournalGlimm/Sync/SyncTargetFactory.h"
 
 #include <exception>
 #include <functional>
@@ -205,6 +208,10 @@ public:
         std::shared_ptr<HotkeyBackend> hotkeyBackend;
         // Whether the network can be used; the system's by default.
         std::shared_ptr<NetworkReachability> network;
+        // Builds the engine of each sync run and state load; the SyncEngine by default.
+        std::shared_ptr<SyncEngineFactory> syncEngines;
+        // Builds the sync target of each run; real folders and buckets by default.
+        std::shared_ptr<SyncTargetFactory> syncTargets;
     };
 
     // Builds the model; cannot fail. Opens the library (its listing runs in
@@ -447,6 +454,12 @@ public:
     bool syncJustSucceeded() const { return m_syncJustSucceeded; }
     const SyncState& syncState() const { return m_syncState; }
     qint64 syncRequestCount() const { return m_syncRequestCount; }
+    void setIsSyncing(bool value) { assign(m_isSyncing, value, &AppModel::isSyncingChanged); }
+    void setSyncJustSucceeded(bool value)
+    {
+        assign(m_syncJustSucceeded, value, &AppModel::syncJustSucceededChanged);
+    }
+    void setSyncState(const SyncState& value) { assign(m_syncState, value, &AppModel::syncStateChanged); }
 
     // MARK: Appearance
 
@@ -524,8 +537,19 @@ public:
     // Reads again, on a worker thread, which service keys are present.
     void refreshKeyPresence();
 
-    // Asks for a sync of the library.
+    // MARK: Sync (AppModelSync)
+
+    // Asks for a sync of the library and returns at once. Nothing happens
+    // while sync is off, without a library or while a delete can be undone;
+    // an automatic request is dropped while the first sync after launch is
+    // pending; requests during a run fold into one follow-up run.
     void requestSync(bool automatic);
+    // Remembers `folder` as the folder target, reloads the sync state and
+    // restarts the periodic sync. The target kind is left as it is.
+    void chooseSyncFolder(const QString& folder);
+    // The status text of the sync button: "Not synced yet", or "Last sync:
+    // <short date and time>" and on a second line the last outcome.
+    QString syncTooltip() const;
 
     // MARK: AI routing (AppModelRouting.cpp)
 
@@ -981,6 +1005,13 @@ private:
     void syncOnActivation();
     void syncOnWake();
 
+    // Sync runs and targets (AppModelSync.cpp).
+    QCoro::Task<> runSync();
+    std::optional<SyncTargetFactory::Target> makeProvider();
+    std::optional<QString> resolveSyncFolder();
+    std::shared_ptr<SyncEngineFactory::Engine> makeEngine(const std::shared_ptr<EntryStore>& store);
+    void flashSyncSuccess();
+
     // System observers (AppModelObservers.cpp).
     void installActivationObserver();
     void installWindowObservers();
@@ -1137,6 +1168,12 @@ private:
     QDateTime m_launchedAt;
     ModelTask m_firstSyncTask;
     ModelTask m_syncStateTask;
+    // The sync run under way: stopped when the model goes.
+    ModelTask m_syncRunTask;
+    std::shared_ptr<SyncEngineFactory> m_syncEngines;
+    std::shared_ptr<SyncTargetFactory> m_syncTargets;
+    // The entry whose delete can still be undone: no run writes it to the target.
+    std::shared_ptr<HoldingSyncProvider::Held> m_syncHeld = std::make_shared<HoldingSyncProvider::Held>();
     // The network reachability watcher once installed.
     std::shared_ptr<NetworkReachability> m_pathMonitor;
     bool m_networkUp = true;

@@ -1796,5 +1796,25 @@
         <source>Automatic updates arrive with the signed version of the app. For now, download new versions from %@.</source>
         <translation>Automatic updates arrive with the signed version of the app. For now, download new versions from %@.</translation>
     </message>
+    <message>
+        <source>Sync failed</source>
+        <translation>Sync failed</translation>
+    </message>
+    <message>
+        <source>The sync folder</source>
+        <translation>The sync folder</translation>
+    </message>
+    <message>
+        <source>Journal Glimm Cloud</source>
+        <translation>Journal Glimm Cloud</translation>
+    </message>
+    <message>
+        <source>Not synced yet</source>
+        <translation>Not synced yet</translation>
+    </message>
+    <message>
+        <source>Last sync</source>
+        <translation>Last sync</translation>
+    </message>
 </context>
 </TS>

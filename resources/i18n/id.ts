@@ -1796,5 +1796,25 @@
         <source>Automatic updates arrive with the signed version of the app. For now, download new versions from %@.</source>
         <translation>Pembaruan otomatis hadir bersama versi aplikasi yang ditandatangani. Untuk sementara, unduh versi baru dari %@.</translation>
     </message>
+    <message>
+        <source>Sync failed</source>
+        <translation>Sinkronisasi gagal</translation>
+    </message>
+    <message>
+        <source>The sync folder</source>
+        <translation>Folder sinkronisasi</translation>
+    </message>
+    <message>
+        <source>Journal Glimm Cloud</source>
+        <translation>Journal Glimm Cloud</translation>
+    </message>
+    <message>
+        <source>Not synced yet</source>
+        <translation>Belum disinkronkan</translation>
+    </message>
+    <message>
+        <source>Last sync</source>
+        <translation>Sinkronisasi terakhir</translation>
+    </message>
 </context>
 </TS>

@@ -30,6 +30,10 @@ struct AppModelProbe {
     }
 
     static qint64 localChanges(const AppModel& model) { return model.m_localChanges; }
+    static bool syncAgain(const AppModel& model) { return model.m_syncAgain; }
+    static bool firstSyncIsPending(const AppModel& model) { return model.m_firstSyncTask.isRunning(); }
+    static void scheduleFirstSync(AppModel& model) { model.scheduleFirstSync(); }
+    static void restartSyncTimer(AppModel& model) { model.restartSyncTimer(); }
     static const QStringList& sidebarOrderedIDs(const AppModel& model) { return model.m_sidebarOrderedIDs; }
     static bool reloadAfterLoad(const AppModel& model) { return model.m_reloadAfterLoad; }
     static void applyEntries(AppModel& model, const QList<Entry>& list, const SidebarEntryInfos& reusing = {})

@@ -47,6 +47,8 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.exportRunner = exportRunner;
     services.hotkeyBackend = hotkeyBackend;
     services.network = network;
+    services.syncEngines = syncEngines;
+    services.syncTargets = syncTargets;
     return std::make_unique<AppModel>(
         *settings, LaunchOptions::parse(QStringList{"journalglimm"} + arguments), services);
 }

@@ -73,6 +73,9 @@ public:
     // test drives, never the desktop's own.
     std::shared_ptr<FakeHotkeyBackend> hotkeyBackend = std::make_shared<FakeHotkeyBackend>();
     std::shared_ptr<FakeNetworkReachability> network = std::make_shared<FakeNetworkReachability>();
+    // Sync engines and targets; the real ones when empty.
+    std::shared_ptr<SyncEngineFactory> syncEngines;
+    std::shared_ptr<SyncTargetFactory> syncTargets;
 };
 
 } // namespace jg::test

@@ -348,6 +348,7 @@ TEST_F(MainWindowTest, TheRecordingBarShowsOffHomeWhileRecordingAndTheCapsulesSh
 
     model->settings().setSyncKind(SyncProviderKind::folder);
     EXPECT_TRUE(shows(toolbar->syncButton(), true));
+    EXPECT_EQ(toolbar->syncButton()->toolTip(), "Not synced yet");
 }
 
 TEST_F(MainWindowTest, TheLockScreenLiesOverThePaletteAndEachOpeningMakesANewPalette)

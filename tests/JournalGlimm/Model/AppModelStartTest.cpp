@@ -334,3 +334,35 @@ TEST_F(AppModelStartTest, LeftoverTombstonesLoseTheirFilesExceptTheKeptOne)
 }
 
 } // namespace jg
+
+namespace jg {
+
+TEST_F(AppModelStartTest, TheLaunchWorkSchedulesTheFirstSyncOnlyForAnOpenLibrary)
+{
+    fixture.settings->setSyncFolderPath(fixture.folder(QStringLiteral("sync target")));
+    fixture.settings->setSyncKind(SyncProviderKind::folder);
+    addEntry(QStringLiteral("Morning pages"), EntryStoreFixtures::march14(8));
+    AppModel& started = startModel({});
+    ASSERT_TRUE(processEventsUntil([&] { return AppModelProbe::firstSyncIsPending(started); }));
+    fixture.clock->advance(8);
+    ASSERT_TRUE(processEventsUntil([&] { return started.settings().lastSyncAt() && !started.isSyncing(); }));
+    EXPECT_FALSE(started.settings().lastSyncFailed()) << started.settings().lastSyncMessage()->toStdString();
+    EXPECT_EQ(started.settings().lastSyncMessage(), QStringLiteral("Uploaded 1 · Downloaded 0"));
+}
+
+TEST_F(AppModelStartTest, AnUnopenableLibraryGetsNoFirstSync)
+{
+    fixture.settings->setSyncFolderPath(fixture.folder(QStringLiteral("sync target")));
+    fixture.settings->setSyncKind(SyncProviderKind::folder);
+    const QString notAFolder = fixture.folder(QStringLiteral("x")) + QStringLiteral("/file");
+    EntryStoreFixtures::writeFile(notAFolder, "not a library");
+    AppModel& started = startModel({QStringLiteral("--library"), notAFolder});
+    settle();
+    EXPECT_FALSE(AppModelProbe::firstSyncIsPending(started));
+    fixture.clock->advance(8);
+    settle();
+    EXPECT_EQ(started.syncRequestCount(), 0);
+    EXPECT_FALSE(started.settings().lastSyncAt().has_value());
+}
+
+} // namespace jg

@@ -1,0 +1,300 @@
+// Sync from the model's side: when a run starts, one run at a time with the
+// requests of its time folded into one follow-up, the first sync after
+// launch and the periodic loop, the target of each kind, and the outcome in
+// the settings and the status text.
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/KnownSecrets.h"
+#include "JournalCore/Sync/SyncTargetID.h"
+#include "JournalGlimm/L10n/HumanError.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/ResultTexts.h"
+#include "JournalGlimm/Model/WorkerCall.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Settings/FolderBookmark.h"
+
+#include <QDir>
+#include <QPointer>
+
+namespace jg {
+
+namespace {
+
+// Seconds after launch before the first sync, and between periodic syncs.
+constexpr double firstSyncDelay = 8;
+constexpr double syncInterval = 600;
+// How long the sync button shows its success.
+constexpr double successFlash = 2;
+
+// The name a failure message gives the target of `kind`.
+QString providerName(SyncProviderKind kind)
+{
+    switch (kind) {
+    case SyncProviderKind::s3:
+        return QStringLiteral("Cloudflare R2");
+    case SyncProviderKind::cloud:
+        return L10n::string(QStringLiteral("Journal Glimm Cloud"));
+    case SyncProviderKind::off:
+    case SyncProviderKind::folder:
+        break;
+    }
+    return L10n::string(QStringLiteral("The sync folder"));
+}
+
+} // namespace
+
+// MARK: - Requests and runs
+
+void AppModel::requestSync(bool automatic)
+{
+    ++m_syncRequestCount;
+    if (!m_settings.isSyncConfigured() || !m_store || m_deleteUndo) {
+        return;
+    }
+    if (automatic && m_firstSyncTask.isRunning()) {
+        return;
+    }
+    if (m_isSyncing) {
+        m_syncAgain = true;
+        return;
+    }
+    // Started in a later turn: requests of this turn find that run about to
+    // start and are covered by it, as it has not listed anything yet.
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<AppModel>(this)] {
+            if (self) {
+                self->runSync();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<> AppModel::runSync()
+{
+    // A delete that can still be undone holds every run back, also one
+    // requested before the delete was offered: its finalisation or undo
+    // requests the sync.
+    if (m_isSyncing || !m_store || m_deleteUndo) {
+        co_return;
+    }
+    const std::shared_ptr<EntryStore> store = m_store;
+    std::shared_ptr<SyncEngineFactory::Engine> engine;
+    try {
+        engine = makeEngine(store);
+    } catch (...) {
+        // A target that cannot even be built is an incomplete one.
+        co_return;
+    }
+    if (!engine) {
+        co_return;
+    }
+    m_firstSyncTask.cancel();
+    setIsSyncing(true);
+    setSyncJustSucceeded(false);
+    const SyncProviderKind kind = m_settings.syncKind();
+    const qint64 generation = m_libraryGeneration;
+    const std::stop_token stop = m_syncRunTask.restart();
+    QPointer<AppModel> self(this);
+
+    std::optional<SyncReport> report;
+    std::exception_ptr failure;
+    auto running = WorkerCall::run([engine, stop] { return engine->sync(stop); });
+    try {
+        report = co_await running;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    m_syncRunTask.finished(stop);
+
+    m_settings.setLastSyncAt(m_clock->now());
+    if (report) {
+        refreshOriginInfo();
+        m_settings.setLastSyncMessage(ResultTexts::describe(*report));
+        m_settings.setLastSyncFailed(false);
+        auto loading = WorkerCall::run([engine] { return engine->loadState(); });
+        const SyncState state = co_await loading;
+        if (!self) {
+            co_return;
+        }
+        // The state of a library closed during the run is not this one's.
+        if (m_libraryGeneration == generation) {
+            if (state != m_syncState) {
+                setSyncState(state);
+            }
+            co_await reloadEntriesInBackground();
+            if (!self) {
+                co_return;
+            }
+        }
+        flashSyncSuccess();
+    } else {
+        m_settings.setLastSyncMessage(L10n::string(QStringLiteral("Sync failed")) + QStringLiteral(": ") +
+                                      HumanError::describe(failure, providerName(kind), stop));
+        m_settings.setLastSyncFailed(true);
+    }
+
+    setIsSyncing(false);
+    if (m_syncAgain) {
+        m_syncAgain = false;
+        requestSync(false);
+    }
+}
+
+void AppModel::flashSyncSuccess()
+{
+    setSyncJustSucceeded(true);
+    runAfter(&AppModel::m_syncFlashTask, successFlash, [this] { setSyncJustSucceeded(false); });
+}
+
+// MARK: - The first sync and the loop
+
+void AppModel::scheduleFirstSync()
+{
+    m_firstSyncTask.cancel();
+    const double delay = firstSyncDelay - m_launchedAt.msecsTo(m_clock->now()) / 1000.0;
+    if (delay > 0) {
+        runAfter(&AppModel::m_firstSyncTask, delay, [this] { requestSync(false); });
+        return;
+    }
+    requestSync(false);
+}
+
+void AppModel::restartSyncTimer()
+{
+    m_syncTimerTask.cancel();
+    if (!m_settings.isSyncConfigured()) {
+        return;
+    }
+    [](QPointer<AppModel> self, std::shared_ptr<ModelClock> clock, std::stop_token stop) -> QCoro::Task<> {
+        while (co_await clock->sleep(syncInterval, stop) && self) {
+            self->requestSync(true);
+        }
+    }(this, m_clock, m_syncTimerTask.restart());
+}
+
+// MARK: - The sync state
+
+void AppModel::loadSyncState()
+{
+    m_syncStateTask.cancel();
+    std::shared_ptr<SyncEngineFactory::Engine> engine;
+    if (m_store) {
+        try {
+            engine = makeEngine(m_store);
+        } catch (...) {
+            engine.reset();
+        }
+    }
+    if (!engine) {
+        setSyncState(SyncState{});
+        return;
+    }
+    [](QPointer<AppModel> self, std::shared_ptr<SyncEngineFactory::Engine> loader, qint64 generation,
+       std::stop_token stop) -> QCoro::Task<> {
+        auto loading = WorkerCall::run([loader] { return loader->loadState(); });
+        const SyncState state = co_await loading;
+        if (!self || stop.stop_requested() || self->m_libraryGeneration != generation) {
+            co_return;
+        }
+        self->m_syncStateTask.finished(stop);
+        if (state != self->m_syncState) {
+            self->setSyncState(state);
+        }
+    }(this, engine, m_libraryGeneration, m_syncStateTask.restart());
+}
+
+// MARK: - Targets
+
+std::optional<SyncTargetFactory::Target> AppModel::makeProvider()
+{
+    switch (m_settings.syncKind()) {
+    case SyncProviderKind::off:
+        return std::nullopt;
+    case SyncProviderKind::folder: {
+        const std::optional<QString> folder = resolveSyncFolder();
+        if (!folder) {
+            return std::nullopt;
+        }
+        const QString path = QDir::cleanPath(*folder);
+        return SyncTargetFactory::Target{m_syncTargets->folder(path), SyncTargetID::folder(path)};
+    }
+    case SyncProviderKind::s3: {
+        const std::optional<S3Config> config = m_settings.s3Config();
+        if (!config) {
+            return std::nullopt;
+        }
+        return SyncTargetFactory::Target{m_syncTargets->s3(*config, m_secrets), SyncTargetID::s3(*config)};
+    }
+    case SyncProviderKind::cloud:
+        return m_syncTargets->cloud();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> AppModel::resolveSyncFolder()
+{
+    if (m_scopedSyncFolderURL) {
+        return m_scopedSyncFolderURL;
+    }
+    std::optional<QString> folder;
+    if (const std::optional<QByteArray> bookmark = m_settings.syncFolderBookmark()) {
+        if (const auto resolved = FolderBookmark::resolve(*bookmark)) {
+            if (resolved->refreshed) {
+                m_settings.setSyncFolderBookmark(resolved->refreshed);
+            }
+            folder = resolved->path;
+        }
+    }
+    if (!folder) {
+        folder = m_settings.syncFolderPath();
+    }
+    if (!folder) {
+        return std::nullopt;
+    }
+    if (FolderBookmark::startAccessing(*folder)) {
+        m_scopedSyncFolderURL = folder;
+    }
+    return folder;
+}
+
+std::shared_ptr<SyncEngineFactory::Engine> AppModel::makeEngine(const std::shared_ptr<EntryStore>& store)
+{
+    std::optional<SyncTargetFactory::Target> target = makeProvider();
+    if (!target || !target->provider) {
+        return nullptr;
+    }
+    auto provider = std::make_shared<HoldingSyncProvider>(std::move(target->provider), m_syncHeld);
+    return m_syncEngines->make(store, std::move(provider), target->targetID);
+}
+
+void AppModel::chooseSyncFolder(const QString& folder)
+{
+    if (m_scopedSyncFolderURL) {
+        FolderBookmark::stopAccessing(*m_scopedSyncFolderURL);
+        m_scopedSyncFolderURL.reset();
+    }
+    // Without a bookmark the folder is still synced by its path.
+    m_settings.setSyncFolderBookmark(FolderBookmark::make(folder));
+    m_settings.setSyncFolderPath(folder);
+    loadSyncState();
+    restartSyncTimer();
+}
+
+// MARK: - Status text
+
+QString AppModel::syncTooltip() const
+{
+    const std::optional<QDateTime> last = m_settings.lastSyncAt();
+    if (!last) {
+        return L10n::string(QStringLiteral("Not synced yet"));
+    }
+    return L10n::string(QStringLiteral("Last sync")) + QStringLiteral(": ") +
+           L10n::locale().toString(last->toLocalTime(), QLocale::ShortFormat) + QLatin1Char('\n') +
+           m_settings.lastSyncMessage().value_or(QString());
+}
+
+} // namespace jg
