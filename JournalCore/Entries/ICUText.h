@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <unicode/locid.h>
+#include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 namespace jg {
@@ -26,6 +27,12 @@ QString titleCased(const QString& text, const QString& localeId);
 // The text in capitals by the locale's case rules (Turkish and Azeri dotted
 // i, Lithuanian dots, the German sharp s as "SS").
 QString upperCased(const QString& text, const QString& localeId);
+
+// Bounds the work of `matcher` on a text of `length` UTF-16 units: a hostile
+// text can make a pattern backtrack for hours, so the engine is stopped after
+// about fifty steps per character (far more than real text needs) and the
+// match then fails with U_REGEX_TIME_OUT.
+void limitMatchTime(icu::RegexMatcher& matcher, int32_t length, UErrorCode& status);
 
 } // namespace ICUText
 

@@ -10,9 +10,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <QFile>
@@ -22,14 +20,12 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMap>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTimeZone>
 #include <sys/stat.h>
 #include <unicode/regex.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
-#include <unistd.h>
 #include <utility>
 
 namespace jg::DayOneImporter {
@@ -194,13 +190,7 @@ public:
             return;
         }
         UErrorCode status = U_ZERO_ERROR;
-        // ICU counts time in ticks of 10,000 steps.
-        constexpr int32_t stepsPerCharacter = 50;
-        constexpr int32_t stepsPerTick = 10'000;
-        const int32_t ticks =
-            int32_t(std::clamp<qint64>(qint64(text.length()) * stepsPerCharacter / stepsPerTick, 100,
-                                       std::numeric_limits<int32_t>::max()));
-        m_matcher->setTimeLimit(ticks, status);
+        ICUText::limitMatchTime(*m_matcher, text.length(), status);
         m_matcher->reset(text);
         icu::UnicodeString replaced = m_matcher->replaceAll(m_replacement, status);
         if (U_SUCCESS(status)) {
@@ -220,44 +210,19 @@ struct TextReplacers {
 
 // MARK: - Reading files
 
-// The bytes of a regular file, or absent when it cannot be read. Opened
-// without blocking, so a FIFO chosen as the export cannot hang the reader.
+// The bytes of a JSON file, or absent when it cannot be read.
 std::optional<QByteArray> readJSONFile(const QString& path)
 {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return std::nullopt;
+    ImportFiles::FileBytes file = ImportFiles::readFile(path, maxJSONFileBytes);
+    switch (file.status) {
+    case ImportFiles::FileBytes::Status::read:
+        return std::move(file.data);
+    case ImportFiles::FileBytes::Status::tooLarge:
+        throw ImportError::unreadable(QFileInfo(path).fileName() + QStringLiteral(" is larger than 1 GB"));
+    case ImportFiles::FileBytes::Status::unreadable:
+        break;
     }
-    const auto closer = qScopeGuard([descriptor] { ::close(descriptor); });
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    const auto tooLarge = [&path] {
-        return ImportError::unreadable(QFileInfo(path).fileName() + QStringLiteral(" is larger than 1 GB"));
-    };
-    if (info.st_size > maxJSONFileBytes) {
-        throw tooLarge();
-    }
-    constexpr qsizetype chunk = qsizetype(1) << 20;
-    QByteArray data;
-    data.reserve(qsizetype(info.st_size) + chunk);
-    for (;;) {
-        // The file may grow while it is read; the cap holds for what is read.
-        if (data.size() > maxJSONFileBytes) {
-            throw tooLarge();
-        }
-        const qsizetype filled = data.size();
-        data.resize(filled + chunk);
-        const ssize_t got = ::read(descriptor, data.data() + filled, size_t(chunk));
-        data.resize(filled + std::max<qsizetype>(got, 0));
-        if (got == 0) {
-            return data;
-        }
-        if (got < 0 && errno != EINTR) {
-            return std::nullopt;
-        }
-    }
+    return std::nullopt;
 }
 
 // The entry objects of a JSON file whose top level is an object with an

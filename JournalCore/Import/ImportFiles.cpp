@@ -3,6 +3,7 @@
 #include "JournalCore/Support/TextUnits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -191,6 +193,40 @@ std::optional<QString> containedIn(const QString& containedFolder, const QString
         return path;
     }
     return contained(path, root);
+}
+
+FileBytes readFile(const QString& path, qint64 maxBytes)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return {};
+    }
+    const auto closer = qScopeGuard([descriptor] { ::close(descriptor); });
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    if (info.st_size > maxBytes) {
+        return {FileBytes::Status::tooLarge, {}};
+    }
+    constexpr qsizetype chunk = qsizetype(1) << 20;
+    QByteArray data;
+    data.reserve(qsizetype(info.st_size) + chunk);
+    for (;;) {
+        if (data.size() > maxBytes) {
+            return {FileBytes::Status::tooLarge, {}};
+        }
+        const qsizetype filled = data.size();
+        data.resize(filled + chunk);
+        const ssize_t got = ::read(descriptor, data.data() + filled, size_t(chunk));
+        data.resize(filled + std::max<qsizetype>(got, 0));
+        if (got == 0) {
+            return {FileBytes::Status::read, std::move(data)};
+        }
+        if (got < 0 && errno != EINTR) {
+            return {};
+        }
+    }
 }
 
 QString extension(QStringView path)

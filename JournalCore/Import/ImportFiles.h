@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,19 @@ std::optional<QString> contained(const QString& path, const QString& root);
 // for a regular file that is no link and resolving anything else in full.
 std::optional<QString> containedFolder(const QString& folder, const QString& root);
 std::optional<QString> containedIn(const QString& containedFolder, const QString& name, const QString& root);
+
+// What reading one file of an export gave.
+struct FileBytes {
+    enum class Status { read, unreadable, tooLarge };
+    Status status = Status::unreadable;
+    QByteArray data;
+};
+
+// The bytes of the regular file at `path`, at most `maxBytes` of them (a file
+// that grows past it while it is read is too large too). Opened without
+// blocking and checked before anything is read, so a FIFO or a device chosen
+// as an export cannot hang the reader.
+FileBytes readFile(const QString& path, qint64 maxBytes);
 
 // The text after the last dot of a path's last component, lower-cased; ""
 // for a name without a dot or ending in one.

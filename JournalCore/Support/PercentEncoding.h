@@ -21,6 +21,12 @@ inline constexpr char pathCharacters[] = "!$&'()*+,;=:@/";
 // form, and a stand-in would name another file).
 std::optional<QString> encoded(QStringView text, QByteArrayView alsoKept);
 
+// The text with every "%" and two hexadecimal digits replaced by that byte,
+// read as UTF-8. Absent when a "%" is not followed by two hexadecimal digits
+// or the bytes are not well-formed UTF-8: a caller then keeps the text as
+// written rather than guess.
+std::optional<QString> decoded(QStringView text);
+
 } // namespace PercentEncoding
 
 } // namespace jg

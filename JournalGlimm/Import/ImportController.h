@@ -5,6 +5,7 @@
 namespace jg {
 
 class AppModel;
+enum class ImportFormat;
 
 // The import sheet and its runs.
 // Made with the model and started by AppModel::start(); so far it only
@@ -17,6 +18,13 @@ public:
 
     // Called each time the main window appears.
     void start(AppModel* model) { Q_UNUSED(model); }
+
+    // Starts importing an export of `format`: asks for it, then shows the sheet.
+    void request(ImportFormat format)
+    {
+        Q_UNUSED(format);
+        setPresented(true);
+    }
 };
 
 } // namespace jg

@@ -5,15 +5,12 @@
 #include "JournalGlimm/EntryPage/AudioPlayerController.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Shell/TextFocus.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QWindow>
 
 namespace jg {
@@ -120,16 +117,7 @@ void AppModel::installKeyMonitor()
 
 bool AppModel::focusIsInText(QWidget* window)
 {
-    QWidget* focus = window->focusWidget();
-    if (focus == nullptr) {
-        return false;
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(focus)) {
-        return combo->isEditable();
-    }
-    return qobject_cast<QLineEdit*>(focus) != nullptr || qobject_cast<QTextEdit*>(focus) != nullptr ||
-           qobject_cast<QPlainTextEdit*>(focus) != nullptr ||
-           qobject_cast<QAbstractSpinBox*>(focus) != nullptr;
+    return TextFocus::widget(window) != nullptr;
 }
 
 bool AppModel::showsSheet(QWidget* window)

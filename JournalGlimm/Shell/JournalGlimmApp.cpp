@@ -10,11 +10,14 @@
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalGlimm/Shell/AppDelegate.h"
+#include "JournalGlimm/Shell/HelpMenu.h"
+#include "JournalGlimm/Shell/TrayMenu.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 #include "Platform/SingleInstance/SingleInstance.h"
 
+#include <QMenuBar>
 #include <QRegularExpression>
 
 namespace jg {
@@ -32,6 +35,7 @@ JournalGlimmApp::JournalGlimmApp(QStringList arguments, QObject* parent)
 
 JournalGlimmApp::~JournalGlimmApp()
 {
+    m_tray.reset();
     m_delegate.reset();
     if (m_model) {
         RecordingHUDHost::install(nullptr);
@@ -73,6 +77,15 @@ std::optional<int> JournalGlimmApp::start()
     ReadyToastHost::install(std::make_shared<ReadyToast>(m_model->clock().shared_from_this()));
     openMainWindow();
     m_delegate = std::make_unique<AppDelegate>(m_model.get(), m_arguments);
+    m_tray = std::make_unique<TrayMenu>(*m_model, TrayMenu::Targets{
+                                                      [this] { openMainWindow(); },
+                                                      [this] { requestQuit(); },
+                                                      {},
+                                                  });
+    // Only while the tray offers a way back does a closed window leave the
+    // process running.
+    m_delegate->setTrayShown(m_tray->icon() != nullptr);
+    connect(m_tray.get(), &TrayMenu::shownChanged, m_delegate.get(), &AppDelegate::setTrayShown);
     handleLinks(m_arguments);
     return std::nullopt;
 }
@@ -98,7 +111,40 @@ void JournalGlimmApp::openMainWindow()
     m_window = std::make_unique<MainWindow>(*m_model, m_arguments, MainWindow::Actions{{}, [this] {
                                                                                            openMainWindow();
                                                                                        }});
+    new AppCommands(*m_model, *m_window->menuBar(), commandTargets(*m_window), m_window.get());
     m_window->show();
+}
+
+AppCommands::Targets JournalGlimmApp::commandTargets(MainWindow& window)
+{
+    AppModel& model = *m_model;
+    AppCommands::Targets targets;
+    targets.toggleSidebar = [&window] {
+        window.toggleSidebar();
+    };
+    targets.sidebarShown = [&window] {
+        return window.columns() == MainWindow::Columns::all;
+    };
+    targets.openSettings = [&model] {
+        model.raiseSettingsOpenRequest();
+    };
+    targets.requestQuit = [this] {
+        requestQuit();
+    };
+    targets.focusSearch = [&model] {
+        model.focusSearch();
+    };
+    targets.addHelpItems = [&model](QMenu& help) {
+        HelpMenu::fill(help, model);
+    };
+    return targets;
+}
+
+void JournalGlimmApp::requestQuit()
+{
+    if (m_delegate) {
+        m_delegate->quitController().requestQuit();
+    }
 }
 
 QString JournalGlimmApp::describe(const QStringList& arguments)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/Shell/AppCommands.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@ class AppSettings;
 class MainWindow;
 class SingleInstance;
 class SystemLook;
+class TrayMenu;
 
 // The application once the start-up guards ran and the application object
 // exists: one process per preferences domain, the settings, the launch
@@ -41,6 +44,8 @@ public:
     MainWindow* mainWindow() const { return m_window.get(); }
     SystemLook* systemLook() const { return m_look.get(); }
     AppDelegate* delegate() const { return m_delegate.get(); }
+    // The tray icon and its menu.
+    TrayMenu* trayMenu() const { return m_tray.get(); }
     void setInboundLinkHook(InboundLinkHook hook) { m_inboundLinkHook = std::move(hook); }
 
     // The arguments as the log shows them: the program left out and typed
@@ -58,6 +63,8 @@ public:
 private:
     void handleLaunch(const QStringList& arguments);
     void handleLinks(const QStringList& arguments);
+    AppCommands::Targets commandTargets(MainWindow& window);
+    void requestQuit();
 
     QStringList m_arguments;
     InboundLinkHook m_inboundLinkHook;
@@ -67,6 +74,7 @@ private:
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<TrayMenu> m_tray;
 };
 
 } // namespace jg

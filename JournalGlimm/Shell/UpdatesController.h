@@ -17,6 +17,14 @@ public:
 
     // Called each time the main window appears.
     void start(AppModel* model) { Q_UNUSED(model); }
+
+    // Whether a check for updates can run now; never until the updater exists.
+    bool canCheckForUpdates() const { return false; }
+    // Checks for updates at the user's request.
+    void checkForUpdates() {}
+
+signals:
+    void canCheckForUpdatesChanged();
 };
 
 } // namespace jg

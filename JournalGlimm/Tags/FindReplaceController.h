@@ -17,6 +17,9 @@ public:
 
     // Called each time the main window appears.
     void start(AppModel* model) { Q_UNUSED(model); }
+
+    // Presents Replace in Journal.
+    void open() { setPresented(true); }
 };
 
 } // namespace jg

@@ -1587,6 +1587,215 @@
         <source>Testing…</source>
         <translation>Testing…</translation>
     </message>
+    <!-- Menu bar and tray menu -->
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Entry</source>
+        <translation>Entry</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>New Recording</source>
+        <translation>New Recording</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>Stop Recording</translation>
+    </message>
+    <message>
+        <source>New Written Entry…</source>
+        <translation>New Written Entry…</translation>
+    </message>
+    <message>
+        <source>Pause Recording</source>
+        <translation>Pause Recording</translation>
+    </message>
+    <message>
+        <source>Resume Recording</source>
+        <translation>Resume Recording</translation>
+    </message>
+    <message>
+        <source>Day One Export…</source>
+        <translation>Day One Export…</translation>
+    </message>
+    <message>
+        <source>Apple Journal Export…</source>
+        <translation>Apple Journal Export…</translation>
+    </message>
+    <message>
+        <source>Export Journal…</source>
+        <translation>Export Journal…</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>Find Entries</source>
+        <translation>Find Entries</translation>
+    </message>
+    <message>
+        <source>Replace in Journal…</source>
+        <translation>Replace in Journal…</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>Hide Sidebar</source>
+        <translation>Hide Sidebar</translation>
+    </message>
+    <message>
+        <source>Show Sidebar</source>
+        <translation>Show Sidebar</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Ask Your Journal…</source>
+        <translation>Ask Your Journal…</translation>
+    </message>
+    <message>
+        <source>Weekly Reflection…</source>
+        <translation>Weekly Reflection…</translation>
+    </message>
+    <message>
+        <source>Jump to…</source>
+        <translation>Jump to…</translation>
+    </message>
+    <message>
+        <source>Lock Journal</source>
+        <translation>Lock Journal</translation>
+    </message>
+    <message>
+        <source>Bigger Text</source>
+        <translation>Bigger Text</translation>
+    </message>
+    <message>
+        <source>Smaller Text</source>
+        <translation>Smaller Text</translation>
+    </message>
+    <message>
+        <source>Previous Entry</source>
+        <translation>Previous Entry</translation>
+    </message>
+    <message>
+        <source>Next Entry</source>
+        <translation>Next Entry</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message>
+        <source>About Journal Glimm</source>
+        <translation>About Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Discard…</source>
+        <translation>Discard…</translation>
+    </message>
+    <message>
+        <source>Start Recording</source>
+        <translation>Start Recording</translation>
+    </message>
+    <message>
+        <source>Write…</source>
+        <translation>Write…</translation>
+    </message>
+    <message>
+        <source>Quit Journal Glimm</source>
+        <translation>Quit Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Journal Glimm %@ is available.</source>
+        <translation>Journal Glimm %@ is available.</translation>
+    </message>
+    <message>
+        <source>Install and Relaunch</source>
+        <translation>Install and Relaunch</translation>
+    </message>
+    <message>
+        <source>Show Package</source>
+        <translation>Show Package</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>You're up to date.</source>
+        <translation>You're up to date.</translation>
+    </message>
+    <message>
+        <source>The update check did not succeed. Try again later.</source>
+        <translation>The update check did not succeed. Try again later.</translation>
+    </message>
+    <message>
+        <source>The update could not be installed. This version stays in place.</source>
+        <translation>The update could not be installed. This version stays in place.</translation>
+    </message>
+    <message>
+        <source>Update checks are paused by a self-test.</source>
+        <translation>Update checks are paused by a self-test.</translation>
+    </message>
+    <message>
+        <source>Check for updates automatically</source>
+        <translation>Check for updates automatically</translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation>Check now</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>Not checked yet</source>
+        <translation>Not checked yet</translation>
+    </message>
+    <message>
+        <source>Last checked %@</source>
+        <translation>Last checked %@</translation>
+    </message>
+    <message>
+        <source>Automatic updates arrive with the signed version of the app. For now, download new versions from %@.</source>
+        <translation>Automatic updates arrive with the signed version of the app. For now, download new versions from %@.</translation>
+    </message>
     <message>
         <source>Journal Glimm %@ support</source>
         <translation>Journal Glimm %@ support</translation>

@@ -1587,6 +1587,215 @@
         <source>Testing…</source>
         <translation>Menguji…</translation>
     </message>
+    <!-- Menu bar and tray menu -->
+    <message>
+        <source>File</source>
+        <translation>Berkas</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Sunting</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Tampilan</translation>
+    </message>
+    <message>
+        <source>Entry</source>
+        <translation>Catatan</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Bantuan</translation>
+    </message>
+    <message>
+        <source>New Recording</source>
+        <translation>Rekaman Baru</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>Hentikan Rekaman</translation>
+    </message>
+    <message>
+        <source>New Written Entry…</source>
+        <translation>Catatan Tertulis Baru…</translation>
+    </message>
+    <message>
+        <source>Pause Recording</source>
+        <translation>Jeda Rekaman</translation>
+    </message>
+    <message>
+        <source>Resume Recording</source>
+        <translation>Lanjutkan Rekaman</translation>
+    </message>
+    <message>
+        <source>Day One Export…</source>
+        <translation>Ekspor Day One…</translation>
+    </message>
+    <message>
+        <source>Apple Journal Export…</source>
+        <translation>Ekspor Apple Journal…</translation>
+    </message>
+    <message>
+        <source>Export Journal…</source>
+        <translation>Ekspor Jurnal…</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Keluar</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Ulangi</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Potong</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Tempel</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Pilih Semua</translation>
+    </message>
+    <message>
+        <source>Find Entries</source>
+        <translation>Cari Catatan</translation>
+    </message>
+    <message>
+        <source>Replace in Journal…</source>
+        <translation>Ganti di Jurnal…</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Pengaturan…</translation>
+    </message>
+    <message>
+        <source>Hide Sidebar</source>
+        <translation>Sembunyikan Bilah Samping</translation>
+    </message>
+    <message>
+        <source>Show Sidebar</source>
+        <translation>Tampilkan Bilah Samping</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Beranda</translation>
+    </message>
+    <message>
+        <source>Ask Your Journal…</source>
+        <translation>Tanya Jurnal Anda…</translation>
+    </message>
+    <message>
+        <source>Weekly Reflection…</source>
+        <translation>Refleksi Mingguan…</translation>
+    </message>
+    <message>
+        <source>Jump to…</source>
+        <translation>Lompat ke…</translation>
+    </message>
+    <message>
+        <source>Lock Journal</source>
+        <translation>Kunci Jurnal</translation>
+    </message>
+    <message>
+        <source>Bigger Text</source>
+        <translation>Teks Lebih Besar</translation>
+    </message>
+    <message>
+        <source>Smaller Text</source>
+        <translation>Teks Lebih Kecil</translation>
+    </message>
+    <message>
+        <source>Previous Entry</source>
+        <translation>Catatan Sebelumnya</translation>
+    </message>
+    <message>
+        <source>Next Entry</source>
+        <translation>Catatan Berikutnya</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>Periksa Pembaruan…</translation>
+    </message>
+    <message>
+        <source>About Journal Glimm</source>
+        <translation>Tentang Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Discard…</source>
+        <translation>Buang…</translation>
+    </message>
+    <message>
+        <source>Start Recording</source>
+        <translation>Mulai Merekam</translation>
+    </message>
+    <message>
+        <source>Write…</source>
+        <translation>Tulis…</translation>
+    </message>
+    <message>
+        <source>Quit Journal Glimm</source>
+        <translation>Keluar dari Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Journal Glimm %@ is available.</source>
+        <translation>Journal Glimm %@ sudah tersedia.</translation>
+    </message>
+    <message>
+        <source>Install and Relaunch</source>
+        <translation>Pasang dan Buka Ulang</translation>
+    </message>
+    <message>
+        <source>Show Package</source>
+        <translation>Tampilkan Paket</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Nanti</translation>
+    </message>
+    <message>
+        <source>You're up to date.</source>
+        <translation>Versi Anda sudah yang terbaru.</translation>
+    </message>
+    <message>
+        <source>The update check did not succeed. Try again later.</source>
+        <translation>Pemeriksaan pembaruan tidak berhasil. Coba lagi nanti.</translation>
+    </message>
+    <message>
+        <source>The update could not be installed. This version stays in place.</source>
+        <translation>Pembaruan tidak dapat dipasang. Versi ini tetap digunakan.</translation>
+    </message>
+    <message>
+        <source>Update checks are paused by a self-test.</source>
+        <translation>Pemeriksaan pembaruan dijeda oleh uji mandiri.</translation>
+    </message>
+    <message>
+        <source>Check for updates automatically</source>
+        <translation>Periksa pembaruan secara otomatis</translation>
+    </message>
+    <message>
+        <source>Check now</source>
+        <translation>Periksa sekarang</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Pembaruan</translation>
+    </message>
+    <message>
+        <source>Not checked yet</source>
+        <translation>Belum diperiksa</translation>
+    </message>
+    <message>
+        <source>Last checked %@</source>
+        <translation>Terakhir diperiksa %@</translation>
+    </message>
+    <message>
+        <source>Automatic updates arrive with the signed version of the app. For now, download new versions from %@.</source>
+        <translation>Pembaruan otomatis hadir bersama versi aplikasi yang ditandatangani. Untuk sementara, unduh versi baru dari %@.</translation>
+    </message>
     <message>
         <source>Journal Glimm %@ support</source>
         <translation>Dukungan Journal Glimm %@</translation>

@@ -33,5 +33,27 @@ TEST(PercentEncodingTest, RefusesTextWithoutAUtf8Form)
     EXPECT_EQ(PercentEncoding::encoded(QString(QChar(0xDC00)), ""), std::nullopt);
 }
 
+TEST(PercentEncodingTest, DecodesUtf8BytesAndRefusesBrokenEscapes)
+{
+    const struct {
+        const char* text;
+        const char* decoded; // null: refused
+    } cases[] = {
+        {"plain name.jpg", "plain name.jpg"},
+        {"a%20b%2Fc", "a b/c"},
+        {"caf%C3%A9%2f", "caf\u00E9/"},
+        {"..%2F..%2Fetc%2Fpasswd", "../../etc/passwd"},
+        {"100%", nullptr},
+        {"%4", nullptr},
+        {"%zz", nullptr},
+        {"%FF", nullptr},
+    };
+    for (const auto& row : cases) {
+        const std::optional<QString> expected =
+            row.decoded ? std::optional<QString>(QString::fromUtf8(row.decoded)) : std::nullopt;
+        EXPECT_EQ(PercentEncoding::decoded(QString::fromUtf8(row.text)), expected) << row.text;
+    }
+}
+
 } // namespace
 } // namespace jg
