@@ -1,22 +1,127 @@
 #pragma once
 
+#include <exception>
+#include <functional>
+#include <optional>
+#include <QCoroTask>
+#include <QDate>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <stdexcept>
+
+class QMenu;
 
 namespace jg {
 
 class AppModel;
 
-// Diagnostics export and the help links.
-// Made with the model and started by AppModel::start(); nothing of the
-// feature is here yet.
+// Why a diagnostics export failed, beyond file-system errors.
+class DiagnosticsError final : public std::runtime_error {
+public:
+    enum class Kind { zipFailed, noLibrary };
+
+    static DiagnosticsError zipFailed(const QString& message);
+    static DiagnosticsError noLibrary();
+
+    Kind kind() const { return m_kind; }
+    // The user-facing sentence.
+    QString description() const;
+
+private:
+    DiagnosticsError(Kind kind, QString detail);
+
+    Kind m_kind;
+    QString m_detail;
+};
+
+// Keeps the rolling log in the open library's ".cache/log" and told which
+// secret values to mask, and builds the diagnostics archive: a zip of
+// "info.txt", "settings.json" and the log files that support can read
+// without ever seeing the journal.
 class DiagnosticsController final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isExporting READ isExporting NOTIFY isExportingChanged)
 
 public:
     using QObject::QObject;
 
-    // Called each time the main window appears.
-    void start(AppModel* model) { Q_UNUSED(model); }
+    // Points the log at the library and refreshes the masked values; the
+    // first call also follows library changes and application activation
+    // and reads the launch hooks.
+    void start(AppModel* model);
+
+    bool isExporting() const { return m_isExporting; }
+
+    // The save dialog and the whole user-facing export; does nothing while an
+    // export runs or without a model.
+    void exportDiagnostics();
+
+    // What an export made: the archive members' names in ascending order, or
+    // the error (DiagnosticsError or JournalError) that stopped it.
+    struct Outcome {
+        QStringList names;
+        std::exception_ptr error;
+    };
+    // Builds the archive at `destination`, replacing a file there only once
+    // the new archive is complete; after a failure an earlier file at the
+    // destination is left as it was. The error is handed back, never thrown
+    // across the suspension.
+    QCoro::Task<Outcome> exportTo(QString destination);
+    // The user-facing sentence of an export error.
+    static QString describe(const std::exception_ptr& error);
+
+    // The values that must never reach the log or the archive.
+    QStringList knownSecrets() const;
+
+    // How the saved-archive alert's e-mail link is opened.
+    void setURLOpener(std::function<void(const QUrl&)> opener) { m_openURL = std::move(opener); }
+    // Stands in for the modal alerts in tests: gets the message, the
+    // informative text and the buttons; returns the index chosen. With a
+    // handler set, a saved archive is not shown in the file manager either.
+    using AlertHandler = std::function<int(const QString&, const QString&, const QStringList&)>;
+    void setAlertHandler(AlertHandler handler) { m_alert = std::move(handler); }
+    // Stands in for the save dialog in tests: gets the suggested path, gives
+    // the chosen one or none.
+    using SaveChooser = std::function<std::optional<QString>(const QString&)>;
+    void setSaveChooser(SaveChooser chooser) { m_chooseSave = std::move(chooser); }
+
+    // "Journal Glimm diagnostics yyyy-MM-dd.zip".
+    static QString defaultFileName(const QDate& date);
+    // How a folder is named to the user: "your Desktop", "~/…" inside the
+    // home folder, else its path.
+    static QString folderDescription(const QString& folder);
+    // The XDG desktop folder, else the home folder.
+    static QString desktopFolder();
+
+    // The menu of the bar that holds the "Export Diagnostics…" item.
+    static QMenu* helpMenu();
+    // Opens the Help menu over the main window (else at a fixed screen place).
+    void popUpHelpMenu();
+
+    // Makes the next archive fail as a broken archive writer would (tests).
+    static void setArchiveFaultForTesting(bool fail);
+
+signals:
+    void isExportingChanged();
+
+private:
+    void updateLogFolder();
+    QCoro::Task<> exportAndReveal(QString destination);
+    void offerEmail(const QString& archive);
+    void readLaunchHooks();
+    int alert(const QString& message, const QString& informative, const QStringList& buttons);
+    void setExporting(bool value);
+
+    QPointer<AppModel> m_model;
+    bool m_started = false;
+    bool m_isExporting = false;
+    std::optional<std::optional<QString>> m_observedLibrary;
+    std::function<void(const QUrl&)> m_openURL;
+    AlertHandler m_alert;
+    SaveChooser m_chooseSave;
 };
 
 } // namespace jg

@@ -10,6 +10,7 @@
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalGlimm/Shell/AppDelegate.h"
+#include "JournalGlimm/Shell/HelpMenu.h"
 #include "JournalGlimm/Shell/TrayMenu.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -132,6 +133,9 @@ AppCommands::Targets JournalGlimmApp::commandTargets(MainWindow& window)
     };
     targets.focusSearch = [&model] {
         model.focusSearch();
+    };
+    targets.addHelpItems = [&model](QMenu& help) {
+        HelpMenu::fill(help, model);
     };
     return targets;
 }

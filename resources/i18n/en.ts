@@ -1816,5 +1816,89 @@
         <source>Last sync</source>
         <translation>Last sync</translation>
     </message>
+    <message>
+        <source>Journal Glimm %@ support</source>
+        <translation>Journal Glimm %@ support</translation>
+    </message>
+    <message>
+        <source>Diagnostics: please attach “%@” from %@ (mail apps cannot attach it for you).</source>
+        <translation>Diagnostics: please attach “%@” from %@ (mail apps cannot attach it for you).</translation>
+    </message>
+    <message>
+        <source>Tip: Help ▸ Export Diagnostics… saves a zip with the app's log (never your entries or audio). Attach it to this email.</source>
+        <translation>Tip: Help ▸ Export Diagnostics… saves a zip with the app's log (never your entries or audio). Attach it to this email.</translation>
+    </message>
+    <message>
+        <source>Hi Journal Glimm support,</source>
+        <translation>Hi Journal Glimm support,</translation>
+    </message>
+    <message>
+        <source>What happened:</source>
+        <translation>What happened:</translation>
+    </message>
+    <message>
+        <source>What did you expect instead:</source>
+        <translation>What did you expect instead:</translation>
+    </message>
+    <message>
+        <source>Does it happen every time? Since when?</source>
+        <translation>Does it happen every time? Since when?</translation>
+    </message>
+    <message>
+        <source>The zip could not be made (%@).</source>
+        <translation>The zip could not be made (%@).</translation>
+    </message>
+    <message>
+        <source>your Desktop</source>
+        <translation>your Desktop</translation>
+    </message>
+    <message>
+        <source>Export Diagnostics</source>
+        <translation>Export Diagnostics</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>A zip with the app's log and settings for support. It never includes your entries, audio, photos, keys or email.</source>
+        <translation>A zip with the app's log and settings for support. It never includes your entries, audio, photos, keys or email.</translation>
+    </message>
+    <message>
+        <source>Diagnostics could not be saved</source>
+        <translation>Diagnostics could not be saved</translation>
+    </message>
+    <message>
+        <source>“%@” is in %@. It has the app's log and settings, never your entries, audio, keys or email. To send it, email support and attach the file from %@.</source>
+        <translation>“%@” is in %@. It has the app's log and settings, never your entries, audio, keys or email. To send it, email support and attach the file from %@.</translation>
+    </message>
+    <message>
+        <source>Diagnostics saved</source>
+        <translation>Diagnostics saved</translation>
+    </message>
+    <message>
+        <source>Email Support</source>
+        <translation>Email Support</translation>
+    </message>
+    <message>
+        <source>Journal Glimm Help</source>
+        <translation>Journal Glimm Help</translation>
+    </message>
+    <message>
+        <source>Contact Support…</source>
+        <translation>Contact Support…</translation>
+    </message>
+    <message>
+        <source>Export Diagnostics…</source>
+        <translation>Export Diagnostics…</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation>Privacy Policy</translation>
+    </message>
+    <message>
+        <source>Terms</source>
+        <translation>Terms</translation>
+    </message>
 </context>
 </TS>

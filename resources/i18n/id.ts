@@ -1816,5 +1816,89 @@
         <source>Last sync</source>
         <translation>Sinkronisasi terakhir</translation>
     </message>
+    <message>
+        <source>Journal Glimm %@ support</source>
+        <translation>Dukungan Journal Glimm %@</translation>
+    </message>
+    <message>
+        <source>Diagnostics: please attach “%@” from %@ (mail apps cannot attach it for you).</source>
+        <translation>Diagnostik: lampirkan “%@” dari %@ (aplikasi email tidak dapat melampirkannya untuk Anda).</translation>
+    </message>
+    <message>
+        <source>Tip: Help ▸ Export Diagnostics… saves a zip with the app's log (never your entries or audio). Attach it to this email.</source>
+        <translation>Tip: Bantuan ▸ Ekspor Diagnostik… menyimpan zip berisi log aplikasi (tidak pernah entri atau audio Anda). Lampirkan ke email ini.</translation>
+    </message>
+    <message>
+        <source>Hi Journal Glimm support,</source>
+        <translation>Halo dukungan Journal Glimm,</translation>
+    </message>
+    <message>
+        <source>What happened:</source>
+        <translation>Apa yang terjadi:</translation>
+    </message>
+    <message>
+        <source>What did you expect instead:</source>
+        <translation>Apa yang Anda harapkan:</translation>
+    </message>
+    <message>
+        <source>Does it happen every time? Since when?</source>
+        <translation>Apakah selalu terjadi? Sejak kapan?</translation>
+    </message>
+    <message>
+        <source>The zip could not be made (%@).</source>
+        <translation>Zip tidak dapat dibuat (%@).</translation>
+    </message>
+    <message>
+        <source>your Desktop</source>
+        <translation>Desktop Anda</translation>
+    </message>
+    <message>
+        <source>Export Diagnostics</source>
+        <translation>Ekspor Diagnostik</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Ekspor</translation>
+    </message>
+    <message>
+        <source>A zip with the app's log and settings for support. It never includes your entries, audio, photos, keys or email.</source>
+        <translation>Zip berisi log dan pengaturan aplikasi untuk dukungan. Tidak pernah menyertakan entri, audio, foto, kunci, atau email Anda.</translation>
+    </message>
+    <message>
+        <source>Diagnostics could not be saved</source>
+        <translation>Diagnostik tidak dapat disimpan</translation>
+    </message>
+    <message>
+        <source>“%@” is in %@. It has the app's log and settings, never your entries, audio, keys or email. To send it, email support and attach the file from %@.</source>
+        <translation>“%@” ada di %@. Berisi log dan pengaturan aplikasi, tidak pernah entri, audio, kunci, atau email Anda. Untuk mengirimnya, email dukungan dan lampirkan berkas dari %@.</translation>
+    </message>
+    <message>
+        <source>Diagnostics saved</source>
+        <translation>Diagnostik disimpan</translation>
+    </message>
+    <message>
+        <source>Email Support</source>
+        <translation>Email Dukungan</translation>
+    </message>
+    <message>
+        <source>Journal Glimm Help</source>
+        <translation>Bantuan Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Contact Support…</source>
+        <translation>Hubungi Dukungan…</translation>
+    </message>
+    <message>
+        <source>Export Diagnostics…</source>
+        <translation>Ekspor Diagnostik…</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation>Kebijakan Privasi</translation>
+    </message>
+    <message>
+        <source>Terms</source>
+        <translation>Ketentuan</translation>
+    </message>
 </context>
 </TS>

@@ -80,6 +80,14 @@ struct AppModelProbe {
     }
     // As when the sync state was read from the library.
     static void setSyncState(AppModel& model, const SyncState& state) { model.m_syncState = state; }
+    static void setLibraryURL(AppModel& model, const std::optional<QString>& url)
+    {
+        model.setLibraryURL(url);
+    }
+    static void setHotkeyRegistered(AppModel& model, bool registered)
+    {
+        model.assign(model.m_hotkeyRegistered, registered, &AppModel::hotkeyRegisteredChanged);
+    }
 };
 
 } // namespace jg
