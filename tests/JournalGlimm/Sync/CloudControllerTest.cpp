@@ -19,6 +19,7 @@
 #include "support/FakeCloudService.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
+#include "support/RequestGate.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -37,35 +38,7 @@ using test::LogRecorder;
 using test::ModelFixture;
 using test::processEventsUntil;
 
-// Holds the requests a script sends here until the test opens it.
-class HeldRequests {
-public:
-    // Blocks the calling server thread until open() (or 30 s).
-    void hold()
-    {
-        std::unique_lock guard(m_lock);
-        ++m_arrived;
-        m_changed.notify_all();
-        m_changed.wait_for(guard, std::chrono::seconds(30), [this] { return m_open; });
-    }
-    void open()
-    {
-        std::lock_guard guard(m_lock);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    int arrived() const
-    {
-        std::lock_guard guard(m_lock);
-        return m_arrived;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_open = false;
-    int m_arrived = 0;
-};
+using test::RequestGate;
 
 const QByteArray keyOne(32, '\x11');
 
@@ -124,13 +97,10 @@ protected:
         ASSERT_FALSE(model->account().isSignedIn());
     }
 
-    Entry addEntry(int hour)
+    void addEntry(int hour)
     {
-        const Entry stored = model->store()->create(EntryStoreFixtures::sampleEntry(
-            QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QLatin1Char('0')),
-            EntryStoreFixtures::march14(hour)));
+        EntryStoreFixtures::createOnMarch14(*model->store(), hour);
         model->reloadEntries();
-        return stored;
     }
 
     // Waits until `count` sync runs have ended since the test began counting
@@ -204,7 +174,7 @@ protected:
     {
         cloud.setScript([this](const FakeCloudService::Request& request, int) {
             if (request.method == "GET" && request.path.endsWith("/key")) {
-                keyAnswer.hold();
+                keyAnswer.pass();
             }
             return std::optional<FakeCloudService::Reply>();
         });
@@ -215,8 +185,8 @@ protected:
     }
 
     // Before the fakes, whose scripts wait on them.
-    HeldRequests keyAnswer;
-    HeldRequests listing;
+    RequestGate keyAnswer;
+    RequestGate listing;
     std::atomic<int> listingsSeen = 0;
     FakeAccountService accounts;
     FakeCloudService cloud;
@@ -306,11 +276,11 @@ TEST_F(CloudControllerTest, AKeyVersionChangedDuringASyncResetsTheStateAfterItAn
     // has forgotten the objects sealed with version 1 by the next listing.
     cloud.setScript([this](const FakeCloudService::Request& request, int) {
         if (request.method == "GET" && request.path.endsWith("/key")) {
-            keyAnswer.hold();
+            keyAnswer.pass();
         } else if (request.method == "GET" && request.path.contains("/objects?")) {
             const int listed = ++listingsSeen;
             if (listed == 1) {
-                listing.hold();
+                listing.pass();
             } else if (listed == 2) {
                 cloud.removeAllObjects();
             }
