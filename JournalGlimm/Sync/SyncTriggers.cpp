@@ -74,7 +74,8 @@ std::optional<QString> AppModel::originTargetID() const
         return SyncTargetID::s3(*config);
     }
     case SyncProviderKind::cloud:
-        break;
+        // The signed-in account's; none while signed out.
+        return cloudTargetID();
     }
     return std::nullopt;
 }
