@@ -268,16 +268,7 @@ std::optional<ColorScheme> AppModel::preferredColorScheme() const
     return std::nullopt;
 }
 
-// MARK: - Operations of later parts of the model
-
-// The parts that fill these in build on the opening; until then each does
-// the least its callers rely on.
-
-void AppModel::refreshOriginInfo() {}
-
-void AppModel::syncOnActivation() {}
-
-void AppModel::syncOnWake() {}
+// MARK: - Timed actions
 
 void AppModel::runAfter(ModelTask AppModel::*task, double seconds, std::function<void()> action)
 {

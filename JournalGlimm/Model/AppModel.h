@@ -16,6 +16,7 @@
 #include "JournalGlimm/Style/ColorScheme.h"
 #include "JournalGlimm/Sync/SyncEngineFactory.h"
 #include "JournalGlimm/Sync/SyncTargetFactory.h"
+#include "JournalGlimm/Sync/SyncTriggerState.h"
 
 #include <exception>
 #include <functional>
@@ -460,6 +461,15 @@ public:
         assign(m_syncJustSucceeded, value, &AppModel::syncJustSucceededChanged);
     }
     void setSyncState(const SyncState& value) { assign(m_syncState, value, &AppModel::syncStateChanged); }
+
+    // MARK: Sync triggers and origin information (SyncTriggers.cpp)
+
+    // The id of the target whose remote-first ids are published: the one
+    // the chosen target's runs stamp into the state file; none with sync off
+    // or a target not set up yet.
+    std::optional<QString> originTargetID() const;
+    // What the triggers and the origin refresh keep between calls.
+    const SyncTriggerState& syncTriggers() const { return m_syncTriggers; }
 
     // MARK: Appearance
 
@@ -1025,7 +1035,14 @@ private:
     void resumeInBackground();
     // Operations of the sync triggers and timer that the start calls.
     void scheduleFirstSync();
+    // Seconds after launch before the first sync; coming to the front
+    // leaves that time to it.
+    static constexpr double firstSyncDelay = 8;
+    // Requests an automatic sync when one is due on coming to the front, and
+    // refreshes the origin information either way (SyncTriggers.cpp).
     void syncOnActivation();
+    // Requests an automatic sync a few seconds after the last of a run of
+    // wakes, when one is due then (SyncTriggers.cpp).
     void syncOnWake();
 
     // Sync runs and targets (AppModelSync.cpp).
@@ -1127,6 +1144,7 @@ private:
     UpdatesController* m_updates;
     CloudController* m_cloud;
     QSet<QString> m_remoteFirstIDs;
+    SyncTriggerState m_syncTriggers;
     QString m_composerText;
     QDateTime m_composerDate;
     bool m_composerConfirmingDiscard = false;

@@ -20,8 +20,7 @@ namespace jg {
 
 namespace {
 
-// Seconds after launch before the first sync, and between periodic syncs.
-constexpr double firstSyncDelay = 8;
+// Seconds between periodic syncs.
 constexpr double syncInterval = 600;
 // How long the sync button shows its success.
 constexpr double successFlash = 2;
@@ -189,8 +188,11 @@ void AppModel::loadSyncState()
             engine.reset();
         }
     }
+    // The origin information is refreshed after each load: the state's
+    // target id is part of what it is read for.
     if (!engine) {
         setSyncState(SyncState{});
+        refreshOriginInfo();
         return;
     }
     [](QPointer<AppModel> self, std::shared_ptr<SyncEngineFactory::Engine> loader, qint64 generation,
@@ -204,6 +206,7 @@ void AppModel::loadSyncState()
         if (state != self->m_syncState) {
             self->setSyncState(state);
         }
+        self->refreshOriginInfo();
     }(this, engine, m_libraryGeneration, m_syncStateTask.restart());
 }
 

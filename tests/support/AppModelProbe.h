@@ -33,6 +33,9 @@ struct AppModelProbe {
     static bool syncAgain(const AppModel& model) { return model.m_syncAgain; }
     static bool firstSyncIsPending(const AppModel& model) { return model.m_firstSyncTask.isRunning(); }
     static void scheduleFirstSync(AppModel& model) { model.scheduleFirstSync(); }
+    // As when the application comes to the front, or the system wakes.
+    static void syncOnActivation(AppModel& model) { model.syncOnActivation(); }
+    static void syncOnWake(AppModel& model) { model.syncOnWake(); }
     static void restartSyncTimer(AppModel& model) { model.restartSyncTimer(); }
     static const QStringList& sidebarOrderedIDs(const AppModel& model) { return model.m_sidebarOrderedIDs; }
     static bool reloadAfterLoad(const AppModel& model) { return model.m_reloadAfterLoad; }
