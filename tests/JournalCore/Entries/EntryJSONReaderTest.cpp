@@ -4,9 +4,13 @@
 #include "support/ReferenceEntryReader.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <random>
 
 namespace jg {
@@ -250,6 +254,85 @@ TEST(EntryJSONReaderTest, StoredFilesAndWrittenEntriesAgree)
     EXPECT_EQ(EntryJSONReader::read(JSONCoding::encode(sampleEntry())), sampleEntry());
 }
 
+// Every key of every level missing, null, or holding each kind of value.
+TEST(EntryJSONReaderTest, EveryKeyMissingNullOrOfEveryKindIsReadAlike)
+{
+    const QJsonValue kinds[] = {
+        QJsonValue(QJsonValue::Null),
+        true,
+        0,
+        -3,
+        1.5,
+        1e300,
+        "",
+        "x",
+        "done",
+        "text",
+        "2024-03-05T14:22:33Z",
+        "2024-03-05",
+        QJsonObject(),
+        QJsonArray(),
+        QJsonArray{"a"},
+        QJsonArray{1},
+        QJsonArray{QJsonObject()},
+    };
+    const QJsonObject entry = sampleEntry().toJson();
+    int cases = 0;
+    const auto check = [&](const QJsonObject& changed) {
+        const QByteArray json = QJsonDocument(changed).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(difference(json), "") << json.constData();
+        ++cases;
+    };
+    // Applies `change` to the value at `key`, one level down when it is an object or a list.
+    const auto vary =
+        [&](const std::function<void(const std::function<void(QJsonObject&, const QString&)>&)>& at) {
+            at([&](QJsonObject& object, const QString& key) { object.remove(key); });
+            for (const QJsonValue& value : kinds) {
+                at([&](QJsonObject& object, const QString& key) { object.insert(key, value); });
+            }
+        };
+    for (const QString& key : entry.keys()) {
+        vary([&](const auto& change) {
+            QJsonObject changed = entry;
+            change(changed, key);
+            check(changed);
+        });
+        const QJsonValue value = entry.value(key);
+        if (value.isObject()) {
+            for (const QString& inner : value.toObject().keys()) {
+                vary([&](const auto& change) {
+                    QJsonObject nested = value.toObject();
+                    change(nested, inner);
+                    QJsonObject changed = entry;
+                    changed.insert(key, nested);
+                    check(changed);
+                });
+            }
+        } else if (value.isArray() && value.toArray().first().isObject()) {
+            for (const QString& inner : value.toArray().first().toObject().keys()) {
+                vary([&](const auto& change) {
+                    QJsonArray list = value.toArray();
+                    QJsonObject item = list.last().toObject();
+                    change(item, inner);
+                    list.replace(list.size() - 1, item);
+                    QJsonObject changed = entry;
+                    changed.insert(key, list);
+                    check(changed);
+                });
+            }
+        } else if (value.isArray()) {
+            for (const QJsonValue& item : kinds) {
+                QJsonArray list = value.toArray();
+                list.append(item);
+                QJsonObject changed = entry;
+                changed.insert(key, list);
+                check(changed);
+            }
+        }
+    }
+    EXPECT_GT(cases, 500);
+}
+
 // MARK: - Differential fuzzing
 
 // Pieces a mutation splices in: what a damaged or hostile file would hold
@@ -408,16 +491,18 @@ QByteArray mutated(QByteArray json, std::mt19937& random)
 
 TEST(EntryJSONReaderTest, FuzzedFilesAreReadAlikeByBothReaders)
 {
-    // A million by default; JG_ENTRY_FUZZ_COUNT asks for more or fewer.
+    // A million by default; JG_ENTRY_FUZZ_COUNT asks for more or fewer and
+    // JG_ENTRY_FUZZ_SEED for other inputs.
     const qint64 count = qEnvironmentVariableIsSet("JG_ENTRY_FUZZ_COUNT")
                              ? qEnvironmentVariable("JG_ENTRY_FUZZ_COUNT").toLongLong()
                              : 1'000'000;
+    const auto seed = quint32(qEnvironmentVariableIntValue("JG_ENTRY_FUZZ_SEED"));
     const QList<QByteArray> seeds = {
         QByteArray(minimalEntry),
         JSONCoding::encode(sampleEntry()),
         JSONCoding::sharedEncoder().encode(sampleEntry().toJson()).replace("\n", "").replace("    ", ""),
     };
-    std::mt19937 random(20261214);
+    std::mt19937 random(20261214 + seed);
     qint64 accepted = 0;
     int failures = 0;
     for (qint64 i = 0; i < count && failures < 10; ++i) {
