@@ -5,7 +5,9 @@
 // does nothing else. Run pinned (`taskset -c 2,3`) so the two-processor rows
 // get two cores.
 //
-// Arguments: entries in the library (10,000 and 50,000), processors.
+// Arguments: entries in the library (10,000 and 50,000), processors. The first
+// scan of a store also looks through every entry folder for what a crash
+// left (two more folder reads and two stats per entry); a reload does not.
 //
 // The libraries are generated once into $JG_BENCH_LIBRARY (default: the
 // temporary folder, one per size) and reused by later runs; runs after the
@@ -18,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <QByteArray>
 #include <QFile>
 #include <string>
@@ -47,7 +50,35 @@ void openAndListAll(benchmark::State& state)
     options.processorCount = int(state.range(1));
     qsizetype listed = 0;
     for (auto _ : state) {
-        jg::EntryStore store(root, options);
+        auto store = std::make_unique<jg::EntryStore>(root, options);
+        listed = store->listAll(true).size();
+        benchmark::DoNotOptimize(listed);
+        // Closing the store is not part of opening it.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    if (listed != count) {
+        state.SkipWithError("the library did not list every entry");
+    }
+    state.counters["processors"] = options.processorCount;
+    state.counters["per_entry"] = benchmark::Counter(
+        double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// A later scan of an open store: the same reading and decoding, without the
+// first scan's look through every entry folder for what a crash left.
+void reloadAndListAll(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    jg::EntryStoreOptions options;
+    options.processorCount = int(state.range(1));
+    jg::EntryStore store(library(count), options);
+    store.listAll(true);
+    qsizetype listed = 0;
+    for (auto _ : state) {
+        store.reload();
         listed = store.listAll(true).size();
         benchmark::DoNotOptimize(listed);
     }
@@ -135,5 +166,6 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(readFileBytes)->Apply(sizes);
 BENCHMARK(openAndListAll)->Apply(sizes);
+BENCHMARK(reloadAndListAll)->Apply(sizes);
 
 } // namespace
