@@ -139,20 +139,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The first quote, backslash or byte above ASCII from `p` on, or `end`.
 const char* findQuoteBackslashOrHigh(const char* p, const char* end)
 {
@@ -328,12 +314,7 @@ private:
     // skipped.
     template <class OnKey> void readObject(const std::string_view* names, int count, OnKey onKey)
     {
-        enter();
-        ++m_p;
-        skipSpace();
-        if (peek() == '}') {
-            ++m_p;
-            --m_depth;
+        if (!opens('}')) {
             return;
         }
         for (;;) {
@@ -353,49 +334,54 @@ private:
             } else {
                 readValue(nullptr);
             }
-            skipSpace();
-            const char next = peek();
-            ++m_p;
-            if (next == ',') {
-                skipSpace();
-                continue;
-            }
-            if (next == '}') {
-                --m_depth;
+            if (!hasNext('}')) {
                 return;
             }
-            --m_p;
-            fail("expected a comma or the end of an object");
         }
     }
 
     // `m_p` at '['. Calls `onItem()` with `m_p` at each item.
     template <class OnItem> void readArray(OnItem onItem)
     {
+        if (!opens(']')) {
+            return;
+        }
+        do {
+            onItem();
+        } while (hasNext(']'));
+    }
+
+    // `m_p` at the opening bracket of a container that ends with `close`.
+    // False, past its end, when it is empty.
+    bool opens(char close)
+    {
         enter();
         ++m_p;
         skipSpace();
-        if (peek() == ']') {
+        if (peek() == close) {
             ++m_p;
             --m_depth;
-            return;
+            return false;
         }
-        for (;;) {
-            onItem();
-            skipSpace();
-            const char next = peek();
+        return true;
+    }
+
+    // After an item of a container that ends with `close`: true, at the
+    // next item, after a comma; false, past the end, at the end.
+    bool hasNext(char close)
+    {
+        skipSpace();
+        if (peek() == ',') {
             ++m_p;
-            if (next == ',') {
-                skipSpace();
-                continue;
-            }
-            if (next == ']') {
-                --m_depth;
-                return;
-            }
-            --m_p;
-            fail("expected a comma or the end of an array");
+            skipSpace();
+            return true;
         }
+        if (peek() == close) {
+            ++m_p;
+            --m_depth;
+            return false;
+        }
+        fail("expected a comma or the end of a container");
     }
 
     template <int count> void readRecord(const std::string_view (&names)[count], Value* fields)
@@ -680,13 +666,11 @@ private:
             if (m_end - m_p < 4) {
                 fail("incomplete \\u escape");
             }
-            int unit = 0;
-            for (int i = 0; i < 4; ++i) {
-                const int digit = hexDigit(m_p[i]);
-                if (digit < 0) {
-                    fail("invalid \\u escape");
-                }
-                unit = unit * 16 + digit;
+            // Unsigned, so that no sign is taken for a digit.
+            quint16 unit = 0;
+            const auto [end, error] = std::from_chars(m_p, m_p + 4, unit, 16);
+            if (error != std::errc() || end != m_p + 4) {
+                fail("invalid \\u escape");
             }
             m_p += 4;
             return char16_t(unit);

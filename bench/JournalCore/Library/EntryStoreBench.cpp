@@ -42,6 +42,15 @@ const QString& library(int count)
     return found->second;
 }
 
+// Entries per second, and the time of one entry.
+void countEntries(benchmark::State& state, int count, int processors)
+{
+    state.counters["processors"] = processors;
+    state.counters["per_entry"] = benchmark::Counter(
+        double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 void openAndListAll(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -61,10 +70,7 @@ void openAndListAll(benchmark::State& state)
     if (listed != count) {
         state.SkipWithError("the library did not list every entry");
     }
-    state.counters["processors"] = options.processorCount;
-    state.counters["per_entry"] = benchmark::Counter(
-        double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed(state.iterations() * count);
+    countEntries(state, count, options.processorCount);
 }
 
 // A later scan of an open store: the same reading and decoding, without the
@@ -85,10 +91,7 @@ void reloadAndListAll(benchmark::State& state)
     if (listed != count) {
         state.SkipWithError("the library did not list every entry");
     }
-    state.counters["processors"] = options.processorCount;
-    state.counters["per_entry"] = benchmark::Counter(
-        double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed(state.iterations() * count);
+    countEntries(state, count, options.processorCount);
 }
 
 // The names in a folder with readdir, leaving out the hidden ones.
@@ -148,10 +151,7 @@ void readFileBytes(benchmark::State& state)
         }
         benchmark::DoNotOptimize(bytes.load());
     }
-    state.counters["processors"] = threads;
-    state.counters["per_entry"] = benchmark::Counter(
-        double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed(state.iterations() * count);
+    countEntries(state, count, threads);
 }
 
 void sizes(benchmark::internal::Benchmark* benchmark)
