@@ -707,10 +707,6 @@ FolderLook lookThrough(const QString& folder, QList<QPair<QString, qint64>>& tem
     return look;
 }
 
-} // namespace
-
-namespace {
-
 // The listing's order: newest first, the greater id first at equal times.
 bool isListedBefore(qint64 aCreatedAt, const QString& aID, qint64 bCreatedAt, const QString& bID)
 {
