@@ -20,22 +20,6 @@ constexpr RawValueRow<PipelineStage> stageRows[] = {
     {PipelineStage::failed, "failed"},
 };
 
-PipelineStage readStage(const JSONObjectReader& reader, const QString& key)
-{
-    const QString raw = reader.requiredString(key);
-    if (auto stage = PipelineStages::fromRawValue(raw)) {
-        return *stage;
-    }
-    reader.throwCorrupted(key, QStringLiteral("Unknown pipeline stage \"%1\"").arg(raw));
-}
-
-std::optional<PipelineStage> readOptionalStage(const JSONObjectReader& reader, const QString& key)
-{
-    if (!reader.has(key)) {
-        return std::nullopt;
-    }
-    return readStage(reader, key);
-}
 } // namespace
 
 QString EntrySources::rawValue(EntrySource source)
@@ -74,16 +58,6 @@ QJsonObject AudioInfo::toJson() const
     return writer.object();
 }
 
-AudioInfo AudioInfo::fromJson(const QJsonObject& object, const QString& codingPath)
-{
-    const JSONObjectReader reader(object, codingPath);
-    AudioInfo info;
-    info.fileName = reader.requiredString(QStringLiteral("fileName"));
-    info.byteSize = reader.requiredInt(QStringLiteral("byteSize"));
-    info.sha256 = reader.optionalString(QStringLiteral("sha256"));
-    return info;
-}
-
 QJsonObject Transcript::toJson() const
 {
     JSONObjectWriter writer;
@@ -91,16 +65,6 @@ QJsonObject Transcript::toJson() const
     writer.setIfPresent(QStringLiteral("tidy"), tidy);
     writer.setIfPresent(QStringLiteral("provider"), provider);
     return writer.object();
-}
-
-Transcript Transcript::fromJson(const QJsonObject& object, const QString& codingPath)
-{
-    const JSONObjectReader reader(object, codingPath);
-    Transcript transcript;
-    transcript.raw = reader.requiredString(QStringLiteral("raw"));
-    transcript.tidy = reader.optionalString(QStringLiteral("tidy"));
-    transcript.provider = reader.optionalString(QStringLiteral("provider"));
-    return transcript;
 }
 
 QJsonObject AttachmentInfo::toJson() const
@@ -117,21 +81,6 @@ QJsonObject AttachmentInfo::toJson() const
     return writer.object();
 }
 
-AttachmentInfo AttachmentInfo::fromJson(const QJsonObject& object, const QString& codingPath)
-{
-    const JSONObjectReader reader(object, codingPath);
-    AttachmentInfo info;
-    info.fileName = reader.requiredString(QStringLiteral("fileName"));
-    info.kind = reader.requiredString(QStringLiteral("kind"));
-    info.byteSize = reader.requiredInt(QStringLiteral("byteSize"));
-    info.sha256 = reader.optionalString(QStringLiteral("sha256"));
-    info.width = reader.optionalInt(QStringLiteral("width"));
-    info.height = reader.optionalInt(QStringLiteral("height"));
-    info.addedAt = reader.requiredDate(QStringLiteral("addedAt"));
-    info.contentType = reader.optionalString(QStringLiteral("contentType"));
-    return info;
-}
-
 QJsonObject PipelineState::toJson() const
 {
     JSONObjectWriter writer;
@@ -143,18 +92,6 @@ QJsonObject PipelineState::toJson() const
     writer.setIfPresent(QStringLiteral("lastError"), lastError);
     writer.setDate(QStringLiteral("updatedAt"), updatedAt);
     return writer.object();
-}
-
-PipelineState PipelineState::fromJson(const QJsonObject& object, const QString& codingPath)
-{
-    const JSONObjectReader reader(object, codingPath);
-    PipelineState state;
-    state.stage = readStage(reader, QStringLiteral("stage"));
-    state.failedStage = readOptionalStage(reader, QStringLiteral("failedStage"));
-    state.attempts = reader.requiredInt(QStringLiteral("attempts"));
-    state.lastError = reader.optionalString(QStringLiteral("lastError"));
-    state.updatedAt = reader.requiredDate(QStringLiteral("updatedAt"));
-    return state;
 }
 
 bool PipelineState::isWaiting() const
@@ -226,43 +163,6 @@ QJsonObject Entry::toJson() const
     writer.setIfPresent(QStringLiteral("mood"), mood);
     writer.set(QStringLiteral("pipeline"), pipeline.toJson());
     return writer.object();
-}
-
-Entry Entry::fromJson(const QJsonObject& object, const QString& codingPath)
-{
-    // Keys are read in declaration order so the first problem is the one reported.
-    const JSONObjectReader reader(object, codingPath);
-    Entry entry;
-    entry.schemaVersion = reader.requiredInt(QStringLiteral("schemaVersion"));
-    entry.id = reader.requiredString(QStringLiteral("id"));
-    entry.createdAt = reader.requiredDate(QStringLiteral("createdAt"));
-    entry.updatedAt = reader.requiredDate(QStringLiteral("updatedAt"));
-    entry.revision = reader.requiredInt(QStringLiteral("revision"));
-    entry.deleted = reader.requiredBool(QStringLiteral("deleted"));
-    entry.title = reader.requiredString(QStringLiteral("title"));
-    // Older files have no source; they were all recordings. A present text
-    // must still be one we know.
-    if (auto raw = reader.optionalString(QStringLiteral("source"))) {
-        const auto source = EntrySources::fromRawValue(*raw);
-        if (!source) {
-            reader.throwCorrupted(QStringLiteral("source"),
-                                  QStringLiteral("Unknown entry source \"%1\"").arg(*raw));
-        }
-        entry.source = *source;
-    }
-    entry.client = reader.optionalString(QStringLiteral("client"));
-    entry.duration = reader.requiredDouble(QStringLiteral("duration"));
-    entry.language = reader.optionalString(QStringLiteral("language"));
-    entry.audio = reader.optionalRecord<AudioInfo>(QStringLiteral("audio"));
-    if (auto array = reader.optionalArray(QStringLiteral("attachments"))) {
-        entry.attachments = reader.recordList<AttachmentInfo>(*array, QStringLiteral("attachments"));
-    }
-    entry.transcript = reader.requiredRecord<Transcript>(QStringLiteral("transcript"));
-    entry.summary = reader.optionalString(QStringLiteral("summary"));
-    entry.tags = reader.requiredStringList(QStringLiteral("tags"));
-    entry.mood = reader.optionalString(QStringLiteral("mood"));
-    entry.pipeline = reader.requiredRecord<PipelineState>(QStringLiteral("pipeline"));
-    return entry;
 }
 
 QString Entry::displayText() const

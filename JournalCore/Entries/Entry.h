@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Support/JournalError.h"
 
 #include <optional>
@@ -46,7 +47,6 @@ struct AudioInfo {
 
     bool operator==(const AudioInfo&) const = default;
     QJsonObject toJson() const;
-    static AudioInfo fromJson(const QJsonObject& object, const QString& codingPath = QString());
 };
 
 // The text versions of an entry: as it came in, and as the refiner tidied it.
@@ -57,7 +57,6 @@ struct Transcript {
 
     bool operator==(const Transcript&) const = default;
     QJsonObject toJson() const;
-    static Transcript fromJson(const QJsonObject& object, const QString& codingPath = QString());
 };
 
 // One photo in the entry's "attachments" folder; identified by its file name.
@@ -73,7 +72,6 @@ struct AttachmentInfo {
 
     bool operator==(const AttachmentInfo&) const = default;
     QJsonObject toJson() const;
-    static AttachmentInfo fromJson(const QJsonObject& object, const QString& codingPath = QString());
 };
 
 // The processing state the pipeline moves forward.
@@ -86,7 +84,6 @@ struct PipelineState {
 
     bool operator==(const PipelineState&) const = default;
     QJsonObject toJson() const;
-    static PipelineState fromJson(const QJsonObject& object, const QString& codingPath = QString());
 
     // A non-terminal stage carrying a non-empty last error.
     bool isWaiting() const;
@@ -127,8 +124,8 @@ struct Entry {
           QStringList tags, std::optional<QString> mood, PipelineState pipeline);
 
     bool operator==(const Entry&) const = default;
+    // Entries are read with `JSONCoding::decode<Entry>` (see EntryJSONReader).
     QJsonObject toJson() const;
-    static Entry fromJson(const QJsonObject& object, const QString& codingPath = QString());
 
     // The tidy text when it is not blank (trimmed), else the raw text as stored.
     QString displayText() const;
@@ -138,6 +135,9 @@ struct Entry {
     // A stored change: revision + 1 (saturating at the largest value), updatedAt = now.
     void touch(const QDateTime& now);
 };
+
+// Reads an entry straight from its bytes, in one pass (EntryJSONReader).
+template <> Entry JSONCoding::decode<Entry>(const QByteArray& data);
 
 size_t qHash(const AudioInfo& value, size_t seed = 0);
 size_t qHash(const Transcript& value, size_t seed = 0);

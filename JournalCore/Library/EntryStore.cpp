@@ -1,6 +1,7 @@
 #include "JournalCore/Library/EntryStore.h"
 
 #include "JournalCore/Entries/EntryID.h"
+#include "JournalCore/Entries/EntryJSONReader.h"
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Files/DurableFile.h"
@@ -253,6 +254,65 @@ std::optional<Entry> EntryStore::readEntryFile(const QString& path, const QStrin
         return entry.id == entryID;
     };
     return DurableFile::readRecoveringBackup<Entry>(path, decode, hasRequestedID, calls);
+}
+
+namespace {
+
+// Reads the whole file at `path` into `buffer`, reusing its memory; the
+// bytes read, or nothing when the file cannot be opened or read.
+std::optional<QByteArrayView> readWhole(const QString& path, QByteArray& buffer, const FileSystemCalls& calls)
+{
+    const int fd = calls.openRetrying(QFile::encodeName(path), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    constexpr qsizetype firstSize = 64 * 1024;
+    if (buffer.size() < firstSize) {
+        buffer.resize(firstSize);
+    }
+    qsizetype size = 0;
+    for (;;) {
+        if (size == buffer.size()) {
+            buffer.resize(buffer.size() * 2);
+        }
+        const ssize_t count = calls.read(fd, buffer.data() + size, size_t(buffer.size() - size));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            calls.close(fd);
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        size += count;
+    }
+    calls.close(fd);
+    return QByteArrayView(buffer.constData(), size);
+}
+
+} // namespace
+
+std::optional<Entry> EntryStore::readEntryForScan(const QString& path, const QString& entryID,
+                                                  QByteArray& buffer, const FileSystemCalls& calls)
+{
+    std::optional<Entry> entry;
+    if (const std::optional<QByteArrayView> bytes = readWhole(path, buffer, calls)) {
+        try {
+            entry = EntryJSONReader::read(*bytes);
+        } catch (const JSONCodingError&) {
+        }
+    }
+    // A huge record is not a reason to keep its memory for the rest of the scan.
+    constexpr qsizetype keptSize = 1024 * 1024;
+    if (buffer.size() > keptSize) {
+        buffer = QByteArray();
+    }
+    if (entry && entry->id == entryID) {
+        return entry;
+    }
+    return readEntryFile(path, entryID, calls);
 }
 
 Entry EntryStore::loadLocked(const QString& entryID)
@@ -647,12 +707,46 @@ FolderLook lookThrough(const QString& folder, QList<QPair<QString, qint64>>& tem
     return look;
 }
 
+// The listing's order: newest first, the greater id first at equal times.
+bool isListedBefore(qint64 aCreatedAt, const QString& aID, qint64 bCreatedAt, const QString& bID)
+{
+    if (aCreatedAt != bCreatedAt) {
+        return aCreatedAt > bCreatedAt;
+    }
+    return aID > bID;
+}
+
 } // namespace
+
+// Sorts a chunk's entries into the listing's order, on the worker that read
+// them, so that the scanning thread only merges.
+void EntryStore::sortNewestFirst(ScanChunk& chunk)
+{
+    const qsizetype count = chunk.entries.size();
+    QList<qint64> createdAt(count);
+    QList<qsizetype> order(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        createdAt[i] = chunk.entries[i].createdAt.toMSecsSinceEpoch();
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return isListedBefore(createdAt[a], chunk.entries[a].id, createdAt[b], chunk.entries[b].id);
+    });
+    QList<Entry> sorted;
+    sorted.reserve(count);
+    chunk.createdAt.resize(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        sorted.append(std::move(chunk.entries[order[i]]));
+        chunk.createdAt[i] = createdAt[order[i]];
+    }
+    chunk.entries = std::move(sorted);
+}
 
 void EntryStore::ScanFindings::append(ScanFindings&& other)
 {
     temporaries.append(std::move(other.temporaries));
     staleRenderings.append(std::move(other.staleRenderings));
+    leftOut.append(std::move(other.leftOut));
 }
 
 // Looks through one entry folder after its record was read (a read may have
@@ -688,13 +782,18 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
         if (const auto hit = cached.constFind(item.name); hit != cached.constEnd()) {
             into.entries.append(*hit);
         } else {
+            // One buffer per reading thread, kept from scan to scan.
+            thread_local QByteArray buffer;
+            std::optional<Entry> entry;
             try {
-                if (std::optional<Entry> entry =
-                        readEntryFile(folder + u'/' + entryFileName, item.name, calls)) {
-                    into.entries.append(std::move(*entry));
-                }
+                entry = readEntryForScan(folder + u'/' + entryFileName, item.name, buffer, calls);
             } catch (const std::exception&) {
                 // Unreadable right now is unreadable for this scan; load() reports it.
+            }
+            if (entry) {
+                into.entries.append(std::move(*entry));
+            } else {
+                into.findings.leftOut.append(item.name);
             }
         }
         if (inspect) {
@@ -709,6 +808,7 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
         for (qsizetype index = 0; index < items.size(); ++index) {
             readItem(index, chunk);
         }
+        sortNewestFirst(chunk);
         return {std::move(chunk)};
     }
 
@@ -722,6 +822,7 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
         for (qsizetype index = chunk * chunkSize; index < end; ++index) {
             readItem(index, into);
         }
+        sortNewestFirst(into);
     };
     for (int worker = 1; worker < plan.workerCount; ++worker) {
         scanPool().start([scan] { scan->work(); });
@@ -753,23 +854,43 @@ void EntryStore::scanLocked()
     // first would move every entry once more through fresh memory.
     QList<ScanChunk> chunks = readEntries(items, m_cache, processorCount(), inspect, fileSystem());
     qsizetype entryCount = 0;
-    for (const ScanChunk& chunk : chunks) {
-        entryCount += chunk.entries.size();
-    }
-    QHash<QString, Entry> scanned;
-    scanned.reserve(entryCount);
     ScanFindings findings;
     for (ScanChunk& chunk : chunks) {
-        for (Entry& entry : chunk.entries) {
-            // emplace moves the entry in; insert would copy it.
-            QString id = entry.id;
-            scanned.emplace(std::move(id), std::move(entry));
-        }
+        entryCount += chunk.entries.size();
         findings.append(std::move(chunk.findings));
     }
+    // The chunks come sorted: the listing is a merge of their heads, and the
+    // id table shares every text with it.
+    QList<Entry> sorted;
+    sorted.reserve(entryCount);
+    QList<qsizetype> heads(chunks.size(), 0);
+    for (qsizetype taken = 0; taken < entryCount; ++taken) {
+        qsizetype best = -1;
+        for (qsizetype c = 0; c < chunks.size(); ++c) {
+            const qsizetype head = heads[c];
+            if (head == chunks[c].entries.size()) {
+                continue;
+            }
+            if (best < 0 ||
+                isListedBefore(chunks[c].createdAt[head], chunks[c].entries[head].id,
+                               chunks[best].createdAt[heads[best]], chunks[best].entries[heads[best]].id)) {
+                best = c;
+            }
+        }
+        sorted.append(std::move(chunks[best].entries[heads[best]++]));
+    }
+    chunks.clear();
+    QHash<QString, Entry> scanned;
+    scanned.reserve(entryCount);
+    for (const Entry& entry : std::as_const(sorted)) {
+        scanned.emplace(entry.id, entry);
+    }
     m_cache = std::move(scanned);
-    forgetSortedLocked();
+    m_sortedCache = std::move(sorted);
     m_cacheComplete = true;
+    for (const QString& id : std::as_const(findings.leftOut)) {
+        log(QStringLiteral("store: left out ") + id + QStringLiteral(": its entry.json could not be read"));
+    }
     if (inspect) {
         lookThrough(m_rootURL, findings.temporaries);
         tidyAfterCrashLocked(findings);
@@ -830,11 +951,8 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
         for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
             keys.append(Key{it->createdAt.toMSecsSinceEpoch(), &it->id, &it.value()});
         }
-        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-            if (a.createdAt != b.createdAt) {
-                return a.createdAt > b.createdAt;
-            }
-            return *a.id > *b.id;
+        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+            return isListedBefore(a.createdAt, *a.id, b.createdAt, *b.id);
         });
         QList<Entry> sorted;
         sorted.reserve(keys.size());

@@ -280,21 +280,30 @@ private:
     struct ScanFindings {
         QList<QPair<QString, qint64>> temporaries; // path, modification time in ms since the epoch
         QStringList staleRenderings;               // entry ids
+        QStringList leftOut;                       // entry folders whose record could not be read
 
         void append(ScanFindings&& other);
     };
     struct ScanChunk {
-        QList<Entry> entries;
+        QList<Entry> entries;    // newest first
+        QList<qint64> createdAt; // of each entry, in ms since the epoch
         ScanFindings findings;
     };
 
     // The entries the items hold, one chunk per chunk of the scan plan, each
-    // in item order. With `inspect` the entry folders are also looked through
-    // for what a crash left.
+    // sorted newest first by the worker that read it. With `inspect` the
+    // entry folders are also looked through for what a crash left.
     static QList<ScanChunk> readEntries(const QList<ScanItem>& items, const QHash<QString, Entry>& cached,
                                         int processorCount, bool inspect, const FileSystemCalls& calls);
     static std::optional<Entry> readEntryFile(const QString& path, const QString& entryID,
                                               const FileSystemCalls& calls);
+    // The record as the scan reads it: into `buffer`, which the reading
+    // thread keeps from file to file, and decoded where it lies. A record
+    // that is missing, damaged or names another entry is read again the
+    // careful way, which may restore it from its backup.
+    static std::optional<Entry> readEntryForScan(const QString& path, const QString& entryID,
+                                                 QByteArray& buffer, const FileSystemCalls& calls);
+    static void sortNewestFirst(ScanChunk& chunk);
     static void inspectEntryFolder(const QString& folder, const QString& entryID, ScanFindings& findings);
     // Removes what a crash left (temporary names older than a minute) and
     // rewrites missing or stale renderings, given what the scan found.

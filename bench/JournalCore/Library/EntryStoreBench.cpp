@@ -1,81 +1,145 @@
-// Opening a library of 10,000 entries and listing it: the first scan reads and
-// decodes every entry.json. Compared with reading the same files' bytes and
-// nothing else, which is the floor the scan cannot beat.
+// Opening a library and listing it: the first scan reads and decodes every
+// entry.json. Measured in the same run against the floor the scan cannot
+// beat: a reader of the same files that lists the folders with readdir (no
+// stat), then opens and reads each file on the same number of threads, and
+// does nothing else. Run pinned (`taskset -c 2,3`) so the two-processor rows
+// get two cores.
 //
-// The library is generated once into $JG_BENCH_LIBRARY (default: the
-// temporary folder) and reused by later runs; runs after the first measure a
-// warm page cache.
+// Arguments: entries in the library (10,000 and 50,000), processors. The first
+// scan of a store also looks through every entry folder for what a crash
+// left (two more folder reads and two stats per entry); a reload does not.
+//
+// The libraries are generated once into $JG_BENCH_LIBRARY (default: the
+// temporary folder, one per size) and reused by later runs; runs after the
+// first measure a warm page cache.
 #include "JournalCore/Library/EntryStore.h"
 #include "support/GeneratedLibrary.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
-#include <QDir>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <QByteArray>
 #include <QFile>
-#include <QThread>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int entryCount = 10'000;
-
-const QString& library()
+const QString& library(int count)
 {
-    static const QString root = jg::bench::generatedLibrary(
-        jg::bench::benchLibraryFolder(QStringLiteral("JournalGlimmEntryStoreBench-10000")), entryCount);
-    return root;
+    static std::map<int, QString> roots;
+    auto found = roots.find(count);
+    if (found == roots.end()) {
+        const QString folder =
+            jg::bench::benchLibraryFolder(QStringLiteral("JournalGlimmEntryStoreBench-%1").arg(count));
+        found = roots.emplace(count, jg::bench::generatedLibrary(folder, count)).first;
+    }
+    return found->second;
 }
 
-int processorsFor(const benchmark::State& state)
+// Entries per second, and the time of one entry.
+void countEntries(benchmark::State& state, int count, int processors)
 {
-    return state.range(0) > 0 ? int(state.range(0)) : QThread::idealThreadCount();
+    state.counters["processors"] = processors;
+    state.counters["per_entry"] = benchmark::Counter(
+        double(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 void openAndListAll(benchmark::State& state)
 {
-    const QString& root = library();
+    const int count = int(state.range(0));
+    const QString& root = library(count);
     jg::EntryStoreOptions options;
-    options.processorCount = processorsFor(state);
+    options.processorCount = int(state.range(1));
     qsizetype listed = 0;
     for (auto _ : state) {
-        jg::EntryStore store(root, options);
+        auto store = std::make_unique<jg::EntryStore>(root, options);
+        listed = store->listAll(true).size();
+        benchmark::DoNotOptimize(listed);
+        // Closing the store is not part of opening it.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    if (listed != count) {
+        state.SkipWithError("the library did not list every entry");
+    }
+    countEntries(state, count, options.processorCount);
+}
+
+// A later scan of an open store: the same reading and decoding, without the
+// first scan's look through every entry folder for what a crash left.
+void reloadAndListAll(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    jg::EntryStoreOptions options;
+    options.processorCount = int(state.range(1));
+    jg::EntryStore store(library(count), options);
+    store.listAll(true);
+    qsizetype listed = 0;
+    for (auto _ : state) {
+        store.reload();
         listed = store.listAll(true).size();
         benchmark::DoNotOptimize(listed);
     }
-    if (listed != entryCount) {
+    if (listed != count) {
         state.SkipWithError("the library did not list every entry");
     }
-    state.counters["processors"] = options.processorCount;
-    state.SetItemsProcessed(state.iterations() * listed);
+    countEntries(state, count, options.processorCount);
 }
-BENCHMARK(openAndListAll)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The names in a folder with readdir, leaving out the hidden ones.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* directory = ::opendir(folder.c_str())) {
+        while (const dirent* item = ::readdir(directory)) {
+            if (item->d_name[0] != '.') {
+                names.emplace_back(item->d_name);
+            }
+        }
+        ::closedir(directory);
+    }
+    return names;
+}
 
 // The same files' bytes, listed and read with the same number of threads and
 // nothing else: no decoding, no validation, no cache.
 void readFileBytes(benchmark::State& state)
 {
-    const QString entries = library() + QStringLiteral("/entries");
-    const int threads = processorsFor(state);
+    const int count = int(state.range(0));
+    const std::string entries = QFile::encodeName(library(count) + QStringLiteral("/entries")).toStdString();
+    const int threads = int(state.range(1));
     for (auto _ : state) {
-        QStringList files;
-        for (const QString& year :
-             QDir(entries).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-            const QString yearPath = entries + u'/' + year;
-            for (const QString& name :
-                 QDir(yearPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-                files.append(yearPath + u'/' + name + QStringLiteral("/entry.json"));
+        std::vector<std::string> files;
+        for (const std::string& year : namesIn(entries)) {
+            const std::string yearPath = entries + '/' + year;
+            for (const std::string& name : namesIn(yearPath)) {
+                files.push_back(yearPath + '/' + name + "/entry.json");
             }
         }
-        std::atomic<qsizetype> next{0};
+        std::atomic<size_t> next{0};
         std::atomic<qint64> bytes{0};
         const auto work = [&] {
-            for (qsizetype index = next++; index < files.size(); index = next++) {
-                QFile file(files.at(index));
-                if (file.open(QIODevice::ReadOnly)) {
-                    bytes += file.readAll().size();
+            std::vector<char> buffer(64 * 1024);
+            qint64 read = 0;
+            for (size_t index = next++; index < files.size(); index = next++) {
+                const int fd = ::open(files[index].c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) {
+                    continue;
                 }
+                for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+                    read += got;
+                }
+                ::close(fd);
             }
+            bytes += read;
         };
         std::vector<std::thread> helpers;
         for (int helper = 1; helper < threads; ++helper) {
@@ -87,9 +151,21 @@ void readFileBytes(benchmark::State& state)
         }
         benchmark::DoNotOptimize(bytes.load());
     }
-    state.counters["processors"] = threads;
-    state.SetItemsProcessed(state.iterations() * entryCount);
+    countEntries(state, count, threads);
 }
-BENCHMARK(readFileBytes)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void sizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (const int count : {10'000, 50'000}) {
+        for (const int processors : {1, 2}) {
+            benchmark->Args({count, processors});
+        }
+    }
+    benchmark->ArgNames({"entries", "processors"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(readFileBytes)->Apply(sizes);
+BENCHMARK(openAndListAll)->Apply(sizes);
+BENCHMARK(reloadAndListAll)->Apply(sizes);
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QSet>
 #include <QTimeZone>
@@ -118,7 +119,7 @@ std::optional<JSONCodingError> readFailure(const QString& path, const std::optio
         object.insert(keys[0], nested);
     }
     try {
-        Entry::fromJson(object);
+        JSONCoding::decode<Entry>(QJsonDocument(object).toJson());
     } catch (const JSONCodingError& error) {
         return error;
     }

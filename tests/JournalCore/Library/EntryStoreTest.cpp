@@ -613,6 +613,42 @@ TEST_F(EntryStoreTest, ScanSkipsWhatIsNotAnEntryOfItsYearFolder)
     EXPECT_THROW(store->load("2025-03-14_090000_other"), JournalError);
 }
 
+TEST_F(EntryStoreTest, DamagedRecordsAreLeftOutLoggedAndLeftAsTheyAre)
+{
+    const Entry good = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
+    writeEntryFile(good);
+    const QByteArray whole = JSONCoding::encode(sampleEntry("2025-03-14_090000_huge0", march14(9)));
+    // 50 MB of text in a record cut off before its end.
+    QByteArray huge = whole.left(whole.indexOf("\"raw\": \"") + 8);
+    huge.append(QByteArray(50 * 1024 * 1024, 'a'));
+    // Written by something that knows no UTF-8: a Latin-1 "é" in the title.
+    QByteArray latin1 = JSONCoding::encode(sampleEntry("2025-03-14_090000_latin", march14(9)));
+    latin1.replace("\"title\": \"Morning walk\"", "\"title\": \"Caf\xE9\"");
+    const struct {
+        const char* id;
+        QByteArray bytes;
+    } damaged[] = {
+        {"2025-03-14_090000_broke", "{\"id\": "},
+        {"2025-03-14_090000_empty", ""},
+        {"2025-03-14_090000_huge0", huge},
+        {"2025-03-14_090000_latin", latin1},
+    };
+    const QString entries = m_folder.path() + "/Journal/entries/2025/";
+    for (const auto& record : damaged) {
+        writeFile(entries + record.id + "/entry.json", record.bytes);
+    }
+
+    const test::LogRecorder logs;
+    const auto store = openStore();
+
+    EXPECT_EQ(idsOf(store->listAll(true)), QStringList{good.id});
+    for (const auto& record : damaged) {
+        SCOPED_TRACE(record.id);
+        EXPECT_EQ(logs.linesStartingWith(QStringLiteral("store: left out ") + record.id).size(), 1);
+        EXPECT_EQ(readFile(entries + record.id + "/entry.json"), record.bytes);
+    }
+}
+
 TEST_F(EntryStoreTest, ResultsAreCopiesThatLaterChangesLeaveAlone)
 {
     const auto store = openStore();

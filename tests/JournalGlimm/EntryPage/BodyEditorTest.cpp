@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QFocusEvent>
-#include <QJsonDocument>
 #include <QTest>
 
 namespace jg {
@@ -121,7 +120,7 @@ TEST_F(BodyEditorTest, ATextThatChangedUnderneathWhileTypingIsKeptAsAConflictCop
     ASSERT_EQ(copies.size(), 1);
     QFile copy(copies.first());
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << qPrintable(copies.first());
-    EXPECT_EQ(Entry::fromJson(QJsonDocument::fromJson(copy.readAll()).object()).transcript.tidy,
+    EXPECT_EQ(JSONCoding::decode<Entry>(copy.readAll()).transcript.tidy,
               QStringLiteral("Theirs, from another device."));
     const QStringList lines = log.linesStartingWith(QStringLiteral("entry page: the text of ") + entry.id);
     ASSERT_EQ(lines.size(), 1);

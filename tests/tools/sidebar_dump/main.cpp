@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QTextStream>
 
 namespace {
@@ -35,7 +34,7 @@ QList<Entry> readFixture(const QString& folder)
         if (!file.open(QIODevice::ReadOnly)) {
             throw std::runtime_error("cannot read " + file.fileName().toStdString());
         }
-        entries.append(Entry::fromJson(QJsonDocument::fromJson(file.readAll()).object(), name));
+        entries.append(JSONCoding::decode<Entry>(file.readAll()));
     }
     return entries;
 }

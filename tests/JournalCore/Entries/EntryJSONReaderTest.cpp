@@ -1,0 +1,528 @@
+#include "JournalCore/Entries/EntryJSONReader.h"
+
+#include "JournalCore/Entries/JSONCoding.h"
+#include "support/ReferenceEntryReader.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <random>
+
+namespace jg {
+namespace {
+
+// What a read gave: the entry, or the error's code, path and description.
+struct Outcome {
+    std::optional<Entry> entry;
+    std::optional<JSONCodingError> error;
+};
+
+template <class Read> Outcome outcomeOf(Read read)
+{
+    Outcome outcome;
+    try {
+        outcome.entry = read();
+    } catch (const JSONCodingError& error) {
+        outcome.error = error;
+    }
+    return outcome;
+}
+
+// Empty when both readers agree, else what differs. Syntax errors are only
+// compared by code: the two word them differently.
+std::string difference(const QByteArray& json)
+{
+    const Outcome fast = outcomeOf([&] { return EntryJSONReader::read(json); });
+    const Outcome reference = outcomeOf([&] { return test::ReferenceEntryReader::read(json); });
+    if (fast.entry && reference.entry) {
+        if (*fast.entry != *reference.entry) {
+            return "different entries";
+        }
+        // Equality takes -0 for 0; the stored form must not.
+        if (std::signbit(fast.entry->duration) != std::signbit(reference.entry->duration)) {
+            return "different signs of the duration";
+        }
+        return {};
+    }
+    if (fast.error && reference.error) {
+        const JSONCodingError& a = *fast.error;
+        const JSONCodingError& b = *reference.error;
+        const bool syntax = b.code() == JSONCodingError::Code::dataCorrupted && b.codingPath().isEmpty();
+        if (a.code() != b.code() || a.codingPath() != b.codingPath() ||
+            (!syntax && a.description() != b.description())) {
+            return std::string("fast: ") + a.what() + " / reference: " + b.what();
+        }
+        return {};
+    }
+    return fast.entry ? std::string("only the reference failed: ") + reference.error->what()
+                      : std::string("only the fast reader failed: ") + fast.error->what();
+}
+
+QString printable(const QByteArray& json)
+{
+    return QString::fromLatin1(json.toPercentEncoding(" {}[]\":,.-+_"));
+}
+
+const char* const minimalEntry = R"({"schemaVersion":1,"id":"2024-03-05_142233_abcde",
+"createdAt":"2024-03-05T14:22:33.000Z","updatedAt":"2024-03-05T14:22:33.000Z","revision":0,
+"deleted":false,"title":"T","duration":1.5,"transcript":{"raw":"R"},"tags":[],
+"pipeline":{"stage":"done","attempts":0,"updatedAt":"2024-03-05T14:22:33.000Z"}})";
+
+// The minimal entry with `slot` replaced by `value`: the title's value, an
+// unknown key's value, or the duration's.
+QByteArray withValue(const char* slot, const QByteArray& value)
+{
+    QByteArray json(minimalEntry);
+    if (qstrcmp(slot, "title") == 0) {
+        json.replace("\"title\":\"T\"", "\"title\":" + value);
+    } else if (qstrcmp(slot, "unknown") == 0) {
+        json.replace("\"tags\":[]", "\"tags\":[],\"extra\":" + value);
+    } else {
+        json.replace("\"duration\":1.5", "\"duration\":" + value);
+    }
+    return json;
+}
+
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+Entry sampleEntry()
+{
+    const QDateTime created = QDateTime::fromMSecsSinceEpoch(1'709'648'553'900, Qt::UTC);
+    AttachmentInfo photo{"photo-1.jpg", "photo", 2048, "ab12", 640, 480, created.addSecs(60), "image/jpeg"};
+    PipelineState pipeline{PipelineStage::failed, PipelineStage::refining, 2, "Unexpected response: x",
+                           created.addSecs(90)};
+    return Entry(entrySchemaVersion, "2024-03-05_142233_abcde", created, created.addSecs(30), 7, false,
+                 QString::fromUtf8("Pagi di sungai \xF0\x9F\x8C\x8A"), EntrySource::voice, "JournalGlimm/1.0",
+                 94.25, "id", AudioInfo{"audio.m4a", 1234, "deadbeef"}, {photo, photo},
+                 Transcript{QString::fromUtf8("Kami berjalan ke kafé \"Sederhana\"\n\tlalu pulang.\\"),
+                            QString::fromUtf8("Tidy \xE2\x80\x94 text"), "elevenlabs"},
+                 "A summary", {"one", QString::fromUtf8("d\xC3\xBA")}, "calm", pipeline);
+}
+
+// MARK: - Agreement on chosen cases
+
+TEST(EntryJSONReaderTest, ReadsWhatTheGeneralReaderAcceptsAndRefusesWhatItRefuses)
+{
+    const struct {
+        const char* slot;
+        QByteArray value;
+    } cases[] = {
+        // Texts: control characters as they are, unknown escapes for their
+        // own byte, lone surrogates kept, a byte order mark inside a text.
+        {"title", "\"a\tb\x01\""},
+        {"title", QByteArray("\"a\0b\"", 5)},
+        {"title", "\"\\x\\U0041\\/\\b\\f\\n\\r\\t\\\"\\\\\""},
+        {"title", "\"\\ud800\""},
+        {"title", "\"\\udc00x\\ud83d\\ude00\""},
+        {"title", "\"\\u00E9\\u00e9\""},
+        {"title", "\"\\u00e\""},
+        {"title", "\"\\u00g0\""},
+        {"title", "\"\\\xC3"
+                  "a\""},
+        {"title", "\"\\\xC3\xA9\""},
+        {"title", "\"\xEF\xBB\xBF"
+                  "a\""},
+        {"title", "\"\xEF\xBF\xBE\xEF\xB7\x90\xF4\x8F\xBF\xBF\""},
+        {"title", "\"\xC0\xAF\""},
+        {"title", "\"\xED\xA0\x80\""},
+        {"title", "\"\xF4\x90\x80\x80\""},
+        {"title", "\"\xE2\x82\""},
+        {"title", "\"\x80\""},
+        {"title", "\"\xC3\xA9 then \\n\""},
+        {"title", "\"unterminated"},
+        {"title", "\"\\"},
+        // A text of another type, and texts in an unknown key.
+        {"title", "5"},
+        {"title", "null"},
+        {"unknown", "\"\xFF\""},
+        {"unknown", "\"\\ud800\\q\""},
+        {"unknown", "{\"\xC3\xA9\":[1,{\"a\":null}]}"},
+        {"unknown", "{\"\xFF\":1}"},
+        // Numbers as the general reader takes them.
+        {"duration", "1."},
+        {"duration", ".5"},
+        {"duration", "-.5"},
+        {"duration", "1.e5"},
+        {"duration", "-0"},
+        {"duration", "-0.0"},
+        {"duration", "-0e3"},
+        {"duration", "-5e-324"},
+        {"duration", "2e-324"},
+        {"duration", "1e-400"},
+        {"duration", "1e400"},
+        {"duration", "-1e400"},
+        {"duration", "1.7976931348623159e308"},
+        {"duration", "9223372036854775808"},
+        {"duration", "-9223372036854775809"},
+        {"duration", "9007199254740993"},
+        {"duration", "0.1000000000000000055511151231257827021181583404541015625"},
+        {"duration", "01"},
+        {"duration", "-"},
+        {"duration", "."},
+        {"duration", "+1"},
+        {"duration", "1e"},
+        {"duration", "1e+"},
+        {"duration", "NaN"},
+        {"duration", "Infinity"},
+        {"duration", "1e5.5"},
+        // Literals and structure.
+        {"duration", "tru"},
+        {"duration", "truex"},
+        {"duration", "true"},
+        {"unknown", "[1,]"},
+        {"unknown", "[,1]"},
+        {"unknown", "{\"a\":1,}"},
+        {"unknown", "{\"a\" 1}"},
+        {"unknown", "{'a':1}"},
+        {"unknown", "1 2"},
+        {"unknown", "\f1"},
+        {"unknown", "nested"},
+    };
+    for (const auto& testCase : cases) {
+        const QByteArray value = testCase.value == "nested" ? nested(1023) : testCase.value;
+        const QByteArray json = withValue(testCase.slot, value);
+        EXPECT_EQ(difference(json), "") << qPrintable(printable(json));
+    }
+}
+
+TEST(EntryJSONReaderTest, DocumentsAroundTheEntryAgree)
+{
+    const QByteArray entry(minimalEntry);
+    const QByteArray documents[] = {
+        entry,
+        "\xEF\xBB\xBF" + entry,
+        "\xEF\xBB\xBF \n\t\r" + entry + " \n\t\r",
+        "\xEF\xBB\xBF\xEF\xBB\xBF" + entry,
+        " \xEF\xBB\xBF" + entry,
+        entry + "x",
+        entry + QByteArray(1, '\0'),
+        entry + "{}",
+        "[]",
+        "[1,{\"a\":[]}]  ",
+        "[1,]",
+        "[] x",
+        "\"entry\"",
+        "12",
+        "",
+        "   ",
+        "{}",
+        "{\"schemaVersion\":null}",
+        entry.left(entry.size() - 1),
+        // The nesting limit, counted with the entry itself as the first level.
+        withValue("unknown", nested(1023)),
+        withValue("unknown", nested(1024)),
+        withValue("unknown", nested(100'000)),
+        // Repeated keys: the last one counts, whatever the first held.
+        withValue("unknown", "1,\"title\":\"second\""),
+        withValue("unknown", "1,\"title\":null"),
+        withValue("unknown", "1,\"transcript\":{\"tidy\":\"t\"}"),
+        withValue("unknown", "1,\"transcript\":\"text\""),
+        withValue("unknown", "1,\"tags\":[\"a\"],\"tags\":[\"b\",\"c\"]"),
+        withValue("unknown", "1,\"audio\":{\"fileName\":\"a\",\"byteSize\":1},\"audio\":{\"byteSize\":2}"),
+        withValue("unknown", "1,\"attachments\":[{}],\"attachments\":null"),
+        // Keys written with escapes are the same keys.
+        withValue("unknown", "1,\"t\\u0069tle\":\"escaped key\""),
+    };
+    for (const QByteArray& json : documents) {
+        EXPECT_EQ(difference(json), "") << qPrintable(printable(json.left(300)));
+    }
+}
+
+TEST(EntryJSONReaderTest, StoredFilesAndWrittenEntriesAgree)
+{
+    QList<QByteArray> files;
+    const QDir fixtures(QStringLiteral(JG_FIXTURES_DIR "/sidebar"));
+    for (const QString& name : fixtures.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        QFile file(fixtures.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        files.append(file.readAll());
+    }
+    ASSERT_FALSE(files.isEmpty());
+    files.append(JSONCoding::encode(sampleEntry()));
+    for (const QByteArray& json : files) {
+        EXPECT_EQ(difference(json), "") << json.constData();
+        EXPECT_NO_THROW(EntryJSONReader::read(json)) << json.constData();
+    }
+    EXPECT_EQ(EntryJSONReader::read(JSONCoding::encode(sampleEntry())), sampleEntry());
+}
+
+// Every key of every level missing, null, or holding each kind of value.
+TEST(EntryJSONReaderTest, EveryKeyMissingNullOrOfEveryKindIsReadAlike)
+{
+    const QJsonValue kinds[] = {
+        QJsonValue(QJsonValue::Null),
+        true,
+        0,
+        -3,
+        1.5,
+        1e300,
+        "",
+        "x",
+        "done",
+        "text",
+        "2024-03-05T14:22:33Z",
+        "2024-03-05",
+        QJsonObject(),
+        QJsonArray(),
+        QJsonArray{"a"},
+        QJsonArray{1},
+        QJsonArray{QJsonObject()},
+    };
+    const QJsonObject entry = sampleEntry().toJson();
+    int cases = 0;
+    const auto check = [&](const QJsonObject& changed) {
+        const QByteArray json = QJsonDocument(changed).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(difference(json), "") << json.constData();
+        ++cases;
+    };
+    // Applies `change` to the value at `key`, one level down when it is an object or a list.
+    const auto vary =
+        [&](const std::function<void(const std::function<void(QJsonObject&, const QString&)>&)>& at) {
+            at([&](QJsonObject& object, const QString& key) { object.remove(key); });
+            for (const QJsonValue& value : kinds) {
+                at([&](QJsonObject& object, const QString& key) { object.insert(key, value); });
+            }
+        };
+    for (const QString& key : entry.keys()) {
+        vary([&](const auto& change) {
+            QJsonObject changed = entry;
+            change(changed, key);
+            check(changed);
+        });
+        const QJsonValue value = entry.value(key);
+        if (value.isObject()) {
+            for (const QString& inner : value.toObject().keys()) {
+                vary([&](const auto& change) {
+                    QJsonObject nested = value.toObject();
+                    change(nested, inner);
+                    QJsonObject changed = entry;
+                    changed.insert(key, nested);
+                    check(changed);
+                });
+            }
+        } else if (value.isArray() && value.toArray().first().isObject()) {
+            for (const QString& inner : value.toArray().first().toObject().keys()) {
+                vary([&](const auto& change) {
+                    QJsonArray list = value.toArray();
+                    QJsonObject item = list.last().toObject();
+                    change(item, inner);
+                    list.replace(list.size() - 1, item);
+                    QJsonObject changed = entry;
+                    changed.insert(key, list);
+                    check(changed);
+                });
+            }
+        } else if (value.isArray()) {
+            for (const QJsonValue& item : kinds) {
+                QJsonArray list = value.toArray();
+                list.append(item);
+                QJsonObject changed = entry;
+                changed.insert(key, list);
+                check(changed);
+            }
+        }
+    }
+    EXPECT_GT(cases, 500);
+}
+
+// MARK: - Differential fuzzing
+
+// Pieces a mutation splices in: what a damaged or hostile file would hold
+// where the readers are most likely to part ways.
+const char* const dictionary[] = {
+    "\"",
+    "\\",
+    "\\u",
+    "\\ud800",
+    "\\udc00",
+    "\\u00e9",
+    "{",
+    "}",
+    "[",
+    "]",
+    ",",
+    ":",
+    "null",
+    "true",
+    "false",
+    "-0",
+    "1.",
+    ".5",
+    "1e400",
+    "1e-400",
+    "2e-324",
+    "-",
+    "0",
+    "1.5",
+    "9223372036854775808",
+    "1e18",
+    " ",
+    "\n",
+    "\t",
+    "\xEF\xBB\xBF",
+    "\xC3\xA9",
+    "\xF0\x9F\x98\x80",
+    "\xED\xA0\x80",
+    "\xC0",
+    "\x80",
+    "\xFF",
+    "\"id\"",
+    "\"tags\"",
+    "\"audio\"",
+    "\"attachments\"",
+    "\"pipeline\"",
+    "\"stage\"",
+    "\"done\"",
+    "\"failedStage\"",
+    "\"source\"",
+    "\"text\"",
+    "\"voice\"",
+    "\"transcript\"",
+    "\"raw\"",
+    "\"createdAt\"",
+    "\"2024-03-05T14:22:33Z\"",
+    "\"2024-13-05T14:22:33Z\"",
+    "[[[[",
+    "]]]]",
+    "{\"a\":",
+    "\"x\":1,",
+};
+
+// A value of any kind, sometimes the kind a key wants.
+QByteArray randomValue(std::mt19937& random, int depth = 0)
+{
+    const char* const scalars[] = {
+        "null",
+        "true",
+        "false",
+        "0",
+        "-0",
+        "1",
+        "-1",
+        "1.5",
+        "1e3",
+        "1.",
+        ".5",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775808",
+        "1e400",
+        "3",
+        "\"\"",
+        "\"x\"",
+        "\"done\"",
+        "\"failed\"",
+        "\"text\"",
+        "\"voice\"",
+        "\"2024-03-05T14:22:33.5+02:00\"",
+        "\"2024-03-05T14:22:33Z\"",
+        "\"not a date\"",
+        "\"\\ud800\"",
+        "\"caf\xC3\xA9\"",
+    };
+    const int choice = int(random() % 10);
+    if (depth < 3 && choice == 0) {
+        QByteArray array = "[";
+        for (int i = 0, n = int(random() % 4); i < n; ++i) {
+            array += (i ? "," : "") + randomValue(random, depth + 1);
+        }
+        return array + "]";
+    }
+    if (depth < 3 && choice == 1) {
+        const char* const keys[] = {"fileName", "byteSize", "kind",      "addedAt", "raw",
+                                    "stage",    "attempts", "updatedAt", "x"};
+        QByteArray object = "{";
+        for (int i = 0, n = int(random() % 5); i < n; ++i) {
+            object += QByteArray(i ? "," : "") + "\"" + keys[random() % std::size(keys)] +
+                      "\":" + randomValue(random, depth + 1);
+        }
+        return object + "}";
+    }
+    return scalars[random() % std::size(scalars)];
+}
+
+QByteArray mutated(QByteArray json, std::mt19937& random)
+{
+    for (int step = 0, steps = 1 + int(random() % 3); step < steps; ++step) {
+        const qsizetype at = json.isEmpty() ? 0 : qsizetype(random() % quint32(json.size()));
+        switch (random() % 6) {
+        case 0:
+            if (!json.isEmpty()) {
+                json[at] = char(random());
+            }
+            break;
+        case 1:
+            json.insert(at, dictionary[random() % std::size(dictionary)]);
+            break;
+        case 2:
+            json.remove(at, qsizetype(random() % 8));
+            break;
+        case 3: {
+            // A value of another kind in place of the one after a colon.
+            const qsizetype colon = json.indexOf(':', at);
+            if (colon >= 0) {
+                qsizetype end = colon + 1;
+                while (end < json.size() && json[end] != ',' && json[end] != '}' && json[end] != ']') {
+                    ++end;
+                }
+                json.replace(colon + 1, end - colon - 1, randomValue(random));
+            }
+            break;
+        }
+        case 4:
+            json.insert(at,
+                        json.mid(qsizetype(random() % quint32(json.size() + 1)), qsizetype(random() % 16)));
+            break;
+        default:
+            json.insert(at, randomValue(random));
+            break;
+        }
+    }
+    return json;
+}
+
+TEST(EntryJSONReaderTest, FuzzedFilesAreReadAlikeByBothReaders)
+{
+    // A million by default; JG_ENTRY_FUZZ_COUNT asks for more or fewer and
+    // JG_ENTRY_FUZZ_SEED for other inputs.
+    const qint64 count = qEnvironmentVariableIsSet("JG_ENTRY_FUZZ_COUNT")
+                             ? qEnvironmentVariable("JG_ENTRY_FUZZ_COUNT").toLongLong()
+                             : 1'000'000;
+    const auto seed = quint32(qEnvironmentVariableIntValue("JG_ENTRY_FUZZ_SEED"));
+    const QList<QByteArray> seeds = {
+        QByteArray(minimalEntry),
+        JSONCoding::encode(sampleEntry()),
+        JSONCoding::sharedEncoder().encode(sampleEntry().toJson()).replace("\n", "").replace("    ", ""),
+    };
+    std::mt19937 random(20261214 + seed);
+    qint64 accepted = 0;
+    int failures = 0;
+    for (qint64 i = 0; i < count && failures < 10; ++i) {
+        const QByteArray json = mutated(seeds[i % seeds.size()], random);
+        const std::string found = difference(json);
+        if (!found.empty()) {
+            ++failures;
+            ADD_FAILURE() << found << "\n" << qPrintable(printable(json));
+        }
+        try {
+            EntryJSONReader::read(json);
+            ++accepted;
+        } catch (const JSONCodingError&) {
+        }
+    }
+    // Enough of the inputs must get through to the field rules to test them.
+    EXPECT_GT(accepted, count / 50);
+    std::printf("fuzzed %lld inputs, %lld read as entries\n", static_cast<long long>(count),
+                static_cast<long long>(accepted));
+}
+
+} // namespace
+} // namespace jg
