@@ -54,6 +54,8 @@ constexpr KindRow kindRows[] = {
     {ImportProblemKind::entryFailed, "entryFailed", "could not be imported (", ")"},
     {ImportProblemKind::indexNotSaved, "indexNotSaved", "the import index could not be saved (",
      "); importing again may duplicate entries"},
+    {ImportProblemKind::indexUnreadable, "indexUnreadable", "the import index could not be read (",
+     "); entries imported before may be imported again"},
 };
 
 constexpr RawValueRow<ImportError::Code> errorCodeRows[] = {

@@ -63,16 +63,19 @@ enum class ImportProblemKind {
     photoFailed, // raised by the run, like the two below
     entryFailed,
     indexNotSaved,
+    // The library's import index could not be read: entries imported before
+    // may be imported again. Raised once at the start of a plan and a run.
+    indexUnreadable,
 };
 
 namespace ImportProblemKinds {
 QString rawValue(ImportProblemKind kind);
 std::optional<ImportProblemKind> fromRawValue(const QString& raw);
 inline constexpr ImportProblemKind allCases[] = {
-    ImportProblemKind::missingPhoto,  ImportProblemKind::missingAudio, ImportProblemKind::unsupportedMedia,
-    ImportProblemKind::extraAudio,    ImportProblemKind::emptyEntry,   ImportProblemKind::unreadableEntry,
-    ImportProblemKind::noMedia,       ImportProblemKind::photoFailed,  ImportProblemKind::entryFailed,
-    ImportProblemKind::indexNotSaved,
+    ImportProblemKind::missingPhoto,  ImportProblemKind::missingAudio,    ImportProblemKind::unsupportedMedia,
+    ImportProblemKind::extraAudio,    ImportProblemKind::emptyEntry,      ImportProblemKind::unreadableEntry,
+    ImportProblemKind::noMedia,       ImportProblemKind::photoFailed,     ImportProblemKind::entryFailed,
+    ImportProblemKind::indexNotSaved, ImportProblemKind::indexUnreadable,
 };
 } // namespace ImportProblemKinds
 

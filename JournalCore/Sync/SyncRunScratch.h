@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalCore/Files/LockedScratchFolder.h"
+
 #include <QLatin1String>
 #include <QString>
 
@@ -36,7 +38,7 @@ public:
     void remove();
 
     // The run's folder, or an empty text while nothing was created.
-    const QString& folder() const { return m_folder; }
+    const QString& folder() const { return m_scratch.path(); }
 
     // Removes the run folders (and lock files) of this prefix whose run is
     // no longer alive: their lock file is free or gone. Best effort: never
@@ -44,12 +46,7 @@ public:
     static int sweepStale();
 
 private:
-    // Creates the lock file under a fresh name, locks it, and then the
-    // folder. Throws JournalError::storage.
-    void create();
-
-    QString m_folder;
-    int m_lockDescriptor = -1;
+    LockedScratchFolder m_scratch;
 };
 
 } // namespace jg

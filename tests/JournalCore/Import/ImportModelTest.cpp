@@ -56,6 +56,8 @@ TEST(ImportModelTest, ProblemMessagesPlaceTheDetailAndPrefixTheItem)
         {Kind::entryFailed, "could not be imported (IMG_1.jpg)"},
         {Kind::indexNotSaved,
          "the import index could not be saved (IMG_1.jpg); importing again may duplicate entries"},
+        {Kind::indexUnreadable,
+         "the import index could not be read (IMG_1.jpg); entries imported before may be imported again"},
     };
     ASSERT_EQ(std::size(cases), std::size(ImportProblemKinds::allCases));
     for (const auto& c : cases) {
