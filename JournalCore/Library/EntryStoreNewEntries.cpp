@@ -62,7 +62,8 @@ QString EntryStore::allocateEntryID(const QDateTime& createdAt, const QTimeZone&
 QString EntryStore::allocateEntryIDLocked(const QDateTime& createdAt, const QTimeZone& timeZone)
 {
     for (int attempt = 0; attempt < maximumIDCandidates; ++attempt) {
-        const QString candidate = m_makeEntryID ? m_makeEntryID(createdAt) : EntryID::make(createdAt, timeZone);
+        const QString candidate =
+            m_makeEntryID ? m_makeEntryID(createdAt) : EntryID::make(createdAt, timeZone);
         if (!EntryID::isValid(candidate)) {
             throw JournalError::invalidEntryID(candidate);
         }
@@ -131,7 +132,8 @@ Entry EntryStore::createText(const QString& text, const QDateTime& createdAt, bo
         throw JournalError::storage(QStringLiteral("The entry is empty"));
     }
     const std::lock_guard guard(m_lock);
-    Entry entry = newEntry(allocateEntryIDLocked(createdAt, QTimeZone::systemTimeZone()), createdAt, EntrySource::text, client);
+    Entry entry = newEntry(allocateEntryIDLocked(createdAt, QTimeZone::systemTimeZone()), createdAt,
+                           EntrySource::text, client);
     entry.duration = 0;
     entry.transcript = Transcript{trimmed, std::nullopt, QStringLiteral("typed")};
     entry.pipeline.stage = tidy ? PipelineStage::refining : PipelineStage::done;

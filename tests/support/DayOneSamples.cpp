@@ -20,7 +20,7 @@ const QByteArray RealisticDayOneExport::recordingR3 = QByteArrayLiteral("R3, the
 
 RealisticDayOneExport::RealisticDayOneExport()
 {
-m_tree.file(QStringLiteral("export/Journal.json"),
+    m_tree.file(QStringLiteral("export/Journal.json"),
                 R"json({"metadata": {"version": "1.0"}, "entries": [
   {"uuid": "A1", "creationDate": "2023-03-05T23:30:00Z", "timeZone": "Asia/Jakarta", "starred": true,
    "tags": ["Coffee", " coffee "],
@@ -52,16 +52,16 @@ m_tree.file(QStringLiteral("export/Journal.json"),
    "audios": [{"identifier": "R4", "md5": "lost", "format": "m4a", "duration": 30,
            "transcription": "  transcript  "}]}
 ]})json");
-m_tree.file(QStringLiteral("export/photos/aaa.jpeg"), photo(Qt::red));
-m_tree.file(QStringLiteral("export/photos/BBB.jpg"), photo(Qt::blue));
-m_tree.file(QStringLiteral("elsewhere/secret.jpeg"));
-m_tree.file(QStringLiteral("outside.jpeg"));
-m_tree.link(QStringLiteral("export/photos/escape.jpeg"),
-            m_tree.path(QStringLiteral("elsewhere/secret.jpeg")));
-m_tree.file(QStringLiteral("export/audios/r1md5.m4a"), recordingR1);
-m_tree.file(QStringLiteral("export/audios/r3md5.m4a"), recordingR3);
+    m_tree.file(QStringLiteral("export/photos/aaa.jpeg"), photo(Qt::red));
+    m_tree.file(QStringLiteral("export/photos/BBB.jpg"), photo(Qt::blue));
+    m_tree.file(QStringLiteral("elsewhere/secret.jpeg"));
+    m_tree.file(QStringLiteral("outside.jpeg"));
+    m_tree.link(QStringLiteral("export/photos/escape.jpeg"),
+                m_tree.path(QStringLiteral("elsewhere/secret.jpeg")));
+    m_tree.file(QStringLiteral("export/audios/r1md5.m4a"), recordingR1);
+    m_tree.file(QStringLiteral("export/audios/r3md5.m4a"), recordingR3);
 
-m_tree.file(QStringLiteral("export/Travel/Travel.json"), R"json({"entries": [
+    m_tree.file(QStringLiteral("export/Travel/Travel.json"), R"json({"entries": [
   {"uuid": "A1", "creationDate": "2023-04-01T00:00:00Z", "text": "Not the first A1"},
   {"uuid": "T2", "creationDate": "2023-04-01T09:15:00Z", "timeZone": "Asia/Jakarta",
    "location": {"placeName": "Bandung Station", "localityName": "Bandung Station", "country": " Indonesia "}},
@@ -70,7 +70,7 @@ m_tree.file(QStringLiteral("export/Travel/Travel.json"), R"json({"entries": [
   {"uuid": "T4", "creationDate": "2023-04-03T09:00:00Z", "timeZone": "Asia/Jakarta", "text": "Platform video",
    "photos": [{"identifier": "PM", "md5": "mov1", "type": "mov"}]}
 ]})json");
-m_tree.file(QStringLiteral("export/Travel/photos/mov1.mov"));
+    m_tree.file(QStringLiteral("export/Travel/photos/mov1.mov"));
 }
 
 } // namespace jg::test

@@ -40,8 +40,8 @@ const QDateTime stamp = QDateTime(QDate(2026, 1, 2), QTime(10, 0), QTimeZone::ut
 
 ImportOptions options(bool tidy = false, qint64 interval = 20)
 {
-    return ImportOptions(tidy, QStringLiteral("import-test"), nullptr, nullptr, [] { return stamp; },
-                         interval);
+    return ImportOptions(
+        tidy, QStringLiteral("import-test"), nullptr, nullptr, [] { return stamp; }, interval);
 }
 
 QDateTime at(int minute)
@@ -74,7 +74,9 @@ struct ProgressLog {
     QList<ImportProgress> steps;
     std::function<void(const ImportProgress&)> callback()
     {
-        return [this](const ImportProgress& progress) { steps.append(progress); };
+        return [this](const ImportProgress& progress) {
+            steps.append(progress);
+        };
     }
 };
 
@@ -83,9 +85,10 @@ struct ProgressLog {
 QStringList entryFolders(const EntryStore& store)
 {
     QStringList ids;
-    for (const QString& year : QDir(store.entriesURL()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        for (const QString& name :
-             QDir(store.entriesURL() + u'/' + year).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QString& year :
+         QDir(store.entriesURL()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        for (const QString& name : QDir(store.entriesURL() + u'/' + year)
+                                       .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
             ids.append(name);
         }
     }
@@ -157,7 +160,8 @@ QString zipped(const QString& folder, const QString& archive)
 {
     QProcess zip;
     zip.setWorkingDirectory(folder);
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral(".")});
+    zip.start(QStringLiteral("zip"),
+              {QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral(".")});
     EXPECT_TRUE(zip.waitForFinished(60000));
     EXPECT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
     return archive;
@@ -173,7 +177,9 @@ TEST(ImportRunTest, ImportsAZippedDayOneExportOnceAndAgainCreatesNothing)
 
     const ImportPlan plan = import->plan(&library.store());
     ImportOptions settings = options();
-    settings.fileHash = [](const QString& path) { return std::optional<QString>(FileDigest::sha256(path)); };
+    settings.fileHash = [](const QString& path) {
+        return std::optional<QString>(FileDigest::sha256(path));
+    };
     ProgressLog log;
     const ImportReport report = import->run(library.store(), settings, log.callback(), {});
 
@@ -204,18 +210,44 @@ TEST(ImportRunTest, ImportsAZippedDayOneExportOnceAndAgainCreatesNothing)
     const QByteArray r1 = test::RealisticDayOneExport::recordingR1;
     const QByteArray r3 = test::RealisticDayOneExport::recordingR3;
     const QList<Expected> expected{
-        {"2023-03-06_063000_", EntrySource::text, "Morning pages",
-         "Coffee at the *corner* cafe.\n\nSee the view and  later!\n\n📍 Home Cafe, Bandung · 28 °C", "dayone",
-         {"coffee", "starred"}, std::nullopt, 0, 2},
-        {"2023-03-05_200000_", EntrySource::voice, "A bold first line",
-         "Spoken words\n\n**A bold first line**\nand the rest of it\n\n🌤 0 °C", "dayone/transcription", {}, r1,
-         61.5, 0},
-        {"", EntrySource::voice, "Two takes", "Second take\n\nTwo takes\nof one song", "dayone/transcription", {},
-         r3, 12.5, 0},
+        {"2023-03-06_063000_",
+         EntrySource::text,
+         "Morning pages",
+         "Coffee at the *corner* cafe.\n\nSee the view and  later!\n\n📍 Home Cafe, Bandung · 28 °C",
+         "dayone",
+         {"coffee", "starred"},
+         std::nullopt,
+         0,
+         2},
+        {"2023-03-05_200000_",
+         EntrySource::voice,
+         "A bold first line",
+         "Spoken words\n\n**A bold first line**\nand the rest of it\n\n🌤 0 °C",
+         "dayone/transcription",
+         {},
+         r1,
+         61.5,
+         0},
+        {"",
+         EntrySource::voice,
+         "Two takes",
+         "Second take\n\nTwo takes\nof one song",
+         "dayone/transcription",
+         {},
+         r3,
+         12.5,
+         0},
         {"2023-03-06_150000_", EntrySource::text, "", "Clips from the day", "dayone", {}, std::nullopt, 0, 0},
         {"2023-03-07_190000_", EntrySource::text, "", "transcript\n\nNote", "dayone", {}, std::nullopt, 0, 0},
-        {"2023-04-01_161500_", EntrySource::text, "", "📍 Bandung Station, Indonesia", "dayone", {}, std::nullopt,
-         0, 0},
+        {"2023-04-01_161500_",
+         EntrySource::text,
+         "",
+         "📍 Bandung Station, Indonesia",
+         "dayone",
+         {},
+         std::nullopt,
+         0,
+         0},
         {"2023-04-03_160000_", EntrySource::text, "", "Platform video", "dayone", {}, std::nullopt, 0, 0},
     };
     ASSERT_EQ(report.createdIDs.size(), expected.size());
@@ -288,7 +320,8 @@ TEST(ImportRunTest, EachKindOfItemGetsTheStageTextTitleAndLanguageOfItsRow)
     ImportItem blankTitle = written(QStringLiteral("blank-title"), english);
     blankTitle.title = QStringLiteral("   ");
     const QList<ImportItem> items{
-        spoken(QStringLiteral("voice"), recording, QStringLiteral("  Said this. "), QStringLiteral(" Wrote that ")),
+        spoken(QStringLiteral("voice"), recording, QStringLiteral("  Said this. "),
+               QStringLiteral(" Wrote that ")),
         spoken(QStringLiteral("mute"), recording, QStringLiteral(" \n "), QString()),
         written(QStringLiteral("text"), english),
         written(QStringLiteral("empty"), QStringLiteral(" \n ")),
@@ -330,8 +363,8 @@ TEST(ImportRunTest, EachKindOfItemGetsTheStageTextTitleAndLanguageOfItsRow)
             if (row.tidy != tidy) {
                 continue;
             }
-            const qsizetype position = std::ranges::find(items, QString::fromLatin1(row.key), &ImportItem::key) -
-                                       items.begin();
+            const qsizetype position =
+                std::ranges::find(items, QString::fromLatin1(row.key), &ImportItem::key) - items.begin();
             const QString id = report.createdIDs[position];
             const Entry entry = library.store().load(id);
             SCOPED_TRACE(std::string(row.key) + (tidy ? " tidy" : " as is"));
@@ -341,7 +374,8 @@ TEST(ImportRunTest, EachKindOfItemGetsTheStageTextTitleAndLanguageOfItsRow)
             EXPECT_FALSE(entry.title.isEmpty() && row.title == none);
             EXPECT_EQ(entry.language, row.language);
             EXPECT_EQ(report.tidyQueued.contains(id), QString::fromLatin1(row.list) == u"tidy");
-            EXPECT_EQ(report.awaitingTranscription.contains(id), QString::fromLatin1(row.list) == u"transcribe");
+            EXPECT_EQ(report.awaitingTranscription.contains(id),
+                      QString::fromLatin1(row.list) == u"transcribe");
         }
     }
 
@@ -361,8 +395,8 @@ TEST(ImportRunTest, EachKindOfItemGetsTheStageTextTitleAndLanguageOfItsRow)
 TEST(ImportRunTest, RecordingsKeepTheirKindInTheNameAndTheirLengthFromTheExportOrTheProbe)
 {
     const QList<std::pair<const char*, const char*>> names{
-        {"/e/x.MP3", "audio.mp3"}, {"/e/x.AAC", "audio.aac"}, {"/e/x.mp4", "audio.m4a"},
-        {"/e/x.M4A", "audio.m4a"}, {"/e/x", "audio.m4a"},     {"/e/x.!!", "audio.m4a"},
+        {"/e/x.MP3", "audio.mp3"},   {"/e/x.AAC", "audio.aac"}, {"/e/x.mp4", "audio.m4a"},
+        {"/e/x.M4A", "audio.m4a"},   {"/e/x", "audio.m4a"},     {"/e/x.!!", "audio.m4a"},
         {"/e/x.o-g_g", "audio.ogg"},
     };
     for (const auto& [path, name] : names) {
@@ -394,7 +428,8 @@ TEST(ImportRunTest, RecordingsKeepTheirKindInTheNameAndTheirLengthFromTheExportO
          },
          {7, 42.5, 42.5}},
         {"with a probe that cannot tell", [](const QString&) { return std::optional<double>(); }, {7, 0, 0}},
-        {"with a probe that answers less than nothing", [](const QString&) { return std::optional<double>(-1); },
+        {"with a probe that answers less than nothing",
+         [](const QString&) { return std::optional<double>(-1); },
          {7, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -460,12 +495,14 @@ TEST(ImportRunTest, TheIndexIsSavedEveryIntervalAndAtTheEnd)
         ImportOptions settings = options(false, c.interval);
         settings.fileSystem = &calls;
         int savesAfter20 = -1;
-        const ImportReport report =
-            prepared(items.mid(0, c.items)).run(library.store(), settings, [&](const ImportProgress& progress) {
-                if (progress.completed == 20) {
-                    savesAfter20 = calls.saves();
-                }
-            }, {});
+        const ImportReport report = prepared(items.mid(0, c.items))
+                                        .run(library.store(), settings,
+                                             [&](const ImportProgress& progress) {
+                                                 if (progress.completed == 20) {
+                                                     savesAfter20 = calls.saves();
+                                                 }
+                                             },
+                                             {});
         EXPECT_EQ(report.created(), c.items);
         EXPECT_EQ(calls.saves(), c.saves);
         if (c.items == 45) {
@@ -502,7 +539,8 @@ TEST(ImportRunTest, AStoppedRunKeepsAndRecordsWhatItCreated)
     std::stop_source before;
     before.request_stop();
     ProgressLog none;
-    const ImportReport stoppedAtOnce = import.run(untouched.store(), options(), none.callback(), before.get_token());
+    const ImportReport stoppedAtOnce =
+        import.run(untouched.store(), options(), none.callback(), before.get_token());
     EXPECT_TRUE(stoppedAtOnce.cancelled);
     EXPECT_TRUE(stoppedAtOnce.createdIDs.isEmpty());
     EXPECT_TRUE(none.steps.isEmpty());
@@ -510,11 +548,14 @@ TEST(ImportRunTest, AStoppedRunKeepsAndRecordsWhatItCreated)
 
     Library library;
     std::stop_source after7;
-    const ImportReport report = import.run(library.store(), options(), [&](const ImportProgress& progress) {
-        if (progress.completed == 7) {
-            after7.request_stop();
-        }
-    }, after7.get_token());
+    const ImportReport report = import.run(
+        library.store(), options(),
+        [&](const ImportProgress& progress) {
+            if (progress.completed == 7) {
+                after7.request_stop();
+            }
+        },
+        after7.get_token());
     EXPECT_TRUE(report.cancelled);
     EXPECT_EQ(report.created(), 7);
     EXPECT_EQ(library.store().listAll().size(), 7);
@@ -555,19 +596,20 @@ TEST(ImportRunTest, AFailedItemLeavesNoFolderAndTheRunGoesOn)
     le(54, 4), le(0, 4), le(54, 4), le(40, 4), le(60000, 4), le(60000, 4), le(1, 2), le(24, 2);
     huge.append(24, '\0');
     files.file(QStringLiteral("huge.bmp"), huge);
-    files.file(QStringLiteral("fine.jpg"), ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(8, 8), "jpeg"));
+    files.file(QStringLiteral("fine.jpg"),
+               ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(8, 8), "jpeg"));
 
     ImportItem withPhotos = written(QStringLiteral("photos"), QStringLiteral("Pictures"));
     withPhotos.photos = {{QStringLiteral("P-note"), files.path(QStringLiteral("note.jpg"))},
                          {QStringLiteral("P-huge"), files.path(QStringLiteral("huge.bmp"))},
                          {QStringLiteral("P-fine"), files.path(QStringLiteral("fine.jpg"))}};
     withPhotos.problems = {{Kind::missingPhoto, withPhotos.label, QStringLiteral("P-lost")}};
-    ImportItem gone = spoken(QStringLiteral("gone"), files.path(QStringLiteral("gone.m4a")), QStringLiteral("Hi"),
-                             QString());
+    ImportItem gone = spoken(QStringLiteral("gone"), files.path(QStringLiteral("gone.m4a")),
+                             QStringLiteral("Hi"), QString());
     gone.problems = {{Kind::extraAudio, gone.label, QStringLiteral("1")}};
-    const PreparedImport import =
-        prepared({spoken(QStringLiteral("empty"), files.path(QStringLiteral("empty.m4a")), QString(), QString()),
-                  gone, withPhotos, written(QStringLiteral("after"), QStringLiteral("Still made"))});
+    const PreparedImport import = prepared(
+        {spoken(QStringLiteral("empty"), files.path(QStringLiteral("empty.m4a")), QString(), QString()), gone,
+         withPhotos, written(QStringLiteral("after"), QStringLiteral("Still made"))});
     // The export changes under the run: a recording is deleted after preparation.
     ASSERT_TRUE(QFile::remove(files.path(QStringLiteral("gone.m4a"))));
 
@@ -588,8 +630,10 @@ TEST(ImportRunTest, AFailedItemLeavesNoFolderAndTheRunGoesOn)
         EXPECT_EQ(report.problems[i].kind, Kind::photoFailed);
         EXPECT_EQ(report.problems[i].item, withPhotos.label);
     }
-    EXPECT_TRUE(report.problems[3].detail.startsWith(QStringLiteral("P-note: "))) << report.problems[3].detail;
-    EXPECT_TRUE(report.problems[4].detail.startsWith(QStringLiteral("P-huge: "))) << report.problems[4].detail;
+    EXPECT_TRUE(report.problems[3].detail.startsWith(QStringLiteral("P-note: ")))
+        << report.problems[3].detail;
+    EXPECT_TRUE(report.problems[4].detail.startsWith(QStringLiteral("P-huge: ")))
+        << report.problems[4].detail;
     const Entry kept = library.store().load(report.createdIDs[0]);
     ASSERT_EQ(kept.attachments.size(), 1);
     EXPECT_EQ(entryFolders(library.store()), sorted(report.createdIDs));
@@ -602,8 +646,9 @@ TEST(ImportRunTest, ACopyThatFailsOrAFullDiskFailsOnlyItsItemsAndChangesNothingS
     ExportTree files;
     files.file(QStringLiteral("talk.m4a"), "spoken bytes");
     const QString recording = files.path(QStringLiteral("talk.m4a"));
-    const PreparedImport import = prepared({spoken(QStringLiteral("voice"), recording, QStringLiteral("Hi"), {}),
-                                            written(QStringLiteral("text"), QStringLiteral("Typed"))});
+    const PreparedImport import =
+        prepared({spoken(QStringLiteral("voice"), recording, QStringLiteral("Hi"), {}),
+                  written(QStringLiteral("text"), QStringLiteral("Typed"))});
 
     const FailingRecordingCopy failingCopy;
     Library library(&failingCopy);
@@ -617,7 +662,8 @@ TEST(ImportRunTest, ACopyThatFailsOrAFullDiskFailsOnlyItsItemsAndChangesNothingS
 
     // A full disk: the library's earlier entries stay byte for byte.
     Library full;
-    const Entry earlier = full.store().createText(QStringLiteral("Written before"), at(1), false, std::nullopt);
+    const Entry earlier =
+        full.store().createText(QStringLiteral("Written before"), at(1), false, std::nullopt);
     const QString earlierFile = full.store().entryFileURL(earlier.id);
     const QByteArray earlierBytes = readFile(earlierFile);
     const FillingDisk disk(0);
@@ -637,8 +683,8 @@ TEST(ImportRunTest, ACopyThatFailsOrAFullDiskFailsOnlyItsItemsAndChangesNothingS
 
 TEST(ImportRunTest, AnIndexThatCannotBeSavedIsReportedOnceAndSavedWhenItCan)
 {
-    const PreparedImport import = prepared(
-        {written(QStringLiteral("a"), QStringLiteral("One")), written(QStringLiteral("b"), QStringLiteral("Two"))});
+    const PreparedImport import = prepared({written(QStringLiteral("a"), QStringLiteral("One")),
+                                            written(QStringLiteral("b"), QStringLiteral("Two"))});
     IndexSaves calls(2);
     Library library(&calls);
     ImportOptions settings = options(false, 1);
@@ -656,7 +702,9 @@ TEST(ImportRunTest, NoFreeIdFailsTheItemWithTheStoresWords)
 {
     QTemporaryDir folder;
     const QString taken = QStringLiteral("2024-05-01_090000_taken");
-    EntryStore store(folder.path(), EntryStoreOptions{.makeEntryID = [&](const QDateTime&) { return taken; }});
+    EntryStore store(folder.path(), EntryStoreOptions{.makeEntryID = [&](const QDateTime&) {
+                         return taken;
+                     }});
     store.create(EntryStoreFixtures::sampleEntry(taken, at(0)));
     const ImportReport report =
         prepared({written(QStringLiteral("a"), QStringLiteral("One"))}).run(store, options(), nullptr, {});
@@ -677,7 +725,9 @@ TEST(ImportRunTest, EntriesWrittenElsewhereDuringARunAreKeptAndNotCounted)
     QStringList typed;
     std::thread typing([&] {
         for (int i = 0; i < 30; ++i) {
-            typed.append(library.store().createText(QStringLiteral("Typed %1").arg(i), at(30), false, std::nullopt).id);
+            typed.append(library.store()
+                             .createText(QStringLiteral("Typed %1").arg(i), at(30), false, std::nullopt)
+                             .id);
         }
     });
     const ImportReport report = prepared(items).run(library.store(), options(), nullptr, {});
