@@ -15,6 +15,7 @@
 #include "support/FillingDisk.h"
 #include "support/ImageFixtures.h"
 #include "support/ImportPrinters.h"
+#include "support/ZipFixtures.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -156,14 +156,16 @@ private:
 
 // MARK: - A whole export, end to end
 
+// The regular files below `folder`, zipped by their paths inside it.
 QString zipped(const QString& folder, const QString& archive)
 {
-    QProcess zip;
-    zip.setWorkingDirectory(folder);
-    zip.start(QStringLiteral("zip"),
-              {QStringLiteral("-q"), QStringLiteral("-r"), archive, QStringLiteral(".")});
-    EXPECT_TRUE(zip.waitForFinished(60000));
-    EXPECT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+    test::ZipBuilder zip(archive);
+    QDirIterator files(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        zip.file(QDir(folder).relativeFilePath(path).toUtf8(), readFile(path));
+    }
+    zip.close();
     return archive;
 }
 
@@ -560,7 +562,8 @@ TEST(ImportRunTest, AStoppedRunKeepsAndRecordsWhatItCreated)
     EXPECT_EQ(report.created(), 7);
     EXPECT_EQ(library.store().listAll().size(), 7);
     EXPECT_EQ(library.index().items.size(), 7);
-    EXPECT_TRUE(report.summary().startsWith(QStringLiteral("Stopped after 7 entries: "))) << report.summary();
+    EXPECT_TRUE(report.summary().startsWith(QStringLiteral("Stopped after 7 entries: ")))
+        << report.summary().toStdString();
 }
 
 // MARK: - Failures
@@ -623,7 +626,8 @@ TEST(ImportRunTest, AFailedItemLeavesNoFolderAndTheRunGoesOn)
     EXPECT_EQ(report.problems[0].item, "2024-05-01 empty");
     EXPECT_EQ(report.problems[0].detail, "Storage problem: The recording is empty: empty.m4a");
     EXPECT_EQ(report.problems[1].kind, Kind::entryFailed);
-    EXPECT_TRUE(report.problems[1].detail.contains(QStringLiteral("gone.m4a"))) << report.problems[1].detail;
+    EXPECT_TRUE(report.problems[1].detail.contains(QStringLiteral("gone.m4a")))
+        << report.problems[1].detail.toStdString();
     // A created item's own problems come first, then those of its photos.
     EXPECT_EQ(report.problems[2], withPhotos.problems[0]);
     for (int i : {3, 4}) {
@@ -631,9 +635,9 @@ TEST(ImportRunTest, AFailedItemLeavesNoFolderAndTheRunGoesOn)
         EXPECT_EQ(report.problems[i].item, withPhotos.label);
     }
     EXPECT_TRUE(report.problems[3].detail.startsWith(QStringLiteral("P-note: ")))
-        << report.problems[3].detail;
+        << report.problems[3].detail.toStdString();
     EXPECT_TRUE(report.problems[4].detail.startsWith(QStringLiteral("P-huge: ")))
-        << report.problems[4].detail;
+        << report.problems[4].detail.toStdString();
     const Entry kept = library.store().load(report.createdIDs[0]);
     ASSERT_EQ(kept.attachments.size(), 1);
     EXPECT_EQ(entryFolders(library.store()), sorted(report.createdIDs));
