@@ -173,7 +173,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 // A JPEG of noise, about 200 KB, as a phone photo of that size would be.
 QByteArray noisePhoto()
 {
-    QImage image(400, 300, QImage::Format_RGB32);
+    QImage image(560, 420, QImage::Format_RGB32);
     QRandomGenerator random(7);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -345,7 +345,10 @@ void BM_ImportAgainWhenEverythingIsImported(benchmark::State& state)
     const auto prepared =
         jg::JournalImport::prepare(jg::ImportFormat::dayOne, base + QStringLiteral("/export"));
     jg::EntryStore store(libraryFolder);
-    if (prepared->run(store, importOptions(), nullptr, {}).created() != importedEntryCount) {
+    // The benchmark library calls this function more than once; the library
+    // stays imported from the first call on.
+    const jg::ImportReport first = prepared->run(store, importOptions(), nullptr, {});
+    if (first.created() + first.alreadyImported != importedEntryCount) {
         state.SkipWithError("the first import was not whole");
         return;
     }
