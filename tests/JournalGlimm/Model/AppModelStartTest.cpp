@@ -2,6 +2,9 @@
 // interrupted recordings, the leftover draft and the launch options, against
 // real libraries; the options that end the process run the application.
 #include "JournalCore/Entries/EntryID.h"
+#include "JournalCore/Files/LockedScratchFolder.h"
+#include "JournalCore/Files/PrivateScratch.h"
+#include "JournalCore/Import/ImportArchive.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecordingFiles.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <sys/stat.h>
@@ -363,6 +367,28 @@ TEST_F(AppModelStartTest, AnUnopenableLibraryGetsNoFirstSync)
     settle();
     EXPECT_EQ(started.syncRequestCount(), 0);
     EXPECT_FALSE(started.settings().lastSyncAt().has_value());
+}
+
+} // namespace jg
+
+namespace jg {
+
+TEST_F(AppModelStartTest, TheLaunchWorkRemovesImportFoldersAKilledImportLeftButNotALiveOne)
+{
+    const QString scratch = fixture.folder(QStringLiteral("scratch"));
+    PrivateScratch::setFolderOverride(scratch);
+    const QString stale = scratch + QStringLiteral("/JournalGlimmImport-LEFT");
+    EntryStoreFixtures::writeFile(stale + QStringLiteral("/Journal.json"), "{}");
+    LockedScratchFolder live = LockedScratchFolder::create(ImportArchive::workFolderPrefix);
+
+    startModel({});
+    const bool removed = processEventsUntil([&] { return !QFileInfo::exists(stale); });
+    settle();
+
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(QFileInfo::exists(live.path()));
+    live.remove();
+    PrivateScratch::setFolderOverride(QString());
 }
 
 } // namespace jg
