@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace {
 
@@ -241,8 +242,12 @@ const QString& mediaExport()
             }
             entries.append(entry);
         }
-        return writeBytes(root + QStringLiteral("/Journal.json"),
-                          QJsonDocument(QJsonObject{{"entries", entries}}).toJson());
+        const bool written = writeBytes(root + QStringLiteral("/Journal.json"),
+                                        QJsonDocument(QJsonObject{{"entries", entries}}).toJson());
+        // The export's 360 MB go to disk now: otherwise the first fsync of
+        // whichever benchmark runs first would pay for writing them back.
+        ::sync();
+        return written;
     }();
     static const QString path = made ? folder.path() : QString();
     return path;
@@ -285,6 +290,7 @@ void BM_ImportOfFiveThousandEntriesWithMedia(benchmark::State& state)
         }
         state.PauseTiming();
         removeFolder(libraryFolder);
+        ::sync();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * importedEntryCount);
@@ -327,6 +333,7 @@ void BM_ImportRawCostOfTheSameExport(benchmark::State& state)
         state.PauseTiming();
         removeFolder(libraryFolder);
         removeFolder(mediaCopy);
+        ::sync();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * importedEntryCount);
