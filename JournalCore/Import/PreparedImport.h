@@ -2,13 +2,18 @@
 
 #include "JournalCore/Files/LockedScratchFolder.h"
 #include "JournalCore/Import/ImportModel.h"
+#include "JournalCore/Import/ImportRun.h"
 
 #include <mutex>
 #include <optional>
 #include <QList>
 #include <QString>
+#include <QTimeZone>
+#include <stop_token>
 
 namespace jg {
+
+class EntryStore;
 
 // An export read and ready to plan and run: the items and export-wide
 // problems its reader returned, and the work folder an archive was unpacked
@@ -38,6 +43,30 @@ public:
     const QList<ImportProblem>& problems() const { return m_problems; }
     // Where the archive was unpacked; absent for a folder or a plain file.
     const std::optional<QString>& workFolder() const { return m_workFolder; }
+
+    // What an import into the store's library would write, counted without
+    // writing anything: items whose earlier import still exists are skipped.
+    // Without a store every item is new. Never fails.
+    ImportPlan plan(EntryStore* store, const FileSystemCalls& calls = FileSystemCalls::posix()) const;
+
+    // Creates one entry per new item, in order, with its recording copied
+    // into the entry's folder and its photos attached, and records each in
+    // the library's import index (saved every `indexSaveInterval` entries and
+    // at the end). Blocks: call it on a worker thread. `progress` is called
+    // on that thread once per item. `stop` is checked before each item; a
+    // stopped run keeps and records what it created. Never throws: every
+    // failure is a problem in the report.
+    ImportReport run(EntryStore& store, const ImportOptions& options,
+                     const std::function<void(const ImportProgress&)>& progress, std::stop_token stop) const;
+
+    // A new entry id free in the store, from the creation time in the item's
+    // own time zone. Throws JournalError.
+    static QString allocateID(EntryStore& store, const QDateTime& createdAt, const QTimeZone& timeZone);
+
+    // The name a recording is stored under in its entry folder: "audio." and
+    // its extension's letters and digits, lower-cased; "audio.m4a" for an MP4
+    // container (m4a, mp4) or when nothing is left.
+    static QString audioFileName(const QString& recordingPath);
 
     // Removes the work folder with everything in it. Never fails; may be
     // called any number of times and from any thread.

@@ -43,7 +43,8 @@ struct EntryStoreOptions {
     // Processors a full scan may use; 0 means the machine's active processors.
     int processorCount = 0;
     // Makes a candidate id for a new entry; empty means EntryID::make in the
-    // system's time zone with a random suffix.
+    // time zone asked for (the system's for the store's own new entries) with
+    // a random suffix.
     std::function<QString(const QDateTime& createdAt)> makeEntryID;
     // The current time (UTC), against which the age of what a crash left
     // behind is measured; empty means the system clock.
@@ -192,6 +193,13 @@ public:
                      const std::optional<QString>& client);
     // The size in bytes of the file, 0 when it cannot be read.
     static qint64 fileSize(const QString& path);
+    // A fresh id for an entry created at `createdAt`, its time written in
+    // `timeZone`: one that no entry of the store holds and no file or folder
+    // of the library uses yet. Writers that fill an entry folder themselves
+    // before create() take their id here. Throws invalidEntryID for a
+    // malformed candidate and "Could not allocate an entry id" after 20 taken
+    // ones in a row.
+    QString allocateEntryID(const QDateTime& createdAt, const QTimeZone& timeZone);
 
     // MARK: Photos
 
@@ -271,7 +279,7 @@ private:
     void scanLocked();
     void removeAudioLocked(const Entry& entry);
     void removeAttachmentFilesLocked(const QString& entryID);
-    QString allocateEntryIDLocked(const QDateTime& createdAt);
+    QString allocateEntryIDLocked(const QDateTime& createdAt, const QTimeZone& timeZone);
     void forgetSortedLocked() { m_sortedCache.reset(); }
 
     // What a scan found that a crash may have left: temporary files and

@@ -53,11 +53,17 @@ qint64 EntryStore::fileSize(const QString& path)
     return qint64(info.st_size);
 }
 
-QString EntryStore::allocateEntryIDLocked(const QDateTime& createdAt)
+QString EntryStore::allocateEntryID(const QDateTime& createdAt, const QTimeZone& timeZone)
+{
+    const std::lock_guard guard(m_lock);
+    return allocateEntryIDLocked(createdAt, timeZone);
+}
+
+QString EntryStore::allocateEntryIDLocked(const QDateTime& createdAt, const QTimeZone& timeZone)
 {
     for (int attempt = 0; attempt < maximumIDCandidates; ++attempt) {
         const QString candidate =
-            m_makeEntryID ? m_makeEntryID(createdAt) : EntryID::make(createdAt, QTimeZone::systemTimeZone());
+            m_makeEntryID ? m_makeEntryID(createdAt) : EntryID::make(createdAt, timeZone);
         if (!EntryID::isValid(candidate)) {
             throw JournalError::invalidEntryID(candidate);
         }
@@ -77,7 +83,7 @@ Entry EntryStore::importAudio(const QString& sourcePath, const QDateTime& create
         throw JournalError::storage(QStringLiteral("Audio file not found: ") + lastComponent(sourcePath));
     }
     const std::lock_guard guard(m_lock);
-    const QString id = allocateEntryIDLocked(createdAt);
+    const QString id = allocateEntryIDLocked(createdAt, QTimeZone::systemTimeZone());
     const QString folder = entryFolderURL(id);
     StoragePath::containedURL(folder, QString(defaultAudioFileName));
 
@@ -126,7 +132,8 @@ Entry EntryStore::createText(const QString& text, const QDateTime& createdAt, bo
         throw JournalError::storage(QStringLiteral("The entry is empty"));
     }
     const std::lock_guard guard(m_lock);
-    Entry entry = newEntry(allocateEntryIDLocked(createdAt), createdAt, EntrySource::text, client);
+    Entry entry = newEntry(allocateEntryIDLocked(createdAt, QTimeZone::systemTimeZone()), createdAt,
+                           EntrySource::text, client);
     entry.duration = 0;
     entry.transcript = Transcript{trimmed, std::nullopt, QStringLiteral("typed")};
     entry.pipeline.stage = tidy ? PipelineStage::refining : PipelineStage::done;
