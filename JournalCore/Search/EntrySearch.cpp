@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <limits>
@@ -259,9 +261,83 @@ QString normalized(const Graphemes& characters, qsizetype from, qsizetype to, qs
     return out;
 }
 
-// The first occurrence of `needle` in `haystack`, or null. glibc's memmem is
-// slow on short needles in long texts; comparing the needle's first and last
-// bytes at sixteen positions at once leaves few places to compare in full.
+// The candidates of a block of starts: bit i is set when the needle's first
+// and last bytes both match at start `at + i`; the rest is compared in full.
+// glibc's memmem is slow on short needles in long texts; comparing two bytes
+// at many positions at once leaves few places to compare.
+template <typename Mask>
+const char* checkCandidates(const char* haystack, size_t at, Mask mask, const char* needle, size_t length)
+{
+    while (mask != 0) {
+        const size_t candidate = at + static_cast<size_t>(__builtin_ctzll(mask));
+        if (std::memcmp(haystack + candidate + 1, needle + 1, length - 2) == 0) {
+            return haystack + candidate;
+        }
+        mask &= mask - 1;
+    }
+    return nullptr;
+}
+
+// Where the vectorised loop stopped: the next start to try and, when found,
+// the hit.
+struct BlockSearch {
+    size_t at = 0;
+    const char* hit = nullptr;
+};
+
+#if defined(__x86_64__)
+// Thirty-two starts at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) BlockSearch findBlocksAVX2(const char* haystack, size_t starts,
+                                                           const char* needle, size_t length)
+{
+    const __m256i firsts = _mm256_set1_epi8(needle[0]);
+    const __m256i lasts = _mm256_set1_epi8(needle[length - 1]);
+    size_t at = 0;
+    for (; at + 32 <= starts; at += 32) {
+        const __m256i heads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + at));
+        const __m256i tails =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + at + length - 1));
+        const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(heads, firsts), _mm256_cmpeq_epi8(tails, lasts))));
+        if (mask != 0) {
+            if (const char* hit = checkCandidates(haystack, at, mask, needle, length)) {
+                return BlockSearch{at, hit};
+            }
+        }
+    }
+    return BlockSearch{at, nullptr};
+}
+
+bool hasAVX2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+#if defined(__SSE2__)
+// Sixteen starts at a time.
+BlockSearch findBlocksSSE2(const char* haystack, size_t starts, const char* needle, size_t length)
+{
+    const __m128i firsts = _mm_set1_epi8(needle[0]);
+    const __m128i lasts = _mm_set1_epi8(needle[length - 1]);
+    size_t at = 0;
+    for (; at + 16 <= starts; at += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + at + length - 1));
+        const auto mask = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts))));
+        if (mask != 0) {
+            if (const char* hit = checkCandidates(haystack, at, mask, needle, length)) {
+                return BlockSearch{at, hit};
+            }
+        }
+    }
+    return BlockSearch{at, nullptr};
+}
+#endif
+
+// The first occurrence of `needle` in `haystack`, or null.
 const char* findBytes(const char* haystack, size_t size, const char* needle, size_t length)
 {
     if (length == 0) {
@@ -274,27 +350,23 @@ const char* findBytes(const char* haystack, size_t size, const char* needle, siz
         return static_cast<const char*>(std::memchr(haystack, needle[0], size));
     }
     const size_t starts = size - length + 1;
+    BlockSearch blocks;
+#if defined(__x86_64__)
+    if (hasAVX2()) {
+        blocks = findBlocksAVX2(haystack, starts, needle, length);
+    } else
+#endif
+    {
+#if defined(__SSE2__)
+        blocks = findBlocksSSE2(haystack, starts, needle, length);
+#endif
+    }
+    if (blocks.hit) {
+        return blocks.hit;
+    }
     const char first = needle[0];
     const char last = needle[length - 1];
-    size_t at = 0;
-#if defined(__SSE2__)
-    const __m128i firsts = _mm_set1_epi8(first);
-    const __m128i lasts = _mm_set1_epi8(last);
-    for (; at + 16 <= starts; at += 16) {
-        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + at));
-        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + at + length - 1));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts))));
-        while (mask != 0) {
-            const size_t candidate = at + static_cast<size_t>(__builtin_ctz(mask));
-            if (std::memcmp(haystack + candidate + 1, needle + 1, length - 2) == 0) {
-                return haystack + candidate;
-            }
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; at < starts; ++at) {
+    for (size_t at = blocks.at; at < starts; ++at) {
         if (haystack[at] == first && haystack[at + length - 1] == last &&
             std::memcmp(haystack + at + 1, needle + 1, length - 2) == 0) {
             return haystack + at;
@@ -541,6 +613,82 @@ FoldedPrefix foldUntilHit(QStringView token, QStringView text)
     return prefix;
 }
 
+// The UTF-8 size of UTF-16 text.
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (const QChar unit : text) {
+        const char16_t u = unit.unicode();
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return bytes;
+}
+
+// Adds the runs of one field, folded into `field` in `pieces`, whose fold
+// starts at byte `start` of the folded text.
+void recordRuns(Folded& folded, qsizetype start, QStringView field, qsizetype originalSize,
+                const std::vector<FoldedPiece>& pieces)
+{
+    qsizetype byte = start;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const FoldedPiece& piece = pieces[i];
+        const bool last = i + 1 == pieces.size();
+        const qsizetype foldedEnd = last ? field.size() : pieces[i + 1].folded;
+        const qsizetype originalEnd = last ? originalSize : pieces[i + 1].original;
+        if (piece.oneToOne) {
+            byte += foldedEnd - piece.folded;
+            continue;
+        }
+        const qsizetype runBytes = utf8Size(field.sliced(piece.folded, foldedEnd - piece.folded));
+        const auto offset = [](qsizetype value) {
+            return static_cast<std::int32_t>(
+                std::min<qsizetype>(value, std::numeric_limits<std::int32_t>::max()));
+        };
+        folded.runs.append(
+            Folded::Run{offset(byte), offset(byte + runBytes), offset(piece.original), offset(originalEnd)});
+        byte += runBytes;
+    }
+}
+
+// The UTF-16 offset in a field's own text of the character that folded to
+// byte `at` of the folded text (inside the field). Where folding went
+// character for character that is a count; inside a run the run is folded
+// again, a character at a time, which needs the field's text.
+std::optional<qsizetype> originalOffset(const Folded& folded, const Folded::Field& field, qsizetype at,
+                                        std::optional<QStringView> fieldText)
+{
+    if (!folded.runsAreKnown) {
+        return std::nullopt;
+    }
+    const auto after =
+        std::upper_bound(folded.runs.begin(), folded.runs.end(), at,
+                         [](qsizetype byte, const Folded::Run& run) { return byte < run.foldedStart; });
+    if (after == folded.runs.begin() || (after - 1)->foldedStart < field.start) {
+        return at - field.start;
+    }
+    const Folded::Run& run = *(after - 1);
+    if (at >= run.foldedEnd) {
+        return run.originalEnd + (at - run.foldedEnd);
+    }
+    if (!fieldText) {
+        return std::nullopt;
+    }
+    const QString runText =
+        fieldText->sliced(run.originalStart, run.originalEnd - run.originalStart).toString();
+    const FoldedCandidate characters(runText);
+    // The folded UTF-16 offset of the byte within the run.
+    const QString& foldedRun = characters.folded();
+    qsizetype bytes = 0;
+    qsizetype units = 0;
+    while (units < foldedRun.size() && bytes < at - run.foldedStart) {
+        const qsizetype unitsOfCharacter =
+            foldedRun[units].isHighSurrogate() && units + 1 < foldedRun.size() ? 2 : 1;
+        bytes += utf8Size(QStringView(foldedRun).sliced(units, unitsOfCharacter));
+        units += unitsOfCharacter;
+    }
+    return run.originalStart + characters.originalRange(units, 1).first;
+}
+
 } // namespace
 
 bool Folded::isPlainText(QByteArrayView utf8)
@@ -595,22 +743,29 @@ Folded foldedSearchableText(const Entry& entry)
     const QStringView texts[] = {entry.title, tidy, entry.transcript.raw, tags, summary};
     Folded folded;
     QString field;
+    std::vector<FoldedPiece> pieces;
     for (size_t i = 0; i < std::size(texts); ++i) {
         if (i > 0) {
             folded.text.append('\n');
         }
         field.clear();
-        appendFolded(field, texts[i]);
+        pieces.clear();
+        appendFolded(field, texts[i], &pieces);
         const qsizetype start = folded.text.size();
         folded.text.append(field.toUtf8());
-        folded.fields[i] =
-            Folded::Field{start, folded.text.size() - start, nextNonASCII(texts[i], 0) == texts[i].size()};
+        folded.fields[i] = Folded::Field{start, folded.text.size() - start};
+        recordRuns(folded, start, field, texts[i].size(), pieces);
+    }
+    if (folded.text.size() > std::numeric_limits<std::int32_t>::max()) {
+        folded.runs.clear();
+        folded.runsAreKnown = false;
     }
     folded.isPlain = Folded::isPlainText(QByteArrayView(folded.text));
     return folded;
 }
 
-FieldHit findInField(const Folded& folded, SearchField which, QByteArrayView token)
+FieldHit findInField(const Folded& folded, SearchField which, QByteArrayView token,
+                     std::optional<QStringView> fieldText)
 {
     const Folded::Field& field = folded.fields[static_cast<size_t>(which)];
     const char* bytes = folded.text.constData() + field.start;
@@ -623,11 +778,7 @@ FieldHit findInField(const Folded& folded, SearchField which, QByteArrayView tok
         }
         const qsizetype start = hit - folded.text.constData();
         if (isWholeCharacterHit(folded.text, start, start + qsizetype(length))) {
-            FieldHit found{true, std::nullopt};
-            if (field.wasASCII) {
-                found.offset = start - field.start;
-            }
-            return found;
+            return FieldHit{true, originalOffset(folded, field, start, fieldText)};
         }
         from = size_t(hit - bytes) + 1;
     }

@@ -96,6 +96,25 @@ struct SearchedText {
     qsizetype offset = 0;
 };
 
+// The text a field of the folded searchable text was folded from.
+QStringView fieldText(const Entry& entry, EntrySearch::SearchField field)
+{
+    using EntrySearch::SearchField;
+    switch (field) {
+    case SearchField::title:
+        return entry.title;
+    case SearchField::tidy:
+        return entry.transcript.tidy ? QStringView(*entry.transcript.tidy) : QStringView();
+    case SearchField::raw:
+        return entry.transcript.raw;
+    case SearchField::summary:
+        return entry.summary ? QStringView(*entry.summary) : QStringView();
+    case SearchField::tags:
+        break;
+    }
+    return {};
+}
+
 SearchedText displayText(const Entry& entry)
 {
     if (entry.transcript.tidy) {
@@ -176,11 +195,12 @@ std::optional<QString> SearchSnippet::passage(const Entry& entry, const EntrySea
         {entry.summary ? QStringView(*entry.summary) : QStringView(), false, SearchField::summary},
     };
     // Where a word first occurs in a text. The folded fields are searched as
-    // bytes; only a hit in a text that was not ASCII needs that text folded.
+    // bytes, and a hit maps back to the text without folding it again.
     const auto find = [&](const Word& word, QStringView text, SearchField field,
                           qsizetype offset) -> std::optional<qsizetype> {
         if (folded) {
-            const EntrySearch::FieldHit hit = EntrySearch::findInField(*folded, field, word.utf8);
+            const EntrySearch::FieldHit hit =
+                EntrySearch::findInField(*folded, field, word.utf8, fieldText(entry, field));
             if (!hit.found) {
                 return std::nullopt;
             }

@@ -1,7 +1,5 @@
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
 
-#include "JournalCore/Search/SearchSnippet.h"
-
 #include <chrono>
 #include <QMetaObject>
 #include <utility>
@@ -14,8 +12,8 @@ using Clock = std::chrono::steady_clock;
 
 // Passages are cut to this many characters.
 constexpr int passageLength = 50;
-// Below twice these counts the work stays on one thread.
-constexpr qsizetype minimumPassageChunk = 64;
+// Below twice this many candidates the rows are made on one thread.
+constexpr qsizetype minimumRowChunk = 64;
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -106,26 +104,63 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
     }
     const Clock::time_point matched = Clock::now();
 
-    SidebarResult result;
-    const QList<Candidate> kept = keptCandidates(request, hasQuery ? &positions : nullptr, result.orderedIDs);
-    QList<const SidebarEntryInfo*> infos;
-    infos.reserve(kept.size());
-    for (const Candidate& candidate : kept) {
-        infos.append(candidate.info);
-    }
-
-    QList<std::optional<QString>> snippets;
+    // Rows, passages and each run's sections are made on every core; only
+    // joining the runs is left to this thread.
+    std::optional<SearchSnippet> snippet;
     if (hasQuery) {
-        snippets = passages(kept, request.query);
-        if (stop.stop_requested()) {
+        snippet.emplace(request.query, passageLength);
+        infosByPosition(request.infos);
+    }
+    const qsizetype count = hasQuery ? positions.size() : request.entries.size();
+    QList<Part> parts = m_chunks.map<Part>(count, minimumRowChunk, [&](qsizetype from, qsizetype to) {
+        return QList<Part>{
+            rowsOf(request, hasQuery ? &positions : nullptr, snippet ? &*snippet : nullptr, from, to, stop)};
+    });
+    SidebarResult result;
+    bool newestFirst = true;
+    qsizetype rows = 0;
+    const SidebarEntryInfo* previous = nullptr;
+    for (const Part& part : parts) {
+        if (part.stopped) {
             return std::nullopt;
         }
+        rows += part.infos.size();
+        if (part.infos.isEmpty()) {
+            continue;
+        }
+        newestFirst = newestFirst && part.sections &&
+                      (!previous || part.infos.constFirst()->entry.createdAt <= previous->entry.createdAt);
+        previous = part.infos.constLast();
     }
-    auto sections = SidebarBuilder::sections(infos, snippets, request.timeZone, request.localeId, stop);
-    if (!sections) {
-        return std::nullopt;
+    result.orderedIDs.reserve(rows);
+    for (const Part& part : parts) {
+        result.orderedIDs.append(part.ids);
     }
-    result.sections = std::move(*sections);
+    if (newestFirst) {
+        QList<QList<SidebarSection>> sections;
+        sections.reserve(parts.size());
+        for (Part& part : parts) {
+            if (part.sections) {
+                sections.append(std::move(*part.sections));
+            }
+        }
+        result.sections = SidebarBuilder::joined(std::move(sections));
+    } else {
+        // Rows out of order are sorted as a whole.
+        QList<const SidebarEntryInfo*> infos;
+        QList<std::optional<QString>> snippets;
+        infos.reserve(rows);
+        snippets.reserve(hasQuery ? rows : 0);
+        for (Part& part : parts) {
+            infos.append(part.infos);
+            snippets.append(std::move(part.snippets));
+        }
+        auto sections = SidebarBuilder::sections(infos, snippets, request.timeZone, request.localeId, stop);
+        if (!sections) {
+            return std::nullopt;
+        }
+        result.sections = std::move(*sections);
+    }
     result.filtered = true;
     result.query = request.query;
     result.matchMilliseconds = millisecondsBetween(started, matched);
@@ -148,49 +183,48 @@ const QList<const SidebarEntryInfo*>& SidebarSearchService::infosByPosition(cons
     return m_infoAtPosition;
 }
 
-QList<SidebarSearchService::Candidate> SidebarSearchService::keptCandidates(const SidebarRequest& request,
-                                                                            const QList<qsizetype>* positions,
-                                                                            QStringList& ids)
+SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& request,
+                                                        const QList<qsizetype>* positions,
+                                                        const SearchSnippet* snippet, qsizetype from,
+                                                        qsizetype to, const std::stop_token& stop) const
 {
-    const qsizetype count = positions ? positions->size() : request.entries.size();
-    QList<Candidate> kept;
-    kept.reserve(count);
-    ids.reserve(count);
-    const auto keep = [&](const SidebarEntryInfo* info, const EntrySearch::Folded* folded) {
-        if (info && (!request.filter ||
-                     request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
-            kept.append(Candidate{info, folded});
-            ids.append(info->entry.id);
-        }
-    };
-    if (positions) {
-        const QList<const SidebarEntryInfo*>& infoAt = infosByPosition(request.infos);
-        for (const qsizetype position : *positions) {
-            const SidebarEntryInfo* info = infoAt[position];
-            keep(info, info ? m_index.folded(position, info->entry) : nullptr);
-        }
-        return kept;
+    Part part;
+    part.infos.reserve(to - from);
+    part.ids.reserve(to - from);
+    if (snippet) {
+        part.snippets.reserve(to - from);
     }
-    for (const Entry& entry : request.entries) {
-        const auto info = request.infos.constFind(entry.id);
-        keep(info == request.infos.cend() ? nullptr : &*info, nullptr);
-    }
-    return kept;
-}
-
-QList<std::optional<QString>> SidebarSearchService::passages(const QList<Candidate>& candidates,
-                                                             const QString& query) const
-{
-    const SearchSnippet snippet(query, passageLength);
-    return m_chunks.map<std::optional<QString>>(
-        candidates.size(), minimumPassageChunk, [&](qsizetype from, qsizetype to) {
-            QList<std::optional<QString>> part;
-            part.reserve(to - from);
-            for (qsizetype i = from; i < to; ++i) {
-                part.append(snippet.passage(candidates[i].info->entry, candidates[i].folded));
-            }
+    for (qsizetype i = from; i < to; ++i) {
+        if ((i - from) % 512 == 511 && stop.stop_requested()) {
+            part.stopped = true;
             return part;
-        });
+        }
+        const SidebarEntryInfo* info = nullptr;
+        const EntrySearch::Folded* folded = nullptr;
+        if (positions) {
+            const qsizetype position = (*positions)[i];
+            info = m_infoAtPosition[position];
+            folded = info ? m_index.folded(position, info->entry) : nullptr;
+        } else if (const auto found = request.infos.constFind(request.entries[i].id);
+                   found != request.infos.cend()) {
+            info = &*found;
+        }
+        if (!info || (request.filter &&
+                      !request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
+            continue;
+        }
+        part.infos.append(info);
+        part.ids.append(info->entry.id);
+        if (snippet) {
+            part.snippets.append(snippet->passage(info->entry, folded));
+        }
+    }
+    if (SidebarBuilder::isNewestFirst(part.infos)) {
+        part.sections =
+            SidebarBuilder::sections(part.infos, part.snippets, request.timeZone, request.localeId, stop);
+        part.stopped = !part.sections;
+    }
+    return part;
 }
 
 } // namespace jg

@@ -219,7 +219,8 @@ TEST(EntrySearchTest, FieldsOfTheFoldedTextAreSearchedOnTheirOwn)
     } cases[] = {
         {SearchField::title, "kopi", true, 0},
         {SearchField::tidy, "kopi", true, 5},
-        {SearchField::raw, "words", true, std::nullopt}, // the raw text was not ASCII
+        {SearchField::raw, "words", true, 9},         // counted on from the run "fé"
+        {SearchField::raw, "fe", true, std::nullopt}, // inside the run: needs the raw text
         {SearchField::raw, "kopi", false, std::nullopt},
         {SearchField::tags, "kopi", true, 0},
         {SearchField::summary, "kopi", false, std::nullopt},
@@ -229,6 +230,39 @@ TEST(EntrySearchTest, FieldsOfTheFoldedTextAreSearchedOnTheirOwn)
         const EntrySearch::FieldHit hit = EntrySearch::findInField(folded, c.field, QByteArrayView(c.token));
         EXPECT_EQ(hit.found, c.found) << c.token;
         EXPECT_EQ(hit.offset, c.offset) << c.token;
+    }
+}
+
+TEST(EntrySearchTest, FieldHitsMapBackToTheTextAsLocateFindsThem)
+{
+    // Hits before, inside and after runs that folded as a whole, runs that
+    // fold to more or fewer characters, and texts longer than a stretch.
+    const QStringList texts{
+        "Kopi énak sekali, kopi lagi",
+        "Straße und STRASSE",
+        "e\u0301cole ecole école",
+        "👍🏽 kopi ☕ kopi",
+        "ＡＢＣ abc Ａbc",
+        "Καλημέρα κόσμε kopi",
+        "İstanbul istanbul",
+        "\u0301kopi",
+        QString(u'é').repeated(300) + " KOPI énak",
+        "crème brûlée\r\nkopi",
+        "tidak ada hit di sini",
+    };
+    const QStringList tokens{"kopi", "enak",     "e", "ss",           "strasse", "ecole", "abc", "κοσμε",
+                             "☕",    "istanbul", "i", "creme brulee", "brulee",  "hit",   "lee"};
+    for (const QString& text : texts) {
+        const Entry entry = makeEntry("a", "", text);
+        const EntrySearch::Folded folded = EntrySearch::foldedSearchableText(entry);
+        for (const QString& token : tokens) {
+            const auto located = EntrySearch::locate(token, text);
+            const EntrySearch::FieldHit hit =
+                EntrySearch::findInField(folded, EntrySearch::SearchField::raw, token.toUtf8(), text);
+            EXPECT_EQ(hit.found, located.has_value()) << text.toStdString() << " / " << token.toStdString();
+            EXPECT_EQ(hit.offset, located ? std::optional(located->first) : std::nullopt)
+                << text.toStdString() << " / " << token.toStdString();
+        }
     }
 }
 
