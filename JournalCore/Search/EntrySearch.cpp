@@ -438,50 +438,26 @@ qsizetype firstOccurrence(QStringView token, QStringView foldedText)
     }
 }
 
-struct Token {
-    QString text;
-    QByteArray utf8;
-    bool isPlain = false;
-};
-
-QList<Token> prepareTokens(const QString& query)
-{
-    QList<Token> tokens;
-    for (const QString& text : tokenize(query)) {
-        Token token{text, text.toUtf8(), false};
-        token.isPlain = Folded::isPlainText(QByteArrayView(token.utf8));
-        tokens.append(std::move(token));
-    }
-    return tokens;
-}
-
 // Whether the token occurs as whole characters: the first byte hit that
 // starts and ends on character boundaries counts.
-bool occursIn(const Folded& folded, const Token& token)
+bool occursIn(const Folded& folded, QByteArrayView token, bool tokenIsPlain)
 {
     const char* bytes = folded.text.constData();
     const auto size = static_cast<size_t>(folded.text.size());
-    const auto length = static_cast<size_t>(token.utf8.size());
+    const auto length = static_cast<size_t>(token.size());
     for (size_t from = 0; from + length <= size;) {
-        const char* hit = findBytes(bytes + from, size - from, token.utf8.constData(), length);
+        const char* hit = findBytes(bytes + from, size - from, token.data(), length);
         if (!hit) {
             return false;
         }
         const qsizetype start = hit - bytes;
-        if ((token.isPlain && folded.isPlain) ||
+        if ((tokenIsPlain && folded.isPlain) ||
             isWholeCharacterHit(folded.text, start, start + qsizetype(length))) {
             return true;
         }
         from = size_t(start) + 1;
     }
     return false;
-}
-
-// A document is dropped at its first missing token.
-bool holdsEveryToken(const Folded& folded, const QList<Token>& tokens)
-{
-    return std::all_of(tokens.begin(), tokens.end(),
-                       [&](const Token& token) { return occursIn(folded, token); });
 }
 
 bool isPlainCodePoint(char32_t c)
@@ -816,6 +792,22 @@ QStringList tokenize(const QString& query)
     return tokens;
 }
 
+Query::Query(const QString& query)
+{
+    for (const QString& text : tokenize(query)) {
+        Token token{text, text.toUtf8(), false};
+        token.isPlain = Folded::isPlainText(QByteArrayView(token.utf8));
+        m_tokens.append(std::move(token));
+    }
+}
+
+// A document is dropped at its first missing token.
+bool Query::isMatchedBy(const Folded& folded) const
+{
+    return std::all_of(m_tokens.begin(), m_tokens.end(),
+                       [&](const Token& token) { return occursIn(folded, token.utf8, token.isPlain); });
+}
+
 bool occurs(QStringView token, QStringView foldedText)
 {
     return firstOccurrence(token, foldedText) >= 0;
@@ -835,13 +827,13 @@ std::optional<std::pair<qsizetype, qsizetype>> locate(QStringView token, QString
 
 QList<Entry> filter(const QList<Entry>& entries, const QString& query)
 {
-    const QList<Token> tokens = prepareTokens(query);
-    if (tokens.isEmpty()) {
+    const Query tokens(query);
+    if (!tokens.hasTokens()) {
         return entries;
     }
     QList<Entry> matches;
     for (const Entry& entry : entries) {
-        if (holdsEveryToken(foldedSearchableText(entry), tokens)) {
+        if (tokens.isMatchedBy(foldedSearchableText(entry))) {
             matches.append(entry);
         }
     }
@@ -1003,16 +995,16 @@ const Index::Document* Index::document(const QString& id) const
 
 QList<Entry> Index::filter(const QList<Entry>& entries, const QString& query) const
 {
-    const QList<Token> tokens = prepareTokens(query);
-    if (tokens.isEmpty()) {
+    const Query tokens(query);
+    if (!tokens.hasTokens()) {
         return entries;
     }
     QList<Entry> matches;
     for (const Entry& entry : entries) {
         const Document* indexed = document(entry.id);
         const bool match = indexed && indexed->source.describes(entry)
-                               ? holdsEveryToken(indexed->folded, tokens)
-                               : holdsEveryToken(foldedSearchableText(entry), tokens);
+                               ? tokens.isMatchedBy(indexed->folded)
+                               : tokens.isMatchedBy(foldedSearchableText(entry));
         if (match) {
             matches.append(entry);
         }
@@ -1064,14 +1056,14 @@ QStringList Index::idsAt(const std::optional<QList<qsizetype>>& positions) const
 
 std::optional<QList<qsizetype>> Index::matching(const QString& query, const ParallelChunks* chunks) const
 {
-    const QList<Token> tokens = prepareTokens(query);
-    if (tokens.isEmpty()) {
+    const Query tokens(query);
+    if (!tokens.hasTokens()) {
         return std::nullopt;
     }
     const auto matchRange = [&](qsizetype from, qsizetype to) {
         QList<qsizetype> matches;
         for (qsizetype i = from; i < to; ++i) {
-            if (holdsEveryToken(m_documents[i].folded, tokens)) {
+            if (tokens.isMatchedBy(m_documents[i].folded)) {
                 matches.append(i);
             }
         }

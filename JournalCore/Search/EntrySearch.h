@@ -88,6 +88,24 @@ std::uint64_t foldedEntryCount();
 // of its leading "#"; empty pieces are dropped. Duplicates are kept.
 QStringList tokenize(const QString& query);
 
+// The tokens of a query, made ready once for matching many folded texts.
+class Query {
+public:
+    explicit Query(const QString& query);
+
+    bool hasTokens() const { return !m_tokens.isEmpty(); }
+    // Whether the folded text holds every token, each as whole characters.
+    bool isMatchedBy(const Folded& folded) const;
+
+private:
+    struct Token {
+        QString text;
+        QByteArray utf8;
+        bool isPlain = false;
+    };
+    QList<Token> m_tokens;
+};
+
 // Whether a folded token occurs in a folded text as a run of whole characters
 // (canonically equivalent forms match). Both must come from `fold`.
 bool occurs(QStringView token, QStringView foldedText);
@@ -167,6 +185,9 @@ public:
     // The folded searchable text of the document at a position in `ids` when
     // it was made from the entry as it is now; null otherwise.
     const Folded* folded(qsizetype position, const Entry& entry) const;
+    // The folded searchable text of the document at a position in `ids`, as
+    // the filters match it.
+    const Folded& folded(qsizetype position) const { return m_documents[position].folded; }
 
     // A passage of the entry's indexed text around the earliest hit of the
     // query, searched in the text as shown; the start of the text when nothing

@@ -1,5 +1,7 @@
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <QMetaObject>
 #include <utility>
@@ -12,8 +14,12 @@ using Clock = std::chrono::steady_clock;
 
 // Passages are cut to this many characters.
 constexpr int passageLength = 50;
-// Below twice this many candidates the rows are made on one thread.
+// Below twice these many candidates the rows are made on one thread: entries
+// without a query, documents to match with one.
 constexpr qsizetype minimumRowChunk = 64;
+constexpr qsizetype minimumMatchChunk = 256;
+// Candidates are taken this many at a time, between checks of the stop token.
+constexpr qsizetype rowBlock = 64;
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -92,30 +98,26 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
         return std::nullopt;
     }
 
-    const bool hasQuery = !EntrySearch::tokenize(request.query).isEmpty();
-    // With a query the candidates are index positions; without one, every
-    // entry of the request in its order.
-    QList<qsizetype> positions;
-    if (hasQuery) {
-        positions = m_index.matchingPositions(request.query, m_chunks);
-    }
-    if (stop.stop_requested()) {
-        return std::nullopt;
-    }
-    const Clock::time_point matched = Clock::now();
+    const Clock::time_point indexed = Clock::now();
 
-    // Rows, passages and each run's sections are made on every core; only
-    // joining the runs is left to this thread.
+    // Hits, rows, passages and each run's sections are made on every core;
+    // only joining the runs is left to this thread. With a query the
+    // candidates are the index's documents; without one, every entry of the
+    // request in its order.
+    const EntrySearch::Query query(request.query);
+    const bool hasQuery = query.hasTokens();
     std::optional<SearchSnippet> snippet;
     if (hasQuery) {
         snippet.emplace(request.query, passageLength);
         infosByPosition(request.infos);
     }
-    const qsizetype count = hasQuery ? positions.size() : request.entries.size();
-    QList<Part> parts = m_chunks.map<Part>(count, minimumRowChunk, [&](qsizetype from, qsizetype to) {
-        return QList<Part>{
-            rowsOf(request, hasQuery ? &positions : nullptr, snippet ? &*snippet : nullptr, from, to, stop)};
-    });
+    const qsizetype count = hasQuery ? m_index.count() : request.entries.size();
+    QList<Part> parts = m_chunks.map<Part>(
+        count, hasQuery ? minimumMatchChunk : minimumRowChunk, [&](qsizetype from, qsizetype to) {
+            return QList<Part>{
+                rowsOf(request, hasQuery ? &query : nullptr, snippet ? &*snippet : nullptr, from, to, stop)};
+        });
+    double matching = 0;
     SidebarResult result;
     bool newestFirst = true;
     qsizetype rows = 0;
@@ -125,6 +127,7 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
             return std::nullopt;
         }
         rows += part.infos.size();
+        matching = std::max(matching, part.matchMilliseconds);
         if (part.infos.isEmpty()) {
             continue;
         }
@@ -163,7 +166,8 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
     }
     result.filtered = true;
     result.query = request.query;
-    result.matchMilliseconds = millisecondsBetween(started, matched);
+    // The index's update and the matching on the core that matched longest.
+    result.matchMilliseconds = millisecondsBetween(started, indexed) + matching;
     result.totalMilliseconds = millisecondsBetween(started, Clock::now());
     return result;
 }
@@ -184,7 +188,7 @@ const QList<const SidebarEntryInfo*>& SidebarSearchService::infosByPosition(cons
 }
 
 SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& request,
-                                                        const QList<qsizetype>* positions,
+                                                        const EntrySearch::Query* query,
                                                         const SearchSnippet* snippet, qsizetype from,
                                                         qsizetype to, const std::stop_token& stop) const
 {
@@ -194,29 +198,45 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
     if (snippet) {
         part.snippets.reserve(to - from);
     }
-    for (qsizetype i = from; i < to; ++i) {
-        if ((i - from) % 512 == 511 && stop.stop_requested()) {
-            part.stopped = true;
-            return part;
-        }
-        const SidebarEntryInfo* info = nullptr;
-        const EntrySearch::Folded* folded = nullptr;
-        if (positions) {
-            const qsizetype position = (*positions)[i];
-            info = m_infoAtPosition[position];
-            folded = info ? m_index.folded(position, info->entry) : nullptr;
-        } else if (const auto found = request.infos.constFind(request.entries[i].id);
-                   found != request.infos.cend()) {
-            info = &*found;
-        }
+    const auto keep = [&](const SidebarEntryInfo* info, const EntrySearch::Folded* folded) {
         if (!info || (request.filter &&
                       !request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
-            continue;
+            return;
         }
         part.infos.append(info);
         part.ids.append(info->entry.id);
         if (snippet) {
             part.snippets.append(snippet->passage(info->entry, folded));
+        }
+    };
+    for (qsizetype start = from; start < to; start += rowBlock) {
+        if (stop.stop_requested()) {
+            part.stopped = true;
+            return part;
+        }
+        const qsizetype end = std::min(to, start + rowBlock);
+        if (!query) {
+            for (qsizetype i = start; i < end; ++i) {
+                const auto info = request.infos.constFind(request.entries[i].id);
+                keep(info == request.infos.cend() ? nullptr : &*info, nullptr);
+            }
+            continue;
+        }
+        // A block is matched and then its hits made into rows, so that a
+        // hit's text is still in the processor's cache when its passage is
+        // cut from it.
+        std::array<qsizetype, rowBlock> hits{};
+        size_t found = 0;
+        const Clock::time_point matchStarted = Clock::now();
+        for (qsizetype position = start; position < end; ++position) {
+            if (query->isMatchedBy(m_index.folded(position))) {
+                hits[found++] = position;
+            }
+        }
+        part.matchMilliseconds += millisecondsBetween(matchStarted, Clock::now());
+        for (size_t k = 0; k < found; ++k) {
+            const SidebarEntryInfo* info = m_infoAtPosition[hits[k]];
+            keep(info, info ? m_index.folded(hits[k], info->entry) : nullptr);
         }
     }
     if (SidebarBuilder::isNewestFirst(part.infos)) {

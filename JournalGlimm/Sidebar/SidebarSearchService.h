@@ -54,8 +54,8 @@ public:
 private:
     void bringIndexUpTo(const QList<Entry>& entries, qint64 generation);
     std::optional<SidebarResult> answer(const SidebarRequest& request, const std::stop_token& stop);
-    // The rows of one run of candidates (index positions with a query, the
-    // request's entries without), made on one thread.
+    // The rows of one run of candidates (the index's documents with a query,
+    // the request's entries without), made on one thread.
     struct Part {
         QList<const SidebarEntryInfo*> infos;
         QStringList ids;
@@ -65,14 +65,15 @@ private:
         // they are not or the request was stopped.
         std::optional<QList<SidebarSection>> sections;
         bool stopped = false;
+        // Time spent matching documents.
+        double matchMilliseconds = 0;
     };
     // Each index position's info among these infos (null for none).
     const QList<const SidebarEntryInfo*>& infosByPosition(const SidebarEntryInfos& infos);
-    // The rows of candidates [from, to): those that have an info and pass
-    // the filter, in order.
-    Part rowsOf(const SidebarRequest& request, const QList<qsizetype>* positions,
-                const SearchSnippet* snippet, qsizetype from, qsizetype to,
-                const std::stop_token& stop) const;
+    // The rows of candidates [from, to): those that hold the query (when
+    // given), have an info and pass the filter, in order.
+    Part rowsOf(const SidebarRequest& request, const EntrySearch::Query* query, const SearchSnippet* snippet,
+                qsizetype from, qsizetype to, const std::stop_token& stop) const;
 
     // Results are posted to this object, so they arrive on its thread and are
     // dropped with it.
