@@ -151,20 +151,23 @@ QString cut(SearchedText searched, qsizetype hitStart, qsizetype wordCharacters,
         }
     }
     const QStringView shown = Trimming{text.sliced(start, end - start), cutAtEnd}.trimmed();
-    QString result;
-    result.reserve(shown.size() + 2);
+    // Written through a pointer: a search cuts a passage for every hit.
+    QString result(shown.size() + 2, Qt::Uninitialized);
+    char16_t* written = reinterpret_cast<char16_t*>(result.data());
     if (start > 0) {
-        result.append(u'…');
+        *written++ = u'…';
     }
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (shown[i] == u'\r' && i + 1 < shown.size() && shown[i + 1] == u'\n') {
+        const char16_t unit = shown[i].unicode();
+        if (unit == u'\r' && i + 1 < shown.size() && shown[i + 1] == u'\n') {
             continue;
         }
-        result.append(shown[i] == u'\n' ? QChar(u' ') : shown[i]);
+        *written++ = unit == u'\n' ? u' ' : unit;
     }
     if (cutAtEnd) {
-        result.append(u'…');
+        *written++ = u'…';
     }
+    result.truncate(written - reinterpret_cast<const char16_t*>(result.constData()));
     return result;
 }
 

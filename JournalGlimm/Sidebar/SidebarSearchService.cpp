@@ -193,10 +193,11 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
                                                         qsizetype to, const std::stop_token& stop) const
 {
     Part part;
-    part.infos.reserve(to - from);
-    part.ids.reserve(to - from);
-    if (snippet) {
-        part.snippets.reserve(to - from);
+    // Without a query every candidate with an info becomes a row; with one,
+    // the lists grow with the hits.
+    if (!query) {
+        part.infos.reserve(to - from);
+        part.ids.reserve(to - from);
     }
     const auto keep = [&](const SidebarEntryInfo* info, const EntrySearch::Folded* folded) {
         if (!info || (request.filter &&
