@@ -934,19 +934,29 @@ bool Index::Source::describes(const Entry& entry) const
            tidy == entry.transcript.tidy && tags == entry.tags && summary == entry.summary;
 }
 
+bool Index::Source::sharesTextsWith(const Entry& entry) const
+{
+    const auto same = [](const std::optional<QString>& a, const std::optional<QString>& b) {
+        return a.has_value() == b.has_value() && (!a || a->constData() == b->constData());
+    };
+    return title.constData() == entry.title.constData() &&
+           raw.constData() == entry.transcript.raw.constData() &&
+           tags.constData() == entry.tags.constData() && same(tidy, entry.transcript.tidy) &&
+           same(summary, entry.summary);
+}
+
 Index::Index(const QList<Entry>& entries)
 {
     update(entries);
 }
 
-bool Index::isUnchanged(const QList<Entry>& entries) const
+bool Index::hasTheSameIDs(const QList<Entry>& entries) const
 {
     if (entries.size() != m_documents.size()) {
         return false;
     }
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const Document& document = m_documents[i];
-        if (document.id != entries[i].id || !document.source.describes(entries[i])) {
+        if (m_documents[i].id != entries[i].id) {
             return false;
         }
     }
@@ -955,8 +965,23 @@ bool Index::isUnchanged(const QList<Entry>& entries) const
 
 qsizetype Index::update(const QList<Entry>& entries)
 {
-    if (isUnchanged(entries)) {
-        return 0;
+    if (hasTheSameIDs(entries)) {
+        // The usual change: entries edited where they stand. Their documents
+        // are replaced in place and the tables stay as they are.
+        qsizetype folded = 0;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            Document& document = m_documents[i];
+            if (!document.source.describes(entries[i])) {
+                document.source = Source::of(entries[i]);
+                document.folded = foldedSearchableText(entries[i]);
+                ++folded;
+            } else if (!document.source.sharesTextsWith(entries[i])) {
+                // Equal texts read again: the entry's own copies are kept, so
+                // the next update with this list compares without reading.
+                document.source = Source::of(entries[i]);
+            }
+        }
+        return folded;
     }
     QList<Document> documents;
     documents.reserve(entries.size());

@@ -207,6 +207,8 @@ private:
         static Source of(const Entry& entry);
         // Equality with the entry's fields, compared in place.
         bool describes(const Entry& entry) const;
+        // Whether the texts are the entry's own, shared rather than equal.
+        bool sharesTextsWith(const Entry& entry) const;
     };
     struct Document {
         QString id;
@@ -219,7 +221,8 @@ private:
     std::optional<QList<qsizetype>> matching(const QString& query, const ParallelChunks* chunks) const;
     QStringList idsAt(const std::optional<QList<qsizetype>>& positions) const;
     const Document* document(const QString& id) const;
-    bool isUnchanged(const QList<Entry>& entries) const;
+    // Whether the entries have the ids of the documents, in their order.
+    bool hasTheSameIDs(const QList<Entry>& entries) const;
 
     // In `ids` order; `m_positions` finds an id's document.
     QList<Document> m_documents;

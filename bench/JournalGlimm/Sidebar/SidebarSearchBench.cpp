@@ -33,8 +33,8 @@ struct QueryKind {
     QString query;
 };
 
-// A first letter hits nearly every entry, a common word about a third, two
-// words fewer, and the last none.
+// A first letter hits every entry, the common word three in four, the two
+// words one in two, and the last none.
 const std::array<QueryKind, 4>& queryKinds()
 {
     static const std::array<QueryKind, 4> kinds{{{"first letter", QStringLiteral("s")},

@@ -433,6 +433,9 @@ TEST(EntrySearchTest, IndexFoldsOnlyChangedEntries)
     entries[4].tags = {"b", "a"};
     EXPECT_EQ(index.update(entries), 2);
     EXPECT_EQ(EntrySearch::foldedEntryCount() - before, 9u);
+    // Documents replaced where they stand are searched by their new texts.
+    EXPECT_EQ(index.filter("new title"), (QStringList{entries[1].id}));
+    EXPECT_EQ(index.ids().size(), entries.size());
 }
 
 TEST(EntrySearchTest, IndexKeepsTheFirstOfRepeatedIdsAndDropsMissingOnes)
