@@ -32,21 +32,26 @@ private:
     std::uint64_t m_state;
 };
 
+// The words of a list written as one text, split at `separator`.
+QStringList wordsOf(const QString& text, char16_t separator)
+{
+    return text.split(separator, Qt::SkipEmptyParts);
+}
+
 // Everyday words: nearly every entry holds a "k" somewhere, none a "ko".
 const QStringList& commonWords()
 {
-    static const QStringList words =
-        QStringLiteral(
-            "the and to of a in that it was i for on with as we at but so this my had be "
-            "today morning walk work think back like make coffee talked felt about after before really "
-            "just quiet evening dinner family meeting project garden train city book kitchen week weekend "
-            "friend call long little thought again because rain sun window market notes plan tomorrow "
-            "yesterday office laptop email slowly tired happy grateful calm walked read wrote cooked "
-            "mother father sister brother kids park river bridge street shop bread tea milk sugar "
-            "breakfast lunch night sleep dream woke early late bus station ticket journey home room desk "
-            "light music song guitar piano painting photo camera story idea question answer problem "
-            "kept keep knew kind kettle knee pocket jacket basket weekday")
-            .split(u' ', Qt::SkipEmptyParts);
+    static const QStringList words = wordsOf(
+        "the and to of a in that it was i for on with as we at but so this my had be "
+        "today morning walk work think back like make coffee talked felt about after before really "
+        "just quiet evening dinner family meeting project garden train city book kitchen week weekend "
+        "friend call long little thought again because rain sun window market notes plan tomorrow "
+        "yesterday office laptop email slowly tired happy grateful calm walked read wrote cooked "
+        "mother father sister brother kids park river bridge street shop bread tea milk sugar "
+        "breakfast lunch night sleep dream woke early late bus station ticket journey home room desk "
+        "light music song guitar piano painting photo camera story idea question answer problem "
+        "kept keep knew kind kettle knee pocket jacket basket weekday",
+        u' ');
     return words;
 }
 
@@ -55,23 +60,21 @@ const QStringList& commonWords()
 const QStringList& topics()
 {
     static const QStringList words =
-        QStringLiteral(
-            "kopi|kopi susu|Bangkok|Tokyo|Kyoto|koala|cafe|Sao Paulo|river walk|board game|piano lesson|"
-            "bread baking|allotment|marathon|museum|concert|hiking|budget|dentist|yoga|"
-            "pottery|chess|violin|swimming|cinema|library|bakery|festival|harbour|lighthouse|"
-            "orchard|vineyard|glacier|canyon|meadow|lagoon|volcano|tundra|savanna|prairie")
-            .split(u'|');
+        wordsOf("kopi|kopi susu|Bangkok|Tokyo|Kyoto|koala|cafe|Sao Paulo|river walk|board game|piano lesson|"
+                "bread baking|allotment|marathon|museum|concert|hiking|budget|dentist|yoga|"
+                "pottery|chess|violin|swimming|cinema|library|bakery|festival|harbour|lighthouse|"
+                "orchard|vineyard|glacier|canyon|meadow|lagoon|volcano|tundra|savanna|prairie",
+                u'|');
     return words;
 }
 
 // Written only in the non-ASCII entries.
 const QStringList& otherWords()
 {
-    static const QStringList words =
-        QStringLiteral(
-            "café|São Paulo|naïve|résumé|Zürich|crème brûlée|jalapeño|façade|☕|👍🏽|🌧️|"
-            "Καλημέρα|кофе|ｃｏｆｆｅｅ|piñata|Ōsaka|smörgåsbord")
-            .split(u'|');
+    static const QStringList words = wordsOf(
+        "café|São Paulo|naïve|résumé|Zürich|crème brûlée|jalapeño|façade|☕|👍🏽|🌧️|"
+        "Καλημέρα|кофе|ｃｏｆｆｅｅ|piñata|Ōsaka|smörgåsbord",
+        u'|');
     return words;
 }
 
@@ -83,14 +86,13 @@ const std::array<const char*, 6> clients{"mac", "mac", "mac", "web", "telegram",
 // Everyday Indonesian, skewed like the English words.
 const QStringList& indonesianWords()
 {
-    static const QStringList words =
-        QStringLiteral(
-            "yang dan di ke dari ini itu dengan untuk tidak ada saya aku kami kita hari pagi tadi sudah "
-            "juga lagi karena tapi jadi bisa mau masih belum sangat sekali rumah kerja kantor teman "
-            "keluarga ibu bapak kakak adik anak makan minum kopi teh nasi jalan pulang pergi siang sore "
-            "malam besok kemarin rapat hujan panas capek senang tenang baru lama sedikit banyak pasar "
-            "kereta motor buku baca tulis pikir rasa cerita susu gula roti pantai gunung sungai kota desa")
-            .split(u' ', Qt::SkipEmptyParts);
+    static const QStringList words = wordsOf(
+        "yang dan di ke dari ini itu dengan untuk tidak ada saya aku kami kita hari pagi tadi sudah "
+        "juga lagi karena tapi jadi bisa mau masih belum sangat sekali rumah kerja kantor teman "
+        "keluarga ibu bapak kakak adik anak makan minum kopi teh nasi jalan pulang pergi siang sore "
+        "malam besok kemarin rapat hujan panas capek senang tenang baru lama sedikit banyak pasar "
+        "kereta motor buku baca tulis pikir rasa cerita susu gula roti pantai gunung sungai kota desa",
+        u' ');
     return words;
 }
 
@@ -99,9 +101,9 @@ const QStringList& indonesianWords()
 const QStringList& accentedWords()
 {
     static const QStringList words =
-        QStringLiteral("café|naïve|résumé|crème brûlée|jalapeño|façade|São Paulo|Zürich|Bogotá|Đà Lạt|"
-                       "énak|sépéda|ékor|méja|kécil|bébas|pérak|séhat|Ōsaka|smörgåsbord")
-            .split(u'|');
+        wordsOf("café|naïve|résumé|crème brûlée|jalapeño|façade|São Paulo|Zürich|Bogotá|Đà Lạt|"
+                "énak|sépéda|ékor|méja|kécil|bébas|pérak|séhat|Ōsaka|smörgåsbord",
+                u'|');
     return words;
 }
 
@@ -152,6 +154,20 @@ QString sentences(Random& random, int words, const QStringList& ownWords)
         });
 }
 
+// An entry made at `createdAt`, updated ten minutes later, with its id,
+// revision, source and client drawn.
+Entry startedEntry(Random& random, const QDateTime& createdAt, const QString& idSuffix)
+{
+    Entry entry;
+    entry.createdAt = createdAt;
+    entry.updatedAt = createdAt.addSecs(600);
+    entry.id = EntryID::make(createdAt, QTimeZone::utc(), idSuffix);
+    entry.revision = 1 + random.below(3);
+    entry.source = random.below(4) == 0 ? EntrySource::text : EntrySource::voice;
+    entry.client = QString::fromLatin1(clients[size_t(random.below(int(clients.size())))]);
+    return entry;
+}
+
 } // namespace
 
 QList<Entry> entries(int count)
@@ -168,14 +184,7 @@ QList<Entry> entries(int count)
             ownWords.append(otherWords()[random.below(int(otherWords().size()))]);
             ownWords.append(otherWords()[random.below(int(otherWords().size()))]);
         }
-        Entry entry;
-        entry.createdAt = createdAt;
-        entry.updatedAt = createdAt.addSecs(600);
-        entry.id =
-            EntryID::make(createdAt, QTimeZone::utc(), QStringLiteral("g%1").arg(i, 5, 10, QLatin1Char('0')));
-        entry.revision = 1 + random.below(3);
-        entry.source = random.below(4) == 0 ? EntrySource::text : EntrySource::voice;
-        entry.client = QString::fromLatin1(clients[size_t(random.below(int(clients.size())))]);
+        Entry entry = startedEntry(random, createdAt, QStringLiteral("g%1").arg(i, 5, 10, QLatin1Char('0')));
         entry.duration =
             entry.source == EntrySource::voice ? 20.0 + random.below(900) + 0.25 * random.below(4) : 0;
         entry.title = random.below(6) == 0 ? QString() : sentences(random, 3 + random.below(3), ownWords);
@@ -239,14 +248,7 @@ QList<Entry> bilingualEntries(int count, int emojiEvery)
         // 2-6 KB of searchable text: about half the raw text, two fifths
         // the tidy text (or all of it raw for a typed entry without one).
         const int size = 2000 + random.below(4001);
-        Entry entry;
-        entry.createdAt = createdAt;
-        entry.updatedAt = createdAt.addSecs(600);
-        entry.id =
-            EntryID::make(createdAt, QTimeZone::utc(), QStringLiteral("b%1").arg(i, 5, 10, QLatin1Char('0')));
-        entry.revision = 1 + random.below(3);
-        entry.source = random.below(4) == 0 ? EntrySource::text : EntrySource::voice;
-        entry.client = QString::fromLatin1(clients[size_t(random.below(int(clients.size())))]);
+        Entry entry = startedEntry(random, createdAt, QStringLiteral("b%1").arg(i, 5, 10, QLatin1Char('0')));
         entry.duration = entry.source == EntrySource::voice ? 20.0 + random.below(900) : 0;
         entry.title = random.below(6) == 0 ? QString() : text(20 + random.below(30));
         entry.title.chop(1);
