@@ -16,6 +16,7 @@
 #include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <string_view>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
@@ -337,7 +338,50 @@ BlockSearch findBlocksSSE2(const char* haystack, size_t starts, const char* need
 }
 #endif
 
-// The first occurrence of `needle` in `haystack`, or null.
+// How common a byte is in journal text, English or Indonesian: letters from
+// the most to the least frequent, then everything else (digits, punctuation,
+// the bytes of other characters), which is rarer still.
+int commonness(char byte)
+{
+    static constexpr std::string_view byFrequency = " aenitorsukhldmgcpybwfjvqxz";
+    const auto at = byFrequency.find(byte);
+    return at == std::string_view::npos ? 0 : int(byFrequency.size() - at);
+}
+
+// The first occurrence of `needle` in `haystack` at a start from `from`
+// before `starts`, by comparing two bytes at many starts at once.
+const char* findInBlocks(const char* haystack, size_t from, size_t starts, const char* needle, size_t length)
+{
+    BlockSearch blocks;
+#if defined(__x86_64__)
+    if (hasAVX2()) {
+        blocks = findBlocksAVX2(haystack + from, starts - from, needle, length);
+    } else
+#endif
+    {
+#if defined(__SSE2__)
+        blocks = findBlocksSSE2(haystack + from, starts - from, needle, length);
+#endif
+    }
+    if (blocks.hit) {
+        return blocks.hit;
+    }
+    const char first = needle[0];
+    const char last = needle[length - 1];
+    for (size_t at = from + blocks.at; at < starts; ++at) {
+        if (haystack[at] == first && haystack[at + length - 1] == last &&
+            std::memcmp(haystack + at + 1, needle + 1, length - 2) == 0) {
+            return haystack + at;
+        }
+    }
+    return nullptr;
+}
+
+// The first occurrence of `needle` in `haystack`, or null. The needle's
+// rarest byte is looked for with memchr, the library's fastest scan, and
+// each place it occurs compared in full. Where that byte turns out common
+// enough to stop memchr every few bytes, two bytes are compared at many
+// starts at once instead (glibc's memmem is slower than either here).
 const char* findBytes(const char* haystack, size_t size, const char* needle, size_t length)
 {
     if (length == 0) {
@@ -350,26 +394,28 @@ const char* findBytes(const char* haystack, size_t size, const char* needle, siz
         return static_cast<const char*>(std::memchr(haystack, needle[0], size));
     }
     const size_t starts = size - length + 1;
-    BlockSearch blocks;
-#if defined(__x86_64__)
-    if (hasAVX2()) {
-        blocks = findBlocksAVX2(haystack, starts, needle, length);
-    } else
-#endif
-    {
-#if defined(__SSE2__)
-        blocks = findBlocksSSE2(haystack, starts, needle, length);
-#endif
+    size_t rare = 0;
+    for (size_t i = 1; i < length; ++i) {
+        if (commonness(needle[i]) < commonness(needle[rare])) {
+            rare = i;
+        }
     }
-    if (blocks.hit) {
-        return blocks.hit;
-    }
-    const char first = needle[0];
-    const char last = needle[length - 1];
-    for (size_t at = blocks.at; at < starts; ++at) {
-        if (haystack[at] == first && haystack[at + length - 1] == last &&
-            std::memcmp(haystack + at + 1, needle + 1, length - 2) == 0) {
-            return haystack + at;
+    constexpr size_t allowedMisses = 4;
+    constexpr size_t bytesPerMiss = 256;
+    size_t misses = 0;
+    for (size_t at = 0; at < starts;) {
+        const auto* found =
+            static_cast<const char*>(std::memchr(haystack + at + rare, needle[rare], starts - at));
+        if (!found) {
+            return nullptr;
+        }
+        const auto candidate = static_cast<size_t>(found - haystack) - rare;
+        if (std::memcmp(haystack + candidate, needle, length) == 0) {
+            return haystack + candidate;
+        }
+        at = candidate + 1;
+        if (++misses > allowedMisses && misses * bytesPerMiss > at) {
+            return findInBlocks(haystack, at, starts, needle, length);
         }
     }
     return nullptr;

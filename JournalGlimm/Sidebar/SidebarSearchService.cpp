@@ -229,6 +229,11 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         std::array<qsizetype, rowBlock> hits{};
         size_t found = 0;
         const Clock::time_point matchStarted = Clock::now();
+        // The block's texts are asked for together, so that their first
+        // bytes arrive from memory at once rather than one text after another.
+        for (qsizetype position = start; position < end; ++position) {
+            __builtin_prefetch(m_index.folded(position).text.constData());
+        }
         for (qsizetype position = start; position < end; ++position) {
             if (query->isMatchedBy(m_index.folded(position))) {
                 hits[found++] = position;

@@ -266,6 +266,35 @@ TEST(EntrySearchTest, FieldHitsMapBackToTheTextAsLocateFindsThem)
     }
 }
 
+TEST(EntrySearchTest, TextsFullOfATokensRarestByteAreSearchedToTheEnd)
+{
+    // "kopi" is looked for by its "p"; here "p" is everywhere, so the search
+    // changes its way of scanning part-way through. The hit is put before,
+    // near and long after that change, across the two ways, and nowhere.
+    const QString filler = QStringLiteral("pa pe pi po pu ");
+    QList<Entry> entries;
+    QStringList expected;
+    for (const int repeats : {0, 1, 2, 3, 5, 8, 40, 400}) {
+        for (const QString& hit : {QStringLiteral("kopi"), QStringLiteral("kop"), QStringLiteral("k opi")}) {
+            const QString text = filler.repeated(repeats) + hit + u' ' + filler.repeated(3);
+            const QString id = QStringLiteral("%1-%2").arg(repeats).arg(hit);
+            entries.append(makeEntry(id, "", text));
+            if (hit == QStringLiteral("kopi")) {
+                expected.append(id);
+            }
+        }
+    }
+    const Index index(entries);
+    EXPECT_EQ(index.filter("kopi"), expected);
+    for (const Entry& entry : entries) {
+        const EntrySearch::Folded folded = EntrySearch::foldedSearchableText(entry);
+        const auto located = EntrySearch::locate(QStringLiteral("kopi"), entry.transcript.raw);
+        EXPECT_EQ(EntrySearch::findInField(folded, EntrySearch::SearchField::raw, "kopi").offset,
+                  located ? std::optional(located->first) : std::nullopt)
+            << entry.id.toStdString();
+    }
+}
+
 TEST(EntrySearchTest, FannedOutMatchingKeepsTheOrderOfTheDocuments)
 {
     QList<Entry> entries;
