@@ -22,48 +22,6 @@ bool isBeingMade(PipelineStage stage)
            stage == PipelineStage::refining;
 }
 
-// Copying a row takes a reference on each of its texts: an atomic step on
-// memory spread over the heap, which the processor does one at a time. Asking
-// for that memory some rows ahead lets it arrive while earlier rows are
-// copied; with ten thousand rows this is most of the time sections take.
-constexpr size_t infosAhead = 16;
-constexpr size_t textsAhead = 8;
-
-void prefetchInfo(const SidebarEntryInfo* info)
-{
-    const char* row = reinterpret_cast<const char*>(&info->row);
-    for (size_t line = 0; line < sizeof(RowModel); line += 64) {
-        __builtin_prefetch(row + line);
-    }
-    __builtin_prefetch(&info->day);
-    __builtin_prefetch(&info->month);
-}
-
-void prefetchText(const QString& text)
-{
-    if (const auto* data = const_cast<QString&>(text).data_ptr().d_ptr()) {
-        __builtin_prefetch(data, 1);
-    }
-}
-
-void prefetchText(const std::optional<QString>& text)
-{
-    if (text) {
-        prefetchText(*text);
-    }
-}
-
-void prefetchTexts(const RowModel& row)
-{
-    prefetchText(row.id);
-    prefetchText(row.title);
-    prefetchText(row.time);
-    prefetchText(row.length);
-    prefetchText(row.client);
-    prefetchText(row.moodKey);
-    prefetchText(row.status);
-}
-
 bool isNewer(const SidebarEntryInfo* a, const SidebarEntryInfo* b)
 {
     if (a->entry.createdAt != b->entry.createdAt) {
@@ -144,12 +102,6 @@ std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const 
     for (size_t i = 0; i < order.size(); ++i) {
         if (i % 512 == 511 && stop.stop_requested()) {
             return std::nullopt;
-        }
-        if (i + infosAhead < order.size()) {
-            prefetchInfo(infos[order[i + infosAhead]]);
-        }
-        if (i + textsAhead < order.size()) {
-            prefetchTexts(infos[order[i + textsAhead]]->row);
         }
         const qsizetype position = order[i];
         const SidebarEntryInfo& info = *infos[position];
