@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <limits>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <string_view>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
@@ -259,9 +262,126 @@ QString normalized(const Graphemes& characters, qsizetype from, qsizetype to, qs
     return out;
 }
 
-// The first occurrence of `needle` in `haystack`, or null. glibc's memmem is
-// slow on short needles in long texts; comparing the needle's first and last
-// bytes at sixteen positions at once leaves few places to compare in full.
+// The candidates of a block of starts: bit i is set when the needle's first
+// and last bytes both match at start `at + i`; the rest is compared in full.
+// glibc's memmem is slow on short needles in long texts; comparing two bytes
+// at many positions at once leaves few places to compare.
+template <typename Mask>
+const char* checkCandidates(const char* haystack, size_t at, Mask mask, const char* needle, size_t length)
+{
+    while (mask != 0) {
+        const size_t candidate = at + static_cast<size_t>(__builtin_ctzll(mask));
+        if (std::memcmp(haystack + candidate + 1, needle + 1, length - 2) == 0) {
+            return haystack + candidate;
+        }
+        mask &= mask - 1;
+    }
+    return nullptr;
+}
+
+// Where the vectorised loop stopped: the next start to try and, when found,
+// the hit.
+struct BlockSearch {
+    size_t at = 0;
+    const char* hit = nullptr;
+};
+
+#if defined(__x86_64__)
+// Thirty-two starts at a time, where the processor has AVX2.
+__attribute__((target("avx2"))) BlockSearch findBlocksAVX2(const char* haystack, size_t starts,
+                                                           const char* needle, size_t length)
+{
+    const __m256i firsts = _mm256_set1_epi8(needle[0]);
+    const __m256i lasts = _mm256_set1_epi8(needle[length - 1]);
+    size_t at = 0;
+    for (; at + 32 <= starts; at += 32) {
+        const __m256i heads = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + at));
+        const __m256i tails =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + at + length - 1));
+        const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(heads, firsts), _mm256_cmpeq_epi8(tails, lasts))));
+        if (mask != 0) {
+            if (const char* hit = checkCandidates(haystack, at, mask, needle, length)) {
+                return BlockSearch{at, hit};
+            }
+        }
+    }
+    return BlockSearch{at, nullptr};
+}
+
+bool hasAVX2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+#if defined(__SSE2__)
+// Sixteen starts at a time.
+BlockSearch findBlocksSSE2(const char* haystack, size_t starts, const char* needle, size_t length)
+{
+    const __m128i firsts = _mm_set1_epi8(needle[0]);
+    const __m128i lasts = _mm_set1_epi8(needle[length - 1]);
+    size_t at = 0;
+    for (; at + 16 <= starts; at += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + at + length - 1));
+        const auto mask = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts))));
+        if (mask != 0) {
+            if (const char* hit = checkCandidates(haystack, at, mask, needle, length)) {
+                return BlockSearch{at, hit};
+            }
+        }
+    }
+    return BlockSearch{at, nullptr};
+}
+#endif
+
+// How common a byte is in journal text, English or Indonesian: letters from
+// the most to the least frequent, then everything else (digits, punctuation,
+// the bytes of other characters), which is rarer still.
+int commonness(char byte)
+{
+    static constexpr std::string_view byFrequency = " aenitorsukhldmgcpybwfjvqxz";
+    const auto at = byFrequency.find(byte);
+    return at == std::string_view::npos ? 0 : int(byFrequency.size() - at);
+}
+
+// The first occurrence of `needle` in `haystack` at a start from `from`
+// before `starts`, by comparing two bytes at many starts at once.
+const char* findInBlocks(const char* haystack, size_t from, size_t starts, const char* needle, size_t length)
+{
+    BlockSearch blocks;
+#if defined(__x86_64__)
+    if (hasAVX2()) {
+        blocks = findBlocksAVX2(haystack + from, starts - from, needle, length);
+    } else
+#endif
+    {
+#if defined(__SSE2__)
+        blocks = findBlocksSSE2(haystack + from, starts - from, needle, length);
+#endif
+    }
+    if (blocks.hit) {
+        return blocks.hit;
+    }
+    const char first = needle[0];
+    const char last = needle[length - 1];
+    for (size_t at = from + blocks.at; at < starts; ++at) {
+        if (haystack[at] == first && haystack[at + length - 1] == last &&
+            std::memcmp(haystack + at + 1, needle + 1, length - 2) == 0) {
+            return haystack + at;
+        }
+    }
+    return nullptr;
+}
+
+// The first occurrence of `needle` in `haystack`, or null. The needle's
+// rarest byte is looked for with memchr, the library's fastest scan, and
+// each place it occurs compared in full. Where that byte turns out common
+// enough to stop memchr every few bytes, two bytes are compared at many
+// starts at once instead (glibc's memmem is slower than either here).
 const char* findBytes(const char* haystack, size_t size, const char* needle, size_t length)
 {
     if (length == 0) {
@@ -274,30 +394,28 @@ const char* findBytes(const char* haystack, size_t size, const char* needle, siz
         return static_cast<const char*>(std::memchr(haystack, needle[0], size));
     }
     const size_t starts = size - length + 1;
-    const char first = needle[0];
-    const char last = needle[length - 1];
-    size_t at = 0;
-#if defined(__SSE2__)
-    const __m128i firsts = _mm_set1_epi8(first);
-    const __m128i lasts = _mm_set1_epi8(last);
-    for (; at + 16 <= starts; at += 16) {
-        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + at));
-        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + at + length - 1));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts))));
-        while (mask != 0) {
-            const size_t candidate = at + static_cast<size_t>(__builtin_ctz(mask));
-            if (std::memcmp(haystack + candidate + 1, needle + 1, length - 2) == 0) {
-                return haystack + candidate;
-            }
-            mask &= mask - 1;
+    size_t rare = 0;
+    for (size_t i = 1; i < length; ++i) {
+        if (commonness(needle[i]) < commonness(needle[rare])) {
+            rare = i;
         }
     }
-#endif
-    for (; at < starts; ++at) {
-        if (haystack[at] == first && haystack[at + length - 1] == last &&
-            std::memcmp(haystack + at + 1, needle + 1, length - 2) == 0) {
-            return haystack + at;
+    constexpr size_t allowedMisses = 4;
+    constexpr size_t bytesPerMiss = 256;
+    size_t misses = 0;
+    for (size_t at = 0; at < starts;) {
+        const auto* found =
+            static_cast<const char*>(std::memchr(haystack + at + rare, needle[rare], starts - at));
+        if (!found) {
+            return nullptr;
+        }
+        const auto candidate = static_cast<size_t>(found - haystack) - rare;
+        if (std::memcmp(haystack + candidate, needle, length) == 0) {
+            return haystack + candidate;
+        }
+        at = candidate + 1;
+        if (++misses > allowedMisses && misses * bytesPerMiss > at) {
+            return findInBlocks(haystack, at, starts, needle, length);
         }
     }
     return nullptr;
@@ -366,50 +484,26 @@ qsizetype firstOccurrence(QStringView token, QStringView foldedText)
     }
 }
 
-struct Token {
-    QString text;
-    QByteArray utf8;
-    bool isPlain = false;
-};
-
-QList<Token> prepareTokens(const QString& query)
-{
-    QList<Token> tokens;
-    for (const QString& text : tokenize(query)) {
-        Token token{text, text.toUtf8(), false};
-        token.isPlain = Folded::isPlainText(QByteArrayView(token.utf8));
-        tokens.append(std::move(token));
-    }
-    return tokens;
-}
-
 // Whether the token occurs as whole characters: the first byte hit that
 // starts and ends on character boundaries counts.
-bool occursIn(const Folded& folded, const Token& token)
+bool occursIn(const Folded& folded, QByteArrayView token, bool tokenIsPlain)
 {
     const char* bytes = folded.text.constData();
     const auto size = static_cast<size_t>(folded.text.size());
-    const auto length = static_cast<size_t>(token.utf8.size());
+    const auto length = static_cast<size_t>(token.size());
     for (size_t from = 0; from + length <= size;) {
-        const char* hit = findBytes(bytes + from, size - from, token.utf8.constData(), length);
+        const char* hit = findBytes(bytes + from, size - from, token.data(), length);
         if (!hit) {
             return false;
         }
         const qsizetype start = hit - bytes;
-        if ((token.isPlain && folded.isPlain) ||
+        if ((tokenIsPlain && folded.isPlain) ||
             isWholeCharacterHit(folded.text, start, start + qsizetype(length))) {
             return true;
         }
         from = size_t(start) + 1;
     }
     return false;
-}
-
-// A document is dropped at its first missing token.
-bool holdsEveryToken(const Folded& folded, const QList<Token>& tokens)
-{
-    return std::all_of(tokens.begin(), tokens.end(),
-                       [&](const Token& token) { return occursIn(folded, token); });
 }
 
 bool isPlainCodePoint(char32_t c)
@@ -541,6 +635,82 @@ FoldedPrefix foldUntilHit(QStringView token, QStringView text)
     return prefix;
 }
 
+// The UTF-8 size of UTF-16 text.
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (const QChar unit : text) {
+        const char16_t u = unit.unicode();
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3;
+    }
+    return bytes;
+}
+
+// Adds the runs of one field, folded into `field` in `pieces`, whose fold
+// starts at byte `start` of the folded text.
+void recordRuns(Folded& folded, qsizetype start, QStringView field, qsizetype originalSize,
+                const std::vector<FoldedPiece>& pieces)
+{
+    qsizetype byte = start;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const FoldedPiece& piece = pieces[i];
+        const bool last = i + 1 == pieces.size();
+        const qsizetype foldedEnd = last ? field.size() : pieces[i + 1].folded;
+        const qsizetype originalEnd = last ? originalSize : pieces[i + 1].original;
+        if (piece.oneToOne) {
+            byte += foldedEnd - piece.folded;
+            continue;
+        }
+        const qsizetype runBytes = utf8Size(field.sliced(piece.folded, foldedEnd - piece.folded));
+        const auto offset = [](qsizetype value) {
+            return static_cast<std::int32_t>(
+                std::min<qsizetype>(value, std::numeric_limits<std::int32_t>::max()));
+        };
+        folded.runs.append(
+            Folded::Run{offset(byte), offset(byte + runBytes), offset(piece.original), offset(originalEnd)});
+        byte += runBytes;
+    }
+}
+
+// The UTF-16 offset in a field's own text of the character that folded to
+// byte `at` of the folded text (inside the field). Where folding went
+// character for character that is a count; inside a run the run is folded
+// again, a character at a time, which needs the field's text.
+std::optional<qsizetype> originalOffset(const Folded& folded, const Folded::Field& field, qsizetype at,
+                                        std::optional<QStringView> fieldText)
+{
+    if (!folded.runsAreKnown) {
+        return std::nullopt;
+    }
+    const auto after =
+        std::upper_bound(folded.runs.begin(), folded.runs.end(), at,
+                         [](qsizetype byte, const Folded::Run& run) { return byte < run.foldedStart; });
+    if (after == folded.runs.begin() || (after - 1)->foldedStart < field.start) {
+        return at - field.start;
+    }
+    const Folded::Run& run = *(after - 1);
+    if (at >= run.foldedEnd) {
+        return run.originalEnd + (at - run.foldedEnd);
+    }
+    if (!fieldText) {
+        return std::nullopt;
+    }
+    const QString runText =
+        fieldText->sliced(run.originalStart, run.originalEnd - run.originalStart).toString();
+    const FoldedCandidate characters(runText);
+    // The folded UTF-16 offset of the byte within the run.
+    const QString& foldedRun = characters.folded();
+    qsizetype bytes = 0;
+    qsizetype units = 0;
+    while (units < foldedRun.size() && bytes < at - run.foldedStart) {
+        const qsizetype unitsOfCharacter =
+            foldedRun[units].isHighSurrogate() && units + 1 < foldedRun.size() ? 2 : 1;
+        bytes += utf8Size(QStringView(foldedRun).sliced(units, unitsOfCharacter));
+        units += unitsOfCharacter;
+    }
+    return run.originalStart + characters.originalRange(units, 1).first;
+}
+
 } // namespace
 
 bool Folded::isPlainText(QByteArrayView utf8)
@@ -595,22 +765,29 @@ Folded foldedSearchableText(const Entry& entry)
     const QStringView texts[] = {entry.title, tidy, entry.transcript.raw, tags, summary};
     Folded folded;
     QString field;
+    std::vector<FoldedPiece> pieces;
     for (size_t i = 0; i < std::size(texts); ++i) {
         if (i > 0) {
             folded.text.append('\n');
         }
         field.clear();
-        appendFolded(field, texts[i]);
+        pieces.clear();
+        appendFolded(field, texts[i], &pieces);
         const qsizetype start = folded.text.size();
         folded.text.append(field.toUtf8());
-        folded.fields[i] =
-            Folded::Field{start, folded.text.size() - start, nextNonASCII(texts[i], 0) == texts[i].size()};
+        folded.fields[i] = Folded::Field{start, folded.text.size() - start};
+        recordRuns(folded, start, field, texts[i].size(), pieces);
+    }
+    if (folded.text.size() > std::numeric_limits<std::int32_t>::max()) {
+        folded.runs.clear();
+        folded.runsAreKnown = false;
     }
     folded.isPlain = Folded::isPlainText(QByteArrayView(folded.text));
     return folded;
 }
 
-FieldHit findInField(const Folded& folded, SearchField which, QByteArrayView token)
+FieldHit findInField(const Folded& folded, SearchField which, QByteArrayView token,
+                     std::optional<QStringView> fieldText)
 {
     const Folded::Field& field = folded.fields[static_cast<size_t>(which)];
     const char* bytes = folded.text.constData() + field.start;
@@ -623,11 +800,7 @@ FieldHit findInField(const Folded& folded, SearchField which, QByteArrayView tok
         }
         const qsizetype start = hit - folded.text.constData();
         if (isWholeCharacterHit(folded.text, start, start + qsizetype(length))) {
-            FieldHit found{true, std::nullopt};
-            if (field.wasASCII) {
-                found.offset = start - field.start;
-            }
-            return found;
+            return FieldHit{true, originalOffset(folded, field, start, fieldText)};
         }
         from = size_t(hit - bytes) + 1;
     }
@@ -665,6 +838,22 @@ QStringList tokenize(const QString& query)
     return tokens;
 }
 
+Query::Query(const QString& query)
+{
+    for (const QString& text : tokenize(query)) {
+        Token token{text, text.toUtf8(), false};
+        token.isPlain = Folded::isPlainText(QByteArrayView(token.utf8));
+        m_tokens.append(std::move(token));
+    }
+}
+
+// A document is dropped at its first missing token.
+bool Query::isMatchedBy(const Folded& folded) const
+{
+    return std::all_of(m_tokens.begin(), m_tokens.end(),
+                       [&](const Token& token) { return occursIn(folded, token.utf8, token.isPlain); });
+}
+
 bool occurs(QStringView token, QStringView foldedText)
 {
     return firstOccurrence(token, foldedText) >= 0;
@@ -684,13 +873,13 @@ std::optional<std::pair<qsizetype, qsizetype>> locate(QStringView token, QString
 
 QList<Entry> filter(const QList<Entry>& entries, const QString& query)
 {
-    const QList<Token> tokens = prepareTokens(query);
-    if (tokens.isEmpty()) {
+    const Query tokens(query);
+    if (!tokens.hasTokens()) {
         return entries;
     }
     QList<Entry> matches;
     for (const Entry& entry : entries) {
-        if (holdsEveryToken(foldedSearchableText(entry), tokens)) {
+        if (tokens.isMatchedBy(foldedSearchableText(entry))) {
             matches.append(entry);
         }
     }
@@ -791,19 +980,29 @@ bool Index::Source::describes(const Entry& entry) const
            tidy == entry.transcript.tidy && tags == entry.tags && summary == entry.summary;
 }
 
+bool Index::Source::sharesTextsWith(const Entry& entry) const
+{
+    const auto same = [](const std::optional<QString>& a, const std::optional<QString>& b) {
+        return a.has_value() == b.has_value() && (!a || a->constData() == b->constData());
+    };
+    return title.constData() == entry.title.constData() &&
+           raw.constData() == entry.transcript.raw.constData() &&
+           tags.constData() == entry.tags.constData() && same(tidy, entry.transcript.tidy) &&
+           same(summary, entry.summary);
+}
+
 Index::Index(const QList<Entry>& entries)
 {
     update(entries);
 }
 
-bool Index::isUnchanged(const QList<Entry>& entries) const
+bool Index::hasTheSameIDs(const QList<Entry>& entries) const
 {
     if (entries.size() != m_documents.size()) {
         return false;
     }
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const Document& document = m_documents[i];
-        if (document.id != entries[i].id || !document.source.describes(entries[i])) {
+        if (m_documents[i].id != entries[i].id) {
             return false;
         }
     }
@@ -812,8 +1011,23 @@ bool Index::isUnchanged(const QList<Entry>& entries) const
 
 qsizetype Index::update(const QList<Entry>& entries)
 {
-    if (isUnchanged(entries)) {
-        return 0;
+    if (hasTheSameIDs(entries)) {
+        // The usual change: entries edited where they stand. Their documents
+        // are replaced in place and the tables stay as they are.
+        qsizetype folded = 0;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            Document& document = m_documents[i];
+            if (!document.source.describes(entries[i])) {
+                document.source = Source::of(entries[i]);
+                document.folded = foldedSearchableText(entries[i]);
+                ++folded;
+            } else if (!document.source.sharesTextsWith(entries[i])) {
+                // Equal texts read again: the entry's own copies are kept, so
+                // the next update with this list compares without reading.
+                document.source = Source::of(entries[i]);
+            }
+        }
+        return folded;
     }
     QList<Document> documents;
     documents.reserve(entries.size());
@@ -852,16 +1066,16 @@ const Index::Document* Index::document(const QString& id) const
 
 QList<Entry> Index::filter(const QList<Entry>& entries, const QString& query) const
 {
-    const QList<Token> tokens = prepareTokens(query);
-    if (tokens.isEmpty()) {
+    const Query tokens(query);
+    if (!tokens.hasTokens()) {
         return entries;
     }
     QList<Entry> matches;
     for (const Entry& entry : entries) {
         const Document* indexed = document(entry.id);
         const bool match = indexed && indexed->source.describes(entry)
-                               ? holdsEveryToken(indexed->folded, tokens)
-                               : holdsEveryToken(foldedSearchableText(entry), tokens);
+                               ? tokens.isMatchedBy(indexed->folded)
+                               : tokens.isMatchedBy(foldedSearchableText(entry));
         if (match) {
             matches.append(entry);
         }
@@ -913,14 +1127,14 @@ QStringList Index::idsAt(const std::optional<QList<qsizetype>>& positions) const
 
 std::optional<QList<qsizetype>> Index::matching(const QString& query, const ParallelChunks* chunks) const
 {
-    const QList<Token> tokens = prepareTokens(query);
-    if (tokens.isEmpty()) {
+    const Query tokens(query);
+    if (!tokens.hasTokens()) {
         return std::nullopt;
     }
     const auto matchRange = [&](qsizetype from, qsizetype to) {
         QList<qsizetype> matches;
         for (qsizetype i = from; i < to; ++i) {
-            if (holdsEveryToken(m_documents[i].folded, tokens)) {
+            if (tokens.isMatchedBy(m_documents[i].folded)) {
                 matches.append(i);
             }
         }

@@ -29,19 +29,34 @@ enum class SearchField { title, tidy, raw, tags, summary };
 // A folded searchable text, kept as contiguous UTF-8 so that a byte search can
 // read it directly.
 struct Folded {
-    // Where one field's fold lies in `text`. When the field's own text was
-    // ASCII its fold is too, and offsets in the fold are offsets in the field.
+    // Where one field's fold lies in `text`.
     struct Field {
         qsizetype start = 0;
         qsizetype size = 0;
-        bool wasASCII = true;
 
         bool operator==(const Field&) const = default;
+    };
+    // A stretch of a field that did not fold character for character: a run
+    // of non-ASCII characters and the character before it. Everywhere else a
+    // field's fold is its text lower-cased, offset for offset.
+    struct Run {
+        // Bytes [foldedStart, foldedEnd) of `text` are the fold of UTF-16
+        // units [originalStart, originalEnd) of the field's own text.
+        std::int32_t foldedStart = 0;
+        std::int32_t foldedEnd = 0;
+        std::int32_t originalStart = 0;
+        std::int32_t originalEnd = 0;
+
+        bool operator==(const Run&) const = default;
     };
 
     QByteArray text;
     // Indexed by SearchField.
     std::array<Field, 5> fields{};
+    // Every field's runs, in the order of `text`.
+    QList<Run> runs;
+    // False for a text too long for the offsets of `runs` (none are kept).
+    bool runsAreKnown = true;
     // True when a byte search over `text` gives the same answer as a character
     // search: every code point lies in the ASCII, Latin-1 punctuation or
     // general punctuation and currency ranges (no combining or joining code
@@ -73,6 +88,24 @@ std::uint64_t foldedEntryCount();
 // of its leading "#"; empty pieces are dropped. Duplicates are kept.
 QStringList tokenize(const QString& query);
 
+// The tokens of a query, made ready once for matching many folded texts.
+class Query {
+public:
+    explicit Query(const QString& query);
+
+    bool hasTokens() const { return !m_tokens.isEmpty(); }
+    // Whether the folded text holds every token, each as whole characters.
+    bool isMatchedBy(const Folded& folded) const;
+
+private:
+    struct Token {
+        QString text;
+        QByteArray utf8;
+        bool isPlain = false;
+    };
+    QList<Token> m_tokens;
+};
+
 // Whether a folded token occurs in a folded text as a run of whole characters
 // (canonically equivalent forms match). Both must come from `fold`.
 bool occurs(QStringView token, QStringView foldedText);
@@ -81,11 +114,14 @@ bool occurs(QStringView token, QStringView foldedText);
 // field of a folded searchable text.
 struct FieldHit {
     bool found = false;
-    // The UTF-16 offset of the hit in the field's own text, known when that
-    // text was ASCII; otherwise `locate` finds it in the field's text.
+    // The UTF-16 offset of the hit in the field's own text. Known for a hit
+    // that starts where the field folded character for character, and, given
+    // the field's text, for any hit.
     std::optional<qsizetype> offset;
 };
-FieldHit findInField(const Folded& folded, SearchField field, QByteArrayView token);
+// `fieldText`, when given, is the text the field was folded from.
+FieldHit findInField(const Folded& folded, SearchField field, QByteArrayView token,
+                     std::optional<QStringView> fieldText = std::nullopt);
 
 // Where a folded token first occurs, as whole characters, in the folded form
 // of `text`: the UTF-16 start and length of the characters of `text` that
@@ -149,6 +185,9 @@ public:
     // The folded searchable text of the document at a position in `ids` when
     // it was made from the entry as it is now; null otherwise.
     const Folded* folded(qsizetype position, const Entry& entry) const;
+    // The folded searchable text of the document at a position in `ids`, as
+    // the filters match it.
+    const Folded& folded(qsizetype position) const { return m_documents[position].folded; }
 
     // A passage of the entry's indexed text around the earliest hit of the
     // query, searched in the text as shown; the start of the text when nothing
@@ -168,6 +207,8 @@ private:
         static Source of(const Entry& entry);
         // Equality with the entry's fields, compared in place.
         bool describes(const Entry& entry) const;
+        // Whether the texts are the entry's own, shared rather than equal.
+        bool sharesTextsWith(const Entry& entry) const;
     };
     struct Document {
         QString id;
@@ -180,7 +221,8 @@ private:
     std::optional<QList<qsizetype>> matching(const QString& query, const ParallelChunks* chunks) const;
     QStringList idsAt(const std::optional<QList<qsizetype>>& positions) const;
     const Document* document(const QString& id) const;
-    bool isUnchanged(const QList<Entry>& entries) const;
+    // Whether the entries have the ids of the documents, in their order.
+    bool hasTheSameIDs(const QList<Entry>& entries) const;
 
     // In `ids` order; `m_positions` finds an id's document.
     QList<Document> m_documents;

@@ -96,6 +96,25 @@ struct SearchedText {
     qsizetype offset = 0;
 };
 
+// The text a field of the folded searchable text was folded from.
+QStringView fieldText(const Entry& entry, EntrySearch::SearchField field)
+{
+    using EntrySearch::SearchField;
+    switch (field) {
+    case SearchField::title:
+        return entry.title;
+    case SearchField::tidy:
+        return entry.transcript.tidy ? QStringView(*entry.transcript.tidy) : QStringView();
+    case SearchField::raw:
+        return entry.transcript.raw;
+    case SearchField::summary:
+        return entry.summary ? QStringView(*entry.summary) : QStringView();
+    case SearchField::tags:
+        break;
+    }
+    return {};
+}
+
 SearchedText displayText(const Entry& entry)
 {
     if (entry.transcript.tidy) {
@@ -132,20 +151,23 @@ QString cut(SearchedText searched, qsizetype hitStart, qsizetype wordCharacters,
         }
     }
     const QStringView shown = Trimming{text.sliced(start, end - start), cutAtEnd}.trimmed();
-    QString result;
-    result.reserve(shown.size() + 2);
+    // Written through a pointer: a search cuts a passage for every hit.
+    QString result(shown.size() + 2, Qt::Uninitialized);
+    char16_t* written = reinterpret_cast<char16_t*>(result.data());
     if (start > 0) {
-        result.append(u'…');
+        *written++ = u'…';
     }
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (shown[i] == u'\r' && i + 1 < shown.size() && shown[i + 1] == u'\n') {
+        const char16_t unit = shown[i].unicode();
+        if (unit == u'\r' && i + 1 < shown.size() && shown[i + 1] == u'\n') {
             continue;
         }
-        result.append(shown[i] == u'\n' ? QChar(u' ') : shown[i]);
+        *written++ = unit == u'\n' ? u' ' : unit;
     }
     if (cutAtEnd) {
-        result.append(u'…');
+        *written++ = u'…';
     }
+    result.truncate(written - reinterpret_cast<const char16_t*>(result.constData()));
     return result;
 }
 
@@ -176,11 +198,12 @@ std::optional<QString> SearchSnippet::passage(const Entry& entry, const EntrySea
         {entry.summary ? QStringView(*entry.summary) : QStringView(), false, SearchField::summary},
     };
     // Where a word first occurs in a text. The folded fields are searched as
-    // bytes; only a hit in a text that was not ASCII needs that text folded.
+    // bytes, and a hit maps back to the text without folding it again.
     const auto find = [&](const Word& word, QStringView text, SearchField field,
                           qsizetype offset) -> std::optional<qsizetype> {
         if (folded) {
-            const EntrySearch::FieldHit hit = EntrySearch::findInField(*folded, field, word.utf8);
+            const EntrySearch::FieldHit hit =
+                EntrySearch::findInField(*folded, field, word.utf8, fieldText(entry, field));
             if (!hit.found) {
                 return std::nullopt;
             }

@@ -187,6 +187,18 @@ bool isCharacterBoundary(QStringView text, qsizetype offset)
 qsizetype characterOffset(QStringView text, qsizetype offset, qsizetype count)
 {
     offset = std::clamp<qsizetype>(offset, 0, text.size());
+    // Where every unit the steps below would read is below U+0300 and none is
+    // a CR, each step is one unit: the usual case, checked in one pass. No
+    // more steps than units are ever taken.
+    const qsizetype steps =
+        count < 0 ? (count < -text.size() ? text.size() : -count) : std::min(count, text.size());
+    const qsizetype first = count < 0 ? std::max<qsizetype>(0, offset - steps - 1) : offset;
+    const qsizetype end = count < 0 ? offset : std::min(text.size(), offset + steps + 1);
+    const char16_t* units = text.utf16();
+    if (std::all_of(units + first, units + end,
+                    [](char16_t unit) { return unit < 0x300 && unit != u'\r'; })) {
+        return count < 0 ? std::max<qsizetype>(0, offset - steps) : std::min(text.size(), offset + steps);
+    }
     // Steps between two code units below U+0300 are boundaries (but for CR
     // LF); the rest asks the break iterator, set up once and only if needed.
     const auto simple = [&](qsizetype i) {

@@ -22,16 +22,6 @@ bool isBeingMade(PipelineStage stage)
            stage == PipelineStage::refining;
 }
 
-bool isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
-{
-    for (qsizetype i = 1; i < infos.size(); ++i) {
-        if (infos[i]->entry.createdAt > infos[i - 1]->entry.createdAt) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool isNewer(const SidebarEntryInfo* a, const SidebarEntryInfo* b)
 {
     if (a->entry.createdAt != b->entry.createdAt) {
@@ -103,7 +93,7 @@ std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const 
     // Positions into `infos` (and `snippets`), sorted only when needed.
     std::vector<qsizetype> order(static_cast<size_t>(infos.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
-    if (!isNewestFirst(infos)) {
+    if (!SidebarBuilder::isNewestFirst(infos)) {
         std::stable_sort(order.begin(), order.end(),
                          [&](qsizetype a, qsizetype b) { return isNewer(infos[a], infos[b]); });
     }
@@ -128,6 +118,39 @@ std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const 
             row.snippet = snippets[position];
         }
         ++section.count;
+    }
+    return sections;
+}
+
+bool SidebarBuilder::isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
+{
+    for (qsizetype i = 1; i < infos.size(); ++i) {
+        if (infos[i]->entry.createdAt > infos[i - 1]->entry.createdAt) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<SidebarSection> SidebarBuilder::joined(QList<QList<SidebarSection>> parts)
+{
+    QList<SidebarSection> sections;
+    for (QList<SidebarSection>& part : parts) {
+        for (SidebarSection& section : part) {
+            if (sections.isEmpty() || sections.constLast().month != section.month) {
+                sections.append(std::move(section));
+                continue;
+            }
+            SidebarSection& into = sections.last();
+            into.count += section.count;
+            for (SidebarDay& day : section.days) {
+                if (!into.days.isEmpty() && into.days.constLast().day == day.day) {
+                    into.days.last().rows.append(std::move(day.rows));
+                } else {
+                    into.days.append(std::move(day));
+                }
+            }
+        }
     }
     return sections;
 }

@@ -126,6 +126,16 @@ std::optional<QList<SidebarSection>> sections(const QList<const SidebarEntryInfo
                                               const QTimeZone& timeZone, const QString& localeId,
                                               std::stop_token stop = {});
 
+// Whether the infos are newest first by creation time (equal times in any
+// order), so that `sections` keeps their order.
+bool isNewestFirst(const QList<const SidebarEntryInfo*>& infos);
+
+// Sections built apart from consecutive runs of rows (on several threads),
+// joined in order: a month or day that one part ends with and the next
+// begins with becomes one. When the rows of all parts together are newest
+// first, this is what `sections` makes of all of them at once.
+QList<SidebarSection> joined(QList<QList<SidebarSection>> parts);
+
 // The whole list, in the entries' order: every entry that has an info.
 SidebarResult unfiltered(const QList<Entry>& entries, const SidebarEntryInfos& infos,
                          const QTimeZone& timeZone, const QString& localeId);

@@ -1,7 +1,7 @@
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
 
-#include "JournalCore/Search/SearchSnippet.h"
-
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <QMetaObject>
 #include <utility>
@@ -14,8 +14,12 @@ using Clock = std::chrono::steady_clock;
 
 // Passages are cut to this many characters.
 constexpr int passageLength = 50;
-// Below twice these counts the work stays on one thread.
-constexpr qsizetype minimumPassageChunk = 64;
+// Below twice these many candidates the rows are made on one thread: entries
+// without a query, documents to match with one.
+constexpr qsizetype minimumRowChunk = 64;
+constexpr qsizetype minimumMatchChunk = 256;
+// Candidates are taken this many at a time, between checks of the stop token.
+constexpr qsizetype rowBlock = 64;
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -94,41 +98,76 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
         return std::nullopt;
     }
 
-    const bool hasQuery = !EntrySearch::tokenize(request.query).isEmpty();
-    // With a query the candidates are index positions; without one, every
-    // entry of the request in its order.
-    QList<qsizetype> positions;
-    if (hasQuery) {
-        positions = m_index.matchingPositions(request.query, m_chunks);
-    }
-    if (stop.stop_requested()) {
-        return std::nullopt;
-    }
-    const Clock::time_point matched = Clock::now();
+    const Clock::time_point indexed = Clock::now();
 
+    // Hits, rows, passages and each run's sections are made on every core;
+    // only joining the runs is left to this thread. With a query the
+    // candidates are the index's documents; without one, every entry of the
+    // request in its order.
+    const EntrySearch::Query query(request.query);
+    const bool hasQuery = query.hasTokens();
+    std::optional<SearchSnippet> snippet;
+    if (hasQuery) {
+        snippet.emplace(request.query, passageLength);
+        infosByPosition(request.infos);
+    }
+    const qsizetype count = hasQuery ? m_index.count() : request.entries.size();
+    QList<Part> parts = m_chunks.map<Part>(
+        count, hasQuery ? minimumMatchChunk : minimumRowChunk, [&](qsizetype from, qsizetype to) {
+            return QList<Part>{
+                rowsOf(request, hasQuery ? &query : nullptr, snippet ? &*snippet : nullptr, from, to, stop)};
+        });
+    double matching = 0;
     SidebarResult result;
-    const QList<Candidate> kept = keptCandidates(request, hasQuery ? &positions : nullptr, result.orderedIDs);
-    QList<const SidebarEntryInfo*> infos;
-    infos.reserve(kept.size());
-    for (const Candidate& candidate : kept) {
-        infos.append(candidate.info);
-    }
-
-    QList<std::optional<QString>> snippets;
-    if (hasQuery) {
-        snippets = passages(kept, request.query);
-        if (stop.stop_requested()) {
+    bool newestFirst = true;
+    qsizetype rows = 0;
+    const SidebarEntryInfo* previous = nullptr;
+    for (const Part& part : parts) {
+        if (part.stopped) {
             return std::nullopt;
         }
+        rows += part.infos.size();
+        matching = std::max(matching, part.matchMilliseconds);
+        if (part.infos.isEmpty()) {
+            continue;
+        }
+        newestFirst = newestFirst && part.sections &&
+                      (!previous || part.infos.constFirst()->entry.createdAt <= previous->entry.createdAt);
+        previous = part.infos.constLast();
     }
-    auto sections = SidebarBuilder::sections(infos, snippets, request.timeZone, request.localeId, stop);
-    if (!sections) {
-        return std::nullopt;
+    result.orderedIDs.reserve(rows);
+    for (const Part& part : parts) {
+        result.orderedIDs.append(part.ids);
     }
-    result.sections = std::move(*sections);
+    if (newestFirst) {
+        QList<QList<SidebarSection>> sections;
+        sections.reserve(parts.size());
+        for (Part& part : parts) {
+            if (part.sections) {
+                sections.append(std::move(*part.sections));
+            }
+        }
+        result.sections = SidebarBuilder::joined(std::move(sections));
+    } else {
+        // Rows out of order are sorted as a whole.
+        QList<const SidebarEntryInfo*> infos;
+        QList<std::optional<QString>> snippets;
+        infos.reserve(rows);
+        snippets.reserve(hasQuery ? rows : 0);
+        for (Part& part : parts) {
+            infos.append(part.infos);
+            snippets.append(std::move(part.snippets));
+        }
+        auto sections = SidebarBuilder::sections(infos, snippets, request.timeZone, request.localeId, stop);
+        if (!sections) {
+            return std::nullopt;
+        }
+        result.sections = std::move(*sections);
+    }
     result.filtered = true;
     result.query = request.query;
-    result.matchMilliseconds = millisecondsBetween(started, matched);
+    // The index's update and the matching on the core that matched longest.
+    result.matchMilliseconds = millisecondsBetween(started, indexed) + matching;
     result.totalMilliseconds = millisecondsBetween(started, Clock::now());
     return result;
 }
@@ -148,49 +187,70 @@ const QList<const SidebarEntryInfo*>& SidebarSearchService::infosByPosition(cons
     return m_infoAtPosition;
 }
 
-QList<SidebarSearchService::Candidate> SidebarSearchService::keptCandidates(const SidebarRequest& request,
-                                                                            const QList<qsizetype>* positions,
-                                                                            QStringList& ids)
+SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& request,
+                                                        const EntrySearch::Query* query,
+                                                        const SearchSnippet* snippet, qsizetype from,
+                                                        qsizetype to, const std::stop_token& stop) const
 {
-    const qsizetype count = positions ? positions->size() : request.entries.size();
-    QList<Candidate> kept;
-    kept.reserve(count);
-    ids.reserve(count);
+    Part part;
+    // Without a query every candidate with an info becomes a row; with one,
+    // the lists grow with the hits.
+    if (!query) {
+        part.infos.reserve(to - from);
+        part.ids.reserve(to - from);
+    }
     const auto keep = [&](const SidebarEntryInfo* info, const EntrySearch::Folded* folded) {
-        if (info && (!request.filter ||
-                     request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
-            kept.append(Candidate{info, folded});
-            ids.append(info->entry.id);
+        if (!info || (request.filter &&
+                      !request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
+            return;
+        }
+        part.infos.append(info);
+        part.ids.append(info->entry.id);
+        if (snippet) {
+            part.snippets.append(snippet->passage(info->entry, folded));
         }
     };
-    if (positions) {
-        const QList<const SidebarEntryInfo*>& infoAt = infosByPosition(request.infos);
-        for (const qsizetype position : *positions) {
-            const SidebarEntryInfo* info = infoAt[position];
-            keep(info, info ? m_index.folded(position, info->entry) : nullptr);
-        }
-        return kept;
-    }
-    for (const Entry& entry : request.entries) {
-        const auto info = request.infos.constFind(entry.id);
-        keep(info == request.infos.cend() ? nullptr : &*info, nullptr);
-    }
-    return kept;
-}
-
-QList<std::optional<QString>> SidebarSearchService::passages(const QList<Candidate>& candidates,
-                                                             const QString& query) const
-{
-    const SearchSnippet snippet(query, passageLength);
-    return m_chunks.map<std::optional<QString>>(
-        candidates.size(), minimumPassageChunk, [&](qsizetype from, qsizetype to) {
-            QList<std::optional<QString>> part;
-            part.reserve(to - from);
-            for (qsizetype i = from; i < to; ++i) {
-                part.append(snippet.passage(candidates[i].info->entry, candidates[i].folded));
-            }
+    for (qsizetype start = from; start < to; start += rowBlock) {
+        if (stop.stop_requested()) {
+            part.stopped = true;
             return part;
-        });
+        }
+        const qsizetype end = std::min(to, start + rowBlock);
+        if (!query) {
+            for (qsizetype i = start; i < end; ++i) {
+                const auto info = request.infos.constFind(request.entries[i].id);
+                keep(info == request.infos.cend() ? nullptr : &*info, nullptr);
+            }
+            continue;
+        }
+        // A block is matched and then its hits made into rows, so that a
+        // hit's text is still in the processor's cache when its passage is
+        // cut from it.
+        std::array<qsizetype, rowBlock> hits{};
+        size_t found = 0;
+        const Clock::time_point matchStarted = Clock::now();
+        // The block's texts are asked for together, so that their first
+        // bytes arrive from memory at once rather than one text after another.
+        for (qsizetype position = start; position < end; ++position) {
+            __builtin_prefetch(m_index.folded(position).text.constData());
+        }
+        for (qsizetype position = start; position < end; ++position) {
+            if (query->isMatchedBy(m_index.folded(position))) {
+                hits[found++] = position;
+            }
+        }
+        part.matchMilliseconds += millisecondsBetween(matchStarted, Clock::now());
+        for (size_t k = 0; k < found; ++k) {
+            const SidebarEntryInfo* info = m_infoAtPosition[hits[k]];
+            keep(info, info ? m_index.folded(hits[k], info->entry) : nullptr);
+        }
+    }
+    if (SidebarBuilder::isNewestFirst(part.infos)) {
+        part.sections =
+            SidebarBuilder::sections(part.infos, part.snippets, request.timeZone, request.localeId, stop);
+        part.stopped = !part.sections;
+    }
+    return part;
 }
 
 } // namespace jg

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalCore/Search/ParallelChunks.h"
+#include "JournalCore/Search/SearchSnippet.h"
 #include "JournalGlimm/Shell/SerialQueue.h"
 #include "JournalGlimm/Sidebar/SidebarRequest.h"
 
@@ -53,21 +54,26 @@ public:
 private:
     void bringIndexUpTo(const QList<Entry>& entries, qint64 generation);
     std::optional<SidebarResult> answer(const SidebarRequest& request, const std::stop_token& stop);
-    // A row the search keeps, with its document when the index holds the
-    // entry as it is.
-    struct Candidate {
-        const SidebarEntryInfo* info = nullptr;
-        const EntrySearch::Folded* folded = nullptr;
+    // The rows of one run of candidates (the index's documents with a query,
+    // the request's entries without), made on one thread.
+    struct Part {
+        QList<const SidebarEntryInfo*> infos;
+        QStringList ids;
+        // Each row's passage, when there is a query.
+        QList<std::optional<QString>> snippets;
+        // The rows' sections when `infos` are newest first; nothing when
+        // they are not or the request was stopped.
+        std::optional<QList<SidebarSection>> sections;
+        bool stopped = false;
+        // Time spent matching documents.
+        double matchMilliseconds = 0;
     };
     // Each index position's info among these infos (null for none).
     const QList<const SidebarEntryInfo*>& infosByPosition(const SidebarEntryInfos& infos);
-    // The hits (index positions), or the request's entries when there are
-    // none, that have an info and pass the filter, in order; their ids go to
-    // `ids`.
-    QList<Candidate> keptCandidates(const SidebarRequest& request, const QList<qsizetype>* positions,
-                                    QStringList& ids);
-    // Each candidate's passage, at its position.
-    QList<std::optional<QString>> passages(const QList<Candidate>& candidates, const QString& query) const;
+    // The rows of candidates [from, to): those that hold the query (when
+    // given), have an info and pass the filter, in order.
+    Part rowsOf(const SidebarRequest& request, const EntrySearch::Query* query, const SearchSnippet* snippet,
+                qsizetype from, qsizetype to, const std::stop_token& stop) const;
 
     // Results are posted to this object, so they arrive on its thread and are
     // dropped with it.

@@ -13,4 +13,12 @@ namespace jg::GeneratedJournal {
 // the sidebar's typing sequences hit some entries and miss others.
 QList<Entry> entries(int count);
 
+// A deterministic journal of `count` entries, newest first, each with 2-6 KB
+// of searchable text in English or Indonesian with the other language mixed
+// in. About one word in thirty carries diacritics (both languages); one
+// entry in `emojiEvery` (none for 0) holds an emoji in its shown text, the
+// texts otherwise the same whatever `emojiEvery` is. Words include "kopi",
+// "susu", "énak" and "café"; none holds "xylophonist".
+QList<Entry> bilingualEntries(int count, int emojiEvery = 8);
+
 } // namespace jg::GeneratedJournal

@@ -1,15 +1,24 @@
 // A sidebar search per keystroke over a large journal: from the request to
-// the finished result (matching, filter, passages, sections), for a query
-// typed letter by letter. Run under `taskset -c 0`, `taskset -c 0,1` or with
-// every core to see the fan-out; the search uses the cores the process may
-// run on. Before timing, the answers are checked against a one-core service.
+// the finished result (matching, filter, passages, sections). The journal is
+// 10,000 entries of 2-6 KB in English and Indonesian with diacritics, one in
+// eight with an emoji. Run under `taskset -c 0,1` for the two-core figures;
+// the search uses the cores the process may run on. Before timing, the
+// answers are checked against a one-core service.
+//
+// Targets per keystroke on two cores: median under 8 ms, p95 under 16 ms, for
+// each kind of query (`BM_Keystroke`) and while typing (`BM_Typing`). The
+// other benchmarks show that the index does no work for an unchanged update,
+// that an emoji in every entry costs a search little, and how matching
+// compares with glibc's memmem over the same folded bytes.
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
 #include "support/GeneratedJournal.h"
 
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -19,10 +28,39 @@ using namespace jg;
 
 constexpr int journalSize = 10000;
 
+struct QueryKind {
+    const char* name;
+    QString query;
+};
+
+// A first letter hits every entry, the common word three in four, the two
+// words one in two, and the last none.
+const std::array<QueryKind, 4>& queryKinds()
+{
+    static const std::array<QueryKind, 4> kinds{{{"first letter", QStringLiteral("s")},
+                                                 {"common word", QStringLiteral("kopi")},
+                                                 {"two words", QStringLiteral("kopi susu")},
+                                                 {"found nowhere", QStringLiteral("xylophonist")}}};
+    return kinds;
+}
+
+// Queries typed a letter at a time; each prefix is one keystroke.
 const QStringList& typedQueries()
 {
-    static const QStringList queries{"k", "ko", "kop", "kopi", "café", "sao paulo", "xylophonist"};
+    static const QStringList queries{QStringLiteral("kopi susu"), QStringLiteral("xylophonist"),
+                                     QStringLiteral("énak"), QStringLiteral("sao paulo")};
     return queries;
+}
+
+QStringList keystrokes()
+{
+    QStringList typed;
+    for (const QString& query : typedQueries()) {
+        for (qsizetype n = 1; n <= query.size(); ++n) {
+            typed.append(query.left(n));
+        }
+    }
+    return typed;
 }
 
 struct Journal {
@@ -30,22 +68,25 @@ struct Journal {
     SidebarEntryInfos infos;
 };
 
-const Journal& journal()
+Journal made(int emojiEvery)
 {
-    static const Journal made = [] {
-        Journal j;
-        j.entries = GeneratedJournal::entries(journalSize);
-        j.infos = SidebarEntryInfo::build(j.entries, {}, QTimeZone::utc(), QStringLiteral("en_US"));
-        return j;
-    }();
-    return made;
+    Journal j;
+    j.entries = GeneratedJournal::bilingualEntries(journalSize, emojiEvery);
+    j.infos = SidebarEntryInfo::build(j.entries, {}, QTimeZone::utc(), QStringLiteral("en_US"));
+    return j;
 }
 
-SidebarRequest requestFor(const QString& query)
+const Journal& journal()
+{
+    static const Journal one = made(8);
+    return one;
+}
+
+SidebarRequest requestFor(const Journal& j, const QString& query)
 {
     SidebarRequest request;
-    request.entries = journal().entries;
-    request.infos = journal().infos;
+    request.entries = j.entries;
+    request.infos = j.infos;
     request.generation = 1;
     request.query = query;
     request.timeZone = QTimeZone::utc();
@@ -64,10 +105,81 @@ double processMilliseconds()
 
 double percentile(std::vector<double> values, double fraction)
 {
+    if (values.empty()) {
+        return 0;
+    }
     std::sort(values.begin(), values.end());
     const auto at = static_cast<size_t>(fraction * double(values.size() - 1) + 0.5);
     return values[std::min(at, values.size() - 1)];
 }
+
+double millisecondsSince(std::chrono::steady_clock::time_point started)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+// Whether the fanned-out service answers every query as a one-core one does.
+bool answersAgree(SidebarSearchService& service, const QStringList& queries)
+{
+    SidebarSearchService oneCore(1);
+    oneCore.prepare(journal().entries, 1);
+    for (const QString& query : queries) {
+        auto many = service.results(requestFor(journal(), query));
+        auto one = oneCore.results(requestFor(journal(), query));
+        if (!many || !one) {
+            return false;
+        }
+        many->matchMilliseconds = one->matchMilliseconds = 0;
+        many->totalMilliseconds = one->totalMilliseconds = 0;
+        if (*many != *one) {
+            return false;
+        }
+    }
+    return true;
+}
+
+SidebarSearchService& preparedService()
+{
+    static SidebarSearchService service;
+    static const bool prepared = [] {
+        service.prepare(journal().entries, 1);
+        service.indexedGeneration();
+        return true;
+    }();
+    (void)prepared;
+    return service;
+}
+
+// Samples of keystrokes: the time on the clock, the processor time of every
+// thread, the matching alone, and the rows shown.
+struct Samples {
+    std::vector<double> keystrokes;
+    std::vector<double> processor;
+    std::vector<double> matching;
+    double rows = 0;
+
+    void measure(SidebarSearchService& service, const SidebarRequest& request)
+    {
+        const double processorBefore = processMilliseconds();
+        const auto started = std::chrono::steady_clock::now();
+        const std::optional<SidebarResult> result = service.results(request);
+        keystrokes.push_back(millisecondsSince(started));
+        processor.push_back(processMilliseconds() - processorBefore);
+        matching.push_back(result->matchMilliseconds);
+        rows += double(result->orderedIDs.size());
+    }
+
+    void report(benchmark::State& state, const SidebarSearchService& service) const
+    {
+        state.counters["cores"] = service.activeCores();
+        state.counters["median_ms"] = percentile(keystrokes, 0.5);
+        state.counters["p95_ms"] = percentile(keystrokes, 0.95);
+        state.counters["max_ms"] = percentile(keystrokes, 1.0);
+        state.counters["match_median_ms"] = percentile(matching, 0.5);
+        state.counters["processor_median_ms"] = percentile(processor, 0.5);
+        state.counters["rows_per_keystroke"] = rows / double(std::max<size_t>(1, keystrokes.size()));
+    }
+};
 
 void BM_IndexBuild(benchmark::State& state)
 {
@@ -80,6 +192,42 @@ void BM_IndexBuild(benchmark::State& state)
 }
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Bringing a built index up to date with: 0, the very list it was built from;
+// 1, equal entries that share no text with it (a journal read again); 2, the
+// same list with one entry edited. "folded" counts entries folded per update.
+void BM_IndexUpdate(benchmark::State& state)
+{
+    const QList<Entry>& entries = journal().entries;
+    EntrySearch::Index index(entries);
+    QList<Entry> given = entries;
+    if (state.range(0) == 1) {
+        for (Entry& entry : given) {
+            entry.title = QString(entry.title.constData(), entry.title.size());
+            entry.transcript.raw = QString(entry.transcript.raw.constData(), entry.transcript.raw.size());
+            if (entry.transcript.tidy) {
+                entry.transcript.tidy =
+                    QString(entry.transcript.tidy->constData(), entry.transcript.tidy->size());
+            }
+            if (entry.summary) {
+                entry.summary = QString(entry.summary->constData(), entry.summary->size());
+            }
+        }
+    }
+    qsizetype folded = 0;
+    int round = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 2) {
+            state.PauseTiming();
+            given[journalSize / 2].revision += 1;
+            given[journalSize / 2].transcript.raw += QStringLiteral(" edit%1").arg(++round);
+            state.ResumeTiming();
+        }
+        folded += index.update(given);
+    }
+    state.counters["folded"] = double(folded) / double(state.iterations());
+}
+BENCHMARK(BM_IndexUpdate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The rows of a first load: every entry's info made anew.
 void BM_InfosBuild(benchmark::State& state)
 {
@@ -91,74 +239,129 @@ void BM_InfosBuild(benchmark::State& state)
 }
 BENCHMARK(BM_InfosBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_KeystrokeSequence(benchmark::State& state)
+// One kind of query, searched again and again as a keystroke; the time
+// includes freeing the previous answer, which the model does when it
+// publishes the next.
+void BM_Keystroke(benchmark::State& state)
 {
-    SidebarSearchService service;
-    SidebarSearchService oneCore(1);
-    service.prepare(journal().entries, 1);
-    oneCore.prepare(journal().entries, 1);
-    for (const QString& query : typedQueries()) {
-        auto many = service.results(requestFor(query));
-        auto one = oneCore.results(requestFor(query));
-        if (!many || !one) {
-            state.SkipWithError("a search returned nothing");
-            return;
-        }
-        many->matchMilliseconds = one->matchMilliseconds = 0;
-        many->totalMilliseconds = one->totalMilliseconds = 0;
-        if (*many != *one) {
-            state.SkipWithError("the fanned-out search differs from the one-core search");
-            return;
-        }
+    SidebarSearchService& service = preparedService();
+    const QueryKind& kind = queryKinds()[size_t(state.range(0))];
+    if (!answersAgree(service, {kind.query})) {
+        state.SkipWithError("the fanned-out search differs from the one-core search");
+        return;
     }
-
-    std::vector<double> keystrokes;
-    std::vector<double> processorTimes;
-    std::vector<double> matching;
-    const std::uint64_t foldedBefore = EntrySearch::foldedEntryCount();
-    double rows = 0;
+    const SidebarRequest request = requestFor(journal(), kind.query);
+    Samples samples;
     for (auto _ : state) {
-        for (const QString& query : typedQueries()) {
-            const SidebarRequest request = requestFor(query);
-            const double processorBefore = processMilliseconds();
-            const auto started = std::chrono::steady_clock::now();
-            const std::optional<SidebarResult> result = service.results(request);
-            const auto ended = std::chrono::steady_clock::now();
-            keystrokes.push_back(std::chrono::duration<double, std::milli>(ended - started).count());
-            processorTimes.push_back(processMilliseconds() - processorBefore);
-            matching.push_back(result->matchMilliseconds);
-            rows += double(result->orderedIDs.size());
+        samples.measure(service, request);
+    }
+    samples.report(state, service);
+    state.SetLabel(kind.name);
+}
+BENCHMARK(BM_Keystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+
+// Queries typed a letter at a time, every prefix a keystroke.
+void BM_Typing(benchmark::State& state)
+{
+    SidebarSearchService& service = preparedService();
+    const QStringList typed = keystrokes();
+    if (!answersAgree(service, typed)) {
+        state.SkipWithError("the fanned-out search differs from the one-core search");
+        return;
+    }
+    std::vector<SidebarRequest> requests;
+    for (const QString& query : typed) {
+        requests.push_back(requestFor(journal(), query));
+    }
+    const std::uint64_t foldedBefore = EntrySearch::foldedEntryCount();
+    Samples samples;
+    for (auto _ : state) {
+        for (const SidebarRequest& request : requests) {
+            samples.measure(service, request);
         }
     }
-    state.counters["cores"] = service.activeCores();
-    state.counters["median_ms"] = percentile(keystrokes, 0.5);
-    state.counters["p95_ms"] = percentile(keystrokes, 0.95);
-    state.counters["max_ms"] = percentile(keystrokes, 1.0);
-    state.counters["match_median_ms"] = percentile(matching, 0.5);
-    state.counters["processor_median_ms"] = percentile(processorTimes, 0.5);
-    state.counters["rows_per_keystroke"] = rows / double(keystrokes.size());
+    samples.report(state, service);
+    state.counters["keystrokes"] = double(samples.keystrokes.size());
     // Entries folded while typing: anything but 0 means a keystroke redid
     // work the index had already done.
     state.counters["refolded"] = double(EntrySearch::foldedEntryCount() - foldedBefore);
 }
-BENCHMARK(BM_KeystrokeSequence)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+BENCHMARK(BM_Typing)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
-// Each keystroke of the sequence alone, repeated; the time includes freeing
-// the previous answer, which the model does when it publishes the next.
-void BM_Keystroke(benchmark::State& state)
+// A common word over the same journal with an emoji in: 0, no entry; 1,
+// every entry. An emoji must not make its entry slow to search.
+void BM_EmojiEverywhere(benchmark::State& state)
 {
-    static SidebarSearchService service;
-    service.prepare(journal().entries, 1);
-    const QString query = typedQueries()[state.range(0)];
-    const SidebarRequest request = requestFor(query);
-    qsizetype rows = 0;
+    const Journal j = made(state.range(0) == 0 ? 0 : 1);
+    SidebarSearchService service;
+    service.prepare(j.entries, 1);
+    const SidebarRequest request = requestFor(j, queryKinds()[1].query);
+    Samples samples;
     for (auto _ : state) {
-        const std::optional<SidebarResult> result = service.results(request);
-        rows = result->orderedIDs.size();
+        samples.measure(service, request);
     }
-    state.SetLabel(query.toStdString());
-    state.counters["rows"] = double(rows);
+    samples.report(state, service);
+    state.SetLabel(state.range(0) == 0 ? "no emoji" : "emoji in every entry");
 }
-BENCHMARK(BM_Keystroke)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EmojiEverywhere)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+
+// A word found nowhere, on one thread, through: 0, the index; 1, glibc's
+// memmem over the same folded texts; 2, memchr for the first byte then a
+// compare. The index should be no slower than the faster of the two.
+void BM_FindNowhere(benchmark::State& state)
+{
+    static const EntrySearch::Index index(journal().entries);
+    static const std::vector<QByteArray> texts = [] {
+        std::vector<QByteArray> folded;
+        for (const Entry& entry : journal().entries) {
+            folded.push_back(EntrySearch::foldedSearchableText(entry).text);
+        }
+        return folded;
+    }();
+    const QString query = queryKinds()[3].query;
+    const QByteArray needle = query.toUtf8();
+    const auto memchrFirst = [&](const QByteArray& text) {
+        const char* at = text.constData();
+        const char* end = at + text.size();
+        while ((at = static_cast<const char*>(std::memchr(at, needle[0], size_t(end - at))))) {
+            if (end - at >= needle.size() &&
+                std::memcmp(at, needle.constData(), size_t(needle.size())) == 0) {
+                return true;
+            }
+            ++at;
+        }
+        return false;
+    };
+    std::size_t found = 0;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            found += size_t(index.filter(query).size());
+            break;
+        case 1:
+            for (const QByteArray& text : texts) {
+                found +=
+                    memmem(text.constData(), size_t(text.size()), needle.constData(), size_t(needle.size()))
+                        ? 1
+                        : 0;
+            }
+            break;
+        default:
+            for (const QByteArray& text : texts) {
+                found += memchrFirst(text) ? 1 : 0;
+            }
+            break;
+        }
+    }
+    static const std::array<const char*, 3> labels{"index", "glibc memmem", "memchr first"};
+    state.SetLabel(labels[size_t(state.range(0))]);
+    state.counters["found"] = double(found);
+    double bytes = 0;
+    for (const QByteArray& text : texts) {
+        bytes += double(text.size());
+    }
+    state.counters["MB"] = bytes / 1e6;
+}
+BENCHMARK(BM_FindNowhere)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

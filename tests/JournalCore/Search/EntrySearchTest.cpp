@@ -219,7 +219,8 @@ TEST(EntrySearchTest, FieldsOfTheFoldedTextAreSearchedOnTheirOwn)
     } cases[] = {
         {SearchField::title, "kopi", true, 0},
         {SearchField::tidy, "kopi", true, 5},
-        {SearchField::raw, "words", true, std::nullopt}, // the raw text was not ASCII
+        {SearchField::raw, "words", true, 9},         // counted on from the run "fé"
+        {SearchField::raw, "fe", true, std::nullopt}, // inside the run: needs the raw text
         {SearchField::raw, "kopi", false, std::nullopt},
         {SearchField::tags, "kopi", true, 0},
         {SearchField::summary, "kopi", false, std::nullopt},
@@ -229,6 +230,68 @@ TEST(EntrySearchTest, FieldsOfTheFoldedTextAreSearchedOnTheirOwn)
         const EntrySearch::FieldHit hit = EntrySearch::findInField(folded, c.field, QByteArrayView(c.token));
         EXPECT_EQ(hit.found, c.found) << c.token;
         EXPECT_EQ(hit.offset, c.offset) << c.token;
+    }
+}
+
+TEST(EntrySearchTest, FieldHitsMapBackToTheTextAsLocateFindsThem)
+{
+    // Hits before, inside and after runs that folded as a whole, runs that
+    // fold to more or fewer characters, and texts longer than a stretch.
+    const QStringList texts{
+        "Kopi énak sekali, kopi lagi",
+        "Straße und STRASSE",
+        "e\u0301cole ecole école",
+        "👍🏽 kopi ☕ kopi",
+        "ＡＢＣ abc Ａbc",
+        "Καλημέρα κόσμε kopi",
+        "İstanbul istanbul",
+        "\u0301kopi",
+        QString(u'é').repeated(300) + " KOPI énak",
+        "crème brûlée\r\nkopi",
+        "tidak ada hit di sini",
+    };
+    const QStringList tokens{"kopi", "enak",     "e", "ss",           "strasse", "ecole", "abc", "κοσμε",
+                             "☕",    "istanbul", "i", "creme brulee", "brulee",  "hit",   "lee"};
+    for (const QString& text : texts) {
+        const Entry entry = makeEntry("a", "", text);
+        const EntrySearch::Folded folded = EntrySearch::foldedSearchableText(entry);
+        for (const QString& token : tokens) {
+            const auto located = EntrySearch::locate(token, text);
+            const EntrySearch::FieldHit hit =
+                EntrySearch::findInField(folded, EntrySearch::SearchField::raw, token.toUtf8(), text);
+            EXPECT_EQ(hit.found, located.has_value()) << text.toStdString() << " / " << token.toStdString();
+            EXPECT_EQ(hit.offset, located ? std::optional(located->first) : std::nullopt)
+                << text.toStdString() << " / " << token.toStdString();
+        }
+    }
+}
+
+TEST(EntrySearchTest, TextsFullOfATokensRarestByteAreSearchedToTheEnd)
+{
+    // "kopi" is looked for by its "p"; here "p" is everywhere, so the search
+    // changes its way of scanning part-way through. The hit is put before,
+    // near and long after that change, across the two ways, and nowhere.
+    const QString filler = QStringLiteral("pa pe pi po pu ");
+    QList<Entry> entries;
+    QStringList expected;
+    for (const int repeats : {0, 1, 2, 3, 5, 8, 40, 400}) {
+        for (const QString& hit : {QStringLiteral("kopi"), QStringLiteral("kop"), QStringLiteral("k opi")}) {
+            const QString text = filler.repeated(repeats) + hit + u' ' + filler.repeated(3);
+            const QString id = QStringLiteral("%1-%2").arg(repeats).arg(hit);
+            entries.append(makeEntry(id, "", text));
+            if (hit == QStringLiteral("kopi")) {
+                expected.append(id);
+            }
+        }
+    }
+    const Index index(entries);
+    EXPECT_EQ(index.filter("kopi"), expected);
+    for (const Entry& entry : entries) {
+        const EntrySearch::Folded folded = EntrySearch::foldedSearchableText(entry);
+        const auto located = EntrySearch::locate(QStringLiteral("kopi"), entry.transcript.raw);
+        EXPECT_EQ(EntrySearch::findInField(folded, EntrySearch::SearchField::raw, "kopi").offset,
+                  located ? std::optional(located->first) : std::nullopt)
+            << entry.id.toStdString();
     }
 }
 
@@ -399,6 +462,9 @@ TEST(EntrySearchTest, IndexFoldsOnlyChangedEntries)
     entries[4].tags = {"b", "a"};
     EXPECT_EQ(index.update(entries), 2);
     EXPECT_EQ(EntrySearch::foldedEntryCount() - before, 9u);
+    // Documents replaced where they stand are searched by their new texts.
+    EXPECT_EQ(index.filter("new title"), (QStringList{entries[1].id}));
+    EXPECT_EQ(index.ids().size(), entries.size());
 }
 
 TEST(EntrySearchTest, IndexKeepsTheFirstOfRepeatedIdsAndDropsMissingOnes)

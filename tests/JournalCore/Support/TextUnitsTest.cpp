@@ -114,6 +114,25 @@ TEST(TextUnitsTest, CharacterOffsetsStepOverWholeCharacters)
     const std::vector<qsizetype> starts = TextUnits::characterStarts(plain);
     EXPECT_EQ(TextUnits::characterOffset(plain, 0, 7), starts[7]);
     EXPECT_EQ(TextUnits::characterOffset(plain, plain.size(), -7), starts[starts.size() - 8]);
+
+    // From every character start, every short walk either way lands where
+    // the character starts say, whether the walk meets a CR LF, a mark or an
+    // emoji at its ends, in its middle or not at all.
+    for (const QString& mixed :
+         {QStringLiteral("plain words only here"), QStringLiteral("ab cd\r\nef gh ij"),
+          QStringLiteral("kopi e\u0301nak sekali ya"),
+          QStringLiteral("ok ") + QString::fromUtf16(u"\U0001F44D\U0001F3FD") + " ok ok"}) {
+        const std::vector<qsizetype> mixedStarts = TextUnits::characterStarts(mixed);
+        const auto characters = static_cast<qsizetype>(mixedStarts.size()) - 1;
+        for (qsizetype k = 0; k <= characters; ++k) {
+            for (qsizetype count = -8; count <= 8; ++count) {
+                const qsizetype expected =
+                    mixedStarts[size_t(std::clamp<qsizetype>(k + count, 0, characters))];
+                EXPECT_EQ(TextUnits::characterOffset(mixed, mixedStarts[size_t(k)], count), expected)
+                    << mixed.toStdString() << " " << k << " " << count;
+            }
+        }
+    }
 }
 
 } // namespace

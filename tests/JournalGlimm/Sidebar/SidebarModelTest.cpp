@@ -225,6 +225,35 @@ TEST(SidebarModelTest, SectionsGroupMonthsAndDaysNewestFirst)
     EXPECT_EQ((*eastern)[0].count, 2);
 }
 
+TEST(SidebarModelTest, SectionsBuiltInPartsJoinAsIfBuiltAtOnce)
+{
+    // Two months, a day with three rows and a day with one: every split
+    // point, including those inside a day and between months.
+    const auto info = [](const QString& id, const char* createdAt) {
+        return SidebarEntryInfo(entry(id, createdAt), QTimeZone::utc(), localeId());
+    };
+    const QList<SidebarEntryInfo> infos{
+        info("mar-2", "2025-03-02T09:00:00.000Z"), info("mar-1c", "2025-03-01T20:00:00.000Z"),
+        info("mar-1b", "2025-03-01T12:00:00.000Z"), info("mar-1a", "2025-03-01T08:00:00.000Z"),
+        info("feb-28", "2025-02-28T22:00:00.000Z")};
+    const QList<const SidebarEntryInfo*> all = pointersTo(infos);
+    const QList<std::optional<QString>> snippets{QStringLiteral("a"), std::nullopt, QStringLiteral("c"),
+                                                 QStringLiteral("d"), std::nullopt};
+    const auto whole = SidebarBuilder::sections(all, snippets, QTimeZone::utc(), localeId());
+    ASSERT_TRUE(whole);
+    for (qsizetype first = 0; first <= all.size(); ++first) {
+        for (qsizetype second = first; second <= all.size(); ++second) {
+            QList<QList<SidebarSection>> parts;
+            for (const auto& [from, to] :
+                 {std::pair{qsizetype(0), first}, std::pair{first, second}, std::pair{second, all.size()}}) {
+                parts.append(*SidebarBuilder::sections(
+                    all.mid(from, to - from), snippets.mid(from, to - from), QTimeZone::utc(), localeId()));
+            }
+            EXPECT_EQ(SidebarBuilder::joined(parts), *whole) << first << " " << second;
+        }
+    }
+}
+
 TEST(SidebarModelTest, AStoppedBuildGivesNothingFromThe512thInfoOn)
 {
     QList<SidebarEntryInfo> infos;

@@ -248,6 +248,37 @@ TEST(SidebarSearchServiceTest, KeystrokesReuseTheIndexAndAnEditRefoldsOneEntry)
     EXPECT_EQ(EntrySearch::foldedEntryCount() - before, 1u);
 }
 
+TEST(SidebarSearchServiceTest, FannedOutAnswersEqualOneCoreAnswersInEitherOrder)
+{
+    // Enough entries for four cores; rows, passages and sections made apart
+    // must join into the one-core answer, also when the entries are not
+    // newest first and the rows are sorted as a whole.
+    QList<Entry> given;
+    for (int i = 0; i < 1200; ++i) {
+        given.append(entry(QString::number(i),
+                           i % 3 != 0 ? QStringLiteral("pagi ini kopi énak sekali") : "teh sore", {},
+                           i % 7 == 0 ? QStringLiteral("Kopi") : QString()));
+    }
+    Library newestFirst(given);
+    Library outOfOrder(given);
+    for (qsizetype i = 0; i < outOfOrder.entries.size(); i += 5) {
+        outOfOrder.entries[i].createdAt = outOfOrder.entries[i].createdAt.addDays(40);
+    }
+    outOfOrder.infos = SidebarEntryInfo::build(outOfOrder.entries, {}, QTimeZone::utc(), "en_US");
+    for (const Library* library : {&newestFirst, &outOfOrder}) {
+        SidebarSearchService fourCores(4);
+        SidebarSearchService oneCore(1);
+        for (const char* query : {"kopi", "enak", "sore", "", "xylophonist"}) {
+            std::optional<SidebarResult> many = fourCores.results(library->request(query));
+            std::optional<SidebarResult> one = oneCore.results(library->request(query));
+            ASSERT_TRUE(many && one);
+            many->matchMilliseconds = one->matchMilliseconds = 0;
+            many->totalMilliseconds = one->totalMilliseconds = 0;
+            EXPECT_EQ(*many, *one) << query;
+        }
+    }
+}
+
 TEST(SidebarSearchServiceTest, RowsComeFromTheInfosOfEachRequest)
 {
     SidebarSearchService service(2);
