@@ -140,6 +140,20 @@ QString JournalError::userText(const std::exception_ptr& error)
     return description.isEmpty() ? unknown : description;
 }
 
+bool JournalError::isCancellation(const std::exception_ptr& error) noexcept
+{
+    if (!error) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const JournalError& journal) {
+        return journal.kind() == Kind::cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool JournalError::operator==(const JournalError& other) const
 {
     return m_kind == other.m_kind && m_text == other.m_text && m_secretKey == other.m_secretKey &&

@@ -76,6 +76,9 @@ public:
     // JournalError's description, any other exception's own text, and
     // "Unknown error" when either is empty or the error carries no text.
     static QString userText(const std::exception_ptr& error);
+    // Whether a caught error is the cooperative stop of an operation
+    // (JournalError::cancelled()) rather than a failure.
+    static bool isCancellation(const std::exception_ptr& error) noexcept;
 
     const char* what() const noexcept override { return m_what.constData(); }
 

@@ -48,17 +48,6 @@ private:
     bool m_dirty = false;
 };
 
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const JournalError& journal) {
-        return journal.kind() == JournalError::Kind::cancelled;
-    } catch (...) {
-        return false;
-    }
-}
-
 std::optional<SyncedRecord> recordOf(const SyncState& state, const QString& id)
 {
     const auto it = state.entries.constFind(id);
@@ -192,7 +181,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
             }
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            if (isCancellation(error)) {
+            if (JournalError::isCancellation(error)) {
                 pass.cleanUp();
                 if (cadence.dirty() || recordChanged(state, id, before)) {
                     save();

@@ -224,20 +224,21 @@ QCoro::Task<> AccountController::loadFromDisk()
         },
         &m_storage);
     const SavedState saved = co_await reading;
-    // A sign-in or sign-out while the files were read decides the state.
-    if (!self || epoch != m_sessionEpoch) {
+    if (!self) {
         co_return;
     }
-    if (saved.cached) {
-        setEmail(saved.cached->account.email);
-        if (saved.hasToken) {
+    // A sign-in or sign-out while the files were read decides the state.
+    if (epoch == m_sessionEpoch) {
+        if (saved.cached) {
+            setEmail(saved.cached->account.email);
+        }
+        if (saved.cached && saved.hasToken) {
             setState(AccountState::signedIn(*saved.cached));
-            co_return;
+        } else if (m_state.kind() != AccountState::Kind::codeSent) {
+            setState(AccountState::signedOut());
         }
     }
-    if (m_state.kind() != AccountState::Kind::codeSent) {
-        setState(AccountState::signedOut());
-    }
+    assign(m_restored, true, &AccountController::isRestoredChanged);
 }
 
 // MARK: - Refresh

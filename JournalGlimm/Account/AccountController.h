@@ -105,6 +105,10 @@ public:
     // MARK: Derived
 
     bool isSignedIn() const { return m_state.isSignedIn(); }
+    // Whether `state` holds what the last run left: true once start() has
+    // read the saved account, or a sign-in or sign-out decided first. Until
+    // then a signed-out state only means "not known yet".
+    bool isRestored() const { return m_restored; }
     std::optional<AccountSnapshot> snapshot() const { return m_state.snapshot(); }
     // A signed-in user is served by the product's AI proxy.
     bool isManagedAIActive() const { return isSignedIn(); }
@@ -176,6 +180,7 @@ signals:
     void requestedTabChanged();
     void autoVerifyChanged();
     void serviceOverrideChanged();
+    void isRestoredChanged();
 
 private:
     template <class T> void assign(T& field, const T& value, void (AccountController::*changed)())
@@ -230,6 +235,7 @@ private:
     std::shared_ptr<AccountTokenStore> m_tokenStore;
     Clock m_now;
     bool m_started = false;
+    bool m_restored = false;
     ModelTask m_refreshLoop;
     std::optional<QDateTime> m_lastAttemptAt;
     quint64 m_sessionEpoch = 0;

@@ -66,7 +66,10 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     buildSecrets(services);
     m_exportRunner = services.exportRunner ? services.exportRunner : JournalExportRunner::standard();
     m_syncEngines = services.syncEngines ? services.syncEngines : SyncEngineFactory::standard();
-    m_syncTargets = services.syncTargets ? services.syncTargets : SyncTargetFactory::standard();
+    // The managed cloud's branch is the model's own chain (AppModelCloud.cpp).
+    m_syncTargets = services.syncTargets
+                        ? services.syncTargets
+                        : SyncTargetFactory::standard([this] { return makeCloudProvider(); });
     // A run already under way when a delete is offered must not publish the
     // entry's tombstone while the delete can still be undone.
     connect(this, &AppModel::deleteUndoChanged, this,

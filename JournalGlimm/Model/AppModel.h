@@ -550,6 +550,31 @@ public:
     // The status text of the sync button: "Not synced yet", or "Last sync:
     // <short date and time>" and on a second line the last outcome.
     QString syncTooltip() const;
+    // Builds a fresh engine for the current target and loads the library's
+    // sync state from it (in the background); an empty state without one.
+    void loadSyncState();
+    // Cancels the periodic sync and, while sync is configured, starts it again.
+    void restartSyncTimer();
+
+    // MARK: Managed cloud (AppModelCloud.cpp)
+
+    // The signed-in account's id; none in every other account state.
+    std::optional<QString> cloudAccountID() const;
+    // "cloud:" and the signed-in account's id; none while signed out.
+    std::optional<QString> cloudTargetID() const;
+    // cloudTargetID() once the journal key record of that account is on this
+    // computer; none otherwise.
+    std::optional<QString> cloudReadyTargetID() const;
+    // The base of the managed cloud's API: the cloud controller's override,
+    // else a usable "--cloud-server" (https, or http to this machine only; a
+    // bare address gains "api/v1/cloud"), else the service's own.
+    QUrl cloudServerURL() const;
+    // The managed cloud's provider chain for the signed-in account: the
+    // write gate (open once the key is confirmed), the error monitor, the
+    // encryption and the client, with target id "cloud:<account>". None while
+    // signed out, without the account's key record, or while the sync state
+    // must first be reset for a new key. Sends nothing over the network.
+    std::optional<SyncTargetFactory::Target> makeCloudProvider();
 
     // MARK: AI routing (AppModelRouting.cpp)
 
@@ -989,7 +1014,6 @@ private:
     void setRemoteFirstIDs(const QSet<QString>& value);
 
     // Operations of other parts of the model that the opening calls.
-    void loadSyncState();
     void scheduleDraftSave();
     void writeDraft();
     QCoro::Task<> launchWork();
@@ -1007,7 +1031,6 @@ private:
     void afterLaunch(double seconds, std::function<void()> action);
     void resumeInBackground();
     // Operations of the sync triggers and timer that the start calls.
-    void restartSyncTimer();
     void scheduleFirstSync();
     void syncOnActivation();
     void syncOnWake();
@@ -1179,6 +1202,8 @@ private:
     ModelTask m_syncRunTask;
     std::shared_ptr<SyncEngineFactory> m_syncEngines;
     std::shared_ptr<SyncTargetFactory> m_syncTargets;
+    // The usable "--cloud-server" base (or none), worked out on first use.
+    mutable std::optional<std::optional<QUrl>> m_cloudServerOption;
     // The entry whose delete can still be undone: no run writes it to the target.
     std::shared_ptr<HoldingSyncProvider::Held> m_syncHeld = std::make_shared<HoldingSyncProvider::Held>();
     // The network reachability watcher once installed.

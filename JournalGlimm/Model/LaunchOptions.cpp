@@ -199,6 +199,32 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
     return result;
 }
 
+QStringList LaunchOptions::selfTests() const
+{
+    static const QLatin1StringView selfTestPrefix("--self-test-");
+    QStringList result;
+    for (const Option& option : options) {
+        const QLatin1StringView text(option.text);
+        if (!text.startsWith(selfTestPrefix)) {
+            continue;
+        }
+        bool given = false;
+        if (option.flag) {
+            given = this->*option.flag;
+        } else if (option.value) {
+            given = (this->*option.value).has_value();
+        } else if (option.reading == Reading::recordSeconds) {
+            given = selfTestRecordSeconds.has_value();
+        } else if (option.reading == Reading::language) {
+            given = selfTestLanguage.has_value();
+        }
+        if (given) {
+            result.append(text);
+        }
+    }
+    return result;
+}
+
 const QSet<QString>& LaunchOptions::selfTestsNeedingEntries()
 {
     static const QSet<QString> options{

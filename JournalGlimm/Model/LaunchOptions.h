@@ -98,6 +98,8 @@ struct LaunchOptions {
 
     // The self-test options that only make sense in a library with entries.
     static const QSet<QString>& selfTestsNeedingEntries();
+    // The self-test options this run was given, as written ("--self-test-ui").
+    QStringList selfTests() const;
 };
 
 } // namespace jg

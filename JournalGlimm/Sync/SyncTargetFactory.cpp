@@ -10,6 +10,8 @@ namespace {
 
 class StandardTargets final : public SyncTargetFactory {
 public:
+    explicit StandardTargets(CloudBuilder cloud) : m_cloud(std::move(cloud)) {}
+
     std::shared_ptr<SyncProvider> folder(const QString& path) const override
     {
         return std::make_shared<FolderSyncProvider>(path);
@@ -21,14 +23,17 @@ public:
         return std::make_shared<S3SyncProvider>(config, std::move(secrets), ProviderSession::shared());
     }
 
-    std::optional<Target> cloud() const override { return std::nullopt; }
+    std::optional<Target> cloud() const override { return m_cloud ? m_cloud() : std::nullopt; }
+
+private:
+    CloudBuilder m_cloud;
 };
 
 } // namespace
 
-std::shared_ptr<SyncTargetFactory> SyncTargetFactory::standard()
+std::shared_ptr<SyncTargetFactory> SyncTargetFactory::standard(CloudBuilder cloud)
 {
-    return std::make_shared<StandardTargets>();
+    return std::make_shared<StandardTargets>(std::move(cloud));
 }
 
 } // namespace jg

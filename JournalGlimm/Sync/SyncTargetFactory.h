@@ -2,6 +2,7 @@
 
 #include "JournalCore/Sync/S3Config.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QString>
@@ -33,9 +34,13 @@ public:
     // without the journal key.
     virtual std::optional<Target> cloud() const = 0;
 
-    // Real folders and buckets over the shared client session. The managed
-    // cloud gives none until its client is installed here.
-    static std::shared_ptr<SyncTargetFactory> standard();
+    // Builds the managed cloud's target, or none.
+    using CloudBuilder = std::function<std::optional<Target>()>;
+
+    // Real folders and buckets over the shared client session; the managed
+    // cloud as `cloud` builds it (the application model's provider chain),
+    // none without it.
+    static std::shared_ptr<SyncTargetFactory> standard(CloudBuilder cloud = {});
 };
 
 } // namespace jg

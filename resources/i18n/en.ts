@@ -409,6 +409,42 @@
         <translation>from another app</translation>
     </message>
     <message>
+        <source>Sign in again</source>
+        <translation>Sign in again</translation>
+    </message>
+    <message>
+        <source>Some files could not be synced because your journal key changed. Try again in a moment.</source>
+        <translation>Some files could not be synced because your journal key changed. Try again in a moment.</translation>
+    </message>
+    <message>
+        <source>Cloud storage is full</source>
+        <translation>Cloud storage is full</translation>
+    </message>
+    <message>
+        <source>A file is too large for cloud storage (the limit is 256 MB per file).</source>
+        <translation>A file is too large for cloud storage (the limit is 256 MB per file).</translation>
+    </message>
+    <message>
+        <source>Some files could not be synced. Try again in a moment.</source>
+        <translation>Some files could not be synced. Try again in a moment.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm Cloud is busy. Sync will try again in a moment.</source>
+        <translation>Journal Glimm Cloud is busy. Sync will try again in a moment.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm Cloud is having trouble. Sync will try again later.</source>
+        <translation>Journal Glimm Cloud is having trouble. Sync will try again later.</translation>
+    </message>
+    <message>
+        <source>Some files could not be decrypted. Journal Glimm is fetching your journal key again.</source>
+        <translation>Some files could not be decrypted. Journal Glimm is fetching your journal key again.</translation>
+    </message>
+    <message>
+        <source>Your journal key could not be fetched. Check your connection and try again.</source>
+        <translation>Your journal key could not be fetched. Check your connection and try again.</translation>
+    </message>
+    <message>
         <source>from another Mac</source>
         <translation>from another computer</translation>
     </message>

@@ -409,6 +409,42 @@
         <translation>dari aplikasi lain</translation>
     </message>
     <message>
+        <source>Sign in again</source>
+        <translation>Masuk lagi</translation>
+    </message>
+    <message>
+        <source>Some files could not be synced because your journal key changed. Try again in a moment.</source>
+        <translation>Beberapa berkas tidak dapat disinkronkan karena kunci jurnal Anda berubah. Coba lagi sebentar lagi.</translation>
+    </message>
+    <message>
+        <source>Cloud storage is full</source>
+        <translation>Penyimpanan cloud penuh</translation>
+    </message>
+    <message>
+        <source>A file is too large for cloud storage (the limit is 256 MB per file).</source>
+        <translation>Sebuah berkas terlalu besar untuk penyimpanan cloud (batasnya 256 MB per berkas).</translation>
+    </message>
+    <message>
+        <source>Some files could not be synced. Try again in a moment.</source>
+        <translation>Beberapa berkas tidak dapat disinkronkan. Coba lagi sebentar lagi.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm Cloud is busy. Sync will try again in a moment.</source>
+        <translation>Journal Glimm Cloud sedang sibuk. Sinkronisasi akan dicoba lagi sebentar lagi.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm Cloud is having trouble. Sync will try again later.</source>
+        <translation>Journal Glimm Cloud sedang bermasalah. Sinkronisasi akan dicoba lagi nanti.</translation>
+    </message>
+    <message>
+        <source>Some files could not be decrypted. Journal Glimm is fetching your journal key again.</source>
+        <translation>Beberapa berkas tidak dapat didekripsi. Journal Glimm sedang mengambil kunci jurnal Anda lagi.</translation>
+    </message>
+    <message>
+        <source>Your journal key could not be fetched. Check your connection and try again.</source>
+        <translation>Kunci jurnal Anda tidak dapat diambil. Periksa koneksi Anda lalu coba lagi.</translation>
+    </message>
+    <message>
         <source>from another Mac</source>
         <translation>dari komputer lain</translation>
     </message>

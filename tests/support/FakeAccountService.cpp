@@ -222,6 +222,13 @@ LoopbackServer::Reply FakeAccountService::failure(int status, const QString& cod
     return LoopbackServer::Reply::json(status, envelope(code, message));
 }
 
+bool FakeAccountService::knowsToken(const QString& token) const
+{
+    std::lock_guard lock(m_lock);
+    return std::any_of(m_sessions.begin(), m_sessions.end(),
+                       [&token](const StoredSession& session) { return session.token == token; });
+}
+
 std::optional<FakeAccountService::StoredSession>
 FakeAccountService::caller(const LoopbackServer::Request& request) const
 {

@@ -67,6 +67,8 @@ public:
     QString addSession(const QString& email, const DeviceInfo& device);
     // The sessions of the account of `email`, in sign-in order.
     QList<AccountSession> sessions(const QString& email) const;
+    // Whether `token` belongs to a live session.
+    bool knowsToken(const QString& token) const;
     // The addresses a code was requested for, in order.
     QList<QString> codeRequests() const;
 

@@ -68,6 +68,18 @@ void FakeCloudService::setScript(Script script)
     m_script = std::move(script);
 }
 
+void FakeCloudService::removeAllObjects()
+{
+    std::lock_guard lock(m_mutex);
+    m_objects.clear();
+}
+
+void FakeCloudService::setTokenCheck(std::function<bool(const QString& token)> check)
+{
+    std::lock_guard lock(m_mutex);
+    m_tokenCheck = std::move(check);
+}
+
 void FakeCloudService::putObject(const QString& key, const QByteArray& content)
 {
     std::lock_guard lock(m_mutex);
@@ -150,7 +162,11 @@ FakeCloudService::Reply FakeCloudService::answer(const Request& request)
 FakeCloudService::Reply FakeCloudService::serve(const Request& request)
 {
     std::lock_guard lock(m_mutex);
-    if (request.header("authorization") != QByteArray("Bearer ") + m_account.token.toUtf8()) {
+    const QByteArray authorization = request.header("authorization").value_or(QByteArray());
+    const bool known = m_tokenCheck ? authorization.startsWith("Bearer ") &&
+                                          m_tokenCheck(QString::fromUtf8(authorization.mid(7)))
+                                    : authorization == QByteArray("Bearer ") + m_account.token.toUtf8();
+    if (!known) {
         return errorReply(401, "session_expired", "The session has expired");
     }
     if (!request.path.startsWith(basePath + '/')) {

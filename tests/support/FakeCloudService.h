@@ -48,8 +48,14 @@ public:
     Account account() const;
     void setAccount(const Account& account);
     void setScript(Script script);
+    // Which bearer tokens the service takes; the account's `token` alone
+    // until set (a test signed in through the account fake takes its tokens).
+    void setTokenCheck(std::function<bool(const QString& token)> check);
 
     void putObject(const QString& key, const QByteArray& content);
+    // Forgets every object, as the service does when the account's journal
+    // key is replaced.
+    void removeAllObjects();
     std::optional<QByteArray> object(const QString& key) const;
     QStringList keys() const;
     qint64 storedBytes() const;
@@ -69,6 +75,7 @@ private:
     Account m_account;
     std::map<QString, QByteArray> m_objects;
     Script m_script;
+    std::function<bool(const QString& token)> m_tokenCheck;
     int m_answered = 0;
     // Last, so it stops before the store it answers from goes away.
     LoopbackServer m_server;

@@ -1,0 +1,63 @@
+#include "JournalGlimm/Sync/MonitoredCloudProvider.h"
+
+#include "JournalGlimm/Sync/CloudSyncMonitor.h"
+
+namespace jg {
+
+MonitoredCloudProvider::MonitoredCloudProvider(std::shared_ptr<SyncProvider> base,
+                                               std::shared_ptr<CloudSyncMonitor> monitor)
+    : m_base(std::move(base)), m_monitor(std::move(monitor))
+{
+}
+
+template <typename Call> auto MonitoredCloudProvider::watched(Call&& call)
+{
+    try {
+        return call();
+    } catch (...) {
+        m_monitor->record(std::current_exception());
+        throw;
+    }
+}
+
+QString MonitoredCloudProvider::displayName() const
+{
+    return m_base->displayName();
+}
+
+QList<RemoteObject> MonitoredCloudProvider::listRemote(const QString& prefix, std::stop_token stop)
+{
+    // A run lists the target once, at its start: what the monitor holds from
+    // here on belongs to this run.
+    m_monitor->beginPass();
+    return watched([&] { return m_base->listRemote(prefix, std::move(stop)); });
+}
+
+void MonitoredCloudProvider::download(const QString& key, const QString& destinationPath,
+                                      std::stop_token stop)
+{
+    watched([&] { m_base->download(key, destinationPath, std::move(stop)); });
+}
+
+void MonitoredCloudProvider::upload(const QString& key, const QString& sourcePath, const QString& contentType,
+                                    std::stop_token stop)
+{
+    uploadReportingObject(key, sourcePath, contentType, std::move(stop));
+}
+
+std::optional<RemoteObject> MonitoredCloudProvider::uploadReportingObject(const QString& key,
+                                                                          const QString& sourcePath,
+                                                                          const QString& contentType,
+                                                                          std::stop_token stop)
+{
+    return watched([&] {
+        return SyncProviders::uploadReportingObject(*m_base, key, sourcePath, contentType, std::move(stop));
+    });
+}
+
+void MonitoredCloudProvider::remove(const QString& key, std::stop_token stop)
+{
+    watched([&] { m_base->remove(key, std::move(stop)); });
+}
+
+} // namespace jg
