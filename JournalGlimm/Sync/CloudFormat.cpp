@@ -52,9 +52,9 @@ QString bytes(qint64 count, const QString& localeId)
     return number(value, localeId) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
-QString usedLine(qint64 bytesUsed, qint64 bytesIncluded)
+QString usedLine(const CloudController::Usage& usage)
 {
-    return L10n::format(QStringLiteral("%@ of %@ used"), bytes(bytesUsed), bytes(bytesIncluded));
+    return L10n::format(QStringLiteral("%@ of %@ used"), bytes(usage.bytesUsed), bytes(usage.bytesIncluded));
 }
 
 QString relative(const QDateTime& date, const QDateTime& now)
@@ -77,12 +77,12 @@ QString statusLine(const QString& email, const std::optional<QDateTime>& lastSyn
         .join(QStringLiteral(" \u00B7 "));
 }
 
-double usageFraction(std::optional<qint64> bytesUsed, qint64 bytesIncluded)
+double usageFraction(const std::optional<CloudController::Usage>& usage)
 {
-    if (!bytesUsed || bytesIncluded < 1) {
+    if (!usage || usage->bytesIncluded < 1) {
         return 0;
     }
-    return std::min(double(*bytesUsed) / double(bytesIncluded), 1.0);
+    return std::min(double(usage->bytesUsed) / double(usage->bytesIncluded), 1.0);
 }
 
 } // namespace jg::CloudFormat

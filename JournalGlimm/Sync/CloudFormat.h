@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/Sync/CloudController.h"
+
 #include <optional>
 #include <QDateTime>
 #include <QString>
@@ -20,7 +22,7 @@ QString bytes(qint64 count);
 QString bytes(qint64 count, const QString& localeId);
 
 // "<used> of <included> used".
-QString usedLine(qint64 bytesUsed, qint64 bytesIncluded);
+QString usedLine(const CloudController::Usage& usage);
 
 // "just now" when `date` lies less than a minute before `now` or anywhere
 // after it; otherwise the relative time in words ("3 minutes ago").
@@ -33,7 +35,7 @@ QString statusLine(const QString& email, const std::optional<QDateTime>& lastSyn
 // The share of the included storage in use, for the usage bar: 0 without a
 // usage or with less than one byte included, else used / included up to 1.
 // A negative used count stays negative (the bar draws it empty).
-double usageFraction(std::optional<qint64> bytesUsed, qint64 bytesIncluded);
+double usageFraction(const std::optional<CloudController::Usage>& usage);
 
 } // namespace CloudFormat
 

@@ -56,7 +56,7 @@ TEST_F(CloudFormatTest, ByteCountsStepBy1024WithOneFractionDigitBelowAHundred)
 
 TEST_F(CloudFormatTest, TheUsedLineNamesBothCounts)
 {
-    EXPECT_EQ(CloudFormat::usedLine(1'536, 20LL * 1024 * 1024 * 1024),
+    EXPECT_EQ(CloudFormat::usedLine({1'536, 20LL * 1024 * 1024 * 1024}),
               QStringLiteral("1.5 KB of 20 GB used"));
 }
 
@@ -85,13 +85,13 @@ TEST_F(CloudFormatTest, TheStatusLineSaysWhenTheLastSyncWas)
 TEST_F(CloudFormatTest, TheUsageFractionIsTheShareUpToFull)
 {
     constexpr qint64 tenGigabytes = 10LL * 1024 * 1024 * 1024;
-    EXPECT_EQ(CloudFormat::usageFraction(std::nullopt, tenGigabytes), 0);
-    EXPECT_EQ(CloudFormat::usageFraction(500, 0), 0);
-    EXPECT_EQ(CloudFormat::usageFraction(500, -1), 0);
-    EXPECT_DOUBLE_EQ(CloudFormat::usageFraction(3, 10), 0.3);
-    EXPECT_EQ(CloudFormat::usageFraction(tenGigabytes * 2, tenGigabytes), 1);
-    EXPECT_LT(CloudFormat::usageFraction(-5, 10), 0);
-    const double tiny = CloudFormat::usageFraction(10, tenGigabytes);
+    EXPECT_EQ(CloudFormat::usageFraction(std::nullopt), 0);
+    EXPECT_EQ(CloudFormat::usageFraction(CloudController::Usage{500, 0}), 0);
+    EXPECT_EQ(CloudFormat::usageFraction(CloudController::Usage{500, -1}), 0);
+    EXPECT_DOUBLE_EQ(CloudFormat::usageFraction(CloudController::Usage{3, 10}), 0.3);
+    EXPECT_EQ(CloudFormat::usageFraction(CloudController::Usage{tenGigabytes * 2, tenGigabytes}), 1);
+    EXPECT_LT(CloudFormat::usageFraction(CloudController::Usage{-5, 10}), 0);
+    const double tiny = CloudFormat::usageFraction(CloudController::Usage{10, tenGigabytes});
     EXPECT_GT(tiny, 0);
     EXPECT_LT(tiny, 1e-8);
 }

@@ -21,13 +21,13 @@ TEST(CloudUsageBarTest, TheFillIsTheShareButAtLeastFourPixelsOfAnyUse)
         double fraction;
         double expected;
     } cases[] = {
-        {"10 bytes of 10 GB", CloudFormat::usageFraction(10, tenGigabytes), 4},
+        {"10 bytes of 10 GB", CloudFormat::usageFraction(CloudController::Usage{10, tenGigabytes}), 4},
         {"nothing", 0, 0},
-        {"a negative share", CloudFormat::usageFraction(-5, 10), 0},
+        {"a negative share", CloudFormat::usageFraction(CloudController::Usage{-5, 10}), 0},
         {"not a number", std::nan(""), 0},
         {"half", 0.5, 100},
         {"full", 1, 200},
-        {"more than included", CloudFormat::usageFraction(30, 20), 200},
+        {"more than included", CloudFormat::usageFraction(CloudController::Usage{30, 20}), 200},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -37,9 +37,12 @@ TEST(CloudUsageBarTest, TheFillIsTheShareButAtLeastFourPixelsOfAnyUse)
 
 TEST(CloudUsageBarTest, ANearlyFullBarTakesTheRecordColour)
 {
-    EXPECT_EQ(&CloudUsageBar::fillColor(CloudFormat::usageFraction(95, 100)), &Palette::record());
-    EXPECT_EQ(&CloudUsageBar::fillColor(CloudFormat::usageFraction(949, 1000)), &Palette::accent());
-    EXPECT_EQ(&CloudUsageBar::fillColor(CloudFormat::usageFraction(30, 20)), &Palette::record());
+    EXPECT_EQ(&CloudUsageBar::fillColor(CloudFormat::usageFraction(CloudController::Usage{95, 100})),
+              &Palette::record());
+    EXPECT_EQ(&CloudUsageBar::fillColor(CloudFormat::usageFraction(CloudController::Usage{949, 1000})),
+              &Palette::accent());
+    EXPECT_EQ(&CloudUsageBar::fillColor(CloudFormat::usageFraction(CloudController::Usage{30, 20})),
+              &Palette::record());
     EXPECT_EQ(&CloudUsageBar::fillColor(0.3), &Palette::accent());
 }
 
