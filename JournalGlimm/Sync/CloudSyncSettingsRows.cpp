@@ -36,6 +36,10 @@ HomeText* leadingText(const DynamicColor& color, const QFont& font, int maximumL
     auto* text = new HomeText(color, font);
     text->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     text->setMaximumLines(maximumLines);
+    // Asks for the lines it needs at about the width of a settings section:
+    // the settings page stacks its sections at their size hints, and a hint
+    // of the whole text on one line would leave room for one line only.
+    text->setWidest(CloudSyncSettingsRows::preferredTextWidth);
     return text;
 }
 
@@ -55,7 +59,7 @@ CloudSyncSettingsRows::CloudSyncSettingsRows(AppModel& model, QWidget* parent)
       m_storageValue(new HomeText(Palette::inkSoft(), font())), m_bar(new CloudUsageBar),
       m_keyFetch(new QWidget), m_issue(new QWidget),
       m_issueText(leadingText(Palette::recordText(), HomeFonts::callout(), 0)),
-      m_issueSignIn(makeSignInButton())
+      m_issueSignIn(makeSignInButton()), m_clock(model.clock().shared_from_this())
 {
     m_explanation->setText(L10n::string(
         QStringLiteral("Your journal, encrypted, on every device you sign in on. Journal Glimm can read it "
@@ -167,7 +171,7 @@ void CloudSyncSettingsRows::refresh()
 void CloudSyncSettingsRows::scheduleStatus()
 {
     cancelStatus();
-    m_statusWake = m_model.clock().scheduleWake(statusInterval, [self = QPointer(this)] {
+    m_statusWake = m_clock->scheduleWake(statusInterval, [self = QPointer(this)] {
         if (self) {
             self->m_statusWake = 0;
             self->refresh();
@@ -178,7 +182,7 @@ void CloudSyncSettingsRows::scheduleStatus()
 void CloudSyncSettingsRows::cancelStatus()
 {
     if (m_statusWake != 0) {
-        m_model.clock().cancelWake(m_statusWake);
+        m_clock->cancelWake(m_statusWake);
         m_statusWake = 0;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Sync/CloudIssue.h"
 
+#include <memory>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,6 +13,7 @@ namespace jg {
 class AppModel;
 class CloudUsageBar;
 class HomeText;
+class ModelClock;
 class SettingsRow;
 
 // What the Sync tab shows under its target picker while the managed cloud is
@@ -31,6 +33,9 @@ public:
     static constexpr int issueSpacing = 8;
     // How often the status line is rebuilt while shown, in seconds.
     static constexpr double statusInterval = 30;
+    // The width at which the wrapping texts reckon their lines for the size
+    // hint; wider, they take no more lines than that.
+    static constexpr int preferredTextWidth = 440;
 
     explicit CloudSyncSettingsRows(AppModel& model, QWidget* parent = nullptr);
     ~CloudSyncSettingsRows() override;
@@ -77,7 +82,10 @@ private:
     HomeText* m_issueText;
     QAbstractButton* m_issueSignIn;
     QTimer m_refresh;
-    // The pending wake of the status line on the model's clock; 0: none.
+    // The clock the status line's wake waits on, kept so that the wake can
+    // be cancelled however the rows and the model are torn down.
+    std::shared_ptr<ModelClock> m_clock;
+    // The pending wake of the status line; 0: none.
     quint64 m_statusWake = 0;
 };
 

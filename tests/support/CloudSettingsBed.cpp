@@ -127,11 +127,14 @@ CloudSettingsBed::~CloudSettingsBed()
 
 void CloudSettingsBed::answerUsage(qint64 bytesUsed, qint64 bytesIncluded)
 {
-    usage.set(FakeCloudService::Reply::json(
+    FakeCloudService::Reply reply = FakeCloudService::Reply::json(
         200, QStringLiteral(R"({"bytesUsed":%1,"bytesIncluded":%2,"objects":1})")
                  .arg(bytesUsed)
                  .arg(bytesIncluded)
-                 .toUtf8()));
+                 .toUtf8());
+    // The header says the same as the body, as the service's does.
+    reply.headers.append({"X-GL-Storage-Used", QByteArray::number(bytesUsed)});
+    usage.set(reply);
 }
 
 FakeCloudService::Reply CloudSettingsBed::error(int status, const QByteArray& code)
