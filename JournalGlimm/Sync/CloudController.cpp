@@ -341,17 +341,15 @@ QCoro::Task<> CloudController::runKeyFetch(QString accountID, QString reason)
                 co_return;
             }
         } else {
-            keyFetchFailed(failure, accountID, reason);
+            keyFetchFailed(failure, reason);
         }
     }
     m_keyTask = false;
     setIsFetchingKey(false);
 }
 
-void CloudController::keyFetchFailed(const std::exception_ptr& error, const QString& accountID,
-                                     const QString& reason)
+void CloudController::keyFetchFailed(const std::exception_ptr& error, const QString& reason)
 {
-    Q_UNUSED(accountID);
     m_lastKeyFailureAt = now();
     const CloudIssue issue = CloudIssue::classify(error).value_or(CloudIssue::keyUnavailable());
     setIssue(issue);

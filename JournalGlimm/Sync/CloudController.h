@@ -172,7 +172,7 @@ private:
     void fetchKey(const QString& reason);
     QCoro::Task<> runKeyFetch(QString accountID, QString reason);
     QCoro::Task<> keyFetched(CloudJournalKey key, QString accountID, QString reason);
-    void keyFetchFailed(const std::exception_ptr& error, const QString& accountID, const QString& reason);
+    void keyFetchFailed(const std::exception_ptr& error, const QString& reason);
     void syncFinished();
     void resetSyncState(const QString& target);
     QCoro::Task<> runStateReset(QString target);

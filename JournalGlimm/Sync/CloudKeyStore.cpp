@@ -2,46 +2,76 @@
 
 #include "JournalCore/Support/SecretStore.h"
 
+#include <condition_variable>
 #include <mutex>
-#include <QtConcurrent>
+#include <QPromise>
+#include <thread>
 
 namespace jg {
 
-// The state lives apart from the store so that a read still running on a
-// worker when the store is dropped finishes against live memory.
+// The state lives apart from the store so that a read still running when
+// the store is dropped finishes against live memory.
 struct CloudKeyStore::Shared {
     explicit Shared(std::shared_ptr<SecretStore> secrets) : base(std::move(secrets)) {}
 
     const std::shared_ptr<SecretStore> base;
     // Guards the fields below; never held across a call of `base`.
     std::mutex lock;
+    // Signalled whenever `loaded` becomes true.
+    std::condition_variable loadedChanged;
     std::optional<CloudKeyRecord> cached;
     bool loaded = false;
     bool persisted = false;
-    // The one first read of the slot, while it may be running.
+    // The one first read of the slot, once it has been started.
     QFuture<std::optional<CloudKeyRecord>> reading;
 
-    static std::optional<CloudKeyRecord> readSlot(const std::shared_ptr<Shared>& shared)
+    // With `lock` held: starts the first read unless it runs already. The
+    // read gets a thread of its own rather than a pool's: sync jobs on the
+    // pool wait for it, and a queued read could otherwise sit behind them or
+    // be taken over by a waiting GUI thread.
+    void startReadingLocked(const std::shared_ptr<Shared>& self)
     {
-        const std::optional<QString> text = shared->base->secret(SecretKey::journalKey);
+        if (reading.isValid()) {
+            return;
+        }
+        QPromise<std::optional<CloudKeyRecord>> promise;
+        reading = promise.future();
+        promise.start();
+        std::thread([self, promise = std::move(promise)]() mutable {
+            promise.addResult(self->readSlot());
+            promise.finish();
+        }).detach();
+    }
+
+    std::optional<CloudKeyRecord> readSlot()
+    {
+        std::optional<QString> text;
+        try {
+            text = base->secret(SecretKey::journalKey);
+        } catch (...) {
+            // The contract says reads never fail; one that does on this
+            // thread of our own must not end the process. No text, no key.
+        }
         const std::optional<CloudKeyRecord> found = text ? CloudKeyRecord::decode(*text) : std::nullopt;
-        const std::lock_guard guard(shared->lock);
+        const std::lock_guard guard(lock);
         // A save or removal that came in while the slot was being read has
         // said what the slot holds now; the older text must not replace it.
-        if (!shared->loaded) {
-            shared->loaded = true;
-            shared->cached = found;
-            shared->persisted = found.has_value();
+        if (!loaded) {
+            cached = found;
+            persisted = found.has_value();
+            loaded = true;
+            loadedChanged.notify_all();
         }
-        return shared->cached;
+        return cached;
     }
 
     void replace(std::optional<CloudKeyRecord> record, bool isPersisted)
     {
         const std::lock_guard guard(lock);
         cached = std::move(record);
-        loaded = true;
         persisted = isPersisted;
+        loaded = true;
+        loadedChanged.notify_all();
     }
 };
 
@@ -58,23 +88,18 @@ QFuture<std::optional<CloudKeyRecord>> CloudKeyStore::load() const
     if (m_shared->loaded) {
         return QtFuture::makeReadyFuture(m_shared->cached);
     }
-    if (!m_shared->reading.isValid()) {
-        m_shared->reading = QtConcurrent::run([shared = m_shared] { return Shared::readSlot(shared); });
-    }
+    m_shared->startReadingLocked(m_shared);
     return m_shared->reading;
 }
 
 std::optional<CloudKeyRecord> CloudKeyStore::record() const
 {
-    {
-        const std::lock_guard guard(m_shared->lock);
-        if (m_shared->loaded) {
-            return m_shared->cached;
-        }
+    std::unique_lock guard(m_shared->lock);
+    if (!m_shared->loaded) {
+        m_shared->startReadingLocked(m_shared);
+        // Waiting gives the lock up: the read takes it to publish.
+        m_shared->loadedChanged.wait(guard, [this] { return m_shared->loaded; });
     }
-    // Outside the lock: the read takes it to publish.
-    load().waitForFinished();
-    const std::lock_guard guard(m_shared->lock);
     return m_shared->cached;
 }
 

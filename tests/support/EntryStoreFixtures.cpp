@@ -1,5 +1,7 @@
 #include "EntryStoreFixtures.h"
 
+#include "JournalCore/Library/EntryStore.h"
+
 #include <cerrno>
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,12 @@ Entry sampleEntry(const QString& id, const QDateTime& createdAt)
     entry.pipeline.stage = PipelineStage::done;
     entry.pipeline.updatedAt = createdAt;
     return entry;
+}
+
+Entry createOnMarch14(EntryStore& store, int hour)
+{
+    return store.create(sampleEntry(
+        QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QLatin1Char('0')), march14(hour)));
 }
 
 QStringList idsOf(const QList<Entry>& entries)

@@ -10,6 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace jg {
+class EntryStore;
+}
+
 namespace jg::EntryStoreFixtures {
 
 // A UTC instant on 14 March 2025.
@@ -17,6 +21,9 @@ QDateTime march14(int hour, int minute = 0, int second = 0, int millisecond = 0)
 
 // A small finished written entry with the given id and creation time.
 Entry sampleEntry(const QString& id, const QDateTime& createdAt);
+// Stores the sample entry "2025-03-14_<hour>0000_abcde" made at that hour
+// of march14() in `store`; returns it as stored.
+Entry createOnMarch14(EntryStore& store, int hour);
 
 // The entries' ids, in order.
 QStringList idsOf(const QList<Entry>& entries);

@@ -168,9 +168,7 @@ protected:
 
     Entry addEntry(int hour)
     {
-        const Entry stored = model->store()->create(EntryStoreFixtures::sampleEntry(
-            QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QLatin1Char('0')),
-            EntryStoreFixtures::march14(hour)));
+        const Entry stored = EntryStoreFixtures::createOnMarch14(*model->store(), hour);
         model->reloadEntries();
         return stored;
     }

@@ -7,6 +7,7 @@
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeS3Server.h"
 #include "support/FileModes.h"
+#include "support/RequestGate.h"
 #include "support/S3RoundTrip.h"
 #include "support/SyncProviderChecks.h"
 
@@ -55,37 +56,7 @@ Reply endlessBody(int status, const QByteArray& contentType)
     return reply;
 }
 
-// Held closed until the test opens it, so a request stays unanswered for
-// exactly as long as the test needs.
-class Gate {
-public:
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-    // Waits until the gate opens; the bound only keeps a broken test from hanging.
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::minutes(2), [this] { return m_open; });
-        m_passed = true;
-    }
-    bool passed() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_passed;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-    bool m_passed = false;
-};
+using test::RequestGate;
 
 class S3SyncProviderTest : public ::testing::Test {
 protected:
@@ -684,7 +655,7 @@ TEST_F(S3SyncProviderTest, AStopWhileAPageIsOutstandingEndsTheListingAtOnce)
     for (const char* key : {"journal/a", "journal/b", "journal/c"}) {
         m_fake.putObject(QStringLiteral("journal"), QString::fromLatin1(key), "{}");
     }
-    Gate secondPage;
+    RequestGate secondPage;
     m_fake.setScript([&](const FakeS3Server::Request&, int number) -> std::optional<Reply> {
         if (number == 2) {
             secondPage.pass();
