@@ -7,9 +7,9 @@
 #include "JournalServices/Account/AccountCache.h"
 #include "support/LogRecorder.h"
 
-#include <chrono>
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 namespace jg::test {
 
@@ -27,16 +27,19 @@ const QString sessionToken = QStringLiteral("cached-token");
 void CloudSettingsBed::Answer::hold()
 {
     std::lock_guard lock(m_lock);
-    m_held = true;
+    m_gate = std::make_shared<RequestGate>();
 }
 
 void CloudSettingsBed::Answer::release()
 {
+    std::shared_ptr<RequestGate> gate;
     {
         std::lock_guard lock(m_lock);
-        m_held = false;
+        gate = std::exchange(m_gate, nullptr);
     }
-    m_changed.notify_all();
+    if (gate) {
+        gate->open();
+    }
 }
 
 void CloudSettingsBed::Answer::set(std::optional<FakeCloudService::Reply> reply)
@@ -53,10 +56,16 @@ int CloudSettingsBed::Answer::arrived() const
 
 std::optional<FakeCloudService::Reply> CloudSettingsBed::Answer::wait()
 {
-    std::unique_lock lock(m_lock);
-    ++m_arrived;
-    // Bounded, so a test that forgets to release still ends.
-    m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return !m_held; });
+    std::shared_ptr<RequestGate> gate;
+    {
+        std::lock_guard lock(m_lock);
+        ++m_arrived;
+        gate = m_gate;
+    }
+    if (gate) {
+        gate->pass();
+    }
+    std::lock_guard lock(m_lock);
     return m_reply;
 }
 

@@ -4,8 +4,8 @@
 #include "support/FakeAccountService.h"
 #include "support/FakeCloudService.h"
 #include "support/ModelFixture.h"
+#include "support/RequestGate.h"
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,17 +32,18 @@ public:
     // One kind of request ("key", "usage") and what it is answered.
     class Answer {
     public:
+        // Answers arriving from now on wait until release().
         void hold();
         void release();
         // Nothing: the fake service answers as it does.
         void set(std::optional<FakeCloudService::Reply> reply);
         int arrived() const;
+        // Called by the fake's handler for each request of the kind.
         std::optional<FakeCloudService::Reply> wait();
 
     private:
         mutable std::mutex m_lock;
-        std::condition_variable m_changed;
-        bool m_held = false;
+        std::shared_ptr<RequestGate> m_gate;
         int m_arrived = 0;
         std::optional<FakeCloudService::Reply> m_reply;
     };
