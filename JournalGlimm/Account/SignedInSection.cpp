@@ -11,6 +11,7 @@
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
 #include "JournalGlimm/Style/Typography.h"
+#include "JournalGlimm/Sync/CloudStorageLine.h"
 
 #include <cmath>
 #include <QApplication>
@@ -158,8 +159,8 @@ SignedInSection::SignedInSection(AppModel& model, QWidget* parent)
     static_cast<QPushButton*>(m_signOut)->setAutoDefault(false);
     content->addWidget(new SettingsRow(L10n::string(QStringLiteral("Email")), emailControl));
     content->addWidget(new SettingsDivider);
-    // The managed cloud's storage line goes here once the cloud settings
-    // exist; until then the account pane has no such row.
+    content->addWidget(new CloudStorageLine(model));
+    content->addWidget(new SettingsDivider);
 
     auto* checkedControl = new QWidget;
     auto* checkedLine = new QHBoxLayout(checkedControl);

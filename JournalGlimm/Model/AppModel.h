@@ -701,6 +701,13 @@ public:
     // The first action of a menu bar or menu, depth first through submenus,
     // whose shortcut is exactly `shortcut`; none when no action has it.
     static QAction* menuItem(const QWidget* menu, const QKeySequence& shortcut);
+    // Selects a tab of the open settings window by its label, compared
+    // whole: the settings window is the visible window whose toolbar carries
+    // an action labelled "General" in the interface language, one checkable
+    // action per tab. True when that tab's action is already checked (it is
+    // left alone) or, enabled, was triggered; false without such a window or
+    // tab, or for a disabled one (AppModelSettingsTabs.cpp).
+    static bool selectSettingsTab(const QString& label);
 
     // Entries created at or after `since`, and of those the voice entries
     // and their talk time.

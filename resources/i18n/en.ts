@@ -1936,5 +1936,50 @@
         <source>Terms</source>
         <translation>Terms</translation>
     </message>
+    <!-- Managed cloud settings -->
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Your journal, encrypted, on every device you sign in on. Journal Glimm can read it only to run features like the weekly reflection. Advanced protection, coming later, keeps the key only on your devices.</source>
+        <translation>Your journal, encrypted, on every device you sign in on. Journal Glimm can read it only to run features like the weekly reflection. Advanced protection, coming later, keeps the key only on your devices.</translation>
+    </message>
+    <message>
+        <source>Sign in to sync your journal</source>
+        <translation>Sign in to sync your journal</translation>
+    </message>
+    <message>
+        <source>Sign in…</source>
+        <translation>Sign in…</translation>
+    </message>
+    <message>
+        <source>Signed in as %@</source>
+        <translation>Signed in as %@</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>Encrypted</translation>
+    </message>
+    <message>
+        <source>Storage</source>
+        <translation>Storage</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>Checking…</translation>
+    </message>
+    <message>
+        <source>%@ of %@ used</source>
+        <translation>%@ of %@ used</translation>
+    </message>
+    <message>
+        <source>Getting your journal key…</source>
+        <translation>Getting your journal key…</translation>
+    </message>
+    <message>
+        <source>Cloud storage</source>
+        <translation>Cloud storage</translation>
+    </message>
 </context>
 </TS>

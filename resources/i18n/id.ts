@@ -1936,5 +1936,50 @@
         <source>Terms</source>
         <translation>Ketentuan</translation>
     </message>
+    <!-- Managed cloud settings -->
+    <message>
+        <source>General</source>
+        <translation>Umum</translation>
+    </message>
+    <message>
+        <source>Your journal, encrypted, on every device you sign in on. Journal Glimm can read it only to run features like the weekly reflection. Advanced protection, coming later, keeps the key only on your devices.</source>
+        <translation>Jurnal Anda, terenkripsi, di setiap perangkat tempat Anda masuk. Journal Glimm hanya dapat membacanya untuk menjalankan fitur seperti refleksi mingguan. Perlindungan lanjutan, yang hadir nanti, menyimpan kuncinya hanya di perangkat Anda.</translation>
+    </message>
+    <message>
+        <source>Sign in to sync your journal</source>
+        <translation>Masuk untuk menyinkronkan jurnal Anda</translation>
+    </message>
+    <message>
+        <source>Sign in…</source>
+        <translation>Masuk…</translation>
+    </message>
+    <message>
+        <source>Signed in as %@</source>
+        <translation>Masuk sebagai %@</translation>
+    </message>
+    <message>
+        <source>Encrypted</source>
+        <translation>Terenkripsi</translation>
+    </message>
+    <message>
+        <source>Storage</source>
+        <translation>Penyimpanan</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>Memeriksa…</translation>
+    </message>
+    <message>
+        <source>%@ of %@ used</source>
+        <translation>%@ dari %@ terpakai</translation>
+    </message>
+    <message>
+        <source>Getting your journal key…</source>
+        <translation>Mengambil kunci jurnal Anda…</translation>
+    </message>
+    <message>
+        <source>Cloud storage</source>
+        <translation>Penyimpanan cloud</translation>
+    </message>
 </context>
 </TS>
