@@ -599,6 +599,18 @@ QStringList folderNames(const QString& folder, bool includeHidden = false)
     return names;
 }
 
+// The year folders' names in the entries folder: four digits each. A year
+// name that is not a folder lists as empty later.
+QStringList yearNames(const QString& entries)
+{
+    QStringList years = folderNames(entries);
+    years.removeIf([](const QString& year) {
+        return year.size() != 4 ||
+               !std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
+    });
+    return years;
+}
+
 // The last change of what is at `path` (not followed when it is a link), or
 // nothing when it cannot be read.
 std::optional<timespec> modificationTime(const QString& path)
@@ -831,13 +843,7 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
 void EntryStore::scanLocked()
 {
     QList<ScanItem> items;
-    // A year name that is not a folder lists as empty.
-    for (const QString& year : folderNames(m_entriesURL)) {
-        const bool isYear =
-            year.size() == 4 && std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
-        if (!isYear) {
-            continue;
-        }
+    for (const QString& year : yearNames(m_entriesURL)) {
         const QString yearPath = m_entriesURL + u'/' + year;
         for (const QString& name : folderNames(yearPath)) {
             items.append(ScanItem{year, yearPath, name});
@@ -931,12 +937,7 @@ void EntryStore::tidyAfterCrash()
 EntryStore::CrashFindings EntryStore::lookThroughLibrary() const
 {
     CrashFindings findings;
-    for (const QString& year : folderNames(m_entriesURL)) {
-        const bool isYear =
-            year.size() == 4 && std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
-        if (!isYear) {
-            continue;
-        }
+    for (const QString& year : yearNames(m_entriesURL)) {
         const QString yearPath = m_entriesURL + u'/' + year;
         for (const QString& name : folderNames(yearPath, true)) {
             if (!tidyingGoesOn()) {

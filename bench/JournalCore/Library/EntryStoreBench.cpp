@@ -8,7 +8,7 @@
 // Arguments: entries in the library (10,000 and 50,000), processors. The first
 // scan lists from the records only, as a reload does; the look through every
 // entry folder for what a crash left (two more folder reads and two stats per
-// entry) runs after it in the background, and is timed on its own below.
+// entry) runs after it in the background, and the andTidying rows wait for it.
 //
 // The libraries are generated once into $JG_BENCH_LIBRARY (default: the
 // temporary folder, one per size) and reused by later runs; runs after the
@@ -52,7 +52,10 @@ void countEntries(benchmark::State& state, int count, int processors)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void openAndListAll(benchmark::State& state)
+// With `tidy`, also waits for the clean-up after a crash that the first
+// listing starts in the background: what a store costs the machine in all,
+// against what it costs the caller.
+void openAndListAll(benchmark::State& state, bool tidy)
 {
     const int count = int(state.range(0));
     const QString& root = library(count);
@@ -62,33 +65,11 @@ void openAndListAll(benchmark::State& state)
     for (auto _ : state) {
         auto store = std::make_unique<jg::EntryStore>(root, options);
         listed = store->listAll(true).size();
+        if (tidy) {
+            store->waitUntilTidied();
+        }
         benchmark::DoNotOptimize(listed);
         // Closing the store is not part of opening it.
-        state.PauseTiming();
-        store.reset();
-        state.ResumeTiming();
-    }
-    if (listed != count) {
-        state.SkipWithError("the library did not list every entry");
-    }
-    countEntries(state, count, options.processorCount);
-}
-
-// Opening, listing and then waiting for the clean-up after a crash that the
-// first listing starts in the background: what a store costs the machine in
-// all, against what it costs the caller above.
-void openListAllAndTidy(benchmark::State& state)
-{
-    const int count = int(state.range(0));
-    const QString& root = library(count);
-    jg::EntryStoreOptions options;
-    options.processorCount = int(state.range(1));
-    qsizetype listed = 0;
-    for (auto _ : state) {
-        auto store = std::make_unique<jg::EntryStore>(root, options);
-        listed = store->listAll(true).size();
-        store->waitUntilTidied();
-        benchmark::DoNotOptimize(listed);
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();
@@ -191,8 +172,8 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 }
 
 BENCHMARK(readFileBytes)->Apply(sizes);
-BENCHMARK(openAndListAll)->Apply(sizes);
+BENCHMARK_CAPTURE(openAndListAll, listing, false)->Apply(sizes);
 BENCHMARK(reloadAndListAll)->Apply(sizes);
-BENCHMARK(openListAllAndTidy)->Apply(sizes);
+BENCHMARK_CAPTURE(openAndListAll, andTidying, true)->Apply(sizes);
 
 } // namespace
