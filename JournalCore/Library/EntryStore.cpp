@@ -26,6 +26,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace jg {
 
@@ -121,7 +122,16 @@ EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
     m_libraryInfo = readOrCreateLibraryInfo(m_libraryFileURL, fileSystem());
 }
 
-EntryStore::~EntryStore() = default;
+EntryStore::~EntryStore()
+{
+    // A store opened for one read must not clean the whole library on its
+    // way out: the clean-up stops after the folder or file it is at.
+    m_stopTidying.store(true, std::memory_order_relaxed);
+    CrashPoint::reached("store.tidying-stopped");
+    if (m_tidyThread.joinable()) {
+        m_tidyThread.join();
+    }
+}
 
 // MARK: - Client label
 
@@ -589,6 +599,18 @@ QStringList folderNames(const QString& folder, bool includeHidden = false)
     return names;
 }
 
+// The year folders' names in the entries folder: four digits each. A year
+// name that is not a folder lists as empty later.
+QStringList yearNames(const QString& entries)
+{
+    QStringList years = folderNames(entries);
+    years.removeIf([](const QString& year) {
+        return year.size() != 4 ||
+               !std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
+    });
+    return years;
+}
+
 // The last change of what is at `path` (not followed when it is a link), or
 // nothing when it cannot be read.
 std::optional<timespec> modificationTime(const QString& path)
@@ -742,16 +764,9 @@ void EntryStore::sortNewestFirst(ScanChunk& chunk)
     chunk.entries = std::move(sorted);
 }
 
-void EntryStore::ScanFindings::append(ScanFindings&& other)
-{
-    temporaries.append(std::move(other.temporaries));
-    staleRenderings.append(std::move(other.staleRenderings));
-    leftOut.append(std::move(other.leftOut));
-}
-
-// Looks through one entry folder after its record was read (a read may have
-// restored the record from its backup just now).
-void EntryStore::inspectEntryFolder(const QString& folder, const QString& entryID, ScanFindings& findings)
+// Looks through one entry folder after the scan read its record (a read may
+// have restored the record from its backup).
+void EntryStore::inspectEntryFolder(const QString& folder, const QString& entryID, CrashFindings& findings)
 {
     const FolderLook look = lookThrough(folder, findings.temporaries);
     if (look.hasAttachments) {
@@ -764,16 +779,10 @@ void EntryStore::inspectEntryFolder(const QString& folder, const QString& entryI
 
 QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& items,
                                                      const QHash<QString, Entry>& cached, int processorCount,
-                                                     bool inspect, const FileSystemCalls& calls)
+                                                     const FileSystemCalls& calls)
 {
-    const auto readItem = [&items, &cached, &calls, inspect](qsizetype index, ScanChunk& into) {
+    const auto readItem = [&items, &cached, &calls](qsizetype index, ScanChunk& into) {
         const ScanItem& item = items.at(index);
-        const QString folder = item.yearPath + u'/' + item.name;
-        if (inspect && DurableFile::isTemporaryName(item.name)) {
-            into.findings.temporaries.append(
-                {folder, milliseconds(modificationTime(folder).value_or(timespec{}))});
-            return;
-        }
         // Stray files (a file browser's .DS_Store) and folders filed under the
         // wrong year are not entries of this library.
         if (!EntryID::isValid(item.name) || QStringView(item.name).left(4) != item.year) {
@@ -786,18 +795,16 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
             thread_local QByteArray buffer;
             std::optional<Entry> entry;
             try {
-                entry = readEntryForScan(folder + u'/' + entryFileName, item.name, buffer, calls);
+                entry = readEntryForScan(item.yearPath + u'/' + item.name + u'/' + entryFileName, item.name,
+                                         buffer, calls);
             } catch (const std::exception&) {
                 // Unreadable right now is unreadable for this scan; load() reports it.
             }
             if (entry) {
                 into.entries.append(std::move(*entry));
             } else {
-                into.findings.leftOut.append(item.name);
+                into.leftOut.append(item.name);
             }
-        }
-        if (inspect) {
-            inspectEntryFolder(folder, item.name, into.findings);
         }
     };
 
@@ -835,29 +842,21 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
 
 void EntryStore::scanLocked()
 {
-    // The first scan of a store also looks for what a crash left behind.
-    const bool inspect = !m_tidied;
     QList<ScanItem> items;
-    // A year name that is not a folder lists as empty.
-    for (const QString& year : folderNames(m_entriesURL)) {
-        const bool isYear =
-            year.size() == 4 && std::all_of(year.begin(), year.end(), [](QChar c) { return c.isDigit(); });
-        if (!isYear) {
-            continue;
-        }
+    for (const QString& year : yearNames(m_entriesURL)) {
         const QString yearPath = m_entriesURL + u'/' + year;
-        for (const QString& name : folderNames(yearPath, inspect)) {
+        for (const QString& name : folderNames(yearPath)) {
             items.append(ScanItem{year, yearPath, name});
         }
     }
     // Taken from the chunks as they were read: gathering them into one list
     // first would move every entry once more through fresh memory.
-    QList<ScanChunk> chunks = readEntries(items, m_cache, processorCount(), inspect, fileSystem());
+    QList<ScanChunk> chunks = readEntries(items, m_cache, processorCount(), fileSystem());
     qsizetype entryCount = 0;
-    ScanFindings findings;
+    QStringList leftOut;
     for (ScanChunk& chunk : chunks) {
         entryCount += chunk.entries.size();
-        findings.append(std::move(chunk.findings));
+        leftOut.append(std::move(chunk.leftOut));
     }
     // The chunks come sorted: the listing is a merge of their heads, and the
     // id table shares every text with it.
@@ -888,22 +887,108 @@ void EntryStore::scanLocked()
     m_cache = std::move(scanned);
     m_sortedCache = std::move(sorted);
     m_cacheComplete = true;
-    for (const QString& id : std::as_const(findings.leftOut)) {
+    for (const QString& id : std::as_const(leftOut)) {
         log(QStringLiteral("store: left out ") + id + QStringLiteral(": its entry.json could not be read"));
     }
-    if (inspect) {
-        lookThrough(m_rootURL, findings.temporaries);
-        tidyAfterCrashLocked(findings);
-        m_tidied = true;
+    // The first scan of a store lists from the records only; what a crash
+    // left is looked for afterwards, off the caller's way.
+    if (!m_tidyingStarted) {
+        m_tidyingStarted = true;
+        startTidyingLocked();
     }
 }
 
-void EntryStore::tidyAfterCrashLocked(const ScanFindings& findings)
+// MARK: - Clean-up after a crash
+
+void EntryStore::startTidyingLocked()
 {
-    const qint64 now = (m_now ? m_now() : QDateTime::currentDateTimeUtc()).toMSecsSinceEpoch();
+    {
+        const std::lock_guard guard(m_tidyingLock);
+        m_tidying = true;
+    }
+    try {
+        m_tidyThread = std::thread([this] { tidyAfterCrash(); });
+    } catch (const std::system_error& error) {
+        // The library is listed; the clean-up waits for the next opening.
+        log(QStringLiteral("store: the clean-up after a crash did not start: ") +
+            QString::fromLocal8Bit(error.what()));
+        const std::lock_guard guard(m_tidyingLock);
+        m_tidying = false;
+        m_tidyingChanged.notify_all();
+    }
+}
+
+void EntryStore::waitUntilTidied()
+{
+    std::unique_lock guard(m_tidyingLock);
+    m_tidyingChanged.wait(guard, [this] { return !m_tidying; });
+}
+
+void EntryStore::tidyAfterCrash()
+{
+    const CrashFindings findings = lookThroughLibrary();
+    CrashPoint::reached("store.tidying-looked");
+    actOnCrashFindings(findings);
+    const std::lock_guard guard(m_tidyingLock);
+    m_tidying = false;
+    m_tidyingChanged.notify_all();
+}
+
+EntryStore::CrashFindings EntryStore::lookThroughLibrary() const
+{
+    CrashFindings findings;
+    for (const QString& year : yearNames(m_entriesURL)) {
+        const QString yearPath = m_entriesURL + u'/' + year;
+        for (const QString& name : folderNames(yearPath, true)) {
+            if (!tidyingGoesOn()) {
+                return findings;
+            }
+            const QString folder = yearPath + u'/' + name;
+            if (DurableFile::isTemporaryName(name)) {
+                findings.temporaries.append(
+                    {folder, milliseconds(modificationTime(folder).value_or(timespec{}))});
+            } else if (EntryID::isValid(name) && QStringView(name).left(4) == year) {
+                inspectEntryFolder(folder, name, findings);
+            }
+        }
+    }
+    lookThrough(m_rootURL, findings.temporaries);
+    return findings;
+}
+
+qint64 EntryStore::nowMilliseconds() const
+{
+    return (m_now ? m_now() : QDateTime::currentDateTimeUtc()).toMSecsSinceEpoch();
+}
+
+namespace {
+
+// Whether the entry folder's rendering is missing or older than its record.
+bool hasStaleRendering(const QString& folder)
+{
+    const std::optional<timespec> record = modificationTime(folder + u'/' + EntryStore::entryFileName);
+    const std::optional<timespec> rendering = modificationTime(folder + u'/' + EntryStore::markdownFileName);
+    return record && (!rendering || isEarlier(*rendering, *record));
+}
+
+} // namespace
+
+void EntryStore::actOnCrashFindings(const CrashFindings& findings)
+{
     int removed = 0;
     for (const auto& [path, modified] : findings.temporaries) {
-        if (now - modified <= leftoverAgeMilliseconds) {
+        if (!tidyingGoesOn()) {
+            break;
+        }
+        if (nowMilliseconds() - modified <= leftoverAgeMilliseconds) {
+            continue;
+        }
+        const std::lock_guard guard(m_lock);
+        // Looked at again under the lock: a write that was in progress has
+        // renamed its temporary into place or removed it by now, and one
+        // that touched it since is younger than it was.
+        const std::optional<timespec> current = modificationTime(path);
+        if (!current || nowMilliseconds() - milliseconds(*current) <= leftoverAgeMilliseconds) {
             continue;
         }
         try {
@@ -919,12 +1004,21 @@ void EntryStore::tidyAfterCrashLocked(const ScanFindings& findings)
             QStringLiteral(" temporary file(s) left by an interrupted write"));
     }
     for (const QString& id : findings.staleRenderings) {
+        if (!tidyingGoesOn()) {
+            break;
+        }
+        const std::lock_guard guard(m_lock);
         const auto entry = m_cache.constFind(id);
         if (entry == m_cache.constEnd()) {
             continue;
         }
         try {
-            writeRenderingLocked(entryFolderURL(id), *entry);
+            const QString folder = entryFolderURL(id);
+            // A save since the look wrote the rendering of what it stored.
+            if (!hasStaleRendering(folder)) {
+                continue;
+            }
+            writeRenderingLocked(folder, *entry);
             log(QStringLiteral("store: wrote the missing or outdated entry.md of ") + id);
         } catch (const JournalError& error) {
             log(QStringLiteral("store: entry.md of ") + id + QStringLiteral(" is still outdated: ") +

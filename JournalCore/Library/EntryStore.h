@@ -4,6 +4,8 @@
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Files/FileSystemCalls.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <thread>
 
 namespace jg {
 
@@ -65,9 +68,12 @@ struct EntryStoreOptions {
 // and is replaced atomically; entry.md is derived from it and rewritten when
 // missing or older; a new entry folder is filled under a hidden temporary
 // name and renamed into place whole; a purged folder is renamed aside before
-// it is deleted. The first listing of each store removes the temporary files
-// and folders (our own names, older than a minute) that a crash left, and
-// rewrites stale renderings.
+// it is deleted. The first listing of each store starts a look through the
+// library in the background that removes the temporary files and folders
+// (our own names, older than a minute) a crash left, and rewrites stale
+// renderings. It reads folders without the store's lock and takes the lock
+// only for each removal or rewrite, after checking again that it is still
+// due. Closing the store stops it where it is; the next opening finishes it.
 class EntryStore final {
 public:
     static constexpr QLatin1String entryFileName{"entry.json"};
@@ -146,8 +152,13 @@ public:
     Entry load(const QString& entryID);
     // Every entry, newest first (creation time, then id, both descending).
     // Never fails: unreadable folders and entries are left out. The first
-    // listing of a store also cleans up what a crash left in the library.
+    // listing of a store reads only the records; the clean-up of what a crash
+    // left runs after it in the background (see waitUntilTidied).
     QList<Entry> listAll(bool includeDeleted = false);
+    // Returns once the clean-up after a crash that the first listing (or
+    // reload) started has finished or was stopped; at once when none was
+    // started. Safe from any thread but the clean-up's own.
+    void waitUntilTidied();
     // Empties the cache and reads every entry again.
     void reload();
     // Whether the entry's entry.json or its backup is on disk. No lock, no cache.
@@ -282,27 +293,23 @@ private:
     QString allocateEntryIDLocked(const QDateTime& createdAt, const QTimeZone& timeZone);
     void forgetSortedLocked() { m_sortedCache.reset(); }
 
-    // What a scan found that a crash may have left: temporary files and
-    // folders with their age, and entries whose rendering is missing or older
-    // than their record.
-    struct ScanFindings {
+    // What the look through the library found that a crash may have left:
+    // temporary files and folders with their age, and entries whose rendering
+    // is missing or older than their record.
+    struct CrashFindings {
         QList<QPair<QString, qint64>> temporaries; // path, modification time in ms since the epoch
         QStringList staleRenderings;               // entry ids
-        QStringList leftOut;                       // entry folders whose record could not be read
-
-        void append(ScanFindings&& other);
     };
     struct ScanChunk {
         QList<Entry> entries;    // newest first
         QList<qint64> createdAt; // of each entry, in ms since the epoch
-        ScanFindings findings;
+        QStringList leftOut;     // entry folders whose record could not be read
     };
 
     // The entries the items hold, one chunk per chunk of the scan plan, each
-    // sorted newest first by the worker that read it. With `inspect` the
-    // entry folders are also looked through for what a crash left.
+    // sorted newest first by the worker that read it.
     static QList<ScanChunk> readEntries(const QList<ScanItem>& items, const QHash<QString, Entry>& cached,
-                                        int processorCount, bool inspect, const FileSystemCalls& calls);
+                                        int processorCount, const FileSystemCalls& calls);
     static std::optional<Entry> readEntryFile(const QString& path, const QString& entryID,
                                               const FileSystemCalls& calls);
     // The record as the scan reads it: into `buffer`, which the reading
@@ -312,10 +319,21 @@ private:
     static std::optional<Entry> readEntryForScan(const QString& path, const QString& entryID,
                                                  QByteArray& buffer, const FileSystemCalls& calls);
     static void sortNewestFirst(ScanChunk& chunk);
-    static void inspectEntryFolder(const QString& folder, const QString& entryID, ScanFindings& findings);
-    // Removes what a crash left (temporary names older than a minute) and
-    // rewrites missing or stale renderings, given what the scan found.
-    void tidyAfterCrashLocked(const ScanFindings& findings);
+    static void inspectEntryFolder(const QString& folder, const QString& entryID, CrashFindings& findings);
+
+    // The clean-up after a crash, on its own thread: looks through the
+    // library without the lock, then acts on what it found.
+    void startTidyingLocked();
+    void tidyAfterCrash();
+    // False once the store is closing.
+    bool tidyingGoesOn() const { return !m_stopTidying.load(std::memory_order_relaxed); }
+    // Every year's temporary names and entry folders, and the root's
+    // temporary names; stops early when the store is closing.
+    CrashFindings lookThroughLibrary() const;
+    // Removes the temporary names older than a minute and rewrites missing or
+    // stale renderings, each under the lock after checking it again.
+    void actOnCrashFindings(const CrashFindings& findings);
+    qint64 nowMilliseconds() const;
 
     const FileSystemCalls& fileSystem() const { return *m_fileSystem; }
     int processorCount() const;
@@ -336,8 +354,16 @@ private:
     std::mutex m_lock;
     QHash<QString, Entry> m_cache;
     bool m_cacheComplete = false;
-    bool m_tidied = false; // the first scan has cleaned up after a crash
+    bool m_tidyingStarted = false; // the first scan started the clean-up after a crash
     std::optional<QList<Entry>> m_sortedCache;
+
+    // The clean-up's thread. m_tidyingLock (taken after m_lock, never the
+    // other way) guards m_tidying and is what waitUntilTidied waits on.
+    std::thread m_tidyThread;
+    std::atomic<bool> m_stopTidying{false};
+    std::mutex m_tidyingLock;
+    std::condition_variable m_tidyingChanged;
+    bool m_tidying = false;
 };
 
 } // namespace jg

@@ -60,7 +60,8 @@ QString generatedLibrary(const QString& folder, int count)
         const QString entryFolder = store.entryFolderURL(entry.id);
         QDir().mkpath(entryFolder);
         // The rendering after the record, as a save writes them: an older one
-        // would be written again by the store's first listing.
+        // would be written again by the clean-up after the store's first
+        // listing.
         QFile file(entryFolder + QStringLiteral("/entry.json"));
         QFile rendering(entryFolder + QStringLiteral("/entry.md"));
         if (!file.open(QIODevice::WriteOnly) || !rendering.open(QIODevice::WriteOnly)) {

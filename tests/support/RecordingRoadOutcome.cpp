@@ -35,6 +35,7 @@ Outcome inspect(const QString& libraryFolder)
                               return later;
                           }});
         const QList<Entry> entries = store.listAll(true);
+        store.waitUntilTidied();
         outcome.entries = int(entries.size());
         if (entries.size() == 1 && entries.first().audio) {
             try {

@@ -135,6 +135,7 @@ QStringList verify(const QString& library, QHash<QString, Known>& known,
     for (const Entry& entry : store.listAll(true)) {
         onDisk.insert(entry.id, entry);
     }
+    store.waitUntilTidied();
     const auto inFlightOn = [&](const QString& id, const QString& op) {
         return inFlight && inFlight->id == id && inFlight->op == op;
     };

@@ -6,8 +6,9 @@
 // get two cores.
 //
 // Arguments: entries in the library (10,000 and 50,000), processors. The first
-// scan of a store also looks through every entry folder for what a crash
-// left (two more folder reads and two stats per entry); a reload does not.
+// scan lists from the records only, as a reload does; the look through every
+// entry folder for what a crash left (two more folder reads and two stats per
+// entry) runs after it in the background, and the andTidying rows wait for it.
 //
 // The libraries are generated once into $JG_BENCH_LIBRARY (default: the
 // temporary folder, one per size) and reused by later runs; runs after the
@@ -51,7 +52,10 @@ void countEntries(benchmark::State& state, int count, int processors)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void openAndListAll(benchmark::State& state)
+// With `tidy`, also waits for the clean-up after a crash that the first
+// listing starts in the background: what a store costs the machine in all,
+// against what it costs the caller.
+void openAndListAll(benchmark::State& state, bool tidy)
 {
     const int count = int(state.range(0));
     const QString& root = library(count);
@@ -61,6 +65,9 @@ void openAndListAll(benchmark::State& state)
     for (auto _ : state) {
         auto store = std::make_unique<jg::EntryStore>(root, options);
         listed = store->listAll(true).size();
+        if (tidy) {
+            store->waitUntilTidied();
+        }
         benchmark::DoNotOptimize(listed);
         // Closing the store is not part of opening it.
         state.PauseTiming();
@@ -165,7 +172,8 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 }
 
 BENCHMARK(readFileBytes)->Apply(sizes);
-BENCHMARK(openAndListAll)->Apply(sizes);
+BENCHMARK_CAPTURE(openAndListAll, listing, false)->Apply(sizes);
 BENCHMARK(reloadAndListAll)->Apply(sizes);
+BENCHMARK_CAPTURE(openAndListAll, andTidying, true)->Apply(sizes);
 
 } // namespace

@@ -526,8 +526,8 @@ void writeGeneratedEntries(const QString& libraryFolder, int count, int firstYea
             entry.audio = AudioInfo{QStringLiteral("audio.m4a"), 5, std::nullopt};
             EntryStoreFixtures::writeFile(folder + "/audio.m4a", "audio");
         }
-        // The rendering too, after the record, or the store's first listing
-        // would write every one of them again, durably.
+        // The rendering too, after the record, or the clean-up after the
+        // store's first listing would write every one of them again, durably.
         EntryStoreFixtures::writeFile(folder + "/entry.json", JSONCoding::encode(entry));
         EntryStoreFixtures::writeFile(
             folder + "/entry.md", MarkdownRenderer::render(entry, QStringLiteral("attachments")).toUtf8());

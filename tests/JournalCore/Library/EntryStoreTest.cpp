@@ -9,7 +9,9 @@
 #include "support/LogRecorder.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <mutex>
@@ -102,6 +104,26 @@ QString renderingOf(const Entry& entry)
 {
     return MarkdownRenderer::render(entry, QStringLiteral("attachments"));
 }
+
+// Runs `onPoint` at every named place the store passes while it lives, from
+// whichever thread passes it.
+std::function<void(std::string_view)> onCrashPoint;
+
+class CrashPointHook {
+public:
+    explicit CrashPointHook(std::function<void(std::string_view)> onPoint)
+    {
+        onCrashPoint = std::move(onPoint);
+        CrashPoint::install([](const char* name) { onCrashPoint(name); });
+    }
+    ~CrashPointHook()
+    {
+        CrashPoint::install(nullptr);
+        onCrashPoint = {};
+    }
+    CrashPointHook(const CrashPointHook&) = delete;
+    CrashPointHook& operator=(const CrashPointHook&) = delete;
+};
 
 } // namespace
 
@@ -453,6 +475,8 @@ TEST_F(EntryStoreTest, ARecordOnDiskIsStoredEvenWhenItsRenderingCannotBeWritten)
         EXPECT_EQ(updated.revision, 2);
         EXPECT_EQ(changed.revision, 2);
         const QList<Entry> listed = store->listAll();
+        // Its own clean-up cannot write the renderings either.
+        store->waitUntilTidied();
         for (const Entry& stored : {updated, changed}) {
             EXPECT_EQ(JSONCoding::decode<Entry>(readFile(store->entryFileURL(stored.id))), stored);
             EXPECT_EQ(store->load(stored.id), stored);
@@ -465,13 +489,15 @@ TEST_F(EntryStoreTest, ARecordOnDiskIsStoredEvenWhenItsRenderingCannotBeWritten)
             renderingOf(JSONCoding::decode<Entry>(readFile(store->entryFileURL(older) + ".bak"))).toUtf8());
 
         // The next opening writes the missing and the outdated rendering.
-        openStore()->listAll();
+        const auto reopened = openStore();
+        reopened->listAll();
+        reopened->waitUntilTidied();
         EXPECT_EQ(readFile(store->markdownURL(fresh)), renderingOf(updated).toUtf8());
         EXPECT_EQ(readFile(store->markdownURL(older)), renderingOf(changed).toUtf8());
     }
 }
 
-TEST_F(EntryStoreTest, TheFirstListingRemovesOnlyOurOwnLeftoversOnceTheyAreAMinuteOld)
+TEST_F(EntryStoreTest, TheCleanUpAfterTheFirstListingRemovesOnlyOurOwnLeftoversOnceTheyAreAMinuteOld)
 {
     const QDateTime now = march14(12);
     const auto store = openStore({.fileSystem = nullptr, .processorCount = 0, .makeEntryID = {}, .now = [&] {
@@ -517,6 +543,7 @@ TEST_F(EntryStoreTest, TheFirstListingRemovesOnlyOurOwnLeftoversOnceTheyAreAMinu
                        return now;
                    }});
     EXPECT_EQ(idsOf(reopened->listAll(true)), QStringList{entry.id});
+    reopened->waitUntilTidied();
 
     for (const QString& path : leftovers) {
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
@@ -549,7 +576,107 @@ TEST_F(EntryStoreTest, APurgeCutOffAfterItsFolderWentAsideNeverBringsTheEntryBac
     EXPECT_FALSE(reopened->exists(id));
     EXPECT_THROW(reopened->load(id), JournalError);
     EXPECT_TRUE(reopened->listAll(true).isEmpty());
+    reopened->waitUntilTidied();
     EXPECT_TRUE(namesIn(QFileInfo(reopened->entryFolderURL(id)).path()).isEmpty());
+}
+
+// The clean-up after a crash runs beside the store's users: what it found
+// without the lock may be out of date by the time it takes the lock.
+TEST_F(EntryStoreTest, TheCleanUpLooksAgainUnderTheLockBeforeItActs)
+{
+    const QDateTime now = march14(12);
+    const QString id = "2025-03-14_090000_aaaaa";
+    openStore()->save(sampleEntry(id, march14(9)));
+    std::shared_ptr<EntryStore> store;
+    const QString folder = openStore()->entryFolderURL(id);
+    setModified(folder + "/entry.json", now.addSecs(-60));
+    setModified(folder + "/entry.md", now.addSecs(-3600));
+    const QString vanishing = folder + "/.entry.json.0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B.tmp";
+    const QString touched = folder + "/.entry.md.1F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B.tmp";
+    const QString old =
+        QFileInfo(folder).path() + "/.2025-03-14_091500_bbbbb.2F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B.tmp";
+    for (const QString& path : {vanishing, touched, old}) {
+        writeFile(path, "left over");
+        setModified(path, now.addSecs(-61));
+    }
+    Entry saved;
+    // Between the look and the acting: a save rewrites the rendering, a
+    // temporary goes, and another is written again (a write in progress).
+    const CrashPointHook hook([&](std::string_view name) {
+        if (name == "store.tidying-looked") {
+            saved = store->update(id, march14(13), [](Entry& entry) { entry.title = "Saved meanwhile"; });
+            QFile::remove(vanishing);
+            setModified(touched, now.addSecs(-10));
+        }
+    });
+    const test::LogRecorder logs;
+    store = openStore({.fileSystem = nullptr, .processorCount = 0, .makeEntryID = {}, .now = [&] {
+                           return now;
+                       }});
+
+    EXPECT_EQ(store->listAll().size(), 1);
+    store->waitUntilTidied();
+
+    EXPECT_EQ(saved.title, "Saved meanwhile");
+    EXPECT_EQ(readFile(folder + "/entry.md"), renderingOf(saved).toUtf8());
+    EXPECT_EQ(logs.linesStartingWith("store: wrote the missing"), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(touched));
+    EXPECT_EQ(logs.linesStartingWith("store: removed"),
+              QStringList{"store: removed 1 temporary file(s) left by an interrupted write"});
+    EXPECT_EQ(logs.linesStartingWith("store: could not"), QStringList());
+    store.reset();
+}
+
+TEST_F(EntryStoreTest, ClosingAStoreStopsItsCleanUpAndTheNextOpeningDoesIt)
+{
+    const QDateTime now = march14(12);
+    const QString id = "2025-03-14_090000_aaaaa";
+    const Entry entry = openStore()->save(sampleEntry(id, march14(9)));
+    const QString folder = openStore()->entryFolderURL(id);
+    writeFile(folder + "/entry.md", "outdated");
+    setModified(folder + "/entry.md", now.addSecs(-3600));
+    const QString leftover = folder + "/.entry.json.0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B.tmp";
+    writeFile(leftover, "left over");
+    setModified(leftover, now.addSecs(-61));
+    const auto openAtNoon = [&] {
+        return openStore({.fileSystem = nullptr, .processorCount = 0, .makeEntryID = {}, .now = [&] {
+                              return now;
+                          }});
+    };
+    // Nothing to wait for before a listing started the clean-up.
+    openAtNoon()->waitUntilTidied();
+
+    // The clean-up is held after its look until the store is closing.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closing = false;
+    const CrashPointHook hook([&](std::string_view name) {
+        std::unique_lock guard(mutex);
+        if (name == "store.tidying-stopped") {
+            closing = true;
+            changed.notify_all();
+        } else if (name == "store.tidying-looked") {
+            changed.wait(guard, [&] { return closing; });
+        }
+    });
+    const test::LogRecorder logs;
+    auto store = openAtNoon();
+    EXPECT_EQ(store->listAll(), QList<Entry>{entry}) << "the listing does not wait for the clean-up";
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    store.reset();
+
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    EXPECT_EQ(readFile(folder + "/entry.md"), "outdated");
+    EXPECT_EQ(logs.lines(), QStringList());
+
+    store = openAtNoon();
+    store->listAll();
+    store->waitUntilTidied();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(readFile(folder + "/entry.md"), renderingOf(entry).toUtf8());
+    EXPECT_EQ(logs.lines(), (QStringList{"store: removed 1 temporary file(s) left by an interrupted write",
+                                         "store: wrote the missing or outdated entry.md of " + id}));
 }
 
 // MARK: - Listing
