@@ -86,7 +86,7 @@ QDateTime SidebarMonth::monthStart(const QDateTime& date, const QTimeZone& timeZ
 }
 
 std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const SidebarEntryInfo*>& infos,
-                                                              const QList<std::optional<QString>>& snippets,
+                                                              QList<std::optional<QString>> snippets,
                                                               const QTimeZone& timeZone,
                                                               const QString& localeId, std::stop_token stop)
 {
@@ -97,7 +97,8 @@ std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const 
         std::stable_sort(order.begin(), order.end(),
                          [&](qsizetype a, qsizetype b) { return isNewer(infos[a], infos[b]); });
     }
-    const bool withSnippets = !snippets.isEmpty();
+    // Moved into the rows rather than copied: a search makes one per hit.
+    std::optional<QString>* passages = snippets.isEmpty() ? nullptr : snippets.data();
     QList<SidebarSection> sections;
     for (size_t i = 0; i < order.size(); ++i) {
         if (i % 512 == 511 && stop.stop_requested()) {
@@ -114,8 +115,8 @@ std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const 
             section.days.append(SidebarDay{info.day, {}});
         }
         RowModel& row = section.days.last().rows.emplaceBack(info.row);
-        if (withSnippets) {
-            row.snippet = snippets[position];
+        if (passages) {
+            row.snippet = std::move(passages[position]);
         }
         ++section.count;
     }

@@ -119,10 +119,11 @@ namespace SidebarBuilder {
 // Month sections of day groups of rows. Infos already newest first keep their
 // order; otherwise they are sorted by creation time, newest first, equal times
 // by greater id first. `snippets` is empty or holds each info's search
-// passage, at the info's position. Nothing when `stop` is requested: it is
-// read before every 512th info, so fewer than 512 are always completed.
+// passage, at the info's position; the rows take them over. Nothing when
+// `stop` is requested: it is read before every 512th info, so fewer than 512
+// are always completed.
 std::optional<QList<SidebarSection>> sections(const QList<const SidebarEntryInfo*>& infos,
-                                              const QList<std::optional<QString>>& snippets,
+                                              QList<std::optional<QString>> snippets,
                                               const QTimeZone& timeZone, const QString& localeId,
                                               std::stop_token stop = {});
 

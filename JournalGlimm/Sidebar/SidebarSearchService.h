@@ -68,8 +68,9 @@ private:
         // Time spent matching documents.
         double matchMilliseconds = 0;
     };
-    // Each index position's info among these infos (null for none).
-    const QList<const SidebarEntryInfo*>& infosByPosition(const SidebarEntryInfos& infos);
+    // Finds each index position's info among these infos (null for none) and
+    // the document's folded text when it was made from that info's entry.
+    void positionInfos(const SidebarEntryInfos& infos);
     // The rows of candidates [from, to): those that hold the query (when
     // given), have an info and pass the filter, in order.
     Part rowsOf(const SidebarRequest& request, const EntrySearch::Query* query, const SearchSnippet* snippet,
@@ -89,6 +90,7 @@ private:
     // with the generation, so the table is made once per change of either.
     SidebarEntryInfos m_positionedInfos;
     QList<const SidebarEntryInfo*> m_infoAtPosition;
+    QList<const EntrySearch::Folded*> m_foldedAtPosition;
     bool m_infoAtPositionIsCurrent = false;
     // Declared last, so its thread has ended before anything it uses goes.
     SerialQueue m_queue;
