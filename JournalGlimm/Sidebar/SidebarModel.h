@@ -131,6 +131,27 @@ std::optional<QList<SidebarSection>> sections(const QList<const SidebarEntryInfo
 // order), so that `sections` keeps their order.
 bool isNewestFirst(const QList<const SidebarEntryInfo*>& infos);
 
+// Sections made a row at a time from infos given newest first, as `sections`
+// makes them, so that a row is made while its info is at hand.
+class InOrderSections {
+public:
+    InOrderSections(QTimeZone timeZone, QString localeId);
+
+    // Whether the info is newer than the last one appended, which would
+    // break the order.
+    bool isNewerThanLast(const SidebarEntryInfo& info) const;
+    // Appends the info's row with its passage.
+    void append(const SidebarEntryInfo& info, std::optional<QString> snippet = std::nullopt);
+
+    QList<SidebarSection>& sections() { return m_sections; }
+
+private:
+    QTimeZone m_timeZone;
+    QString m_localeId;
+    QList<SidebarSection> m_sections;
+    const SidebarEntryInfo* m_last = nullptr;
+};
+
 // Sections built apart from consecutive runs of rows (on several threads),
 // joined in order: a month or day that one part ends with and the next
 // begins with becomes one. When the rows of all parts together are newest

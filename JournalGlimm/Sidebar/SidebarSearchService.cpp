@@ -63,6 +63,18 @@ void prefetchTexts(const SidebarEntryInfo* info)
                                                    : info->entry.transcript.raw.constData());
 }
 
+// Appends the passages of the rows, in their order, taking them from the rows.
+void takePassages(QList<SidebarSection>& sections, QList<std::optional<QString>>& into)
+{
+    for (SidebarSection& section : sections) {
+        for (SidebarDay& day : section.days) {
+            for (RowModel& row : day.rows) {
+                into.append(std::move(row.snippet));
+            }
+        }
+    }
+}
+
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -205,15 +217,7 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
                 snippets.append(std::move(part.snippets));
                 continue;
             }
-            // A part in order handed its passages to its rows, which keep
-            // that order.
-            for (SidebarSection& section : *part.sections) {
-                for (SidebarDay& day : section.days) {
-                    for (RowModel& row : day.rows) {
-                        snippets.append(std::move(row.snippet));
-                    }
-                }
-            }
+            takePassages(*part.sections, snippets);
         }
         auto sections =
             SidebarBuilder::sections(infos, std::move(snippets), request.timeZone, request.localeId, stop);
@@ -261,6 +265,11 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         part.infos.reserve(to - from);
         part.ids.reserve(to - from);
     }
+    // Rows in order go straight into sections while their infos are at hand;
+    // from the first row out of order on, the part's rows are left to be
+    // sorted with the others, and the passages are kept beside them.
+    SidebarBuilder::InOrderSections inOrder(request.timeZone, request.localeId);
+    bool isInOrder = true;
     const auto keep = [&](const SidebarEntryInfo* info, const EntrySearch::Folded* folded) {
         if (!info || (request.filter &&
                       !request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
@@ -268,8 +277,17 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         }
         part.infos.append(info);
         part.ids.append(info->entry.id);
-        if (snippet) {
-            part.snippets.append(snippet->passage(info->entry, folded));
+        std::optional<QString> passage = snippet ? snippet->passage(info->entry, folded) : std::nullopt;
+        if (isInOrder && inOrder.isNewerThanLast(*info)) {
+            isInOrder = false;
+            if (snippet) {
+                takePassages(inOrder.sections(), part.snippets);
+            }
+        }
+        if (isInOrder) {
+            inOrder.append(*info, std::move(passage));
+        } else if (snippet) {
+            part.snippets.append(std::move(passage));
         }
     };
     for (qsizetype start = from; start < to; start += rowBlock) {
@@ -321,10 +339,8 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
             keep(m_infoAtPosition[hits[k]], m_foldedAtPosition[hits[k]]);
         }
     }
-    if (SidebarBuilder::isNewestFirst(part.infos)) {
-        part.sections = SidebarBuilder::sections(part.infos, std::move(part.snippets), request.timeZone,
-                                                 request.localeId, stop);
-        part.stopped = !part.sections;
+    if (isInOrder) {
+        part.sections = std::move(inOrder.sections());
     }
     return part;
 }

@@ -59,10 +59,11 @@ private:
     struct Part {
         QList<const SidebarEntryInfo*> infos;
         QStringList ids;
-        // Each row's passage, when there is a query.
+        // Each row's passage, when there is a query and `infos` are not
+        // newest first.
         QList<std::optional<QString>> snippets;
-        // The rows' sections when `infos` are newest first; nothing when
-        // they are not or the request was stopped.
+        // The rows' sections, passages in, when `infos` are newest first;
+        // nothing when they are not.
         std::optional<QList<SidebarSection>> sections;
         bool stopped = false;
         // Time spent matching documents.

@@ -1,5 +1,6 @@
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTest>
@@ -278,6 +279,12 @@ TEST(SidebarSearchServiceTest, FannedOutAnswersEqualOneCoreAnswersInEitherOrder)
             many->matchMilliseconds = one->matchMilliseconds = 0;
             many->totalMilliseconds = one->totalMilliseconds = 0;
             EXPECT_EQ(*many, *one) << query;
+            // Passages handed between rows and the sort stay with their rows.
+            for (const RowModel& row : rowsOf(*many)) {
+                const Entry& hit = *std::find_if(library->entries.begin(), library->entries.end(),
+                                                 [&](const Entry& e) { return e.id == row.id; });
+                ASSERT_EQ(row.snippet, SearchSnippet::passage(hit, QString::fromUtf8(query), 50)) << query;
+            }
         }
     }
 }
