@@ -85,10 +85,12 @@ private:
     // Touched only on the worker thread.
     EntrySearch::Index m_index;
     qint64 m_indexedGeneration = -1;
-    // The infos of the last request and each index position's info in them,
-    // so that a keystroke finds its rows without a look-up per hit. Requests
-    // share the model's infos until they change, and the index changes only
-    // with the generation, so the table is made once per change of either.
+    // The infos of the last request, each index position's info in them and
+    // the position's folded text when it was made from that info's entry, so
+    // that a keystroke finds its rows and passages without a look-up or a
+    // comparison of texts per hit. Requests share the model's infos until
+    // they change, and the index changes only with the generation, so the
+    // tables are made once per change of either.
     SidebarEntryInfos m_positionedInfos;
     QList<const SidebarEntryInfo*> m_infoAtPosition;
     QList<const EntrySearch::Folded*> m_foldedAtPosition;
