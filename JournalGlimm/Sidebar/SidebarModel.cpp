@@ -86,7 +86,7 @@ QDateTime SidebarMonth::monthStart(const QDateTime& date, const QTimeZone& timeZ
 }
 
 std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const SidebarEntryInfo*>& infos,
-                                                              const QList<std::optional<QString>>& snippets,
+                                                              QList<std::optional<QString>> snippets,
                                                               const QTimeZone& timeZone,
                                                               const QString& localeId, std::stop_token stop)
 {
@@ -97,29 +97,43 @@ std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const 
         std::stable_sort(order.begin(), order.end(),
                          [&](qsizetype a, qsizetype b) { return isNewer(infos[a], infos[b]); });
     }
-    const bool withSnippets = !snippets.isEmpty();
-    QList<SidebarSection> sections;
+    // Moved into the rows rather than copied: a search makes one per hit.
+    std::optional<QString>* passages = snippets.isEmpty() ? nullptr : snippets.data();
+    InOrderSections made(timeZone, localeId);
     for (size_t i = 0; i < order.size(); ++i) {
         if (i % 512 == 511 && stop.stop_requested()) {
             return std::nullopt;
         }
         const qsizetype position = order[i];
-        const SidebarEntryInfo& info = *infos[position];
-        if (sections.isEmpty() || sections.constLast().month != info.month) {
-            sections.append(SidebarSection{
-                info.month, MonthTitles::shared().title(info.month, timeZone, localeId), {}, 0});
-        }
-        SidebarSection& section = sections.last();
-        if (section.days.isEmpty() || section.days.constLast().day != info.day) {
-            section.days.append(SidebarDay{info.day, {}});
-        }
-        RowModel& row = section.days.last().rows.emplaceBack(info.row);
-        if (withSnippets) {
-            row.snippet = snippets[position];
-        }
-        ++section.count;
+        made.append(*infos[position], passages ? std::move(passages[position]) : std::nullopt);
     }
-    return sections;
+    return std::move(made.sections());
+}
+
+SidebarBuilder::InOrderSections::InOrderSections(QTimeZone timeZone, QString localeId)
+    : m_timeZone(std::move(timeZone)), m_localeId(std::move(localeId))
+{
+}
+
+bool SidebarBuilder::InOrderSections::isNewerThanLast(const SidebarEntryInfo& info) const
+{
+    return m_last && info.entry.createdAt > m_last->entry.createdAt;
+}
+
+void SidebarBuilder::InOrderSections::append(const SidebarEntryInfo& info, std::optional<QString> snippet)
+{
+    if (m_sections.isEmpty() || m_sections.constLast().month != info.month) {
+        m_sections.append(SidebarSection{
+            info.month, MonthTitles::shared().title(info.month, m_timeZone, m_localeId), {}, 0});
+    }
+    SidebarSection& section = m_sections.last();
+    if (section.days.isEmpty() || section.days.constLast().day != info.day) {
+        section.days.append(SidebarDay{info.day, {}});
+    }
+    RowModel& row = section.days.last().rows.emplaceBack(info.row);
+    row.snippet = std::move(snippet);
+    ++section.count;
+    m_last = &info;
 }
 
 bool SidebarBuilder::isNewestFirst(const QList<const SidebarEntryInfo*>& infos)

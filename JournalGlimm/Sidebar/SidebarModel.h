@@ -119,16 +119,38 @@ namespace SidebarBuilder {
 // Month sections of day groups of rows. Infos already newest first keep their
 // order; otherwise they are sorted by creation time, newest first, equal times
 // by greater id first. `snippets` is empty or holds each info's search
-// passage, at the info's position. Nothing when `stop` is requested: it is
-// read before every 512th info, so fewer than 512 are always completed.
+// passage, at the info's position; the rows take them over. Nothing when
+// `stop` is requested: it is read before every 512th info, so fewer than 512
+// are always completed.
 std::optional<QList<SidebarSection>> sections(const QList<const SidebarEntryInfo*>& infos,
-                                              const QList<std::optional<QString>>& snippets,
+                                              QList<std::optional<QString>> snippets,
                                               const QTimeZone& timeZone, const QString& localeId,
                                               std::stop_token stop = {});
 
 // Whether the infos are newest first by creation time (equal times in any
 // order), so that `sections` keeps their order.
 bool isNewestFirst(const QList<const SidebarEntryInfo*>& infos);
+
+// Sections made a row at a time from infos given newest first, as `sections`
+// makes them, so that a row is made while its info is at hand.
+class InOrderSections {
+public:
+    InOrderSections(QTimeZone timeZone, QString localeId);
+
+    // Whether the info is newer than the last one appended, which would
+    // break the order.
+    bool isNewerThanLast(const SidebarEntryInfo& info) const;
+    // Appends the info's row with its passage.
+    void append(const SidebarEntryInfo& info, std::optional<QString> snippet = std::nullopt);
+
+    QList<SidebarSection>& sections() { return m_sections; }
+
+private:
+    QTimeZone m_timeZone;
+    QString m_localeId;
+    QList<SidebarSection> m_sections;
+    const SidebarEntryInfo* m_last = nullptr;
+};
 
 // Sections built apart from consecutive runs of rows (on several threads),
 // joined in order: a month or day that one part ends with and the next

@@ -21,6 +21,60 @@ constexpr qsizetype minimumMatchChunk = 256;
 // Candidates are taken this many at a time, between checks of the stop token.
 constexpr qsizetype rowBlock = 64;
 
+// How many rows ahead of the one being made its texts are asked for.
+constexpr size_t textsAhead = 4;
+
+// The parts of an info that making its row reads.
+void prefetchInfo(const SidebarEntryInfo* info)
+{
+    if (info) {
+        __builtin_prefetch(&info->entry.id);
+        __builtin_prefetch(&info->entry.title);
+        __builtin_prefetch(&info->entry.transcript);
+        __builtin_prefetch(&info->row);
+        __builtin_prefetch(&info->row.status);
+        __builtin_prefetch(&info->day);
+    }
+}
+
+// The texts a row copies (their counts are written) and the start of the
+// text a passage is first looked for in.
+void prefetchTexts(const SidebarEntryInfo* info)
+{
+    if (!info) {
+        return;
+    }
+    const auto text = [](const QString& shared) {
+        __builtin_prefetch(shared.constData(), 1);
+    };
+    const auto optionalText = [&](const std::optional<QString>& shared) {
+        if (shared) {
+            text(*shared);
+        }
+    };
+    text(info->entry.id);
+    text(info->row.title);
+    text(info->row.length);
+    optionalText(info->row.time);
+    optionalText(info->row.client);
+    optionalText(info->row.moodKey);
+    optionalText(info->row.status);
+    __builtin_prefetch(info->entry.transcript.tidy ? info->entry.transcript.tidy->constData()
+                                                   : info->entry.transcript.raw.constData());
+}
+
+// Appends the passages of the rows, in their order, taking them from the rows.
+void takePassages(QList<SidebarSection>& sections, QList<std::optional<QString>>& into)
+{
+    for (SidebarSection& section : sections) {
+        for (SidebarDay& day : section.days) {
+            for (RowModel& row : day.rows) {
+                into.append(std::move(row.snippet));
+            }
+        }
+    }
+}
+
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -109,7 +163,7 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
     std::optional<SearchSnippet> snippet;
     if (hasQuery) {
         snippet.emplace(request.query, passageLength);
-        infosByPosition(request.infos);
+        positionInfos(request.infos);
     }
     const qsizetype count = hasQuery ? m_index.count() : request.entries.size();
     QList<Part> parts = m_chunks.map<Part>(
@@ -136,8 +190,8 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
         previous = part.infos.constLast();
     }
     result.orderedIDs.reserve(rows);
-    for (const Part& part : parts) {
-        result.orderedIDs.append(part.ids);
+    for (Part& part : parts) {
+        result.orderedIDs.append(std::move(part.ids));
     }
     if (newestFirst) {
         QList<QList<SidebarSection>> sections;
@@ -156,9 +210,17 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
         snippets.reserve(hasQuery ? rows : 0);
         for (Part& part : parts) {
             infos.append(part.infos);
-            snippets.append(std::move(part.snippets));
+            if (!hasQuery) {
+                continue;
+            }
+            if (!part.sections) {
+                snippets.append(std::move(part.snippets));
+                continue;
+            }
+            takePassages(*part.sections, snippets);
         }
-        auto sections = SidebarBuilder::sections(infos, snippets, request.timeZone, request.localeId, stop);
+        auto sections =
+            SidebarBuilder::sections(infos, std::move(snippets), request.timeZone, request.localeId, stop);
         if (!sections) {
             return std::nullopt;
         }
@@ -172,19 +234,23 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
     return result;
 }
 
-const QList<const SidebarEntryInfo*>& SidebarSearchService::infosByPosition(const SidebarEntryInfos& infos)
+void SidebarSearchService::positionInfos(const SidebarEntryInfos& infos)
 {
-    if (!m_infoAtPositionIsCurrent || !infos.isSharedWith(m_positionedInfos)) {
-        m_positionedInfos = infos;
-        m_infoAtPosition.clear();
-        m_infoAtPosition.reserve(m_index.count());
-        for (const QString& id : m_index.ids()) {
-            const auto info = m_positionedInfos.constFind(id);
-            m_infoAtPosition.append(info == m_positionedInfos.cend() ? nullptr : &*info);
-        }
-        m_infoAtPositionIsCurrent = true;
+    if (m_infoAtPositionIsCurrent && infos.isSharedWith(m_positionedInfos)) {
+        return;
     }
-    return m_infoAtPosition;
+    m_positionedInfos = infos;
+    m_infoAtPosition.clear();
+    m_foldedAtPosition.clear();
+    m_infoAtPosition.reserve(m_index.count());
+    m_foldedAtPosition.reserve(m_index.count());
+    for (qsizetype position = 0; position < m_index.count(); ++position) {
+        const auto found = m_positionedInfos.constFind(m_index.ids()[position]);
+        const SidebarEntryInfo* info = found == m_positionedInfos.cend() ? nullptr : &*found;
+        m_infoAtPosition.append(info);
+        m_foldedAtPosition.append(info ? m_index.folded(position, info->entry) : nullptr);
+    }
+    m_infoAtPositionIsCurrent = true;
 }
 
 SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& request,
@@ -199,6 +265,11 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         part.infos.reserve(to - from);
         part.ids.reserve(to - from);
     }
+    // Rows in order go straight into sections while their infos are at hand;
+    // from the first row out of order on, the part's rows are left to be
+    // sorted with the others, and the passages are kept beside them.
+    SidebarBuilder::InOrderSections inOrder(request.timeZone, request.localeId);
+    bool isInOrder = true;
     const auto keep = [&](const SidebarEntryInfo* info, const EntrySearch::Folded* folded) {
         if (!info || (request.filter &&
                       !request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
@@ -206,8 +277,17 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         }
         part.infos.append(info);
         part.ids.append(info->entry.id);
-        if (snippet) {
-            part.snippets.append(snippet->passage(info->entry, folded));
+        std::optional<QString> passage = snippet ? snippet->passage(info->entry, folded) : std::nullopt;
+        if (isInOrder && inOrder.isNewerThanLast(*info)) {
+            isInOrder = false;
+            if (snippet) {
+                takePassages(inOrder.sections(), part.snippets);
+            }
+        }
+        if (isInOrder) {
+            inOrder.append(*info, std::move(passage));
+        } else if (snippet) {
+            part.snippets.append(std::move(passage));
         }
     };
     for (qsizetype start = from; start < to; start += rowBlock) {
@@ -240,15 +320,27 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
             }
         }
         part.matchMilliseconds += millisecondsBetween(matchStarted, Clock::now());
+        // A row touches its info and the heap blocks of the texts it shares
+        // with it, most of them long out of the cache: the infos of the
+        // block's hits are asked for at once, then each row's texts a few
+        // rows ahead, so that their arrivals overlap rather than queue.
         for (size_t k = 0; k < found; ++k) {
-            const SidebarEntryInfo* info = m_infoAtPosition[hits[k]];
-            keep(info, info ? m_index.folded(hits[k], info->entry) : nullptr);
+            prefetchInfo(m_infoAtPosition[hits[k]]);
+        }
+        for (size_t k = 0; k < found; ++k) {
+            if (k + textsAhead < found) {
+                const qsizetype ahead = hits[k + textsAhead];
+                prefetchTexts(m_infoAtPosition[ahead]);
+                // Where the passage maps its hit back to the text.
+                if (const EntrySearch::Folded* folded = m_foldedAtPosition[ahead]) {
+                    __builtin_prefetch(folded->runs.constData());
+                }
+            }
+            keep(m_infoAtPosition[hits[k]], m_foldedAtPosition[hits[k]]);
         }
     }
-    if (SidebarBuilder::isNewestFirst(part.infos)) {
-        part.sections =
-            SidebarBuilder::sections(part.infos, part.snippets, request.timeZone, request.localeId, stop);
-        part.stopped = !part.sections;
+    if (isInOrder) {
+        part.sections = std::move(inOrder.sections());
     }
     return part;
 }

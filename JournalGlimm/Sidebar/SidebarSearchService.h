@@ -59,17 +59,19 @@ private:
     struct Part {
         QList<const SidebarEntryInfo*> infos;
         QStringList ids;
-        // Each row's passage, when there is a query.
+        // Each row's passage, when there is a query and `infos` are not
+        // newest first.
         QList<std::optional<QString>> snippets;
-        // The rows' sections when `infos` are newest first; nothing when
-        // they are not or the request was stopped.
+        // The rows' sections, passages in, when `infos` are newest first;
+        // nothing when they are not.
         std::optional<QList<SidebarSection>> sections;
         bool stopped = false;
         // Time spent matching documents.
         double matchMilliseconds = 0;
     };
-    // Each index position's info among these infos (null for none).
-    const QList<const SidebarEntryInfo*>& infosByPosition(const SidebarEntryInfos& infos);
+    // Finds each index position's info among these infos (null for none) and
+    // the document's folded text when it was made from that info's entry.
+    void positionInfos(const SidebarEntryInfos& infos);
     // The rows of candidates [from, to): those that hold the query (when
     // given), have an info and pass the filter, in order.
     Part rowsOf(const SidebarRequest& request, const EntrySearch::Query* query, const SearchSnippet* snippet,
@@ -83,12 +85,15 @@ private:
     // Touched only on the worker thread.
     EntrySearch::Index m_index;
     qint64 m_indexedGeneration = -1;
-    // The infos of the last request and each index position's info in them,
-    // so that a keystroke finds its rows without a look-up per hit. Requests
-    // share the model's infos until they change, and the index changes only
-    // with the generation, so the table is made once per change of either.
+    // The infos of the last request, each index position's info in them and
+    // the position's folded text when it was made from that info's entry, so
+    // that a keystroke finds its rows and passages without a look-up or a
+    // comparison of texts per hit. Requests share the model's infos until
+    // they change, and the index changes only with the generation, so the
+    // tables are made once per change of either.
     SidebarEntryInfos m_positionedInfos;
     QList<const SidebarEntryInfo*> m_infoAtPosition;
+    QList<const EntrySearch::Folded*> m_foldedAtPosition;
     bool m_infoAtPositionIsCurrent = false;
     // Declared last, so its thread has ended before anything it uses goes.
     SerialQueue m_queue;

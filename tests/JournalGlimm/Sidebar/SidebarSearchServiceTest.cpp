@@ -1,5 +1,6 @@
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTest>
@@ -252,7 +253,8 @@ TEST(SidebarSearchServiceTest, FannedOutAnswersEqualOneCoreAnswersInEitherOrder)
 {
     // Enough entries for four cores; rows, passages and sections made apart
     // must join into the one-core answer, also when the entries are not
-    // newest first and the rows are sorted as a whole.
+    // newest first and the rows are sorted as a whole: out of order within
+    // each core's share, or in order within each share but not across them.
     QList<Entry> given;
     for (int i = 0; i < 1200; ++i) {
         given.append(entry(QString::number(i),
@@ -265,7 +267,9 @@ TEST(SidebarSearchServiceTest, FannedOutAnswersEqualOneCoreAnswersInEitherOrder)
         outOfOrder.entries[i].createdAt = outOfOrder.entries[i].createdAt.addDays(40);
     }
     outOfOrder.infos = SidebarEntryInfo::build(outOfOrder.entries, {}, QTimeZone::utc(), "en_US");
-    for (const Library* library : {&newestFirst, &outOfOrder}) {
+    Library oldestHalfFirst(given);
+    oldestHalfFirst.entries = oldestHalfFirst.entries.sliced(600) + oldestHalfFirst.entries.first(600);
+    for (const Library* library : {&newestFirst, &outOfOrder, &oldestHalfFirst}) {
         SidebarSearchService fourCores(4);
         SidebarSearchService oneCore(1);
         for (const char* query : {"kopi", "enak", "sore", "", "xylophonist"}) {
@@ -275,6 +279,12 @@ TEST(SidebarSearchServiceTest, FannedOutAnswersEqualOneCoreAnswersInEitherOrder)
             many->matchMilliseconds = one->matchMilliseconds = 0;
             many->totalMilliseconds = one->totalMilliseconds = 0;
             EXPECT_EQ(*many, *one) << query;
+            // Passages handed between rows and the sort stay with their rows.
+            for (const RowModel& row : rowsOf(*many)) {
+                const Entry& hit = *std::find_if(library->entries.begin(), library->entries.end(),
+                                                 [&](const Entry& e) { return e.id == row.id; });
+                ASSERT_EQ(row.snippet, SearchSnippet::passage(hit, QString::fromUtf8(query), 50)) << query;
+            }
         }
     }
 }
