@@ -9,6 +9,7 @@
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -24,8 +25,8 @@ bool isBeingMade(PipelineStage stage)
 
 bool isNewer(const SidebarEntryInfo* a, const SidebarEntryInfo* b)
 {
-    if (a->entry.createdAt != b->entry.createdAt) {
-        return a->entry.createdAt > b->entry.createdAt;
+    if (a->createdKey != b->createdKey) {
+        return a->createdKey > b->createdKey;
     }
     return a->entry.id > b->entry.id;
 }
@@ -51,9 +52,14 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
 
 SidebarEntryInfo::SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId)
     : entry(entry), row(entry, timeZone, localeId), day(SidebarMonth::dayStart(entry.createdAt, timeZone)),
-      month(SidebarMonth::monthStart(entry.createdAt, timeZone)),
-      moodFilterKey(MoodText::filterKey(entry.mood))
+      month(SidebarMonth::monthStart(entry.createdAt, timeZone)), createdKey(orderKey(entry.createdAt)),
+      dayKey(orderKey(day)), monthKey(orderKey(month)), moodFilterKey(MoodText::filterKey(entry.mood))
 {
+}
+
+qint64 SidebarEntryInfo::orderKey(const QDateTime& time)
+{
+    return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
 QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& entries,
@@ -117,17 +123,18 @@ SidebarBuilder::InOrderSections::InOrderSections(QTimeZone timeZone, QString loc
 
 bool SidebarBuilder::InOrderSections::isNewerThanLast(const SidebarEntryInfo& info) const
 {
-    return m_last && info.entry.createdAt > m_last->entry.createdAt;
+    return m_last && info.createdKey > m_last->createdKey;
 }
 
 void SidebarBuilder::InOrderSections::append(const SidebarEntryInfo& info, std::optional<QString> snippet)
 {
-    if (m_sections.isEmpty() || m_sections.constLast().month != info.month) {
+    // The last info's keys stand for the last section's month and day.
+    if (m_sections.isEmpty() || !m_last || m_last->monthKey != info.monthKey) {
         m_sections.append(SidebarSection{
             info.month, MonthTitles::shared().title(info.month, m_timeZone, m_localeId), {}, 0});
     }
     SidebarSection& section = m_sections.last();
-    if (section.days.isEmpty() || section.days.constLast().day != info.day) {
+    if (section.days.isEmpty() || m_last->dayKey != info.dayKey) {
         section.days.append(SidebarDay{info.day, {}});
     }
     RowModel& row = section.days.last().rows.emplaceBack(info.row);
@@ -139,7 +146,7 @@ void SidebarBuilder::InOrderSections::append(const SidebarEntryInfo& info, std::
 bool SidebarBuilder::isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
 {
     for (qsizetype i = 1; i < infos.size(); ++i) {
-        if (infos[i]->entry.createdAt > infos[i - 1]->entry.createdAt) {
+        if (infos[i]->createdKey > infos[i - 1]->createdKey) {
             return false;
         }
     }
