@@ -9,7 +9,6 @@
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -25,8 +24,8 @@ bool isBeingMade(PipelineStage stage)
 
 bool isNewer(const SidebarEntryInfo* a, const SidebarEntryInfo* b)
 {
-    if (a->createdKey != b->createdKey) {
-        return a->createdKey > b->createdKey;
+    if (a->entry.createdAt != b->entry.createdAt) {
+        return a->entry.createdAt > b->entry.createdAt;
     }
     return a->entry.id > b->entry.id;
 }
@@ -52,14 +51,9 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
 
 SidebarEntryInfo::SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId)
     : entry(entry), row(entry, timeZone, localeId), day(SidebarMonth::dayStart(entry.createdAt, timeZone)),
-      month(SidebarMonth::monthStart(entry.createdAt, timeZone)), createdKey(orderKey(entry.createdAt)),
-      dayKey(orderKey(day)), monthKey(orderKey(month)), moodFilterKey(MoodText::filterKey(entry.mood))
+      month(SidebarMonth::monthStart(entry.createdAt, timeZone)),
+      moodFilterKey(MoodText::filterKey(entry.mood))
 {
-}
-
-qint64 SidebarEntryInfo::orderKey(const QDateTime& time)
-{
-    return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
 QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& entries,
@@ -123,18 +117,17 @@ SidebarBuilder::InOrderSections::InOrderSections(QTimeZone timeZone, QString loc
 
 bool SidebarBuilder::InOrderSections::isNewerThanLast(const SidebarEntryInfo& info) const
 {
-    return m_last && info.createdKey > m_last->createdKey;
+    return m_last && info.entry.createdAt > m_last->entry.createdAt;
 }
 
 void SidebarBuilder::InOrderSections::append(const SidebarEntryInfo& info, std::optional<QString> snippet)
 {
-    // The last info's keys stand for the last section's month and day.
-    if (m_sections.isEmpty() || !m_last || m_last->monthKey != info.monthKey) {
+    if (m_sections.isEmpty() || m_sections.constLast().month != info.month) {
         m_sections.append(SidebarSection{
             info.month, MonthTitles::shared().title(info.month, m_timeZone, m_localeId), {}, 0});
     }
     SidebarSection& section = m_sections.last();
-    if (section.days.isEmpty() || m_last->dayKey != info.dayKey) {
+    if (section.days.isEmpty() || section.days.constLast().day != info.day) {
         section.days.append(SidebarDay{info.day, {}});
     }
     RowModel& row = section.days.last().rows.emplaceBack(info.row);
@@ -146,7 +139,7 @@ void SidebarBuilder::InOrderSections::append(const SidebarEntryInfo& info, std::
 bool SidebarBuilder::isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
 {
     for (qsizetype i = 1; i < infos.size(); ++i) {
-        if (infos[i]->createdKey > infos[i - 1]->createdKey) {
+        if (infos[i]->entry.createdAt > infos[i - 1]->entry.createdAt) {
             return false;
         }
     }

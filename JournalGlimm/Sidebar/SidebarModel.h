@@ -54,11 +54,6 @@ struct SidebarEntryInfo {
     // Starts of the creation day and month in the time zone, in UTC.
     QDateTime day;
     QDateTime month;
-    // The creation time, day and month as `orderKey` gives them, so that
-    // ordering and grouping many rows compares plain numbers.
-    qint64 createdKey = 0;
-    qint64 dayKey = 0;
-    qint64 monthKey = 0;
     // What the mood filter compares: the mood's known key, else its trimmed
     // lower-case text; absent for no mood or a blank one.
     std::optional<QString> moodFilterKey;
@@ -67,10 +62,6 @@ struct SidebarEntryInfo {
     SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId);
 
     bool operator==(const SidebarEntryInfo&) const = default;
-
-    // Milliseconds since the epoch, below every valid time for an invalid
-    // one: ordered and equal exactly as the date-times compare.
-    static qint64 orderKey(const QDateTime& time);
 
     // One info per entry id (the later of repeated ids wins). An entry equal
     // in every field to the one a previous info was made from keeps that info

@@ -186,7 +186,7 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
             continue;
         }
         newestFirst = newestFirst && part.sections &&
-                      (!previous || part.infos.constFirst()->createdKey <= previous->createdKey);
+                      (!previous || part.infos.constFirst()->entry.createdAt <= previous->entry.createdAt);
         previous = part.infos.constLast();
     }
     result.orderedIDs.reserve(rows);
