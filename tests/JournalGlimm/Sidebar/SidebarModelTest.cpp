@@ -225,6 +225,27 @@ TEST(SidebarModelTest, SectionsGroupMonthsAndDaysNewestFirst)
     EXPECT_EQ((*eastern)[0].count, 2);
 }
 
+TEST(SidebarModelTest, RowsOrderAndGroupByInstantWhateverTheOffsetOrEra)
+{
+    // Times written with an offset, before 1970 and unset: sorted newest
+    // first with the unset one last, as their date-times order.
+    const auto info = [](const QString& id, const char* createdAt) {
+        return SidebarEntryInfo(entry(id, createdAt), QTimeZone::utc(), localeId());
+    };
+    const QList<SidebarEntryInfo> infos{info("unset", "not a time"), info("old", "1969-12-31T23:00:00.000Z"),
+                                        info("utc", "2025-03-01T08:00:00.000Z"),
+                                        info("east", "2025-03-01T09:30:00.000+02:00"),
+                                        info("older", "1969-07-20T20:17:00.000Z")};
+    const auto sections = SidebarBuilder::sections(pointersTo(infos), {}, QTimeZone::utc(), localeId());
+    ASSERT_TRUE(sections);
+    EXPECT_EQ(rowIDs(*sections), (QStringList{"utc", "east", "old", "older", "unset"}));
+    // One March day, one day in each 1969 month, and the unset time alone.
+    ASSERT_EQ(sections->size(), 4);
+    EXPECT_EQ((*sections)[0].days.size(), 1);
+    EXPECT_EQ((*sections)[0].count, 2);
+    EXPECT_FALSE(SidebarBuilder::isNewestFirst(pointersTo(infos)));
+}
+
 TEST(SidebarModelTest, SectionsBuiltInPartsJoinAsIfBuiltAtOnce)
 {
     // Two months, a day with three rows and a day with one: every split
