@@ -66,6 +66,16 @@ int FileSystemCalls::mkdir(const QByteArray& path, mode_t mode) const
     return ::mkdir(path.constData(), mode);
 }
 
+int FileSystemCalls::openAt(int folder, const QByteArray& name, int flags, mode_t mode) const
+{
+    return ::openat(folder, name.constData(), flags, mode);
+}
+
+int FileSystemCalls::unlinkAt(int folder, const QByteArray& name, int flags) const
+{
+    return ::unlinkat(folder, name.constData(), flags);
+}
+
 ssize_t FileSystemCalls::copyFileRange(int input, int output, size_t size) const
 {
     return ::copy_file_range(input, nullptr, output, nullptr, size, 0);

@@ -27,6 +27,9 @@ public:
     virtual int renameNoReplace(const QByteArray& from, const QByteArray& to) const;
     virtual int link(const QByteArray& from, const QByteArray& to) const;
     virtual int mkdir(const QByteArray& path, mode_t mode) const;
+    // openat() and unlinkat(): `name` inside the folder open as `folder`.
+    virtual int openAt(int folder, const QByteArray& name, int flags, mode_t mode) const;
+    virtual int unlinkAt(int folder, const QByteArray& name, int flags) const;
     // copy_file_range() from the current offsets of both files.
     virtual ssize_t copyFileRange(int input, int output, size_t size) const;
     // syncfs(): flushes the whole file system that `fd` lies on.

@@ -1,5 +1,6 @@
 #include "JournalCore/Import/ImportArchive.h"
 
+#include "JournalCore/Files/FileDescriptor.h"
 #include "JournalCore/Files/LockedScratchFolder.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Import/ImportModel.h"
@@ -119,30 +120,6 @@ QStringList checkedComponents(const QString& name, const Limits& limits)
     return components;
 }
 
-// A descriptor closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Writes members below one folder, opened once. Every step goes through a
 // descriptor of the folder above it and never follows a symbolic link, so no
 // name and no link met on the way can lead outside; the process's working
@@ -160,15 +137,15 @@ public:
 
     // The folder made of the first `count` components, created user-only
     // where missing.
-    Descriptor folder(const QStringList& components, qsizetype count, const QString& name) const
+    FileDescriptor folder(const QStringList& components, qsizetype count, const QString& name) const
     {
-        Descriptor current(::dup(m_root.get()));
+        FileDescriptor current(::dup(m_root.get()));
         for (qsizetype i = 0; i < count && current.get() >= 0; ++i) {
             const QByteArray part = QFile::encodeName(components.at(i));
             if (::mkdirat(current.get(), part.constData(), PrivateFolder::mode) != 0 && errno != EEXIST) {
                 failWriting(name);
             }
-            current = Descriptor(
+            current = FileDescriptor(
                 ::openat(current.get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         }
         if (current.get() < 0) {
@@ -178,12 +155,12 @@ public:
     }
 
     // A new or emptied regular file at the components, 0600.
-    Descriptor file(const QStringList& components, const QString& name) const
+    FileDescriptor file(const QStringList& components, const QString& name) const
     {
-        const Descriptor parent = folder(components, components.size() - 1, name);
-        Descriptor file(::openat(parent.get(), QFile::encodeName(components.last()).constData(),
-                                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                                 fileMode));
+        const FileDescriptor parent = folder(components, components.size() - 1, name);
+        FileDescriptor file(::openat(parent.get(), QFile::encodeName(components.last()).constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                                     fileMode));
         struct stat info {};
         if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             failWriting(name);
@@ -200,7 +177,7 @@ public:
     }
 
 private:
-    Descriptor m_root;
+    FileDescriptor m_root;
 };
 
 // libarchive converts names flagged as UTF-8 to the thread's character set;
@@ -337,7 +314,7 @@ private:
             m_writer.folder(components, components.size(), name);
             return;
         }
-        const Descriptor file = m_writer.file(components, name);
+        const FileDescriptor file = m_writer.file(components, name);
         writeData(file.get(), name);
     }
 

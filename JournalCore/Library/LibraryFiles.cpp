@@ -1,12 +1,13 @@
 #include "JournalCore/Library/LibraryFiles.h"
 
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FileDescriptor.h"
 #include "JournalCore/Support/JournalError.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
-#include <QDir>
 #include <QFile>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +33,10 @@ QString lastComponent(const QString& path)
 QString parentFolder(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    if (slash < 0) {
+        return QStringLiteral(".");
+    }
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 [[noreturn]] void throwStorage(const QString& text, int error)
@@ -115,23 +119,208 @@ void removeFileIfPresent(const QString& path)
     }
 }
 
-void removeFolderIfPresent(const QString& folder)
+namespace {
+
+// One name inside a folder that is being removed. `isFolder` is what the
+// listing said; a name listed as something else that turns out to be a folder
+// is found when unlinking it fails.
+struct ListedName {
+    QByteArray name;
+    bool isFolder = false;
+};
+
+// A folder on the way down from the top of the removal: what identifies it,
+// its name in the folder above, and the names in it still to remove.
+struct FolderLevel {
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray name;
+    std::vector<ListedName> pending;
+};
+
+// Every name in the open folder but "." and "..". The listing works on a
+// duplicate, so `folder` stays open. Returns 0 or the errno of the failure;
+// what was read before it is kept.
+int listNames(int folder, std::vector<ListedName>& names)
 {
+    const int duplicate = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) {
+        return errno;
+    }
+    DIR* listing = ::fdopendir(duplicate);
+    if (!listing) {
+        const int error = errno;
+        ::close(duplicate);
+        return error;
+    }
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(listing);
+        if (!item) {
+            error = errno;
+            break;
+        }
+        const QByteArray name(item->d_name);
+        if (name != "." && name != "..") {
+            names.push_back(ListedName{name, item->d_type == DT_DIR});
+        }
+    }
+    ::closedir(listing);
+    return error;
+}
+
+// Removes a tree the way the import writes one: every step goes through a
+// descriptor of the folder above, so no path is ever longer than one name and
+// the depth of the tree is no limit. A symbolic link is unlinked, never
+// entered, and the walk never leaves the file system it started on. Only the
+// folder being worked on is held open: the walk climbs back through "..",
+// checked against the folder it came from, so a tree as deep as it likes
+// needs no more descriptors than a flat one.
+class TreeRemoval {
+public:
+    explicit TreeRemoval(const FileSystemCalls& calls) : m_calls(calls) {}
+
+    // Removes `name` inside the folder `parent` with everything in it.
+    // Returns 0, or the errno of the first failure; everything else that
+    // could go is gone then.
+    int run(const QByteArray& parent, const QByteArray& name)
+    {
+        m_current = FileDescriptor(m_calls.openRetrying(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        struct stat info {};
+        if (!m_current.isOpen() || ::fstat(m_current.get(), &info) != 0) {
+            return errno;
+        }
+        m_levels.push_back(FolderLevel{info.st_dev, info.st_ino, QByteArray(), {ListedName{name, true}}});
+        while (!m_stopped) {
+            if (!m_levels.back().pending.empty()) {
+                ListedName next = std::move(m_levels.back().pending.back());
+                m_levels.back().pending.pop_back();
+                removeName(next);
+            } else if (m_levels.size() > 1) {
+                climb();
+            } else {
+                break;
+            }
+        }
+        return m_firstError;
+    }
+
+private:
+    void note(int error)
+    {
+        if (m_firstError == 0) {
+            m_firstError = error;
+        }
+    }
+
+    void removeName(const ListedName& listed)
+    {
+        if (!listed.isFolder) {
+            if (m_calls.unlinkAt(m_current.get(), listed.name, 0) == 0 || errno == ENOENT) {
+                return;
+            }
+            // Linux answers EISDIR for a folder, POSIX allows EPERM.
+            if (errno != EISDIR && errno != EPERM) {
+                note(errno);
+                return;
+            }
+        }
+        descend(listed.name);
+    }
+
+    void descend(const QByteArray& name)
+    {
+        FileDescriptor folder(
+            m_calls.openAt(m_current.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (!folder.isOpen()) {
+            const int error = errno;
+            if (error == ENOTDIR || error == ELOOP) {
+                // Not a folder (any more): a link or a file, unlinked itself.
+                if (m_calls.unlinkAt(m_current.get(), name, 0) != 0 && errno != ENOENT) {
+                    note(errno);
+                }
+            } else if (error != ENOENT) {
+                note(error);
+            }
+            return;
+        }
+        struct stat info {};
+        if (::fstat(folder.get(), &info) != 0) {
+            note(errno);
+            return;
+        }
+        if (info.st_dev != m_levels.back().device) {
+            // Something mounted inside is not part of the tree.
+            note(EXDEV);
+            return;
+        }
+        FolderLevel level{info.st_dev, info.st_ino, name, {}};
+        if (const int error = listNames(folder.get(), level.pending); error != 0) {
+            note(error);
+        }
+        m_levels.push_back(std::move(level));
+        m_current = std::move(folder);
+    }
+
+    // Back to the folder above, then removes the emptied one. The tree moved
+    // elsewhere while the walk was in it: the walk stops rather than remove
+    // anything in a folder it did not come from.
+    void climb()
+    {
+        FileDescriptor above(m_calls.openAt(m_current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        struct stat info {};
+        if (!above.isOpen() || ::fstat(above.get(), &info) != 0) {
+            note(errno);
+            m_stopped = true;
+            return;
+        }
+        const FolderLevel& expected = m_levels[m_levels.size() - 2];
+        if (info.st_dev != expected.device || info.st_ino != expected.inode) {
+            note(ESTALE);
+            m_stopped = true;
+            return;
+        }
+        const QByteArray name = std::move(m_levels.back().name);
+        m_levels.pop_back();
+        m_current = std::move(above);
+        if (m_calls.unlinkAt(m_current.get(), name, AT_REMOVEDIR) != 0 && errno != ENOENT) {
+            note(errno);
+        }
+    }
+
+    const FileSystemCalls& m_calls;
+    FileDescriptor m_current;
+    std::vector<FolderLevel> m_levels;
+    int m_firstError = 0;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+void removeFolderIfPresent(const QString& folder, const FileSystemCalls& calls)
+{
+    QString path = folder;
+    while (path.size() > 1 && path.endsWith(u'/')) {
+        path.chop(1);
+    }
     struct stat info {};
-    if (::lstat(nativePath(folder).constData(), &info) != 0) {
+    if (::lstat(nativePath(path).constData(), &info) != 0) {
         if (errno == ENOENT) {
             return;
         }
-        throwStorage(QStringLiteral("Could not remove ") + lastComponent(folder), errno);
+        throwStorage(QStringLiteral("Could not remove ") + lastComponent(path), errno);
     }
     // A link in place of the folder is removed itself; what it points to is
     // outside this folder and not ours to delete.
     if (!S_ISDIR(info.st_mode)) {
-        removeFileIfPresent(folder);
+        removeFileIfPresent(path);
         return;
     }
-    if (!QDir(folder).removeRecursively()) {
-        throw JournalError::storage(QStringLiteral("Could not remove ") + lastComponent(folder));
+    TreeRemoval removal(calls);
+    if (const int error = removal.run(nativePath(parentFolder(path)), nativePath(lastComponent(path)));
+        error != 0) {
+        throwStorage(QStringLiteral("Could not remove ") + lastComponent(path), error);
     }
 }
 

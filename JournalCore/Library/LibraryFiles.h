@@ -20,8 +20,13 @@ bool pathExists(const QString& path);
 // Removes the file; a missing file is fine.
 void removeFileIfPresent(const QString& path);
 
-// Removes the folder with everything in it; a missing folder is fine.
-void removeFolderIfPresent(const QString& folder);
+// Removes the folder with everything in it; a missing folder is fine, and a
+// file or a symbolic link in its place is removed itself. Works below the
+// folder by descriptor, one name at a time, so any depth and any path length
+// is removed; a symbolic link inside is unlinked and never followed, and
+// nothing mounted inside is entered. When something cannot be removed the
+// rest still goes, and the first failure is thrown.
+void removeFolderIfPresent(const QString& folder, const FileSystemCalls& calls = FileSystemCalls::posix());
 
 // How `place` got the file there.
 enum class Placement {

@@ -23,12 +23,18 @@ struct HeldFolder {
     int holders = 0;
 };
 
-std::mutex registryMutex;
+struct Registry {
+    std::mutex mutex;
+    QHash<QString, HeldFolder> folders;
+};
 
-QHash<QString, HeldFolder>& registry()
+// Never destroyed: a store held by a static lets go of its lock while the
+// process exits, in whatever order the statics go, and must still find the
+// registry then.
+Registry& registry()
 {
-    static QHash<QString, HeldFolder> folders;
-    return folders;
+    static auto* const shared = new Registry;
+    return *shared;
 }
 
 // Opens and locks the folder; -1 when locking is not supported there.
@@ -63,27 +69,29 @@ int lockFolder(const QString& folder)
 
 std::shared_ptr<LibraryLock> LibraryLock::acquire(const QString& folder)
 {
-    const std::lock_guard guard(registryMutex);
-    auto held = registry().find(folder);
-    if (held == registry().end()) {
+    Registry& locks = registry();
+    const std::lock_guard guard(locks.mutex);
+    auto found = locks.folders.find(folder);
+    if (found == locks.folders.end()) {
         const int fd = lockFolder(folder);
-        held = registry().insert(folder, HeldFolder{fd, 0});
+        found = locks.folders.insert(folder, HeldFolder{fd, 0});
     }
-    ++held->holders;
+    ++found->holders;
     return std::shared_ptr<LibraryLock>(new LibraryLock(folder));
 }
 
 LibraryLock::~LibraryLock()
 {
-    const std::lock_guard guard(registryMutex);
-    const auto held = registry().find(m_folder);
-    if (held == registry().end() || --held->holders > 0) {
+    Registry& locks = registry();
+    const std::lock_guard guard(locks.mutex);
+    const auto found = locks.folders.find(m_folder);
+    if (found == locks.folders.end() || --found->holders > 0) {
         return;
     }
-    if (held->fd >= 0) {
-        ::close(held->fd);
+    if (found->fd >= 0) {
+        ::close(found->fd);
     }
-    registry().erase(held);
+    locks.folders.erase(found);
 }
 
 } // namespace jg

@@ -3,6 +3,7 @@
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/L10n/HumanError.h"
@@ -108,6 +109,17 @@ std::optional<QString> makeScratchFolder(QLatin1String prefix)
     } catch (const JournalError&) {
     }
     return std::nullopt;
+}
+
+// A paste's or a drop's copy goes once the photo is in the entry; what cannot
+// go now is removed at the next launch.
+void removeScratchFolder(const QString& folder)
+{
+    try {
+        LibraryFiles::removeFolderIfPresent(folder);
+    } catch (const JournalError& error) {
+        log(QStringLiteral("photos: could not remove a scratch folder: ") + error.errorDescription());
+    }
 }
 
 bool writeNewFile(const QString& path, const QByteArray& bytes)
@@ -254,7 +266,7 @@ void AttachmentsController::removeStaleScratchFolders()
     const QStringList stale = QDir(scratch).entryList({pasteFolderPrefix + u'*', dropFolderPrefix + u'*'},
                                                       QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& name : stale) {
-        QDir(QDir(scratch).filePath(name)).removeRecursively();
+        removeScratchFolder(QDir(scratch).filePath(name));
     }
 }
 
@@ -416,14 +428,14 @@ QCoro::Task<int> AttachmentsController::add(QByteArray imageData, QString mimeTy
             : QString();
     if (!folder || !writeNewFile(file, imageData)) {
         if (folder) {
-            QDir(*folder).removeRecursively();
+            removeScratchFolder(*folder);
         }
         setNotice(AttachmentNotice{entryID, L10n::string(QStringLiteral("Couldn't add the photo."))});
         co_return 0;
     }
     auto adding = add(QStringList{file}, entryID);
     const int added = co_await adding;
-    QDir(*folder).removeRecursively();
+    removeScratchFolder(*folder);
     co_return added;
 }
 
@@ -468,7 +480,7 @@ QCoro::Task<int> AttachmentsController::handleDrop(const QMimeData& data, QStrin
         added = co_await adding;
     }
     if (scratch) {
-        QDir(*scratch).removeRecursively();
+        removeScratchFolder(*scratch);
     }
     if (self && skipped > 0 && !(m_notice && m_notice->entryID == entryID)) {
         const QString message =

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Files/PrivateScratch.h"
+#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/Log.h"
@@ -113,6 +114,17 @@ void flushFile(const QString& path)
     ::close(fd);
 }
 
+// The staging folder holds copies of the log; one that cannot go now is left
+// in the private scratch folder.
+void removeStaging(const QString& staging)
+{
+    try {
+        LibraryFiles::removeFolderIfPresent(staging);
+    } catch (const JournalError& error) {
+        log(QStringLiteral("diagnostics: could not remove the staging folder: ") + error.errorDescription());
+    }
+}
+
 // Stages the documents and the log copies in the private scratch folder,
 // writes the zip beside the destination under a temporary name and renames
 // it over the destination only once it is complete, so a failure leaves an
@@ -138,11 +150,11 @@ QStringList buildArchive(const QString& info, const QByteArray& settings, const 
             0)
             throw JournalError::storage(QString::fromLocal8Bit(strerror(errno)));
         DurableFile::flushFolder(QFileInfo(destination).absolutePath());
-        QDir(staging).removeRecursively();
+        removeStaging(staging);
         return names;
     } catch (...) {
         QFile::remove(temporary);
-        QDir(staging).removeRecursively();
+        removeStaging(staging);
         throw;
     }
 }

@@ -6,6 +6,7 @@
 #include "support/ImportPrinters.h"
 #include "support/ZipFixtures.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
@@ -148,6 +149,40 @@ TEST_F(JournalImportTest, StaleWorkFoldersGoWhileLiveOnesStay)
     EXPECT_FALSE(QFileInfo::exists(releasedFolder));
     live->cleanup();
     EXPECT_EQ(scratchNames(), QStringList{"other-scratch.tmp"});
+}
+
+// A member below 20 folders of 210 characters each: its path in any folder is
+// longer than a path may be, so it can only be written and removed one folder
+// at a time.
+QByteArray memberBeyondThePathLimit()
+{
+    QByteArray name;
+    for (int level = 0; level < 20; ++level) {
+        name += QByteArray(200, 'f') + QByteArray::number(1000000000 + level) + '/';
+    }
+    return name + "zeros.bin";
+}
+
+TEST_F(JournalImportTest, AnArchiveNestedBeyondThePathLimitLeavesNothingBehind)
+{
+    const QByteArray deep = memberBeyondThePathLimit();
+    ASSERT_GT(scratch().size() + deep.size(), PATH_MAX);
+    test::ZipBuilder(path("export.zip")).file("Journal.json", journalJSON).zeros(deep, 64 * 1024).close();
+    test::ZipBuilder(path("nothing.zip")).zeros(deep, 64 * 1024).close();
+    test::ZipBuilder(path("hostile.zip")).zeros(deep, 64 * 1024).file("../evil.txt", "x").close();
+
+    const auto prepared = JournalImport::prepare(ImportFormat::dayOne, path("export.zip"));
+    ASSERT_TRUE(prepared->workFolder());
+    EXPECT_TRUE(QFileInfo::exists(*prepared->workFolder() + "/Journal.json"));
+    prepared->cleanup();
+    EXPECT_EQ(scratchNames(), QStringList());
+
+    EXPECT_EQ(importErrorOf(ImportFormat::dayOne, path("nothing.zip")),
+              ImportError::noEntries(ImportFormat::dayOne));
+    EXPECT_EQ(scratchNames(), QStringList());
+    EXPECT_EQ(importErrorOf(ImportFormat::dayOne, path("hostile.zip")),
+              ImportError::unzipFailed("../evil.txt would be written outside the import folder"));
+    EXPECT_EQ(scratchNames(), QStringList());
 }
 
 } // namespace

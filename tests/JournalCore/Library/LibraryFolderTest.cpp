@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -391,6 +392,20 @@ TEST_F(LibraryFolderTest, OpeningALibraryThatAnotherProcessHoldsFailsClearly)
         ::close(fd);
     }
     EXPECT_NO_THROW(EntryStore(path("Journal")));
+}
+
+TEST_F(LibraryFolderTest, AStoreHeldByAStaticLetsGoOfItsLibraryWhenTheProcessExits)
+{
+    QProcess child;
+    child.start(QStringLiteral(JG_LIBRARY_HELD_AT_EXIT), {path("Journal")});
+    ASSERT_TRUE(child.waitForFinished(120'000));
+
+    const QByteArray errors = child.readAllStandardError();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.constData();
+    EXPECT_EQ(child.exitCode(), 0) << errors.constData();
+    EXPECT_EQ(child.readAllStandardOutput(), "released\n");
+    EXPECT_FALSE(errors.contains("Sanitizer")) << errors.constData();
+    EXPECT_FALSE(errors.contains("runtime error")) << errors.constData();
 }
 
 } // namespace jg
