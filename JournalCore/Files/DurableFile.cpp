@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/ISO8601.h"
 #include "JournalCore/Files/PrivateFolder.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 
@@ -122,6 +123,8 @@ void writeNewFile(const QString& path, const QByteArray& data, const QString& na
         ::unlink(nativePath(path).constData());
         throw JournalError::storage(withErrno(QStringLiteral("Could not close ") + name, error));
     }
+    // What a crash from here to the rename leaves is the temporary alone.
+    CrashPoint::reached("file.temporary-written");
 }
 
 void renameReplacing(const QString& from, const QString& to, const FileSystemCalls& calls)

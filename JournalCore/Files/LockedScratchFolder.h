@@ -8,9 +8,9 @@ namespace jg {
 // The folder of one piece of work inside the user's private scratch folder,
 // "<prefix><UUID>" (never the shared temporary folder: these folders hold
 // copies of journal data). While the work is alive it holds a lock on the file
-// beside the folder ("<folder>.lock"), so that sweepStale() can tell the folder
-// of work that is still going, in this process or another, from one that a
-// killed process left behind.
+// beside the folder ("<folder>.lock"), so that ScratchSweep::sweepStale can
+// tell the folder of work that is still going, in this process or another,
+// from one that a killed process left behind.
 class LockedScratchFolder final {
 public:
     // Holds nothing.
@@ -33,11 +33,6 @@ public:
     // Removes the folder with everything in it, then its lock file, and lets
     // go of the lock. Failures are ignored; holding nothing afterwards.
     void remove();
-
-    // Removes the folders (and lock files) of `prefix` whose work is no longer
-    // alive: their lock file is free or gone. Best effort: never throws;
-    // returns how many it removed. `area` starts the log line ("sync").
-    static int sweepStale(QLatin1String prefix, const QString& area);
 
 private:
     void release();

@@ -1,12 +1,14 @@
 #include "JournalCore/Files/PrivateScratch.h"
 
 #include "JournalCore/Files/PrivateFolder.h"
+#include "JournalCore/Files/ScratchLock.h"
 #include "JournalCore/Support/JournalError.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QUuid>
 #include <sys/stat.h>
@@ -73,6 +75,52 @@ void makeFolderPrivate(const QString& path)
     }
 }
 
+QString newUuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+constexpr qsizetype uuidLength = 36;
+constexpr QChar ownerSeparator = u'_';
+
+// This process's owner id in each scratch folder it made files in, with the
+// lock that it holds until it ends (the descriptor is never closed).
+QMutex ownersMutex;
+QHash<QString, QString>& ownerIDs()
+{
+    static QHash<QString, QString> ids;
+    return ids;
+}
+
+[[noreturn]] void throwFileError(int error)
+{
+    throw JournalError::storage(QStringLiteral("Could not create a scratch file: ") + qt_error_string(error));
+}
+
+// The owner id of this process in `folder`, its lock taken on first use.
+QString ownerIn(const QString& folder)
+{
+    QMutexLocker lock(&ownersMutex);
+    if (const auto known = ownerIDs().constFind(folder); known != ownerIDs().constEnd()) {
+        return *known;
+    }
+    if (const auto failure = PrivateFolder::tryCreate(folder + u'/' + ownersFolderName)) {
+        throwFileError(failure->error);
+    }
+    constexpr int attempts = 3;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const QString owner = newUuidText();
+        if (ScratchLock::create(ownerLockURL(folder, owner)) >= 0) {
+            ownerIDs().insert(folder, owner);
+            return owner;
+        }
+        if (errno != EAGAIN && errno != EEXIST) {
+            throwFileError(errno);
+        }
+    }
+    throwFileError(EAGAIN);
+}
+
 } // namespace
 
 QString folder()
@@ -92,16 +140,32 @@ QString folder()
 
 QString createFile(const QString& prefix, const QString& suffix)
 {
-    const QString path =
-        folder() + '/' + prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + suffix;
+    const QString base = folder();
+    const QString path = base + u'/' + prefix + ownerIn(base) + ownerSeparator + newUuidText() + suffix;
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, privateFileMode);
     if (fd < 0) {
-        throw JournalError::storage(QStringLiteral("Could not create a scratch file: ") +
-                                    qt_error_string(errno));
+        throwFileError(errno);
     }
     ::close(fd);
     return path;
+}
+
+QString ownerLockURL(const QString& folder, const QString& owner)
+{
+    return folder + u'/' + ownersFolderName + u'/' + owner + ScratchLock::suffix;
+}
+
+std::optional<QString> ownerOf(QStringView afterPrefix)
+{
+    if (afterPrefix.size() <= uuidLength || afterPrefix.at(uuidLength) != ownerSeparator) {
+        return std::nullopt;
+    }
+    const QString owner = afterPrefix.left(uuidLength).toString();
+    if (QUuid::fromString(owner).isNull() || owner != owner.toUpper()) {
+        return std::nullopt;
+    }
+    return owner;
 }
 
 void setFolderOverride(const QString& path)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <QLatin1String>
 #include <QString>
+#include <QStringView>
 
 namespace jg {
 
@@ -18,10 +21,27 @@ namespace PrivateScratch {
 QString folder();
 
 // Creates a new empty file, readable and writable by the user only (0600),
-// named prefix + a fresh UUID + suffix inside folder(). The file is created
-// exclusively, so it never reuses or follows an existing name. Returns its
-// absolute path; the caller owns and removes it. Throws JournalError::storage.
+// inside folder(), named prefix + this process's owner id + "_" + a fresh
+// UUID + suffix. The file is created exclusively, so it never reuses or
+// follows an existing name. Returns its absolute path; the caller owns and
+// removes it. Throws JournalError::storage.
+//
+// The owner id marks the file as this process's: the process holds the lock
+// of ownerLockURL(folder(), id) for as long as it runs, so that a sweep can
+// tell the file of a live process (this application on another library, say)
+// from one a killed process left.
 QString createFile(const QString& prefix, const QString& suffix);
+
+// The hidden folder inside the scratch folder that holds the owners' lock
+// files, one per process that made files there.
+inline constexpr QLatin1String ownersFolderName{".owners"};
+
+// The lock file of `owner` in the scratch folder `folder`.
+QString ownerLockURL(const QString& folder, const QString& owner);
+
+// The owner id a createFile name carries, given the name's text after its
+// prefix; nothing for a name without one (made by an earlier version).
+std::optional<QString> ownerOf(QStringView afterPrefix);
 
 // Points the scratch folder at another path (tests); an empty path restores
 // the default. The folder is created and tightened on the next use.

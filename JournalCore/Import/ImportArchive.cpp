@@ -1,7 +1,6 @@
 #include "JournalCore/Import/ImportArchive.h"
 
 #include "JournalCore/Files/FileDescriptor.h"
-#include "JournalCore/Files/LockedScratchFolder.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Import/ImportModel.h"
 #include "JournalCore/Library/LibraryFiles.h"
@@ -425,11 +424,6 @@ void unzip(const QString& archive, const QString& folder, std::stop_token stop, 
         removeQuietly(folder);
         throw;
     }
-}
-
-int removeStaleWorkFolders()
-{
-    return LockedScratchFolder::sweepStale(workFolderPrefix, QStringLiteral("import"));
 }
 
 } // namespace jg::ImportArchive

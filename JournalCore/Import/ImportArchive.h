@@ -14,7 +14,8 @@ namespace jg {
 namespace ImportArchive {
 
 // Work folders are "JournalGlimmImport-<UUID>" inside the private scratch
-// folder.
+// folder (LockedScratchFolder); ScratchSweep removes those a killed process
+// left.
 inline constexpr QLatin1String workFolderPrefix{"JournalGlimmImport-"};
 
 // What one unpacking may write. The defaults hold for the application; tests
@@ -48,10 +49,6 @@ bool isZip(const QString& path);
 // our own) or JournalError::cancelled is thrown.
 void unzip(const QString& archive, const QString& folder, std::stop_token stop = {},
            const Limits& limits = {});
-
-// Removes work folders that no live import holds: those a killed process
-// left. Best effort; returns how many it removed.
-int removeStaleWorkFolders();
 
 } // namespace ImportArchive
 

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Import/ImportIndexJournal.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <string_view>
 
 namespace jg {
 
@@ -40,6 +42,11 @@ bool holdsSetAsideIndex(const QString& indexPath)
     });
 }
 
+// The store's clean-up after a crash looks through the index's folder by its
+// own name for it.
+static_assert(std::string_view(ImportIndex::folderName.data(), ImportIndex::folderName.size()) ==
+              std::string_view(EntryStore::importsFolderName.data(), EntryStore::importsFolderName.size()));
+
 } // namespace
 
 QString ImportIndex::url(const EntryStore& store)
@@ -47,9 +54,11 @@ QString ImportIndex::url(const EntryStore& store)
     return store.rootURL() + u'/' + folderName + u'/' + fileName;
 }
 
-ImportIndexLoad ImportIndex::load(const EntryStore& store, const FileSystemCalls& calls)
+namespace {
+
+ImportIndexLoad loadFile(const EntryStore& store, const FileSystemCalls& calls)
 {
-    const QString path = url(store);
+    const QString path = ImportIndex::url(store);
     const QString backup = DurableFile::backupURL(path);
     ImportIndex index;
     QStringList rejections;
@@ -82,15 +91,42 @@ ImportIndexLoad ImportIndex::load(const EntryStore& store, const FileSystemCalls
         }
     }
     if (setAside) {
-        return {ImportIndex{}, unreadableProblem(QStringLiteral("it is damaged and was moved to ") +
-                                                 folderName + u'/' + DurableFile::corruptFolderName + ": " +
-                                                 rejections.join(QStringLiteral("; ")))};
+        return {ImportIndex{},
+                unreadableProblem(QStringLiteral("it is damaged and was moved to ") +
+                                  ImportIndex::folderName + u'/' + DurableFile::corruptFolderName + ": " +
+                                  rejections.join(QStringLiteral("; ")))};
     }
     if (holdsSetAsideIndex(path)) {
-        return {ImportIndex{}, unreadableProblem(QStringLiteral("an earlier copy was damaged and lies in ") +
-                                                 folderName + u'/' + DurableFile::corruptFolderName)};
+        return {ImportIndex{},
+                unreadableProblem(QStringLiteral("an earlier copy was damaged and lies in ") +
+                                  ImportIndex::folderName + u'/' + DurableFile::corruptFolderName)};
     }
     return {ImportIndex{}, std::nullopt};
+}
+
+} // namespace
+
+ImportIndexLoad ImportIndex::load(const EntryStore& store, const FileSystemCalls& calls)
+{
+    ImportIndexLoad loaded = loadFile(store, calls);
+    QList<ImportIndexJournal::Record> records;
+    try {
+        records = ImportIndexJournal::read(store, calls);
+    } catch (const JournalError& error) {
+        if (!loaded.problem) {
+            loaded.problem = unreadableProblem(error.errorDescription());
+        }
+        return loaded;
+    }
+    // Newer than the file: a key the journal names again was imported again
+    // after its first entry went.
+    for (const ImportIndexJournal::Record& record : records) {
+        if (store.exists(record.entryID)) {
+            loaded.index.items.insert(record.key, record.entryID);
+        }
+    }
+    loaded.journalRecords = records.size();
+    return loaded;
 }
 
 void ImportIndex::save(const EntryStore& store, const FileSystemCalls& calls) const

@@ -33,7 +33,9 @@ struct ImportIndex {
     // "<library root>/imports/index.json".
     static QString url(const EntryStore& store);
 
-    // The library's index; a fresh empty one when there is none. A damaged
+    // The library's index, with the entries its journal (ImportIndexJournal)
+    // records since the index was last saved; a fresh empty one when there
+    // is none. A damaged
     // file is replaced from a good backup; without one it is moved into
     // "imports/.corrupt/" so that it never becomes the backup, and the result
     // says so (also on the loads after, until an index is saved again). A
@@ -67,6 +69,9 @@ struct ImportIndex {
 struct ImportIndexLoad {
     ImportIndex index;
     std::optional<ImportProblem> problem;
+    // The records read from the journal: until the index is saved again they
+    // exist nowhere else.
+    qint64 journalRecords = 0;
 };
 
 } // namespace jg

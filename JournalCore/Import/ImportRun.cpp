@@ -2,23 +2,19 @@
 
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/LanguageCode.h"
-#include "JournalCore/Files/DurableFile.h"
-#include "JournalCore/Files/PrivateFolder.h"
-#include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Import/ImportFiles.h"
 #include "JournalCore/Import/ImportIndex.h"
+#include "JournalCore/Import/ImportIndexJournal.h"
 #include "JournalCore/Import/ImportText.h"
 #include "JournalCore/Import/PreparedImport.h"
 #include "JournalCore/Library/EntryStore.h"
-#include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/ExceptionType.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <QFile>
 
 namespace jg {
 
@@ -77,6 +73,100 @@ QString titleFor(const ImportItem& item, const Entry& entry, bool tidied)
     return tidied ? QString() : EntryID::fallbackTitle(entry);
 }
 
+// The run's copy of the index, its journal, and when it was last saved.
+class RunIndex {
+public:
+    RunIndex(EntryStore& store, const FileSystemCalls& calls, ImportReport& report, ImportIndexLoad loaded)
+        : m_store(store), m_calls(calls), m_report(report), m_index(std::move(loaded.index)),
+          m_journal(store, calls), m_unsaved(loaded.journalRecords)
+    {
+    }
+
+    bool contains(const ImportItem& item) const { return alreadyImported(m_index, item, m_store); }
+
+    // Notes durably, before the entry is made, which entry the item is about
+    // to become: if the run is cut off before the next save, the next plan
+    // or run still finds it. Without a journal the run goes on; only the
+    // saves of the index record its entries then.
+    void remember(const QString& key, const QString& entryID)
+    {
+        try {
+            m_journal.append(key, entryID);
+        } catch (const JournalError& error) {
+            if (!m_journalFailed) {
+                log(QStringLiteral("import: the index journal could not be written: ") +
+                    error.errorDescription());
+            }
+            m_journalFailed = true;
+        }
+        CrashPoint::reached("import.entry-noted");
+    }
+
+    void record(const QString& key, const QString& entryID)
+    {
+        m_index.items.insert(key, entryID);
+        ++m_unsaved;
+    }
+
+    qint64 unsaved() const { return m_unsaved; }
+
+    // Writes the index when it holds entries not yet in the file, and then
+    // lets the journal go. A failure leaves them counted, so the next item
+    // and the end try again; the report says so once.
+    void save()
+    {
+        if (m_unsaved == 0) {
+            return;
+        }
+        try {
+            m_index.save(m_store, m_calls);
+            m_unsaved = 0;
+        } catch (...) {
+            const bool reported = std::ranges::any_of(m_report.problems, [](const ImportProblem& problem) {
+                return problem.kind == ImportProblem::Kind::indexNotSaved;
+            });
+            if (!reported) {
+                m_report.problems.append(runProblem(ImportProblem::Kind::indexNotSaved, QString(),
+                                                    describe(std::current_exception())));
+            }
+            return;
+        }
+        CrashPoint::reached("import.index-saved");
+        removeJournal();
+    }
+
+    // The last save; a journal left with records only of entries that were
+    // never made goes too.
+    void finish()
+    {
+        save();
+        if (m_unsaved == 0) {
+            removeJournal();
+        }
+    }
+
+private:
+    void removeJournal()
+    {
+        try {
+            m_journal.remove();
+        } catch (const JournalError& error) {
+            // Read again with the index next time, and removed at the next save.
+            log(QStringLiteral("import: the index journal could not be removed: ") +
+                error.errorDescription());
+        }
+        CrashPoint::reached("import.journal-removed");
+    }
+
+    EntryStore& m_store;
+    const FileSystemCalls& m_calls;
+    ImportReport& m_report;
+    ImportIndex m_index;
+    ImportIndexJournal m_journal;
+    qint64 m_unsaved = 0;
+    bool m_journalFailed = false;
+};
+
 // The result of creating one entry.
 struct Outcome {
     Entry entry;
@@ -91,7 +181,9 @@ public:
     {
     }
 
-    Outcome make(const ImportItem& item) const
+    // The entry of `item`, created whole through the store with its recording
+    // and photos, after `index` noted it.
+    Outcome make(const ImportItem& item, RunIndex& index) const
     {
         const QDateTime now = m_options.now();
         Entry entry;
@@ -107,12 +199,30 @@ public:
         entry.tags = item.tags;
         entry.pipeline = PipelineState{PipelineStage::done, std::nullopt, 0, std::nullopt, now};
 
-        Entry stored = item.isVoice() ? makeVoice(item, entry) : makeText(item, entry);
-        return attachPhotos(item, std::move(stored), now);
+        EntryStore::NewEntryFiles files;
+        if (item.isVoice()) {
+            describeVoice(item, entry, files);
+        } else {
+            describeText(item, entry);
+        }
+        const QList<ImportMedia> photos = item.availablePhotos();
+        for (const ImportMedia& photo : photos) {
+            files.photoPaths.append(*photo.url);
+        }
+
+        index.remember(item.key, entry.id);
+        EntryStore::NewEntryResult created = m_store.createWithFiles(entry, files);
+        Outcome outcome{std::move(created.entry), photos.size() - created.failedPhotos.size(), {}};
+        for (const auto& [position, error] : std::as_const(created.failedPhotos)) {
+            outcome.problems.append(
+                runProblem(ImportProblem::Kind::photoFailed, item.label,
+                           photos[position].reference + QStringLiteral(": ") + describe(error)));
+        }
+        return outcome;
     }
 
 private:
-    Entry makeText(const ImportItem& item, Entry& entry) const
+    void describeText(const ImportItem& item, Entry& entry) const
     {
         const QString raw = ImportText::trimmedWhitespace(item.body);
         entry.transcript = Transcript{raw, std::nullopt, ImportFormats::provider(m_format)};
@@ -123,10 +233,9 @@ private:
             entry.language = LanguageGuess::guess(raw);
         }
         entry.title = titleFor(item, entry, tidied);
-        return m_store.create(entry);
     }
 
-    Entry makeVoice(const ImportItem& item, Entry& entry) const
+    void describeVoice(const ImportItem& item, Entry& entry, EntryStore::NewEntryFiles& files) const
     {
         const QString transcription = ImportText::trimmedWhitespace(item.transcription.value_or(QString()));
         const QString body = ImportText::trimmedWhitespace(item.body);
@@ -150,51 +259,26 @@ private:
         } else {
             entry.transcript.tidy = raw;
         }
-
-        const FileSystemCalls& calls = m_options.fileSystemCalls();
-        const QString folder = m_store.entryFolderURL(entry.id);
-        const QString yearFolder = folder.left(folder.lastIndexOf(u'/'));
-        PrivateFolder::create(yearFolder, calls);
-        // The folder must be new: one that appeared since the id was
-        // allocated belongs to someone else and is never filled or removed.
-        if (calls.mkdir(QFile::encodeName(folder), PrivateFolder::mode) != 0) {
-            const int error = errno;
-            throw JournalError::storage(QStringLiteral("Could not create folder ") + folder +
-                                        QStringLiteral(" (errno ") + QString::number(error) + u')');
+        entry.title = titleFor(item, entry, !finished);
+        if (finished) {
+            entry.language = LanguageGuess::guess(raw);
         }
-        try {
-            DurableFile::flushFolder(yearFolder, calls);
-            const QString recording = item.audio->url.value_or(QString());
-            const QString fileName = PreparedImport::audioFileName(recording);
-            const QString destination = StoragePath::containedURL(folder, fileName);
-            // Copied and flushed before the record names it: a power cut
-            // cannot leave an entry whose recording is empty.
-            LibraryFiles::place(recording, destination, false, calls);
-            const qint64 size = EntryStore::fileSize(destination);
-            if (size <= 0) {
+
+        const QString recording = item.audio->url.value_or(QString());
+        files.recordingPath = recording;
+        files.audioFileName = PreparedImport::audioFileName(recording);
+        // The copy in the library is what is measured, never the export's
+        // file; the store has flushed it to disk before the record names it.
+        files.describeRecording = [this, &item, recording](Entry& described, const QString& copy) {
+            if (described.audio->byteSize <= 0) {
                 throw JournalError::storage(QStringLiteral("The recording is empty: ") +
                                             recording.mid(recording.lastIndexOf(u'/') + 1));
             }
-            std::optional<QString> hash;
             if (m_options.fileHash) {
-                hash = m_options.fileHash(destination);
+                described.audio->sha256 = m_options.fileHash(copy);
             }
-            entry.audio = AudioInfo{fileName, size, hash};
-            entry.duration = durationOf(item, destination);
-            entry.title = titleFor(item, entry, !finished);
-            if (finished) {
-                entry.language = LanguageGuess::guess(raw);
-            }
-            return m_store.create(entry);
-        } catch (...) {
-            try {
-                LibraryFiles::removeFolderIfPresent(folder);
-            } catch (const JournalError& error) {
-                log(QStringLiteral("import: the folder of an entry that failed was not removed: ") +
-                    error.errorDescription());
-            }
-            throw;
-        }
+            described.duration = durationOf(item, copy);
+        };
     }
 
     double durationOf(const ImportItem& item, const QString& copied) const
@@ -206,74 +290,9 @@ private:
         return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
     }
 
-    Outcome attachPhotos(const ImportItem& item, Entry entry, const QDateTime& now) const
-    {
-        Outcome outcome{std::move(entry), 0, {}};
-        for (const ImportMedia& photo : item.availablePhotos()) {
-            try {
-                outcome.entry = m_store.addAttachment(*photo.url, outcome.entry.id, std::nullopt,
-                                                      QStringLiteral("image"), now);
-                ++outcome.photos;
-            } catch (...) {
-                outcome.problems.append(
-                    runProblem(ImportProblem::Kind::photoFailed, item.label,
-                               photo.reference + QStringLiteral(": ") + describe(std::current_exception())));
-            }
-        }
-        return outcome;
-    }
-
     EntryStore& m_store;
     ImportFormat m_format;
     const ImportOptions& m_options;
-};
-
-// The run's copy of the index and when it was last saved.
-class RunIndex {
-public:
-    RunIndex(EntryStore& store, const FileSystemCalls& calls, ImportReport& report, ImportIndex index)
-        : m_store(store), m_calls(calls), m_report(report), m_index(std::move(index))
-    {
-    }
-
-    bool contains(const ImportItem& item) const { return alreadyImported(m_index, item, m_store); }
-
-    void record(const QString& key, const QString& entryID)
-    {
-        m_index.items.insert(key, entryID);
-        ++m_unsaved;
-    }
-
-    qint64 unsaved() const { return m_unsaved; }
-
-    // Writes the index when it holds entries not yet on disk. A failure
-    // leaves them counted, so the next item and the end try again; the
-    // report says so once.
-    void save()
-    {
-        if (m_unsaved == 0) {
-            return;
-        }
-        try {
-            m_index.save(m_store, m_calls);
-            m_unsaved = 0;
-        } catch (...) {
-            const bool reported = std::ranges::any_of(m_report.problems, [](const ImportProblem& problem) {
-                return problem.kind == ImportProblem::Kind::indexNotSaved;
-            });
-            if (!reported) {
-                m_report.problems.append(runProblem(ImportProblem::Kind::indexNotSaved, QString(),
-                                                    describe(std::current_exception())));
-            }
-        }
-    }
-
-private:
-    EntryStore& m_store;
-    const FileSystemCalls& m_calls;
-    ImportReport& m_report;
-    ImportIndex m_index;
-    qint64 m_unsaved = 0;
 };
 
 } // namespace
@@ -321,7 +340,7 @@ ImportReport PreparedImport::run(EntryStore& store, const ImportOptions& options
     if (loaded.problem) {
         report.problems.append(*loaded.problem);
     }
-    RunIndex index(store, calls, report, std::move(loaded.index));
+    RunIndex index(store, calls, report, std::move(loaded));
     const QList<ImportItem>& all = items();
     const EntryMaker maker(store, format(), options);
     std::optional<Entry> newest;
@@ -335,7 +354,8 @@ ImportReport PreparedImport::run(EntryStore& store, const ImportOptions& options
             ++report.alreadyImported;
         } else {
             try {
-                const Outcome outcome = maker.make(item);
+                const Outcome outcome = maker.make(item, index);
+                CrashPoint::reached("import.entry-created");
                 const Entry& entry = outcome.entry;
                 index.record(item.key, entry.id);
                 report.createdIDs.append(entry.id);
@@ -364,7 +384,7 @@ ImportReport PreparedImport::run(EntryStore& store, const ImportOptions& options
             progress(ImportProgress{i + 1, all.size(), report.createdIDs.size(), report.alreadyImported});
         }
     }
-    index.save();
+    index.finish();
     if (newest) {
         report.newestID = newest->id;
     }

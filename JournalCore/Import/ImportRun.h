@@ -34,8 +34,8 @@ struct ImportOptions {
     // Entries created between two saves of the import index; at least 1.
     qint64 indexSaveInterval = 1;
 
-    // The calls the run copies recordings and writes the import index with;
-    // null means the real POSIX calls. A store opened with other calls is
+    // The calls the run writes the import index and its journal with; null
+    // means the real POSIX calls. A store opened with other calls is
     // given the same ones here.
     const FileSystemCalls* fileSystem = nullptr;
 

@@ -19,9 +19,9 @@ class EntryStore;
 // problems its reader returned, and the work folder an archive was unpacked
 // into. Fixed once made and shared between tasks (std::shared_ptr); the only
 // thing on disk it answers for is the work folder, which only cleanup()
-// removes. While the instance lives it holds the folder's lock, so that
-// ImportArchive::removeStaleWorkFolders leaves it alone; once released, a
-// folder not cleaned up goes at the next launch.
+// removes. While the instance lives it holds the folder's lock, so that the
+// scratch sweep (ScratchSweep) leaves it alone; once released, a folder not
+// cleaned up goes at the next launch.
 class PreparedImport final {
 public:
     PreparedImport(ImportFormat format, QString sourceURL, QList<ImportItem> items,
@@ -49,13 +49,16 @@ public:
     // Without a store every item is new. Never fails.
     ImportPlan plan(EntryStore* store, const FileSystemCalls& calls = FileSystemCalls::posix()) const;
 
-    // Creates one entry per new item, in order, with its recording copied
-    // into the entry's folder and its photos attached, and records each in
-    // the library's import index (saved every `indexSaveInterval` entries and
-    // at the end). Blocks: call it on a worker thread. `progress` is called
-    // on that thread once per item. `stop` is checked before each item; a
-    // stopped run keeps and records what it created. Never throws: every
-    // failure is a problem in the report.
+    // Creates one entry per new item, in order, with its recording and its
+    // photos, each entry whole or not at all (EntryStore::createWithFiles),
+    // and records each in the library's import index (saved every
+    // `indexSaveInterval` entries and at the end). Every entry is noted in the
+    // index's journal before it is made, so a run cut off at any moment
+    // leaves nothing that the next run of the same export makes twice.
+    // Blocks: call it on a worker thread. `progress` is called on that
+    // thread once per item. `stop` is checked before each item; a stopped
+    // run keeps and records what it created. Never throws: every failure is
+    // a problem in the report.
     ImportReport run(EntryStore& store, const ImportOptions& options,
                      const std::function<void(const ImportProgress&)>& progress, std::stop_token stop) const;
 

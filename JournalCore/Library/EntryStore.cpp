@@ -953,6 +953,9 @@ EntryStore::CrashFindings EntryStore::lookThroughLibrary() const
         }
     }
     lookThrough(m_rootURL, findings.temporaries);
+    // The import index is written durably like an entry's record, and a
+    // crash leaves its temporaries the same way.
+    lookThrough(m_rootURL + u'/' + importsFolderName, findings.temporaries);
     return findings;
 }
 

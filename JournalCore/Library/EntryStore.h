@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,8 @@ public:
     static constexpr QLatin1String entriesFolderName{"entries"};
     static constexpr QLatin1String recoveryFolderName{"recovery"};
     static constexpr QLatin1String attachmentsFolderName{"attachments"};
+    // The import index's folder; the clean-up after a crash looks through it.
+    static constexpr QLatin1String importsFolderName{"imports"};
 
     // Opens the library in `rootURL`, creating the folder, "entries",
     // "recovery" and "library.json" as needed. An unreadable library.json (and
@@ -202,6 +205,32 @@ public:
     // fallback title. "The entry is empty" for blank text.
     Entry createText(const QString& text, const QDateTime& createdAt, bool tidy,
                      const std::optional<QString>& client);
+    // What a new entry brings besides its record (createWithFiles).
+    struct NewEntryFiles {
+        // Copied into the entry's folder as `audioFileName`; the record's
+        // audio then names it, with its size.
+        std::optional<QString> recordingPath;
+        QString audioFileName = QString(defaultAudioFileName);
+        // Completes the record from the copy of the recording in the new,
+        // still hidden folder (its hash, its length); throwing fails the
+        // entry. Runs under the store's lock.
+        std::function<void(Entry& entry, const QString& recordingCopy)> describeRecording;
+        // Added as images in this order, stamped with the entry's updatedAt.
+        QStringList photoPaths;
+    };
+    struct NewEntryResult {
+        Entry entry;
+        // The photos left out, by their position in photoPaths, with why.
+        QList<QPair<qsizetype, std::exception_ptr>> failedPhotos;
+    };
+    // Creates `entry` (new, without attachments) together with its recording
+    // and photos: all of it is filled into a hidden folder and renamed into
+    // place in one step, so a crash leaves the whole entry or none of it. A
+    // photo that cannot be staged or copied is left out and named in the
+    // result; the entry is made without it. Throws what create() throws, and
+    // the errors of copying the recording and of describeRecording; nothing of
+    // the entry is left then.
+    NewEntryResult createWithFiles(Entry entry, const NewEntryFiles& files);
     // The size in bytes of the file, 0 when it cannot be read.
     static qint64 fileSize(const QString& path);
     // A fresh id for an entry created at `createdAt`, its time written in
@@ -327,8 +356,9 @@ private:
     void tidyAfterCrash();
     // False once the store is closing.
     bool tidyingGoesOn() const { return !m_stopTidying.load(std::memory_order_relaxed); }
-    // Every year's temporary names and entry folders, and the root's
-    // temporary names; stops early when the store is closing.
+    // Every year's temporary names and entry folders, and the temporary names
+    // of the root and of the imports folder; stops early when the store is
+    // closing.
     CrashFindings lookThroughLibrary() const;
     // Removes the temporary names older than a minute and rewrites missing or
     // stale renderings, each under the lock after checking it again.

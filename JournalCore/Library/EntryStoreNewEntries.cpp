@@ -3,13 +3,17 @@
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Library/StagedAttachment.h"
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QFileInfo>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace jg {
 
@@ -122,6 +126,59 @@ Entry EntryStore::importAudio(const QString& sourcePath, const QDateTime& create
         CrashPoint::reached("store.source-removed");
     }
     return stored;
+}
+
+EntryStore::NewEntryResult EntryStore::createWithFiles(Entry entry, const NewEntryFiles& files)
+{
+    if (!EntryID::isValid(entry.id)) {
+        throw JournalError::invalidEntryID(entry.id);
+    }
+    // Refuses the names the entry folder keeps for itself before any work.
+    if (files.recordingPath) {
+        audioURL(entry.id, files.audioFileName);
+    }
+    NewEntryResult result;
+    std::vector<std::pair<qsizetype, StagedAttachment>> photos;
+    for (qsizetype index = 0; index < files.photoPaths.size(); ++index) {
+        try {
+            photos.emplace_back(index,
+                                StagedAttachment::stage(files.photoPaths[index], QStringLiteral("image")));
+        } catch (...) {
+            result.failedPhotos.append({index, std::current_exception()});
+        }
+    }
+
+    const std::lock_guard guard(m_lock);
+    if (m_cache.contains(entry.id) || exists(entry.id)) {
+        throw JournalError::storage(QStringLiteral("Entry already exists: ") + entry.id);
+    }
+    createEntryFolderLocked(entryFolderURL(entry.id), [&](const QString& scratch) {
+        if (files.recordingPath) {
+            const QString copy = StoragePath::containedURL(scratch, files.audioFileName);
+            LibraryFiles::place(*files.recordingPath, copy, false, fileSystem());
+            CrashPoint::reached("store.recording-copied");
+            entry.audio = AudioInfo{files.audioFileName, fileSize(copy), std::nullopt};
+            if (files.describeRecording) {
+                files.describeRecording(entry, copy);
+            }
+        }
+        const QString attachments = scratch + u'/' + attachmentsFolderName;
+        for (const auto& [index, photo] : photos) {
+            try {
+                entry.attachments.append(
+                    photo.copyInto(attachments, entry, std::nullopt, entry.updatedAt, fileSystem()));
+                CrashPoint::reached("store.photo-copied");
+            } catch (...) {
+                result.failedPhotos.append({index, std::current_exception()});
+            }
+        }
+        result.entry = writeRecordLocked(scratch, entry);
+    });
+    m_cache.insert(result.entry.id, result.entry);
+    forgetSortedLocked();
+    std::sort(result.failedPhotos.begin(), result.failedPhotos.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return result;
 }
 
 Entry EntryStore::createText(const QString& text, const QDateTime& createdAt, bool tidy,

@@ -1,6 +1,7 @@
 #include "JournalCore/Sync/SyncRunScratch.h"
 
 #include "JournalCore/Files/PrivateFolder.h"
+#include "JournalCore/Files/ScratchSweep.h"
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
@@ -44,7 +45,7 @@ void SyncRunScratch::remove()
 
 int SyncRunScratch::sweepStale()
 {
-    return LockedScratchFolder::sweepStale(prefix, QStringLiteral("sync"));
+    return ScratchSweep::sweepStale();
 }
 
 } // namespace jg

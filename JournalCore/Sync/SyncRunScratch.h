@@ -14,9 +14,9 @@ namespace jg {
 // first needs it, and everything is removed when the object goes.
 //
 // While the folder exists its run holds a lock on the file beside it
-// ("JournalGlimmSync-<UUID>.lock"), so that sweepStale() can tell the folder
-// of a run that is still going (in this process or another) from one that a
-// killed process left behind.
+// ("JournalGlimmSync-<UUID>.lock"), so that the scratch sweep can tell the
+// folder of a run that is still going (in this process or another) from one
+// that a killed process left behind.
 class SyncRunScratch final {
 public:
     static constexpr QLatin1String prefix{"JournalGlimmSync-"};
@@ -40,9 +40,9 @@ public:
     // The run's folder, or an empty text while nothing was created.
     const QString& folder() const { return m_scratch.path(); }
 
-    // Removes the run folders (and lock files) of this prefix whose run is
-    // no longer alive: their lock file is free or gone. Best effort: never
-    // throws; returns how many it removed.
+    // Removes what killed runs left, and every other scratch item whose owner
+    // is gone (ScratchSweep::sweepStale). Best effort: never throws; returns
+    // how many items it removed.
     static int sweepStale();
 
 private:

@@ -2,7 +2,7 @@
 // appears, and the work that follows each library load (leftover deletes,
 // interrupted recordings, the leftover draft, the launch options, the first
 // sync and unfinished pipeline work).
-#include "JournalCore/Import/ImportArchive.h"
+#include "JournalCore/Files/ScratchSweep.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Pipeline/PipelineRunner.h"
 #include "JournalCore/Support/Log.h"
@@ -173,9 +173,9 @@ QCoro::Task<> AppModel::launchWork()
     const auto liveRecordings = m_liveRecordings;
     const auto undoableDelete = m_undoableDelete;
     QFuture<QStringList> leftovers = QtConcurrent::run([store, recordingID, liveRecordings, undoableDelete] {
-        // Unpacked exports that a killed import left behind; before any
-        // import of this run can make one.
-        ImportArchive::removeStaleWorkFolders();
+        // Scratch that killed runs left behind (unpacked exports, photo and
+        // download copies); before anything of this run makes its own.
+        ScratchSweep::sweepStale();
         finishLeftoverTombstones(*store, [undoableDelete] { return undoableDelete->get(); });
         RecoveryService::Environment environment;
         environment.isLive = [liveRecordings](const QString& id) {

@@ -1,9 +1,8 @@
 #include "JournalGlimm/Photos/AttachmentsController.h"
 
-#include "JournalCore/Files/PrivateScratch.h"
+#include "JournalCore/Files/LockedScratchFolder.h"
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
-#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/L10n/HumanError.h"
@@ -28,7 +27,6 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QUuid>
-#include <sys/stat.h>
 
 namespace jg {
 
@@ -96,29 +94,16 @@ QString failureNotice(const QList<FailedAdd>& failed)
     return what + u' ' + HumanError::describe(notRefused->error);
 }
 
-// A fresh private folder in the scratch folder; none when it cannot be made.
-std::optional<QString> makeScratchFolder(QLatin1String prefix)
+// A fresh private folder in the scratch folder, locked while it is in use so
+// that the launch's sweep of the scratch folder leaves it alone; one that
+// cannot go when its photo is in the entry goes at the next launch. None when
+// it cannot be made.
+std::optional<LockedScratchFolder> makeScratchFolder(QLatin1String prefix)
 {
     try {
-        const QString path =
-            QDir(PrivateScratch::folder())
-                .filePath(prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) {
-            return path;
-        }
+        return LockedScratchFolder::create(prefix);
     } catch (const JournalError&) {
-    }
-    return std::nullopt;
-}
-
-// A paste's or a drop's copy goes once the photo is in the entry; what cannot
-// go now is removed at the next launch.
-void removeScratchFolder(const QString& folder)
-{
-    try {
-        LibraryFiles::removeFolderIfPresent(folder);
-    } catch (const JournalError& error) {
-        log(QStringLiteral("photos: could not remove a scratch folder: ") + error.errorDescription());
+        return std::nullopt;
     }
 }
 
@@ -233,7 +218,6 @@ void AttachmentsController::start(AppModel* model)
         return;
     }
     m_followsLibrary = true;
-    removeStaleScratchFolders();
     connect(model, &AppModel::storeChanged, this, [this] { m_thumbnails->clear(); });
 }
 
@@ -250,24 +234,6 @@ void AttachmentsController::installPasteMonitor()
     auto* monitor = new PhotoPasteMonitor(*this);
     QCoreApplication::instance()->installEventFilter(monitor);
     m_keyMonitor = monitor;
-}
-
-// A paste or drop cut short by a crash leaves its folder; nothing else
-// removes it.
-void AttachmentsController::removeStaleScratchFolders()
-{
-    QString scratch;
-    try {
-        scratch = PrivateScratch::folder();
-    } catch (const JournalError& error) {
-        log(QStringLiteral("photos: no scratch folder: ") + error.errorDescription());
-        return;
-    }
-    const QStringList stale = QDir(scratch).entryList({pasteFolderPrefix + u'*', dropFolderPrefix + u'*'},
-                                                      QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& name : stale) {
-        removeScratchFolder(QDir(scratch).filePath(name));
-    }
 }
 
 // MARK: - Observed
@@ -421,21 +387,21 @@ QCoro::Task<int> AttachmentsController::add(QStringList paths, QString entryID)
 
 QCoro::Task<int> AttachmentsController::add(QByteArray imageData, QString mimeType, QString entryID)
 {
-    const std::optional<QString> folder = makeScratchFolder(pasteFolderPrefix);
+    std::optional<LockedScratchFolder> folder = makeScratchFolder(pasteFolderPrefix);
     const QString file =
-        folder
-            ? QDir(*folder).filePath(QStringLiteral("pasted.") + extensionOf(mimeType, QStringLiteral("png")))
-            : QString();
+        folder ? QDir(folder->path())
+                     .filePath(QStringLiteral("pasted.") + extensionOf(mimeType, QStringLiteral("png")))
+               : QString();
     if (!folder || !writeNewFile(file, imageData)) {
         if (folder) {
-            removeScratchFolder(*folder);
+            folder->remove();
         }
         setNotice(AttachmentNotice{entryID, L10n::string(QStringLiteral("Couldn't add the photo."))});
         co_return 0;
     }
     auto adding = add(QStringList{file}, entryID);
     const int added = co_await adding;
-    removeScratchFolder(*folder);
+    folder->remove();
     co_return added;
 }
 
@@ -450,7 +416,7 @@ QCoro::Task<int> AttachmentsController::handleDrop(const QMimeData& data, QStrin
     // data goes when the drop event ends.
     QStringList accepted;
     int skipped = 0;
-    std::optional<QString> scratch;
+    std::optional<LockedScratchFolder> scratch;
     const QList<QUrl> urls = data.urls();
     for (const QUrl& url : urls) {
         if (url.isLocalFile() && isPhotoFile(url.toLocalFile())) {
@@ -462,10 +428,10 @@ QCoro::Task<int> AttachmentsController::handleDrop(const QMimeData& data, QStrin
     if (urls.isEmpty()) {
         const auto image = imageDataOf(data, imageFormatsOf(data));
         scratch = image ? makeScratchFolder(dropFolderPrefix) : std::nullopt;
-        const QString copy =
-            scratch ? QDir(*scratch).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' +
-                                              extensionOf(image->second, QStringLiteral("img")))
-                    : QString();
+        const QString copy = scratch ? QDir(scratch->path())
+                                           .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                                     u'.' + extensionOf(image->second, QStringLiteral("img")))
+                                     : QString();
         if (scratch && writeNewFile(copy, image->first)) {
             accepted.append(copy);
         } else {
@@ -480,7 +446,7 @@ QCoro::Task<int> AttachmentsController::handleDrop(const QMimeData& data, QStrin
         added = co_await adding;
     }
     if (scratch) {
-        removeScratchFolder(*scratch);
+        scratch->remove();
     }
     if (self && skipped > 0 && !(m_notice && m_notice->entryID == entryID)) {
         const QString message =

@@ -43,7 +43,8 @@ public:
     static const QStringList panelPatterns;
     // Image data looked for on the clipboard, in this order.
     static const QStringList pastedImageTypes;
-    // Scratch folders of pasted and dropped data: the prefix and a UUID.
+    // Scratch folders of pasted and dropped data: the prefix and a UUID
+    // (LockedScratchFolder); ScratchSweep removes those a killed run left.
     static constexpr QLatin1String pasteFolderPrefix{"JournalGlimmPaste-"};
     static constexpr QLatin1String dropFolderPrefix{"JournalGlimmDrop-"};
 
@@ -51,8 +52,7 @@ public:
     ~AttachmentsController() override;
 
     // Each time the main window appears: keeps the model and installs the
-    // paste monitor; the first time also clears scratch folders an earlier
-    // run left and follows library changes.
+    // paste monitor; the first time also follows library changes.
     void start(AppModel* model);
     void installPasteMonitor();
     AppModel* model() const;
@@ -146,7 +146,6 @@ private:
     void changeAdding(const QString& entryID, int delta);
     void removalAlertFinished(bool remove);
     void startRemoval(const PendingPhotoRemoval& removal);
-    void removeStaleScratchFolders();
     void afterChange();
 
     QPointer<AppModel> m_model;

@@ -1,8 +1,7 @@
 #include "JournalGlimm/Shell/DiagnosticsController.h"
 
 #include "JournalCore/Files/DurableFile.h"
-#include "JournalCore/Files/PrivateScratch.h"
-#include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Files/LockedScratchFolder.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/Log.h"
@@ -40,7 +39,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QtConcurrent>
-#include <QUuid>
 #include <unistd.h>
 
 namespace jg {
@@ -114,28 +112,17 @@ void flushFile(const QString& path)
     ::close(fd);
 }
 
-// The staging folder holds copies of the log; one that cannot go now is left
-// in the private scratch folder.
-void removeStaging(const QString& staging)
-{
-    try {
-        LibraryFiles::removeFolderIfPresent(staging);
-    } catch (const JournalError& error) {
-        log(QStringLiteral("diagnostics: could not remove the staging folder: ") + error.errorDescription());
-    }
-}
-
 // Stages the documents and the log copies in the private scratch folder,
 // writes the zip beside the destination under a temporary name and renames
 // it over the destination only once it is complete, so a failure leaves an
 // earlier file there as it was.
 QStringList buildArchive(const QString& info, const QByteArray& settings, const QString& destination)
 {
-    const QString staging = PrivateScratch::folder() + QStringLiteral("/JournalGlimm-diagnostics-") +
-                            QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QDir().mkpath(staging))
-        throw JournalError::storage(QStringLiteral("cannot create the staging folder"));
-    QFile::setPermissions(staging, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Locked while in use, so that the launch's sweep of the scratch folder
+    // leaves it alone; one that cannot be removed now goes at the next launch.
+    LockedScratchFolder stagingFolder =
+        LockedScratchFolder::create(QLatin1String("JournalGlimm-diagnostics-"));
+    const QString staging = stagingFolder.path();
     const QString temporary = DurableFile::temporaryURL(destination);
     try {
         RollingLog::shared().flush();
@@ -150,11 +137,11 @@ QStringList buildArchive(const QString& info, const QByteArray& settings, const 
             0)
             throw JournalError::storage(QString::fromLocal8Bit(strerror(errno)));
         DurableFile::flushFolder(QFileInfo(destination).absolutePath());
-        removeStaging(staging);
+        stagingFolder.remove();
         return names;
     } catch (...) {
         QFile::remove(temporary);
-        removeStaging(staging);
+        stagingFolder.remove();
         throw;
     }
 }

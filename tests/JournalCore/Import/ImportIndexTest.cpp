@@ -2,12 +2,14 @@
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Import/ImportIndexJournal.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/ExportTestLibrary.h"
 #include "support/ImportPrinters.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QFileInfo>
 
 namespace jg {
@@ -162,6 +164,46 @@ TEST_F(ImportIndexTest, AnEarlierImportCountsWhileTheEntrysRecordIsOnDisk)
     EXPECT_EQ(index.importedEntryID("not an id", store()), std::nullopt);
     EXPECT_EQ(index.importedEntryID("malformed", store()), std::nullopt);
     EXPECT_EQ(index.importedEntryID("never recorded", store()), std::nullopt);
+}
+
+// What a run noted before each entry it made counts as soon as the entry is
+// there: the file is older than the journal, whose last line a crash may have
+// cut short.
+TEST_F(ImportIndexTest, LoadingTakesInTheJournalOfEntriesThatCameIntoPlace)
+{
+    library.addTyped(firstID, march14(8, 15, 30), "Saved", "text");
+    library.addTyped(secondID, march14(9, 15, 30), "Noted", "text");
+    const QString neverMade = "2025-03-14_101530_ghj";
+    indexOf({{"saved", firstID}, {"again", neverMade}}).save(store());
+    {
+        ImportIndexJournal journal(store(), FileSystemCalls::posix());
+        journal.append("again", secondID);
+        journal.append("made/with spaces\nand a line break", secondID);
+        journal.append("cut off", neverMade);
+    }
+    QFile file(ImportIndexJournal::url(store()));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(firstID.toUtf8() + " half a li");
+    file.close();
+
+    const ImportIndexLoad loaded = ImportIndex::load(store());
+
+    EXPECT_EQ(
+        loaded.index,
+        indexOf({{"saved", firstID}, {"again", secondID}, {"made/with spaces\nand a line break", secondID}}));
+    EXPECT_EQ(loaded.journalRecords, 3);
+    EXPECT_EQ(loaded.problem, std::nullopt);
+
+    // A run appending after the cut line starts a line of its own.
+    {
+        ImportIndexJournal journal(store(), FileSystemCalls::posix());
+        journal.append("after the cut", firstID);
+    }
+    EXPECT_EQ(ImportIndexJournal::read(store()).last(),
+              (ImportIndexJournal::Record{"after the cut", firstID}));
+    ImportIndexJournal(store(), FileSystemCalls::posix()).remove();
+    EXPECT_EQ(ImportIndex::load(store()).journalRecords, 0);
+    EXPECT_EQ(namesIn(importsFolder()), QStringList{"index.json"});
 }
 
 } // namespace

@@ -449,9 +449,11 @@ TEST(ImportRunTest, RecordingsKeepTheirKindInTheNameAndTheirLengthFromTheExportO
             EXPECT_EQ(readFile(library.store().audioURL(entry)), "adts bytes");
         }
         if (c.probe && c.durations[1] == 42.5) {
-            // Only the copy in the library is measured, never the export's file.
+            // Only the copy in the library is measured, never the export's
+            // file: the copy in the entry's folder before it went into place.
             ASSERT_EQ(probed.size(), 2);
-            EXPECT_EQ(probed[0], library.store().audioURL(library.store().load(report.createdIDs[1])));
+            EXPECT_TRUE(probed[0].startsWith(library.store().entriesURL() + u'/')) << probed[0].toStdString();
+            EXPECT_TRUE(probed[0].endsWith(QStringLiteral("/audio.aac"))) << probed[0].toStdString();
         }
     }
 }

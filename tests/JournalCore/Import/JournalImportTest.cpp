@@ -1,9 +1,11 @@
 #include "JournalCore/Import/JournalImport.h"
 
 #include "JournalCore/Files/PrivateScratch.h"
+#include "JournalCore/Files/ScratchSweep.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FileModes.h"
 #include "support/ImportPrinters.h"
+#include "support/LogRecorder.h"
 #include "support/ZipFixtures.h"
 
 #include <climits>
@@ -142,7 +144,7 @@ TEST_F(JournalImportTest, StaleWorkFoldersGoWhileLiveOnesStay)
     writeFile(scratch() + "/JournalGlimmImport-orphan/Journal.json", journalJSON);
     writeFile(scratch() + "/other-scratch.tmp", "kept");
 
-    EXPECT_EQ(ImportArchive::removeStaleWorkFolders(), 3);
+    EXPECT_EQ(ScratchSweep::sweepStale(), 3);
 
     const QString liveName = QFileInfo(*live->workFolder()).fileName();
     EXPECT_EQ(scratchNames(), (QStringList{liveName, liveName + ".lock", "other-scratch.tmp"}));

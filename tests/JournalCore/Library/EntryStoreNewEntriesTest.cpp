@@ -1,8 +1,10 @@
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/ImageFixtures.h"
 
 #include <cerrno>
 #include <cmath>
@@ -15,6 +17,8 @@
 namespace jg {
 
 using namespace EntryStoreFixtures;
+using ImageFixtures::encoded;
+using ImageFixtures::leftRedRightBlue;
 
 namespace {
 
@@ -161,6 +165,93 @@ TEST_F(EntryStoreNewEntriesTest, NewEntryWhoseSaveFailsLeavesItsSourceAndNoFolde
         EXPECT_TRUE(entryFolders().isEmpty()) << entryFolders().join(", ").toStdString();
         EXPECT_TRUE(store->listAll(true).isEmpty());
     }
+}
+
+// MARK: - Entries made with their files
+
+TEST_F(EntryStoreNewEntriesTest, AnEntryMadeWithItsFilesHoldsThemAllAndLeavesOutOnlyAPhotoThatFails)
+{
+    PrivateScratch::setFolderOverride(m_folder.path() + "/scratch");
+    const auto store = openStore();
+    const QString png = writeFile(m_folder.path() + "/export/a.png", encoded(leftRedRightBlue(8, 6), "png"));
+    const QString bmp = writeFile(m_folder.path() + "/export/b.bmp", encoded(leftRedRightBlue(6, 8), "bmp"));
+    const QString notAPhoto = writeFile(m_folder.path() + "/export/c.jpg", "not a picture");
+    Entry entry = sampleEntry("2025-03-14_090000_files", march14(9));
+    entry.attachments.clear();
+    EntryStore::NewEntryFiles files;
+    files.recordingPath = recording("memo.mp3", "MP3 bytes");
+    files.audioFileName = "audio.mp3";
+    QString described;
+    files.describeRecording = [&](Entry& made, const QString& copy) {
+        described = copy;
+        made.duration = 4;
+    };
+    files.photoPaths = {png, notAPhoto, bmp};
+
+    const EntryStore::NewEntryResult result = store->createWithFiles(entry, files);
+
+    EXPECT_EQ(result.entry, store->load(entry.id));
+    EXPECT_EQ(result.entry.revision, 1);
+    EXPECT_EQ(result.entry.duration, 4);
+    ASSERT_TRUE(result.entry.audio.has_value());
+    EXPECT_EQ(result.entry.audio->fileName, "audio.mp3");
+    EXPECT_EQ(result.entry.audio->byteSize, 9);
+    EXPECT_EQ(readFile(store->audioURL(result.entry)), "MP3 bytes");
+    // Described while the folder was still hidden.
+    EXPECT_NE(QFileInfo(described).path(), store->entryFolderURL(entry.id));
+    EXPECT_EQ(QFileInfo(described).fileName(), "audio.mp3");
+    ASSERT_EQ(result.failedPhotos.size(), 1);
+    EXPECT_EQ(result.failedPhotos.first().first, 1);
+    QStringList names;
+    for (const AttachmentInfo& photo : result.entry.attachments) {
+        names.append(photo.fileName);
+        EXPECT_EQ(photo.addedAt, result.entry.updatedAt);
+        EXPECT_EQ(QFileInfo(store->attachmentURL(entry.id, photo.fileName)).size(), photo.byteSize);
+    }
+    EXPECT_EQ(names, (QStringList{"image-1.png", "image-2.jpg"}));
+    EXPECT_EQ(namesIn(store->attachmentsFolderURL(entry.id)), names);
+    EXPECT_EQ(entryFolders(), QStringList{"2025/" + entry.id});
+    EXPECT_EQ(namesIn(m_folder.path() + "/scratch"), QStringList());
+    PrivateScratch::setFolderOverride(QString());
+}
+
+TEST_F(EntryStoreNewEntriesTest, AnEntryWhoseRecordingFailsLeavesNothingAndItsSourcesInPlace)
+{
+    PrivateScratch::setFolderOverride(m_folder.path() + "/scratch");
+    const auto store = openStore();
+    const QString png = writeFile(m_folder.path() + "/export/a.png", encoded(leftRedRightBlue(8, 6), "png"));
+    const Entry taken = store->create(sampleEntry("2025-03-14_080000_taken", march14(8)));
+    const struct {
+        const char* name;
+        QString id;
+        std::optional<QString> recordingPath;
+        bool describeFails;
+    } cases[] = {
+        {"the recording is gone", "2025-03-14_090000_gone", m_folder.path() + "/recorder/gone.m4a", false},
+        {"its description fails", "2025-03-14_090000_probe", recording(), true},
+        {"the id is taken", taken.id, std::nullopt, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Entry entry = sampleEntry(testCase.id, march14(9));
+        entry.attachments.clear();
+        EntryStore::NewEntryFiles files;
+        files.recordingPath = testCase.recordingPath;
+        files.describeRecording = [&](Entry&, const QString&) {
+            if (testCase.describeFails) {
+                throw JournalError::storage("The recording is empty: memo.caf");
+            }
+        };
+        files.photoPaths = {png};
+
+        EXPECT_THROW(store->createWithFiles(entry, files), JournalError);
+
+        EXPECT_EQ(entryFolders(), QStringList{"2025/" + taken.id});
+        EXPECT_EQ(store->load(taken.id), taken);
+        EXPECT_EQ(namesIn(m_folder.path() + "/scratch"), QStringList());
+        EXPECT_TRUE(QFileInfo::exists(png));
+    }
+    PrivateScratch::setFolderOverride(QString());
 }
 
 TEST_F(EntryStoreNewEntriesTest, MoveFromAnotherFileSystemCopiesAndThenConsumesTheSource)

@@ -512,6 +512,8 @@ TEST_F(EntryStoreTest, TheCleanUpAfterTheFirstListingRemovesOnlyOurOwnLeftoversO
     const QString uuid = "0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B";
     const QStringList leftovers = {
         m_folder.path() + "/Journal/.library.json." + uuid + ".tmp",
+        m_folder.path() + "/Journal/imports/.index.json." + uuid + ".tmp",
+        m_folder.path() + "/Journal/imports/.index.json.bak." + uuid + ".tmp",
         folder + "/.entry.json." + uuid + ".tmp",
         folder + "/.entry.json.bak." + uuid + ".tmp",
         folder + "/.entry.md." + uuid + ".tmp",
@@ -522,13 +524,16 @@ TEST_F(EntryStoreTest, TheCleanUpAfterTheFirstListingRemovesOnlyOurOwnLeftoversO
         year + "/.2025-03-14_080000_ccccc." + uuid + ".tmp",
     };
     const QStringList kept = {
-        year + "/.DS_Store", folder + "/notes.tmp", folder + "/.entry.json." + uuid.toLower() + ".tmp",
+        year + "/.DS_Store",
+        m_folder.path() + "/Journal/imports/index.journal",
+        folder + "/notes.tmp",
+        folder + "/.entry.json." + uuid.toLower() + ".tmp",
         folder + "/.entry.md." + QString(uuid).replace("0F3A9C2B", "77777777") + ".tmp", // young
     };
-    for (const QString& path : leftovers.mid(0, 5) + kept) {
+    for (const QString& path : leftovers.mid(0, 7) + kept) {
         writeFile(path, "left over");
     }
-    for (const QString& scratch : leftovers.mid(5)) {
+    for (const QString& scratch : leftovers.mid(7)) {
         const Entry inside = sampleEntry(QFileInfo(scratch).fileName().mid(1, 23), march14(8));
         writeFile(scratch + "/entry.json", JSONCoding::encode(inside));
         writeFile(scratch + "/entry.json.bak", JSONCoding::encode(inside));

@@ -345,17 +345,6 @@ TEST_F(AttachmentsControllerTest, OnlyAFileWhoseContentIsAnImageIsHandedToTheVie
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(*controller().url(entryID, name))});
 }
 
-TEST_F(AttachmentsControllerTest, StartingRemovesPasteAndDropFoldersAnEarlierRunLeft)
-{
-    const QDir scratch(m_scratch.path());
-    for (const char* name : {"JournalGlimmPaste-OLD", "JournalGlimmDrop-OLD", "JournalGlimmAttach-KEEP"}) {
-        scratch.mkpath(QString::fromLatin1(name) + "/inside");
-    }
-    controller().start(model.get());
-    EXPECT_TRUE(leftScratch().isEmpty());
-    EXPECT_TRUE(scratch.exists("JournalGlimmAttach-KEEP")) << "only our paste and drop folders go";
-}
-
 TEST_F(AttachmentsControllerTest, TheOpenDialogAsksForPhotosAsASheetOfTheMainWindowOnlyForALiveEntry)
 {
     controller().start(model.get());

@@ -1,0 +1,84 @@
+// Imports an export into a library once, for a kill test to cut anywhere:
+//
+//   ImportKillRun <library> <export> <index save interval>
+//
+// JG_CRASH_AT names the crash point to die at ("store.after-entry-json", or
+// "store.after-entry-json#2" for its second passage); the process kills
+// itself with SIGKILL when it gets there. With JG_CRASH_LOG set instead,
+// every passage of every crash point is printed as "passed <name>", so that a
+// test can find every place a run can be cut. Scratch goes where
+// XDG_CACHE_HOME says, as in the application. At the end the report is
+// printed as "created N skipped N failed N problems N".
+#include "JournalCore/Import/JournalImport.h"
+#include "JournalCore/Import/PreparedImport.h"
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/CrashPoint.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <QCoreApplication>
+#include <string>
+
+using namespace jg;
+
+namespace {
+
+std::string crashName;
+int crashPassage = 1;
+std::atomic<int> passages{0};
+
+void killAtChosenPoint(const char* name)
+{
+    if (crashName == name && ++passages == crashPassage) {
+        std::raise(SIGKILL);
+    }
+}
+
+void logPassage(const char* name)
+{
+    std::printf("passed %s\n", name);
+    std::fflush(stdout);
+}
+
+void armCrashPoint()
+{
+    const QByteArray chosen = qgetenv("JG_CRASH_AT");
+    if (!chosen.isEmpty()) {
+        const qsizetype hash = chosen.indexOf('#');
+        crashName = (hash < 0 ? chosen : chosen.left(hash)).toStdString();
+        crashPassage = hash < 0 ? 1 : chosen.mid(hash + 1).toInt();
+        CrashPoint::install(killAtChosenPoint);
+    } else if (qEnvironmentVariableIsSet("JG_CRASH_LOG")) {
+        CrashPoint::install(logPassage);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 4) {
+        std::fprintf(stderr, "usage: ImportKillRun <library> <export> <index save interval>\n");
+        return 2;
+    }
+    armCrashPoint();
+    const std::shared_ptr<PreparedImport> prepared =
+        JournalImport::prepare(ImportFormat::dayOne, arguments[2]);
+    ImportReport report{ImportFormat::dayOne};
+    {
+        EntryStore store(arguments[1]);
+        const ImportOptions options(false, QStringLiteral("kill-run"), nullptr, nullptr, nullptr,
+                                    arguments[3].toLongLong());
+        report = prepared->run(store, options, nullptr, {});
+    }
+    prepared->cleanup();
+    for (const ImportProblem& problem : report.problems) {
+        std::printf("problem %s: %s\n", qPrintable(problem.item), qPrintable(problem.detail));
+    }
+    std::printf("created %lld skipped %lld failed %lld problems %lld\n", qint64(report.createdIDs.size()),
+                qint64(report.alreadyImported), qint64(report.failed), qint64(report.problems.size()));
+    return 0;
+}
