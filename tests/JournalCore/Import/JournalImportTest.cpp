@@ -187,6 +187,21 @@ TEST_F(JournalImportTest, AnArchiveNestedBeyondThePathLimitLeavesNothingBehind)
     EXPECT_EQ(scratchNames(), QStringList());
 }
 
+TEST_F(JournalImportTest, ASweepRemovesAKilledImportNestedBeyondThePathLimitOnce)
+{
+    test::ZipBuilder(path("export.zip")).zeros(memberBeyondThePathLimit(), 64 * 1024).close();
+    // What a killed import left: an unpacked archive without its lock file.
+    ImportArchive::unzip(path("export.zip"), scratch() + "/JournalGlimmImport-" +
+                                                 QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const test::LogRecorder logs;
+
+    EXPECT_EQ(ScratchSweep::sweepStale(), 1);
+    EXPECT_EQ(scratchNames(), QStringList());
+    EXPECT_EQ(ScratchSweep::sweepStale(), 0);
+
+    EXPECT_EQ(logs.linesStartingWith("scratch:"), QStringList{"scratch: removed what earlier runs left: 1"});
+}
+
 } // namespace
 
 } // namespace jg
