@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QString>
 
 namespace jg {
@@ -12,7 +13,16 @@ namespace jg {
 // GUI thread only.
 class AudioPlayerBackend {
 public:
+    // `reason` is for the log.
+    using FailureHandler = std::function<void(const QString& reason)>;
+
     virtual ~AudioPlayerBackend() = default;
+
+    // Told when the engine finds, after open() or while playing, that it
+    // cannot play the open file after all (a file that reads but does not
+    // decode). Reported from the event loop, never from inside a call on the
+    // engine, and only for the file open at that moment.
+    void setFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
 
     // Takes the file for playback, paused at its start; a file already open
     // is let go first.
@@ -36,6 +46,17 @@ public:
     // Playback speed, 1 for normal; the engine decides whether the pitch is
     // kept.
     virtual void setRate(float rate) = 0;
+
+protected:
+    void reportFailure(const QString& reason) const
+    {
+        if (m_failureHandler) {
+            m_failureHandler(reason);
+        }
+    }
+
+private:
+    FailureHandler m_failureHandler;
 };
 
 } // namespace jg

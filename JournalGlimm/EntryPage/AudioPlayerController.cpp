@@ -30,6 +30,7 @@ AudioPlayerController::AudioPlayerController(std::unique_ptr<AudioPlayerBackend>
 {
     m_tick.setInterval(tickMilliseconds);
     connect(&m_tick, &QTimer::timeout, this, &AudioPlayerController::tick);
+    m_backend->setFailureHandler([this](const QString&) { engineFailed(); });
 }
 
 AudioPlayerController::~AudioPlayerController() = default;
@@ -66,6 +67,19 @@ void AudioPlayerController::empty(bool unplayable)
     assign(m_unplayable, unplayable, &AudioPlayerController::unplayableChanged);
     assign(m_duration, 0, &AudioPlayerController::durationChanged);
     assign(m_currentTime, 0, &AudioPlayerController::currentTimeChanged);
+}
+
+// The engine gave up on a file the check let through: the same state as a
+// load that could not open it. The file stays the loaded one, so loading it
+// again does not retry until it is unloaded.
+void AudioPlayerController::engineFailed()
+{
+    if (!m_isLoaded || !m_loadedURL) {
+        return;
+    }
+    stop();
+    empty(true);
+    log(QStringLiteral("audio not playable: ") + QFileInfo(*m_loadedURL).fileName());
 }
 
 void AudioPlayerController::play()

@@ -22,8 +22,11 @@ class AudioPlayerBackend;
 // load() is synchronous: the file is read with libavformat first (it opens,
 // holds an audio stream, has a length), so whether it is playable and how
 // long it is are known at once; only then does the playback engine get it.
-// While playing, the position is read every 0.1 s. Every property tells its
-// observers only when its value really changed. GUI thread only.
+// An engine that finds out later that it cannot play the file after all
+// (it reads but does not decode) ends playback and leaves the player
+// unplayable, as that load would have. While playing, the position is read
+// every 0.1 s. Every property tells its observers only when its value really
+// changed. GUI thread only.
 class AudioPlayerController final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
@@ -64,6 +67,8 @@ public:
     // The path of the last load, also when that load failed; none after
     // unload().
     const std::optional<QString>& loadedURL() const { return m_loadedURL; }
+    // The position is being read every tickMilliseconds: only while playing.
+    bool isPolling() const { return m_tick.isActive(); }
 
     // Opens the file at `path` for playback, paused at its start; none, or a
     // file that is not there, leaves the player empty. The path already
@@ -95,6 +100,7 @@ signals:
 private:
     void tick();
     void empty(bool unplayable);
+    void engineFailed();
 
     // Stores the value; observers hear of it only when it differs.
     template <class T>

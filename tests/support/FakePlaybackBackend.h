@@ -11,7 +11,8 @@ namespace jg::test {
 // A playback engine without sound: it keeps the position it is given, and
 // time passes and playback ends only when the test changes its state. The
 // state lives in a shared record, so a test keeps reading and changing it
-// after the player took the engine.
+// after the player took the engine; fail() reports that the open file
+// cannot be played after all, as a real engine does from its event loop.
 class FakePlaybackBackend final : public AudioPlayerBackend {
 public:
     struct State {
@@ -59,6 +60,8 @@ public:
     double position() const override { return m_state->position; }
     void setPosition(double seconds) override { m_state->position = seconds; }
     void setRate(float rate) override { m_state->rate = rate; }
+
+    void fail(const QString& reason) const { reportFailure(reason); }
 
 private:
     std::shared_ptr<State> m_state;

@@ -31,6 +31,7 @@ protected:
         m_junk = touch(QStringLiteral("x.webm"));
         auto backend = std::make_unique<FakePlaybackBackend>();
         m_engine = backend->state();
+        m_backend = backend.get();
         // Every file plays for its own length; the junk one is no audio.
         const QString junk = m_junk;
         m_player = std::make_unique<AudioPlayerController>(
@@ -54,6 +55,8 @@ protected:
     QString m_junk;
     int m_probes = 0;
     std::shared_ptr<FakePlaybackBackend::State> m_engine;
+    // Owned by the player.
+    FakePlaybackBackend* m_backend = nullptr;
     std::unique_ptr<AudioPlayerController> m_player;
 };
 
@@ -186,6 +189,41 @@ TEST_F(AudioPlayerControllerTest, AMissingFileIsEmptyAndAFileThatIsNoAudioIsUnpl
     m_player->load(m_first);
     EXPECT_FALSE(m_player->unplayable());
     EXPECT_TRUE(m_player->isLoaded());
+}
+
+TEST_F(AudioPlayerControllerTest, AnEngineThatGivesUpOnTheFileEndsPlaybackAndLeavesThePlayerUnplayable)
+{
+    test::LogRecorder log;
+    m_player->load(m_first);
+    m_player->play();
+    m_engine->position = 12;
+    ASSERT_TRUE(processEventsUntil([&] { return m_player->currentTime() == 12; }));
+
+    // As GStreamer does, the engine still says it plays after its error.
+    m_backend->fail(QStringLiteral("No valid frames decoded before end of stream"));
+    EXPECT_FALSE(m_player->isPlaying());
+    EXPECT_FALSE(m_player->isPolling());
+    EXPECT_FALSE(m_player->isLoaded());
+    EXPECT_TRUE(m_player->unplayable());
+    EXPECT_DOUBLE_EQ(m_player->duration(), 0);
+    EXPECT_DOUBLE_EQ(m_player->currentTime(), 0);
+    EXPECT_FALSE(m_engine->openFile.has_value()) << "the engine lets the file go";
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("audio not playable")),
+              QStringList{QStringLiteral("audio not playable: first.m4a")});
+
+    m_backend->fail(QStringLiteral("late"));
+    m_player->play();
+    EXPECT_FALSE(m_player->isPlaying());
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("audio not playable")).size(), 1)
+        << "a second report changes nothing";
+
+    m_player->load(m_first);
+    EXPECT_TRUE(m_player->unplayable()) << "the same file is not tried again";
+    EXPECT_EQ(m_engine->opens, 1);
+    m_player->unload();
+    m_player->load(m_first);
+    EXPECT_TRUE(m_player->isLoaded());
+    EXPECT_FALSE(m_player->unplayable());
 }
 
 TEST(AudioPlayerControllerProbeTest, TheRealCheckReadsTheLengthOfAudioAndRefusesAnythingElse)
