@@ -1,17 +1,15 @@
 // Records from a real audio server: scripts/with-pulseaudio starts a private
 // PulseAudio whose default input plays a 440 Hz sine, and these tests capture
 // it through the system audio source as the application does.
-#include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Recording/AudioExport.h"
 #include "JournalGlimm/Recording/AudioInput.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "support/AwaitTask.h"
 #include "support/DecodedAudio.h"
+#include "support/LogRecorder.h"
 #include "support/PrivatePulse.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -21,28 +19,9 @@
 namespace jg {
 namespace {
 
-// Collects log lines (from any thread) while it lives.
-class LogLines {
-public:
-    LogLines()
-    {
-        setLogSink([this](const QString& line) {
-            const std::lock_guard lock(m_mutex);
-            m_lines.append(line);
-        });
-    }
-    ~LogLines() { setLogSink({}); }
-    bool contains(const QString& text) const
-    {
-        const std::lock_guard lock(m_mutex);
-        return std::any_of(m_lines.begin(), m_lines.end(),
-                           [&](const QString& line) { return line.contains(text); });
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-};
+// Waits end as soon as their condition holds; the deadline only has to be
+// longer than a loaded machine ever needs.
+constexpr int generousMilliseconds = 60'000;
 
 class VoiceRecorderPulseTest : public ::testing::Test {
 protected:
@@ -62,34 +41,38 @@ TEST_F(VoiceRecorderPulseTest, RecordsTheServersSineIntoAnM4AOfTheRightLength)
 {
     ASSERT_TRUE(AudioInput::hasInputDevice());
     VoiceRecorder recorder;
-    QElapsedTimer recording;
-    recording.start();
+    QElapsedTimer running;
+    running.start();
     recorder.start(folder());
-    // Real time: the capture thread delivers what the server plays.
-    QTest::qWait(2000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.meter().level() > 0.5; }, 5000))
+    // The waits are for audio, not for time: on a busy machine the capture
+    // thread reads seconds behind the server, and what the server still
+    // holds when the stream stops is never delivered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.elapsed() >= 1.5; }, generousMilliseconds));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.meter().level() > 0.5; }, generousMilliseconds))
         << "the meter hears the sine";
     recorder.pause();
-    qint64 recordedMilliseconds = recording.restart();
+    qint64 runningMilliseconds = running.elapsed();
+    // With the source stopped this is exact, not a reading of a moving count.
+    const double beforePause = recorder.elapsed();
+    // Some time paused, in which nothing may be captured.
     QTest::qWait(300);
-    recording.restart();
+    EXPECT_EQ(recorder.elapsed(), beforePause);
+    running.restart();
     recorder.resume();
-    QTest::qWait(1000);
-    recorder.meterTick();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return recorder.elapsed() >= beforePause + 0.5; }, generousMilliseconds));
+    recorder.pause();
+    runningMilliseconds += running.elapsed();
     const double captured = recorder.elapsed();
     const VoiceRecorder::StoppedRecording stopped = AwaitTask::result(recorder.stop());
-    recordedMilliseconds += recording.elapsed();
 
     // The file holds what was captured, give or take the encoder's priming
-    // and padding, and the pause adds nothing. The server's sine source hands
-    // out its audio in blocks of two seconds, the first as soon as a stream
+    // and padding. The pause adds nothing: the server's sine source hands out
+    // its audio in blocks of two seconds, the first as soon as a stream
     // connects, so each of the two streams may bring up to a block more than
-    // the time it ran.
-    EXPECT_GT(captured, 1.0);
+    // the time it ran, and never more.
     EXPECT_NEAR(stopped.duration, captured, 0.15);
-    const double recordedSeconds = double(recordedMilliseconds) / 1000;
-    EXPECT_GT(stopped.duration, recordedSeconds - 0.5);
-    EXPECT_LT(stopped.duration, recordedSeconds + 2 * 2.0 + 0.2);
+    EXPECT_LT(stopped.duration, double(runningMilliseconds) / 1000 + 2 * 2.0 + 0.2);
     const auto fileDuration = AudioExport::duration(stopped.url);
     ASSERT_TRUE(fileDuration.has_value());
     EXPECT_NEAR(*fileDuration, stopped.duration, 0.05);
@@ -110,17 +93,19 @@ TEST_F(VoiceRecorderPulseTest, RecordsTheServersSineIntoAnM4AOfTheRightLength)
 
 TEST_F(VoiceRecorderPulseTest, AnAudioServerThatDiesPausesTheRecordingAndKeepsWhatWasCaptured)
 {
-    LogLines log;
+    test::LogRecorder log;
     VoiceRecorder recorder;
     recorder.start(folder());
-    // Some audio must be captured before the server goes; what it was is read below.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.elapsed() > 0.3; }, 5000));
+    // Some audio must be captured before the server goes; what it was is read
+    // below.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.elapsed() > 0.3; }, generousMilliseconds));
     // Each test runs against a server of its own, so ending it touches no
     // other test.
     ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("exit")}), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.state() == VoiceRecorder::State::paused; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.state() == VoiceRecorder::State::paused; },
+                                generousMilliseconds));
     EXPECT_EQ(recorder.pauseReason(), VoiceRecorder::PauseReason::deviceLost);
-    EXPECT_TRUE(log.contains(QStringLiteral("; closing the segment")));
+    EXPECT_TRUE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("; closing the segment")));
 
     // With no server a resume cannot open the next segment.
     recorder.resume();
