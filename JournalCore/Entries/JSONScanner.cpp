@@ -1,0 +1,440 @@
+#include "JournalCore/Entries/JSONScanner.h"
+
+#include "JournalCore/Entries/JSONCoding.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace jg {
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The first quote, backslash or byte above ASCII from `p` on, or `end`.
+const char* findQuoteBackslashOrHigh(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), bytes);
+        if (const int mask = _mm_movemask_epi8(special)) {
+            return p + __builtin_ctz(unsigned(mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '"' && *p != '\\' && uchar(*p) < 0x80) {
+        ++p;
+    }
+    return p;
+}
+
+// The first quote or backslash from `p` on, or `end`.
+const char* findQuoteOrBackslash(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
+        if (const int mask = _mm_movemask_epi8(special)) {
+            return p + __builtin_ctz(unsigned(mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '"' && *p != '\\') {
+        ++p;
+    }
+    return p;
+}
+
+// One well-formed UTF-8 sequence (no overlong forms, no surrogates, nothing
+// above U+10FFFF; noncharacters are characters) starting at `p`, which holds
+// a byte above ASCII. Advances `p` past it; false for anything else.
+bool decodeUtf8(const char*& p, const char* end, char32_t& codePoint)
+{
+    const auto* s = reinterpret_cast<const uchar*>(p);
+    const auto* e = reinterpret_cast<const uchar*>(end);
+    const uchar lead = s[0];
+    const auto continuation = [](uchar byte) {
+        return (byte & 0xC0) == 0x80;
+    };
+    if (lead < 0xC2) {
+        return false;
+    }
+    if (lead < 0xE0) {
+        if (e - s < 2 || !continuation(s[1])) {
+            return false;
+        }
+        codePoint = char32_t(lead & 0x1F) << 6 | char32_t(s[1] & 0x3F);
+        p += 2;
+        return true;
+    }
+    if (lead < 0xF0) {
+        if (e - s < 3) {
+            return false;
+        }
+        const uchar low = lead == 0xE0 ? 0xA0 : 0x80;
+        const uchar high = lead == 0xED ? 0x9F : 0xBF;
+        if (s[1] < low || s[1] > high || !continuation(s[2])) {
+            return false;
+        }
+        codePoint = char32_t(lead & 0x0F) << 12 | char32_t(s[1] & 0x3F) << 6 | char32_t(s[2] & 0x3F);
+        p += 3;
+        return true;
+    }
+    if (lead < 0xF5) {
+        if (e - s < 4) {
+            return false;
+        }
+        const uchar low = lead == 0xF0 ? 0x90 : 0x80;
+        const uchar high = lead == 0xF4 ? 0x8F : 0xBF;
+        if (s[1] < low || s[1] > high || !continuation(s[2]) || !continuation(s[3])) {
+            return false;
+        }
+        codePoint = char32_t(lead & 0x07) << 18 | char32_t(s[1] & 0x3F) << 12 | char32_t(s[2] & 0x3F) << 6 |
+                    char32_t(s[3] & 0x3F);
+        p += 4;
+        return true;
+    }
+    return false;
+}
+
+bool isValidUtf8(const char* p, const char* end)
+{
+    while (p < end) {
+        if (uchar(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        char32_t ignored = 0;
+        if (!decodeUtf8(p, end, ignored)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int keyIndex(const std::string_view* names, int count, std::string_view key)
+{
+    for (int i = 0; i < count; ++i) {
+        if (names[i] == key) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int keyIndex(const std::string_view* names, int count, const QString& key)
+{
+    for (int i = 0; i < count; ++i) {
+        if (key == QLatin1StringView(names[i].data(), qsizetype(names[i].size()))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+JSONScanner::JSONScanner(QByteArrayView json)
+    : m_begin(json.data()), m_p(json.data()), m_end(json.data() + json.size())
+{
+}
+
+void JSONScanner::skipByteOrderMark()
+{
+    if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0) {
+        m_p += 3;
+    }
+}
+
+void JSONScanner::expectEnd()
+{
+    skipSpace();
+    if (m_p != m_end) {
+        fail("garbage after the document");
+    }
+}
+
+void JSONScanner::fail(const char* what) const
+{
+    throw JSONCodingError(JSONCodingError::Code::dataCorrupted, QString(),
+                          QStringLiteral("The data is not valid JSON: %1 at offset %2")
+                              .arg(QLatin1StringView(what))
+                              .arg(m_p - m_begin));
+}
+
+// MARK: - Containers
+
+// `m_p` just after the opening quote of a key. The index of the key in
+// `names`, or -1.
+int JSONScanner::readKey(const std::string_view* names, int count)
+{
+    const char* const start = m_p;
+    const char* const special = findQuoteBackslashOrHigh(m_p, m_end);
+    if (special < m_end && *special == '"') {
+        m_p = special + 1;
+        return keyIndex(names, count, std::string_view(start, size_t(special - start)));
+    }
+    // No key a reader names holds more than ASCII, and a key with a byte above
+    // it never equals one: the general reader compares the stored bytes, so
+    // even a leading byte order mark that its texts drop keeps a key apart.
+    QString key;
+    readString(count > 0 ? &key : nullptr);
+    if (std::any_of(start, m_p, [](char c) { return uchar(c) >= 0x80; })) {
+        return -1;
+    }
+    return keyIndex(names, count, key);
+}
+
+// MARK: - Values
+
+void JSONScanner::readValue(Value* into)
+{
+    Kind kind = Kind::null;
+    switch (peek()) {
+    case '"':
+        ++m_p;
+        readString(into ? &into->text : nullptr);
+        kind = Kind::string;
+        break;
+    case '{':
+        readObject(nullptr, 0, [](int) {});
+        kind = Kind::object;
+        break;
+    case '[':
+        readArray([this] { readValue(nullptr); });
+        kind = Kind::array;
+        break;
+    case 't':
+        readLiteral("true", 4);
+        kind = Kind::boolean;
+        if (into) {
+            into->boolean = true;
+        }
+        break;
+    case 'f':
+        readLiteral("false", 5);
+        kind = Kind::boolean;
+        if (into) {
+            into->boolean = false;
+        }
+        break;
+    case 'n':
+        readLiteral("null", 4);
+        kind = Kind::null;
+        break;
+    default:
+        readNumber(into);
+        kind = Kind::number;
+        break;
+    }
+    if (into) {
+        into->kind = kind;
+    }
+}
+
+void JSONScanner::readLiteral(const char* literal, qsizetype length)
+{
+    if (m_end - m_p < length || std::memcmp(m_p, literal, size_t(length)) != 0) {
+        fail("unknown literal");
+    }
+    m_p += length;
+}
+
+// The number's text is what the general reader takes for one: an optional
+// minus, a single zero or any digits, a fraction of any digits, an exponent;
+// it must then read as a whole.
+void JSONScanner::readNumber(Value* into)
+{
+    const char* const start = m_p;
+    bool plainInteger = true;
+    if (m_p < m_end && *m_p == '-') {
+        ++m_p;
+    }
+    if (m_p < m_end && *m_p == '0') {
+        ++m_p;
+    } else {
+        while (m_p < m_end && isDigit(*m_p)) {
+            ++m_p;
+        }
+    }
+    if (m_p < m_end && *m_p == '.') {
+        plainInteger = false;
+        ++m_p;
+        while (m_p < m_end && isDigit(*m_p)) {
+            ++m_p;
+        }
+    }
+    if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+        plainInteger = false;
+        ++m_p;
+        if (m_p < m_end && (*m_p == '+' || *m_p == '-')) {
+            ++m_p;
+        }
+        while (m_p < m_end && isDigit(*m_p)) {
+            ++m_p;
+        }
+    }
+    if (m_p >= m_end) {
+        fail("the document ends in a number");
+    }
+    if (plainInteger) {
+        qint64 integer = 0;
+        const auto [end, error] = std::from_chars(start, m_p, integer);
+        if (error == std::errc() && end == m_p) {
+            if (into) {
+                into->integral = true;
+                into->integer = integer;
+                into->number = double(integer);
+            }
+            return;
+        }
+    }
+    double number = 0;
+    const auto [end, error] = std::from_chars(start, m_p, number);
+    // Out of range covers infinities and a number that rounds to zero.
+    if (error != std::errc() || end != m_p) {
+        const char* const after = m_p;
+        m_p = start;
+        if (after == start) {
+            fail("expected a value");
+        }
+        fail("invalid number");
+    }
+    if (!into) {
+        return;
+    }
+    constexpr double twoTo63 = 9223372036854775808.0;
+    if (std::trunc(number) == number && number >= -twoTo63 && number < twoTo63) {
+        into->integral = true;
+        into->integer = qint64(number);
+        into->number = double(into->integer);
+    } else {
+        into->integral = false;
+        into->number = number;
+    }
+}
+
+// `m_p` just after the opening quote; leaves it after the closing one.
+void JSONScanner::readString(QString* into)
+{
+    const char* const start = m_p;
+    const char* special = findQuoteBackslashOrHigh(m_p, m_end);
+    if (special < m_end && *special == '"') {
+        if (into) {
+            *into = QString::fromLatin1(start, special - start);
+        }
+        m_p = special + 1;
+        return;
+    }
+    if (special < m_end && *special != '\\') {
+        const char* const quote = findQuoteOrBackslash(special, m_end);
+        if (quote < m_end && *quote == '"') {
+            if (!isValidUtf8(special, quote)) {
+                m_p = special;
+                fail("invalid UTF-8 in a string");
+            }
+            if (into) {
+                *into = QString::fromUtf8(start, quote - start);
+            }
+            m_p = quote + 1;
+            return;
+        }
+    }
+    readEscapedString(into);
+}
+
+// The slow way, one character at a time: escapes, and everything that must be
+// checked on the way.
+void JSONScanner::readEscapedString(QString* into)
+{
+    std::u16string& units = m_units;
+    units.clear();
+    for (;;) {
+        if (m_p >= m_end) {
+            fail("unterminated string");
+        }
+        const char c = *m_p;
+        if (c == '"') {
+            ++m_p;
+            break;
+        }
+        if (c == '\\') {
+            ++m_p;
+            if (m_p >= m_end) {
+                fail("unterminated string");
+            }
+            units.push_back(escaped());
+        } else if (uchar(c) < 0x80) {
+            units.push_back(char16_t(uchar(c)));
+            ++m_p;
+        } else {
+            char32_t codePoint = 0;
+            if (!decodeUtf8(m_p, m_end, codePoint)) {
+                fail("invalid UTF-8 in a string");
+            }
+            if (codePoint >= 0x10000) {
+                units.push_back(char16_t(0xD800 + ((codePoint - 0x10000) >> 10)));
+                units.push_back(char16_t(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+            } else {
+                units.push_back(char16_t(codePoint));
+            }
+        }
+    }
+    if (into) {
+        *into = QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
+    }
+}
+
+// `m_p` at the character after a backslash. An escape the format does not
+// name stands for that byte itself, as the general reader has it; a "\u"
+// escape is one UTF-16 unit, so a lone surrogate stays as it is.
+char16_t JSONScanner::escaped()
+{
+    const char c = *m_p++;
+    switch (c) {
+    case 'b':
+        return u'\b';
+    case 'f':
+        return u'\f';
+    case 'n':
+        return u'\n';
+    case 'r':
+        return u'\r';
+    case 't':
+        return u'\t';
+    case 'u': {
+        if (m_end - m_p < 4) {
+            fail("incomplete \\u escape");
+        }
+        // Unsigned, so that no sign is taken for a digit.
+        quint16 unit = 0;
+        const auto [end, error] = std::from_chars(m_p, m_p + 4, unit, 16);
+        if (error != std::errc() || end != m_p + 4) {
+            fail("invalid \\u escape");
+        }
+        m_p += 4;
+        return char16_t(unit);
+    }
+    default:
+        return char16_t(uchar(c));
+    }
+}
+
+} // namespace jg

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace jg {
+
+// JSON read straight from its bytes, value by value, without building a
+// document: a reader walks the containers it cares about, keeps the values of
+// the keys it names and skips everything else after checking it. The bytes
+// are accepted exactly when the general JSON reader accepts them (a leading
+// byte order mark, raw control characters in texts, unknown escapes standing
+// for their own character, numbers such as "1." and ".5", and a nesting of at
+// most 1,024 levels all as it reads them); anything else throws
+// JSONCodingError with the code dataCorrupted and the offset it stopped at.
+class JSONScanner {
+public:
+    enum class Kind : quint8 { absent, null, boolean, number, string, object, array };
+
+    // A value a reader keeps. Objects and arrays are kept only as their kind;
+    // a reader that wants their content walks them itself.
+    struct Value {
+        Kind kind = Kind::absent;
+        bool boolean = false;
+        // A number that is a whole 64-bit integer, as the general reader keeps
+        // it: "1.0", "1e3" and "-0" are integers, "9223372036854775808" is not.
+        bool integral = false;
+        qint64 integer = 0;
+        double number = 0;
+        QString text;
+    };
+
+    // The general reader's limit: deeper documents are refused, not read.
+    static constexpr int maximumNesting = 1024;
+
+    explicit JSONScanner(QByteArrayView json);
+
+    // Where the scanner stands, in bytes from the start.
+    qsizetype offset() const { return m_p - m_begin; }
+    // Goes on from `offset`, outside any container: only for bytes already
+    // read once, from a place where a value starts.
+    void seek(qsizetype offset)
+    {
+        m_p = m_begin + offset;
+        m_depth = 0;
+    }
+    char peek() const { return m_p < m_end ? *m_p : '\0'; }
+    bool atEnd() const { return m_p == m_end; }
+
+    // Skips one byte order mark, allowed once before anything else.
+    void skipByteOrderMark();
+    void skipSpace();
+    // Only white space may follow the document.
+    void expectEnd();
+
+    // `offset()` at '{'. Calls `onKey(index)` with the scanner at the value of
+    // each key that is one of the `count` `names`; the callback must read the
+    // value. Other values are checked and skipped. Keys are compared as the
+    // general reader does, after their escapes are decoded.
+    template <class OnKey> void readObject(const std::string_view* names, int count, OnKey onKey);
+
+    // `offset()` at '['. Calls `onItem()` with the scanner at each item; the
+    // callback must read it.
+    template <class OnItem> void readArray(OnItem onItem);
+
+    // Reads any value, kept in `into` when given.
+    void readValue(Value* into);
+
+    [[noreturn]] void fail(const char* what) const;
+
+private:
+    bool opens(char close);
+    bool hasNext(char close);
+    void expectColon();
+    int readKey(const std::string_view* names, int count);
+    void readString(QString* into);
+    void readEscapedString(QString* into);
+    char16_t escaped();
+    void readNumber(Value* into);
+    void readLiteral(const char* literal, qsizetype length);
+
+    const char* const m_begin;
+    const char* m_p;
+    const char* const m_end;
+    int m_depth = 0;
+    std::u16string m_units;
+};
+
+// The steps taken at every value stay inline: they run for each key and
+// item of every document read.
+
+inline void JSONScanner::skipSpace()
+{
+    while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) {
+        ++m_p;
+    }
+}
+
+// `m_p` at the opening bracket of a container that ends with `close`.
+// False, past its end, when it is empty.
+inline bool JSONScanner::opens(char close)
+{
+    if (++m_depth > maximumNesting) {
+        fail("too deeply nested");
+    }
+    ++m_p;
+    skipSpace();
+    if (peek() == close) {
+        ++m_p;
+        --m_depth;
+        return false;
+    }
+    return true;
+}
+
+// After an item of a container that ends with `close`: true, at the next
+// item, after a comma; false, past the end, at the end.
+inline bool JSONScanner::hasNext(char close)
+{
+    skipSpace();
+    if (peek() == ',') {
+        ++m_p;
+        skipSpace();
+        return true;
+    }
+    if (peek() == close) {
+        ++m_p;
+        --m_depth;
+        return false;
+    }
+    fail("expected a comma or the end of a container");
+}
+
+inline void JSONScanner::expectColon()
+{
+    skipSpace();
+    if (peek() != ':') {
+        fail("expected a colon");
+    }
+    ++m_p;
+    skipSpace();
+}
+
+template <class OnKey> void JSONScanner::readObject(const std::string_view* names, int count, OnKey onKey)
+{
+    if (!opens('}')) {
+        return;
+    }
+    for (;;) {
+        if (peek() != '"') {
+            fail("expected a key");
+        }
+        ++m_p;
+        const int index = readKey(names, count);
+        expectColon();
+        if (index >= 0) {
+            onKey(index);
+        } else {
+            readValue(nullptr);
+        }
+        if (!hasNext('}')) {
+            return;
+        }
+    }
+}
+
+template <class OnItem> void JSONScanner::readArray(OnItem onItem)
+{
+    if (!opens(']')) {
+        return;
+    }
+    do {
+        onItem();
+    } while (hasNext(']'));
+}
+
+} // namespace jg
