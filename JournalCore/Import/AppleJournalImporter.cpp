@@ -273,7 +273,10 @@ Text textOf(const Page& page, const std::optional<QString>& fileTitle)
 
 class ExportReader {
 public:
-    explicit ExportReader(const QString& root) : m_locator(root), m_zone(QTimeZone::systemTimeZone()) {}
+    ExportReader(const QString& root, const ImportArchive::Limits& limits)
+        : m_locator(root), m_zone(QTimeZone::systemTimeZone()), m_limits(limits)
+    {
+    }
 
     void readPage(const QString& path);
 
@@ -292,6 +295,9 @@ private:
 
     MediaLocator m_locator;
     QTimeZone m_zone;
+    const ImportArchive::Limits& m_limits;
+    // Bytes of the pages read so far.
+    qint64 m_pageBytes = 0;
     ImportContents m_contents;
     QHash<QString, qint64> m_pagesPerDay;
     QHash<QString, qint64> m_keyUses;
@@ -301,7 +307,7 @@ private:
 void ExportReader::readPage(const QString& path)
 {
     const QString fileName = QFileInfo(path).fileName();
-    const ImportFiles::FileBytes file = ImportFiles::readFile(path, maxPageBytes);
+    ImportFiles::FileBytes file = ImportFiles::readFile(path, maxPageBytes);
     if (file.status == ImportFiles::FileBytes::Status::tooLarge) {
         unreadable(fileName, QStringLiteral("larger than 64 MB"));
         return;
@@ -310,8 +316,25 @@ void ExportReader::readPage(const QString& path)
         unreadable(fileName, QStringLiteral("could not read the file"));
         return;
     }
+    // The items keep what the pages say: past the limit, the export is
+    // refused before its items take more memory.
+    m_pageBytes += file.data.size();
+    if (m_pageBytes > m_limits.maxTotalPageBytes) {
+        throw ImportError::unreadable(QStringLiteral("its pages come to more than ") +
+                                      ImportText::sizeText(m_limits.maxTotalPageBytes));
+    }
     // Invalid UTF-8 is read with replacement characters rather than refused.
-    const Page page = parsePage(QString::fromUtf8(file.data));
+    // The bytes go as soon as they are decoded, and the text once it is
+    // parsed.
+    LimitedPage parsed = [&file, this] {
+        const QString text = QString::fromUtf8(file.data);
+        file.data = QByteArray();
+        return parsePage(text, m_limits.maxPageParts);
+    }();
+    if (!parsed.page) {
+        throw ImportError::unreadable(fileName + u' ' + parsed.refusal);
+    }
+    const Page page = std::move(*parsed.page);
     if (!page.looksLikeEntry()) {
         return;
     }
@@ -447,7 +470,7 @@ QStringList pagesIn(const QString& folder)
 
 // MARK: - Reading the export
 
-ImportContents read(const QString& path)
+ImportContents read(const QString& path, const ImportArchive::Limits& limits)
 {
     const QFileInfo chosen(path);
     QString root;
@@ -466,7 +489,10 @@ ImportContents read(const QString& path)
     if (pages.isEmpty()) {
         throw ImportError::noEntries(ImportFormat::appleJournal);
     }
-    ExportReader reader(root);
+    if (pages.size() > limits.maxEntries) {
+        throw ImportError::tooManyEntries(limits.maxEntries);
+    }
+    ExportReader reader(root, limits);
     for (const QString& page : std::as_const(pages)) {
         reader.readPage(page);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalCore/Import/AppleJournalPage.h"
+#include "JournalCore/Import/ImportArchive.h"
 #include "JournalCore/Import/ImportModel.h"
 
 #include <optional>
@@ -23,9 +24,11 @@ inline constexpr qint64 maxPageBytes = qint64(64) << 20;
 
 // The items of every page that holds an entry, in path order, and the
 // problems of the export. Throws ImportError::unsupportedFile for a single
-// file that is not ".html" or ".htm", and ImportError::noEntries when no page
-// looks like an entry.
-ImportContents read(const QString& path);
+// file that is not ".html" or ".htm", ImportError::noEntries when no page
+// looks like an entry, and ImportError::unreadable for an export of more
+// pages than `limits.maxEntries`, of more page bytes than
+// `limits.maxTotalPageBytes`, or with a page past `limits.maxPageParts`.
+ImportContents read(const QString& path, const ImportArchive::Limits& limits = {});
 
 // A calendar day, without time or zone.
 struct Day {

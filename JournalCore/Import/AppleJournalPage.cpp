@@ -4,10 +4,9 @@
 #include "JournalCore/Support/PercentEncoding.h"
 
 #include <algorithm>
+#include <limits>
 #include <QHash>
 #include <QSet>
-#include <string>
-#include <string_view>
 #include <unicode/uchar.h>
 #include <vector>
 
@@ -15,8 +14,11 @@ namespace jg::AppleJournalImporter {
 
 namespace {
 
-using Scalars = std::u32string;
-using ScalarView = std::u32string_view;
+// A page is scanned as the UTF-16 text it is, without a copy of it as
+// scalars (which took four bytes for each byte of the page): every character
+// markup is made of, and every white-space character, lies in the Basic
+// Multilingual Plane, so only a tag name's letters need reading as whole
+// scalars.
 
 bool isWhitespace(char32_t c)
 {
@@ -28,7 +30,26 @@ bool isAlphabetic(char32_t c)
     return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC);
 }
 
-// Every white-space character lies in the Basic Multilingual Plane.
+// The text with each surrogate that is not half of a pair as U+FFFD, as a
+// reading of its scalars has it; the text itself, not a copy, when it has
+// none, which is always so for a page decoded from UTF-8.
+QString withWholeScalars(const QString& text)
+{
+    QString whole = text;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        const QChar c = whole.at(i);
+        if (!c.isSurrogate()) {
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 < whole.size() && whole.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        whole[i] = QChar::ReplacementCharacter;
+    }
+    return whole;
+}
+
 QStringList splitAtWhitespace(const QString& text)
 {
     QStringList pieces;
@@ -44,14 +65,14 @@ QStringList splitAtWhitespace(const QString& text)
     return pieces;
 }
 
-Scalars scalarsOf(const QString& text)
+void appendScalar(QString& text, char32_t scalar)
 {
-    return text.toStdU32String();
-}
-
-QString textOf(ScalarView scalars)
-{
-    return QString::fromUcs4(scalars.data(), qsizetype(scalars.size()));
+    if (QChar::requiresSurrogates(scalar)) {
+        text.append(QChar(QChar::highSurrogate(scalar)));
+        text.append(QChar(QChar::lowSurrogate(scalar)));
+    } else {
+        text.append(QChar(char16_t(scalar)));
+    }
 }
 
 // MARK: - Fixed tables
@@ -88,23 +109,23 @@ bool isPhotoAssetType(const QString& type)
 }
 
 struct NamedEntity {
-    const char32_t* name;
-    char32_t text;
+    const char16_t* name;
+    char16_t text;
 };
 constexpr NamedEntity namedEntities[] = {
-    {U"amp", U'&'},         {U"lt", U'<'},          {U"gt", U'>'},          {U"quot", U'"'},
-    {U"apos", U'\''},       {U"nbsp", U'\u00A0'},   {U"rsquo", U'\u2019'},  {U"lsquo", U'\u2018'},
-    {U"rdquo", U'\u201D'},  {U"ldquo", U'\u201C'},  {U"hellip", U'\u2026'}, {U"mdash", U'\u2014'},
-    {U"ndash", U'\u2013'},  {U"middot", U'\u00B7'}, {U"deg", U'\u00B0'},    {U"bull", U'\u2022'},
-    {U"copy", U'\u00A9'},   {U"eacute", U'\u00E9'}, {U"egrave", U'\u00E8'}, {U"aacute", U'\u00E1'},
-    {U"agrave", U'\u00E0'}, {U"uuml", U'\u00FC'},   {U"ouml", U'\u00F6'},   {U"auml", U'\u00E4'},
-    {U"ccedil", U'\u00E7'},
+    {u"amp", u'&'},         {u"lt", u'<'},          {u"gt", u'>'},          {u"quot", u'"'},
+    {u"apos", u'\''},       {u"nbsp", u'\u00A0'},   {u"rsquo", u'\u2019'},  {u"lsquo", u'\u2018'},
+    {u"rdquo", u'\u201D'},  {u"ldquo", u'\u201C'},  {u"hellip", u'\u2026'}, {u"mdash", u'\u2014'},
+    {u"ndash", u'\u2013'},  {u"middot", u'\u00B7'}, {u"deg", u'\u00B0'},    {u"bull", u'\u2022'},
+    {u"copy", u'\u00A9'},   {u"eacute", u'\u00E9'}, {u"egrave", u'\u00E8'}, {u"aacute", u'\u00E1'},
+    {u"agrave", u'\u00E0'}, {u"uuml", u'\u00FC'},   {u"ouml", u'\u00F6'},   {u"auml", u'\u00E4'},
+    {u"ccedil", u'\u00E7'},
 };
 
-std::optional<char32_t> namedEntity(ScalarView name)
+std::optional<char32_t> namedEntity(QStringView name)
 {
     for (const NamedEntity& entity : namedEntities) {
-        if (name == entity.name) {
+        if (name == QStringView(entity.name)) {
             return entity.text;
         }
     }
@@ -138,20 +159,21 @@ QString unsupportedName(const QString& assetType)
 }
 
 // A number of at most 32 bits in the digits of `radix`, nothing else.
-std::optional<quint32> unsignedNumber(ScalarView digits, int radix)
+std::optional<quint32> unsignedNumber(QStringView digits, int radix)
 {
-    if (digits.empty()) {
+    if (digits.isEmpty()) {
         return std::nullopt;
     }
     quint64 value = 0;
-    for (const char32_t c : digits) {
+    for (const QChar character : digits) {
+        const char16_t c = character.unicode();
         int digit = -1;
-        if (c >= U'0' && c <= U'9') {
-            digit = int(c - U'0');
-        } else if (radix == 16 && c >= U'a' && c <= U'f') {
-            digit = int(c - U'a') + 10;
-        } else if (radix == 16 && c >= U'A' && c <= U'F') {
-            digit = int(c - U'A') + 10;
+        if (c >= u'0' && c <= u'9') {
+            digit = int(c - u'0');
+        } else if (radix == 16 && c >= u'a' && c <= u'f') {
+            digit = int(c - u'a') + 10;
+        } else if (radix == 16 && c >= u'A' && c <= u'F') {
+            digit = int(c - u'A') + 10;
         }
         if (digit < 0 || digit >= radix) {
             return std::nullopt;
@@ -164,12 +186,12 @@ std::optional<quint32> unsignedNumber(ScalarView digits, int radix)
     return quint32(value);
 }
 
-std::optional<char32_t> entityValue(ScalarView name)
+std::optional<char32_t> entityValue(QStringView name)
 {
-    if (name.size() >= 1 && name[0] == U'#') {
-        const bool hex = name.size() >= 2 && (name[1] == U'x' || name[1] == U'X');
+    if (name.size() >= 1 && name[0] == u'#') {
+        const bool hex = name.size() >= 2 && (name[1] == u'x' || name[1] == u'X');
         const std::optional<quint32> number =
-            hex ? unsignedNumber(name.substr(2), 16) : unsignedNumber(name.substr(1), 10);
+            hex ? unsignedNumber(name.sliced(2), 16) : unsignedNumber(name.sliced(1), 10);
         if (!number || *number > 0x10FFFF || (*number >= 0xD800 && *number <= 0xDFFF)) {
             return std::nullopt;
         }
@@ -178,47 +200,54 @@ std::optional<char32_t> entityValue(ScalarView name)
     return namedEntity(name);
 }
 
-Scalars decodedEntities(ScalarView text)
+// An entity's name is ASCII, so its window of 12 characters holds the same
+// ";" whether characters are counted as scalars or as UTF-16 units: a name
+// with a character beyond ASCII decodes to nothing either way.
+QString decodedEntities(QStringView text)
 {
-    if (text.find(U'&') == ScalarView::npos) {
-        return Scalars(text);
+    qsizetype ampersand = text.indexOf(u'&');
+    if (ampersand < 0) {
+        return text.toString();
     }
-    Scalars decoded;
+    QString decoded;
     decoded.reserve(text.size());
-    constexpr size_t window = 12;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == U'&') {
-            const size_t end = std::min(text.size(), i + window);
-            const size_t semicolon = text.substr(i, end - i).find(U';');
-            if (semicolon != ScalarView::npos) {
-                if (const std::optional<char32_t> value = entityValue(text.substr(i + 1, semicolon - 1))) {
-                    decoded.push_back(*value);
-                    i += semicolon;
-                    continue;
-                }
+    constexpr qsizetype window = 12;
+    qsizetype copied = 0;
+    while (ampersand >= 0) {
+        const qsizetype end = std::min(text.size(), ampersand + window);
+        const qsizetype semicolon = text.sliced(ampersand, end - ampersand).indexOf(u';');
+        if (semicolon >= 0) {
+            if (const std::optional<char32_t> value =
+                    entityValue(text.sliced(ampersand + 1, semicolon - 1))) {
+                decoded.append(text.sliced(copied, ampersand - copied));
+                appendScalar(decoded, *value);
+                copied = ampersand + semicolon + 1;
+                ampersand = text.indexOf(u'&', copied);
+                continue;
             }
         }
-        decoded.push_back(text[i]);
+        ampersand = text.indexOf(u'&', ampersand + 1);
     }
+    decoded.append(text.sliced(copied));
     return decoded;
 }
 
-Scalars collapsedWhitespace(ScalarView text)
+QString collapsedWhitespace(QStringView text)
 {
-    Scalars collapsed;
+    QString collapsed;
     collapsed.reserve(text.size());
     bool inRun = false;
-    for (const char32_t c : text) {
-        if (c == U'\u00A0') {
-            collapsed.push_back(U' ');
+    for (const QChar c : text) {
+        if (c == u'\u00A0') {
+            collapsed.append(u' ');
             inRun = false;
-        } else if (isWhitespace(c)) {
+        } else if (isWhitespace(c.unicode())) {
             if (!inRun) {
-                collapsed.push_back(U' ');
+                collapsed.append(u' ');
             }
             inRun = true;
         } else {
-            collapsed.push_back(c);
+            collapsed.append(c);
             inRun = false;
         }
     }
@@ -229,10 +258,10 @@ Scalars collapsedWhitespace(ScalarView text)
 
 enum class Region { none, head, header, title, prompt, asset };
 
+// One open element: what the elements inside it inherit. Its classes and id
+// are read when it opens and not kept.
 struct Frame {
     QString name;
-    QStringList classes;
-    QString id;
     Region region = Region::none;
     bool inBodyText = false;
     std::optional<QString> assetType;
@@ -245,41 +274,55 @@ struct Tag {
     QHash<QString, QString> attributes;
     bool selfClosing = false;
     // Where scanning goes on.
-    size_t end = 0;
+    qsizetype end = 0;
 };
 
 class Scanner {
 public:
-    explicit Scanner(Scalars text) : m_text(std::move(text)) {}
+    Scanner(const QString& text, qsizetype maxParts)
+        : m_text(withWholeScalars(text)), m_view(m_text), m_maxParts(maxParts)
+    {
+    }
 
     Page run();
+    // Why reading stopped before the end; empty when it did not.
+    const QString& refusal() const { return m_refusal; }
 
 private:
-    char32_t at(size_t position) const { return m_text[position]; }
-    size_t size() const { return m_text.size(); }
+    char16_t at(qsizetype position) const { return m_view[position].unicode(); }
+    qsizetype size() const { return m_view.size(); }
+    // The scalar at `position`, and how many units it takes.
+    char32_t scalarAt(qsizetype position, qsizetype& length) const;
+    bool startsName(qsizetype position) const;
 
-    size_t skipMarkup(size_t position);
-    Tag readTag(size_t nameStart) const;
-    size_t rawTextEnd(const QString& name, size_t from);
+    qsizetype skipMarkup(qsizetype position);
+    Tag readTag(qsizetype nameStart) const;
+    qsizetype rawTextEnd(const QString& name, qsizetype from) const;
 
-    void handleText();
+    void handleText(qsizetype end);
     void handleStart(const Tag& tag);
     void handleEnd(const QString& name);
     void flushParagraph();
     void countUnsupported(const QString& assetType, const QString& id);
     void push(Frame frame);
     void popTo(size_t index);
+    void limit(qsizetype count, const char* refusal);
 
     const Frame* innermost() const { return m_stack.empty() ? nullptr : &m_stack.back(); }
     Region innermostRegion() const { return m_stack.empty() ? Region::none : m_stack.back().region; }
 
-    Scalars m_text;
+    const QString m_text;
+    const QStringView m_view;
+    const qsizetype m_maxParts;
+    QString m_refusal;
     Page m_page;
-    Scalars m_pending;
+    // Where the text not yet handed to handleText begins.
+    qsizetype m_pendingStart = 0;
     std::vector<Frame> m_stack;
     // Open elements by name, so that an end tag with no open element, or a
     // test for an open "li", costs nothing however deep the stack is.
     QHash<QString, qsizetype> m_openByName;
+    qsizetype m_openHeadings = 0;
     QString m_paragraph;
     bool m_paragraphIsHeading = false;
     bool m_paragraphInBodyText = false;
@@ -287,94 +330,108 @@ private:
     QString m_titleText;
     QString m_promptText;
     QSet<QString> m_listedImages;
+    QSet<QString> m_listedRecordings;
     QSet<QString> m_countedAssets;
     // Where a search for a comment's or declaration's end already failed:
     // no later search from there on can succeed, so none is repeated.
-    size_t m_noCommentEndFrom = std::u32string::npos;
-    size_t m_noMarkupEndFrom = std::u32string::npos;
+    qsizetype m_noCommentEndFrom = std::numeric_limits<qsizetype>::max();
+    qsizetype m_noMarkupEndFrom = std::numeric_limits<qsizetype>::max();
 };
 
-bool startsWithAt(ScalarView text, size_t position, ScalarView prefix)
+char32_t Scanner::scalarAt(qsizetype position, qsizetype& length) const
 {
-    return text.substr(position, prefix.size()) == prefix;
+    const QChar unit = m_view[position];
+    if (unit.isHighSurrogate() && position + 1 < size() && m_view[position + 1].isLowSurrogate()) {
+        length = 2;
+        return QChar::surrogateToUcs4(unit, m_view[position + 1]);
+    }
+    length = 1;
+    return unit.unicode();
+}
+
+bool Scanner::startsName(qsizetype position) const
+{
+    qsizetype length = 1;
+    return position < size() && isAlphabetic(scalarAt(position, length));
 }
 
 // Comments, the document type and processing instructions yield nothing.
 // One whose end is missing loses only its opening marker: the rest of the
 // page is still read, rather than dropped without a word.
-size_t Scanner::skipMarkup(size_t position)
+qsizetype Scanner::skipMarkup(qsizetype position)
 {
-    const ScalarView text(m_text);
-    const auto skipTo = [&text](ScalarView closing, size_t from, size_t& missingFrom) {
-        const size_t close = from >= missingFrom ? ScalarView::npos : text.find(closing, from);
-        if (close == ScalarView::npos) {
+    const auto skipTo = [this](QStringView closing, qsizetype from, qsizetype& missingFrom) {
+        const qsizetype close = from >= missingFrom ? -1 : m_view.indexOf(closing, from);
+        if (close < 0) {
             missingFrom = std::min(missingFrom, from);
             return from;
         }
         return close + closing.size();
     };
-    if (startsWithAt(text, position, U"<!--")) {
-        return skipTo(U"-->", position + 4, m_noCommentEndFrom);
+    if (m_view.sliced(position).startsWith(u"<!--")) {
+        return skipTo(u"-->", position + 4, m_noCommentEndFrom);
     }
-    return skipTo(U">", position + 2, m_noMarkupEndFrom);
+    return skipTo(u">", position + 2, m_noMarkupEndFrom);
 }
 
-Tag Scanner::readTag(size_t nameStart) const
+Tag Scanner::readTag(qsizetype nameStart) const
 {
     Tag tag;
-    size_t position = nameStart;
-    while (position < size() &&
-           (isAlphabetic(at(position)) || (at(position) >= U'0' && at(position) <= U'9') ||
-            at(position) == U':' || at(position) == U'-')) {
-        ++position;
+    qsizetype position = nameStart;
+    while (position < size()) {
+        qsizetype length = 1;
+        const char32_t c = scalarAt(position, length);
+        if (!isAlphabetic(c) && !(c >= U'0' && c <= U'9') && c != U':' && c != U'-') {
+            break;
+        }
+        position += length;
     }
-    const ScalarView text(m_text);
-    tag.name = textOf(text.substr(nameStart, position - nameStart)).toLower();
+    tag.name = m_view.sliced(nameStart, position - nameStart).toString().toLower();
     const auto skipWhitespace = [&] {
         while (position < size() && isWhitespace(at(position))) {
             ++position;
         }
     };
-    while (position < size() && at(position) != U'>') {
+    while (position < size() && at(position) != u'>') {
         skipWhitespace();
-        if (position >= size() || at(position) == U'>') {
+        if (position >= size() || at(position) == u'>') {
             break;
         }
-        if (at(position) == U'/') {
+        if (at(position) == u'/') {
             tag.selfClosing = true;
             ++position;
             continue;
         }
-        const size_t attributeStart = position;
-        while (position < size() && !isWhitespace(at(position)) && at(position) != U'=' &&
-               at(position) != U'>' &&
-               !(at(position) == U'/' && position + 1 < size() && at(position + 1) == U'>')) {
+        const qsizetype attributeStart = position;
+        while (position < size() && !isWhitespace(at(position)) && at(position) != u'=' &&
+               at(position) != u'>' &&
+               !(at(position) == u'/' && position + 1 < size() && at(position + 1) == u'>')) {
             ++position;
         }
-        const QString name = textOf(text.substr(attributeStart, position - attributeStart)).toLower();
+        const QString name = m_view.sliced(attributeStart, position - attributeStart).toString().toLower();
         skipWhitespace();
-        Scalars value;
-        if (position < size() && at(position) == U'=') {
+        QStringView value;
+        if (position < size() && at(position) == u'=') {
             ++position;
             skipWhitespace();
-            if (position < size() && (at(position) == U'"' || at(position) == U'\'')) {
-                const char32_t quote = at(position);
-                const size_t valueStart = position + 1;
-                const size_t close = text.find(quote, valueStart);
-                const size_t valueEnd = close == ScalarView::npos ? size() : close;
-                value = text.substr(valueStart, valueEnd - valueStart);
-                position = close == ScalarView::npos ? size() : close + 1;
+            if (position < size() && (at(position) == u'"' || at(position) == u'\'')) {
+                const QChar quote = m_view[position];
+                const qsizetype valueStart = position + 1;
+                const qsizetype close = m_view.indexOf(quote, valueStart);
+                const qsizetype valueEnd = close < 0 ? size() : close;
+                value = m_view.sliced(valueStart, valueEnd - valueStart);
+                position = close < 0 ? size() : close + 1;
             } else {
-                const size_t valueStart = position;
-                while (position < size() && !isWhitespace(at(position)) && at(position) != U'>') {
+                const qsizetype valueStart = position;
+                while (position < size() && !isWhitespace(at(position)) && at(position) != u'>') {
                     ++position;
                 }
-                value = text.substr(valueStart, position - valueStart);
+                value = m_view.sliced(valueStart, position - valueStart);
             }
         }
         tag.selfClosing = false;
         if (!name.isEmpty() && !tag.attributes.contains(name)) {
-            tag.attributes.insert(name, textOf(decodedEntities(value)));
+            tag.attributes.insert(name, decodedEntities(value));
         }
     }
     // A tag cut off by the end of the page counts as closed there.
@@ -384,16 +441,16 @@ Tag Scanner::readTag(size_t nameStart) const
 
 // Where the content of a raw-text element ends: the first "</" and its name
 // in any letter case, or the end of the page.
-size_t Scanner::rawTextEnd(const QString& name, size_t from)
+qsizetype Scanner::rawTextEnd(const QString& name, qsizetype from) const
 {
-    const Scalars closing = U"</" + scalarsOf(name);
-    for (size_t position = from; position + closing.size() <= size(); ++position) {
-        if (at(position) != U'<') {
+    const QString closing = QStringLiteral("</") + name;
+    for (qsizetype position = from; position + closing.size() <= size(); ++position) {
+        if (at(position) != u'<') {
             continue;
         }
         bool matches = true;
-        for (size_t k = 1; k < closing.size() && matches; ++k) {
-            matches = char32_t(u_tolower(UChar32(at(position + k)))) == closing[k];
+        for (qsizetype k = 1; k < closing.size() && matches; ++k) {
+            matches = char32_t(u_tolower(UChar32(at(position + k)))) == closing[k].unicode();
         }
         if (matches) {
             return position;
@@ -404,43 +461,44 @@ size_t Scanner::rawTextEnd(const QString& name, size_t from)
 
 Page Scanner::run()
 {
-    size_t position = 0;
-    while (position < size()) {
-        if (at(position) == U'<' && position + 1 < size()) {
-            const char32_t next = at(position + 1);
-            if (next == U'?' || next == U'!') {
-                handleText();
+    qsizetype position = 0;
+    while (position < size() && m_refusal.isEmpty()) {
+        if (at(position) == u'<' && position + 1 < size()) {
+            const char16_t next = at(position + 1);
+            if (next == u'?' || next == u'!') {
+                handleText(position);
                 position = skipMarkup(position);
+                m_pendingStart = position;
                 continue;
             }
-            const bool isEnd = next == U'/';
-            const size_t nameStart = position + (isEnd ? 2 : 1);
-            if (nameStart < size() && isAlphabetic(at(nameStart))) {
-                handleText();
+            const bool isEnd = next == u'/';
+            const qsizetype nameStart = position + (isEnd ? 2 : 1);
+            if (startsName(nameStart)) {
+                handleText(position);
                 const Tag tag = readTag(nameStart);
                 position = tag.end;
                 if (isEnd) {
                     handleEnd(tag.name);
-                    continue;
-                }
-                handleStart(tag);
-                if (isRawTextElement(tag.name) && !tag.selfClosing) {
-                    const size_t contentEnd = rawTextEnd(tag.name, position);
-                    if (tag.name == u"title") {
-                        m_page.documentTitle = ImportText::trimmedBlanks(textOf(collapsedWhitespace(
-                            decodedEntities(ScalarView(m_text).substr(position, contentEnd - position)))));
+                } else {
+                    handleStart(tag);
+                    if (isRawTextElement(tag.name) && !tag.selfClosing) {
+                        const qsizetype contentEnd = rawTextEnd(tag.name, position);
+                        if (tag.name == u"title") {
+                            m_page.documentTitle = ImportText::trimmedBlanks(collapsedWhitespace(
+                                decodedEntities(m_view.sliced(position, contentEnd - position))));
+                        }
+                        const qsizetype close = m_view.indexOf(u'>', contentEnd);
+                        position = close < 0 ? size() : close + 1;
+                        handleEnd(tag.name);
                     }
-                    const size_t close = ScalarView(m_text).find(U'>', contentEnd);
-                    position = close == ScalarView::npos ? size() : close + 1;
-                    handleEnd(tag.name);
                 }
+                m_pendingStart = position;
                 continue;
             }
         }
-        m_pending.push_back(at(position));
         ++position;
     }
-    handleText();
+    handleText(position);
     flushParagraph();
     if (!m_page.title) {
         const QString title = ImportText::trimmedWhitespace(m_titleText);
@@ -452,13 +510,14 @@ Page Scanner::run()
     return std::move(m_page);
 }
 
-void Scanner::handleText()
+void Scanner::handleText(qsizetype end)
 {
-    if (m_pending.empty()) {
+    if (end <= m_pendingStart) {
         return;
     }
-    const QString text = textOf(collapsedWhitespace(decodedEntities(m_pending)));
-    m_pending.clear();
+    const QString text =
+        collapsedWhitespace(decodedEntities(m_view.sliced(m_pendingStart, end - m_pendingStart)));
+    m_pendingStart = end;
     switch (innermostRegion()) {
     case Region::title:
         m_titleText += text;
@@ -483,8 +542,7 @@ void Scanner::handleText()
             return;
         }
         m_paragraphInBodyText = innermost() && innermost()->inBodyText;
-        m_paragraphIsHeading = std::any_of(m_stack.begin(), m_stack.end(),
-                                           [](const Frame& frame) { return isHeadingElement(frame.name); });
+        m_paragraphIsHeading = m_openHeadings > 0;
         m_paragraphIsListItem = m_openByName.value(QStringLiteral("li")) > 0;
     }
     m_paragraph += text;
@@ -495,11 +553,12 @@ void Scanner::handleStart(const Tag& tag)
     const QString& name = tag.name;
     Frame frame;
     frame.name = name;
+    QStringList classes;
     if (const auto found = tag.attributes.constFind(QStringLiteral("class"));
         found != tag.attributes.cend()) {
-        frame.classes = splitAtWhitespace(*found);
+        classes = splitAtWhitespace(*found);
     }
-    frame.id = tag.attributes.value(QStringLiteral("id"));
+    const QString id = tag.attributes.value(QStringLiteral("id"));
     if (const Frame* parent = innermost()) {
         frame.region = parent->region;
         frame.inBodyText = parent->inBodyText;
@@ -519,8 +578,8 @@ void Scanner::handleStart(const Tag& tag)
     if (name == u"head") {
         frame.region = Region::head;
     }
-    const auto hasClass = [&frame](const char* wanted) {
-        return frame.classes.contains(QLatin1StringView(wanted));
+    const auto hasClass = [&classes](const char* wanted) {
+        return classes.contains(QLatin1StringView(wanted));
     };
     if (hasClass("bodyText")) {
         frame.inBodyText = true;
@@ -537,13 +596,13 @@ void Scanner::handleStart(const Tag& tag)
         }
     }
     const QLatin1StringView assetPrefix("assetType_");
-    const auto typed = std::find_if(frame.classes.cbegin(), frame.classes.cend(),
+    const auto typed = std::find_if(classes.cbegin(), classes.cend(),
                                     [&](const QString& c) { return c.startsWith(assetPrefix); });
-    if (typed != frame.classes.cend()) {
+    if (typed != classes.cend()) {
         frame.assetType = typed->sliced(assetPrefix.size());
-        frame.assetID = frame.id;
-    } else if (frame.region == Region::asset && !frame.id.isEmpty() && frame.assetID.isEmpty()) {
-        frame.assetID = frame.id;
+        frame.assetID = id;
+    } else if (frame.region == Region::asset && !id.isEmpty() && frame.assetID.isEmpty()) {
+        frame.assetID = id;
     }
 
     const auto referenceFor = [&frame](const QString& src) {
@@ -551,7 +610,7 @@ void Scanner::handleStart(const Tag& tag)
     };
     if (name == u"img") {
         const QString src = ImportText::trimmedBlanks(tag.attributes.value(QStringLiteral("src")));
-        const bool isIcon = std::any_of(frame.classes.cbegin(), frame.classes.cend(), [](const QString& c) {
+        const bool isIcon = std::any_of(classes.cbegin(), classes.cend(), [](const QString& c) {
             return c.startsWith(QLatin1StringView("media")) && c.endsWith(QLatin1StringView("Icon"));
         });
         if (!src.isEmpty() && !isIcon) {
@@ -562,6 +621,8 @@ void Scanner::handleStart(const Tag& tag)
                        !src.startsWith(QLatin1StringView("https:")) && !m_listedImages.contains(src)) {
                 m_listedImages.insert(src);
                 m_page.images.append({src, referenceFor(src)});
+                limit(m_page.images.size() + m_page.audio.size() + m_countedAssets.size(),
+                      "holds more than %1 attachments");
             }
         }
     } else if (name == u"video") {
@@ -574,10 +635,11 @@ void Scanner::handleStart(const Tag& tag)
                              m_openByName.value(QStringLiteral("video")) == 0);
     if (isRecording) {
         const QString src = tag.attributes.value(QStringLiteral("src"));
-        const bool listed = std::any_of(m_page.audio.cbegin(), m_page.audio.cend(),
-                                        [&src](const Media& media) { return media.src == src; });
-        if (!src.isEmpty() && !listed) {
+        if (!src.isEmpty() && !m_listedRecordings.contains(src)) {
+            m_listedRecordings.insert(src);
             m_page.audio.append({src, referenceFor(src)});
+            limit(m_page.images.size() + m_page.audio.size() + m_countedAssets.size(),
+                  "holds more than %1 attachments");
         }
     }
     if (!voidElements().contains(name) && !tag.selfClosing) {
@@ -617,6 +679,11 @@ void Scanner::handleEnd(const QString& name)
 
 void Scanner::flushParagraph()
 {
+    if (m_paragraph.isEmpty()) {
+        m_paragraphIsHeading = false;
+        m_paragraphIsListItem = false;
+        return;
+    }
     QStringList lines = m_paragraph.split(u'\n');
     for (QString& line : lines) {
         line = ImportText::trimmedBlanks(line);
@@ -628,6 +695,7 @@ void Scanner::flushParagraph()
         }
         m_page.allParagraphs.append(
             {text, m_paragraphIsHeading, m_paragraphInBodyText, m_paragraphIsListItem});
+        limit(m_page.allParagraphs.size(), "holds more than %1 paragraphs");
     }
     m_paragraph.clear();
     m_paragraphIsHeading = false;
@@ -644,19 +712,39 @@ void Scanner::countUnsupported(const QString& assetType, const QString& id)
     }
     m_countedAssets.insert(key);
     m_page.unsupported[unsupportedName(assetType)] += 1;
+    limit(m_page.images.size() + m_page.audio.size() + m_countedAssets.size(),
+          "holds more than %1 attachments");
 }
 
 void Scanner::push(Frame frame)
 {
     m_openByName[frame.name] += 1;
+    if (isHeadingElement(frame.name)) {
+        ++m_openHeadings;
+    }
     m_stack.push_back(std::move(frame));
+    limit(qsizetype(m_stack.size()), "nests elements more than %1 deep");
 }
 
 void Scanner::popTo(size_t index)
 {
     while (m_stack.size() > index) {
-        m_openByName[m_stack.back().name] -= 1;
+        const QString& name = m_stack.back().name;
+        m_openByName[name] -= 1;
+        if (isHeadingElement(name)) {
+            --m_openHeadings;
+        }
         m_stack.pop_back();
+    }
+}
+
+// Each paragraph, attachment and open element costs far more memory than the
+// markup that makes it (a paragraph of one letter is eight bytes of page), so
+// a page past the limit is not read further.
+void Scanner::limit(qsizetype count, const char* refusal)
+{
+    if (count > m_maxParts && m_refusal.isEmpty()) {
+        m_refusal = QString::fromLatin1(refusal).arg(m_maxParts);
     }
 }
 
@@ -693,17 +781,27 @@ QList<Paragraph> Page::bodyParagraphs() const
 
 Page parsePage(const QString& text)
 {
-    return Scanner(scalarsOf(text)).run();
+    return Scanner(text, std::numeric_limits<qsizetype>::max()).run();
+}
+
+LimitedPage parsePage(const QString& text, qsizetype maxParts)
+{
+    Scanner scanner(text, maxParts);
+    Page page = scanner.run();
+    if (!scanner.refusal().isEmpty()) {
+        return {std::nullopt, scanner.refusal()};
+    }
+    return {std::move(page), QString()};
 }
 
 QString decodeEntities(const QString& text)
 {
-    return text.contains(u'&') ? textOf(decodedEntities(scalarsOf(text))) : text;
+    return text.contains(u'&') ? decodedEntities(withWholeScalars(text)) : text;
 }
 
 QString collapseWhitespace(const QString& text)
 {
-    return textOf(collapsedWhitespace(scalarsOf(text)));
+    return collapsedWhitespace(withWholeScalars(text));
 }
 
 QString fileReference(const QString& src)

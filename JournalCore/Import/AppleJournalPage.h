@@ -64,6 +64,19 @@ struct Page {
 
 Page parsePage(const QString& text);
 
+// A page read within a limit, or why it was not read. Each paragraph,
+// attachment and open element costs memory far beyond the markup that makes
+// it, so reading stops, and the page is refused, once it holds more than
+// `maxParts` paragraphs, more than `maxParts` attachments (photos, recordings
+// and the rest counted together) or more than `maxParts` open elements.
+struct LimitedPage {
+    std::optional<Page> page;
+    // "holds more than 100000 paragraphs", "holds more than 100000
+    // attachments", "nests elements more than 100000 deep"; empty with a page.
+    QString refusal;
+};
+LimitedPage parsePage(const QString& text, qsizetype maxParts);
+
 // Character references ("&#233;", "&#xE9;") and the 25 named entities the
 // export uses, decoded in one pass: "&amp;lt;" gives "&lt;". An "&" that
 // starts none within 12 characters, or a reference to a surrogate or beyond

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/ICUText.h"
 #include "JournalCore/Entries/ISO8601.h"
+#include "JournalCore/Import/DayOneJournalFile.h"
 #include "JournalCore/Import/DayOneMediaFolder.h"
 #include "JournalCore/Import/ImportFiles.h"
 #include "JournalCore/Import/ImportText.h"
@@ -17,8 +18,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QMap>
 #include <QSet>
 #include <QTimeZone>
@@ -76,12 +75,6 @@ QList<QJsonObject> objectsIn(const QJsonValue& value)
 QStringList textsOf(const QJsonObject& object, QLatin1StringView key)
 {
     return elementsOf<QString>(object.value(key), &QJsonValue::isString, &QJsonValue::toString);
-}
-
-qsizetype countOf(const QJsonObject& object, QLatin1StringView key)
-{
-    const QJsonValue value = object.value(key);
-    return value.isArray() ? value.toArray().size() : 0;
 }
 
 // A photo's or recording's name in problems: its identifier, else its md5.
@@ -210,43 +203,6 @@ struct TextReplacers {
 
 // MARK: - Reading files
 
-// The bytes of a JSON file, or absent when it cannot be read.
-std::optional<QByteArray> readJSONFile(const QString& path)
-{
-    ImportFiles::FileBytes file = ImportFiles::readFile(path, maxJSONFileBytes);
-    switch (file.status) {
-    case ImportFiles::FileBytes::Status::read:
-        return std::move(file.data);
-    case ImportFiles::FileBytes::Status::tooLarge:
-        throw ImportError::unreadable(QFileInfo(path).fileName() + QStringLiteral(" is larger than 1 GB"));
-    case ImportFiles::FileBytes::Status::unreadable:
-        break;
-    }
-    return std::nullopt;
-}
-
-// The entry objects of a JSON file whose top level is an object with an
-// "entries" array of objects; absent for any other file.
-std::optional<QList<QJsonObject>> entriesOf(const QByteArray& data)
-{
-    // Qt's parser refuses nesting deeper than it can handle instead of
-    // recursing without bound, so a hostile file is merely not JSON.
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return std::nullopt;
-    }
-    const QJsonValue entries = document.object().value(QLatin1StringView("entries"));
-    if (!entries.isArray()) {
-        return std::nullopt;
-    }
-    QList<QJsonObject> objects = objectsIn(entries);
-    if (objects.size() != entries.toArray().size()) {
-        return std::nullopt;
-    }
-    return objects;
-}
-
 bool isFolder(const QString& path)
 {
     struct stat info {};
@@ -301,7 +257,7 @@ public:
 
     // The item of the entry, or absent when it is skipped (with its reason in
     // the reader's problems).
-    std::optional<ImportItem> read(const QJsonObject& entry, qsizetype number);
+    std::optional<ImportItem> read(const EntryObject& entry, qsizetype number);
 
     ImportContents finish()
     {
@@ -328,7 +284,7 @@ private:
     void addPhotos(ImportItem& item, const QJsonObject& entry, const QString& text, Unsupported& unsupported);
     // The chosen recording's transcript.
     std::optional<QString> addRecording(ImportItem& item, const QJsonObject& entry);
-    void countUnsupportedMedia(ImportItem& item, const QJsonObject& entry, Unsupported& unsupported);
+    void countUnsupportedMedia(ImportItem& item, const EntryObject& entry, Unsupported& unsupported);
 
     QString m_journal;
     std::optional<QString> m_mediaRoot;
@@ -474,12 +430,14 @@ std::optional<QString> FileReader::addRecording(ImportItem& item, const QJsonObj
     return transcriptText(chosen);
 }
 
-void FileReader::countUnsupportedMedia(ImportItem& item, const QJsonObject& entry, Unsupported& unsupported)
+void FileReader::countUnsupportedMedia(ImportItem& item, const EntryObject& entry, Unsupported& unsupported)
 {
-    static constexpr std::pair<const char*, const char*> kinds[] = {
-        {"videos", "video"}, {"pdfAttachments", "PDF"}, {"pdfs", "PDF"}};
-    for (const auto& [key, noun] : kinds) {
-        const qsizetype count = countOf(entry, QLatin1StringView(key));
+    // The noun of each of EntryObject::unsupportedKeys.
+    static constexpr const char* nouns[] = {"video", "PDF", "PDF"};
+    static_assert(std::size(nouns) == std::size(EntryObject::unsupportedKeys));
+    for (size_t kind = 0; kind < std::size(nouns); ++kind) {
+        const qsizetype count = entry.unsupported[kind];
+        const char* noun = nouns[kind];
         if (count == 0) {
             continue;
         }
@@ -494,8 +452,9 @@ void FileReader::countUnsupportedMedia(ImportItem& item, const QJsonObject& entr
     }
 }
 
-std::optional<ImportItem> FileReader::read(const QJsonObject& entry, qsizetype number)
+std::optional<ImportItem> FileReader::read(const EntryObject& object, qsizetype number)
 {
+    const QJsonObject& entry = object.values;
     const QString text = textOf(entry, QLatin1StringView("text"));
     const std::optional<QDateTime> date = parseDate(textOf(entry, QLatin1StringView("creationDate")));
     if (!date) {
@@ -525,7 +484,7 @@ std::optional<ImportItem> FileReader::read(const QJsonObject& entry, qsizetype n
         const QString spoken = ImportText::trimmedWhitespace(*transcript);
         item.body = item.body.isEmpty() ? spoken : spoken + QStringLiteral("\n\n") + item.body;
     }
-    countUnsupportedMedia(item, entry, unsupported);
+    countUnsupportedMedia(item, object, unsupported);
 
     if (const std::optional<QString> line = placeLine(objectOf(entry, QLatin1StringView("location")),
                                                       objectOf(entry, QLatin1StringView("weather")))) {
@@ -549,7 +508,7 @@ std::optional<ImportItem> FileReader::read(const QJsonObject& entry, qsizetype n
 
 // MARK: - Reading the export
 
-ImportContents read(const QString& path)
+ImportContents read(const QString& path, const ImportArchive::Limits& limits)
 {
     QStringList candidates;
     QString exportRoot;
@@ -568,24 +527,33 @@ ImportContents read(const QString& path)
     ImportContents contents;
     QSet<QString> seenKeys;
     bool hadEntries = false;
+    qint64 entriesHeld = 0;
     for (const QString& candidate : std::as_const(candidates)) {
-        const std::optional<QByteArray> data = readJSONFile(candidate);
-        const std::optional<QList<QJsonObject>> entries = data ? entriesOf(*data) : std::nullopt;
-        if (!entries) {
+        const QFileInfo info(candidate);
+        ImportFiles::MappedFile file(candidate, maxJSONFileBytes);
+        if (file.status() == ImportFiles::FileBytes::Status::tooLarge) {
+            throw ImportError::unreadable(info.fileName() + QStringLiteral(" is larger than 1 GB"));
+        }
+        JournalFile journal(file);
+        if (file.status() != ImportFiles::FileBytes::Status::read || !journal.findEntries()) {
             continue;
         }
-        const QFileInfo file(candidate);
-        ImportContents fileContents =
-            parse(*entries, file.completeBaseName(), mediaRootOf(file.absolutePath()), exportRoot);
-        contents.items.reserve(contents.items.size() + fileContents.items.size());
-        for (ImportItem& item : fileContents.items) {
-            // The first entry seen with a key wins, in this file or another.
-            if (!seenKeys.contains(item.key)) {
-                seenKeys.insert(item.key);
-                contents.items.append(std::move(item));
-            }
+        // Counted before any entry is kept: each costs far more memory than
+        // its bytes in the file.
+        entriesHeld += journal.entryCount();
+        if (entriesHeld > limits.maxEntries) {
+            throw ImportError::tooManyEntries(limits.maxEntries);
         }
-        contents.problems += fileContents.problems;
+        FileReader reader(info.completeBaseName(), mediaRootOf(info.absolutePath()), exportRoot);
+        journal.readEntries([&reader, &seenKeys, &contents](const EntryObject& entry, qsizetype number) {
+            std::optional<ImportItem> item = reader.read(entry, number);
+            // The first entry seen with a key wins, in this file or another.
+            if (item && !seenKeys.contains(item->key)) {
+                seenKeys.insert(item->key);
+                contents.items.append(std::move(*item));
+            }
+        });
+        contents.problems += reader.finish().problems;
         hadEntries = true;
     }
     if (!hadEntries) {
@@ -604,7 +572,7 @@ ImportContents parse(const QList<QJsonObject>& entries, const QString& journal,
     FileReader reader(journal, mediaRoot, exportRoot);
     reader.contents().items.reserve(entries.size());
     for (qsizetype index = 0; index < entries.size(); ++index) {
-        if (std::optional<ImportItem> item = reader.read(entries[index], index + 1)) {
+        if (std::optional<ImportItem> item = reader.read(EntryObject::of(entries[index]), index + 1)) {
             reader.contents().items.append(std::move(*item));
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalCore/Import/ImportArchive.h"
 #include "JournalCore/Import/ImportModel.h"
 
 #include <optional>
@@ -29,9 +30,11 @@ inline constexpr qint64 maxJSONFileBytes = qint64(1) << 30;
 // in entry order, the first of several entries with one key winning; the
 // problems file by file. Throws ImportError::unsupportedFile for a file that
 // is not ".json", ImportError::unreadable for a JSON file over
-// maxJSONFileBytes, and ImportError::noEntries when no file held an
-// "entries" array. Entries that cannot be read are problems, never errors.
-ImportContents read(const QString& path);
+// maxJSONFileBytes or an export of more than `limits.maxEntries` entries,
+// and ImportError::noEntries when no file held an "entries" array. Entries
+// that cannot be read are problems, never errors. Files are read an entry at
+// a time, so memory follows what the items hold, not the files' size.
+ImportContents read(const QString& path, const ImportArchive::Limits& limits = {});
 
 // The items and the reader's problems of one JSON file's entry objects.
 // `journal` names the file in problems; media are looked up in the photos/

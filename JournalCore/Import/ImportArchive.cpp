@@ -3,6 +3,7 @@
 #include "JournalCore/Files/FileDescriptor.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Import/ImportModel.h"
+#include "JournalCore/Import/ImportText.h"
 #include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
@@ -14,7 +15,6 @@
 #include <fcntl.h>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStringDecoder>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -45,17 +45,6 @@ const QString damagedReason = QStringLiteral("the file is damaged or not a zip a
 QString shownName(const QString& name)
 {
     return name.size() <= shownNameLength ? name : name.left(shownNameLength) + QStringLiteral("…");
-}
-
-// "16 GB", "1.5 GB", "50 MB".
-QString sizeText(qint64 bytes)
-{
-    constexpr double megabyte = 1024.0 * 1024.0;
-    constexpr double gigabyte = megabyte * 1024.0;
-    if (bytes >= qint64(gigabyte)) {
-        return QLocale::c().toString(bytes / gigabyte, 'g', 3) + QStringLiteral(" GB");
-    }
-    return QLocale::c().toString(qint64(bytes / megabyte)) + QStringLiteral(" MB");
 }
 
 std::optional<qint64> statvfsFreeSpace(const QString& folder)
@@ -336,7 +325,8 @@ private:
                 throw UnpackFailure{damagedReason};
             }
             if (size > 0 && qint64(size) > m_byteCap - m_written) {
-                throw UnpackFailure{QStringLiteral("it would unpack to more than ") + sizeText(m_byteCap)};
+                throw UnpackFailure{QStringLiteral("it would unpack to more than ") +
+                                    ImportText::sizeText(m_byteCap)};
             }
             writeAll(fd, static_cast<const char*>(block), size, offset, name);
             m_written += qint64(size);

@@ -30,6 +30,16 @@ struct Limits {
     qint64 maxMembers = 200'000;
     // Folder levels of one member's name.
     int maxDepth = 64;
+    // What the readers take in, from an archive or a folder: every entry they
+    // hold and every page they parse costs memory well beyond its bytes, so
+    // an export above these is refused before it is read further.
+    // Entries of all the export's JSON files, or its pages.
+    qint64 maxEntries = 200'000;
+    // Bytes of all the pages of an Apple Journal export.
+    qint64 maxTotalPageBytes = 1024LL * 1024 * 1024;
+    // Paragraphs, attachments, and open elements of one page, each counted
+    // on its own.
+    qint64 maxPageParts = 100'000;
     // The free bytes of the file system holding a folder; nothing when it
     // cannot be told (then only maxBytes applies). Empty: statvfs.
     std::function<std::optional<qint64>(const QString& folder)> freeSpace;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -195,23 +196,55 @@ std::optional<QString> containedIn(const QString& containedFolder, const QString
     return contained(path, root);
 }
 
-FileBytes readFile(const QString& path, qint64 maxBytes)
+namespace {
+
+// The regular file at `path`, opened without blocking and checked before
+// anything is read, so a FIFO or a device chosen as an export cannot hang the
+// reader. The descriptor is -1 unless the status is `read`.
+struct OpenedFile {
+    FileBytes::Status status = FileBytes::Status::unreadable;
+    int descriptor = -1;
+    qint64 size = 0;
+};
+
+OpenedFile openRegularFile(const QString& path, qint64 maxBytes)
 {
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         return {};
     }
-    const auto closer = qScopeGuard([descriptor] { ::close(descriptor); });
     struct stat info {};
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
         return {};
     }
     if (info.st_size > maxBytes) {
-        return {FileBytes::Status::tooLarge, {}};
+        ::close(descriptor);
+        return {FileBytes::Status::tooLarge};
     }
+    return {FileBytes::Status::read, descriptor, qint64(info.st_size)};
+}
+
+// The start of the memory page that holds `offset`.
+qsizetype pageStart(qsizetype offset)
+{
+    static const qsizetype pageSize = qsizetype(::sysconf(_SC_PAGESIZE));
+    return offset / pageSize * pageSize;
+}
+
+} // namespace
+
+FileBytes readFile(const QString& path, qint64 maxBytes)
+{
+    const OpenedFile opened = openRegularFile(path, maxBytes);
+    if (opened.status != FileBytes::Status::read) {
+        return {opened.status, {}};
+    }
+    const int descriptor = opened.descriptor;
+    const auto closer = qScopeGuard([descriptor] { ::close(descriptor); });
     constexpr qsizetype chunk = qsizetype(1) << 20;
     QByteArray data;
-    data.reserve(qsizetype(info.st_size) + chunk);
+    data.reserve(qsizetype(opened.size) + chunk);
     for (;;) {
         if (data.size() > maxBytes) {
             return {FileBytes::Status::tooLarge, {}};
@@ -227,6 +260,54 @@ FileBytes readFile(const QString& path, qint64 maxBytes)
             return {};
         }
     }
+}
+
+MappedFile::MappedFile(const QString& path, qint64 maxBytes)
+{
+    const OpenedFile opened = openRegularFile(path, maxBytes);
+    m_status = opened.status;
+    if (m_status != FileBytes::Status::read) {
+        return;
+    }
+    const int descriptor = opened.descriptor;
+    const auto closer = qScopeGuard([descriptor] { ::close(descriptor); });
+    if (opened.size == 0) {
+        return;
+    }
+    // The mapping keeps the file's pages, not the descriptor.
+    void* address = ::mmap(nullptr, size_t(opened.size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+    if (address == MAP_FAILED) {
+        m_status = FileBytes::Status::unreadable;
+        return;
+    }
+    ::madvise(address, size_t(opened.size), MADV_SEQUENTIAL);
+    m_address = static_cast<const char*>(address);
+    m_size = qsizetype(opened.size);
+}
+
+MappedFile::~MappedFile()
+{
+    if (m_address) {
+        ::munmap(const_cast<char*>(m_address), size_t(m_size));
+    }
+}
+
+void MappedFile::release(qsizetype offset)
+{
+    constexpr qsizetype batch = qsizetype(1) << 20;
+    const qsizetype end = pageStart(std::min(offset, m_size));
+    if (end - m_released < batch) {
+        return;
+    }
+    // A clean page of a private, read-only mapping is simply dropped; the
+    // file still holds it.
+    ::madvise(const_cast<char*>(m_address) + m_released, size_t(end - m_released), MADV_DONTNEED);
+    m_released = end;
+}
+
+void MappedFile::restartAt(qsizetype offset)
+{
+    m_released = std::min(m_released, pageStart(std::max<qsizetype>(offset, 0)));
 }
 
 QString extension(QStringView path)

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,38 @@ struct FileBytes {
 // blocking and checked before anything is read, so a FIFO or a device chosen
 // as an export cannot hang the reader.
 FileBytes readFile(const QString& path, qint64 maxBytes);
+
+// A regular file of an export mapped read-only, opened as `readFile` opens
+// one, for reading a large file once without holding all of its bytes: the
+// pages a reader has passed are handed back with `release`, and come back
+// from the file if they are touched again. Unmapped when it goes. As with any
+// mapping, a file cut short by another process while it is read ends the
+// process; the readers map the files of an export the user chose, or of the
+// private copy an archive was unpacked into.
+class MappedFile {
+public:
+    MappedFile(const QString& path, qint64 maxBytes);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // `read` when the bytes are there (an empty file has none).
+    FileBytes::Status status() const { return m_status; }
+    QByteArrayView bytes() const { return {m_address, m_size}; }
+    // Drops the pages that lie wholly before `offset` from memory, a megabyte
+    // or more at a time.
+    void release(qsizetype offset);
+    // For reading again from `offset`: the pages from there on are released
+    // anew as the reader passes them.
+    void restartAt(qsizetype offset);
+
+private:
+    FileBytes::Status m_status = FileBytes::Status::unreadable;
+    const char* m_address = nullptr;
+    qsizetype m_size = 0;
+    // Pages before this offset were handed back already.
+    qsizetype m_released = 0;
+};
 
 // The text after the last dot of a path's last component, lower-cased; ""
 // for a name without a dot or ending in one.

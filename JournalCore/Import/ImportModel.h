@@ -222,6 +222,13 @@ public:
     }
     static ImportError noEntries(ImportFormat format) { return {Code::noEntries, QString(), format}; }
     static ImportError unreadable(const QString& reason) { return {Code::unreadable, reason, std::nullopt}; }
+    // An export of more entries than an import may hold: "it holds more than
+    // 200000 entries".
+    static ImportError tooManyEntries(qint64 limit)
+    {
+        return unreadable(QStringLiteral("it holds more than ") + QString::number(limit) +
+                          QStringLiteral(" entries"));
+    }
 
     Code code() const { return m_code; }
     // "notFound", "unsupportedFile", "unzipFailed", "noEntries", "unreadable".

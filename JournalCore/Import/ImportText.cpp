@@ -7,6 +7,7 @@
 #include <limits>
 #include <QByteArray>
 #include <QList>
+#include <QLocale>
 #include <QSet>
 #include <unicode/uchar.h>
 
@@ -285,6 +286,20 @@ QString counted(qint64 count, const QString& noun)
         return QStringLiteral("1 ") + noun;
     }
     return QString::number(count) + u' ' + plural(noun);
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr double megabyte = 1024.0 * 1024.0;
+    constexpr double gigabyte = megabyte * 1024.0;
+    if (bytes >= qint64(gigabyte)) {
+        // Three significant digits would write a thousand gigabytes as "1e+03".
+        const double gigabytes = bytes / gigabyte;
+        return (gigabytes < 999.5 ? QLocale::c().toString(gigabytes, 'g', 3)
+                                  : QLocale::c().toString(qRound64(gigabytes))) +
+               QStringLiteral(" GB");
+    }
+    return QLocale::c().toString(qint64(bytes / megabyte)) + QStringLiteral(" MB");
 }
 
 QString fnv1a(const QString& text)

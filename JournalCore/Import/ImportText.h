@@ -46,6 +46,11 @@ QString label(const QDateTime& date, const QTimeZone& timeZone, const std::optio
 // final "y" not after "a" becomes "ies").
 QString counted(qint64 count, const QString& noun);
 
+// A size for a message: "16 GB", "1.5 GB" (three digits at most, whole
+// gigabytes from a thousand on) from a gigabyte on, else whole megabytes,
+// "50 MB"; units of 1,024.
+QString sizeText(qint64 bytes);
+
 // The 64-bit FNV-1a hash of the text's UTF-8 bytes, as 16 lower-case
 // hexadecimal digits with leading zeros. Import keys are made of it, so its
 // output must never change.

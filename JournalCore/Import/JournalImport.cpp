@@ -11,15 +11,15 @@ namespace jg::JournalImport {
 
 namespace {
 
-ImportContents read(ImportFormat format, const QString& location)
+ImportContents read(ImportFormat format, const QString& location, const ImportArchive::Limits& limits)
 {
     switch (format) {
     case ImportFormat::appleJournal:
-        return AppleJournalImporter::read(location);
+        return AppleJournalImporter::read(location, limits);
     case ImportFormat::dayOne:
         break;
     }
-    return DayOneImporter::read(location);
+    return DayOneImporter::read(location, limits);
 }
 
 } // namespace
@@ -33,7 +33,7 @@ std::shared_ptr<PreparedImport> prepare(ImportFormat format, const QString& path
         throw ImportError::notFound(info.fileName());
     }
     if (info.isDir() || !ImportArchive::isZip(source)) {
-        ImportContents contents = read(format, source);
+        ImportContents contents = read(format, source, limits);
         return std::make_shared<PreparedImport>(format, source, std::move(contents.items),
                                                 std::move(contents.problems));
     }
@@ -41,7 +41,7 @@ std::shared_ptr<PreparedImport> prepare(ImportFormat format, const QString& path
     LockedScratchFolder workFolder = LockedScratchFolder::create(ImportArchive::workFolderPrefix);
     try {
         ImportArchive::unzip(source, workFolder.path(), stop, limits);
-        ImportContents contents = read(format, workFolder.path());
+        ImportContents contents = read(format, workFolder.path(), limits);
         return std::make_shared<PreparedImport>(format, source, std::move(contents.items),
                                                 std::move(contents.problems), std::move(workFolder));
     } catch (...) {

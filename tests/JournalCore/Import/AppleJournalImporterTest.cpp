@@ -325,6 +325,60 @@ TEST(AppleJournalImporterTest, UntimedPagesOfADaySpreadOverNoon)
     EXPECT_EQ(localTime(items[60]), QTime(12, 59, 1));
 }
 
+// Each paragraph, attachment and page an import holds costs memory well
+// beyond its bytes: a small archive of one page of "<p>x</p>" repeated, or
+// of many large pages, is refused with a reason rather than read.
+TEST(AppleJournalImporterTest, RefusesExportsPastTheirLimits)
+{
+    ImportArchive::Limits limits;
+    limits.maxEntries = 3;
+    limits.maxTotalPageBytes = 1024 * 1024;
+    limits.maxPageParts = 1000;
+    const auto images = [](int count) {
+        QByteArray markup;
+        for (int i = 0; i < count; ++i) {
+            markup += "<img src=\"" + QByteArray::number(i) + ".jpg\">";
+        }
+        return markup;
+    };
+    const QByteArray large = QByteArray("<p>") + QByteArray(600 * 1024, 'x') + "</p>";
+    const struct {
+        QList<std::pair<const char*, QByteArray>> pages;
+        const char* refusal;
+    } cases[] = {
+        {{{"Entries/2024-01-01.html", page("", QByteArray("<p>x</p>").repeated(1000).constData())}}, ""},
+        {{{"Entries/2024-01-01.html", page("", QByteArray("<p>x</p>").repeated(1001).constData())}},
+         "2024-01-01.html holds more than 1000 paragraphs"},
+        {{{"Entries/2024-01-01.html", page("", images(1001).constData())}},
+         "2024-01-01.html holds more than 1000 attachments"},
+        {{{"Entries/2024-01-01.html", page("", QByteArray("<div>").repeated(1001).constData())}},
+         "2024-01-01.html nests elements more than 1000 deep"},
+        {{{"Entries/2024-01-01.html", page("", large.constData())},
+          {"Entries/2024-01-02.html", page("", large.constData())}},
+         "its pages come to more than 1 MB"},
+        {{{"Entries/2024-01-01.html", page("", "<p>1</p>")},
+          {"Entries/2024-01-02.html", page("", "<p>2</p>")},
+          {"Entries/2024-01-03.html", page("", "<p>3</p>")},
+          {"Entries/2024-01-04.html", page("", "<p>4</p>")}},
+         "it holds more than 3 entries"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.refusal);
+        ExportTree tree;
+        for (const auto& [name, contents] : row.pages) {
+            tree.file(text(name), contents);
+        }
+        QString refusal;
+        try {
+            read(tree.path(), limits);
+        } catch (const ImportError& error) {
+            EXPECT_EQ(error.code(), ImportError::Code::unreadable);
+            refusal = error.errorDescription();
+        }
+        EXPECT_EQ(refusal, *row.refusal ? "The export could not be read: " + text(row.refusal) : QString());
+    }
+}
+
 TEST(AppleJournalImporterTest, ReportsPagesThatCannotBecomeEntries)
 {
     ExportTree tree;

@@ -224,5 +224,51 @@ TEST(AppleJournalPageTest, HostileMarkupEndsInTimeWithItsText)
     EXPECT_TRUE(replaced.startsWith(text("bad "))) << replaced.toStdString();
 }
 
+TEST(AppleJournalPageTest, ReadsCharactersBeyondTheBasicPlaneWhole)
+{
+    const struct {
+        QString html;
+        QStringList paragraphs;
+    } cases[] = {
+        // A letter beyond the plane opens a tag as any letter does; an emoji
+        // is no letter.
+        {text("<p>a <\xF0\x9D\x90\x80 b=\"c\">d</p>"), {text("a d")}},
+        {text("<p>a <\xF0\x9F\x98\x80 b</p>"), {text("a <\xF0\x9F\x98\x80 b")}},
+        {text("<p>&#x1F600;&#128512;&#xD83D;</p>"), {text("\xF0\x9F\x98\x80\xF0\x9F\x98\x80&#xD83D;")}},
+        // A surrogate that is half of no pair is the replacement character.
+        {text("<p>a") + QChar(0xD800) + text("b</p>"), {text("a\uFFFDb")}},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(parsePage(row.html).paragraphs(), row.paragraphs) << row.html.toStdString();
+    }
+}
+
+// One page of "<p>x</p>" repeated costs far more memory as paragraphs than
+// as bytes, and so do attachments and open elements: past the limit of any
+// one of them, reading stops and the page is refused.
+TEST(AppleJournalPageTest, RefusesAPagePastItsLimitOfParagraphsAttachmentsOrDepth)
+{
+    const struct {
+        QString html;
+        const char* refusal;
+    } cases[] = {
+        {QStringLiteral("<p>x</p>").repeated(3), ""},
+        {QStringLiteral("<p>x</p>").repeated(4), "holds more than 3 paragraphs"},
+        {text("<img src=a><img src=b><img src=a><audio src=c></audio>"), ""},
+        {text("<img src=a><img src=b><audio src=c></audio><video></video>"), "holds more than 3 attachments"},
+        {text("<div><div><div>x</div></div></div><div>y</div>"), ""},
+        {text("<div><div><div><span>x"), "nests elements more than 3 deep"},
+    };
+    for (const auto& row : cases) {
+        const LimitedPage limited = parsePage(row.html, 3);
+        EXPECT_EQ(limited.refusal, text(row.refusal)) << row.html.toStdString();
+        if (*row.refusal) {
+            EXPECT_EQ(limited.page, std::nullopt);
+        } else {
+            EXPECT_EQ(limited.page, parsePage(row.html));
+        }
+    }
+}
+
 } // namespace
 } // namespace jg::AppleJournalImporter

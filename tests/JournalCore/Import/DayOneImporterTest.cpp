@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonParseError>
+#include <QSet>
+#include <random>
 #include <unistd.h>
 
 namespace jg {
@@ -603,6 +607,278 @@ TEST(DayOneImporterTest, RefusesAnOversizedJSONFileAndNeverWaitsOnAPipe)
     tree.fifo(QStringLiteral("pipe/Journal.json"));
     EXPECT_EQ(readError(tree.path(QStringLiteral("pipe/Journal.json"))),
               ImportError::noEntries(ImportFormat::dayOne));
+}
+
+// MARK: - Reading a file an entry at a time
+
+// What reading one JSON file gave when the general JSON reader built a
+// document of the whole file: its entries parsed together, the first of a key
+// kept. Absent when the file is skipped.
+std::optional<ImportContents> wholeDocumentRead(const QString& file, const std::optional<QString>& mediaRoot,
+                                                const QString& exportRoot)
+{
+    QFile json(file);
+    if (!json.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonValue entries = document.object().value(QLatin1StringView("entries"));
+    if (!entries.isArray()) {
+        return std::nullopt;
+    }
+    QList<QJsonObject> objects;
+    for (const QJsonValue entry : entries.toArray()) {
+        if (!entry.isObject()) {
+            return std::nullopt;
+        }
+        objects.append(entry.toObject());
+    }
+    ImportContents contents =
+        DayOneImporter::parse(objects, QFileInfo(file).completeBaseName(), mediaRoot, exportRoot);
+    QSet<QString> keys;
+    contents.items.removeIf([&keys](const ImportItem& item) {
+        const bool seen = keys.contains(item.key);
+        keys.insert(item.key);
+        return seen;
+    });
+    return contents;
+}
+
+// The file read as the reader reads it now; absent when it was skipped.
+std::optional<ImportContents> readFile(const QString& file)
+{
+    try {
+        return DayOneImporter::read(file);
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error, ImportError::noEntries(ImportFormat::dayOne));
+    }
+    return std::nullopt;
+}
+
+// Empty when both agree, else what differs first.
+std::string difference(const std::optional<ImportContents>& actual,
+                       const std::optional<ImportContents>& expected)
+{
+    if (actual.has_value() != expected.has_value()) {
+        return actual ? "only the whole-document read skipped the file"
+                      : "only the entry reader skipped the file";
+    }
+    if (!actual) {
+        return {};
+    }
+    if (actual->items.size() != expected->items.size()) {
+        return "different numbers of items";
+    }
+    for (qsizetype i = 0; i < actual->items.size(); ++i) {
+        ImportItem a = actual->items[i];
+        const ImportItem& b = expected->items[i];
+        // Zones compare by id: the system's zone may be built twice.
+        if (a.timeZone.id() == b.timeZone.id()) {
+            a.timeZone = b.timeZone;
+        }
+        if (!(a == b)) {
+            return "item " + std::to_string(i) + " (" + b.key.toStdString() + ") differs";
+        }
+    }
+    return actual->problems == expected->problems ? std::string() : "different problems";
+}
+
+TEST(DayOneImporterTest, ReadsTheRealisticExportAsTheWholeDocumentReaderDid)
+{
+    const test::RealisticDayOneExport exported;
+    ImportContents expected;
+    QSet<QString> keys;
+    // Each file with its media folders beside it.
+    const std::pair<const char*, QString> files[] = {{"Journal.json", exported.root()},
+                                                     {"Travel/Travel.json", exported.path("Travel")}};
+    for (const auto& [file, mediaRoot] : files) {
+        const std::optional<ImportContents> contents =
+            wholeDocumentRead(exported.path(file), mediaRoot, exported.root());
+        ASSERT_TRUE(contents) << file;
+        for (const ImportItem& item : contents->items) {
+            if (!keys.contains(item.key)) {
+                keys.insert(item.key);
+                expected.items.append(item);
+            }
+        }
+        expected.problems += contents->problems;
+    }
+    ASSERT_EQ(expected.items.size(), 7);
+    EXPECT_EQ(difference(DayOneImporter::read(exported.root()), expected), "");
+}
+
+// Each document is a Journal.json with a media folder beside it; the entry
+// reader must take and skip exactly the files the whole-document read did,
+// and read the same items and problems from them.
+TEST(DayOneImporterTest, OddAndMalformedFilesReadAsTheWholeDocumentReaderReadThem)
+{
+    const QByteArray entry = R"({"uuid": "u", "creationDate": "2023-03-05T23:30:00Z", "text": "Hi"})";
+    const auto entries = [&entry](const QByteArray& extra) {
+        return "{\"entries\": [" + entry + extra + "]}";
+    };
+    const auto withKey = [](const QByteArray& pair) {
+        return R"({"entries": [{"uuid": "u", "creationDate": "2023-03-05T23:30:00Z", "text": "Hi", )" + pair +
+               "}]}";
+    };
+    // Inside an entry's unknown key a value is three levels down.
+    const auto nested = [&withKey](int levels) {
+        return withKey("\"deep\": " + QByteArray(levels - 3, '[') + QByteArray(levels - 3, ']'));
+    };
+    const QByteArray documents[] = {
+        // The shape of the file.
+        "",
+        "   ",
+        "null",
+        "[]",
+        "{}",
+        R"({"entries": {}})",
+        R"({"entries": []})",
+        R"({"entries": [5]})",
+        entries(", 5"),
+        entries(", []"),
+        entries(", {}"),
+        "\xEF\xBB\xBF" + entries(""),
+        " \r\n\t" + entries("") + " \n",
+        entries("") + " x",
+        entries("") + QByteArray(1, '\0'),
+        entries("") + entries(""),
+        // The last of repeated keys counts, at every level.
+        R"({"entries": [], "entries": )" + entries("") + "}",
+        R"({"entries": )" + entries("") + R"(, "entries": 5})",
+        R"({"entries": )" + entries("") + R"(, "entries": [1]})",
+        withKey(R"("text": "Second", "uuid": "v", "uuid": 7)"),
+        withKey(
+            R"("photos": [{"md5": "a", "type": "jpeg"}], "photos": [{"md5": "b", "md5": "c", "type": "png"}])"),
+        withKey(R"("location": {"placeName": "A", "placeName": "B"}, "weather": {"temperatureCelsius": 1,
+                   "temperatureCelsius": "2.5"})"),
+        withKey(R"("videos": [1, 2], "videos": {}, "pdfs": [[], {}, null], "pdfs": [1])"),
+        // Keys written with escapes are the same keys.
+        R"({"entr\u0069es": [{"\u0075uid": "u", "creationDate": "2023-03-05T23:30:00Z", "te\u0078t": "Hi"}]})",
+        withKey(R"("t\u0061gs": ["A", "b"], "st\u0061rred": true)"),
+        withKey(R"("photos": [{"md5": "aaa", "type": "jpeg", "orderInEntry": 2},
+                   {"md5": "bbb", "type": "jpeg", "orderInEntry": 1, "identifier": "Hi"}])"),
+        // Values of other types than the reader expects.
+        withKey(R"("tags": ["a", 1], "starred": "true", "timeZone": ["Asia/Jakarta"], "location": [],
+                   "weather": "warm", "photos": [{"md5": "a"}, "b"], "audios": {"md5": "c"},
+                   "videos": "three", "pdfAttachments": null)"),
+        withKey(R"("photos": [{"identifier": 5, "md5": ["a"], "type": null, "orderInEntry": "2x"}],
+                   "audios": [{"md5": "r", "format": 4, "duration": "1e3", "transcription": ["x"],
+                   "transcript": {"text": 5}}])"),
+        withKey(R"("audios": [{"md5": "r", "duration": -0, "transcription": {"text": "  "},
+                   "transcript": {"text": "Said", "text": "Said twice"}}])"),
+        withKey(R"("location": {"placeName": {"name": "Home"}, "country": "Indonesia"},
+                   "weather": {"temperatureCelsius": {"value": 20}})"),
+        // Numbers as the general reader takes them.
+        withKey(R"("weather": {"temperatureCelsius": 1e308}, "audios": [{"md5": "r", "duration": 1.})"),
+        withKey(
+            R"("weather": {"temperatureCelsius": -.5}, "photos": [{"md5": "p", "orderInEntry": 9223372036854775807}])"),
+        withKey(R"("weather": {"temperatureCelsius": 1e400})"),
+        withKey(R"("weather": {"temperatureCelsius": 01})"),
+        withKey(R"("photos": [{"md5": "p", "orderInEntry": 12345678901234567890}])"),
+        // Texts as the general reader takes them.
+        withKey(R"("text": "\x \/ \u00e9 \ud83d\ude00 \ud800")"),
+        R"({"entries": [{"uuid": "u", "creationDate": "2023-03-05T23:30:00Z", "text": "a\tb\u0000c\\d"}]})",
+        withKey("\"junk\": \"\xFF\""),
+        withKey("\"junk\": \"\xC3\xA9\""),
+        withKey("\"\xC3\xA9\": 1"),
+        withKey(R"("junk": "unterminated)"),
+        withKey(R"("junk": "\u12")"),
+        // Nesting up to the general reader's limit, and past it.
+        nested(1024),
+        nested(1025),
+        nested(100'000),
+    };
+    test::RealisticDayOneExport exported;
+    const QString file = exported.path("Journal.json");
+    for (const QByteArray& document : documents) {
+        exported.tree().file(QStringLiteral("export/Journal.json"), document);
+        EXPECT_EQ(difference(readFile(file), wholeDocumentRead(file, exported.root(), exported.root())), "")
+            << document.left(300).toStdString();
+    }
+}
+
+// The realistic file cut short at every length, and mutated at random: the
+// two readers take or skip the same files and read them alike.
+TEST(DayOneImporterTest, CutAndMutatedFilesReadAsTheWholeDocumentReaderReadThem)
+{
+    test::RealisticDayOneExport exported;
+    const QString file = exported.path("Journal.json");
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray json = original.readAll();
+    original.close();
+
+    const auto expectAlike = [&](const QByteArray& document) {
+        exported.tree().file(QStringLiteral("export/Journal.json"), document);
+        EXPECT_EQ(difference(readFile(file), wholeDocumentRead(file, exported.root(), exported.root())), "")
+            << document.toStdString();
+    };
+    for (qsizetype length = 0; length < json.size(); length += 7) {
+        expectAlike(json.left(length));
+    }
+    std::mt19937 random(20240310);
+    const QByteArray alphabet = "{}[]\",:\\ 0123456789.eE+-tfnul\xC3\xA9\xFF";
+    for (int round = 0; round < 400; ++round) {
+        QByteArray mutated = json;
+        for (int edit = 0, edits = 1 + int(random() % 3); edit < edits; ++edit) {
+            const qsizetype at = qsizetype(random() % quint32(mutated.size()));
+            const char byte = alphabet[qsizetype(random() % quint32(alphabet.size()))];
+            switch (random() % 3) {
+            case 0:
+                mutated.remove(at, 1);
+                break;
+            case 1:
+                mutated.insert(at, byte);
+                break;
+            default:
+                mutated[at] = byte;
+                break;
+            }
+        }
+        expectAlike(mutated);
+    }
+}
+
+// MARK: - Limits
+
+// A small archive can hold a JSON file of millions of tiny entries: each
+// costs far more memory as an item than its bytes in the file, so an export
+// of more entries than the limit is refused before any is kept.
+TEST(DayOneImporterTest, RefusesAnExportOfMoreEntriesThanTheLimit)
+{
+    const auto tinyEntries = [](int count, int from) {
+        QByteArray json = R"({"entries": [)";
+        for (int i = 0; i < count; ++i) {
+            json += (i ? "," : "") + QByteArray(R"({"uuid":")") + QByteArray::number(from + i) +
+                    R"(","creationDate":"2023-03-05T23:30:00Z","text":"x"})";
+        }
+        return json + "]}";
+    };
+    ImportArchive::Limits limits;
+    limits.maxEntries = 1000;
+
+    const ExportTree tree;
+    tree.file(QStringLiteral("one/Journal.json"), tinyEntries(1000, 0));
+    EXPECT_EQ(DayOneImporter::read(tree.path(QStringLiteral("one")), limits).items.size(), 1000);
+
+    // Counted over every file of the export, whatever they hold.
+    tree.file(QStringLiteral("two/a/Journal.json"), tinyEntries(600, 0));
+    tree.file(QStringLiteral("two/b/Journal.json"), tinyEntries(401, 0));
+    tree.file(QStringLiteral("bomb/Journal.json"), tinyEntries(1001, 0));
+    for (const QString folder : {"two", "bomb"}) {
+        QString refusal;
+        try {
+            DayOneImporter::read(tree.path(folder), limits);
+        } catch (const ImportError& error) {
+            refusal = error.errorDescription();
+        }
+        EXPECT_EQ(refusal, "The export could not be read: it holds more than 1000 entries")
+            << folder.toStdString();
+    }
 }
 
 } // namespace

@@ -166,6 +166,44 @@ TEST(ImportFilesTest, ContainedInAContainedFolderAnswersAsContainedDoes)
               tree.path(QStringLiteral("root/media/photo.jpg")));
 }
 
+// A reader hands back the pages of a mapped file it has passed; reading them
+// again must give the file's bytes, not zeros.
+TEST(ImportFilesTest, AMappedFileGivesItsBytesAgainAfterItsPagesAreReleased)
+{
+    const ExportTree tree;
+    QByteArray data(3 * 1024 * 1024 + 100, '\0');
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        data[i] = char('a' + i % 26);
+    }
+    tree.file(QStringLiteral("Journal.json"), data);
+    ImportFiles::MappedFile file(tree.path(QStringLiteral("Journal.json")), data.size());
+    ASSERT_EQ(file.status(), ImportFiles::FileBytes::Status::read);
+    file.release(2 * 1024 * 1024 + 5);
+    EXPECT_EQ(file.bytes(), data);
+    file.restartAt(100);
+    file.release(data.size());
+    EXPECT_EQ(file.bytes(), data);
+
+    tree.file(QStringLiteral("empty.json"), QByteArray());
+    tree.fifo(QStringLiteral("pipe.json"));
+    const struct {
+        const char* name;
+        qint64 maxBytes;
+        ImportFiles::FileBytes::Status status;
+    } cases[] = {
+        {"Journal.json", data.size() - 1, ImportFiles::FileBytes::Status::tooLarge},
+        {"empty.json", 0, ImportFiles::FileBytes::Status::read},
+        {"pipe.json", 100, ImportFiles::FileBytes::Status::unreadable},
+        {"missing.json", 100, ImportFiles::FileBytes::Status::unreadable},
+        {"", 100, ImportFiles::FileBytes::Status::unreadable},
+    };
+    for (const auto& row : cases) {
+        const ImportFiles::MappedFile other(tree.path(QString::fromUtf8(row.name)), row.maxBytes);
+        EXPECT_EQ(other.status(), row.status) << row.name;
+        EXPECT_TRUE(other.bytes().isEmpty()) << row.name;
+    }
+}
+
 } // namespace
 
 } // namespace jg

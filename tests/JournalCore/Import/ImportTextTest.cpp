@@ -111,6 +111,28 @@ TEST(ImportTextTest, LabelIsTheDayAndTheFirstLineCutToFortyCharacters)
     }
 }
 
+TEST(ImportTextTest, SizeTextGivesGigabytesToThreeDigitsElseWholeMegabytes)
+{
+    constexpr qint64 megabyte = 1024 * 1024;
+    const struct {
+        qint64 bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 MB"},
+        {megabyte - 1, "0 MB"},
+        {50 * megabyte + 7, "50 MB"},
+        {1024 * megabyte - 1, "1023 MB"},
+        {1024 * megabyte, "1 GB"},
+        {1536 * megabyte, "1.5 GB"},
+        {16 * 1024 * megabyte, "16 GB"},
+        {999 * 1024 * megabyte + 600 * megabyte, "1000 GB"},
+        {998 * 1024 * megabyte + 600 * megabyte, "999 GB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImportText::sizeText(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+    }
+}
+
 TEST(ImportTextTest, CountedPluralisesEveryCountButOne)
 {
     const struct {
