@@ -379,6 +379,33 @@ void ExportReader::readPage(const QString& path)
     m_contents.items.append(std::move(item));
 }
 
+// The instant a wall time of `zone` names, as a calendar reads it: a time the
+// zone skips, in the hour its clocks spring forward, is read with the offset
+// in force before the change, so it moves forward by the length of the gap
+// (2:30 in a gap of an hour is 3:30); a time the zone has twice, in the hour
+// its clocks fall back, is the earlier of the two. The importing machine's
+// zone must lose no page.
+QDateTime localInstant(const QDate& date, const QTime& clock, const QTimeZone& zone)
+{
+    const qint64 wall = QDateTime(date, clock, QTimeZone::utc()).toMSecsSinceEpoch();
+    const auto offsetAt = [&zone](qint64 instant) {
+        return qint64(zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(instant, QTimeZone::utc()))) * 1000;
+    };
+    // No zone changes its offset twice within two days, so the offsets a day
+    // either side are the only ones the wall time can be read with.
+    constexpr qint64 day = qint64(24) * 60 * 60 * 1000;
+    const qint64 before = offsetAt(wall - day);
+    const qint64 after = offsetAt(wall + day);
+    std::optional<qint64> earliest;
+    for (const qint64 offset : {before, after}) {
+        const qint64 instant = wall - offset;
+        if (offsetAt(instant) == offset && (!earliest || instant < *earliest)) {
+            earliest = instant;
+        }
+    }
+    return QDateTime::fromMSecsSinceEpoch(earliest.value_or(wall - before), QTimeZone::utc());
+}
+
 // Pages without a time of their own are spread over noon, a minute apart,
 // then a second apart, so that a day's pages keep their order.
 std::optional<QDateTime> ExportReader::creationTime(const Day& day, qint64 number,
@@ -394,11 +421,7 @@ std::optional<QDateTime> ExportReader::creationTime(const Day& day, qint64 numbe
     if (!date.isValid() || !clock.isValid()) {
         return std::nullopt;
     }
-    const QDateTime local(date, clock, m_zone);
-    if (!local.isValid()) {
-        return std::nullopt;
-    }
-    return local.toUTC();
+    return localInstant(date, clock, m_zone);
 }
 
 void ExportReader::addMedia(ImportItem& item, const Page& page, const QString& path)

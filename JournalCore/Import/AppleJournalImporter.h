@@ -28,6 +28,8 @@ inline constexpr qint64 maxPageBytes = qint64(64) << 20;
 // looks like an entry, and ImportError::unreadable for an export of more
 // pages than `limits.maxEntries`, of more page bytes than
 // `limits.maxTotalPageBytes`, or with a page past `limits.maxPageParts`.
+// Pages are dated in the system's zone; a time the zone skips or has twice
+// still dates its page.
 ImportContents read(const QString& path, const ImportArchive::Limits& limits = {});
 
 // A calendar day, without time or zone.

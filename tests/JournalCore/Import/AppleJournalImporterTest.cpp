@@ -325,6 +325,37 @@ TEST(AppleJournalImporterTest, UntimedPagesOfADaySpreadOverNoon)
     EXPECT_EQ(localTime(items[60]), QTime(12, 59, 1));
 }
 
+// A page dated in an hour the importing machine's clocks skip was once
+// dropped as "bad date": a skipped time moves forward by the gap, as a
+// calendar moves it, and a time the clocks pass twice is the earlier one.
+TEST(AppleJournalImporterTest, TimesTheZoneSkipsOrRepeatsStillDateTheirPages)
+{
+    const struct {
+        const char* zone;
+        const char* header;
+        const char* instant;
+        QTime local;
+    } cases[] = {
+        {"America/New_York", "Sunday, 10 March 2024 at 2:30 AM", "2024-03-10T07:30:00Z", QTime(3, 30)},
+        {"America/New_York", "Sunday, 3 November 2024 at 1:30 AM", "2024-11-03T05:30:00Z", QTime(1, 30)},
+        {"America/New_York", "Sunday, 10 March 2024 at 1:59 AM", "2024-03-10T06:59:00Z", QTime(1, 59)},
+        {"Europe/Berlin", "Sunday, 10 March 2024 at 2:30 AM", "2024-03-10T01:30:00Z", QTime(2, 30)},
+        {"Europe/Berlin", "Sunday, 31 March 2024 at 2:30 AM", "2024-03-31T01:30:00Z", QTime(3, 30)},
+        {"Europe/Berlin", "Sunday, 27 October 2024 at 2:30 AM", "2024-10-27T00:30:00Z", QTime(2, 30)},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.zone) + " " + row.header);
+        const ZoneScope scope(row.zone);
+        ExportTree tree;
+        tree.file("Entries/page.html", page(row.header, "<p>Up early</p>"));
+        const ImportContents contents = read(tree.path());
+        EXPECT_TRUE(contents.problems.isEmpty());
+        ASSERT_EQ(contents.items.size(), 1);
+        EXPECT_EQ(contents.items[0].createdAt, QDateTime::fromString(text(row.instant), Qt::ISODate));
+        EXPECT_EQ(localTime(contents.items[0]), row.local);
+    }
+}
+
 // Each paragraph, attachment and page an import holds costs memory well
 // beyond its bytes: a small archive of one page of "<p>x</p>" repeated, or
 // of many large pages, is refused with a reason rather than read.
