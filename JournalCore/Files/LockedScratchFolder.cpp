@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <QFile>
 #include <QUuid>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -52,12 +53,13 @@ LockedScratchFolder LockedScratchFolder::create(QLatin1String prefix)
         created.m_path = folder;
         created.m_lockDescriptor = descriptor;
         // The lock file comes first and goes last, so a folder is never
-        // without one while its work is alive.
-        try {
-            PrivateFolder::create(folder);
-        } catch (...) {
+        // without one while its work is alive. Scratch never outlives a
+        // crash, so the new folder's name is not flushed to disk.
+        if (::mkdir(QFile::encodeName(folder).constData(), PrivateFolder::mode) != 0) {
+            const int error = errno;
             created.remove();
-            throw;
+            throw JournalError::storage(QStringLiteral("Could not create the scratch folder ") + folder +
+                                        ": " + qt_error_string(error));
         }
         return created;
     }
