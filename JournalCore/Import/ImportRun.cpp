@@ -78,7 +78,7 @@ class RunIndex {
 public:
     RunIndex(EntryStore& store, const FileSystemCalls& calls, ImportReport& report, ImportIndexLoad loaded)
         : m_store(store), m_calls(calls), m_report(report), m_index(std::move(loaded.index)),
-          m_journal(store, calls), m_unsaved(loaded.journalRecords)
+          m_journal(store, calls), m_unsaved(loaded.journalRecords), m_journalHolds(loaded.journalRecords > 0)
     {
     }
 
@@ -90,6 +90,7 @@ public:
     // saves of the index record its entries then.
     void remember(const QString& key, const QString& entryID)
     {
+        m_journalHolds = true;
         try {
             m_journal.append(key, entryID);
         } catch (const JournalError& error) {
@@ -148,6 +149,10 @@ public:
 private:
     void removeJournal()
     {
+        if (!m_journalHolds) {
+            return;
+        }
+        m_journalHolds = false;
         try {
             m_journal.remove();
         } catch (const JournalError& error) {
@@ -164,6 +169,8 @@ private:
     ImportIndex m_index;
     ImportIndexJournal m_journal;
     qint64 m_unsaved = 0;
+    // Whether the journal may hold records, this run's or an earlier one's.
+    bool m_journalHolds = false;
     bool m_journalFailed = false;
 };
 
