@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <openssl/evp.h>
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <unistd.h>
+#include <vector>
 
 namespace jg {
 
@@ -24,9 +27,11 @@ constexpr qint64 digestChunkSize = 1024 * 1024;
     throw JournalError::storage(QStringLiteral("Could not read ") + QFileInfo(path).fileName() +
                                 QStringLiteral(": ") + qt_error_string(error));
 }
-} // namespace
 
-QString sha256(const QString& path)
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+// The digests of the file's bytes by each of `kinds`, raw, in that order.
+QList<QByteArray> digests(const QString& path, std::initializer_list<const EVP_MD*> kinds)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -37,9 +42,12 @@ QString sha256(const QString& path)
         ::close(*descriptor);
         delete descriptor;
     });
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        throwReadError(path, ENOMEM);
+    std::vector<DigestContext> contexts;
+    for (const EVP_MD* kind : kinds) {
+        contexts.emplace_back(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+        if (!contexts.back() || EVP_DigestInit_ex(contexts.back().get(), kind, nullptr) != 1) {
+            throwReadError(path, ENOMEM);
+        }
     }
     QByteArray chunk(digestChunkSize, Qt::Uninitialized);
     for (;;) {
@@ -53,12 +61,31 @@ QString sha256(const QString& path)
         if (count == 0) {
             break;
         }
-        EVP_DigestUpdate(context.get(), chunk.constData(), size_t(count));
+        for (const DigestContext& context : contexts) {
+            EVP_DigestUpdate(context.get(), chunk.constData(), size_t(count));
+        }
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    QList<QByteArray> results;
+    for (const DigestContext& context : contexts) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(context.get(), digest, &length);
+        results.append(QByteArray(reinterpret_cast<const char*>(digest), int(length)));
+    }
+    return results;
+}
+
+} // namespace
+
+QString sha256(const QString& path)
+{
+    return QString::fromLatin1(digests(path, {EVP_sha256()}).constFirst().toHex());
+}
+
+Digests sha256AndMD5(const QString& path)
+{
+    const QList<QByteArray> both = digests(path, {EVP_sha256(), EVP_md5()});
+    return {QString::fromLatin1(both.at(0).toHex()), both.at(1)};
 }
 
 } // namespace FileDigest

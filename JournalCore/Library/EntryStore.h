@@ -283,6 +283,70 @@ public:
     // "yyyyMMddTHHmmssSSSZ" in UTC.
     static QString compactStamp(const QDateTime& instant);
 
+    // MARK: Sync writes checked against what sync read
+
+    // Sync decides from an entry as it read it and writes to the library
+    // later, while the user may go on editing. Each operation below compares,
+    // under the lock, the entry stored now with the one the decision read
+    // (`expected`; absent when the library had none, an unreadable entry
+    // counting as none) and throws EntryMovedOn, with nothing written, when
+    // they differ; a file it would replace is compared the same way with the
+    // identity the decision saw. The entry is then decided again from what
+    // the library holds now, so an edit made meanwhile is never overwritten.
+    struct EntryMovedOn : std::exception {
+        const char* what() const noexcept override { return "the entry changed since sync read it"; }
+    };
+    // Tells one file at a path from another without reading it.
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNanoseconds = 0;
+
+        bool operator==(const FileIdentity&) const = default;
+    };
+    // Absent when nothing (or something other than a file) is at the path.
+    static std::optional<FileIdentity> fileIdentity(const QString& path);
+    // A downloaded file and its place in the entry folder.
+    struct IncomingFile {
+        QString sourcePath;
+        // The audio's file name, or a photo's name when `isAttachment`.
+        QString fileName;
+        bool isAttachment = false;
+        // What the decision saw at the destination.
+        std::optional<FileIdentity> replaces;
+    };
+    // Makes `version` the library's version of its entry: puts the files in
+    // place (consuming them), saves the record, then deletes the photo files
+    // it does not list (all of them for a tombstone). A crash in between
+    // leaves the previous record naming files that all exist.
+    Entry installVersion(const std::optional<Entry>& expected, const Entry& version,
+                         const QList<IncomingFile>& files);
+    // Puts one downloaded file of the entry `expected` in place.
+    void installFile(const Entry& expected, const IncomingFile& file);
+    // Turns `expected` into a tombstone with the given revision and change
+    // time, keeping its texts, and deletes its attachments folder (not its
+    // audio: see removeDeletedMedia).
+    Entry adoptDeletion(const Entry& expected, qint64 revision, const QDateTime& updatedAt);
+    // Deletes what is left of a deleted entry's media: the audio file of that
+    // name when one is given, and the attachments folder. Throws EntryMovedOn
+    // when the entry is live; nothing happens when there is none.
+    void removeDeletedMedia(const QString& entryID, const std::optional<QString>& audioFileName);
+    // Keeps a version that lost a conflict beside its entry: the existing
+    // conflict copy of exactly this version when there is one (its missing
+    // media are added), else a new one as writeConflictCopy writes it, after
+    // removing the media folders of copies a crash left unfinished. So a
+    // decision taken again keeps each losing version once. With `whileStored`
+    // the version is the library's own, whose files are `media`, and nothing
+    // is written unless it is still the stored version (EntryMovedOn). Else
+    // each given file is kept only when it holds what the version records of
+    // it (size, and digest where recorded), since it was found elsewhere.
+    QString keepConflictCopy(const Entry& version, const QDateTime& stamp, const ConflictCopyMedia& media,
+                             bool whileStored);
+    // Whether the file holds what a record says of it: its size when the
+    // record has one (1 or more) and its SHA-256 when the record has one.
+    static bool holdsRecordedFile(const QString& path, qint64 byteSize, const std::optional<QString>& sha256);
+
     // MARK: Scan planning
 
     // How a scan of `itemCount` items is split: one worker reads everything
@@ -321,6 +385,21 @@ private:
     void removeAttachmentFilesLocked(const QString& entryID);
     QString allocateEntryIDLocked(const QDateTime& createdAt, const QTimeZone& timeZone);
     void forgetSortedLocked() { m_sortedCache.reset(); }
+
+    // The steps of sync's writes; these expect m_lock to be held too.
+    // The entry stored now; absent when there is none or it cannot be read.
+    std::optional<Entry> storedEntryLocked(const QString& entryID);
+    // Throws EntryMovedOn unless the entry stored now is `expected`.
+    void expectStoredLocked(const QString& entryID, const std::optional<Entry>& expected);
+    // The destination of a downloaded file, checked against what it replaces.
+    QString incomingDestinationLocked(const QString& entryID, const IncomingFile& file);
+    void placeIncomingLocked(const QString& entryID, const IncomingFile& file, const QString& destination);
+    QStringList pruneAttachmentFilesLocked(const QString& entryID, const QSet<QString>& keeping);
+    QString writeConflictCopyLocked(const Entry& entry, const QDateTime& stamp,
+                                    const ConflictCopyMedia& media);
+    // The conflict copy holding exactly this version, if one was written.
+    std::optional<QString> conflictCopyOfLocked(const Entry& version);
+    void removeUnfinishedConflictCopiesLocked(const QString& entryID);
 
     // What the look through the library found that a crash may have left:
     // temporary files and folders with their age, and entries whose rendering

@@ -1,5 +1,6 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FileDigest.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/EntryStore.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <QDir>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace jg {
 
@@ -33,6 +35,65 @@ bool isConflictCopyName(const QString& name)
     return name.startsWith(QLatin1String("conflict-")) && name.endsWith(QLatin1String(".json"));
 }
 
+// Links (or copies) each given file of a conflict copy's version into its
+// media folder, laid out as an entry folder. A given file that does not
+// exist, or that the folder holds already, is passed over.
+void keepConflictMedia(const QString& mediaFolder, const QString& audioName,
+                       const EntryStore::ConflictCopyMedia& media, const FileSystemCalls& calls)
+{
+    const auto keep = [&](const QString& source, const QString& subfolder, const QString& fileName) {
+        if (!LibraryFiles::pathExists(source)) {
+            return;
+        }
+        const QString into = subfolder.isEmpty() ? mediaFolder : mediaFolder + u'/' + subfolder;
+        const QString destination = StoragePath::containedURL(into, fileName);
+        if (LibraryFiles::pathExists(destination)) {
+            return;
+        }
+        PrivateFolder::create(into, calls);
+        LibraryFiles::linkOrCopy(source, destination, calls);
+    };
+    if (media.audioPath) {
+        keep(*media.audioPath, QString(), audioName);
+    }
+    for (auto it = media.attachmentPaths.cbegin(); it != media.attachmentPaths.cend(); ++it) {
+        keep(it.value(), QString(EntryStore::attachmentsFolderName), it.key());
+    }
+}
+
+// The given files that hold what the version records of them; a file found
+// elsewhere than in the version's own library folder may since belong to
+// another version of the same name.
+EntryStore::ConflictCopyMedia filesHoldingTheVersion(const Entry& version,
+                                                     const EntryStore::ConflictCopyMedia& media)
+{
+    const auto passOver = [&](const QString& name) {
+        log(QStringLiteral("store: a conflict copy of ") + version.id +
+            QStringLiteral(" is kept without a file that no longer holds its version: ") + name);
+    };
+    EntryStore::ConflictCopyMedia holding;
+    if (media.audioPath) {
+        if (!version.audio ||
+            EntryStore::holdsRecordedFile(*media.audioPath, version.audio->byteSize, version.audio->sha256)) {
+            holding.audioPath = media.audioPath;
+        } else {
+            passOver(version.audio->fileName);
+        }
+    }
+    for (auto it = media.attachmentPaths.cbegin(); it != media.attachmentPaths.cend(); ++it) {
+        const auto recorded =
+            std::find_if(version.attachments.cbegin(), version.attachments.cend(),
+                         [&](const AttachmentInfo& photo) { return photo.fileName == it.key(); });
+        if (recorded != version.attachments.cend() &&
+            EntryStore::holdsRecordedFile(it.value(), recorded->byteSize, recorded->sha256)) {
+            holding.attachmentPaths.insert(it.key(), it.value());
+        } else {
+            passOver(it.key());
+        }
+    }
+    return holding;
+}
+
 } // namespace
 
 void EntryStore::installAudio(const QString& sourcePath, const QString& entryID, const QString& fileName)
@@ -54,6 +115,11 @@ void EntryStore::installAttachment(const QString& sourcePath, const QString& ent
 QStringList EntryStore::pruneAttachmentFiles(const QString& entryID, const QSet<QString>& keeping)
 {
     const std::lock_guard guard(m_lock);
+    return pruneAttachmentFilesLocked(entryID, keeping);
+}
+
+QStringList EntryStore::pruneAttachmentFilesLocked(const QString& entryID, const QSet<QString>& keeping)
+{
     const QString folder = attachmentsFolderURL(entryID);
     const QDir directory(folder);
     if (!directory.exists()) {
@@ -102,6 +168,12 @@ QString EntryStore::writeConflictCopy(const Entry& entry, const QDateTime& stamp
                                       const ConflictCopyMedia& media)
 {
     const std::lock_guard guard(m_lock);
+    return writeConflictCopyLocked(entry, stamp, media);
+}
+
+QString EntryStore::writeConflictCopyLocked(const Entry& entry, const QDateTime& stamp,
+                                            const ConflictCopyMedia& media)
+{
     const QString folder = entryFolderURL(entry.id);
     // Every name is checked before anything is written.
     const QString audioName = entry.audio ? entry.audio->fileName : QString(defaultAudioFileName);
@@ -125,20 +197,7 @@ QString EntryStore::writeConflictCopy(const Entry& entry, const QDateTime& stamp
     // The media before the record that names them, so that a copy never
     // names files it lost; a failure leaves no half-filled media folder.
     try {
-        const auto keep = [&](const QString& source, const QString& subfolder, const QString& fileName) {
-            if (!LibraryFiles::pathExists(source)) {
-                return;
-            }
-            const QString into = subfolder.isEmpty() ? mediaFolder : mediaFolder + u'/' + subfolder;
-            PrivateFolder::create(into, fileSystem());
-            LibraryFiles::linkOrCopy(source, StoragePath::containedURL(into, fileName), fileSystem());
-        };
-        if (media.audioPath) {
-            keep(*media.audioPath, QString(), audioName);
-        }
-        for (auto it = media.attachmentPaths.cbegin(); it != media.attachmentPaths.cend(); ++it) {
-            keep(it.value(), QString(attachmentsFolderName), it.key());
-        }
+        keepConflictMedia(mediaFolder, audioName, media, fileSystem());
         DurableFile::write(JSONCoding::encoder().encode(entry.toJson()), destination, false, fileSystem());
     } catch (...) {
         try {
@@ -175,6 +234,219 @@ QStringList EntryStore::conflictCopies(const QString& entryID) const
     }
     std::sort(copies.begin(), copies.end());
     return copies;
+}
+
+// MARK: - Sync writes checked against what sync read
+
+std::optional<EntryStore::FileIdentity> EntryStore::fileIdentity(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                        qint64(info.st_mtim.tv_sec) * 1'000'000'000 + qint64(info.st_mtim.tv_nsec)};
+}
+
+bool EntryStore::holdsRecordedFile(const QString& path, qint64 byteSize, const std::optional<QString>& sha256)
+{
+    const std::optional<FileIdentity> identity = fileIdentity(path);
+    if (!identity || (byteSize >= 1 && identity->size != byteSize)) {
+        return false;
+    }
+    if (!sha256) {
+        return true;
+    }
+    try {
+        return FileDigest::sha256(path).compare(*sha256, Qt::CaseInsensitive) == 0;
+    } catch (const JournalError&) {
+        return false;
+    }
+}
+
+std::optional<Entry> EntryStore::storedEntryLocked(const QString& entryID)
+{
+    try {
+        return loadLocked(entryID);
+    } catch (const JournalError& error) {
+        if (error.kind() == JournalError::Kind::entryNotFound) {
+            return std::nullopt;
+        }
+        throw;
+    }
+}
+
+void EntryStore::expectStoredLocked(const QString& entryID, const std::optional<Entry>& expected)
+{
+    if (storedEntryLocked(entryID) != expected) {
+        throw EntryMovedOn();
+    }
+}
+
+QString EntryStore::incomingDestinationLocked(const QString& entryID, const IncomingFile& file)
+{
+    const QString destination =
+        file.isAttachment ? attachmentURL(entryID, file.fileName) : audioURL(entryID, file.fileName);
+    if (fileIdentity(destination) != file.replaces) {
+        throw EntryMovedOn();
+    }
+    return destination;
+}
+
+void EntryStore::placeIncomingLocked(const QString& entryID, const IncomingFile& file,
+                                     const QString& destination)
+{
+    PrivateFolder::create(file.isAttachment ? attachmentsFolderURL(entryID) : entryFolderURL(entryID),
+                          fileSystem());
+    installDownloaded(file.sourcePath, destination, fileSystem());
+}
+
+Entry EntryStore::installVersion(const std::optional<Entry>& expected, const Entry& version,
+                                 const QList<IncomingFile>& files)
+{
+    const std::lock_guard guard(m_lock);
+    expectStoredLocked(version.id, expected);
+    QStringList destinations;
+    for (const IncomingFile& file : files) {
+        destinations.append(incomingDestinationLocked(version.id, file));
+    }
+    QSet<QString> listed;
+    if (!version.deleted) {
+        for (const AttachmentInfo& attachment : version.attachments) {
+            listed.insert(attachment.fileName);
+        }
+    }
+
+    Entry stored;
+    const QString folder = entryFolderURL(version.id);
+    if (LibraryFiles::pathExists(folder)) {
+        // The files first: the record that names them is written last.
+        for (qsizetype index = 0; index < files.size(); ++index) {
+            placeIncomingLocked(version.id, files.at(index), destinations.at(index));
+        }
+        stored = saveLocked(version);
+    } else {
+        // A new entry's folder appears whole, with its files and record in it.
+        createEntryFolderLocked(folder, [&](const QString& scratch) {
+            for (const IncomingFile& file : files) {
+                const QString into =
+                    file.isAttachment ? scratch + u'/' + QString(attachmentsFolderName) : scratch;
+                PrivateFolder::create(into, fileSystem());
+                installDownloaded(file.sourcePath, StoragePath::containedURL(into, file.fileName),
+                                  fileSystem());
+            }
+            stored = writeRecordLocked(scratch, version);
+        });
+        m_cache.insert(stored.id, stored);
+        forgetSortedLocked();
+    }
+    pruneAttachmentFilesLocked(version.id, listed);
+    return stored;
+}
+
+void EntryStore::installFile(const Entry& expected, const IncomingFile& file)
+{
+    const std::lock_guard guard(m_lock);
+    expectStoredLocked(expected.id, expected);
+    placeIncomingLocked(expected.id, file, incomingDestinationLocked(expected.id, file));
+}
+
+Entry EntryStore::adoptDeletion(const Entry& expected, qint64 revision, const QDateTime& updatedAt)
+{
+    const std::lock_guard guard(m_lock);
+    expectStoredLocked(expected.id, expected);
+    Entry tombstone = expected;
+    tombstone.deleted = true;
+    tombstone.audio.reset();
+    tombstone.attachments.clear();
+    tombstone.revision = revision;
+    tombstone.updatedAt = updatedAt;
+    // The record first, so that a failure below leaves a tombstone whose
+    // photos are removed later, never photos of a live entry lost.
+    const Entry stored = saveLocked(tombstone);
+    removeAttachmentFilesLocked(expected.id);
+    return stored;
+}
+
+void EntryStore::removeDeletedMedia(const QString& entryID, const std::optional<QString>& audioFileName)
+{
+    const std::lock_guard guard(m_lock);
+    const std::optional<Entry> stored = storedEntryLocked(entryID);
+    if (!stored) {
+        return;
+    }
+    if (!stored->deleted) {
+        throw EntryMovedOn();
+    }
+    if (audioFileName) {
+        // A name no path may be built from (a damaged or hostile record)
+        // names no file of ours.
+        std::optional<QString> audioFile;
+        try {
+            audioFile = audioURL(entryID, *audioFileName);
+        } catch (const JournalError& error) {
+            log(QStringLiteral("store: not removing the audio of a deleted entry: ") +
+                error.errorDescription());
+        }
+        if (audioFile) {
+            LibraryFiles::removeFileIfPresent(*audioFile);
+        }
+    }
+    removeAttachmentFilesLocked(entryID);
+}
+
+QString EntryStore::keepConflictCopy(const Entry& version, const QDateTime& stamp,
+                                     const ConflictCopyMedia& media, bool whileStored)
+{
+    const std::lock_guard guard(m_lock);
+    if (whileStored) {
+        expectStoredLocked(version.id, version);
+    }
+    const ConflictCopyMedia kept = whileStored ? media : filesHoldingTheVersion(version, media);
+    if (const std::optional<QString> existing = conflictCopyOfLocked(version)) {
+        const QString audioName = version.audio ? version.audio->fileName : QString(defaultAudioFileName);
+        keepConflictMedia(conflictCopyMediaFolder(*existing), audioName, kept, fileSystem());
+        return *existing;
+    }
+    removeUnfinishedConflictCopiesLocked(version.id);
+    return writeConflictCopyLocked(version, stamp, kept);
+}
+
+std::optional<QString> EntryStore::conflictCopyOfLocked(const Entry& version)
+{
+    // Compared as stored: a copy holds what a read of its file gives.
+    const Entry wanted = JSONCoding::decode<Entry>(JSONCoding::encode(version));
+    for (const QString& copy : conflictCopies(version.id)) {
+        QFile file(copy);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        try {
+            if (JSONCoding::decode<Entry>(file.readAll()) == wanted) {
+                return copy;
+            }
+        } catch (const JournalError&) {
+            // Not a copy this store can read: not the one looked for.
+        }
+    }
+    return std::nullopt;
+}
+
+void EntryStore::removeUnfinishedConflictCopiesLocked(const QString& entryID)
+{
+    // Media are kept before the record that names them: a media folder
+    // without its record is what a crash left of a copy never finished.
+    const QString folder = entryFolderURL(entryID);
+    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1String("conflict-")) || !name.endsWith(QLatin1String(".media"))) {
+            continue;
+        }
+        const QString media = folder + u'/' + name;
+        if (!LibraryFiles::pathExists(media.chopped(6) + QStringLiteral(".json"))) {
+            LibraryFiles::removeFolderIfPresent(media);
+        }
+    }
 }
 
 } // namespace jg

@@ -1,12 +1,13 @@
 #include "JournalCore/Sync/EncryptingSyncProvider.h"
 
 #include "JournalCore/Files/PrivateScratch.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Sync/CloudCrypto.h"
 
+#include <algorithm>
 #include <openssl/crypto.h>
 #include <QFile>
-#include <QUuid>
 
 namespace jg {
 
@@ -34,16 +35,16 @@ std::optional<QByteArray> readPrefix(const QString& path, qint64 count)
 }
 
 // A wrong key and a file written under another key version look alike to
-// the cipher; the header of the stored file tells them apart for the user.
-QString keyVersionClause(const QString& storedFile, quint32 localKeyVersion)
+// the cipher; the header of the stored bytes tells them apart for the user.
+QString keyVersionClause(QByteArrayView storedStart, quint32 localKeyVersion)
 {
-    const std::optional<QByteArray> prefix = readPrefix(storedFile, CloudCrypto::headerSize);
-    if (!prefix) {
-        return {};
-    }
+    // The parser asks for a whole file's least length; zeros stand in for
+    // the tag it does not read.
+    const QByteArray header =
+        storedStart.first(std::min<qsizetype>(storedStart.size(), CloudCrypto::headerSize)).toByteArray() +
+        QByteArray(CloudCrypto::tagSize, '\0');
     try {
-        const quint32 stored =
-            CloudCrypto::header(*prefix + QByteArray(CloudCrypto::tagSize, '\0')).keyVersion;
+        const quint32 stored = CloudCrypto::header(header).keyVersion;
         if (stored == localKeyVersion) {
             return {};
         }
@@ -54,12 +55,13 @@ QString keyVersionClause(const QString& storedFile, quint32 localKeyVersion)
     }
 }
 
+// `storedStart` is at least the header of what was stored, when it could be read.
 JournalError decryptionError(const CloudCryptoError& error, const QString& key, quint32 localKeyVersion,
-                             const QString& storedFile)
+                             const std::optional<QByteArray>& storedStart)
 {
     QString reason = error.errorDescription();
-    if (error.kind() == CloudCryptoError::Kind::authenticationFailed) {
-        reason += keyVersionClause(storedFile, localKeyVersion);
+    if (error.kind() == CloudCryptoError::Kind::authenticationFailed && storedStart) {
+        reason += keyVersionClause(*storedStart, localKeyVersion);
     }
     return JournalError::sync(QStringLiteral("Could not decrypt ") + key + QStringLiteral(": ") + reason);
 }
@@ -96,22 +98,12 @@ private:
     JournalKey m_key;
 };
 
-// One transfer's temporary file: created user-only and exclusively (so it
-// never follows or reuses a name planted in a shared folder), removed when
-// the transfer ends whatever its outcome.
+// One transfer's sealed bytes on their way: a private scratch file, removed
+// when the transfer ends whatever its outcome. One that a killed process
+// left is removed by the launch's sweep of the scratch folder.
 class EncryptingSyncProvider::TemporaryFile {
 public:
-    explicit TemporaryFile(const QString& folder)
-        : m_path(folder + u'/' + temporaryPrefix +
-                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
-    {
-        QFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            throw JournalError::storage(QStringLiteral("Could not create a temporary file in ") + folder +
-                                        QStringLiteral(": ") + file.errorString());
-        }
-    }
+    TemporaryFile() : m_path(PrivateScratch::createFile(temporaryPrefix, QString())) {}
     ~TemporaryFile() { QFile::remove(m_path); }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -123,10 +115,8 @@ private:
 };
 
 EncryptingSyncProvider::EncryptingSyncProvider(std::shared_ptr<SyncProvider> base, quint8 level,
-                                               std::optional<QString> temporaryDirectory,
                                                KeySource journalKey)
-    : m_base(std::move(base)), m_level(level), m_temporaryDirectory(std::move(temporaryDirectory)),
-      m_journalKey(std::move(journalKey))
+    : m_base(std::move(base)), m_level(level), m_journalKey(std::move(journalKey))
 {
 }
 
@@ -149,13 +139,40 @@ void EncryptingSyncProvider::download(const QString& key, const QString& destina
 {
     throwIfStopped(stop);
     const LoadedKey journalKey(m_journalKey);
-    const TemporaryFile stored(temporaryDirectory());
+    const TemporaryFile stored;
     m_base->download(key, stored.path(), stop);
+    CrashPoint::reached("sync.sealed-fetched");
     throwIfStopped(stop);
     try {
-        CloudCrypto::openFile(stored.path(), destinationPath, journalKey.key(), key, true);
+        CloudCrypto::openFile(stored.path(), destinationPath, journalKey.key(), key, false);
     } catch (const CloudCryptoError& error) {
-        throw decryptionError(error, key, journalKey.version(), stored.path());
+        throw decryptionError(error, key, journalKey.version(),
+                              readPrefix(stored.path(), CloudCrypto::headerSize));
+    }
+}
+
+std::optional<QByteArray> EncryptingSyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
+                                                                std::stop_token stop)
+{
+    throwIfStopped(stop);
+    const LoadedKey journalKey(m_journalKey);
+    const qint64 maxSealedBytes = std::min(maxBytes, CloudCrypto::maxPlaintextSize) + CloudCrypto::overhead;
+    const std::optional<QByteArray> sealed = m_base->downloadBytes(key, maxSealedBytes, stop);
+    if (!sealed) {
+        return std::nullopt;
+    }
+    throwIfStopped(stop);
+    try {
+        if (!CloudCrypto::isEncrypted(*sealed)) {
+            throw CloudCryptoError::notEncrypted();
+        }
+        QByteArray plaintext = CloudCrypto::open(*sealed, journalKey.key(), key);
+        if (plaintext.size() > maxBytes) {
+            return std::nullopt;
+        }
+        return plaintext;
+    } catch (const CloudCryptoError& error) {
+        throw decryptionError(error, key, journalKey.version(), *sealed);
     }
 }
 
@@ -172,7 +189,7 @@ std::optional<RemoteObject> EncryptingSyncProvider::uploadReportingObject(const 
 {
     throwIfStopped(stop);
     const LoadedKey journalKey(m_journalKey);
-    const TemporaryFile sealed(temporaryDirectory());
+    const TemporaryFile sealed;
     try {
         CloudCrypto::sealFile(sourcePath, sealed.path(), journalKey.key(), journalKey.version(), key,
                               m_level);
@@ -180,6 +197,7 @@ std::optional<RemoteObject> EncryptingSyncProvider::uploadReportingObject(const 
         throw JournalError::sync(QStringLiteral("Could not encrypt ") + key + QStringLiteral(": ") +
                                  error.errorDescription());
     }
+    CrashPoint::reached("sync.sealed-written");
     throwIfStopped(stop);
     std::optional<RemoteObject> object =
         SyncProviders::uploadReportingObject(*m_base, key, sealed.path(), contentType, std::move(stop));
@@ -197,11 +215,6 @@ void EncryptingSyncProvider::remove(const QString& key, std::stop_token stop)
 qint64 EncryptingSyncProvider::plaintextSize(qint64 storedSize)
 {
     return storedSize >= CloudCrypto::overhead ? storedSize - CloudCrypto::overhead : storedSize;
-}
-
-QString EncryptingSyncProvider::temporaryDirectory() const
-{
-    return m_temporaryDirectory ? *m_temporaryDirectory : PrivateScratch::folder();
 }
 
 } // namespace jg

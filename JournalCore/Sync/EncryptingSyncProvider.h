@@ -14,15 +14,19 @@ namespace jg {
 // A sync target that makes the target it wraps hold only files sealed in the
 // encrypted-file format (CloudCrypto), while callers above it see plain files:
 // every upload is sealed under its object key, every download opened, and
-// listed sizes are those of the plaintext (stored size less 38). Objects
-// stored without the format's magic download unchanged.
+// listed sizes are those of the plaintext (stored size less 38). An object
+// stored without the format's header is refused like one that fails to open:
+// nothing this wrapper writes is ever unsealed, so such an object was put
+// there by someone without the key, and taking it in would let them write
+// into the journal.
 //
 // The journal key is asked for afresh at the start of every transfer, before
 // the wrapped target is contacted, so a new key takes effect with the next
-// operation; listings and removals need no key. Each transfer seals or opens
-// through its own temporary file, "gl-gle1-<UUID>", which is removed whatever
-// the outcome. Immutable after construction; safe to use from several threads
-// at once.
+// operation; listings and removals need no key. Each file transfer seals or
+// opens through its own private scratch file, "gl-gle1-<UUID>", which holds
+// only sealed bytes and is removed whatever the outcome; downloadBytes()
+// opens in memory, so a small object's plaintext never touches the disk.
+// Immutable after construction; safe to use from several threads at once.
 class EncryptingSyncProvider : public SyncUploadReporting {
 public:
     // The journal key (32 bytes) and the version the service gave it.
@@ -36,11 +40,8 @@ public:
 
     static constexpr QLatin1StringView temporaryPrefix{"gl-gle1-"};
 
-    // `level` is written into every sealed file. The temporary files go to
-    // `temporaryDirectory`, by default the private scratch folder: they hold
-    // plaintext.
-    EncryptingSyncProvider(std::shared_ptr<SyncProvider> base, quint8 level,
-                           std::optional<QString> temporaryDirectory, KeySource journalKey);
+    // `level` is written into every sealed file.
+    EncryptingSyncProvider(std::shared_ptr<SyncProvider> base, quint8 level, KeySource journalKey);
 
     QString displayName() const override;
     // The wrapped listing in its order, each size turned into the plaintext's.
@@ -50,6 +51,10 @@ public:
     // JournalError::sync "Could not decrypt <key>: <reason>", naming the key
     // version the file was written with when it differs from the one held.
     void download(const QString& key, const QString& destinationPath, std::stop_token stop) override;
+    // The plaintext of an object of at most `maxBytes`, opened in memory;
+    // nothing when it is larger. Failures as download().
+    std::optional<QByteArray> downloadBytes(const QString& key, qint64 maxBytes,
+                                            std::stop_token stop) override;
     void upload(const QString& key, const QString& sourcePath, const QString& contentType,
                 std::stop_token stop) override;
     // Seals the source and stores it under the key with the same content type
@@ -70,11 +75,8 @@ private:
     class LoadedKey;
     class TemporaryFile;
 
-    QString temporaryDirectory() const;
-
     std::shared_ptr<SyncProvider> m_base;
     quint8 m_level;
-    std::optional<QString> m_temporaryDirectory;
     KeySource m_journalKey;
 };
 

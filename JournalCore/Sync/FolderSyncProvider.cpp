@@ -88,7 +88,12 @@ struct DirectoryCloser {
 // walk runs, leads it outside the root.
 class FolderWalk {
 public:
-    FolderWalk(const QString& prefix, std::stop_token stop) : m_prefix(prefix), m_stop(std::move(stop)) {}
+    // Temporary files last changed before `staleBefore` (milliseconds since
+    // 1970) are removed on the way.
+    FolderWalk(const QString& prefix, qint64 staleBefore, std::stop_token stop)
+        : m_prefix(prefix), m_staleBefore(staleBefore), m_stop(std::move(stop))
+    {
+    }
 
     // Lists the folder open at `folder` (taking the descriptor), whose files
     // have keys starting with `keyBase` ("" or ending in "/").
@@ -114,11 +119,16 @@ public:
     }
 
     QList<RemoteObject> takeFound() { return std::move(m_found); }
+    int removedTemporaries() const { return m_removedTemporaries; }
 
 private:
     void visit(int folder, const char* nativeName, const QString& keyBase)
     {
         const QString name = QFile::decodeName(nativeName);
+        if (name.startsWith(FolderSyncProvider::temporaryPrefix)) {
+            removeIfStale(folder, nativeName);
+            return;
+        }
         // Hidden names cover "." and "..", the temporary files of writers and
         // trash folders; ".icloud" files stand for ones not downloaded yet.
         // A name that does not survive decoding could not be asked for by key.
@@ -159,9 +169,26 @@ private:
         return folderKey.startsWith(m_prefix) || m_prefix.startsWith(folderKey);
     }
 
+    // A writer killed between its copy and its rename leaves its temporary
+    // file for good, hidden from every listing. A live writer keeps changing
+    // its file until the rename, so only one untouched for a while goes.
+    void removeIfStale(int folder, const char* nativeName)
+    {
+        struct stat info {};
+        if (::fstatat(folder, nativeName, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+            return;
+        }
+        const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+        if (modified < m_staleBefore && ::unlinkat(folder, nativeName, 0) == 0) {
+            ++m_removedTemporaries;
+        }
+    }
+
     QString m_prefix;
+    qint64 m_staleBefore;
     std::stop_token m_stop;
     QList<RemoteObject> m_found;
+    int m_removedTemporaries = 0;
 };
 
 // Opens the folder `components` below the open folder `root` one step at a
@@ -217,8 +244,8 @@ LibraryFiles::Placement place(const QString& from, const QString& to, bool move,
 
 } // namespace
 
-FolderSyncProvider::FolderSyncProvider(const QString& root, const FileSystemCalls& calls)
-    : m_root(QDir::cleanPath(QFileInfo(root).absoluteFilePath())), m_calls(&calls)
+FolderSyncProvider::FolderSyncProvider(const QString& root, const FileSystemCalls& calls, Clock now)
+    : m_root(QDir::cleanPath(QFileInfo(root).absoluteFilePath())), m_calls(&calls), m_now(std::move(now))
 {
 }
 
@@ -280,17 +307,21 @@ QList<RemoteObject> FolderSyncProvider::listRemote(const QString& prefix, std::s
     if (!start) {
         return {};
     }
-    FolderWalk walk(trimmed, stop);
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTimeUtc();
+    FolderWalk walk(trimmed, now.addSecs(-staleTemporarySeconds).toMSecsSinceEpoch(), stop);
     walk.walk(*start, directoryPart.isEmpty() ? QString() : directoryPart + u'/');
+    if (walk.removedTemporaries() > 0) {
+        log(QStringLiteral("sync: removed %1 temporary files that writers left in the sync folder")
+                .arg(walk.removedTemporaries()));
+    }
     QList<RemoteObject> found = walk.takeFound();
     std::stable_sort(found.begin(), found.end(),
                      [](const RemoteObject& a, const RemoteObject& b) { return a.key < b.key; });
     return found;
 }
 
-void FolderSyncProvider::download(const QString& key, const QString& destinationPath, std::stop_token stop)
+QString FolderSyncProvider::existingFile(const QString& key) const
 {
-    throwIfStopped(stop);
     const QString source = fileURL(key);
     struct stat info {};
     if (::lstat(QFile::encodeName(source).constData(), &info) != 0) {
@@ -300,7 +331,25 @@ void FolderSyncProvider::download(const QString& key, const QString& destination
     } else if (!S_ISREG(info.st_mode)) {
         throw JournalError::sync(QStringLiteral("Not a file in the sync folder: ") + key);
     }
-    atomicCopy(source, destinationPath, *m_calls);
+    return source;
+}
+
+void FolderSyncProvider::download(const QString& key, const QString& destinationPath, std::stop_token stop)
+{
+    throwIfStopped(stop);
+    atomicCopy(existingFile(key), destinationPath, *m_calls);
+}
+
+std::optional<QByteArray> FolderSyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
+                                                            std::stop_token stop)
+{
+    throwIfStopped(stop);
+    const QString source = existingFile(key);
+    try {
+        return SyncProviders::readFileUpTo(source, maxBytes);
+    } catch (const JournalError& error) {
+        throw JournalError::sync(error.text());
+    }
 }
 
 void FolderSyncProvider::upload(const QString& key, const QString& sourcePath, const QString& contentType,

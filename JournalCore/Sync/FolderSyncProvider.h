@@ -3,6 +3,8 @@
 #include "JournalCore/Files/FileSystemCalls.h"
 #include "JournalCore/Sync/SyncProvider.h"
 
+#include <functional>
+#include <QDateTime>
 #include <QLatin1StringView>
 #include <QString>
 
@@ -24,13 +26,21 @@ namespace jg {
 // JournalError::cancelled() before the next file or transfer.
 class FolderSyncProvider : public SyncUploadReporting {
 public:
+    using Clock = std::function<QDateTime()>;
+
     // The prefix of the temporary files that placement leaves beside a
     // target while it writes: ".gl-tmp-<UUID>-<name>".
     static constexpr QLatin1StringView temporaryPrefix{".gl-tmp-"};
+    // A writer keeps its temporary file only for the moments between its
+    // last byte and its rename; one left untouched this long belongs to a
+    // writer that was killed, and a listing removes it.
+    static constexpr qint64 staleTemporarySeconds = 60;
 
     // `root` is stored cleaned of "." and ".." and doubled slashes; nothing is
-    // checked until the first call. `calls` must outlive the provider.
-    explicit FolderSyncProvider(const QString& root, const FileSystemCalls& calls = FileSystemCalls::posix());
+    // checked until the first call. `calls` must outlive the provider. `now`
+    // (the current UTC time by default) ages temporary files.
+    explicit FolderSyncProvider(const QString& root, const FileSystemCalls& calls = FileSystemCalls::posix(),
+                                Clock now = {});
 
     const QString& root() const { return m_root; }
 
@@ -40,7 +50,9 @@ public:
     // sorted by key in UTF-16 code-unit order. A prefix whose folder does not
     // exist lists nothing; a missing root fails with "The sync folder is not
     // available: <root>". A folder that cannot be read fails the listing,
-    // rather than passing its files off as deleted.
+    // rather than passing its files off as deleted. Temporary files of
+    // writers that are gone (unchanged for staleTemporarySeconds) are removed
+    // from the folders walked; nothing else would ever see them.
     QList<RemoteObject> listRemote(const QString& prefix, std::stop_token stop) override;
 
     // Copies the file under `key` to `destinationPath` (folders created, an
@@ -48,6 +60,9 @@ public:
     // nothing is there; "Not a file in the sync folder: <key>" when a folder
     // or anything but a regular file is.
     void download(const QString& key, const QString& destinationPath, std::stop_token stop) override;
+    // Reads the file under `key` directly, with the failures of download().
+    std::optional<QByteArray> downloadBytes(const QString& key, qint64 maxBytes,
+                                            std::stop_token stop) override;
 
     void upload(const QString& key, const QString& sourcePath, const QString& contentType,
                 std::stop_token stop) override;
@@ -86,8 +101,12 @@ public:
                            const FileSystemCalls& calls = FileSystemCalls::posix());
 
 private:
+    // The path of the regular file under `key`, or the download failures.
+    QString existingFile(const QString& key) const;
+
     QString m_root;
     const FileSystemCalls* m_calls;
+    Clock m_now;
 };
 
 } // namespace jg

@@ -58,6 +58,12 @@ void HoldingSyncProvider::download(const QString& key, const QString& destinatio
     m_base->download(key, destinationPath, std::move(stop));
 }
 
+std::optional<QByteArray> HoldingSyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
+                                                             std::stop_token stop)
+{
+    return m_base->downloadBytes(key, maxBytes, std::move(stop));
+}
+
 void HoldingSyncProvider::upload(const QString& key, const QString& sourcePath, const QString& contentType,
                                  std::stop_token stop)
 {

@@ -9,6 +9,7 @@
 #include "JournalCore/Sync/SyncRunScratch.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <future>
 #include <QSet>
 
@@ -100,12 +101,73 @@ private:
     SyncEngine& m_engine;
 };
 
+namespace {
+
+// The libraries of this process that a run holds, by root folder, and how
+// many runs wait for each.
+struct LibraryTurns {
+    std::mutex lock;
+    std::condition_variable_any released;
+    QSet<QString> held;
+    QHash<QString, int> waiting;
+};
+
+LibraryTurns& libraryTurns()
+{
+    static LibraryTurns turns;
+    return turns;
+}
+
+} // namespace
+
+class SyncEngine::LibraryTurn {
+public:
+    LibraryTurn(const QString& root, std::stop_token stop) : m_root(root)
+    {
+        LibraryTurns& turns = libraryTurns();
+        std::unique_lock guard(turns.lock);
+        ++turns.waiting[m_root];
+        const bool free = turns.released.wait(guard, stop, [&] { return !turns.held.contains(m_root); });
+        if (--turns.waiting[m_root] == 0) {
+            turns.waiting.remove(m_root);
+        }
+        if (!free) {
+            throw JournalError::cancelled();
+        }
+        turns.held.insert(m_root);
+    }
+
+    ~LibraryTurn()
+    {
+        LibraryTurns& turns = libraryTurns();
+        {
+            const std::lock_guard guard(turns.lock);
+            turns.held.remove(m_root);
+        }
+        turns.released.notify_all();
+    }
+
+    LibraryTurn(const LibraryTurn&) = delete;
+    LibraryTurn& operator=(const LibraryTurn&) = delete;
+
+private:
+    QString m_root;
+};
+
+int SyncEngine::runsWaitingFor(const QString& libraryRoot)
+{
+    LibraryTurns& turns = libraryTurns();
+    const std::lock_guard guard(turns.lock);
+    return turns.waiting.value(libraryRoot);
+}
+
 SyncEngine::SyncEngine(std::shared_ptr<EntryStore> store, std::shared_ptr<SyncProvider> provider,
                        std::optional<QString> stateURL, std::optional<QString> targetID, Clock clock,
-                       const FileSystemCalls* fileSystem)
+                       const FileSystemCalls* fileSystem, LibraryWriteHook beforeLibraryWrite)
     : m_store(std::move(store)), m_provider(std::move(provider)), m_targetID(std::move(targetID)),
       m_clock(std::move(clock)), m_fileSystem(fileSystem ? fileSystem : &FileSystemCalls::posix()),
-      m_writeGating(dynamic_cast<SyncWriteGating*>(m_provider.get()))
+      m_writeGating(dynamic_cast<SyncWriteGating*>(m_provider.get())),
+      m_beforeLibraryWrite(std::move(beforeLibraryWrite))
 {
     m_stateURL = stateURL ? *stateURL : m_store->rootURL() + u'/' + stateFileName;
     if (!m_clock) {
@@ -124,6 +186,9 @@ SyncEngine::~SyncEngine() = default;
 SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token stop)
 {
     const RunningFlag running(*this);
+    // Two runs on one library would each write from what it read before the
+    // other wrote: an edit the other took in, or a deletion, undone.
+    const LibraryTurn turn(m_store->rootURL(), stop);
     SyncRunScratch::sweepStale();
 
     // The library is read while the target lists: a remote listing is
@@ -192,6 +257,11 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
             try {
                 std::rethrow_exception(error);
             } catch (const WritesPaused&) {
+                refused = true;
+            } catch (const EntryStore::EntryMovedOn&) {
+                // Edited all through its turn: the next run takes it up,
+                // and an edit asks for one.
+                log(QStringLiteral("sync: ") + id + QStringLiteral(" kept changing; it is synced next time"));
                 refused = true;
             } catch (...) {
                 refused = m_writeGating && m_writeGating->isWriteRefusal(error);

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Files/FileSystemCalls.h"
+#include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Sync/SyncProgress.h"
 #include "JournalCore/Sync/SyncProvider.h"
 #include "JournalCore/Sync/SyncReport.h"
@@ -22,7 +23,6 @@
 
 namespace jg {
 
-class EntryStore;
 class SyncRunScratch;
 
 // Keeps one open library and one sync target in step, both ways. One call of
@@ -49,6 +49,9 @@ public:
     static constexpr int stateBatchSize = 50;
     // Seconds since the last sync before coming to the front starts one.
     static constexpr double activationMinimumInterval = 60;
+    // The largest remote entry.json a run takes in. Entries are far smaller:
+    // a larger one is broken or hostile, and is refused without being read.
+    static constexpr qint64 maxRemoteEntryBytes = 16 * 1024 * 1024;
 
     // An entry's comparable version.
     struct Version {
@@ -63,6 +66,20 @@ public:
         // a record never stands in for a version.
         static std::optional<Version> of(const SyncedRecord& record);
     };
+
+    // The kinds of write a run makes to the library, each checked under the
+    // store's lock against what the decision read (EntryStore::EntryMovedOn).
+    enum class LibraryWrite {
+        newVersion,     // a downloaded version with its files
+        deletion,       // a remote deletion adopted
+        conflictCopy,   // a losing version kept beside its entry
+        mediaFile,      // a photo or recording the entry lacks
+        tombstoneMedia, // what is left of a deleted entry's media removed
+    };
+    // Called on the run's thread with the entry id after the per-entry
+    // decision and just before each of its writes to the library: where a
+    // test lets an edit land between the two.
+    using LibraryWriteHook = std::function<void(const QString& entryID, LibraryWrite write)>;
 
     // Which version of an entry a photo reconciliation serves.
     enum class AttachmentDirection {
@@ -86,10 +103,11 @@ public:
     // `stateURL` defaults to "sync-state.json" in the store's root folder;
     // `clock` to the current UTC time; `fileSystem` (the calls the state file
     // and the run's scratch files are read and written with) to the real
-    // ones. Reads and tests nothing.
+    // ones; `beforeLibraryWrite` to nothing. Reads and tests nothing.
     SyncEngine(std::shared_ptr<EntryStore> store, std::shared_ptr<SyncProvider> provider,
                std::optional<QString> stateURL = std::nullopt, std::optional<QString> targetID = std::nullopt,
-               Clock clock = {}, const FileSystemCalls* fileSystem = nullptr);
+               Clock clock = {}, const FileSystemCalls* fileSystem = nullptr,
+               LibraryWriteHook beforeLibraryWrite = {});
     ~SyncEngine();
 
     SyncEngine(const SyncEngine&) = delete;
@@ -100,7 +118,10 @@ public:
 
     // One run; blocks, so call it on a worker thread. Throws JournalError::sync
     // "A sync is already running" while another run of this engine is under
-    // way, the listing's error when the target cannot be listed, and
+    // way; waits while another engine runs on the same library (a library
+    // is synced by one run at a time, or each would write from what it read
+    // before the other wrote). Throws the listing's error when the target
+    // cannot be listed, and
     // JournalError::cancelled() once `stop` is requested (checked between
     // entries and passed to every call to the target; unsaved records are
     // saved first). Every other failure becomes a line of the report.
@@ -158,6 +179,13 @@ private:
         std::optional<QStringList> attachmentsPresent;
         // A write to the target was skipped because writes were refused.
         bool skippedWrites = false;
+        // The library's entry as the decision being carried out read it
+        // (null when it had none): what every write to the library expects
+        // to find there still.
+        const Entry* local = nullptr;
+        // The files a download brings for the version it installs, put in
+        // place together with its record.
+        QList<EntryStore::IncomingFile> incomingFiles;
         // The run's stop request, for every call to the target.
         std::stop_token stop;
 
@@ -167,6 +195,10 @@ private:
         bool scratchCreated() const { return m_scratchCreated; }
         // Removes the scratch folder; failures are ignored.
         void cleanUp();
+        // Forgets what an abandoned decision found out about the library and
+        // the target's entry.json, for the entry to be decided again; the
+        // remote entry fetched stays.
+        void startOver();
 
         // The listed photos by name ("attachments/" taken off), computed once.
         const RemoteFiles& remoteAttachments() const;
@@ -192,8 +224,16 @@ private:
     // The per-entry decision. It may replace the id's record (only through
     // setRecord) and raise the report's four counters, never its errors or
     // pending count; it throws WritesPaused, the cancellation, or any error
-    // of the target, the store or decoding unchanged.
+    // of the target, the store or decoding unchanged. When the library's
+    // entry changes between a decision and its write, the entry is decided
+    // again from what the library holds now, a few times at most, then
+    // EntryMovedOn is thrown and the next run takes it up.
     void syncEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state, SyncReport& report);
+    // One decision and the transfer it chooses.
+    void decideEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state,
+                     SyncReport& report);
+    // Calls the hook before a write to the library.
+    void announceLibraryWrite(const EntryPass& pass, LibraryWrite write) const;
 
     // Both sides live and neither a clear case for one transfer: a conflict,
     // or one changed side whose version loses on time.
@@ -209,7 +249,7 @@ private:
     // local version, its library files; of a remote version, what the
     // library holds of the same files, else what the target holds, fetched
     // into the pass's scratch folder first.
-    void writeLocalConflictCopy(const Entry& local);
+    void writeLocalConflictCopy(const Entry& local, const EntryPass& pass);
     void writeRemoteConflictCopy(const Entry& remote, const Entry& local, EntryPass& pass);
 
     // Download and upload of one whole entry. The file that makes a version
@@ -249,13 +289,22 @@ private:
     QString fetchToScratch(EntryPass& pass, const QString& remoteName, const QString& subfolder,
                            const QString& fileName);
 
-    // The remote entry.json of the pass, fetched into its scratch folder and
-    // decoded once per pass; it must carry the pass's id and name only media
-    // files the library may store.
+    // The remote entry.json of the pass, fetched and decoded once per pass;
+    // it must carry the pass's id and name only media files the library may
+    // store.
     Entry remoteEntry(EntryPass& pass);
+    // The bytes of the remote entry.json, held in memory only; refused above
+    // maxRemoteEntryBytes before anything is fetched when the listing tells
+    // the size, and as soon as the limit is passed otherwise.
+    QByteArray fetchRemoteEntryJSON(EntryPass& pass);
     // Turns the local entry into a tombstone of the remote version, keeping
-    // its texts, and deletes its photos. Returns the stored entry.
+    // its texts, and deletes its photos, while the library still holds that
+    // local entry (EntryStore::EntryMovedOn otherwise). Returns the stored
+    // entry.
     Entry adoptRemoteVersion(const Entry& local, const Version& remote);
+    // Deletes the local audio file of that name, when given, and the photos
+    // of an entry that is a tombstone in the library.
+    void removeDeletedMedia(const EntryPass& pass, const std::optional<QString>& audioFileName);
     // The only writer of records: the new record of the pass's id after a
     // transfer or settlement succeeded. Never fails.
     static void setRecord(const Version& version, bool audioUploaded, const EntryPass& pass,
@@ -267,6 +316,11 @@ private:
 
     // Takes the running flag for one run and gives it back at every end.
     class RunningFlag;
+    // Holds the library for one run, waiting while a run of another engine
+    // holds it.
+    class LibraryTurn;
+    // How many runs wait for their turn on the library with this root.
+    static int runsWaitingFor(const QString& libraryRoot);
 
     std::shared_ptr<EntryStore> m_store;
     std::shared_ptr<SyncProvider> m_provider;
@@ -277,6 +331,7 @@ private:
     // The provider itself when it gates writes.
     SyncWriteGating* m_writeGating;
     EntryWork m_syncEntry;
+    LibraryWriteHook m_beforeLibraryWrite;
 
     // Guards m_running only; never held while the run waits on the target.
     std::mutex m_lock;

@@ -3,9 +3,9 @@
 // download, a conflict kept on one side with the other in a local conflict
 // copy, or the tombstone rule.
 
+#include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
-#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Sync/SyncEngine.h"
 
@@ -32,6 +32,47 @@ bool sameRecordedFile(qint64 firstSize, const std::optional<QString>& firstDiges
 void SyncEngine::syncEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state,
                            SyncReport& report)
 {
+    // A decision whose write found the entry changed wrote nothing over the
+    // change: deciding again from the entry as it is now makes the change the
+    // winning version or a conflict copy. An entry edited all the time is
+    // left to the next run rather than held up here.
+    constexpr int decisions = 3;
+    // The run's listing first; the library's entry as it is now after that.
+    const std::optional<Entry>* current = &local;
+    std::optional<Entry> reread;
+    for (int decision = 1;; ++decision) {
+        pass.local = *current ? &**current : nullptr;
+        try {
+            decideEntry(*current, pass, state, report);
+            pass.local = nullptr;
+            return;
+        } catch (const EntryStore::EntryMovedOn&) {
+            pass.local = nullptr;
+            if (decision == decisions) {
+                throw;
+            }
+        } catch (...) {
+            pass.local = nullptr;
+            throw;
+        }
+        pass.startOver();
+        reread.reset();
+        if (m_store->exists(pass.id)) {
+            try {
+                reread = m_store->load(pass.id);
+            } catch (const JournalError& error) {
+                if (error.kind() != JournalError::Kind::entryNotFound) {
+                    throw;
+                }
+            }
+        }
+        current = &reread;
+    }
+}
+
+void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state,
+                             SyncReport& report)
+{
     // A copy: the transfers below replace the record in the state.
     std::optional<SyncedRecord> record;
     if (const auto found = state.entries.constFind(pass.id); found != state.entries.cend()) {
@@ -48,8 +89,18 @@ void SyncEngine::syncEntry(const std::optional<Entry>& local, EntryPass& pass, S
         if (local && recorded) {
             remote = recorded;
         } else {
-            remoteEntry(pass);
-            remote = pass.remoteVersion;
+            try {
+                remoteEntry(pass);
+                remote = pass.remoteVersion;
+            } catch (const JSONCodingError& error) {
+                // Not even a JSON object: a write cut off on a target that
+                // does not replace objects whole. It names nothing anyone can
+                // read, so the library that holds the entry writes it again
+                // rather than failing at every run.
+                if (!local || !error.codingPath().isEmpty()) {
+                    throw;
+                }
+            }
         }
     }
 
@@ -79,6 +130,9 @@ void SyncEngine::syncEntry(const std::optional<Entry>& local, EntryPass& pass, S
     }
     if (identical(localVersion, *remote) || (!localChanged && !remoteChanged)) {
         reconcileAttachments(*local, AttachmentDirection::settled, pass);
+        // Photos left by an upload cut off after its entry.json, which no
+        // upload of an unchanged entry would ever remove.
+        deleteUnlistedAttachments(*local, pass);
         reconcileAudio(*local, pass, state);
         return;
     }
@@ -145,11 +199,18 @@ void SyncEngine::keepLocalOverConflict(const Entry& local, EntryPass& pass, Sync
 
 void SyncEngine::keepRemoteOverConflict(const Entry& local, EntryPass& pass, SyncState& state)
 {
-    writeLocalConflictCopy(local);
+    writeLocalConflictCopy(local, pass);
     download(remoteEntry(pass), pass, state);
 }
 
-void SyncEngine::writeLocalConflictCopy(const Entry& local)
+void SyncEngine::announceLibraryWrite(const EntryPass& pass, LibraryWrite write) const
+{
+    if (m_beforeLibraryWrite) {
+        m_beforeLibraryWrite(pass.id, write);
+    }
+}
+
+void SyncEngine::writeLocalConflictCopy(const Entry& local, const EntryPass& pass)
 {
     EntryStore::ConflictCopyMedia media;
     if (local.audio) {
@@ -161,22 +222,26 @@ void SyncEngine::writeLocalConflictCopy(const Entry& local)
                                          m_store->attachmentURL(local.id, attachment.fileName));
         }
     }
-    m_store->writeConflictCopy(local, m_clock(), media);
+    // Its files are the library's only while it is the stored version.
+    announceLibraryWrite(pass, LibraryWrite::conflictCopy);
+    m_store->keepConflictCopy(local, m_clock(), media, true);
 }
 
 void SyncEngine::writeRemoteConflictCopy(const Entry& remote, const Entry& local, EntryPass& pass)
 {
-    // A file the library holds under the same name and record is the same
-    // file (recordings and photos are never changed in place): linked, not
-    // fetched. Everything else the losing version names is fetched, since
-    // the transfer that follows deletes it from the target.
+    // A file the library holds under the same name and record, and whose
+    // bytes still match that record, is the same file: linked, not fetched.
+    // Everything else the losing version names is fetched, since the
+    // transfer that follows deletes it from the target. The store keeps only
+    // files that hold what the version records.
     EntryStore::ConflictCopyMedia media;
     if (remote.audio) {
         const QString name = remote.audio->fileName;
         const bool heldLocally = local.audio && local.audio->fileName == name &&
                                  sameRecordedFile(local.audio->byteSize, local.audio->sha256,
                                                   remote.audio->byteSize, remote.audio->sha256) &&
-                                 LibraryFiles::pathExists(m_store->audioURL(local));
+                                 EntryStore::holdsRecordedFile(m_store->audioURL(local),
+                                                               remote.audio->byteSize, remote.audio->sha256);
         if (heldLocally) {
             media.audioPath = m_store->audioURL(local);
         } else if (pass.remoteHasAudio(name)) {
@@ -191,7 +256,7 @@ void SyncEngine::writeRemoteConflictCopy(const Entry& remote, const Entry& local
                             return mine.fileName == photo.fileName &&
                                    sameRecordedFile(mine.byteSize, mine.sha256, photo.byteSize, photo.sha256);
                         }) &&
-            LibraryFiles::pathExists(localPath);
+            EntryStore::holdsRecordedFile(localPath, photo.byteSize, photo.sha256);
         if (heldLocally) {
             media.attachmentPaths.insert(photo.fileName, localPath);
         } else if (pass.remoteAttachments().contains(photo.fileName)) {
@@ -202,7 +267,8 @@ void SyncEngine::writeRemoteConflictCopy(const Entry& remote, const Entry& local
                                photo.fileName));
         }
     }
-    m_store->writeConflictCopy(remote, m_clock(), media);
+    announceLibraryWrite(pass, LibraryWrite::conflictCopy);
+    m_store->keepConflictCopy(remote, m_clock(), media, false);
 }
 
 } // namespace jg

@@ -9,8 +9,6 @@
 #include "JournalCore/Sync/SyncRunScratch.h"
 #include "JournalCore/Sync/SyncTime.h"
 
-#include <QFile>
-
 namespace jg {
 
 // MARK: - Versions
@@ -74,6 +72,16 @@ void SyncEngine::EntryPass::cleanUp()
     }
 }
 
+void SyncEngine::EntryPass::startOver()
+{
+    remoteJSON.reset();
+    if (const auto listed = remoteFiles.constFind(EntryStore::entryFileName); listed != remoteFiles.cend()) {
+        remoteJSON = *listed;
+    }
+    attachmentsPresent.reset();
+    incomingFiles.clear();
+}
+
 const SyncEngine::RemoteFiles& SyncEngine::EntryPass::remoteAttachments() const
 {
     if (!m_remoteAttachments) {
@@ -108,14 +116,7 @@ Entry SyncEngine::remoteEntry(EntryPass& pass)
     if (pass.remoteEntry) {
         return *pass.remoteEntry;
     }
-    const QString destination = pass.scratch() + u'/' + EntryStore::entryFileName;
-    m_provider->download(remoteKey(pass.id, EntryStore::entryFileName), destination, pass.stop);
-    QFile file(destination);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw JournalError::storage(QStringLiteral("Could not read the downloaded entry.json: ") +
-                                    file.errorString());
-    }
-    const Entry entry = JSONCoding::decode<Entry>(file.readAll());
+    const Entry entry = JSONCoding::decode<Entry>(fetchRemoteEntryJSON(pass));
     if (entry.id != pass.id) {
         throw JournalError::sync(QStringLiteral("Remote entry.json id mismatch (") + entry.id + u')');
     }
@@ -138,17 +139,13 @@ Entry SyncEngine::remoteEntry(EntryPass& pass)
 
 Entry SyncEngine::adoptRemoteVersion(const Entry& local, const Version& remote)
 {
-    Entry tombstone = local;
-    tombstone.deleted = true;
-    tombstone.audio.reset();
-    tombstone.attachments.clear();
-    tombstone.revision = remote.revision;
-    tombstone.updatedAt = remote.updatedAt;
-    // The record first, so that a failure below leaves a tombstone whose
-    // photos the next run removes, never photos of a live entry lost.
-    const Entry stored = m_store->save(tombstone);
-    m_store->removeAttachmentFiles(local.id);
-    return stored;
+    return m_store->adoptDeletion(local, remote.revision, remote.updatedAt);
+}
+
+void SyncEngine::removeDeletedMedia(const EntryPass& pass, const std::optional<QString>& audioFileName)
+{
+    announceLibraryWrite(pass, LibraryWrite::tombstoneMedia);
+    m_store->removeDeletedMedia(pass.id, audioFileName);
 }
 
 // MARK: - Records

@@ -5,11 +5,10 @@
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Sync/SyncEngine.h"
 
 #include <algorithm>
-#include <QFile>
-#include <sys/stat.h>
 
 namespace jg {
 
@@ -49,15 +48,6 @@ PhotoAction photoAction(qint64 localSize, qint64 remoteSize, qint64 recordedSize
     return PhotoAction::keep;
 }
 
-qint64 localFileSize(const QString& path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return noCopy;
-    }
-    return qint64(info.st_size);
-}
-
 } // namespace
 
 void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection direction, EntryPass& pass)
@@ -77,11 +67,13 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
             continue;
         }
         const QString localPath = m_store->attachmentURL(entry.id, name);
+        // What a replacement expects to find there still.
+        const std::optional<EntryStore::FileIdentity> localFile = EntryStore::fileIdentity(localPath);
         const auto listed = pass.remoteAttachments().constFind(name);
         const bool onTarget = listed != pass.remoteAttachments().cend();
         const qint64 remoteSize = onTarget ? listed->byteSize : noCopy;
 
-        switch (photoAction(localFileSize(localPath), remoteSize, photo.byteSize, direction)) {
+        switch (photoAction(localFile ? localFile->size : noCopy, remoteSize, photo.byteSize, direction)) {
         case PhotoAction::skip:
             break;
         case PhotoAction::keep:
@@ -99,14 +91,34 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
             m_provider->upload(remoteKey(entry.id, attachmentsFolder + u'/' + name), localPath,
                                photo.contentType.value_or(AttachmentContentType::forFileName(name)),
                                pass.stop);
+            CrashPoint::reached("sync.media.photo-sent");
             present.append(name);
             break;
-        case PhotoAction::download:
-            m_store->installAttachment(
-                fetchToScratch(pass, attachmentsFolder + u'/' + name, attachmentsFolder, name), entry.id,
-                name);
+        case PhotoAction::download: {
+            const bool staged = std::any_of(pass.incomingFiles.cbegin(), pass.incomingFiles.cend(),
+                                            [&](const EntryStore::IncomingFile& file) {
+                                                return file.isAttachment && file.fileName == name;
+                                            });
+            if (staged) {
+                // Listed twice: fetched once.
+                present.append(name);
+                break;
+            }
+            const EntryStore::IncomingFile incoming{
+                fetchToScratch(pass, attachmentsFolder + u'/' + name, attachmentsFolder, name), name, true,
+                localFile};
+            if (direction == AttachmentDirection::download) {
+                // Put in place with the version that lists it.
+                pass.incomingFiles.append(incoming);
+            } else {
+                // The entry is the library's own: a photo it lists but lacks.
+                announceLibraryWrite(pass, LibraryWrite::mediaFile);
+                m_store->installFile(entry, incoming);
+            }
+            CrashPoint::reached("sync.media.photo-installed");
             present.append(name);
             break;
+        }
         }
     }
     std::sort(present.begin(), present.end());
@@ -124,12 +136,16 @@ void SyncEngine::reconcileAudio(const Entry& local, EntryPass& pass, SyncState& 
         if (localHasAudio && !remoteHasAudio) {
             if (writesAllowed()) {
                 m_provider->upload(remoteKey(local.id, name), path, QStringLiteral("audio/mp4"), pass.stop);
+                CrashPoint::reached("sync.media.audio-sent");
                 audioUploaded = true;
             } else {
                 pass.skippedWrites = true;
             }
         } else if (!localHasAudio && remoteHasAudio) {
-            m_store->installAudio(fetchToScratch(pass, name, QString(), name), local.id, name);
+            const QString fetched = fetchToScratch(pass, name, QString(), name);
+            announceLibraryWrite(pass, LibraryWrite::mediaFile);
+            m_store->installFile(local, EntryStore::IncomingFile{fetched, name, false, std::nullopt});
+            CrashPoint::reached("sync.media.audio-installed");
         }
     }
     setRecord(Version::of(local), audioUploaded, pass, state);

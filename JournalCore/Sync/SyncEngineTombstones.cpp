@@ -3,6 +3,7 @@
 // as a local conflict copy with its media.
 
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Sync/SyncEngine.h"
 
 namespace jg {
@@ -27,6 +28,7 @@ void SyncEngine::reconcileTombstone(const Entry& local, const Version& remote, b
         uploadEntryFiles(local, pass);
         deleteRemoteMedia(pass);
         deleteAllAttachments(local.id, pass);
+        CrashPoint::reached("sync.tombstone.published");
         setRecord(localVersion, false, pass, state);
         report.conflicts += conflict ? 1 : 0;
         ++report.deleted;
@@ -37,12 +39,16 @@ void SyncEngine::reconcileTombstone(const Entry& local, const Version& remote, b
         // A remote deletion comes in. The remote tombstone is not rewritten.
         const bool conflict = localChanged;
         if (conflict) {
-            writeLocalConflictCopy(local);
+            writeLocalConflictCopy(local, pass);
         }
+        announceLibraryWrite(pass, LibraryWrite::deletion);
         adoptRemoteVersion(local, remote);
-        m_store->removeAudio(local);
+        CrashPoint::reached("sync.tombstone.adopted");
+        removeDeletedMedia(pass, audioFileName(local));
+        CrashPoint::reached("sync.tombstone.audio-removed");
         deleteRemoteMedia(pass);
         deleteAllAttachments(local.id, pass);
+        CrashPoint::reached("sync.tombstone.media-removed");
         setRecord(remote, false, pass, state);
         report.conflicts += conflict ? 1 : 0;
         ++report.deleted;
@@ -59,12 +65,14 @@ void SyncEngine::reconcileTombstone(const Entry& local, const Version& remote, b
             }
             uploadEntryFiles(local, pass);
         } else {
+            announceLibraryWrite(pass, LibraryWrite::deletion);
             adoptRemoteVersion(local, remote);
         }
     }
     deleteRemoteMedia(pass);
-    m_store->removeAudio(local);
+    removeDeletedMedia(pass, audioFileName(local));
     deleteAllAttachments(local.id, pass);
+    CrashPoint::reached("sync.tombstone.cleaned");
     setRecord(keepLocal ? localVersion : remote, false, pass, state);
 }
 

@@ -14,6 +14,7 @@
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Sync/SyncEngine.h"
 
@@ -44,42 +45,48 @@ void SyncEngine::download(const Entry& remote, EntryPass& pass, SyncState& state
     const QString audioName = audioFileName(remote);
     const bool remoteHasAudio = pass.remoteHasAudio(audioName);
     const Version version = Version::of(remote);
+    // What the library held when the decision was taken: the writes below
+    // happen only while it still holds that, so an edit or a deletion made
+    // since is decided again rather than overwritten.
+    const std::optional<Entry> local = pass.local ? std::optional(*pass.local) : std::nullopt;
 
     if (remote.deleted) {
-        // The library may have gained the entry since the run listed it.
-        std::optional<Entry> local;
-        if (m_store->exists(remote.id)) {
-            try {
-                local = m_store->load(remote.id);
-            } catch (const JournalError&) {
-                // Unreadable: replaced by the tombstone below.
-            }
-        }
         if (local) {
+            announceLibraryWrite(pass, LibraryWrite::deletion);
             adoptRemoteVersion(*local, version);
-            m_store->removeAudio(*local);
+            CrashPoint::reached("sync.download.tombstone-adopted");
+            removeDeletedMedia(pass, audioFileName(*local));
         } else {
-            m_store->save(remote);
-            m_store->pruneAttachmentFiles(remote.id, {});
+            // Stored as received; photo files of an id the library lacks
+            // are strays.
+            announceLibraryWrite(pass, LibraryWrite::newVersion);
+            m_store->installVersion(std::nullopt, remote, {});
+            CrashPoint::reached("sync.download.tombstone-saved");
         }
+        CrashPoint::reached("sync.download.tombstone-media-removed");
         setRecord(version, false, pass, state);
         return;
     }
 
+    pass.incomingFiles.clear();
     if (remoteHasAudio) {
         // A recording never changes: one already in place is not fetched again.
         if (!LibraryFiles::pathExists(m_store->audioURL(remote.id, audioName))) {
-            const QString fetched = fetchToScratch(pass, audioName, QString(), audioName);
-            m_store->installAudio(fetched, remote.id, audioName);
+            pass.incomingFiles.append(EntryStore::IncomingFile{
+                fetchToScratch(pass, audioName, QString(), audioName), audioName, false, std::nullopt});
+            CrashPoint::reached("sync.download.audio-installed");
         }
     }
     reconcileAttachments(remote, AttachmentDirection::download, pass);
-    m_store->save(remote);
-    QSet<QString> listed;
-    for (const AttachmentInfo& attachment : remote.attachments) {
-        listed.insert(attachment.fileName);
-    }
-    m_store->pruneAttachmentFiles(remote.id, listed);
+    CrashPoint::reached("sync.download.photos-reconciled");
+    // The fetched files, the record and the removal of photos it no longer
+    // lists in one step of the store, so the library never shows the old
+    // version with the new version's files.
+    announceLibraryWrite(pass, LibraryWrite::newVersion);
+    m_store->installVersion(local, remote, pass.incomingFiles);
+    pass.incomingFiles.clear();
+    CrashPoint::reached("sync.download.saved");
+    CrashPoint::reached("sync.download.pruned");
     // pass.remoteJSON still lists the entry.json just taken in, so the
     // record describes it and the next run fetches nothing.
     setRecord(version, remoteHasAudio, pass, state);
@@ -99,6 +106,7 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
         // The target has no entry.json here, so nothing names these files.
         deleteRemoteMedia(pass);
         deleteAllAttachments(local.id, pass);
+        CrashPoint::reached("sync.upload.tombstone-media-removed");
         reconcileAttachments(local, AttachmentDirection::upload, pass);
         uploadEntryFiles(local, pass);
         setRecord({local.revision, local.updatedAt, true}, false, pass, state);
@@ -112,11 +120,14 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
         audioUploaded = LibraryFiles::pathExists(path);
         if (audioUploaded) {
             m_provider->upload(remoteKey(local.id, audioName), path, audioContentType, pass.stop);
+            CrashPoint::reached("sync.upload.audio-sent");
         }
     }
     reconcileAttachments(local, AttachmentDirection::upload, pass);
+    CrashPoint::reached("sync.upload.photos-reconciled");
     uploadEntryFiles(local, pass);
     deleteUnlistedAttachments(local, pass);
+    CrashPoint::reached("sync.upload.unlisted-removed");
     setRecord({local.revision, local.updatedAt, false}, audioUploaded, pass, state);
 }
 
@@ -131,9 +142,11 @@ void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
         markdownPath, false, *m_fileSystem);
     const QByteArray json = JSONCoding::encode(published);
     DurableFile::write(json, jsonPath, false, *m_fileSystem);
+    CrashPoint::reached("sync.upload.files-written");
 
     m_provider->upload(remoteKey(entry.id, EntryStore::markdownFileName), markdownPath, markdownContentType,
                        pass.stop);
+    CrashPoint::reached("sync.upload.markdown-sent");
     pass.remoteJSON.reset();
     const QString key = remoteKey(entry.id, EntryStore::entryFileName);
     const std::optional<RemoteObject> stored =
@@ -143,6 +156,7 @@ void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
     if (stored && stored->key == key && stored->byteSize == json.size()) {
         pass.remoteJSON = stored;
     }
+    CrashPoint::reached("sync.upload.entry-json-sent");
 }
 
 Entry SyncEngine::redactedTombstone(const Entry& entry)
@@ -169,7 +183,7 @@ void SyncEngine::deleteAllAttachments(const QString& entryID, EntryPass& pass)
     for (const QString& name : sortedNames(pass.remoteAttachments())) {
         deleteRemote(remoteKey(entryID, QString(EntryStore::attachmentsFolderName) + u'/' + name), pass);
     }
-    m_store->removeAttachmentFiles(entryID);
+    removeDeletedMedia(pass, std::nullopt);
     pass.attachmentsPresent.reset();
 }
 
@@ -207,6 +221,7 @@ void SyncEngine::deleteRemote(const QString& key, EntryPass& pass)
         return;
     }
     m_provider->remove(key, pass.stop);
+    CrashPoint::reached("sync.remote-removed");
 }
 
 bool SyncEngine::writesAllowed() const
@@ -226,7 +241,25 @@ QString SyncEngine::fetchToScratch(EntryPass& pass, const QString& remoteName, c
     }
     const QString path = StoragePath::containedURL(folder, fileName);
     m_provider->download(remoteKey(pass.id, remoteName), path, pass.stop);
+    CrashPoint::reached("sync.fetched");
     return path;
+}
+
+QByteArray SyncEngine::fetchRemoteEntryJSON(EntryPass& pass)
+{
+    const auto tooLarge = [] {
+        return JournalError::sync(QStringLiteral("The remote entry.json is larger than %1 MB")
+                                      .arg(maxRemoteEntryBytes / (1024 * 1024)));
+    };
+    if (pass.remoteJSON && pass.remoteJSON->byteSize > maxRemoteEntryBytes) {
+        throw tooLarge();
+    }
+    std::optional<QByteArray> bytes = m_provider->downloadBytes(remoteKey(pass.id, EntryStore::entryFileName),
+                                                                maxRemoteEntryBytes, pass.stop);
+    if (!bytes) {
+        throw tooLarge();
+    }
+    return std::move(*bytes);
 }
 
 } // namespace jg

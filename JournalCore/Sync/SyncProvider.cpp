@@ -1,8 +1,18 @@
 #include "JournalCore/Sync/SyncProvider.h"
 
+#include "JournalCore/Files/PrivateScratch.h"
+#include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/RawValues.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <QFile>
+#include <QFileInfo>
 #include <QHashFunctions>
+#include <QScopeGuard>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace jg {
 
@@ -11,6 +21,15 @@ size_t qHash(const RemoteObject& object, size_t seed)
     return qHashMulti(seed, object.key, object.byteSize, object.modifiedAt.has_value(),
                       object.modifiedAt.value_or(QDateTime()), object.etag.has_value(),
                       object.etag.value_or(QString()));
+}
+
+std::optional<QByteArray> SyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
+                                                      std::stop_token stop)
+{
+    const QString scratch = PrivateScratch::createFile(SyncProviders::downloadScratchPrefix, QString());
+    const auto removeScratch = qScopeGuard([&scratch] { QFile::remove(scratch); });
+    download(key, scratch, std::move(stop));
+    return SyncProviders::readFileUpTo(scratch, maxBytes);
 }
 
 namespace SyncProviderKinds {
@@ -48,6 +67,59 @@ bool isWriteRefusal(const SyncProvider& provider, const std::exception_ptr& erro
 {
     const auto* gating = dynamic_cast<const SyncWriteGating*>(&provider);
     return gating && error && gating->isWriteRefusal(error);
+}
+
+std::optional<QByteArray> readFileUpTo(const QString& path, qint64 maxBytes)
+{
+    const auto fail = [&path](const QString& reason) {
+        return JournalError::storage(QStringLiteral("Could not read ") + QFileInfo(path).fileName() +
+                                     QStringLiteral(": ") + reason);
+    };
+    // O_NONBLOCK: a pipe put in the file's place must not hold the reader.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw fail(qt_error_string(errno));
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        throw fail(qt_error_string(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw fail(QStringLiteral("not a regular file"));
+    }
+    if (qint64(info.st_size) > maxBytes) {
+        return std::nullopt;
+    }
+    // The size may change while the file is read: the limit holds for what
+    // is read, not for what was announced.
+    QByteArray bytes(qint64(info.st_size) + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > maxBytes) {
+                return std::nullopt;
+            }
+            bytes.resize(std::min(maxBytes + 1, filled * 2 + 4096));
+        }
+        const ssize_t count = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw fail(qt_error_string(errno));
+        }
+        if (count == 0) {
+            break;
+        }
+        filled += count;
+    }
+    if (filled > maxBytes) {
+        return std::nullopt;
+    }
+    bytes.truncate(filled);
+    return bytes;
 }
 
 std::optional<RemoteObject> uploadReportingObject(SyncProvider& provider, const QString& key,

@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <optional>
+#include <QByteArray>
 #include <QDateTime>
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <stop_token>
@@ -59,6 +61,15 @@ public:
     // `destinationPath`. Fails when nothing is stored under the key.
     virtual void download(const QString& key, const QString& destinationPath, std::stop_token stop) = 0;
 
+    // The content stored under `key` in memory, for small objects read whole
+    // (an entry's record): nothing when it holds more than `maxBytes`. No
+    // more than `maxBytes` + 1 bytes are taken in, so a huge or endless
+    // object costs neither memory nor disk. The default downloads into a
+    // private scratch file ("sync-download-<UUID>") that is removed before it
+    // returns; providers that can stop at the limit themselves override it.
+    virtual std::optional<QByteArray> downloadBytes(const QString& key, qint64 maxBytes,
+                                                    std::stop_token stop);
+
     // Stores the content of the local file `sourcePath` under `key`;
     // `contentType` is a media type such as "application/json".
     virtual void upload(const QString& key, const QString& sourcePath, const QString& contentType,
@@ -108,6 +119,15 @@ bool writesAllowed(const SyncProvider& provider);
 // True when the provider gates writes and `error` is its refusal: the change
 // stays pending and the sync does not count as failed.
 bool isWriteRefusal(const SyncProvider& provider, const std::exception_ptr& error) noexcept;
+
+// The prefix of the default downloadBytes()'s scratch files.
+inline constexpr QLatin1StringView downloadScratchPrefix{"sync-download-"};
+
+// The bytes of the regular file at `path` when it holds at most `maxBytes`,
+// nothing when it holds more; reads at most `maxBytes` + 1 bytes. Never
+// follows a symbolic link at the last step and never waits on a pipe.
+// Throws JournalError::storage "Could not read <name>: <reason>".
+std::optional<QByteArray> readFileUpTo(const QString& path, qint64 maxBytes);
 
 // Uploads through uploadReportingObject() when the provider reports, else
 // through a plain upload() and returns nothing.

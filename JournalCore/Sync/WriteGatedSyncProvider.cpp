@@ -28,6 +28,12 @@ void WriteGatedSyncProvider::download(const QString& key, const QString& destina
     m_base->download(key, destinationPath, std::move(stop));
 }
 
+std::optional<QByteArray> WriteGatedSyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
+                                                                std::stop_token stop)
+{
+    return m_base->downloadBytes(key, maxBytes, std::move(stop));
+}
+
 template <typename Write> auto WriteGatedSyncProvider::gated(Write&& write)
 {
     if (!m_gate->isOpen()) {

@@ -33,6 +33,8 @@ public:
     QString displayName() const override;
     QList<RemoteObject> listRemote(const QString& prefix, std::stop_token stop) override;
     void download(const QString& key, const QString& destinationPath, std::stop_token stop) override;
+    std::optional<QByteArray> downloadBytes(const QString& key, qint64 maxBytes,
+                                            std::stop_token stop) override;
 
     void upload(const QString& key, const QString& sourcePath, const QString& contentType,
                 std::stop_token stop) override;

@@ -119,8 +119,8 @@ std::optional<SyncTargetFactory::Target> AppModel::makeCloudProvider()
         }
         return EncryptingSyncProvider::JournalKey{bytes, current->keyVersion};
     };
-    auto encrypting = std::make_shared<EncryptingSyncProvider>(m_cloud->makeClient(*accountID), 1,
-                                                               std::nullopt, journalKey);
+    auto encrypting =
+        std::make_shared<EncryptingSyncProvider>(m_cloud->makeClient(*accountID), 1, journalKey);
     auto monitored = std::make_shared<MonitoredCloudProvider>(std::move(encrypting), m_cloud->monitor());
     // The gate keeps this state for the whole run.
     const bool confirmed = m_cloud->keyConfirmed();

@@ -39,6 +39,12 @@ void MonitoredCloudProvider::download(const QString& key, const QString& destina
     watched([&] { m_base->download(key, destinationPath, std::move(stop)); });
 }
 
+std::optional<QByteArray> MonitoredCloudProvider::downloadBytes(const QString& key, qint64 maxBytes,
+                                                                std::stop_token stop)
+{
+    return watched([&] { return m_base->downloadBytes(key, maxBytes, std::move(stop)); });
+}
+
 void MonitoredCloudProvider::upload(const QString& key, const QString& sourcePath, const QString& contentType,
                                     std::stop_token stop)
 {

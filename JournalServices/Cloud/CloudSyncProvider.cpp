@@ -441,6 +441,30 @@ void CloudSyncProvider::download(const QString& key, const QString& destinationP
     }
 }
 
+std::optional<QByteArray> CloudSyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
+                                                           std::stop_token stop)
+{
+    HTTPRequest get = request("GET", objectPath(key), {}, transferTimeoutSeconds);
+    const qint64 limit = std::min(maxBytes, m_maxObjectBytes);
+    get.maximumBodyBytes = limit + 1;
+    HTTPResult result = exchange(get, std::move(stop));
+    const int status = result.response.statusCode;
+    if (status == 404) {
+        throw JournalError::sync(notFoundText + QStringLiteral(": ") + key);
+    }
+    if (status < 200 || status > 299) {
+        throw error(status, result.body);
+    }
+    if (result.response.bodyTruncated || result.body.size() > limit) {
+        if (limit == maxBytes) {
+            return std::nullopt;
+        }
+        throw JournalError::invalidResponse(
+            QStringLiteral("Journal Glimm Cloud sent more than any stored object holds: ") + key);
+    }
+    return std::move(result.body);
+}
+
 void CloudSyncProvider::upload(const QString& key, const QString& sourcePath, const QString& contentType,
                                std::stop_token stop)
 {

@@ -60,6 +60,11 @@ public:
     // The destination is replaced only by a whole object; on any failure it
     // stays as it was and no scratch file is left.
     void download(const QString& key, const QString& destinationPath, std::stop_token stop) override;
+    // The object's bytes in memory; the answer is cut off one byte past
+    // `maxBytes` (or past the largest object there can be), and then
+    // nothing is returned.
+    std::optional<QByteArray> downloadBytes(const QString& key, qint64 maxBytes,
+                                            std::stop_token stop) override;
     void upload(const QString& key, const QString& sourcePath, const QString& contentType,
                 std::stop_token stop) override;
     // Always reports the stored object: the answer's size, else the file's.

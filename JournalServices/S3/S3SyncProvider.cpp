@@ -1,5 +1,6 @@
 #include "JournalServices/S3/S3SyncProvider.h"
 
+#include "JournalCore/Files/FileDigest.h"
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Sync/FolderSyncProvider.h"
@@ -8,6 +9,7 @@
 #include "JournalServices/Speech/AudioFileInfo.h"
 
 #include <algorithm>
+#include <limits>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QScopeGuard>
@@ -296,6 +298,19 @@ void S3SyncProvider::download(const QString& key, const QString& destinationPath
     }
 }
 
+std::optional<QByteArray> S3SyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
+                                                        std::stop_token stop)
+{
+    HTTPRequest request = signedRequest("GET", objectKey(key), {}, QString(SigV4Signer::emptyPayloadHash),
+                                        transferTimeoutSeconds);
+    request.maximumBodyBytes = maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
+    HTTPResult result = HTTP::send(request, *m_session, std::nullopt, false, std::move(stop));
+    if (result.response.bodyTruncated || result.body.size() > maxBytes) {
+        return std::nullopt;
+    }
+    return std::move(result.body);
+}
+
 void S3SyncProvider::upload(const QString& key, const QString& sourcePath, const QString& contentType,
                             std::stop_token stop)
 {
@@ -310,8 +325,11 @@ std::optional<RemoteObject> S3SyncProvider::uploadReportingObject(const QString&
     const QString object = objectKey(key);
     // Streamed before the request, so the signature covers the exact bytes
     // and no object is ever held in memory.
-    const QString payloadHash = AudioFileInfo::sha256(sourcePath);
-    HTTPRequest request = signedRequest("PUT", object, {}, payloadHash, transferTimeoutSeconds);
+    const FileDigest::Digests digests = FileDigest::sha256AndMD5(sourcePath);
+    HTTPRequest request = signedRequest("PUT", object, {}, digests.sha256, transferTimeoutSeconds);
+    // The store checks the body against it before the object replaces the
+    // one under the key, so a body cut short is refused, never stored.
+    request.setHeader("Content-MD5", digests.md5.toBase64());
     if (!contentType.isEmpty()) {
         request.setHeader("Content-Type", contentType.toUtf8());
     }

@@ -84,13 +84,20 @@ public:
     // only when it arrived whole: a failed download leaves the destination as
     // it was, and the scratch file is removed in every case.
     void download(const QString& key, const QString& destinationPath, std::stop_token stop) override;
+    // The object's bytes in memory; the answer is cut off one byte past
+    // `maxBytes`, and then nothing is returned.
+    std::optional<QByteArray> downloadBytes(const QString& key, qint64 maxBytes,
+                                            std::stop_token stop) override;
 
     void upload(const QString& key, const QString& sourcePath, const QString& contentType,
                 std::stop_token stop) override;
 
-    // Streams the file with its exact length (S3 refuses chunked bodies) and
-    // its SHA-256 as the signed payload hash. Reports the relative key, the
-    // file's size, the local time at the answer and the answer's ETag.
+    // Streams the file with its exact length (S3 refuses chunked bodies), its
+    // SHA-256 as the signed payload hash and its MD5 as "Content-MD5": the
+    // store keeps the object only when the body it received is whole, so a
+    // transfer cut off anywhere never leaves a short object under the key.
+    // Reports the relative key, the file's size, the local time at the answer
+    // and the answer's ETag.
     std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
                                                       const QString& contentType,
                                                       std::stop_token stop) override;

@@ -16,6 +16,17 @@ void CountingSyncProvider::download(const QString& key, const QString& destinati
     m_inner->download(key, destinationPath, std::move(stop));
 }
 
+std::optional<QByteArray> CountingSyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
+                                                              std::stop_token stop)
+{
+    enter(QStringLiteral("downloadBytes"));
+    {
+        const std::lock_guard guard(m_mutex);
+        m_lastByteLimit = maxBytes;
+    }
+    return m_inner->downloadBytes(key, maxBytes, std::move(stop));
+}
+
 void CountingSyncProvider::upload(const QString& key, const QString& sourcePath, const QString& contentType,
                                   std::stop_token stop)
 {
@@ -49,6 +60,12 @@ int CountingSyncProvider::totalCalls() const
         total += count;
     }
     return total;
+}
+
+qint64 CountingSyncProvider::lastByteLimit() const
+{
+    const std::lock_guard guard(m_mutex);
+    return m_lastByteLimit;
 }
 
 QString CountingSyncProvider::lastLocalPath() const

@@ -20,6 +20,9 @@ public:
     QString displayName() const override { return m_inner->displayName(); }
     QList<RemoteObject> listRemote(const QString& prefix, std::stop_token stop) override;
     void download(const QString& key, const QString& destinationPath, std::stop_token stop) override;
+    // Counted as "downloadBytes", its limit kept.
+    std::optional<QByteArray> downloadBytes(const QString& key, qint64 maxBytes,
+                                            std::stop_token stop) override;
     void upload(const QString& key, const QString& sourcePath, const QString& contentType,
                 std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
@@ -29,11 +32,13 @@ public:
     void failNextCall(std::exception_ptr error);
 
     // Calls that reached this wrapper, by operation: "listRemote",
-    // "download", "upload", "remove".
+    // "download", "downloadBytes", "upload", "remove".
     int calls(const QString& operation) const;
     int totalCalls() const;
     // The local file of the latest download or upload.
     QString lastLocalPath() const;
+    // The limit of the latest downloadBytes.
+    qint64 lastByteLimit() const;
 
 protected:
     // Counts the call and throws a queued error, if any.
@@ -46,6 +51,7 @@ private:
     QHash<QString, int> m_calls;
     std::deque<std::exception_ptr> m_failures;
     QString m_lastLocalPath;
+    qint64 m_lastByteLimit = -1;
 };
 
 // The same, reporting what the inner target stored (counted as "upload").

@@ -347,6 +347,20 @@ LoopbackServer::Reply FakeS3Server::objectAnswer(const Request& request, Bucket&
                 QStringLiteral(
                     "The provided 'x-amz-content-sha256' header does not match what was computed."));
         }
+        // As S3 does: a body that does not match its Content-MD5 is never
+        // stored, so one cut short cannot replace the object.
+        if (const std::optional<QByteArray> digest = request.header("content-md5")) {
+            const QByteArray expected = QByteArray::fromBase64(*digest);
+            if (expected.size() != 16) {
+                return errorReply(400, QStringLiteral("InvalidDigest"),
+                                  QStringLiteral("The Content-MD5 you specified was invalid."));
+            }
+            if (expected != QCryptographicHash::hash(request.body, QCryptographicHash::Md5)) {
+                return errorReply(
+                    400, QStringLiteral("BadDigest"),
+                    QStringLiteral("The Content-MD5 you specified did not match what we received."));
+            }
+        }
         StoredObject object;
         object.content = request.body;
         object.etag = '"' + QCryptographicHash::hash(request.body, QCryptographicHash::Md5).toHex() + '"';

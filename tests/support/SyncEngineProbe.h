@@ -7,8 +7,9 @@
 namespace jg {
 
 // Reaches the sync engine's private per-entry machinery, for tests only: the
-// entry pass, the record writer, the remote fetch, and the per-entry work a
-// run calls, which a test replaces to change records on chosen ids.
+// entry pass, the record writer, the remote fetch, the per-entry work a run
+// calls, which a test replaces to change records on chosen ids, and the
+// runs waiting for their turn on a library.
 struct SyncEngineProbe {
     using EntryPass = SyncEngine::EntryPass;
     using EntryWork = SyncEngine::EntryWork;
@@ -32,6 +33,8 @@ struct SyncEngineProbe {
     {
         return engine.adoptRemoteVersion(local, remote);
     }
+    // How many runs wait for another engine's run on the library to end.
+    static int runsWaitingFor(const QString& libraryRoot) { return SyncEngine::runsWaitingFor(libraryRoot); }
 };
 
 } // namespace jg

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -332,6 +334,177 @@ TEST_F(EntryStoreSyncTest, ConflictCopyWithAMediaNameThatMayNotBeStoredWritesNot
 
     EXPECT_EQ(namesIn(folder), before);
     EXPECT_FALSE(QFileInfo::exists(store->entriesURL() + "/2025/x.m4a"));
+}
+
+// MARK: - Sync writes checked against what sync read
+
+namespace {
+
+// Every path below the folder with the bytes of each file, to show that
+// nothing changed.
+QStringList treeOf(const QString& folder)
+{
+    QStringList tree;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        tree.append(QDir(folder).relativeFilePath(path) + u' ' + QString::fromUtf8(readFile(path)));
+    }
+    tree.sort();
+    return tree;
+}
+
+AttachmentInfo photoRecord(const QString& name, const QByteArray& bytes, bool withDigest = true)
+{
+    return AttachmentInfo{name,
+                          "photo",
+                          bytes.size(),
+                          withDigest
+                              ? std::optional(QString::fromLatin1(
+                                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()))
+                              : std::nullopt,
+                          std::nullopt,
+                          std::nullopt,
+                          march14(9),
+                          std::nullopt};
+}
+
+} // namespace
+
+TEST_F(EntryStoreSyncTest, SyncWritesFindingTheEntryChangedSinceItWasReadWriteNothing)
+{
+    const auto store = openStore();
+    Entry read = sampleEntry(entryID, march14(9));
+    read.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
+    read.attachments = {photoRecord("image-1.jpg", "photo")};
+    read = store->save(read);
+    writeFile(store->audioURL(read), "voice");
+    writeFile(store->attachmentURL(entryID, "image-1.jpg"), "photo");
+    Entry remote = read;
+    remote.revision = 7;
+    remote.transcript.raw = "From the other side";
+    remote.attachments = {photoRecord("image-2.jpg", "other photo")};
+
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } writes[] = {
+        {"install a version",
+         [&] {
+             store->installVersion(read, remote, {});
+         }},
+        {"install a version where there was none",
+         [&] {
+             store->installVersion(std::nullopt, remote, {});
+         }},
+        {"install a file",
+         [&] {
+             store->installFile(read, {download("bytes"), "image-2.jpg", true, std::nullopt});
+         }},
+        {"adopt a deletion",
+         [&] {
+             store->adoptDeletion(read, 9, march14(11));
+         }},
+        {"keep the stored version as a conflict copy",
+         [&] {
+             EntryStore::ConflictCopyMedia media;
+             media.audioPath = store->audioURL(read);
+             store->keepConflictCopy(read, march14(12), media, true);
+         }},
+        {"remove a live entry's media",
+         [&] {
+             store->removeDeletedMedia(entryID, "audio.m4a");
+         }},
+    };
+    // Edited after the decision read it.
+    const Entry edited =
+        store->update(entryID, march14(10), [](Entry& entry) { entry.title = "Typed meanwhile"; });
+    const QStringList before = treeOf(store->rootURL() + "/entries");
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.name);
+        EXPECT_THROW(write.write(), EntryStore::EntryMovedOn);
+        EXPECT_EQ(treeOf(store->rootURL() + "/entries"), before);
+        EXPECT_EQ(store->load(entryID), edited);
+    }
+}
+
+TEST_F(EntryStoreSyncTest, InstalledVersionPlacesItsFilesSavesAndPrunesUnlessAFileItReplacesChanged)
+{
+    const auto store = openStore();
+    const QString id = "2025-03-15_080000_abcde";
+    Entry arrived = sampleEntry(id, march14(9));
+    arrived.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
+    arrived.attachments = {photoRecord("image-1.jpg", "first")};
+
+    // A new entry's folder appears with its files and record in it.
+    const Entry stored = store->installVersion(std::nullopt, arrived,
+                                               {{download("voice", "a"), "audio.m4a", false, std::nullopt},
+                                                {download("first", "b"), "image-1.jpg", true, std::nullopt}});
+    EXPECT_EQ(store->load(id), stored);
+    EXPECT_EQ(treeOf(store->entryFolderURL(id)),
+              (QStringList{"attachments ", "attachments/image-1.jpg first", "audio.m4a voice",
+                           "entry.json " + readFile(store->entryFileURL(id)),
+                           "entry.md " + readFile(store->markdownURL(id))}));
+
+    // A newer version replaces the photo the decision saw, and drops one.
+    writeFile(store->attachmentURL(id, "stray.jpg"), "stray");
+    const auto seen = EntryStore::fileIdentity(store->attachmentURL(id, "image-1.jpg"));
+    ASSERT_TRUE(seen);
+    Entry newer = stored;
+    newer.revision = 2;
+    newer.attachments = {photoRecord("image-1.jpg", "first, again")};
+    const QString replacement = download("first, again", "c");
+
+    // Not while the photo is another than the one seen.
+    writeFile(store->attachmentURL(id, "image-1.jpg"), "first, edited");
+    EXPECT_THROW(store->installVersion(stored, newer, {{replacement, "image-1.jpg", true, seen}}),
+                 EntryStore::EntryMovedOn);
+    EXPECT_EQ(readFile(replacement), "first, again");
+    EXPECT_EQ(store->load(id), stored);
+
+    const auto seenNow = EntryStore::fileIdentity(store->attachmentURL(id, "image-1.jpg"));
+    EXPECT_EQ(store->installVersion(stored, newer, {{replacement, "image-1.jpg", true, seenNow}}).revision,
+              2);
+    EXPECT_EQ(readFile(store->attachmentURL(id, "image-1.jpg")), "first, again");
+    EXPECT_FALSE(QFileInfo::exists(replacement));
+    EXPECT_EQ(namesIn(store->attachmentsFolderURL(id)), QStringList{"image-1.jpg"});
+}
+
+TEST_F(EntryStoreSyncTest, LosingVersionIsKeptOnceAndOnlyWithFilesHoldingWhatItRecords)
+{
+    const auto store = openStore();
+    Entry loser = store->save(sampleEntry(entryID, march14(9)));
+    loser.revision = 4;
+    loser.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
+    loser.attachments = {photoRecord("image-1.jpg", "photo"), photoRecord("image-2.jpg", "other", false)};
+    const QString folder = store->entryFolderURL(entryID);
+    // What a crash left of an earlier copy: media without a record.
+    writeFile(folder + "/conflict-20250314T080000000Z.media/attachments/image-1.jpg", "photo");
+
+    // Found elsewhere: the audio and the first photo hold other bytes than
+    // the version records (same size, another digest; another size).
+    EntryStore::ConflictCopyMedia found;
+    found.audioPath = download("voice");
+    found.attachmentPaths = {{"image-1.jpg", download("PHOTO", "1")},
+                             {"image-2.jpg", download("other!", "2")}};
+    const QString copy = store->keepConflictCopy(loser, march14(10), found, false);
+    const QString media = EntryStore::conflictCopyMediaFolder(copy);
+    EXPECT_EQ(treeOf(media), QStringList{"audio.m4a voice"});
+    EXPECT_FALSE(QFileInfo::exists(folder + "/conflict-20250314T080000000Z.media"));
+
+    // Decided again later: the same copy, completed with the right files.
+    found.attachmentPaths = {{"image-1.jpg", download("photo", "3")},
+                             {"image-2.jpg", download("other", "4")}};
+    EXPECT_EQ(store->keepConflictCopy(loser, march14(11), found, false), copy);
+    EXPECT_EQ(treeOf(media), (QStringList{"attachments ", "attachments/image-1.jpg photo",
+                                          "attachments/image-2.jpg other", "audio.m4a voice"}));
+    EXPECT_EQ(store->conflictCopies(entryID), QStringList{copy});
+
+    // Another version of the entry is another copy.
+    loser.revision = 5;
+    EXPECT_NE(store->keepConflictCopy(loser, march14(11), {}, false), copy);
+    EXPECT_EQ(store->conflictCopies(entryID).size(), 2);
 }
 
 TEST(EntryStoreStampTest, StampIsTheUTCTimeToTheMillisecond)

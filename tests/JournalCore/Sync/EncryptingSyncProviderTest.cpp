@@ -78,17 +78,18 @@ protected:
 
     static QStringList leftovers(const QString& folder)
     {
-        return QDir(folder)
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-            .filter(EncryptingSyncProvider::temporaryPrefix);
+        QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.removeIf([](const QString& name) {
+            return !name.startsWith(EncryptingSyncProvider::temporaryPrefix) &&
+                   !name.startsWith(SyncProviders::downloadScratchPrefix);
+        });
+        return names;
     }
 
     EncryptingSyncProvider provider(std::shared_ptr<SyncProvider> base = nullptr,
-                                    quint8 level = CloudCrypto::levelStandard,
-                                    std::optional<QString> temporaryDirectory = std::nullopt)
+                                    quint8 level = CloudCrypto::levelStandard)
     {
-        return EncryptingSyncProvider(base ? base : counted, level, std::move(temporaryDirectory),
-                                      [this] { return currentKey(); });
+        return EncryptingSyncProvider(base ? base : counted, level, [this] { return currentKey(); });
     }
 
     QString file(const QString& name) const { return m_files.filePath(name); }
@@ -116,7 +117,7 @@ TEST_F(EncryptingSyncProviderTest, UploadsReachTheTargetSealedAndComeBackPlain)
     encrypting.upload(photoKey, writeFile(file("photo.jpg"), photo), QStringLiteral("image/jpeg"), {});
     // What reached the target was a private temporary file of the format.
     static const QRegularExpression temporaryName(
-        "^gl-gle1-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
+        "^gl-gle1-.*[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
     const QFileInfo handed(counted->lastLocalPath());
     EXPECT_EQ(handed.absolutePath(), QDir(m_scratch.path()).absolutePath());
     EXPECT_TRUE(temporaryName.match(handed.fileName()).hasMatch()) << handed.fileName().toStdString();
@@ -167,11 +168,29 @@ TEST_F(EncryptingSyncProviderTest, ListedSizesLoseTheOverheadOnlyWhenTheyCanHold
     EXPECT_EQ(listed, expected);
 }
 
-TEST_F(EncryptingSyncProviderTest, PlainObjectsDownloadUnchanged)
+// Nothing this layer stores is unsealed: an object without the header was
+// put there by someone without the key, and would write into the journal.
+TEST_F(EncryptingSyncProviderTest, ObjectsStoredWithoutTheSealAreRefused)
 {
-    target->put(entryKey, "{\"title\":\"Written before encryption\"}");
-    provider().download(entryKey, file("entry.json"), {});
-    EXPECT_EQ(readFile(file("entry.json")), "{\"title\":\"Written before encryption\"}");
+    target->put(entryKey, "{\"title\":\"Planted\"}");
+    const QString destination = writeFile(file("entry.json"), "kept");
+    const QString refused = "Could not decrypt " + entryKey + ": The file is not encrypted (no GLE1 header)";
+    EXPECT_EQ(failureText([&] { provider().download(entryKey, destination, {}); }), refused);
+    EXPECT_EQ(failureText([&] { provider().downloadBytes(entryKey, 1000, {}); }), refused);
+    EXPECT_EQ(readFile(destination), "kept");
+}
+
+// An object read into memory is opened there: its plaintext never reaches
+// a file, and the target is asked for no more than the limit allows.
+TEST_F(EncryptingSyncProviderTest, DownloadIntoMemoryOpensThereAndStopsAtTheLimit)
+{
+    target->put(entryKey, CloudCrypto::seal("0123456789", journalKey(7), 3, entryKey));
+
+    EXPECT_EQ(provider().downloadBytes(entryKey, 10, {}), QByteArray("0123456789"));
+    EXPECT_EQ(counted->lastByteLimit(), 10 + CloudCrypto::overhead);
+    EXPECT_EQ(provider().downloadBytes(entryKey, 9, {}), std::nullopt);
+    EXPECT_EQ(counted->lastByteLimit(), 9 + CloudCrypto::overhead);
+    EXPECT_EQ(counted->calls("download"), 0);
 }
 
 TEST_F(EncryptingSyncProviderTest, AFileOfAnotherKeyVersionSaysWhichVersionWroteIt)
@@ -197,6 +216,7 @@ TEST_F(EncryptingSyncProviderTest, AFileOfAnotherKeyVersionSaysWhichVersionWrote
         EXPECT_EQ(failureText([&] { std::rethrow_exception(error); }), c.text);
         EXPECT_EQ(JournalError::userText(error), "Sync problem: " + c.text);
         EXPECT_EQ(readFile(destination), "kept");
+        EXPECT_EQ(failureText([&] { provider().downloadBytes(entryKey, 1000, {}); }), c.text);
     }
 }
 
@@ -271,7 +291,7 @@ TEST_F(EncryptingSyncProviderTest, KeyProblemsStopEveryTransferBeforeTheTarget)
 TEST_F(EncryptingSyncProviderTest, TargetFailuresAndRefusalsPassUnchanged)
 {
     const QString source = writeFile(file("entry.json"), "{}");
-    EncryptingSyncProvider encrypting = provider(nullptr, CloudCrypto::levelStandard, m_files.path());
+    EncryptingSyncProvider encrypting = provider();
 
     counted->failNextCall(std::make_exception_ptr(JournalError::network("offline")));
     EXPECT_EQ(failureText([&] { encrypting.upload(entryKey, source, "application/json", {}); }), "offline");
@@ -284,8 +304,8 @@ TEST_F(EncryptingSyncProviderTest, TargetFailuresAndRefusalsPassUnchanged)
     const auto refused = caught([&] { encrypting.upload(entryKey, source, "application/json", {}); });
     EXPECT_TRUE(target->isWriteRefusal(refused));
     EXPECT_FALSE(QFile::exists(file("down.json")));
-    // The temporary files went to the folder given instead of the scratch.
-    EXPECT_EQ(QFileInfo(counted->lastLocalPath()).absolutePath(), QDir(m_files.path()).absolutePath());
+    // The sealed bytes went through the private scratch folder.
+    EXPECT_EQ(QFileInfo(counted->lastLocalPath()).absolutePath(), QDir(m_scratch.path()).absolutePath());
 }
 
 TEST_F(EncryptingSyncProviderTest, OverATargetThatDoesNotReportUploadsReportNothing)

@@ -177,6 +177,35 @@ TEST_F(FolderSyncProviderTest, ListingShowsVisibleRegularFilesSortedByKeyAndPrun
     EXPECT_FALSE(row.etag.has_value());
 }
 
+// A writer killed between its copy and its rename leaves its temporary file,
+// which no listing shows: the listing removes those of writers that are gone.
+TEST_F(FolderSyncProviderTest, ListingRemovesTemporaryFilesWritersLeftAndKeepsThoseStillBeingWritten)
+{
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2025-03-14T12:00:00Z"), Qt::ISODate);
+    FolderSyncProvider provider(root(), FileSystemCalls::posix(), [now] { return now; });
+    const auto plant = [&](const QString& path, int secondsOld) {
+        const QString file = writeFile(root() + u'/' + path, "partial");
+        QFile touched(file);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(now.addSecs(-secondsOld), QFileDevice::FileModificationTime));
+    };
+    put("entries/A/entry.json", "{}");
+    plant("entries/A/.gl-tmp-0C0FFEE0-0000-4000-8000-000000000001-entry.json", 61);
+    plant("entries/A/attachments/.gl-tmp-0C0FFEE0-0000-4000-8000-000000000002-photo.jpg", 3600);
+    plant("entries/A/.gl-tmp-0C0FFEE0-0000-4000-8000-000000000003-audio.m4a", 59);
+    plant("entries/A/.DS_Store", 3600);
+    plant(".Trash/.gl-tmp-0C0FFEE0-0000-4000-8000-000000000004-entry.json", 3600);
+    QDir().mkpath(root() + "/entries/B/.gl-tmp-folder");
+
+    EXPECT_EQ(keysOf(provider.listRemote("entries/", {})), QStringList{"entries/A/entry.json"});
+    EXPECT_EQ(namesIn(root() + "/entries/A"),
+              (QStringList{".DS_Store", ".gl-tmp-0C0FFEE0-0000-4000-8000-000000000003-audio.m4a",
+                           "attachments", "entry.json"}));
+    EXPECT_EQ(namesIn(root() + "/entries/A/attachments"), QStringList());
+    EXPECT_EQ(namesIn(root() + "/.Trash").size(), 1);
+    EXPECT_TRUE(QFileInfo(root() + "/entries/B/.gl-tmp-folder").isDir());
+}
+
 TEST_F(FolderSyncProviderTest, MissingRootIsReportedWhileAMissingPrefixFolderListsNothing)
 {
     const QString expected = "Sync problem: The sync folder is not available: " + root();
@@ -232,6 +261,18 @@ TEST_F(FolderSyncProviderTest, UploadReportsTheRowTheNextListingShows)
     m_provider.upload("entries/C/attachments/photo.jpg", source, "image/jpeg", {});
     EXPECT_EQ(readFile(root() + "/entries/C/attachments/photo.jpg"), "new content");
     EXPECT_TRUE(temporaryFilesBelow(root()).isEmpty());
+}
+
+TEST_F(FolderSyncProviderTest, DownloadIntoMemoryReadsNoFurtherThanOneBytePastTheLimit)
+{
+    put("entries/A/entry.json", "0123456789");
+
+    EXPECT_EQ(m_provider.downloadBytes("entries/A/entry.json", 10, {}), QByteArray("0123456789"));
+    EXPECT_EQ(m_provider.downloadBytes("entries/A/entry.json", 9, {}), std::nullopt);
+    EXPECT_EQ(failureOf([&] { m_provider.downloadBytes("entries/A/audio.m4a", 10, {}); }),
+              "Sync problem: Not found in the sync folder: entries/A/audio.m4a");
+    EXPECT_EQ(failureOf([&] { m_provider.downloadBytes("entries/A", 10, {}); }),
+              "Sync problem: Not a file in the sync folder: entries/A");
 }
 
 TEST_F(FolderSyncProviderTest, DownloadCreatesTheDestinationFolderAndReplacesAnExistingFile)
@@ -416,6 +457,8 @@ TEST_F(FolderSyncProviderTest, FoldersFifosAndVanishedFilesUnderAKeyGiveClearErr
 
     EXPECT_EQ(keysOf(m_provider.listRemote("", {})), QStringList{"entries/A/entry.json"});
     EXPECT_EQ(failureOf([&] { m_provider.download("entries/A/audio.m4a", local("audio.m4a"), {}); }),
+              "Sync problem: Not a file in the sync folder: entries/A/audio.m4a");
+    EXPECT_EQ(failureOf([&] { m_provider.downloadBytes("entries/A/audio.m4a", 100, {}); }),
               "Sync problem: Not a file in the sync folder: entries/A/audio.m4a");
     EXPECT_EQ(failureOf([&] { FolderSyncProvider::atomicCopy(fifo, local("audio.m4a")); }),
               "Sync problem: Could not copy audio.m4a: Invalid argument");

@@ -73,19 +73,6 @@ void prepareScenario(SyncPeers& peers)
     setText(*peers.a, deletedThere, peers.tick(), "E5 edited in A");
 }
 
-// What a library shows, with photos a new version dropped but whose
-// removal from the target was cut off set aside: they stay until the
-// entry's next upload.
-QHash<QString, QString> withoutStrayPhotos(QHash<QString, QString> contents)
-{
-    for (QString& lines : contents) {
-        QStringList kept = lines.split(u'\n');
-        kept.removeIf([](const QString& line) { return line.startsWith(QLatin1String("unlisted ")); });
-        lines = kept.join(u'\n');
-    }
-    return contents;
-}
-
 // Every file a conflict copy's version names is kept beside it.
 QStringList conflictCopiesMissingMedia(EntryStore& library)
 {
@@ -118,7 +105,10 @@ void expectConverged(SyncPeers& peers, const QStringList& textsToKeep)
     }
     const auto contents = SyncPeers::contents(*peers.a);
     EXPECT_EQ(SyncPeers::contents(*peers.b), contents);
-    EXPECT_EQ(withoutStrayPhotos(peers.targetContents()), contents);
+    // Photos a new version dropped whose removal from the target was cut
+    // off are gone too: the next run that finds the entry settled removes
+    // them.
+    EXPECT_EQ(peers.targetContents(), contents);
     for (const QString& lines : contents) {
         EXPECT_FALSE(lines.contains("missing")) << qPrintable(lines);
     }

@@ -186,7 +186,9 @@ TEST(SyncEngineDecisionTest, RemoteEntryJsonThatDoesNotDecodeIsOneErrorLineAndLe
 {
     test::SyncTestBed bed;
     const Entry local = bed.store->save(sideEntry(Side{2}, "local"));
-    bed.provider->put(SyncEngine::remoteKey(entryID, "entry.json"), "{\"id\": ");
+    // JSON, but no entry: perhaps one of a later version, so it is not
+    // written over, as one that is not JSON at all would be.
+    bed.provider->put(SyncEngine::remoteKey(entryID, "entry.json"), "{\"id\": 5}");
     const QByteArray before = readFile(bed.store->entryFileURL(entryID));
 
     const SyncReport report = bed.engine()->sync();
@@ -196,7 +198,7 @@ TEST(SyncEngineDecisionTest, RemoteEntryJsonThatDoesNotDecodeIsOneErrorLineAndLe
     EXPECT_EQ(bed.store->load(entryID), local);
     EXPECT_EQ(readFile(bed.store->entryFileURL(entryID)), before);
     EXPECT_TRUE(bed.store->conflictCopies(entryID).isEmpty());
-    EXPECT_EQ(bed.provider->bytes(SyncEngine::remoteKey(entryID, "entry.json")), "{\"id\": ");
+    EXPECT_EQ(bed.provider->bytes(SyncEngine::remoteKey(entryID, "entry.json")), "{\"id\": 5}");
 }
 
 } // namespace jg

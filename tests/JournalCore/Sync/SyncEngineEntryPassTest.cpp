@@ -102,7 +102,8 @@ TEST(SyncEngineEntryPassTest, RemoteEntryIsFetchedOnceAndMustCarryTheFoldersID)
 
     EXPECT_EQ(SyncEngineProbe::remoteEntry(*engine, pass), remote);
     EXPECT_EQ(pass.remoteVersion, Version::of(remote));
-    EXPECT_TRUE(pass.scratchCreated());
+    // Read into memory: no copy of it is written anywhere.
+    EXPECT_FALSE(pass.scratchCreated());
     // Cached for the rest of the pass: the target is not asked again.
     bed.provider->remove(SyncEngine::remoteKey(entryID, "entry.json"), {});
     EXPECT_EQ(SyncEngineProbe::remoteEntry(*engine, pass), remote);

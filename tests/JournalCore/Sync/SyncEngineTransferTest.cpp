@@ -1,4 +1,6 @@
 #include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Sync/CloudCrypto.h"
+#include "JournalCore/Sync/EncryptingSyncProvider.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/RecordingSyncProvider.h"
@@ -143,7 +145,8 @@ TEST(SyncEngineTransferTest, ReceivedTombstoneForAnEntryTheLibraryLacksIsKeptAsR
     EXPECT_EQ(record.firstSeen, "remote");
 }
 
-TEST(SyncEngineTransferTest, ReceivedTombstoneIsAdoptedByAnEntryTheLibraryGainedDuringTheRun)
+TEST(SyncEngineTransferTest,
+     ReceivedTombstoneIsAdoptedByAnEntryTheLibraryGainedDuringTheRunWhichIsKeptAsACopy)
 {
     test::SyncTestBed bed;
     Entry mine = sampleEntry(entryID, march14(8));
@@ -164,7 +167,14 @@ TEST(SyncEngineTransferTest, ReceivedTombstoneIsAdoptedByAnEntryTheLibraryGained
                                           SyncEngineProbe::syncEntry(*engine, local, pass, state, report);
                                       });
 
-    EXPECT_EQ(engine->sync(), (SyncReport{0, 0, 0, 1, {}, 0}));
+    // The entry the run did not know is a version the last sync never
+    // agreed on: the deletion wins, and it is kept as a conflict copy with
+    // its audio.
+    EXPECT_EQ(engine->sync(), (SyncReport{0, 0, 1, 1, {}, 0}));
+    const QStringList copies = bed.store->conflictCopies(entryID);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(JSONCoding::decode<Entry>(readFile(copies.constFirst())).title, "Written here meanwhile");
+    EXPECT_EQ(readFile(EntryStore::conflictCopyMediaFolder(copies.constFirst()) + "/audio.m4a"), "voice");
     const Entry adopted = bed.store->load(entryID);
     EXPECT_TRUE(adopted.deleted);
     EXPECT_EQ(adopted.title, "Written here meanwhile");
@@ -228,6 +238,111 @@ TEST(SyncEngineTransferTest, RemoteEntryNamingFilesOutsideItsFolderFailsAloneAnd
         if (c.localEntry) {
             EXPECT_EQ(bed.store->load(entryID), local);
         }
+    }
+}
+
+namespace {
+
+// A sealing layer over the bed's target, with the target's own calls
+// recorded below it.
+std::shared_ptr<SyncProvider> sealedOver(const std::shared_ptr<SyncProvider>& target)
+{
+    return std::make_shared<EncryptingSyncProvider>(target, CloudCrypto::levelStandard, [] {
+        return EncryptingSyncProvider::JournalKey{QByteArray(CloudCrypto::journalKeySize, '\x07'), 1};
+    });
+}
+
+QByteArray nestedArrays(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+} // namespace
+
+// What the target holds under an entry.json may be broken or planted: each
+// such object is that entry's own error, and neither side changes.
+TEST(SyncEngineTransferTest, RemoteEntryJsonThatCannotBeTakenInIsThatEntrysErrorAndChangesNothing)
+{
+    const QString key = SyncEngine::remoteKey(entryID, "entry.json");
+    const QByteArray plainEntry = JSONCoding::encode(sampleEntry(entryID, march14(8)));
+    const QByteArray tooLarge = QByteArray(SyncEngine::maxRemoteEntryBytes + 1, ' ');
+    const struct {
+        const char* name;
+        QByteArray stored;
+        bool sealedTarget;
+        bool localEntry;
+        // The start of the entry's error line, after "<id>: ".
+        QString error;
+        bool fetched;
+    } cases[] = {
+        {"larger than an entry can be", tooLarge, false, false,
+         "Sync problem: The remote entry.json is larger than 16 MB", false},
+        {"larger than an entry can be, sealed", CloudCrypto::seal(tooLarge, QByteArray(32, '\x07'), 1, key),
+         true, false, "Sync problem: The remote entry.json is larger than 16 MB", false},
+        {"not JSON, no local entry", "{\"id\": ", false, false, "dataCorrupted: The data is not valid JSON",
+         true},
+        {"nested too deeply, no local entry", nestedArrays(5000), false, false,
+         "dataCorrupted: The data is not valid JSON", true},
+        {"planted without the seal", plainEntry, true, false,
+         "Sync problem: Could not decrypt " + key + ": The file is not encrypted (no GLE1 header)", true},
+        {"planted without the seal over a local entry", plainEntry, true, true,
+         "Sync problem: Could not decrypt " + key + ": The file is not encrypted (no GLE1 header)", true},
+        {"sealed for another key",
+         CloudCrypto::seal(plainEntry, QByteArray(32, '\x07'), 1, "entries/other.json"), true, false,
+         "Sync problem: Could not decrypt " + key +
+             ": The file could not be decrypted: wrong journal key, or the file was changed or moved",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SyncTestBed bed;
+        const auto recorder = std::make_shared<test::RecordingSyncProvider>(bed.provider);
+        std::optional<Entry> local;
+        if (c.localEntry) {
+            Entry mine = sampleEntry(entryID, march14(8));
+            mine.title = "Mine";
+            local = bed.store->save(mine);
+        }
+        bed.provider->put(key, c.stored);
+        const QStringList before = filesBelow(bed.store->rootURL());
+
+        SyncEngine engine(bed.store, c.sealedTarget ? sealedOver(recorder) : recorder, std::nullopt,
+                          QStringLiteral("target"));
+        const SyncReport report = engine.sync();
+        ASSERT_EQ(report.errors.size(), 1);
+        EXPECT_TRUE(report.errors.constFirst().startsWith(entryID + ": " + c.error))
+            << qPrintable(report.errors.constFirst());
+        EXPECT_EQ(recorder->calls(entryID).contains("download entry.json"), c.fetched);
+        EXPECT_EQ(recorder->writes(), QStringList());
+        EXPECT_EQ(bed.provider->bytes(key), c.stored);
+        QStringList after = filesBelow(bed.store->rootURL());
+        after.removeAll("sync-state.json");
+        EXPECT_EQ(after, before);
+        if (local) {
+            EXPECT_EQ(bed.store->load(entryID), *local);
+        }
+        // No copy of what was fetched, plain or sealed, is left in scratch.
+        QDirIterator scratch(bed.scratchFolder(), QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_FALSE(scratch.hasNext()) << qPrintable(scratch.next());
+    }
+}
+
+// An upload cut off on a target that does not replace objects whole leaves
+// an entry.json that is not JSON at all: the library that holds the entry
+// writes it again, and the other library then takes it in.
+TEST(SyncEngineTransferTest, RemoteEntryJsonCutOffIsWrittenAgainByTheLibraryThatHoldsTheEntry)
+{
+    for (const QByteArray& cutOff : {QByteArray(), QByteArray("{\n    \"attachments\": [\n")}) {
+        SCOPED_TRACE(cutOff.isEmpty() ? "empty" : "cut off");
+        test::SyncTestBed bed;
+        const Entry local = bed.store->save(sampleEntry(entryID, march14(8)));
+        bed.provider->put(SyncEngine::remoteKey(entryID, "entry.json"), cutOff);
+
+        EXPECT_EQ(bed.engine()->sync(), (SyncReport{1, 0, 0, 0, {}, 0}));
+        EXPECT_EQ(
+            JSONCoding::decode<Entry>(*bed.provider->bytes(SyncEngine::remoteKey(entryID, "entry.json"))),
+            local);
+        EXPECT_EQ(bed.engine()->sync(), SyncReport());
     }
 }
 

@@ -404,6 +404,25 @@ TEST_F(CloudSyncProviderTest, DownloadReplacesTheDestinationOnlyWithAWholeObject
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"destination"}));
 }
 
+TEST_F(CloudSyncProviderTest, DownloadIntoMemoryStopsOneBytePastTheLimit)
+{
+    service.putObject("entries/a", "0123456789");
+    EXPECT_EQ(provider().downloadBytes("entries/a", 10, {}), QByteArray("0123456789"));
+    EXPECT_EQ(provider().downloadBytes("entries/a", 9, {}), std::nullopt);
+    EXPECT_EQ(failureOf([&] { provider().downloadBytes("entries/missing", 10, {}); }),
+              "Sync problem: Not found in Journal Glimm Cloud: entries/missing");
+
+    Reply endless = Reply::text(200, "", "application/octet-stream");
+    endless.stream =
+        test::LoopbackServer::Stream{QByteArray(1024, 'x'), std::chrono::milliseconds(0), 1 << 20, false};
+    answerAlways(endless);
+    EXPECT_EQ(provider().downloadBytes("entries/a", 4096, {}), std::nullopt);
+    EXPECT_EQ(
+        failureOf([&] { provider(4096).downloadBytes("entries/a", 1 << 20, {}); }),
+        JournalError::invalidResponse("Journal Glimm Cloud sent more than any stored object holds: entries/a")
+            .errorDescription());
+}
+
 TEST_F(CloudSyncProviderTest, ErrorAnswersMapToTheSharedErrors)
 {
     const auto body = [](const QByteArray& code, const QByteArray& message) {
@@ -493,7 +512,7 @@ TEST_F(CloudSyncProviderTest, ALibraryOfThreePagesRoundTripsThroughEncryption)
                           CloudCrypto::seal(QByteArray::number(index), account.key, account.keyVersion, key));
     }
     auto cloud = std::make_shared<CloudSyncProvider>(provider());
-    EncryptingSyncProvider encrypting(cloud, CloudCrypto::levelStandard, folder.path(), [&account] {
+    EncryptingSyncProvider encrypting(cloud, CloudCrypto::levelStandard, [&account] {
         return EncryptingSyncProvider::JournalKey{account.key, account.keyVersion};
     });
 

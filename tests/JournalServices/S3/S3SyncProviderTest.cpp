@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -445,6 +446,9 @@ TEST_F(S3SyncProviderTest, UploadsCarryTheFileHashAnExactLengthAndAnUnsignedCont
     EXPECT_EQ(put.header("content-length"), QByteArray::number(content.size()));
     EXPECT_EQ(put.header("transfer-encoding"), std::nullopt);
     EXPECT_EQ(put.header("content-type"), "application/json");
+    // The store keeps the object only when the body it got has this digest.
+    EXPECT_EQ(put.header("content-md5"),
+              QCryptographicHash::hash(content, QCryptographicHash::Md5).toBase64());
     EXPECT_EQ(put.body, content);
     for (const auto& request : requests) {
         EXPECT_EQ(request.signedHeaders(), (QList<QByteArray>{"host", "x-amz-content-sha256", "x-amz-date"}));
@@ -628,6 +632,23 @@ TEST_F(S3SyncProviderTest, HugeErrorBodiesAreCutShort)
     EXPECT_EQ(failureOf([&] { target.upload(QStringLiteral("k"), file, QString(), {}); }), expected);
     EXPECT_EQ(failureOf([&] { target.remove(QStringLiteral("k"), {}); }), expected);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("d"))));
+    EXPECT_EQ(scratchFiles(), QStringList());
+}
+
+TEST_F(S3SyncProviderTest, DownloadIntoMemoryStopsOneBytePastTheLimit)
+{
+    S3SyncProvider target = provider();
+    upload(target, QStringLiteral("entries/A/entry.json"), "0123456789");
+    EXPECT_EQ(target.downloadBytes(QStringLiteral("entries/A/entry.json"), 10, {}), QByteArray("0123456789"));
+    EXPECT_EQ(target.downloadBytes(QStringLiteral("entries/A/entry.json"), 9, {}), std::nullopt);
+    EXPECT_TRUE(failureOf([&] {
+                    target.downloadBytes(QStringLiteral("entries/A/missing"), 10, {});
+                }).startsWith("Provider rejected the request (404)"));
+
+    m_fake.setScript([](const FakeS3Server::Request&, int) -> std::optional<Reply> {
+        return endlessBody(200, "application/octet-stream");
+    });
+    EXPECT_EQ(target.downloadBytes(QStringLiteral("entries/A/entry.json"), 4096, {}), std::nullopt);
     EXPECT_EQ(scratchFiles(), QStringList());
 }
 

@@ -1,0 +1,459 @@
+// Edits and deletions made in a library while a sync run of it is under
+// way, landing exactly between the run's decision for an entry and its write
+// to the library. After plain runs of both libraries, every acknowledged
+// edit is the winning version or a conflict copy, no acknowledged deletion
+// is undone, each losing version is kept once and with its own media, and
+// nothing temporary is left on either side. The target is a folder, the
+// same folder behind the encrypting provider, or s3rver (run under
+// scripts/with-s3rver; the s3rver cases skip with the reason when it is not
+// there).
+
+#include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/SecretStore.h"
+#include "JournalCore/Sync/CloudCrypto.h"
+#include "JournalCore/Sync/EncryptingSyncProvider.h"
+#include "JournalCore/Sync/FolderSyncProvider.h"
+#include "JournalCore/Sync/SyncEngine.h"
+#include "JournalCore/Sync/SyncRunScratch.h"
+#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/S3/S3SyncProvider.h"
+#include "support/EntryStoreFixtures.h"
+#include "support/SyncEngineProbe.h"
+#include "support/SyncPeers.h"
+#include "support/SyncTestBed.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QUuid>
+#include <thread>
+
+namespace jg {
+
+using namespace EntryStoreFixtures;
+using test::MediaFile;
+using test::SyncPeers;
+using LibraryWrite = SyncEngine::LibraryWrite;
+
+namespace {
+
+enum class TargetKind { folder, sealedFolder, s3rver };
+
+void PrintTo(TargetKind kind, std::ostream* out)
+{
+    *out << (kind == TargetKind::folder ? "folder" : kind == TargetKind::sealedFolder ? "sealed" : "s3rver");
+}
+
+QString digestOf(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// What the users of both libraries were told was done: per library and
+// entry the text of its last edit, unless that library deleted the entry
+// since, and every entry deleted anywhere.
+class Ledger {
+public:
+    void put(EntryStore& library, const QString& id, const QString& text, const QDateTime& at,
+             const std::optional<QByteArray>& audio = std::nullopt, const QList<MediaFile>& photos = {})
+    {
+        test::putEntry(library, id, text, at, audio, photos);
+        m_texts.insert(key(library, id), text);
+    }
+
+    void edit(EntryStore& library, const QString& id, const QDateTime& now, const QString& text)
+    {
+        library.update(id, now, [&](Entry& entry) { entry.transcript.raw = text; });
+        m_texts.insert(key(library, id), text);
+    }
+
+    // A photo added the way the library keeps one (the file, then the record
+    // with its size and digest), with a new text in the same edit.
+    void addPhoto(EntryStore& library, const QString& id, const QDateTime& now, const MediaFile& photo,
+                  const QString& text)
+    {
+        writeFile(library.attachmentURL(id, photo.name), photo.bytes);
+        library.update(id, now, [&](Entry& entry) {
+            entry.transcript.raw = text;
+            entry.attachments.append(AttachmentInfo{photo.name, QStringLiteral("photo"), photo.bytes.size(),
+                                                    digestOf(photo.bytes), std::nullopt, std::nullopt, now,
+                                                    std::nullopt});
+        });
+        m_texts.insert(key(library, id), text);
+    }
+
+    void remove(EntryStore& library, const QString& id, const QDateTime& now)
+    {
+        library.markDeleted(id, now);
+        m_texts.remove(key(library, id));
+        m_deleted.insert(id);
+    }
+
+    QStringList texts() const { return m_texts.values(); }
+    const QSet<QString>& deleted() const { return m_deleted; }
+
+private:
+    static QString key(const EntryStore& library, const QString& id) { return library.rootURL() + u'|' + id; }
+
+    QHash<QString, QString> m_texts;
+    QSet<QString> m_deleted;
+};
+
+// A hook that does `action` the first time the run is about to make that
+// write for that entry.
+SyncEngine::LibraryWriteHook onceAt(const QString& entryID, LibraryWrite write, std::function<void()> action)
+{
+    auto done = std::make_shared<bool>(false);
+    return [=](const QString& id, LibraryWrite kind) {
+        if (!*done && id == entryID && kind == write) {
+            *done = true;
+            action();
+        }
+    };
+}
+
+// Each conflict copy in the library, by the version it keeps; and every
+// file its version names that its media folder lacks or holds other bytes
+// of than the version records.
+struct ConflictCopies {
+    QHash<QString, int> perVersion;
+    QStringList mediaFaults;
+};
+
+ConflictCopies conflictCopiesOf(EntryStore& library)
+{
+    ConflictCopies found;
+    for (const Entry& entry : library.listAll(true)) {
+        for (const QString& copy : library.conflictCopies(entry.id)) {
+            const Entry kept = JSONCoding::decode<Entry>(readFile(copy));
+            ++found.perVersion[QStringLiteral("%1 r%2 %3")
+                                   .arg(kept.id)
+                                   .arg(kept.revision)
+                                   .arg(kept.updatedAt.toMSecsSinceEpoch())];
+            const QString media = EntryStore::conflictCopyMediaFolder(copy);
+            const auto check = [&](const QString& name, const std::optional<QString>& sha256) {
+                const QString path = media + u'/' + name;
+                if (!QFileInfo(path).isFile()) {
+                    found.mediaFaults.append(copy + QStringLiteral(": missing ") + name);
+                } else if (sha256 && digestOf(readFile(path)) != *sha256) {
+                    found.mediaFaults.append(copy + QStringLiteral(": other bytes in ") + name);
+                }
+            };
+            if (kept.audio) {
+                check(kept.audio->fileName, kept.audio->sha256);
+            }
+            for (const AttachmentInfo& photo : kept.attachments) {
+                check(QStringLiteral("attachments/") + photo.fileName, photo.sha256);
+            }
+        }
+    }
+    return found;
+}
+
+// What a write cut off or a run ended early would leave: the hidden files
+// of durable writes and of the targets' transfers, run scratch folders, and
+// media of conflict copies whose record was never written.
+QStringList temporariesBelow(const QString& folder)
+{
+    QStringList left;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        const QString name = walk.fileName();
+        const bool unfinishedCopy = name.startsWith(QLatin1String("conflict-")) &&
+                                    name.endsWith(QLatin1String(".media")) &&
+                                    !QFileInfo::exists(path.chopped(6) + QStringLiteral(".json"));
+        if (DurableFile::isTemporaryName(name) || name.startsWith(FolderSyncProvider::temporaryPrefix) ||
+            name.startsWith(EncryptingSyncProvider::temporaryPrefix) ||
+            name.startsWith(SyncRunScratch::prefix) || unfinishedCopy) {
+            left.append(path);
+        }
+    }
+    return left;
+}
+
+const QString first = QStringLiteral("2025-03-10_080000_fir");
+const QString second = QStringLiteral("2025-03-11_080000_sec");
+
+class SyncEngineEditsDuringRunTest : public ::testing::TestWithParam<TargetKind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TargetKind::s3rver) {
+            if (qEnvironmentVariableIsSet("JG_S3RVER_UNAVAILABLE")) {
+                GTEST_SKIP() << "s3rver unavailable: "
+                             << qEnvironmentVariable("JG_S3RVER_UNAVAILABLE").toStdString();
+            }
+            if (!qEnvironmentVariableIsSet("JG_S3RVER_ENDPOINT")) {
+                GTEST_SKIP() << "s3rver unavailable: not run under scripts/with-s3rver";
+            }
+        }
+        m_peers = std::make_unique<SyncPeers>(SyncPeers::Target::folder);
+        if (GetParam() == TargetKind::sealedFolder) {
+            m_peers->target =
+                std::make_shared<EncryptingSyncProvider>(m_peers->target, CloudCrypto::levelStandard, [] {
+                    return EncryptingSyncProvider::JournalKey{QByteArray(32, '\x5a'), 1};
+                });
+        } else if (GetParam() == TargetKind::s3rver) {
+            m_peers->target = s3rverTarget();
+        }
+        m_peers->recorder = std::make_shared<test::RecordingSyncProvider>(m_peers->target);
+    }
+
+    SyncPeers& peers() { return *m_peers; }
+
+    // One run of the library with `hook` called before each of its writes
+    // to the library.
+    SyncReport syncWith(const std::shared_ptr<EntryStore>& library, SyncEngine::LibraryWriteHook hook)
+    {
+        SyncEngine engine(
+            library, peers().recorder, std::nullopt, QStringLiteral("target"),
+            [this] { return peers().tick(); }, &SyncPeers::unflushedCalls(), std::move(hook));
+        return engine.sync();
+    }
+
+    // Plain runs of both libraries until they agree, then every check of
+    // the ledger.
+    void expectSettled(const Ledger& ledger)
+    {
+        for (int round = 1; round <= 2; ++round) {
+            for (const auto& library : {peers().a, peers().b}) {
+                const SyncReport report = peers().sync(library);
+                EXPECT_EQ(report.errors, QStringList());
+                EXPECT_EQ(report.pending, 0);
+            }
+        }
+        const auto contents = SyncPeers::contents(*peers().a);
+        EXPECT_EQ(SyncPeers::contents(*peers().b), contents);
+        EXPECT_EQ(peers().targetContents(), contents);
+
+        const QStringList texts = SyncPeers::texts(*peers().a) + SyncPeers::texts(*peers().b);
+        for (const QString& text : ledger.texts()) {
+            EXPECT_TRUE(texts.contains(text)) << "lost: " << qPrintable(text);
+        }
+        for (const QString& id : ledger.deleted()) {
+            EXPECT_TRUE(peers().a->load(id).deleted) << "live again: " << qPrintable(id);
+            EXPECT_TRUE(contents.value(id).startsWith(QLatin1String("tombstone"))) << qPrintable(id);
+        }
+        for (const auto& library : {peers().a, peers().b}) {
+            const ConflictCopies copies = conflictCopiesOf(*library);
+            for (auto it = copies.perVersion.cbegin(); it != copies.perVersion.cend(); ++it) {
+                EXPECT_EQ(it.value(), 1) << "copies of " << qPrintable(it.key());
+            }
+            EXPECT_EQ(copies.mediaFaults, QStringList());
+        }
+        QStringList left;
+        for (const char* name : {"A", "B", "Target", "scratch"}) {
+            left += temporariesBelow(peers().folder() + u'/' + QLatin1String(name));
+        }
+        EXPECT_EQ(left, QStringList());
+
+        peers().recorder->clear();
+        EXPECT_EQ(peers().sync(peers().a), SyncReport());
+        EXPECT_EQ(peers().sync(peers().b), SyncReport());
+        EXPECT_EQ(peers().recorder->writes(), QStringList());
+    }
+
+private:
+    std::shared_ptr<SyncProvider> s3rverTarget() const
+    {
+        // A prefix of its own: the server may outlive one test.
+        const S3Config config{QUrl(qEnvironmentVariable("JG_S3RVER_ENDPOINT")),
+                              qEnvironmentVariable("JG_S3RVER_BUCKET"), QStringLiteral("auto"),
+                              QUuid::createUuid().toString(QUuid::WithoutBraces), true};
+        // The one key pair s3rver knows.
+        auto secrets = std::make_shared<InMemorySecretStore>(
+            QHash<SecretKey, QString>{{SecretKey::s3AccessKey, QStringLiteral("S3RVER")},
+                                      {SecretKey::s3SecretKey, QStringLiteral("S3RVER")}});
+        SessionConfiguration configuration = ProviderSession::configuration();
+        configuration.waitsForConnectivity = false;
+        return std::make_shared<S3SyncProvider>(config, secrets,
+                                                std::make_shared<HTTPSession>(configuration));
+    }
+
+    std::unique_ptr<SyncPeers> m_peers;
+};
+
+} // namespace
+
+TEST_P(SyncEngineEditsDuringRunTest, EditTypedWhileTheOtherSidesEditIsInstalledBecomesTheWinningVersion)
+{
+    Ledger ledger;
+    ledger.put(*peers().b, first, "First as written", peers().tick(), QByteArray("voice of first"),
+               {MediaFile{"image-1.jpg", "photo of first"}});
+    peers().sync(peers().b);
+    peers().sync(peers().a);
+    ledger.edit(*peers().b, first, peers().tick(), "First edited in B");
+    peers().sync(peers().b);
+
+    const SyncReport report =
+        syncWith(peers().a, onceAt(first, LibraryWrite::newVersion, [&] {
+                     ledger.edit(*peers().a, first, peers().tick(), "First typed in A during the download");
+                 }));
+
+    // Decided again: both sides changed, and the later edit, A's, wins; B's
+    // is kept beside it.
+    EXPECT_EQ(report, (SyncReport{1, 0, 1, 0, {}, 0}));
+    EXPECT_EQ(peers().a->load(first).transcript.raw, "First typed in A during the download");
+    EXPECT_EQ(peers().a->conflictCopies(first).size(), 1);
+    expectSettled(ledger);
+}
+
+TEST_P(SyncEngineEditsDuringRunTest, EditOfAnEntryTheOtherSideDeletedIsKeptAsAConflictCopyWithItsMedia)
+{
+    Ledger ledger;
+    ledger.put(*peers().b, first, "First as written", peers().tick(), QByteArray("voice of first"),
+               {MediaFile{"image-1.jpg", "photo of first"}});
+    peers().sync(peers().b);
+    peers().sync(peers().a);
+    ledger.remove(*peers().b, first, peers().tick());
+    peers().sync(peers().b);
+
+    const SyncReport report = syncWith(peers().a, onceAt(first, LibraryWrite::deletion, [&] {
+                                           ledger.edit(*peers().a, first, peers().tick(),
+                                                       "First edited in A as B's deletion came in");
+                                       }));
+
+    EXPECT_EQ(report, (SyncReport{0, 0, 1, 1, {}, 0}));
+    const QStringList copies = peers().a->conflictCopies(first);
+    ASSERT_EQ(copies.size(), 1);
+    const QString media = EntryStore::conflictCopyMediaFolder(copies.constFirst());
+    EXPECT_EQ(readFile(media + "/audio.m4a"), "voice of first");
+    EXPECT_EQ(readFile(media + "/attachments/image-1.jpg"), "photo of first");
+    expectSettled(ledger);
+}
+
+TEST_P(SyncEngineEditsDuringRunTest, DeletionMadeDuringARunStandsAndTheEditItRacedIsKept)
+{
+    Ledger ledger;
+    ledger.put(*peers().b, first, "First as written", peers().tick());
+    ledger.put(*peers().b, second, "Second as written", peers().tick(), std::nullopt,
+               {MediaFile{"image-1.jpg", "photo of second"}});
+    peers().sync(peers().b);
+    peers().sync(peers().a);
+    // The second entry meets as a conflict that B's later edit wins, so the
+    // run keeps A's version as a copy first; A deletes it just then.
+    ledger.edit(*peers().a, second, peers().tick(), "Second edited in A");
+    ledger.edit(*peers().b, first, peers().tick(), "First edited in B");
+    ledger.edit(*peers().b, second, peers().tick(), "Second edited in B");
+    peers().sync(peers().b);
+
+    SyncEngine::LibraryWriteHook deleteFirst =
+        onceAt(first, LibraryWrite::newVersion, [&] { ledger.remove(*peers().a, first, peers().tick()); });
+    SyncEngine::LibraryWriteHook deleteSecond = onceAt(
+        second, LibraryWrite::conflictCopy, [&] { ledger.remove(*peers().a, second, peers().tick()); });
+    const SyncReport report = syncWith(peers().a, [&](const QString& id, LibraryWrite write) {
+        deleteFirst(id, write);
+        deleteSecond(id, write);
+    });
+
+    // Each deletion goes out, and the remote edit it met is kept locally.
+    EXPECT_EQ(report, (SyncReport{0, 0, 2, 2, {}, 0}));
+    EXPECT_TRUE(peers().a->load(first).deleted);
+    EXPECT_TRUE(peers().a->load(second).deleted);
+    expectSettled(ledger);
+}
+
+TEST_P(SyncEngineEditsDuringRunTest, SecondRunOnTheSameLibraryWaitsForTheRunUnderWay)
+{
+    Ledger ledger;
+    ledger.put(*peers().b, first, "First as written", peers().tick());
+    ledger.put(*peers().b, second, "Second as written", peers().tick());
+    peers().sync(peers().b);
+    peers().sync(peers().a);
+    ledger.remove(*peers().b, first, peers().tick());
+    ledger.edit(*peers().b, second, peers().tick(), "Second edited in B");
+    peers().sync(peers().b);
+
+    std::atomic<bool> secondRunStarted = false;
+    std::optional<SyncReport> secondReport;
+    std::thread secondRun;
+    const QString root = peers().a->rootURL();
+    const SyncReport report =
+        syncWith(peers().a, onceAt(first, LibraryWrite::deletion, [&] {
+                     // Another engine on the same library, as a second
+                     // caller would make one.
+                     secondRun = std::thread([&, engine = peers().engine(peers().a)] {
+                         secondReport = engine->sync([&](const SyncProgress&) { secondRunStarted = true; });
+                     });
+                     while (SyncEngineProbe::runsWaitingFor(root) == 0) {
+                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                     }
+                     EXPECT_FALSE(secondRunStarted);
+                     ledger.edit(*peers().a, second, peers().tick(),
+                                 "Second edited in A while two runs were asked for");
+                 }));
+    secondRun.join();
+
+    // The first run adopts the deletion and meets the edit made meanwhile
+    // as a conflict; the second finds the library in step.
+    EXPECT_EQ(report, (SyncReport{1, 0, 1, 1, {}, 0}));
+    EXPECT_EQ(secondReport, SyncReport());
+    expectSettled(ledger);
+}
+
+TEST_P(SyncEngineEditsDuringRunTest, EachLosingVersionIsKeptOnceWithItsOwnPhotosWhenTheDecisionIsTakenAgain)
+{
+    Ledger ledger;
+    ledger.put(*peers().b, first, "First as written", peers().tick(), std::nullopt,
+               {MediaFile{"image-1.jpg", "photo of first"}});
+    ledger.put(*peers().b, second, "Second as written", peers().tick(), QByteArray("voice of second"),
+               {MediaFile{"image-1.jpg", "photo of second"}});
+    peers().sync(peers().b);
+    peers().sync(peers().a);
+    // Both sides add a second photo under the same name, of other bytes and
+    // size. The first entry's later edit is A's, the second's is B's.
+    ledger.addPhoto(*peers().b, first, peers().tick(), MediaFile{"image-2.jpg", "B's photo"},
+                    "First with B's photo");
+    ledger.addPhoto(*peers().a, second, peers().tick(), MediaFile{"image-2.jpg", "A's photo"},
+                    "Second with A's photo");
+    peers().sync(peers().b);
+    ledger.addPhoto(*peers().a, first, peers().tick(), MediaFile{"image-2.jpg", "A's longer photo"},
+                    "First with A's photo");
+    ledger.addPhoto(*peers().b, second, peers().tick(), MediaFile{"image-2.jpg", "B's longer photo"},
+                    "Second with B's photo");
+    peers().sync(peers().b);
+
+    // The first run is cut off after each copy was kept: the first entry
+    // before its entry.json is published (its photo already is), the second
+    // before the download is installed.
+    const QString firstEntryJSON = QStringLiteral("upload ") + SyncEngine::remoteKey(first, "entry.json");
+    peers().recorder->setObserver([&, armed = true](int, const QString& call) mutable {
+        if (armed && call == firstEntryJSON) {
+            armed = false;
+            throw JournalError::network(QStringLiteral("The network connection was lost"));
+        }
+    });
+    const SyncReport cut =
+        syncWith(peers().a, onceAt(second, LibraryWrite::newVersion, [] {
+                     throw JournalError::network(QStringLiteral("The network connection was lost"));
+                 }));
+    peers().recorder->setObserver({});
+    EXPECT_EQ(cut.errors.size(), 2);
+
+    // Taken again, each conflict finds its copy and keeps no second one.
+    EXPECT_EQ(peers().sync(peers().a), (SyncReport{1, 1, 2, 0, {}, 0}));
+    ASSERT_EQ(peers().a->conflictCopies(first).size(), 1);
+    ASSERT_EQ(peers().a->conflictCopies(second).size(), 1);
+    const QString firstKept =
+        EntryStore::conflictCopyMediaFolder(peers().a->conflictCopies(first).constFirst());
+    EXPECT_EQ(readFile(firstKept + "/attachments/image-2.jpg"), "B's photo");
+    EXPECT_EQ(readFile(firstKept + "/attachments/image-1.jpg"), "photo of first");
+    const QString secondKept =
+        EntryStore::conflictCopyMediaFolder(peers().a->conflictCopies(second).constFirst());
+    EXPECT_EQ(readFile(secondKept + "/attachments/image-2.jpg"), "A's photo");
+    EXPECT_EQ(readFile(secondKept + "/audio.m4a"), "voice of second");
+    EXPECT_EQ(readFile(peers().a->attachmentURL(second, "image-2.jpg")), "B's longer photo");
+    expectSettled(ledger);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SyncEngineEditsDuringRunTest,
+                         ::testing::Values(TargetKind::folder, TargetKind::sealedFolder, TargetKind::s3rver));
+
+} // namespace jg
