@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/Model/ModelTask.h"
+#include "JournalGlimm/Foundation/ModelTask.h"
 #include "JournalServices/Account/AccountRecords.h"
 
 #include <functional>

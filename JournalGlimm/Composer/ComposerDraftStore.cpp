@@ -5,7 +5,7 @@
 #include "JournalCore/Files/FileSystemCalls.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/TextUnits.h"
-#include "JournalGlimm/Shell/ErrorDescription.h"
+#include "JournalGlimm/Foundation/ErrorDescription.h"
 
 #include <QDir>
 #include <QFile>

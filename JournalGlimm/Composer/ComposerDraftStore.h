@@ -1,7 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Composer/ComposerDrafts.h"
-#include "JournalGlimm/Shell/SerialQueue.h"
+#include "JournalGlimm/Foundation/SerialQueue.h"
 
 #include <memory>
 #include <optional>

@@ -5,9 +5,9 @@
 #include "JournalGlimm/EntryPage/EditorFocus.h"
 #include "JournalGlimm/EntryPage/EntryFindBar.h"
 #include "JournalGlimm/EntryPage/EntryFonts.h"
+#include "JournalGlimm/Foundation/ErrorDescription.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Shell/ErrorDescription.h"
 
 #include <QFileInfo>
 #include <QFocusEvent>

@@ -1,8 +1,8 @@
 #include "JournalGlimm/EntryPage/PipelineSteps.h"
 
 #include "JournalCore/Entries/Formatting.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/ModelClock.h"
 #include "JournalGlimm/Style/ActivitySpinner.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"

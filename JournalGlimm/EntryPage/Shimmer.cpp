@@ -1,6 +1,6 @@
 #include "JournalGlimm/EntryPage/Shimmer.h"
 
-#include "JournalGlimm/Model/ModelClock.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,8 +1,8 @@
 #include "JournalGlimm/Home/InterruptedHint.h"
 
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Home/HomeFonts.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/ModelClock.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/Model/SheetController.h"
+#include "JournalGlimm/Foundation/SheetController.h"
 
 namespace jg {
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Mascot/GlimmColors.h"
 #include "JournalGlimm/Mascot/GlimmConfig.h"
 #include "JournalGlimm/Mascot/GlimmFrame.h"
 #include "JournalGlimm/Mascot/GlimmStyle.h"
-#include "JournalGlimm/Model/ModelClock.h"
 
 #include <array>
 #include <QColor>

@@ -6,11 +6,11 @@
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalCore/Support/WordCount.h"
 #include "JournalGlimm/Composer/ComposerDrafts.h"
+#include "JournalGlimm/Foundation/ErrorDescription.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
-#include "JournalGlimm/Shell/ErrorDescription.h"
 #include "Platform/Notifications/DoneNotifier.h"
 
 namespace jg {

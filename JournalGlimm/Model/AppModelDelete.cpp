@@ -7,10 +7,10 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/Foundation/ErrorDescription.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Shell/Announcer.h"
-#include "JournalGlimm/Shell/ErrorDescription.h"
 
 namespace jg {
 

@@ -7,14 +7,14 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/ErrorDescription.h"
+#include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/ResultTexts.h"
-#include "JournalGlimm/Model/WorkerCall.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/SettingsWindow/ExportPanelAccessory.h"
-#include "JournalGlimm/Shell/ErrorDescription.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

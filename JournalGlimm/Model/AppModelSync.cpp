@@ -5,11 +5,11 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Sync/SyncTargetID.h"
+#include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/ResultTexts.h"
-#include "JournalGlimm/Model/WorkerCall.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/FolderBookmark.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/Model/ModelClock.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Settings/PreferenceEnums.h"
 
 #include <functional>

@@ -5,11 +5,11 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Model/WorkerCall.h"
 #include "JournalGlimm/Photos/PhotoPasteMonitor.h"
 #include "Platform/FileManager/FileManager.h"
 

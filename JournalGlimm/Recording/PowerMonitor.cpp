@@ -1,10 +1,10 @@
 #include "JournalGlimm/Recording/PowerMonitor.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/RollingLog.h"
 #include "JournalGlimm/Recording/SimulatedSleep.h"
 #include "JournalGlimm/Recording/SleepAcknowledgement.h"
 #include "JournalGlimm/Recording/SystemPowerNotifier.h"
-#include "JournalGlimm/Shell/RollingLog.h"
 #include "Platform/Power/TerminationSignal.h"
 
 #include <cstdio>

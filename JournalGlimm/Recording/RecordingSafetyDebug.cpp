@@ -1,11 +1,11 @@
 #include "JournalGlimm/Recording/RecordingSafetyDebug.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/RollingLog.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
 #include "JournalGlimm/Shell/QuitController.h"
-#include "JournalGlimm/Shell/RollingLog.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,11 +7,11 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/RawValues.h"
+#include "JournalGlimm/Foundation/ErrorDescription.h"
+#include "JournalGlimm/Foundation/SerialQueue.h"
 #include "JournalGlimm/Recording/AacEncoder.h"
 #include "JournalGlimm/Recording/AudioExport.h"
 #include "JournalGlimm/Recording/RecorderError.h"
-#include "JournalGlimm/Shell/ErrorDescription.h"
-#include "JournalGlimm/Shell/SerialQueue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/Model/SheetController.h"
+#include "JournalGlimm/Foundation/SheetController.h"
 
 #include <optional>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "JournalCore/Files/UserPaths.h"
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/RollingLog.h"
+#include "JournalGlimm/Foundation/SelfTestWatchdog.h"
 #include "JournalGlimm/Settings/PanelKeyGuard.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
-#include "JournalGlimm/Shell/RollingLog.h"
-#include "JournalGlimm/Shell/SelfTestWatchdog.h"
 
 #include <cstdlib>
 #include <exception>
@@ -87,7 +87,7 @@ void StartupGuards::install(const QStringList& arguments)
 {
     RollingLog::installAsLogSink();
     DefaultsIsolation::installIfNeeded(arguments);
-    SelfTestWatchdog::installIfNeeded(arguments);
+    SelfTestWatchdog::installIfNeeded(arguments, &PanelKeyGuard::restore);
 }
 
 } // namespace jg

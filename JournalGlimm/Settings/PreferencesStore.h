@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/Shell/SerialQueue.h"
+#include "JournalGlimm/Foundation/SerialQueue.h"
 
 #include <memory>
 #include <optional>

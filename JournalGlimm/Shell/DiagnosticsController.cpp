@@ -7,15 +7,15 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Account/AccountTokenStore.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
+#include "JournalGlimm/Foundation/RollingLog.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Model/ModelClock.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalGlimm/Shell/DiagnosticsText.h"
 #include "JournalGlimm/Shell/HelpLinks.h"
-#include "JournalGlimm/Shell/RollingLog.h"
 #include "Platform/FileManager/FileManager.h"
 
 #include <archive.h>

@@ -2,7 +2,7 @@
 
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Settings/AppRelaunch.h"
+#include "JournalGlimm/Shell/AppRelaunch.h"
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Updates/AppImageInstaller.h"
 #include "Platform/Updates/UpdateError.h"

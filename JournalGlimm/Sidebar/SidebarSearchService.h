@@ -3,7 +3,7 @@
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalCore/Search/ParallelChunks.h"
 #include "JournalCore/Search/SearchSnippet.h"
-#include "JournalGlimm/Shell/SerialQueue.h"
+#include "JournalGlimm/Foundation/SerialQueue.h"
 #include "JournalGlimm/Sidebar/SidebarRequest.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/Model/ModelTask.h"
+#include "JournalGlimm/Foundation/ModelTask.h"
 #include "JournalGlimm/Sync/SyncStateFileKey.h"
 
 #include <optional>

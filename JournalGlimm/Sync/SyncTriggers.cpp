@@ -4,8 +4,8 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "JournalCore/Sync/SyncTargetID.h"
+#include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Model/WorkerCall.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 
 #include <QDir>

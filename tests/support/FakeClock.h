@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/Model/ModelClock.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 
 #include <chrono>
 #include <condition_variable>

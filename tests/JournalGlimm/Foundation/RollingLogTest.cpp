@@ -1,4 +1,4 @@
-#include "JournalGlimm/Shell/RollingLog.h"
+#include "JournalGlimm/Foundation/RollingLog.h"
 
 #include "JournalCore/Entries/ISO8601.h"
 #include "JournalCore/Support/KnownSecrets.h"

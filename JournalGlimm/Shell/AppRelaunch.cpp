@@ -1,4 +1,4 @@
-#include "JournalGlimm/Settings/AppRelaunch.h"
+#include "JournalGlimm/Shell/AppRelaunch.h"
 
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Shell/QuitController.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <QByteArray>
 #include <QString>
@@ -33,10 +34,11 @@ QByteArray failureLine(const QString& option, double seconds);
 
 // Arms the watchdog unless GL_SELFTEST_HOLD is set (to anything, even empty)
 // or no watched option is given. When it fires, on its own thread, it writes
-// the failure line, puts the file dialogs' state back and ends the process
-// with _exit(2): no exit handlers or static destructors run on a worker
-// thread while the main thread may still be using them.
-void installIfNeeded(const QStringList& arguments);
+// the failure line, calls `beforeExit` (which puts the file dialogs' state
+// back; it must be safe from any thread) and ends the process with _exit(2):
+// no exit handlers or static destructors run on a worker thread while the
+// main thread may still be using them.
+void installIfNeeded(const QStringList& arguments, std::function<void()> beforeExit);
 
 } // namespace SelfTestWatchdog
 

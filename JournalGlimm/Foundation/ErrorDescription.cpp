@@ -1,7 +1,6 @@
-#include "JournalGlimm/Shell/ErrorDescription.h"
+#include "JournalGlimm/Foundation/ErrorDescription.h"
 
 #include "JournalCore/Support/JournalError.h"
-#include "JournalGlimm/Recording/RecorderError.h"
 
 namespace jg::ErrorDescription {
 
@@ -9,8 +8,6 @@ QString of(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const RecorderError& recorderError) {
-        return recorderError.errorDescription();
     } catch (const JournalError& journalError) {
         return journalError.errorDescription();
     } catch (const std::exception& other) {

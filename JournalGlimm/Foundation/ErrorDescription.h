@@ -10,8 +10,9 @@ namespace jg {
 // detail out).
 namespace ErrorDescription {
 
-// A RecorderError or JournalError by its description, any other exception
-// by its what(), anything else "unknown error".
+// A JournalError by its description, any other exception by its what()
+// (which for the application's own error types, RecorderError among them,
+// is their description), anything else "unknown error".
 QString of(const std::exception_ptr& error);
 
 } // namespace ErrorDescription

@@ -1,4 +1,4 @@
-#include "JournalGlimm/Shell/SerialQueue.h"
+#include "JournalGlimm/Foundation/SerialQueue.h"
 
 #include <pthread.h>
 #include <sys/resource.h>

@@ -1,8 +1,7 @@
-#include "JournalGlimm/Shell/SelfTestWatchdog.h"
+#include "JournalGlimm/Foundation/SelfTestWatchdog.h"
 
 #include "JournalCore/Support/DecimalNumber.h"
 #include "JournalCore/Support/Log.h"
-#include "JournalGlimm/Settings/PanelKeyGuard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,7 +54,7 @@ QByteArray failureLine(const QString& option, double seconds)
         .toUtf8();
 }
 
-void installIfNeeded(const QStringList& arguments)
+void installIfNeeded(const QStringList& arguments, std::function<void()> beforeExit)
 {
     if (qEnvironmentVariableIsSet("GL_SELFTEST_HOLD")) {
         return;
@@ -73,10 +72,12 @@ void installIfNeeded(const QStringList& arguments)
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(wait);
     const QByteArray line = failureLine(*option, seconds);
-    std::thread([deadline, line] {
+    std::thread([deadline, line, beforeExit = std::move(beforeExit)] {
         std::this_thread::sleep_until(deadline);
         writeStandardError(line);
-        PanelKeyGuard::restore();
+        if (beforeExit) {
+            beforeExit();
+        }
         ::_exit(timeoutExitCode);
     }).detach();
 }

@@ -1,4 +1,4 @@
-#include "JournalGlimm/Model/ModelClock.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 
 #include "JournalCore/Support/JournalError.h"
 #include "support/FakeClock.h"

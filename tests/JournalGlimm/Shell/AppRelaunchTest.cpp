@@ -1,4 +1,4 @@
-#include "JournalGlimm/Settings/AppRelaunch.h"
+#include "JournalGlimm/Shell/AppRelaunch.h"
 
 #include "JournalGlimm/Shell/AppDelegate.h"
 #include "support/ChildTestRun.h"
