@@ -3,7 +3,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Export/JournalExporter.h"
 #include "JournalCore/Files/DurableFile.h"
-#include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"

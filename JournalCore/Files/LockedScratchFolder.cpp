@@ -1,9 +1,9 @@
 #include "JournalCore/Files/LockedScratchFolder.h"
 
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Files/ScratchLock.h"
-#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "JournalCore/Files/ScratchSweep.h"
 
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Files/ScratchLock.h"
-#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 

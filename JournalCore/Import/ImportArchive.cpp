@@ -1,10 +1,10 @@
 #include "JournalCore/Import/ImportArchive.h"
 
 #include "JournalCore/Files/FileDescriptor.h"
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Import/ImportModel.h"
 #include "JournalCore/Import/ImportText.h"
-#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 

@@ -2,9 +2,9 @@
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Import/ImportIndexJournal.h"
 #include "JournalCore/Library/EntryStore.h"
-#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 

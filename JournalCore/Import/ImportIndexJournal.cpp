@@ -2,10 +2,10 @@
 
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Import/ImportIndex.h"
 #include "JournalCore/Library/EntryStore.h"
-#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/PercentEncoding.h"
 

@@ -1,6 +1,6 @@
 #include "JournalCore/Import/PreparedImport.h"
 
-#include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 

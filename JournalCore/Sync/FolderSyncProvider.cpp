@@ -1,8 +1,8 @@
 #include "JournalCore/Sync/FolderSyncProvider.h"
 
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
-#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 

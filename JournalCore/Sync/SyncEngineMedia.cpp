@@ -2,9 +2,9 @@
 // the side that lacks it. Only names, sizes and the one listing of the run
 // decide; no content is read to compare.
 
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
-#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Sync/SyncEngine.h"
 

@@ -1,9 +1,9 @@
 #include "JournalCore/Sync/SyncRunScratch.h"
 
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/ScratchSweep.h"
 #include "JournalCore/Files/StoragePath.h"
-#include "JournalCore/Library/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 
 namespace jg {

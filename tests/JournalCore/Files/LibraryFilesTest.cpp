@@ -1,4 +1,4 @@
-#include "JournalCore/Library/LibraryFiles.h"
+#include "JournalCore/Files/LibraryFiles.h"
 
 #include "JournalCore/Support/JournalError.h"
 #include "support/EntryStoreFixtures.h"
