@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Export/JournalExporter.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
@@ -19,11 +20,6 @@
 namespace jg::ExportInstallation {
 
 namespace {
-
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
 
 QString withErrno(const QString& text, int error)
 {
@@ -72,7 +68,7 @@ struct Swap {
 // appeared in the destination meanwhile is ever replaced.
 bool move(const FileSystemCalls& calls, const QString& from, const QString& to)
 {
-    return calls.renameNoReplace(nativePath(from), nativePath(to)) == 0;
+    return calls.renameNoReplace(FilePath::nativePath(from), FilePath::nativePath(to)) == 0;
 }
 
 QString notRestoredName()
@@ -235,7 +231,7 @@ void install(const QString& staging, const QString& destination, const QStringLi
         }
     }
 
-    if (calls.mkdir(nativePath(swap.previous), 0700) != 0) {
+    if (calls.mkdir(FilePath::nativePath(swap.previous), 0700) != 0) {
         throw JournalError::storage(withErrno(QStringLiteral("Could not create the folder ") +
                                                   quoted(QString(previousFolderName)) +
                                                   QStringLiteral(" for the earlier export"),

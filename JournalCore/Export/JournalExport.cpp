@@ -6,6 +6,7 @@
 #include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Export/ExportInstallation.h"
 #include "JournalCore/Export/JournalExporter.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Library/EntryStore.h"
@@ -37,11 +38,6 @@ namespace {
 
 // Export files hold journal text: user-only, like the library itself.
 constexpr mode_t exportFileMode = 0600;
-
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
 
 [[noreturn]] void throwStorage(const QString& text, int error)
 {
@@ -103,7 +99,7 @@ public:
         if (slash > 0) {
             makeFolder(relative.left(slash));
         }
-        if (m_calls.mkdir(nativePath(m_root + u'/' + relative), PrivateFolder::mode) != 0 &&
+        if (m_calls.mkdir(FilePath::nativePath(m_root + u'/' + relative), PrivateFolder::mode) != 0 &&
             errno != EEXIST) {
             throwStorage(QStringLiteral("Could not create the folder ") + relative, errno);
         }
@@ -132,8 +128,8 @@ public:
     {
         makeParent(relative);
         // Non-blocking, so a FIFO in place of a file cannot hold the export.
-        const int input =
-            m_calls.openRetrying(nativePath(source), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
+        const int input = m_calls.openRetrying(FilePath::nativePath(source),
+                                               O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0);
         if (input < 0) {
             throwStorage(QStringLiteral("Could not read ") + QFileInfo(source).fileName(), errno);
         }
@@ -165,7 +161,7 @@ private:
 
     int createFile(const QString& relative)
     {
-        const int fd = m_calls.openRetrying(nativePath(m_root + u'/' + relative),
+        const int fd = m_calls.openRetrying(FilePath::nativePath(m_root + u'/' + relative),
                                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exportFileMode);
         if (fd < 0) {
             throwStorage(QStringLiteral("Could not create ") + relative, errno);
@@ -193,7 +189,7 @@ private:
 // content might not survive a power cut.
 void flushFileSystem(const QString& folder, const FileSystemCalls& calls)
 {
-    const int fd = calls.openRetrying(nativePath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    const int fd = calls.openRetrying(FilePath::nativePath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) {
         throwStorage(QStringLiteral("Could not open the export folder"), errno);
     }
@@ -227,7 +223,7 @@ void removeStaging(const QString& staging, bool succeeded)
 bool isRegularFile(const QString& path)
 {
     struct stat info {};
-    return ::lstat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::lstat(FilePath::nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // MARK: Export
@@ -571,7 +567,7 @@ Report exportJournal(EntryStore& store, const QString& destination, ExportLayout
     run.report().layout = layout;
     run.reportProgress();
 
-    if (calls.mkdir(nativePath(staging.root()), PrivateFolder::mode) != 0) {
+    if (calls.mkdir(FilePath::nativePath(staging.root()), PrivateFolder::mode) != 0) {
         throwStorage(QStringLiteral("Could not create the export's staging folder"), errno);
     }
     try {

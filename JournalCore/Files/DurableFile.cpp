@@ -1,6 +1,7 @@
 #include "JournalCore/Files/DurableFile.h"
 
 #include "JournalCore/Entries/ISO8601.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
@@ -21,25 +22,6 @@ namespace {
 // Files created here hold journal data: user-only.
 constexpr mode_t privateFileMode = 0600;
 
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString parentFolder(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash <= 0) {
-        return slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
-    }
-    return path.left(slash);
-}
-
 QString withErrno(const QString& text, int error)
 {
     return text + QStringLiteral(" (errno ") + QString::number(error) + u')';
@@ -53,7 +35,7 @@ QString newUuidText()
 bool exists(const QString& path)
 {
     struct stat info {};
-    return ::stat(nativePath(path).constData(), &info) == 0;
+    return ::stat(FilePath::nativePath(path).constData(), &info) == 0;
 }
 
 // Reads the whole file. Nothing when it does not exist; any other failure is
@@ -61,14 +43,14 @@ bool exists(const QString& path)
 // "missing" or "corrupt".
 std::optional<QByteArray> readIfPresent(const QString& path, const FileSystemCalls& calls)
 {
-    const int fd = calls.openRetrying(nativePath(path), O_RDONLY | O_CLOEXEC, 0);
+    const int fd = calls.openRetrying(FilePath::nativePath(path), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
             return std::nullopt;
         }
         throw JournalError::storage(
-            withErrno(QStringLiteral("Could not open ") + lastComponent(path), error));
+            withErrno(QStringLiteral("Could not open ") + FilePath::lastComponent(path), error));
     }
     QByteArray contents;
     char buffer[64 * 1024];
@@ -81,7 +63,7 @@ std::optional<QByteArray> readIfPresent(const QString& path, const FileSystemCal
             }
             calls.close(fd);
             throw JournalError::storage(
-                withErrno(QStringLiteral("Could not read ") + lastComponent(path), error));
+                withErrno(QStringLiteral("Could not read ") + FilePath::lastComponent(path), error));
         }
         if (count == 0) {
             break;
@@ -98,8 +80,8 @@ std::optional<QByteArray> readIfPresent(const QString& path, const FileSystemCal
 void writeNewFile(const QString& path, const QByteArray& data, const QString& name,
                   const FileSystemCalls& calls)
 {
-    const int fd =
-        calls.openRetrying(nativePath(path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode);
+    const int fd = calls.openRetrying(FilePath::nativePath(path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                      privateFileMode);
     if (fd < 0) {
         const int error = errno;
         log(withErrno(QStringLiteral("storage: could not create temporary file for ") + name, error));
@@ -115,12 +97,12 @@ void writeNewFile(const QString& path, const QByteArray& data, const QString& na
         }
     } catch (...) {
         calls.close(fd);
-        ::unlink(nativePath(path).constData());
+        ::unlink(FilePath::nativePath(path).constData());
         throw;
     }
     if (calls.close(fd) != 0) {
         const int error = errno;
-        ::unlink(nativePath(path).constData());
+        ::unlink(FilePath::nativePath(path).constData());
         throw JournalError::storage(withErrno(QStringLiteral("Could not close ") + name, error));
     }
     // What a crash from here to the rename leaves is the temporary alone.
@@ -129,9 +111,10 @@ void writeNewFile(const QString& path, const QByteArray& data, const QString& na
 
 void renameReplacing(const QString& from, const QString& to, const FileSystemCalls& calls)
 {
-    if (calls.rename(nativePath(from), nativePath(to)) != 0) {
-        throw JournalError::storage(withErrno(QStringLiteral("Could not move ") + lastComponent(from) +
-                                                  QStringLiteral(" to ") + lastComponent(to),
+    if (calls.rename(FilePath::nativePath(from), FilePath::nativePath(to)) != 0) {
+        throw JournalError::storage(withErrno(QStringLiteral("Could not move ") +
+                                                  FilePath::lastComponent(from) + QStringLiteral(" to ") +
+                                                  FilePath::lastComponent(to),
                                               errno));
     }
 }
@@ -147,11 +130,11 @@ void refreshBackup(const QString& path, const FileSystemCalls& calls)
         return;
     }
     const QString temporary = DurableFile::temporaryURL(backup);
-    writeNewFile(temporary, *current, lastComponent(backup), calls);
+    writeNewFile(temporary, *current, FilePath::lastComponent(backup), calls);
     try {
         renameReplacing(temporary, backup, calls);
     } catch (...) {
-        ::unlink(nativePath(temporary).constData());
+        ::unlink(FilePath::nativePath(temporary).constData());
         throw;
     }
 }
@@ -176,8 +159,8 @@ QString backupURL(const QString& path)
 
 QString temporaryURL(const QString& path)
 {
-    return parentFolder(path) + QStringLiteral("/.") + lastComponent(path) + u'.' + newUuidText() +
-           QStringLiteral(".tmp");
+    return FilePath::parentFolder(path) + QStringLiteral("/.") + FilePath::lastComponent(path) + u'.' +
+           newUuidText() + QStringLiteral(".tmp");
 }
 
 bool isTemporaryName(const QString& fileName)
@@ -206,7 +189,7 @@ bool isTemporaryName(const QString& fileName)
 
 void flushFolder(const QString& folder, const FileSystemCalls& calls)
 {
-    const int fd = calls.openRetrying(nativePath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    const int fd = calls.openRetrying(FilePath::nativePath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) {
         return;
     }
@@ -216,8 +199,8 @@ void flushFolder(const QString& folder, const FileSystemCalls& calls)
 
 void write(const QByteArray& data, const QString& path, bool keepBackup, const FileSystemCalls& calls)
 {
-    const QString folder = parentFolder(path);
-    const QString name = lastComponent(path);
+    const QString folder = FilePath::parentFolder(path);
+    const QString name = FilePath::lastComponent(path);
     PrivateFolder::create(folder, calls);
     const QString temporary = temporaryURL(path);
     writeNewFile(temporary, data, name, calls);
@@ -227,7 +210,7 @@ void write(const QByteArray& data, const QString& path, bool keepBackup, const F
         }
         renameReplacing(temporary, path, calls);
     } catch (...) {
-        ::unlink(nativePath(temporary).constData());
+        ::unlink(FilePath::nativePath(temporary).constData());
         throw;
     }
     flushFolder(folder, calls);
@@ -249,15 +232,16 @@ std::optional<QByteArray> readRecoveringBackupBytes(const QString& path,
     // take its place; if it cannot be moved it stays, since bad bytes are
     // never overwritten.
     if (primary && !quarantine(path, calls)) {
-        log(QStringLiteral("storage: kept unreadable ") + lastComponent(path) +
+        log(QStringLiteral("storage: kept unreadable ") + FilePath::lastComponent(path) +
             QStringLiteral(" in place; it could not be moved aside"));
         return backup;
     }
     try {
         write(*backup, path, false, calls);
-        log(QStringLiteral("storage: restored ") + lastComponent(path) + QStringLiteral(" from its backup"));
+        log(QStringLiteral("storage: restored ") + FilePath::lastComponent(path) +
+            QStringLiteral(" from its backup"));
     } catch (const JournalError& error) {
-        log(QStringLiteral("storage: could not restore ") + lastComponent(path) +
+        log(QStringLiteral("storage: could not restore ") + FilePath::lastComponent(path) +
             QStringLiteral(" from its backup: ") + error.errorDescription());
     }
     return backup;
@@ -268,24 +252,24 @@ std::optional<QString> quarantine(const QString& path, const FileSystemCalls& ca
     if (!exists(path)) {
         return std::nullopt;
     }
-    const QString corruptFolder = parentFolder(path) + u'/' + corruptFolderName;
+    const QString corruptFolder = FilePath::parentFolder(path) + u'/' + corruptFolderName;
     try {
         PrivateFolder::create(corruptFolder, calls);
     } catch (const JournalError& error) {
-        log(QStringLiteral("storage: could not quarantine ") + lastComponent(path) + QStringLiteral(": ") +
-            error.errorDescription());
+        log(QStringLiteral("storage: could not quarantine ") + FilePath::lastComponent(path) +
+            QStringLiteral(": ") + error.errorDescription());
         return std::nullopt;
     }
-    const QString destination = corruptFolder + u'/' + quarantinedName(lastComponent(path));
-    if (calls.rename(nativePath(path), nativePath(destination)) != 0) {
-        log(withErrno(QStringLiteral("storage: could not move ") + lastComponent(path) +
+    const QString destination = corruptFolder + u'/' + quarantinedName(FilePath::lastComponent(path));
+    if (calls.rename(FilePath::nativePath(path), FilePath::nativePath(destination)) != 0) {
+        log(withErrno(QStringLiteral("storage: could not move ") + FilePath::lastComponent(path) +
                           QStringLiteral(" into ") + corruptFolderName,
                       errno));
         return std::nullopt;
     }
     flushFolder(corruptFolder, calls);
-    log(QStringLiteral("storage: moved unreadable ") + lastComponent(path) + QStringLiteral(" into ") +
-        corruptFolderName);
+    log(QStringLiteral("storage: moved unreadable ") + FilePath::lastComponent(path) +
+        QStringLiteral(" into ") + corruptFolderName);
     return destination;
 }
 

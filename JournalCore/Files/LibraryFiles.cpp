@@ -2,6 +2,7 @@
 
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Files/FileDescriptor.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Support/JournalError.h"
 
 #include <cerrno>
@@ -19,25 +20,6 @@ namespace {
 
 constexpr mode_t privateFileMode = 0600;
 constexpr size_t copyChunkSize = 1024 * 1024;
-
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString parentFolder(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0) {
-        return QStringLiteral(".");
-    }
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
 
 [[noreturn]] void throwStorage(const QString& text, int error)
 {
@@ -63,7 +45,7 @@ int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& c
 {
     // Without O_NONBLOCK a FIFO put where a file was expected would hold the
     // open until some writer appears; the check below then refuses it.
-    const int input = calls.openRetrying(nativePath(from), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    const int input = calls.openRetrying(FilePath::nativePath(from), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (input < 0) {
         return errno;
     }
@@ -71,8 +53,8 @@ int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& c
         calls.close(input);
         return error;
     }
-    const int output =
-        calls.openRetrying(nativePath(to), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privateFileMode);
+    const int output = calls.openRetrying(FilePath::nativePath(to), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                          privateFileMode);
     if (output < 0) {
         const int error = errno;
         calls.close(input);
@@ -99,7 +81,7 @@ int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& c
         error = errno;
     }
     if (error != 0) {
-        ::unlink(nativePath(to).constData());
+        ::unlink(FilePath::nativePath(to).constData());
     }
     return error;
 }
@@ -109,13 +91,13 @@ int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& c
 bool pathExists(const QString& path)
 {
     struct stat info {};
-    return ::lstat(nativePath(path).constData(), &info) == 0;
+    return ::lstat(FilePath::nativePath(path).constData(), &info) == 0;
 }
 
 void removeFileIfPresent(const QString& path)
 {
-    if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT) {
-        throwStorage(QStringLiteral("Could not remove ") + lastComponent(path), errno);
+    if (::unlink(FilePath::nativePath(path).constData()) != 0 && errno != ENOENT) {
+        throwStorage(QStringLiteral("Could not remove ") + FilePath::lastComponent(path), errno);
     }
 }
 
@@ -305,11 +287,11 @@ void removeFolderIfPresent(const QString& folder, const FileSystemCalls& calls)
         path.chop(1);
     }
     struct stat info {};
-    if (::lstat(nativePath(path).constData(), &info) != 0) {
+    if (::lstat(FilePath::nativePath(path).constData(), &info) != 0) {
         if (errno == ENOENT) {
             return;
         }
-        throwStorage(QStringLiteral("Could not remove ") + lastComponent(path), errno);
+        throwStorage(QStringLiteral("Could not remove ") + FilePath::lastComponent(path), errno);
     }
     // A link in place of the folder is removed itself; what it points to is
     // outside this folder and not ours to delete.
@@ -318,9 +300,10 @@ void removeFolderIfPresent(const QString& folder, const FileSystemCalls& calls)
         return;
     }
     TreeRemoval removal(calls);
-    if (const int error = removal.run(nativePath(parentFolder(path)), nativePath(lastComponent(path)));
+    if (const int error = removal.run(FilePath::nativePath(FilePath::parentFolder(path)),
+                                      FilePath::nativePath(FilePath::lastComponent(path)));
         error != 0) {
-        throwStorage(QStringLiteral("Could not remove ") + lastComponent(path), error);
+        throwStorage(QStringLiteral("Could not remove ") + FilePath::lastComponent(path), error);
     }
 }
 
@@ -334,12 +317,12 @@ std::optional<PlaceFailure> copyInPlace(const QString& source, const QString& de
     if (const int error = copyFlushed(source, temporary, calls); error != 0) {
         return PlaceFailure{PlaceFailure::Step::copy, error};
     }
-    if (calls.rename(nativePath(temporary), nativePath(destination)) != 0) {
+    if (calls.rename(FilePath::nativePath(temporary), FilePath::nativePath(destination)) != 0) {
         const int error = errno;
-        ::unlink(nativePath(temporary).constData());
+        ::unlink(FilePath::nativePath(temporary).constData());
         return PlaceFailure{PlaceFailure::Step::rename, error};
     }
-    DurableFile::flushFolder(parentFolder(destination), calls);
+    DurableFile::flushFolder(FilePath::parentFolder(destination), calls);
     return std::nullopt;
 }
 
@@ -348,7 +331,7 @@ std::optional<PlaceFailure> copyInPlace(const QString& source, const QString& de
 // or short file. Returns 0 or the errno.
 int flushFile(const QString& path, const FileSystemCalls& calls)
 {
-    const int fd = calls.openRetrying(nativePath(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    const int fd = calls.openRetrying(FilePath::nativePath(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) {
         return errno;
     }
@@ -362,7 +345,8 @@ int flushFile(const QString& path, const FileSystemCalls& calls)
 {
     const QString verb = failure.step == PlaceFailure::Step::copy ? QStringLiteral("Could not copy ")
                                                                   : QStringLiteral("Could not move ");
-    throwStorage(verb + lastComponent(source) + QStringLiteral(" to ") + lastComponent(destination),
+    throwStorage(verb + FilePath::lastComponent(source) + QStringLiteral(" to ") +
+                     FilePath::lastComponent(destination),
                  failure.error);
 }
 
@@ -375,8 +359,8 @@ std::variant<Placement, PlaceFailure> tryPlace(const QString& source, const QStr
         if (const int error = flushFile(source, calls); error != 0) {
             return PlaceFailure{PlaceFailure::Step::copy, error};
         }
-        if (calls.rename(nativePath(source), nativePath(destination)) == 0) {
-            DurableFile::flushFolder(parentFolder(destination), calls);
+        if (calls.rename(FilePath::nativePath(source), FilePath::nativePath(destination)) == 0) {
+            DurableFile::flushFolder(FilePath::parentFolder(destination), calls);
             return Placement::renamed;
         }
         if (errno != EXDEV) {
@@ -404,8 +388,8 @@ void linkOrCopy(const QString& source, const QString& destination, const FileSys
 {
     // Any refusal of the link (another file system, one without hard links,
     // a link count at its limit) leaves the copy, which works everywhere.
-    if (calls.link(nativePath(source), nativePath(destination)) == 0) {
-        DurableFile::flushFolder(parentFolder(destination), calls);
+    if (calls.link(FilePath::nativePath(source), FilePath::nativePath(destination)) == 0) {
+        DurableFile::flushFolder(FilePath::parentFolder(destination), calls);
         return;
     }
     if (const auto failure =

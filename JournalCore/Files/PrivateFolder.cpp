@@ -1,6 +1,7 @@
 #include "JournalCore/Files/PrivateFolder.h"
 
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Support/JournalError.h"
 
 #include <cerrno>
@@ -11,24 +12,10 @@ namespace jg::PrivateFolder {
 
 namespace {
 
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 bool isFolder(const QString& path)
 {
     struct stat info {};
-    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-QString parentFolder(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash <= 0) {
-        return slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
-    }
-    return path.left(slash);
+    return ::stat(FilePath::nativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace
@@ -38,13 +25,13 @@ std::optional<Failure> tryCreate(const QString& folder, const FileSystemCalls& c
     if (isFolder(folder)) {
         return std::nullopt;
     }
-    const QString parent = parentFolder(folder);
+    const QString parent = FilePath::parentFolder(folder);
     if (parent != folder) {
         if (auto failure = tryCreate(parent, calls)) {
             return failure;
         }
     }
-    if (calls.mkdir(nativePath(folder), mode) != 0) {
+    if (calls.mkdir(FilePath::nativePath(folder), mode) != 0) {
         const int error = errno;
         // Another thread or process may have made it in the meantime.
         if (error == EEXIST && isFolder(folder)) {
@@ -66,7 +53,7 @@ void create(const QString& folder, const FileSystemCalls& calls)
 
 bool tighten(const QString& folder)
 {
-    const QByteArray native = nativePath(folder);
+    const QByteArray native = FilePath::nativePath(folder);
     struct stat info {};
     if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return false;

@@ -1,5 +1,6 @@
 #include "JournalCore/Files/StoragePath.h"
 
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Support/JournalError.h"
 
 #include <QDir>
@@ -27,11 +28,6 @@ QString parentPath(const QString& path)
     return path.left(slash);
 }
 
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 // Resolves symbolic links in every existing part of the path, a dangling link
 // included (it points where a later write would land); components that do not
 // exist yet are kept as written. `depth` stops a cycle of links.
@@ -51,7 +47,7 @@ QString resolvingSymlinks(const QString& path, int depth = 0)
         return clean;
     }
     const QString resolvedParent = resolvingSymlinks(parent, depth);
-    const QString name = lastComponent(clean);
+    const QString name = FilePath::lastComponent(clean);
     return resolvedParent == QStringLiteral("/") ? u'/' + name : resolvedParent + u'/' + name;
 }
 

@@ -1,5 +1,6 @@
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/EntryStore.h"
@@ -20,11 +21,6 @@ namespace jg {
 namespace {
 
 constexpr int maximumIDCandidates = 20;
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 // Everything a new entry shares, whatever its source.
 Entry newEntry(const QString& id, const QDateTime& createdAt, EntrySource source,
@@ -84,7 +80,8 @@ Entry EntryStore::importAudio(const QString& sourcePath, const QDateTime& create
                               bool move, const std::optional<QString>& client)
 {
     if (!QFileInfo(sourcePath).isFile()) {
-        throw JournalError::storage(QStringLiteral("Audio file not found: ") + lastComponent(sourcePath));
+        throw JournalError::storage(QStringLiteral("Audio file not found: ") +
+                                    FilePath::lastComponent(sourcePath));
     }
     const std::lock_guard guard(m_lock);
     const QString id = allocateEntryIDLocked(createdAt, QTimeZone::systemTimeZone());

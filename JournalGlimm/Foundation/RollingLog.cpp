@@ -1,6 +1,7 @@
 #include "JournalGlimm/Foundation/RollingLog.h"
 
 #include "JournalCore/Entries/ISO8601.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/FileSystemCalls.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Support/Log.h"
@@ -22,11 +23,6 @@ namespace {
 
 constexpr mode_t privateFileMode = 0600;
 constexpr qsizetype minimumSecretLength = 8;
-
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
 
 QString standardised(const QString& folder)
 {
@@ -177,7 +173,7 @@ void RollingLog::open()
     // The log folder holds nothing but our own logs: tighten one left open.
     PrivateFolder::tryCreate(*m_folder);
     PrivateFolder::tighten(*m_folder);
-    const QByteArray path = nativePath(QDir(*m_folder).filePath(currentFileName));
+    const QByteArray path = FilePath::nativePath(QDir(*m_folder).filePath(currentFileName));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, privateFileMode);
     if (fd < 0) {
         return;
@@ -193,8 +189,8 @@ void RollingLog::rotate()
 {
     closeHandle();
     const QDir folder(*m_folder);
-    const QByteArray current = nativePath(folder.filePath(currentFileName));
-    const QByteArray previous = nativePath(folder.filePath(previousFileName));
+    const QByteArray current = FilePath::nativePath(folder.filePath(currentFileName));
+    const QByteArray previous = FilePath::nativePath(folder.filePath(previousFileName));
     ::unlink(previous.constData());
     // When the rename fails the old file is opened again and takes the line.
     ::rename(current.constData(), previous.constData());

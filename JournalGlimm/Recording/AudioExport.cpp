@@ -1,6 +1,7 @@
 #include "JournalGlimm/Recording/AudioExport.h"
 
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
@@ -825,11 +826,6 @@ bool readsBack(const QString& path, const Written& expected)
     return std::abs(*seconds - expected.duration()) <= tolerance;
 }
 
-QString parentFolder(const QString& path)
-{
-    return QFileInfo(path).absolutePath();
-}
-
 } // namespace
 
 AudioExport::Exported AudioExport::exportM4A(const QString& source, const QString& destination)
@@ -874,7 +870,7 @@ AudioExport::Exported AudioExport::exportM4A(const QString& source, const QStrin
     if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(destination).constData()) != 0) {
         throw RecorderError::exportFailed();
     }
-    DurableFile::flushFolder(parentFolder(destination));
+    DurableFile::flushFolder(FilePath::absoluteParentFolder(destination));
     CrashPoint::reached("export.renamed");
     return {written->duration(), false, reencoded};
 }

@@ -5,6 +5,7 @@
 #include "JournalCore/Entries/ISO8601.h"
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/FileSystemCalls.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/StoragePath.h"
@@ -34,16 +35,6 @@ namespace jg {
 
 namespace {
 
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 QString withErrno(const QString& text, int error)
 {
     return text + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
@@ -55,8 +46,8 @@ class MappedFile {
 public:
     explicit MappedFile(const QString& path)
     {
-        const int fd =
-            FileSystemCalls::posix().openRetrying(nativePath(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+        const int fd = FileSystemCalls::posix().openRetrying(FilePath::nativePath(path),
+                                                             O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
         if (fd < 0) {
             return;
         }
@@ -136,13 +127,13 @@ bool isBareName(const QString& name)
 bool isRegularFile(const QString& path)
 {
     struct stat info {};
-    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(FilePath::nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool pathExists(const QString& path)
 {
     struct stat info {};
-    return ::lstat(nativePath(path).constData(), &info) == 0;
+    return ::lstat(FilePath::nativePath(path).constData(), &info) == 0;
 }
 
 // Bounds the search for a free name in the unrecoverable folder; reaching it
@@ -280,7 +271,7 @@ QString RecordingFiles::freeName(const QString& folder, const QString& fileName)
 
 QString RecordingFiles::moveToUnrecoverable(const QString& recoveryFolder, const QString& itemPath)
 {
-    const QString name = lastComponent(QDir::cleanPath(itemPath));
+    const QString name = FilePath::lastComponent(QDir::cleanPath(itemPath));
     const QString source = StoragePath::containedURL(recoveryFolder, name);
     if (source != QDir::cleanPath(itemPath) || name == unrecoverableFolderName) {
         throw JournalError::storage(QStringLiteral("Path escapes its folder: ") + itemPath);
@@ -291,11 +282,11 @@ QString RecordingFiles::moveToUnrecoverable(const QString& recoveryFolder, const
     // name; the loop then simply takes the next number.
     for (int attempt = 0; attempt < maximumNameCounter; ++attempt) {
         const QString target = freeName(destination, name);
-        const int error =
-            FileSystemCalls::posix().renameNoReplace(
-                nativePath(source), nativePath(StoragePath::containedURL(destination, target))) == 0
-                ? 0
-                : errno;
+        const int error = FileSystemCalls::posix().renameNoReplace(
+                              FilePath::nativePath(source),
+                              FilePath::nativePath(StoragePath::containedURL(destination, target))) == 0
+                              ? 0
+                              : errno;
         if (error == 0) {
             return target;
         }
@@ -397,19 +388,19 @@ RecordingMarker RecordingMarker::read(const QString& markerPath)
 {
     QFile file(markerPath);
     if (!isRegularFile(markerPath) || !file.open(QIODevice::ReadOnly)) {
-        throw JournalError::storage(QStringLiteral("Could not read ") + lastComponent(markerPath));
+        throw JournalError::storage(QStringLiteral("Could not read ") + FilePath::lastComponent(markerPath));
     }
     // A marker is one short line; anything far larger is not one.
     constexpr qint64 maximumMarkerBytes = 1024 * 1024;
     if (file.size() > maximumMarkerBytes) {
         throw JSONCodingError(JSONCodingError::Code::dataCorrupted, QString(),
-                              QStringLiteral("Marker too large: ") + lastComponent(markerPath));
+                              QStringLiteral("Marker too large: ") + FilePath::lastComponent(markerPath));
     }
     RecordingMarker marker = decode(file.readAll());
-    if (RecordingFiles::idFromMarkerName(lastComponent(markerPath)) != marker.id) {
+    if (RecordingFiles::idFromMarkerName(FilePath::lastComponent(markerPath)) != marker.id) {
         throw JSONCodingError(JSONCodingError::Code::dataCorrupted, QStringLiteral("id"),
                               QStringLiteral("Marker id does not match its file name: ") +
-                                  lastComponent(markerPath));
+                                  FilePath::lastComponent(markerPath));
     }
     return marker;
 }
@@ -547,10 +538,10 @@ double ADTS::duration(const Scan& scan)
 
 ADTS::Scan ADTS::join(const QStringList& paths, const QString& output)
 {
-    ::unlink(nativePath(output).constData());
+    ::unlink(FilePath::nativePath(output).constData());
     const FileSystemCalls& calls = FileSystemCalls::posix();
-    const int fd =
-        calls.openRetrying(nativePath(output), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = calls.openRetrying(FilePath::nativePath(output),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         throw RecorderError::exportFailed();
     }
@@ -565,7 +556,7 @@ ADTS::Scan ADTS::join(const QStringList& paths, const QString& output)
             if (part.frames == 0) {
                 continue;
             }
-            const QString name = lastComponent(path);
+            const QString name = FilePath::lastComponent(path);
             if (total.sampleRate == 0) {
                 total.sampleRate = part.sampleRate;
             } else if (part.sampleRate != total.sampleRate) {
@@ -578,7 +569,7 @@ ADTS::Scan ADTS::join(const QStringList& paths, const QString& output)
             }
             if (const int error = calls.writeAll(fd, file.bytes().first(part.validBytes)); error != 0) {
                 throw JournalError::storage(
-                    withErrno(QStringLiteral("Could not write ") + lastComponent(output), error));
+                    withErrno(QStringLiteral("Could not write ") + FilePath::lastComponent(output), error));
             }
             total.frames += part.frames;
             total.validBytes += part.validBytes;

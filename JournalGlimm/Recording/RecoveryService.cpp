@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Files/FileDigest.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/CrashPoint.h"
@@ -69,15 +70,10 @@ QString fileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-QByteArray nativePath(const QString& path)
-{
-    return QFile::encodeName(path);
-}
-
 bool isRegularFile(const QString& path)
 {
     struct stat info {};
-    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(FilePath::nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Milliseconds since the epoch of the file's last change, or nothing when its
@@ -85,7 +81,7 @@ bool isRegularFile(const QString& path)
 std::optional<qint64> modificationTime(const QString& path)
 {
     struct stat info {};
-    if (::stat(nativePath(path).constData(), &info) != 0) {
+    if (::stat(FilePath::nativePath(path).constData(), &info) != 0) {
         return std::nullopt;
     }
     return qint64(info.st_mtim.tv_sec) * 1000 + qint64(info.st_mtim.tv_nsec) / 1'000'000;
@@ -95,7 +91,7 @@ std::optional<qint64> modificationTime(const QString& path)
 // already gone): it costs disk space, never audio.
 void removeFile(const QString& path)
 {
-    ::unlink(nativePath(path).constData());
+    ::unlink(FilePath::nativePath(path).constData());
 }
 
 // The folder a move into unrecoverable/ would land in must be a real folder
@@ -105,7 +101,7 @@ void requireUnrecoverableFolder(const QString& recoveryFolder)
 {
     const QString folder = RecordingFiles::unrecoverableFolderURL(recoveryFolder);
     struct stat info {};
-    if (::lstat(nativePath(folder).constData(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+    if (::lstat(FilePath::nativePath(folder).constData(), &info) == 0 && !S_ISDIR(info.st_mode)) {
         throw JournalError::storage(RecordingFiles::unrecoverableFolderName +
                                     QStringLiteral(" is not a folder"));
     }

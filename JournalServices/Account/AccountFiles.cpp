@@ -1,6 +1,7 @@
 #include "JournalServices/Account/AccountFiles.h"
 
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/PrivateFolder.h"
 
 #include <cerrno>
@@ -13,12 +14,6 @@
 namespace jg::AccountFiles {
 
 namespace {
-
-QString parentFolder(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash > 0 ? path.left(slash) : QStringLiteral("/");
-}
 
 // Closes the descriptor however the read ends.
 class OpenFile {
@@ -82,7 +77,7 @@ void writePrivately(const QByteArray& data, const QString& path, const FileSyste
     // A folder made earlier with looser permissions (by hand, or by an older
     // build) is tightened before the account's data goes into it; a missing
     // one is created user-only by the write.
-    PrivateFolder::tighten(parentFolder(path));
+    PrivateFolder::tighten(FilePath::parentFolderOrRoot(path));
     DurableFile::write(data, path, false, calls);
 }
 

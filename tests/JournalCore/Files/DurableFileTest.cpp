@@ -1,5 +1,6 @@
 #include "JournalCore/Files/DurableFile.h"
 
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Support/JournalError.h"
 
 #include <cerrno>
@@ -171,16 +172,11 @@ private:
     mutable QList<Recorded> m_recorded;
 };
 
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 ScriptedCalls::PathMatch named(const QString& pattern)
 {
     const QRegularExpression expression(QRegularExpression::anchoredPattern(pattern));
     return [expression](const QString& path) {
-        const QString name = lastComponent(path.section(QStringLiteral(" -> "), 0, 0));
+        const QString name = FilePath::lastComponent(path.section(QStringLiteral(" -> "), 0, 0));
         return expression.match(name).hasMatch();
     };
 }
