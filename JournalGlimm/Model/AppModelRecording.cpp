@@ -3,6 +3,7 @@
 // recording panel and the record area's short texts in step with the
 // recorder.
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Library/LibraryImport.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/EntryPage/AudioPlayerController.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
@@ -11,7 +12,6 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
 #include "JournalGlimm/Panels/WidgetVisibilityProbe.h"
-#include "JournalGlimm/Recording/LibraryImport.h"
 #include "JournalServices/Http/HTTPSupport.h"
 #include "JournalServices/Http/NetworkWarmup.h"
 #include "Platform/Notifications/DoneNotifier.h"

@@ -4,6 +4,7 @@
 // sync and unfinished pipeline work).
 #include "JournalCore/Files/ScratchSweep.h"
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Library/LibraryImport.h"
 #include "JournalCore/Pipeline/PipelineRunner.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/TextUnits.h"
@@ -20,7 +21,6 @@
 #include "JournalGlimm/Onboarding/PermissionsController.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Recording/AudioExport.h"
-#include "JournalGlimm/Recording/LibraryImport.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
 #include "JournalGlimm/Reflections/ReflectionsController.h"
 #include "JournalGlimm/SelfTest/SelfTests.h"

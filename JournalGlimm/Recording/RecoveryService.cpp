@@ -6,11 +6,11 @@
 #include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Library/LibraryImport.h"
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Recording/AudioExport.h"
-#include "JournalGlimm/Recording/LibraryImport.h"
 #include "JournalGlimm/Recording/RecorderError.h"
 #include "JournalGlimm/Recording/RecordingFiles.h"
 

@@ -18,8 +18,8 @@
 // it has put on disk so far to <folder>/expected-seconds before each step
 // where that changes, so a checker knows what the entry must hold.
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Library/LibraryImport.h"
 #include "JournalCore/Support/CrashPoint.h"
-#include "JournalGlimm/Recording/LibraryImport.h"
 #include "JournalGlimm/Recording/RecordingFiles.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"

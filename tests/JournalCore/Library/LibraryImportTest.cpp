@@ -1,4 +1,4 @@
-#include "JournalGlimm/Recording/LibraryImport.h"
+#include "JournalCore/Library/LibraryImport.h"
 
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"

@@ -21,7 +21,7 @@ namespace LibraryImport {
 struct Environment {
     // The time the checksum update is stamped with; empty means the current UTC time.
     std::function<QDateTime()> now;
-    // The digest of a stored audio file; empty means AudioFileInfo::sha256.
+    // The digest of a stored audio file; empty means FileDigest::sha256.
     std::function<QString(const QString& fileURL)> sha256;
 };
 

@@ -1,7 +1,7 @@
-#include "JournalGlimm/Recording/LibraryImport.h"
+#include "JournalCore/Library/LibraryImport.h"
 
+#include "JournalCore/Files/FileDigest.h"
 #include "JournalCore/Library/EntryStore.h"
-#include "JournalServices/Speech/AudioFileInfo.h"
 
 #include <exception>
 
@@ -16,7 +16,7 @@ std::optional<QString> storedAudioDigest(EntryStore& store, const Entry& entry,
 {
     try {
         const QString audioURL = store.audioURL(entry);
-        return environment.sha256 ? environment.sha256(audioURL) : AudioFileInfo::sha256(audioURL);
+        return environment.sha256 ? environment.sha256(audioURL) : FileDigest::sha256(audioURL);
     } catch (const std::exception&) {
         return std::nullopt;
     }
