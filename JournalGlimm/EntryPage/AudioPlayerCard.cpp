@@ -1,8 +1,8 @@
 #include "JournalGlimm/EntryPage/AudioPlayerCard.h"
 
 #include "JournalCore/Entries/Formatting.h"
-#include "JournalGlimm/EntryPage/AudioPlayerController.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"

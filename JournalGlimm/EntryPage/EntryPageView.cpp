@@ -2,7 +2,6 @@
 
 #include "JournalGlimm/EntryPage/ActionNoticeCard.h"
 #include "JournalGlimm/EntryPage/AudioPlayerCard.h"
-#include "JournalGlimm/EntryPage/AudioPlayerController.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/EntryActionBar.h"
 #include "JournalGlimm/EntryPage/EntryCard.h"
@@ -21,6 +20,7 @@
 #include "JournalGlimm/EntryPage/WaitingCard.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
+#include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 

@@ -6,10 +6,10 @@
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/Log.h"
-#include "JournalGlimm/EntryPage/AudioPlayerController.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Shell/Announcer.h"
 
 namespace jg {

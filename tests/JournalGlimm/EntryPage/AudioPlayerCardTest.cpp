@@ -2,7 +2,7 @@
 // entry's file, and that its controls reach the player.
 #include "JournalGlimm/EntryPage/AudioPlayerCard.h"
 
-#include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakePlaybackBackend.h"

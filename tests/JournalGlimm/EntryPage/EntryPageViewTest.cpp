@@ -3,7 +3,6 @@
 // celebration, and a page whose entry went away.
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/EntryPage/AudioPlayerCard.h"
-#include "JournalGlimm/EntryPage/AudioPlayerController.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/EntryCard.h"
 #include "JournalGlimm/EntryPage/EntryDetailsRegion.h"
@@ -12,6 +11,7 @@
 #include "JournalGlimm/EntryPage/EntryPageState.h"
 #include "JournalGlimm/EntryPage/SummaryQuote.h"
 #include "JournalGlimm/EntryPage/TagsRow.h"
+#include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "support/AppModelProbe.h"
 #include "support/EntryPageFixture.h"

@@ -1,9 +1,9 @@
 // The audio card of a voice entry in each of its faces: loaded, playing at
 // another speed, loaded but empty, without its file, and the note for a
 // recording that cannot be played (with and without an extension).
-#include "JournalGlimm/EntryPage/AudioPlayerBackend.h"
 #include "JournalGlimm/EntryPage/AudioPlayerCard.h"
-#include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/Playback/AudioPlayerBackend.h"
+#include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "RenderedViews.h"
 
 #include <QFile>

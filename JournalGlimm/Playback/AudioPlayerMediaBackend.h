@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/EntryPage/AudioPlayerBackend.h"
+#include "JournalGlimm/Playback/AudioPlayerBackend.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 // The one audio player: loading, playing, seeking and speed on a fake
 // engine, and the real libavformat check of a file before it plays.
-#include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/Playback/AudioPlayerController.h"
 
 #include "JournalGlimm/Recording/AudioExport.h"
 #include "support/AudioFixtures.h"

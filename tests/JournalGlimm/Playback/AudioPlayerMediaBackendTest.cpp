@@ -1,10 +1,10 @@
 // Plays through the real engine into a real audio server: scripts/with-pulseaudio
 // starts a private PulseAudio whose null sink takes what the player plays, and
 // these tests read the sink's monitor to hear it.
-#include "JournalGlimm/EntryPage/AudioPlayerMediaBackend.h"
+#include "JournalGlimm/Playback/AudioPlayerMediaBackend.h"
 
 #include "JournalGlimm/EntryPage/AudioPlayerCard.h"
-#include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Recording/AudioExport.h"
 #include "support/AudioFixtures.h"
 #include "support/DecodedAudio.h"

@@ -1,4 +1,4 @@
-#include "JournalGlimm/EntryPage/AudioPlayerMediaBackend.h"
+#include "JournalGlimm/Playback/AudioPlayerMediaBackend.h"
 
 #include "JournalCore/Support/Log.h"
 

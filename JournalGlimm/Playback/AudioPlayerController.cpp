@@ -1,7 +1,7 @@
-#include "JournalGlimm/EntryPage/AudioPlayerController.h"
+#include "JournalGlimm/Playback/AudioPlayerController.h"
 
 #include "JournalCore/Support/Log.h"
-#include "JournalGlimm/EntryPage/AudioPlayerMediaBackend.h"
+#include "JournalGlimm/Playback/AudioPlayerMediaBackend.h"
 #include "JournalGlimm/Recording/AudioExport.h"
 
 #include <algorithm>
