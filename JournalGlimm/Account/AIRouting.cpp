@@ -1,7 +1,8 @@
 #include "JournalGlimm/Account/AIRouting.h"
 
 #include "JournalCore/Support/Log.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/HTTPSend.h"
+#include "JournalServices/Http/ProviderAuth.h"
 
 namespace jg {
 

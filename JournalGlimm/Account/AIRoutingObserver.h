@@ -1,7 +1,7 @@
 #pragma once
 
 #include "JournalCore/Entries/Entry.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/AIMode.h"
 
 #include <optional>
 #include <QCoroTask>

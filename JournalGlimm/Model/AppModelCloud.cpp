@@ -13,7 +13,7 @@
 #include "JournalGlimm/Sync/SignedInAccount.h"
 #include "JournalServices/Cloud/CloudSyncProvider.h"
 #include "JournalServices/Cloud/CloudWriteGate.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/HTTPSend.h"
 
 namespace jg {
 

@@ -12,8 +12,8 @@
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
 #include "JournalGlimm/Panels/WidgetVisibilityProbe.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
-#include "JournalServices/Http/HTTPSupport.h"
 #include "JournalServices/Http/NetworkWarmup.h"
+#include "JournalServices/Http/ProviderSession.h"
 #include "Platform/Notifications/DoneNotifier.h"
 
 #include <exception>

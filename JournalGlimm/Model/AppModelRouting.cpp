@@ -10,7 +10,9 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/AudioExport.h"
 #include "JournalGlimm/Settings/AppSettings.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/AIMode.h"
+#include "JournalServices/Http/ProviderAuth.h"
+#include "JournalServices/Http/ProviderSession.h"
 #include "JournalServices/Refiner/DeepSeekRefiner.h"
 #include "JournalServices/Speech/ElevenLabsTranscriber.h"
 

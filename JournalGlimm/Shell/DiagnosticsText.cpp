@@ -13,7 +13,7 @@
 #include "JournalGlimm/Settings/PreferenceEnums.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalGlimm/Shell/HelpLinks.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/AIMode.h"
 
 #include <map>
 #include <QDirIterator>

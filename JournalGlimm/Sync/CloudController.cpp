@@ -22,7 +22,7 @@
 #include "JournalServices/Cloud/CloudJournalKey.h"
 #include "JournalServices/Cloud/CloudStorageUsage.h"
 #include "JournalServices/Cloud/CloudSyncProvider.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/ProviderSession.h"
 
 #include <chrono>
 #include <QCoroFuture>

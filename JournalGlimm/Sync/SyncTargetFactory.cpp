@@ -1,7 +1,7 @@
 #include "JournalGlimm/Sync/SyncTargetFactory.h"
 
 #include "JournalCore/Sync/FolderSyncProvider.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/ProviderSession.h"
 #include "JournalServices/S3/S3SyncProvider.h"
 
 namespace jg {

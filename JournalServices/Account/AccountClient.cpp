@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/TextUnits.h"
+#include "JournalServices/Http/HTTPSend.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

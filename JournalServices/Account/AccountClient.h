@@ -1,7 +1,8 @@
 #pragma once
 
 #include "JournalServices/Account/AccountService.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/ProviderSession.h"
+#include "JournalServices/Http/ResponseChecks.h"
 
 #include <exception>
 #include <memory>

@@ -6,7 +6,8 @@
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalCore/Sync/FolderSyncProvider.h"
 #include "JournalServices/Cloud/CloudProblem.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/HTTPSend.h"
+#include "JournalServices/Http/ResponseChecks.h"
 
 #include <algorithm>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "JournalServices/Http/NetworkWarmup.h"
 
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/HTTPSend.h"
+#include "JournalServices/Http/ProviderSession.h"
 
 #include <mutex>
 #include <optional>

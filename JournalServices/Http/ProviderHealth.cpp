@@ -1,6 +1,8 @@
 #include "JournalServices/Http/ProviderHealth.h"
 
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/HTTPSend.h"
+#include "JournalServices/Http/ProviderAuth.h"
+#include "JournalServices/Http/ResponseChecks.h"
 
 namespace jg {
 

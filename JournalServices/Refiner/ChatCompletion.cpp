@@ -1,6 +1,7 @@
 #include "JournalServices/Refiner/ChatCompletion.h"
 
 #include "JournalCore/Entries/JSONCoding.h"
+#include "JournalServices/Http/HTTPSend.h"
 #include "JournalServices/Refiner/TolerantJSON.h"
 
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/HTTPSession.h"
+#include "JournalServices/Http/ProviderAuth.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "JournalCore/Pipeline/ServiceContracts.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/HTTPSession.h"
+#include "JournalServices/Http/ProviderAuth.h"
 #include "JournalServices/Refiner/RefinementPrompts.h"
 #include "JournalServices/Refiner/TolerantJSON.h"
 

@@ -4,7 +4,9 @@
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Sync/FolderSyncProvider.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/HTTPSend.h"
+#include "JournalServices/Http/ProviderAuth.h"
+#include "JournalServices/Http/ResponseChecks.h"
 #include "JournalServices/S3/ListObjectsV2Parser.h"
 #include "JournalServices/Speech/AudioFileInfo.h"
 

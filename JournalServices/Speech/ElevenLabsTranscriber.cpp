@@ -3,7 +3,9 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/LanguageCode.h"
 #include "JournalCore/Files/PrivateScratch.h"
+#include "JournalServices/Http/HTTPSend.h"
 #include "JournalServices/Http/MultipartBody.h"
+#include "JournalServices/Http/ResponseChecks.h"
 #include "JournalServices/Speech/AudioFileInfo.h"
 
 #include <cmath>

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "JournalCore/Pipeline/ServiceContracts.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/HTTPSession.h"
+#include "JournalServices/Http/ProviderAuth.h"
 
 #include <functional>
 #include <memory>

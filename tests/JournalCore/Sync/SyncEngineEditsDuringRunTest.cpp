@@ -17,7 +17,7 @@
 #include "JournalCore/Sync/FolderSyncProvider.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "JournalCore/Sync/SyncRunScratch.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/ProviderSession.h"
 #include "JournalServices/S3/S3SyncProvider.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/SyncEngineProbe.h"

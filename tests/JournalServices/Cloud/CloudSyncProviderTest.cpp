@@ -4,7 +4,7 @@
 #include "JournalCore/Sync/CloudCrypto.h"
 #include "JournalCore/Sync/EncryptingSyncProvider.h"
 #include "JournalServices/Cloud/CloudProblem.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/ProviderSession.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeCloudService.h"
 #include "support/QtPrinters.h"

@@ -1,6 +1,6 @@
 #include "JournalServices/Http/NetworkWarmup.h"
 
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/ProviderSession.h"
 #include "support/LoopbackServer.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Support/JournalError.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/ProviderSession.h"
 #include "JournalServices/S3/S3SyncProvider.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/S3RoundTrip.h"

@@ -2,7 +2,7 @@
 
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Support/JournalError.h"
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/ProviderSession.h"
 #include "JournalServices/Speech/AudioFileInfo.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeS3Server.h"

@@ -1,10 +1,13 @@
-#include "JournalServices/Http/HTTPSupport.h"
+#include "JournalServices/Http/HTTPSend.h"
 
 #include "JournalCore/Support/SecretStore.h"
+#include "JournalServices/Http/ProviderAuth.h"
+#include "JournalServices/Http/ProviderSession.h"
 #include "JournalServices/Refiner/DeepSeekRefiner.h"
 #include "JournalServices/Speech/ElevenLabsTranscriber.h"
 #include "support/AudioFixtures.h"
 #include "support/LoopbackServer.h"
+#include "support/ThrownError.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -21,6 +24,7 @@
 
 using namespace jg;
 using jg::test::LoopbackServer;
+using jg::test::thrownError;
 using Reply = LoopbackServer::Reply;
 using namespace std::chrono_literals;
 
@@ -30,18 +34,6 @@ std::shared_ptr<HTTPSession>
 testSession(SessionConfiguration configuration = ProviderSession::configuration())
 {
     return std::make_shared<HTTPSession>(std::move(configuration));
-}
-
-// Runs the call and returns the JournalError it throws; fails the test when it throws none.
-template <typename Call> JournalError thrownError(Call&& call)
-{
-    try {
-        call();
-    } catch (const JournalError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no JournalError was thrown";
-    return JournalError::cancelled();
 }
 
 // A port on 127.0.0.1 where nothing listens.
@@ -70,181 +62,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
-// MARK: Addresses and secrets
-
-TEST(HTTPSupportTest, ProxyURLJoinsBaseAndRouteWithExactlyOneSlash)
-{
-    const QUrl expected(QStringLiteral("https://ai.example.com/api/v1/ai/elevenlabs/speech-to-text"));
-    for (const char* base : {"https://ai.example.com/api/v1/ai///", "https://ai.example.com/api/v1/ai",
-                             "https://ai.example.com/api/v1/ai/"}) {
-        EXPECT_EQ(ProviderAuth::proxyURL(QUrl(QString::fromLatin1(base)),
-                                         QStringLiteral("elevenlabs/speech-to-text")),
-                  expected)
-            << base;
-    }
-    EXPECT_EQ(ProviderAuth::defaultProxyBaseURL().scheme(), QStringLiteral("https"));
-    EXPECT_EQ(ProviderAuth::defaultProxyBaseURL().path(), QStringLiteral("/api/v1/ai"));
-}
-
-TEST(HTTPSupportTest, RequiredSecretTrimsAndTreatsBlankAsMissing)
-{
-    InMemorySecretStore store({{SecretKey::deepSeekAPIKey, QStringLiteral("  sk-live \n")},
-                               {SecretKey::elevenLabsAPIKey, QStringLiteral("  \n")}});
-    EXPECT_EQ(requiredSecret(store, SecretKey::deepSeekAPIKey), QStringLiteral("sk-live"));
-    EXPECT_EQ(thrownError([&] { requiredSecret(store, SecretKey::elevenLabsAPIKey); }),
-              JournalError::missingAPIKey(SecretKey::elevenLabsAPIKey));
-    EXPECT_EQ(thrownError([&] { requiredSecret(store, SecretKey::s3AccessKey); }),
-              JournalError::missingAPIKey(SecretKey::s3AccessKey));
-}
-
-TEST(HTTPSupportTest, OwnKeyResolvesToTheVendorWithItsHeader)
-{
-    auto store = std::make_shared<InMemorySecretStore>();
-    const auto auth = ProviderAuth::ownKey(store);
-    const AuthTarget target{SecretKey::deepSeekAPIKey, QUrl(QStringLiteral("https://vendor.example/chat")),
-                            QStringLiteral("Authorization"), QStringLiteral("Bearer "),
-                            QStringLiteral("deepseek/chat/completions")};
-    EXPECT_FALSE(auth.isProxy());
-    EXPECT_EQ(thrownError([&] { auth.resolve(target); }),
-              JournalError::missingAPIKey(SecretKey::deepSeekAPIKey));
-
-    // The key is read at each request, so a key added later is used.
-    store->setSecret(QStringLiteral(" sk-1\n"), SecretKey::deepSeekAPIKey);
-    EXPECT_EQ(auth.resolve(target), (ResolvedAuth{target.vendorEndpoint, QStringLiteral("Authorization"),
-                                                  QStringLiteral("Bearer sk-1"), false}));
-}
-
-TEST(HTTPSupportTest, ProxyResolvesToItsRouteWithTheCurrentToken)
-{
-    std::optional<QString> token;
-    const auto auth =
-        ProviderAuth::proxy([&] { return token; }, QUrl(QStringLiteral("https://ai.example.com/v1/")));
-    const AuthTarget target{SecretKey::elevenLabsAPIKey, QUrl(QStringLiteral("https://vendor.example/stt")),
-                            QStringLiteral("xi-api-key"), QString(),
-                            QStringLiteral("elevenlabs/speech-to-text")};
-    EXPECT_TRUE(auth.isProxy());
-
-    for (const std::optional<QString>& blank :
-         {std::optional<QString>(), std::optional(QStringLiteral(" \n"))}) {
-        token = blank;
-        EXPECT_EQ(thrownError([&] { auth.resolve(target); }), JournalError::plan(PlanBlock::signedOut));
-    }
-    token = QStringLiteral(" tok-1\n");
-    EXPECT_EQ(auth.resolve(target),
-              (ResolvedAuth{QUrl(QStringLiteral("https://ai.example.com/v1/elevenlabs/speech-to-text")),
-                            QStringLiteral("Authorization"), QStringLiteral("Bearer tok-1"), true}));
-    token = QStringLiteral("tok-2");
-    EXPECT_EQ(auth.resolve(target).headerValue, QStringLiteral("Bearer tok-2"));
-}
-
-TEST(HTTPSupportTest, SessionTokenGoesOverPlainHttpOnlyToThisMachine)
-{
-    const AuthTarget target{SecretKey::elevenLabsAPIKey, QUrl(), QStringLiteral("xi-api-key"), QString(),
-                            QStringLiteral("elevenlabs/speech-to-text")};
-    const auto tokenReader = [] {
-        return std::optional(QStringLiteral("tok"));
-    };
-    for (const char* base : {"http://ai.example.com/api/v1/ai", "http://10.0.0.1:8080/ai",
-                             "ftp://ai.example.com/", "ftp://127.0.0.1/ai"}) {
-        const auto auth = ProviderAuth::proxy(tokenReader, QUrl(QString::fromLatin1(base)));
-        EXPECT_EQ(thrownError([&] { auth.resolve(target); }),
-                  JournalError::invalidResponse(QStringLiteral("The AI proxy address must use https")))
-            << base;
-    }
-    for (const char* base : {"http://127.0.0.1:8080/ai", "http://127.9.0.1/ai", "http://localhost:9/ai",
-                             "http://[::1]:8080/ai", "HTTPS://ai.example.com/ai"}) {
-        const auto auth = ProviderAuth::proxy(tokenReader, QUrl(QString::fromLatin1(base)));
-        EXPECT_EQ(auth.resolve(target).headerValue, QStringLiteral("Bearer tok")) << base;
-    }
-}
-
-// MARK: Error texts
-
-TEST(HTTPSupportTest, ErrorMessageTakesAtMost500CharactersOfTheFirst2000Bytes)
-{
-    EXPECT_EQ(HTTP::errorMessage(QByteArray(5000, 'x')), QString(500, QLatin1Char('x')));
-    EXPECT_EQ(HTTP::errorMessage(QByteArray()), QStringLiteral("No response body"));
-    EXPECT_EQ(HTTP::errorMessage(" \n\t\r\n "), QStringLiteral("No response body"));
-    EXPECT_EQ(HTTP::errorMessage("  busy \n"), QStringLiteral("busy"));
-
-    // A cut inside a multi-byte character still gives a message, ending in U+FFFD.
-    QByteArray split = QByteArray(1999, 'a') + "\xC3\xA9" + QByteArray(100, 'b');
-    EXPECT_EQ(HTTP::errorMessage(split), QString(500, QLatin1Char('a')));
-    QByteArray shortSplit = QByteArray(1997, ' ') + "ab\xE2\x82\xAC";
-    EXPECT_EQ(HTTP::errorMessage(shortSplit), QStringLiteral("ab\uFFFD"));
-
-    // Characters are user-perceived: "e" with a combining accent counts once.
-    QByteArray combining;
-    for (int i = 0; i < 600; ++i) {
-        combining += "e\xCC\x81";
-    }
-    const QString message = HTTP::errorMessage(combining);
-    EXPECT_EQ(message.size(), 1000);
-    EXPECT_TRUE(message.endsWith(QStringLiteral("e\u0301")));
-}
-
-TEST(HTTPSupportTest, ProxyErrorReadsTheEnvelopeOrFallsBackToTheBody)
-{
-    struct Case {
-        int status;
-        QByteArray body;
-        JournalError expected;
-    };
-    const QByteArray notJSON = "<html>Too Many Requests</html>";
-    const Case cases[] = {
-        {429, R"({"error":{"code":"  Rate_LIMITED \n","message":"  Slow down  "}})",
-         JournalError::providerRejected(429, QStringLiteral("rate_limited: Slow down"))},
-        {429, R"({"error":{"code":"Rate_Limited","message":"  "}})",
-         JournalError::providerRejected(429, QStringLiteral("rate_limited"))},
-        {429, R"({"error":{"code":"quota"}})", JournalError::providerRejected(429, QStringLiteral("quota"))},
-        {429, R"({"error":{"code":" ","message":"Slow down"}})",
-         JournalError::providerRejected(429,
-                                        QStringLiteral(R"({"error":{"code":" ","message":"Slow down"}})"))},
-        {429, notJSON, JournalError::providerRejected(429, QString::fromLatin1(notJSON))},
-        {502, R"({"error":{"code":7,"message":"x"}})",
-         JournalError::providerRejected(502, QStringLiteral(R"({"error":{"code":7,"message":"x"}})"))},
-        {503, R"({"error":"overloaded"})",
-         JournalError::providerRejected(503, QStringLiteral(R"({"error":"overloaded"})"))},
-        {400, QByteArray(), JournalError::providerRejected(400, QStringLiteral("No response body"))},
-        {401, R"({"error":{"code":"rate_limited","message":"x"}})",
-         JournalError::plan(PlanBlock::sessionExpired)},
-        {401, QByteArray(), JournalError::plan(PlanBlock::sessionExpired)},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(HTTP::proxyError(c.status, c.body), c.expected) << c.body.constData();
-    }
-
-    const QByteArray longEnvelope =
-        R"({"error":{"code":"too_long","message":")" + QByteArray(800, 'm') + R"("}})";
-    EXPECT_EQ(HTTP::proxyError(422, longEnvelope).text(),
-              QStringLiteral("too_long: ") + QString(490, QLatin1Char('m')));
-}
-
-TEST(HTTPSupportTest, ValidatePassesOnly2xxAndSortsRejectionsByPeer)
-{
-    const auto response = [](int status) {
-        HTTPResponse value;
-        value.statusCode = status;
-        return value;
-    };
-    for (int status : {200, 204, 299}) {
-        EXPECT_NO_THROW(HTTP::validate(response(status), "x", false)) << status;
-        EXPECT_NO_THROW(HTTP::validate(response(status), "x", true)) << status;
-    }
-    for (int status : {199, 300, 404, 500}) {
-        EXPECT_EQ(thrownError([&] { HTTP::validate(response(status), "nope", false); }),
-                  JournalError::providerRejected(status, QStringLiteral("nope")))
-            << status;
-    }
-    EXPECT_EQ(thrownError([&] { HTTP::validate(response(401), "bad key", false); }),
-              JournalError::providerRejected(401, QStringLiteral("bad key")));
-    EXPECT_EQ(thrownError([&] { HTTP::validate(response(401), "bad key", true); }),
-              JournalError::plan(PlanBlock::sessionExpired));
-    EXPECT_EQ(thrownError([&] { HTTP::validate(response(0), "", false); }),
-              JournalError::invalidResponse(QStringLiteral("Not an HTTP response")));
-}
-
-TEST(HTTPSupportTest, TransportFailuresBecomeShortNetworkTexts)
+TEST(HTTPSendTest, TransportFailuresBecomeShortNetworkTexts)
 {
     struct Case {
         std::exception_ptr error;
@@ -294,38 +112,9 @@ TEST(HTTPSupportTest, TransportFailuresBecomeShortNetworkTexts)
     }
 }
 
-// MARK: AI routing mode
-
-TEST(HTTPSupportTest, DecideRoutesByChoiceKeysAndAccount)
-{
-    struct Case {
-        bool useOwnKeys;
-        bool hasOwnKeys;
-        std::optional<bool> managedActive;
-        AIMode expected;
-        QString label;
-    };
-    const Case cases[] = {
-        {true, true, true, AIMode::ownKeys(), QStringLiteral("own-keys")},
-        {true, true, std::nullopt, AIMode::ownKeys(), QStringLiteral("own-keys")},
-        {true, false, true, AIMode::managed(), QStringLiteral("managed")},
-        {false, true, true, AIMode::managed(), QStringLiteral("managed")},
-        {false, true, false, AIMode::none(PlanBlock::signedOut), QStringLiteral("none(signed_out)")},
-        {false, false, std::nullopt, AIMode::none(PlanBlock::signedOut), QStringLiteral("none(signed_out)")},
-        {true, false, std::nullopt, AIMode::none(PlanBlock::signedOut), QStringLiteral("none(signed_out)")},
-    };
-    for (const Case& c : cases) {
-        const AIMode mode = AIMode::decide(c.useOwnKeys, c.hasOwnKeys, c.managedActive);
-        EXPECT_EQ(mode, c.expected) << c.label.toStdString();
-        EXPECT_EQ(mode.label(), c.label);
-    }
-    EXPECT_EQ(AIMode::none(PlanBlock::sessionExpired).label(), QStringLiteral("none(session_expired)"));
-    EXPECT_NE(AIMode::none(PlanBlock::sessionExpired), AIMode::none(PlanBlock::signedOut));
-}
-
 // MARK: Deadlines
 
-TEST(HTTPSupportTest, WithDeadlineReturnsTheResultOrTimesOutOrPassesTheOperationsError)
+TEST(HTTPSendTest, WithDeadlineReturnsTheResultOrTimesOutOrPassesTheOperationsError)
 {
     EXPECT_EQ(HTTP::withDeadline(5, [](std::stop_token) { return 42; }), 42);
 
@@ -363,7 +152,7 @@ TEST(HTTPSupportTest, WithDeadlineReturnsTheResultOrTimesOutOrPassesTheOperation
 
 // MARK: Exchanges with a fake server
 
-TEST(HTTPSupportTest, SendReturnsTheBodyOfASuccessfulAnswerUnread)
+TEST(HTTPSendTest, SendReturnsTheBodyOfASuccessfulAnswerUnread)
 {
     LoopbackServer server;
     server.replyAlways(Reply::text(200, "<html><body>Gateway login</body></html>", "text/html"));
@@ -389,7 +178,7 @@ TEST(HTTPSupportTest, SendReturnsTheBodyOfASuccessfulAnswerUnread)
     EXPECT_FALSE(sent.header("cookie"));
 }
 
-TEST(HTTPSupportTest, SendTurnsRejectionsIntoTheirErrorTexts)
+TEST(HTTPSendTest, SendTurnsRejectionsIntoTheirErrorTexts)
 {
     struct Case {
         Reply reply;
@@ -420,7 +209,7 @@ TEST(HTTPSupportTest, SendTurnsRejectionsIntoTheirErrorTexts)
     }
 }
 
-TEST(HTTPSupportTest, ARedirectIsRefusedAndItsTargetHearsNothingOfTheKeyOrToken)
+TEST(HTTPSendTest, ARedirectIsRefusedAndItsTargetHearsNothingOfTheKeyOrToken)
 {
     // A redirect would carry the user's key or session token to a host the
     // user never chose: the clients refuse it and never ask the target.
@@ -496,7 +285,7 @@ TEST(HTTPSupportTest, ARedirectIsRefusedAndItsTargetHearsNothingOfTheKeyOrToken)
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
-TEST(HTTPSupportTest, SilentServerPastTheDeadlineTimesOut)
+TEST(HTTPSendTest, SilentServerPastTheDeadlineTimesOut)
 {
     LoopbackServer server;
     Reply silent = Reply::json(200, "{}");
@@ -511,7 +300,7 @@ TEST(HTTPSupportTest, SilentServerPastTheDeadlineTimesOut)
     EXPECT_LT(secondsSince(start), 3.0);
 }
 
-TEST(HTTPSupportTest, SilentServerPastTheRequestsIdleTimeOutTimesOut)
+TEST(HTTPSendTest, SilentServerPastTheRequestsIdleTimeOutTimesOut)
 {
     LoopbackServer server;
     Reply silent = Reply::json(200, "{}");
@@ -524,7 +313,7 @@ TEST(HTTPSupportTest, SilentServerPastTheRequestsIdleTimeOutTimesOut)
               QStringLiteral("Network problem: The request timed out"));
 }
 
-TEST(HTTPSupportTest, CancelledTransferReturnsPromptlyWhileDataFlows)
+TEST(HTTPSendTest, CancelledTransferReturnsPromptlyWhileDataFlows)
 {
     LoopbackServer server;
     Reply streaming = Reply::text(200, "", "application/octet-stream");
@@ -552,7 +341,7 @@ TEST(HTTPSupportTest, CancelledTransferReturnsPromptlyWhileDataFlows)
     EXPECT_LT(returnedAt - stoppedAt, 0.25);
 }
 
-TEST(HTTPSupportTest, CancelWhileWaitingForASilentServerIsPrompt)
+TEST(HTTPSendTest, CancelWhileWaitingForASilentServerIsPrompt)
 {
     LoopbackServer server;
     Reply silent = Reply::json(200, "{}");
@@ -579,7 +368,7 @@ TEST(HTTPSupportTest, CancelWhileWaitingForASilentServerIsPrompt)
     EXPECT_LT(secondsSince(start), 2.0);
 }
 
-TEST(HTTPSupportTest, UnreachableServerAndGarbageAnswersGiveTheirTexts)
+TEST(HTTPSendTest, UnreachableServerAndGarbageAnswersGiveTheirTexts)
 {
     auto session = testSession();
     EXPECT_EQ(thrownError([&] {
@@ -611,7 +400,7 @@ TEST(HTTPSupportTest, UnreachableServerAndGarbageAnswersGiveTheirTexts)
     ::close(listener);
 }
 
-TEST(HTTPSupportTest, BodyIsStreamedFromAFileAndAnswersIntoAFile)
+TEST(HTTPSendTest, BodyIsStreamedFromAFileAndAnswersIntoAFile)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -649,7 +438,7 @@ TEST(HTTPSupportTest, BodyIsStreamedFromAFileAndAnswersIntoAFile)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
-TEST(HTTPSupportTest, AnswerBodiesStopAtTheRequestsLimits)
+TEST(HTTPSendTest, AnswerBodiesStopAtTheRequestsLimits)
 {
     // Far more than any limit: an answer that would never end if taken in whole.
     const auto endless = [](int status) {
@@ -697,7 +486,7 @@ TEST(HTTPSupportTest, AnswerBodiesStopAtTheRequestsLimits)
     }
 }
 
-TEST(HTTPSupportTest, SessionKeepsConnectionsAndAtMostTheLimitPerHost)
+TEST(HTTPSendTest, SessionKeepsConnectionsAndAtMostTheLimitPerHost)
 {
     std::atomic<int> inFlight = 0;
     std::atomic<int> mostInFlight = 0;
@@ -733,7 +522,7 @@ TEST(HTTPSupportTest, SessionKeepsConnectionsAndAtMostTheLimitPerHost)
     EXPECT_EQ(requests[before].remotePort, requests[before + 1].remotePort);
 }
 
-TEST(HTTPSupportTest, OfflineRequestWaitsForTheNetworkButLoopbackNeverWaits)
+TEST(HTTPSendTest, OfflineRequestWaitsForTheNetworkButLoopbackNeverWaits)
 {
     SessionConfiguration configuration = ProviderSession::configuration();
     configuration.isOnline = [] {
@@ -763,7 +552,7 @@ TEST(HTTPSupportTest, OfflineRequestWaitsForTheNetworkButLoopbackNeverWaits)
     EXPECT_LT(secondsSince(start), 1.0);
 }
 
-TEST(HTTPSupportTest, OfflineRequestGoesOutOnceTheNetworkIsBack)
+TEST(HTTPSendTest, OfflineRequestGoesOutOnceTheNetworkIsBack)
 {
     // The vendor's name leads to a port where nothing listens until the
     // network "comes back": the first look at the network finds it down and
