@@ -12,7 +12,7 @@
 #include "JournalGlimm/Model/ModelTask.h"
 #include "JournalGlimm/Model/SharedSnapshot.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
-#include "JournalGlimm/Sidebar/SidebarModel.h"
+#include "JournalGlimm/Sidebar/SidebarSections.h"
 #include "JournalGlimm/Style/ColorScheme.h"
 #include "JournalGlimm/Sync/SyncEngineFactory.h"
 #include "JournalGlimm/Sync/SyncTargetFactory.h"
