@@ -6,6 +6,7 @@
 #include "JournalGlimm/EntryPage/EntryActionBar.h"
 #include "JournalGlimm/EntryPage/EntryCard.h"
 #include "JournalGlimm/EntryPage/EntryDetailsRegion.h"
+#include "JournalGlimm/EntryPage/EntryFindRequest.h"
 #include "JournalGlimm/EntryPage/EntryFonts.h"
 #include "JournalGlimm/EntryPage/EntryHeaderView.h"
 #include "JournalGlimm/EntryPage/EntryPageState.h"

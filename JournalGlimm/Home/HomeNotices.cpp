@@ -6,6 +6,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "Platform/FileManager/FileManager.h"

@@ -6,6 +6,7 @@
 #include "JournalGlimm/Mascot/GlimmSpeechBubble.h"
 #include "JournalGlimm/Mascot/GlimmView.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
 #include <cmath>

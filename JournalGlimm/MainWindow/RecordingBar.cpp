@@ -4,6 +4,7 @@
 #include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/MainWindow/BarCapsule.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"

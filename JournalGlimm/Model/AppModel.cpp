@@ -2,24 +2,27 @@
 
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Pipeline/PipelineRunner.h"
-#include "JournalCore/Search/EntrySearch.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Ask/AskController.h"
 #include "JournalGlimm/Composer/ComposerDraftStore.h"
+#include "JournalGlimm/Composer/ComposerState.h"
+#include "JournalGlimm/EntryPage/EntryFindRequest.h"
 #include "JournalGlimm/Import/ImportController.h"
 #include "JournalGlimm/Import/JournalThisController.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Onboarding/PermissionsController.h"
+#include "JournalGlimm/Panels/RecordingHUDHost.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Reflections/ReflectionsController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalGlimm/Shell/DiagnosticsController.h"
 #include "JournalGlimm/Shell/UpdatesController.h"
-#include "JournalGlimm/Sidebar/SidebarSearchService.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Sync/CloudController.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/TagManagerController.h"
@@ -36,13 +39,14 @@
 
 namespace jg {
 
-// Phase 1 makes the members in declaration order, so the recorder, the
-// player, the controllers, the hot-key service and the search service come
-// into being in that order, and the composer's date and the launch time are
-// read from the clock in that order too.
+// Phase 1 makes the members in declaration order, so the recording session
+// with its recorder, the player, the controllers, the composer's state, the
+// hot-key service and the sidebar's state with its search service come into
+// being in that order, and the composer's date and the launch time are read
+// from the clock in that order too.
 AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services services, QObject* parent)
     : QObject(parent), m_settings(settings), m_clock(services.clock ? services.clock : ModelClock::system()),
-      m_recorder(new VoiceRecorder(std::move(services.recorder), this)),
+      m_recording(new RecordingSession(std::move(services.recorder), this)),
       m_player(new AudioPlayerController(this)), m_launchOptions(std::move(launchOptions)),
       m_appLock(new AppLock(this)), m_ask(new AskController(this)),
       m_reflections(new ReflectionsController(this)), m_importer(new ImportController(this)),
@@ -51,15 +55,25 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
       m_tagManager(new TagManagerController(this)), m_findReplace(new FindReplaceController(this)),
       m_account(new AccountController(this)), m_permissions(new PermissionsController(this)),
       m_diagnostics(new DiagnosticsController(this)), m_updates(new UpdatesController(this)),
-      m_cloud(new CloudController(this)), m_composerDate(m_clock->now()),
+      m_cloud(new CloudController(this)), m_composer(new ComposerState(
+                                              m_clock, [this] { return m_showingComposer; }, this)),
       m_hotkeys(new GlobalHotkeyService(services.hotkeyBackend, this)),
-      m_searchService(std::make_shared<SidebarSearchService>()), m_launchedAt(m_clock->now()),
+      m_sidebar(new SidebarState(
+          m_clock, m_launchOptions.logSearchTiming,
+          [this] {
+              return SidebarState::Listing{m_entries, m_entriesGeneration, m_isLoaded};
+          },
+          this)),
+      m_launchedAt(m_clock->now()),
       m_speechEndpoint(services.speechEndpoint.value_or(ElevenLabsTranscriber::defaultEndpoint())),
       m_chatEndpoint(services.chatEndpoint.value_or(DeepSeekRefiner::defaultEndpoint()))
 {
     // Runs spend most of their time waiting on the services: more of them
     // may wait at once than there are cores.
     m_pipelineJobs.setMaxThreadCount(16);
+    relayRecordingSignals();
+    relaySidebarSignals();
+    relayComposerSignals();
     // Phase 2: the initialiser's body, in order.
     m_showingCalendar = m_launchOptions.openCalendar;
     applyLaunchOverrides();
@@ -81,7 +95,7 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     readKeyPresenceNow();
     applyRecordingLimits();
     const QPointer<AppModel> self(this);
-    m_recorder->setOnLimitReached([self] {
+    recorder().setOnLimitReached([self] {
         if (!self) {
             return;
         }
@@ -171,74 +185,57 @@ const LayeredSecretStore& AppModel::secretLayers() const
 void AppModel::applyRecordingLimits()
 {
     if (const auto limits = m_launchOptions.recordingLimits) {
-        m_recorder->setLongRecordingWarning(limits->warn);
-        m_recorder->setMaxDuration(limits->max);
+        recorder().setLongRecordingWarning(limits->warn);
+        recorder().setMaxDuration(limits->max);
     }
 }
 
-// Every change of the recorder's state reaches the model in a later pass of
-// the event loop, as a task of its own would.
+// Every change of the recorder's state reaches the session, and so the
+// floating panel, in a later pass of the event loop.
 void AppModel::trackRecorderState()
 {
-    connect(m_recorder, &VoiceRecorder::stateChanged, this, &AppModel::recorderStateChanged,
-            Qt::QueuedConnection);
+    m_recording->trackRecorderState();
+    connect(m_recording, &RecordingSession::recordingEnded, this, [] { RecordingHUDHost::shared().hide(); });
+    connect(m_recording, &RecordingSession::recordingBegan, this, &AppModel::refreshRecordingHUD);
+}
+
+void AppModel::relayRecordingSignals()
+{
+    connect(m_recording, &RecordingSession::hudConfirmingDiscardChanged, this,
+            &AppModel::hudConfirmingDiscardChanged);
+    connect(m_recording, &RecordingSession::micDeniedChanged, this, &AppModel::micDeniedChanged);
+    connect(m_recording, &RecordingSession::recordingErrorChanged, this, &AppModel::recordingErrorChanged);
+    connect(m_recording, &RecordingSession::recordingNoticeChanged, this, &AppModel::recordingNoticeChanged);
+}
+
+// The sidebar's properties are the model's too: each change of the state is
+// told as the model's, in the same pass.
+void AppModel::relaySidebarSignals()
+{
+    connect(m_sidebar, &SidebarState::searchTextChanged, this, &AppModel::searchTextChanged);
+    connect(m_sidebar, &SidebarState::activeFilterChanged, this, &AppModel::activeFilterChanged);
+    connect(m_sidebar, &SidebarState::remoteFirstIDsChanged, this, &AppModel::remoteFirstIDsChanged);
+    connect(m_sidebar, &SidebarState::monthExpandedChanged, this, &AppModel::monthExpandedChanged);
+    connect(m_sidebar, &SidebarState::sidebarSectionsChanged, this, &AppModel::sidebarSectionsChanged);
+    connect(m_sidebar, &SidebarState::sidebarResultCountChanged, this, &AppModel::sidebarResultCountChanged);
+    connect(m_sidebar, &SidebarState::sidebarIsFilteredChanged, this, &AppModel::sidebarIsFilteredChanged);
+    connect(m_sidebar, &SidebarState::sidebarRevealRequestChanged, this,
+            &AppModel::sidebarRevealRequestChanged);
+    connect(m_sidebar, &SidebarState::sidebarPublished, this, &AppModel::sidebarPublished);
+}
+
+void AppModel::relayComposerSignals()
+{
+    connect(m_composer, &ComposerState::composerTextChanged, this, &AppModel::composerTextChanged);
+    connect(m_composer, &ComposerState::composerDateChanged, this, &AppModel::composerDateChanged);
+    connect(m_composer, &ComposerState::composerConfirmingDiscardChanged, this,
+            &AppModel::composerConfirmingDiscardChanged);
+    connect(m_composer, &ComposerState::composerErrorChanged, this, &AppModel::composerErrorChanged);
+    connect(m_composer, &ComposerState::leftoverDraftSavedAtChanged, this,
+            &AppModel::leftoverDraftSavedAtChanged);
 }
 
 // MARK: - Change handlers
-
-void AppModel::setSearchText(const QString& value)
-{
-    const QString old = m_searchText;
-    assign(m_searchText, value, &AppModel::searchTextChanged);
-    handleSearchTextChange(old);
-}
-
-void AppModel::handleSearchTextChange(const QString& old)
-{
-    if (m_searchText == old) {
-        return;
-    }
-    m_lastSearchEditAt = m_clock->continuousNow();
-    // Typing waits for a pause; clearing the field (or typing only blanks)
-    // shows the whole list at once.
-    refreshSidebar(!EntrySearch::tokenize(m_searchText).isEmpty());
-}
-
-void AppModel::setActiveFilter(const std::optional<EntryFilter>& value)
-{
-    const std::optional<EntryFilter> old = m_activeFilter;
-    assign(m_activeFilter, value, &AppModel::activeFilterChanged);
-    handleActiveFilterChange(old);
-}
-
-void AppModel::handleActiveFilterChange(const std::optional<EntryFilter>& old)
-{
-    if (m_activeFilter != old) {
-        refreshSidebar(false);
-    }
-}
-
-void AppModel::setRemoteFirstIDs(const QSet<QString>& value)
-{
-    const QSet<QString> old = m_remoteFirstIDs;
-    assign(m_remoteFirstIDs, value, &AppModel::remoteFirstIDsChanged);
-    handleRemoteFirstIDsChange(old);
-}
-
-void AppModel::handleRemoteFirstIDsChange(const QSet<QString>& old)
-{
-    // Only an origin filter depends on where entries came from.
-    if (!m_activeFilter || !m_activeFilter->isOrigin() || m_remoteFirstIDs == old) {
-        return;
-    }
-    refreshSidebar(false);
-}
-
-void AppModel::setMonthExpanded(const QDateTime& month, bool expanded)
-{
-    m_monthExpanded.insert(month, expanded);
-    emit monthExpandedChanged();
-}
 
 void AppModel::setProcessingStartedAt(const QString& id, const std::optional<QDateTime>& startedAt)
 {
@@ -283,3 +280,6 @@ void AppModel::runAfter(ModelTask AppModel::*task, double seconds, std::function
 }
 
 } // namespace jg
+
+// Built here, where the property types are complete.
+#include "moc_AppModel.cpp"

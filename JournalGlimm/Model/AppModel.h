@@ -3,16 +3,15 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Sync/HoldingSyncProvider.h"
 #include "JournalCore/Sync/SyncState.h"
-#include "JournalGlimm/EntryPage/EntryFindRequest.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/ModelTask.h"
 #include "JournalGlimm/Model/EntryStats.h"
 #include "JournalGlimm/Model/JournalExportRunner.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Model/ModelRecords.h"
+#include "JournalGlimm/Model/ObservedProperty.h"
 #include "JournalGlimm/Model/SharedSnapshot.h"
-#include "JournalGlimm/Recording/VoiceRecorder.h"
-#include "JournalGlimm/Sidebar/SidebarModel.h"
+#include "JournalGlimm/Recording/VoiceRecorderOptions.h"
 #include "JournalGlimm/Style/ColorScheme.h"
 #include "JournalGlimm/Sync/SyncEngineFactory.h"
 #include "JournalGlimm/Sync/SyncTargetFactory.h"
@@ -54,8 +53,10 @@ class AttachmentsController;
 class AudioPlayerController;
 class CloudController;
 class ComposerDrafts;
+class ComposerState;
 class DeviceIDStore;
 class DiagnosticsController;
+struct EntryFindRequest;
 class EntryStore;
 class FindReplaceController;
 class GlobalHotkeyService;
@@ -71,14 +72,18 @@ class PipelineRunner;
 struct PipelineEvent;
 class ProviderAuth;
 class PublishingSecretStore;
+class RecordingSession;
 class ReflectionsController;
 class SecretStore;
-class SidebarSearchService;
-struct SidebarRequest;
+struct SidebarEntryInfo;
+struct SidebarResult;
+struct SidebarSection;
+class SidebarState;
 class TagManagerController;
 class TextRefiner;
 class Transcriber;
 class UpdatesController;
+class VoiceRecorder;
 class WindowVisibilityProbe;
 
 // The one central object of the application: every piece of application
@@ -196,7 +201,7 @@ public:
         // true when it started.
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
         // How the recorder records; the system's audio input and clock by default.
-        VoiceRecorder::Options recorder;
+        VoiceRecorderOptions recorder;
         // Where the AI services are reached; the vendors' own by default.
         std::optional<QUrl> speechEndpoint;
         std::optional<QUrl> chatEndpoint;
@@ -245,7 +250,9 @@ public:
     const std::shared_ptr<PublishingSecretStore>& sharedSecrets() const { return m_secrets; }
     // Where the device id is kept first; none under "--no-keychain".
     const std::shared_ptr<DeviceIDStore>& deviceIDKeychain() const { return m_deviceIDKeychain; }
-    VoiceRecorder& recorder() const { return *m_recorder; }
+    // The recorder and what the record area shows of it.
+    RecordingSession& recording() const { return *m_recording; }
+    VoiceRecorder& recorder() const;
     AudioPlayerController& player() const { return *m_player; }
     const LaunchOptions& launchOptions() const { return m_launchOptions; }
     ModelClock& clock() const { return *m_clock; }
@@ -300,16 +307,10 @@ public:
     {
         raiseCounter(m_settingsOpenRequest, &AppModel::settingsOpenRequestChanged);
     }
-    qint64 sidebarRevealRequest() const { return m_sidebarRevealRequest; }
-    void raiseSidebarRevealRequest()
-    {
-        raiseCounter(m_sidebarRevealRequest, &AppModel::sidebarRevealRequestChanged);
-    }
-    const std::optional<EntryFindRequest>& entryFindRequest() const { return m_entryFindRequest; }
-    void setEntryFindRequest(const std::optional<EntryFindRequest>& value)
-    {
-        assign(m_entryFindRequest, value, &AppModel::entryFindRequestChanged);
-    }
+    qint64 sidebarRevealRequest() const;
+    void raiseSidebarRevealRequest();
+    std::optional<EntryFindRequest> entryFindRequest() const;
+    void setEntryFindRequest(const std::optional<EntryFindRequest>& value);
     bool showingCommandPalette() const { return m_showingCommandPalette; }
     void setShowingCommandPalette(bool value)
     {
@@ -328,39 +329,32 @@ public:
     bool styleNoteShown() const { return m_styleNoteShown; }
     void setStyleNoteShown(bool value) { assign(m_styleNoteShown, value, &AppModel::styleNoteShownChanged); }
 
-    // MARK: Observed: sidebar
+    // MARK: Observed: sidebar (held by SidebarState)
 
-    const QString& searchText() const { return m_searchText; }
+    SidebarState& sidebar() const { return *m_sidebar; }
+    const QString& searchText() const;
     void setSearchText(const QString& value);
-    const std::optional<EntryFilter>& activeFilter() const { return m_activeFilter; }
+    const std::optional<EntryFilter>& activeFilter() const;
     void setActiveFilter(const std::optional<EntryFilter>& value);
-    const QSet<QString>& remoteFirstIDs() const { return m_remoteFirstIDs; }
-    const MonthExpansion& monthExpanded() const { return m_monthExpanded; }
+    const QSet<QString>& remoteFirstIDs() const;
+    const MonthExpansion& monthExpanded() const;
     // Records whether the user opened or closed one month; always tells.
     void setMonthExpanded(const QDateTime& month, bool expanded);
-    const QList<SidebarSection>& sidebarSections() const { return m_sidebarSections; }
-    qint64 sidebarResultCount() const { return m_sidebarResultCount; }
-    bool sidebarIsFiltered() const { return m_sidebarIsFiltered; }
+    const QList<SidebarSection>& sidebarSections() const;
+    qint64 sidebarResultCount() const;
+    bool sidebarIsFiltered() const;
 
     // MARK: Observed: recording
 
-    bool hudConfirmingDiscard() const { return m_hudConfirmingDiscard; }
-    void setHudConfirmingDiscard(bool value)
-    {
-        assign(m_hudConfirmingDiscard, value, &AppModel::hudConfirmingDiscardChanged);
-    }
-    bool micDenied() const { return m_micDenied; }
-    void setMicDenied(bool value) { assign(m_micDenied, value, &AppModel::micDeniedChanged); }
-    const std::optional<QString>& recordingError() const { return m_recordingError; }
-    void setRecordingError(const std::optional<QString>& value)
-    {
-        assign(m_recordingError, value, &AppModel::recordingErrorChanged);
-    }
-    const std::optional<QString>& recordingNotice() const { return m_recordingNotice; }
-    void setRecordingNotice(const std::optional<QString>& value)
-    {
-        assign(m_recordingNotice, value, &AppModel::recordingNoticeChanged);
-    }
+    // Held by RecordingSession.
+    bool hudConfirmingDiscard() const;
+    void setHudConfirmingDiscard(bool value);
+    bool micDenied() const;
+    void setMicDenied(bool value);
+    const std::optional<QString>& recordingError() const;
+    void setRecordingError(const std::optional<QString>& value);
+    const std::optional<QString>& recordingNotice() const;
+    void setRecordingNotice(const std::optional<QString>& value);
     const std::optional<QString>& transientHint() const { return m_transientHint; }
     void setTransientHint(const std::optional<QString>& value)
     {
@@ -380,25 +374,18 @@ public:
     {
         assign(m_showingComposer, value, &AppModel::showingComposerChanged);
     }
-    const QString& composerText() const { return m_composerText; }
+    // The text, date, question, error and draft notice are held by ComposerState.
+    ComposerState& composer() const { return *m_composer; }
+    const QString& composerText() const;
     void setComposerText(const QString& value);
-    const QDateTime& composerDate() const { return m_composerDate; }
+    const QDateTime& composerDate() const;
     void setComposerDate(const QDateTime& value);
-    bool composerConfirmingDiscard() const { return m_composerConfirmingDiscard; }
-    void setComposerConfirmingDiscard(bool value)
-    {
-        assign(m_composerConfirmingDiscard, value, &AppModel::composerConfirmingDiscardChanged);
-    }
-    const std::optional<QString>& composerError() const { return m_composerError; }
-    void setComposerError(const std::optional<QString>& value)
-    {
-        assign(m_composerError, value, &AppModel::composerErrorChanged);
-    }
-    const std::optional<QDateTime>& leftoverDraftSavedAt() const { return m_leftoverDraftSavedAt; }
-    void setLeftoverDraftSavedAt(const std::optional<QDateTime>& value)
-    {
-        assign(m_leftoverDraftSavedAt, value, &AppModel::leftoverDraftSavedAtChanged);
-    }
+    bool composerConfirmingDiscard() const;
+    void setComposerConfirmingDiscard(bool value);
+    const std::optional<QString>& composerError() const;
+    void setComposerError(const std::optional<QString>& value);
+    const std::optional<QDateTime>& leftoverDraftSavedAt() const;
+    void setLeftoverDraftSavedAt(const std::optional<QDateTime>& value);
 
     // MARK: Observed: pipeline and undo
 
@@ -490,7 +477,7 @@ public:
     const std::function<void()>& openMainWindowAction() const { return m_openMainWindowAction; }
     void setOpenMainWindowAction(std::function<void()> action) { m_openMainWindowAction = std::move(action); }
     // The draft store of the open library; none while no library is open.
-    const std::shared_ptr<ComposerDrafts>& drafts() const { return m_drafts; }
+    const std::shared_ptr<ComposerDrafts>& drafts() const;
 
     // MARK: Operations
 
@@ -950,18 +937,12 @@ private:
     // either way; observers hear of it only when it differs.
     template <class T> bool assign(T& field, const T& value, void (AppModel::*changed)())
     {
-        const bool differs = !(field == value);
-        field = value;
-        if (differs) {
-            emit(this->*changed)();
-        }
-        return differs;
+        return ObservedProperty::assign(*this, field, value, changed);
     }
     // A change in place: always tells.
     void raiseCounter(qint64& counter, void (AppModel::*changed)())
     {
-        ++counter;
-        emit(this->*changed)();
+        ObservedProperty::raise(*this, counter, changed);
     }
 
     // Construction, in order.
@@ -969,7 +950,9 @@ private:
     void buildSecrets(const Services& services);
     void applyRecordingLimits();
     void trackRecorderState();
-    void recorderStateChanged();
+    void relayRecordingSignals();
+    void relaySidebarSignals();
+    void relayComposerSignals();
 
     // Runs `action` after `seconds` on the continuous clock, unless the
     // task is started again or cancelled first, or the model is gone:
@@ -994,13 +977,6 @@ private:
     void offerUndoIfPending(const QString& id);
     void announceDone(const QString& id);
 
-    // Change handlers, run after the new value is stored.
-    void handleSearchTextChange(const QString& old);
-    void handleComposerTextChange(const QString& old);
-    void handleComposerDateChange(const QDateTime& old);
-    void handleActiveFilterChange(const std::optional<EntryFilter>& old);
-    void handleRemoteFirstIDsChange(const QSet<QString>& old);
-
     // Library opening (AppModelLibrary.cpp).
     QString resolveLibraryURL();
     void openLibrary();
@@ -1024,8 +1000,6 @@ private:
     void setRemoteFirstIDs(const QSet<QString>& value);
 
     // Operations of other parts of the model that the opening calls.
-    void scheduleDraftSave();
-    void writeDraft();
     QCoro::Task<> launchWork();
 
     // Start and launch work (AppModelStart.cpp).
@@ -1087,27 +1061,19 @@ private:
         QList<bool> unchanged;
     };
     RowChanges changedRowCount(const QList<Entry>& list) const;
-    void applyEntries(const QList<Entry>& list, const SidebarEntryInfos& reusing);
-    SidebarEntryInfos rowInfos(const QList<Entry>& list, const RowChanges& changes,
-                               const QHash<QString, qsizetype>& index, const SidebarEntryInfos& reusing);
+    // `reusing`: rows built beforehand, taken for equal entries.
+    void applyEntries(const QList<Entry>& list, const QHash<QString, SidebarEntryInfo>& reusing);
     void publishEntries(const QList<Entry>& list, const QHash<QString, qsizetype>& index,
-                        SidebarEntryInfos infos, bool animated, const QStringList& changedInPlace);
+                        QHash<QString, SidebarEntryInfo> infos, bool animated,
+                        const QStringList& changedInPlace);
     void dropMissingSelection();
-    // `changedInPlace`: the ids of the only entries that changed since the
-    // last refresh, each in its old place and time; empty when not known.
-    void refreshSidebar(bool debounce, bool animated = false, const QStringList& changedInPlace = {});
-    SidebarResult unfilteredSidebar(const QTimeZone& timeZone, const QStringList& changedInPlace) const;
-    QCoro::Task<> searchSidebar(std::shared_ptr<const SidebarRequest> request, qint64 generation,
-                                bool debounce, bool animated, std::stop_token stop);
-    void publishSidebar(const SidebarResult& result, bool animated);
-    SidebarEntryInfo rowInfo(const Entry& entry) const;
     static QHash<QString, qsizetype> positions(const QList<Entry>& entries);
 
     // Members in declaration order; the comments name what each holds.
     AppSettings& m_settings;
     std::shared_ptr<ModelClock> m_clock;
     std::shared_ptr<PublishingSecretStore> m_secrets;
-    VoiceRecorder* m_recorder;
+    RecordingSession* m_recording;
     AudioPlayerController* m_player;
     const LaunchOptions m_launchOptions;
     std::shared_ptr<EntryStore> m_store;
@@ -1116,12 +1082,7 @@ private:
     QList<Entry> m_entries;
     bool m_isLoaded = false;
     std::optional<QString> m_selectedID;
-    QString m_searchText;
     bool m_showingCalendar = false;
-    bool m_hudConfirmingDiscard = false;
-    bool m_micDenied = false;
-    std::optional<QString> m_recordingError;
-    std::optional<QString> m_recordingNotice;
     std::optional<QString> m_transientHint;
     // True until the first look-up, so nothing warns of a missing key before
     // the answer is known.
@@ -1141,7 +1102,8 @@ private:
     JournalThisController* m_journalThis;
     TagManagerController* m_tagManager;
     FindReplaceController* m_findReplace;
-    std::optional<EntryFindRequest> m_entryFindRequest;
+    // None while no request is open.
+    std::unique_ptr<EntryFindRequest> m_entryFindRequest;
     int m_entryFindSerial = 0;
     ModelTask m_entryFindTask;
     qint64 m_syncRequestCount = 0;
@@ -1150,22 +1112,11 @@ private:
     DiagnosticsController* m_diagnostics;
     UpdatesController* m_updates;
     CloudController* m_cloud;
-    QSet<QString> m_remoteFirstIDs;
     SyncTriggerState m_syncTriggers;
-    QString m_composerText;
-    QDateTime m_composerDate;
-    bool m_composerConfirmingDiscard = false;
-    std::optional<QString> m_composerError;
-    std::optional<QDateTime> m_leftoverDraftSavedAt;
+    ComposerState* m_composer;
     std::optional<PendingRerun> m_pendingRerun;
     std::optional<RerunUndo> m_rerunUndo;
     ProcessingTimes m_processingStartedAt;
-    MonthExpansion m_monthExpanded;
-    std::optional<EntryFilter> m_activeFilter;
-    QList<SidebarSection> m_sidebarSections;
-    qint64 m_sidebarResultCount = 0;
-    bool m_sidebarIsFiltered = false;
-    qint64 m_sidebarRevealRequest = 0;
     bool m_isSyncing = false;
     bool m_syncJustSucceeded = false;
     SyncState m_syncState;
@@ -1180,7 +1131,6 @@ private:
     std::shared_ptr<WindowVisibilityProbe> m_mainWindowProbe;
     std::function<void()> m_openMainWindowAction;
     QList<QMetaObject::Connection> m_windowObservers;
-    VoiceRecorder::State m_lastRecorderState = VoiceRecorder::State::idle;
     std::shared_ptr<PipelineRunner> m_runner;
     std::optional<QString> m_scopedLibraryURL;
     std::optional<QString> m_scopedSyncFolderURL;
@@ -1198,21 +1148,15 @@ private:
     // The local key monitor once installed: an event filter on the application.
     QPointer<QObject> m_keyMonitor;
     GlobalHotkeyService* m_hotkeys;
-    std::shared_ptr<ComposerDrafts> m_drafts;
-    ModelTask m_draftSaveTask;
     QHash<QString, QList<PipelineStage>> m_selfTestStages;
     QHash<QString, qsizetype> m_indexByID;
-    QHash<QString, SidebarEntryInfo> m_entryInfos;
     qint64 m_entriesGeneration = 0;
     qint64 m_localChanges = 0;
     qint64 m_libraryGeneration = 0;
     ModelTask m_loadTask;
     bool m_reloadAfterLoad = false;
-    std::shared_ptr<SidebarSearchService> m_searchService;
-    ModelTask m_sidebarTask;
-    qint64 m_sidebarGeneration = 0;
-    QStringList m_sidebarOrderedIDs;
-    std::optional<ModelClock::Instant> m_lastSearchEditAt;
+    // The sidebar's state and the rows of the listed entries.
+    SidebarState* m_sidebar;
     QDateTime m_launchedAt;
     ModelTask m_firstSyncTask;
     ModelTask m_syncStateTask;
@@ -1260,7 +1204,6 @@ private:
     // change. The injected hot-key backend and network reachability.
     std::shared_ptr<SharedSnapshot<QSet<QString>>> m_liveRecordings =
         std::make_shared<SharedSnapshot<QSet<QString>>>();
-    QSet<QString> m_savingRecordings;
     std::shared_ptr<SharedSnapshot<std::optional<QString>>> m_undoableDelete =
         std::make_shared<SharedSnapshot<std::optional<QString>>>();
     std::shared_ptr<NetworkReachability> m_network;

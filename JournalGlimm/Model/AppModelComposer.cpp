@@ -1,11 +1,12 @@
-// The composer's side of the model: its text and date, the draft kept on
-// disk a second after the last change, cancelling with the discard question,
+// The composer's side of the model: its state (text, date, the draft kept
+// on disk) as the model's, opening, cancelling with the discard question,
 // and turning the text into a written entry.
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalCore/Support/WordCount.h"
 #include "JournalGlimm/Composer/ComposerDrafts.h"
+#include "JournalGlimm/Composer/ComposerState.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -15,44 +16,71 @@
 
 namespace jg {
 
-namespace {
+// MARK: - The composer's state
 
-// Typing writes the draft this long after the last change, not on every
-// keystroke.
-constexpr double draftSaveDelaySeconds = 1;
-
-} // namespace
-
-// MARK: - Text and date
+const QString& AppModel::composerText() const
+{
+    return m_composer->composerText();
+}
 
 void AppModel::setComposerText(const QString& value)
 {
-    const QString old = m_composerText;
-    assign(m_composerText, value, &AppModel::composerTextChanged);
-    handleComposerTextChange(old);
+    m_composer->setComposerText(value);
 }
 
-void AppModel::handleComposerTextChange(const QString& old)
+const QDateTime& AppModel::composerDate() const
 {
-    if (m_composerText != old) {
-        scheduleDraftSave();
-    }
+    return m_composer->composerDate();
 }
 
 void AppModel::setComposerDate(const QDateTime& value)
 {
-    const QDateTime old = m_composerDate;
-    assign(m_composerDate, value, &AppModel::composerDateChanged);
-    handleComposerDateChange(old);
+    m_composer->setComposerDate(value);
 }
 
-// Only a date that goes with some text is worth a draft.
-void AppModel::handleComposerDateChange(const QDateTime& old)
+bool AppModel::composerConfirmingDiscard() const
 {
-    if (!m_showingComposer || m_composerDate == old || TextUnits::isBlank(m_composerText)) {
-        return;
-    }
-    scheduleDraftSave();
+    return m_composer->composerConfirmingDiscard();
+}
+
+void AppModel::setComposerConfirmingDiscard(bool value)
+{
+    m_composer->setComposerConfirmingDiscard(value);
+}
+
+const std::optional<QString>& AppModel::composerError() const
+{
+    return m_composer->composerError();
+}
+
+void AppModel::setComposerError(const std::optional<QString>& value)
+{
+    m_composer->setComposerError(value);
+}
+
+const std::optional<QDateTime>& AppModel::leftoverDraftSavedAt() const
+{
+    return m_composer->leftoverDraftSavedAt();
+}
+
+void AppModel::setLeftoverDraftSavedAt(const std::optional<QDateTime>& value)
+{
+    m_composer->setLeftoverDraftSavedAt(value);
+}
+
+const std::shared_ptr<ComposerDrafts>& AppModel::drafts() const
+{
+    return m_composer->drafts();
+}
+
+void AppModel::flushDraft()
+{
+    m_composer->flushDraft();
+}
+
+void AppModel::clearComposerText()
+{
+    m_composer->clearComposerText();
 }
 
 bool AppModel::composerTidies() const
@@ -72,10 +100,10 @@ void AppModel::openComposer(const std::optional<QString>& prefill)
     std::optional<QDateTime> draftDate;
     if (prefill) {
         setComposerText(*prefill);
-    } else if (TextUnits::isBlank(m_composerText) && m_drafts) {
+    } else if (TextUnits::isBlank(composerText()) && drafts()) {
         // An unsaved text survives closing and reopening the sheet; only an
         // empty composer takes the saved draft back.
-        const std::optional<ComposerDrafts::Draft> draft = m_drafts->load();
+        const std::optional<ComposerDrafts::Draft> draft = drafts()->load();
         if (draft && !TextUnits::isBlank(draft->text)) {
             setComposerText(draft->text);
             // An entry is never dated in the future.
@@ -94,69 +122,18 @@ void AppModel::openComposer(const std::optional<QString>& prefill)
     setShowingComposer(true);
 }
 
-// MARK: - The draft
-
-void AppModel::scheduleDraftSave()
-{
-    m_draftSaveTask.cancel();
-    if (!m_drafts) {
-        return;
-    }
-    [](QPointer<AppModel> self, std::shared_ptr<ModelClock> clock, std::stop_token stop) -> QCoro::Task<> {
-        if (!co_await clock->sleep(draftSaveDelaySeconds, stop) || !self) {
-            co_return;
-        }
-        self->m_draftSaveTask.finished(stop);
-        self->writeDraft();
-    }(this, m_clock, m_draftSaveTask.restart());
-}
-
-void AppModel::writeDraft()
-{
-    if (!m_drafts) {
-        return;
-    }
-    if (TextUnits::isBlank(m_composerText)) {
-        m_drafts->remove();
-    } else {
-        m_drafts->save(m_composerText, m_composerDate);
-    }
-}
-
-void AppModel::flushDraft()
-{
-    if (m_draftSaveTask.isRunning()) {
-        m_draftSaveTask.cancel();
-        writeDraft();
-    }
-    if (m_drafts) {
-        m_drafts->flush();
-    }
-}
-
-void AppModel::clearComposerText()
-{
-    setComposerText(QString());
-    // The save that the change scheduled would only delete the draft, which
-    // happens now.
-    m_draftSaveTask.cancel();
-    if (m_drafts) {
-        m_drafts->remove();
-    }
-}
-
 // MARK: - Saving and cancelling
 
 std::optional<Entry> AppModel::saveComposer(std::optional<bool> tidy)
 {
-    const QString text = m_composerText;
+    const QString text = composerText();
     if (!m_store || TextUnits::isBlank(text)) {
         return std::nullopt;
     }
     const bool tidying = tidy.value_or(composerTidies());
     Entry created;
     try {
-        created = m_store->createText(text, m_composerDate, tidying, EntryStore::defaultClient());
+        created = m_store->createText(text, composerDate(), tidying, EntryStore::defaultClient());
     } catch (...) {
         // The sheet stays with its text and draft, so nothing typed is lost.
         const std::exception_ptr failure = std::current_exception();
@@ -189,7 +166,7 @@ void AppModel::requestCancelComposer()
     if (!m_showingComposer) {
         return;
     }
-    if (TextUnits::isBlank(m_composerText)) {
+    if (TextUnits::isBlank(composerText())) {
         discardComposer();
         return;
     }

@@ -1,4 +1,5 @@
 // In-entry find: whether it can start and the request to the entry's editor.
+#include "JournalGlimm/EntryPage/EntryFindRequest.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
@@ -15,6 +16,20 @@ bool AppModel::canFindInEntry() const
     return selected && !isBusy(*selected);
 }
 
+std::optional<EntryFindRequest> AppModel::entryFindRequest() const
+{
+    return m_entryFindRequest ? std::optional<EntryFindRequest>(*m_entryFindRequest) : std::nullopt;
+}
+
+void AppModel::setEntryFindRequest(const std::optional<EntryFindRequest>& value)
+{
+    const bool differs = entryFindRequest() != value;
+    m_entryFindRequest = value ? std::make_unique<EntryFindRequest>(*value) : nullptr;
+    if (differs) {
+        emit entryFindRequestChanged();
+    }
+}
+
 void AppModel::findInEntry(bool replace)
 {
     if (!canFindInEntry()) {
@@ -27,7 +42,7 @@ void AppModel::findInEntry(bool replace)
     setEntryFindRequest(request);
     runAfter(&AppModel::m_entryFindTask, EntryFindRequest::answerTries * EntryFindRequest::answerPauseSeconds,
              [this, request] {
-                 if (m_entryFindRequest == request) {
+                 if (entryFindRequest() == request) {
                      setEntryFindRequest(std::nullopt);
                  }
              });

@@ -5,6 +5,7 @@
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Shell/TextFocus.h"
 
 #include <QApplication>
@@ -149,7 +150,7 @@ bool AppModel::handleKey(int key, QWidget* window)
     if (key != Qt::Key_Space) {
         return false;
     }
-    const bool recordingRuns = m_recorder->isActive();
+    const bool recordingRuns = recorder().isActive();
     if (m_selectedID && !recordingRuns) {
         // On an entry, Space plays or pauses its recording.
         if (!m_player->isLoaded()) {

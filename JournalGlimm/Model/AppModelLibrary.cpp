@@ -1,19 +1,20 @@
 // Opening and loading the library, and which service keys are present.
 #include "JournalCore/Library/EntryStore.h"
-#include "JournalCore/Search/EntrySearch.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/PlatformError.h"
 #include "JournalGlimm/Composer/ComposerDrafts.h"
+#include "JournalGlimm/Composer/ComposerState.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/FolderBookmark.h"
-#include "JournalGlimm/Sidebar/SidebarSearchService.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalServices/Secrets/EnvironmentSecretStore.h"
 #include "Platform/FileManager/FileManager.h"
 
@@ -141,7 +142,7 @@ void AppModel::openLibrary()
     m_reloadAfterLoad = false;
     setIsLoaded(false);
     clearEntries();
-    m_searchService = std::make_shared<SidebarSearchService>();
+    m_sidebar->replaceSearchService();
 
     const QString url = resolveLibraryURL();
     if (FolderBookmark::startAccessing(url)) {
@@ -153,11 +154,11 @@ void AppModel::openLibrary()
         setStore(store);
         setLibraryURL(store->rootURL());
         setLibraryError(std::nullopt);
-        m_drafts = m_makeDrafts(store->rootURL());
+        m_composer->setDrafts(m_makeDrafts(store->rootURL()));
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         setStore(nullptr);
-        m_drafts.reset();
+        m_composer->setDrafts(nullptr);
         setLibraryURL(url);
         setLibraryError(HumanError::describe(failure));
         log(QStringLiteral("library error: ") + ErrorDescription::of(failure));
@@ -184,16 +185,16 @@ void AppModel::setStore(std::shared_ptr<EntryStore> store)
 
 void AppModel::clearEntries()
 {
-    m_sidebarTask.cancel();
+    m_sidebar->cancelRefresh();
     if (!m_entries.isEmpty()) {
         QList<Entry> closing = m_entries;
         setEntries({});
-        releaseOffTheWindowsThread(std::move(closing), std::exchange(m_entryInfos, {}));
+        releaseOffTheWindowsThread(std::move(closing), m_sidebar->takeInfos());
     }
     m_indexByID.clear();
-    m_entryInfos.clear();
+    m_sidebar->setInfos({});
     ++m_entriesGeneration;
-    publishSidebar(SidebarResult{}, false);
+    m_sidebar->publish(SidebarResult{}, false);
 }
 
 // The listing runs on a worker; the result is published only while this is
@@ -233,10 +234,10 @@ QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 ge
 
     setEntries(listing.entries);
     m_indexByID = positions(listing.entries);
-    m_entryInfos = listing.infos;
+    m_sidebar->setInfos(listing.infos);
     ++m_entriesGeneration;
     setIsLoaded(true);
-    publishSidebar(listing.sidebar, false);
+    m_sidebar->publish(listing.sidebar, false);
     refreshOriginInfo();
 
     if (m_launchOptions.logSearchTiming) {
@@ -250,17 +251,17 @@ QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 ge
         m_reloadAfterLoad = false;
         reloadEntries();
     }
-    if (!EntrySearch::tokenize(m_searchText).isEmpty() || m_activeFilter) {
-        refreshSidebar(false);
+    if (m_sidebar->isNarrowed()) {
+        m_sidebar->refresh(false);
     }
     // The first search should find the index built.
-    m_searchService->prepare(m_entries, m_entriesGeneration);
+    m_sidebar->prepareSearch();
 }
 
 void AppModel::reopenLibrary()
 {
     // The library is never switched under a recording.
-    if (m_recorder->state() != VoiceRecorder::State::idle) {
+    if (recorder().state() != VoiceRecorder::State::idle) {
         return;
     }
     openLibrary();

@@ -1,8 +1,7 @@
-// Filters of the sidebar, moving the selection, and bringing the main window
-// forward.
-#include "JournalCore/Search/EntrySearch.h"
-#include "JournalGlimm/L10n/MoodText.h"
+// The sidebar's state as the model's, moving the selection, and bringing the
+// main window forward.
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 
 #include <algorithm>
 #include <QAction>
@@ -36,63 +35,107 @@ void bringForward(QWidget& window)
 
 } // namespace
 
+// MARK: - The sidebar's state
+
+const QString& AppModel::searchText() const
+{
+    return m_sidebar->searchText();
+}
+
+void AppModel::setSearchText(const QString& value)
+{
+    m_sidebar->setSearchText(value);
+}
+
+const std::optional<EntryFilter>& AppModel::activeFilter() const
+{
+    return m_sidebar->activeFilter();
+}
+
+void AppModel::setActiveFilter(const std::optional<EntryFilter>& value)
+{
+    m_sidebar->setActiveFilter(value);
+}
+
+const QSet<QString>& AppModel::remoteFirstIDs() const
+{
+    return m_sidebar->remoteFirstIDs();
+}
+
+void AppModel::setRemoteFirstIDs(const QSet<QString>& value)
+{
+    m_sidebar->setRemoteFirstIDs(value);
+}
+
+const AppModel::MonthExpansion& AppModel::monthExpanded() const
+{
+    return m_sidebar->monthExpanded();
+}
+
+void AppModel::setMonthExpanded(const QDateTime& month, bool expanded)
+{
+    m_sidebar->setMonthExpanded(month, expanded);
+}
+
+const QList<SidebarSection>& AppModel::sidebarSections() const
+{
+    return m_sidebar->sidebarSections();
+}
+
+qint64 AppModel::sidebarResultCount() const
+{
+    return m_sidebar->sidebarResultCount();
+}
+
+bool AppModel::sidebarIsFiltered() const
+{
+    return m_sidebar->sidebarIsFiltered();
+}
+
+qint64 AppModel::sidebarRevealRequest() const
+{
+    return m_sidebar->sidebarRevealRequest();
+}
+
+void AppModel::raiseSidebarRevealRequest()
+{
+    m_sidebar->raiseSidebarRevealRequest();
+}
+
 // MARK: - Filters
 
 void AppModel::filterByTag(const QString& tag)
 {
-    setActiveFilter(EntryFilter::tag(tag));
-    raiseSidebarRevealRequest();
+    m_sidebar->filterByTag(tag);
 }
 
 void AppModel::filterByMood(const QString& mood)
 {
-    const std::optional<QString> key = MoodText::filterKey(mood);
-    if (!key) {
-        return;
-    }
-    setActiveFilter(EntryFilter::mood(*key));
-    raiseSidebarRevealRequest();
+    m_sidebar->filterByMood(mood);
 }
 
 void AppModel::filterBySource(EntrySource source)
 {
-    setActiveFilter(EntryFilter::source(source));
-    raiseSidebarRevealRequest();
+    m_sidebar->filterBySource(source);
 }
 
 void AppModel::filterByOrigin(EntryOrigin origin)
 {
-    setActiveFilter(EntryFilter::origin(origin));
-    raiseSidebarRevealRequest();
+    m_sidebar->filterByOrigin(origin);
 }
 
 QList<Entry> AppModel::filteredEntries() const
 {
-    QList<Entry> found = EntrySearch::filter(m_entries, m_searchText);
-    if (m_activeFilter) {
-        found.removeIf([this](const Entry& entry) {
-            return !m_activeFilter->keeps(entry, MoodText::filterKey(entry.mood), m_remoteFirstIDs);
-        });
-    }
-    return found;
+    return m_sidebar->filteredEntries();
 }
 
 // MARK: - Selection
 
 void AppModel::selectAdjacent(int offset)
 {
-    if (m_sidebarOrderedIDs.isEmpty()) {
-        return;
+    if (const std::optional<QString> target = m_sidebar->adjacentID(m_selectedID, offset)) {
+        setSelectedID(*target);
     }
-    const qsizetype last = m_sidebarOrderedIDs.size() - 1;
-    const qsizetype current = m_selectedID ? m_sidebarOrderedIDs.indexOf(*m_selectedID) : -1;
-    qsizetype target = 0;
-    if (current >= 0) {
-        target = std::clamp<qsizetype>(current + offset, 0, last);
-    } else {
-        target = offset < 1 ? last : 0;
-    }
-    setSelectedID(m_sidebarOrderedIDs.at(target));
 }
 
 // MARK: - Windows

@@ -56,7 +56,7 @@ void AppModel::appDidBecomeActive()
     }
     syncOnActivation();
     // The user may have plugged a microphone in meanwhile.
-    if (m_micDenied && microphoneAccess()) {
+    if (micDenied() && microphoneAccess()) {
         setMicDenied(false);
     }
     refreshKeyPresence();

@@ -1,7 +1,6 @@
-// Recording control: starting, pausing, stopping and discarding a voice
-// recording, saving a finished one as a new entry, and keeping the floating
-// recording panel and the record area's short texts in step with the
-// recorder.
+// Recording control: the recording session's state as the model's, starting,
+// pausing, stopping and discarding a voice recording, saving a finished one
+// as a new entry, and showing or hiding the floating recording panel.
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Library/LibraryImport.h"
 #include "JournalCore/Support/Log.h"
@@ -12,8 +11,13 @@
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
 #include "JournalGlimm/Panels/WidgetVisibilityProbe.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
+#include "JournalServices/Http/AIMode.h"
+#include "JournalServices/Http/HTTPSend.h"
 #include "JournalServices/Http/NetworkWarmup.h"
+#include "JournalServices/Http/ProviderAuth.h"
 #include "JournalServices/Http/ProviderSession.h"
+#include "JournalServices/Http/ResponseChecks.h"
 #include "Platform/Notifications/DoneNotifier.h"
 
 #include <exception>
@@ -54,11 +58,58 @@ QUrl hostRoot(const QUrl& endpoint)
 
 } // namespace
 
+// MARK: - The session's state
+
+VoiceRecorder& AppModel::recorder() const
+{
+    return m_recording->recorder();
+}
+
+bool AppModel::hudConfirmingDiscard() const
+{
+    return m_recording->hudConfirmingDiscard();
+}
+
+void AppModel::setHudConfirmingDiscard(bool value)
+{
+    m_recording->setHudConfirmingDiscard(value);
+}
+
+bool AppModel::micDenied() const
+{
+    return m_recording->micDenied();
+}
+
+void AppModel::setMicDenied(bool value)
+{
+    m_recording->setMicDenied(value);
+}
+
+const std::optional<QString>& AppModel::recordingError() const
+{
+    return m_recording->recordingError();
+}
+
+void AppModel::setRecordingError(const std::optional<QString>& value)
+{
+    m_recording->setRecordingError(value);
+}
+
+const std::optional<QString>& AppModel::recordingNotice() const
+{
+    return m_recording->recordingNotice();
+}
+
+void AppModel::setRecordingNotice(const std::optional<QString>& value)
+{
+    m_recording->setRecordingNotice(value);
+}
+
 // MARK: - Start and stop
 
 QCoro::Task<> AppModel::toggleRecording()
 {
-    switch (m_recorder->state()) {
+    switch (recorder().state()) {
     case VoiceRecorder::State::recording:
     case VoiceRecorder::State::paused:
         co_await stopRecording(StopReason::user);
@@ -91,7 +142,7 @@ QCoro::Task<> AppModel::startRecording()
     setMicDenied(false);
     m_player->pause();
     try {
-        m_recorder->start(m_store->recoveryFolderURL());
+        recorder().start(m_store->recoveryFolderURL());
     } catch (...) {
         setRecordingError(HumanError::describe(std::current_exception()));
         co_return;
@@ -101,19 +152,19 @@ QCoro::Task<> AppModel::startRecording()
 
 QCoro::Task<> AppModel::stopRecording(StopReason reason)
 {
-    if (m_recorder->isDemo()) {
-        m_recorder->stopDemo();
+    if (recorder().isDemo()) {
+        recorder().stopDemo();
         if (reason == StopReason::lengthLimit) {
             setRecordingNotice(lengthLimitNotice());
         }
         co_return;
     }
     const std::shared_ptr<EntryStore> store = m_store;
-    if (!store || !m_recorder->isActive()) {
+    if (!store || !recorder().isActive()) {
         co_return;
     }
-    if (reason != StopReason::quitting && m_recorder->elapsed() < minimumSavedSeconds) {
-        m_recorder->discard();
+    if (reason != StopReason::quitting && recorder().elapsed() < minimumSavedSeconds) {
+        recorder().discard();
         showTransientHint(L10n::string(QStringLiteral("Too short, nothing saved")));
         co_return;
     }
@@ -123,16 +174,16 @@ QCoro::Task<> AppModel::stopRecording(StopReason reason)
     std::exception_ptr failure;
     // Recovery leaves the recording alone until its entry exists and its
     // leftover files are gone, not only while the recorder holds it.
-    const QString savingID = m_recorder->currentID().value_or(QString());
-    m_savingRecordings.insert(savingID);
+    const QString savingID = recorder().currentID().value_or(QString());
+    m_recording->setSaving(savingID, true);
     publishLiveRecordings();
     const auto released = qScopeGuard([self, savingID] {
         if (self) {
-            self->m_savingRecordings.remove(savingID);
+            self->m_recording->setSaving(savingID, false);
             self->publishLiveRecordings();
         }
     });
-    QCoro::Task<VoiceRecorder::StoppedRecording> stopping = m_recorder->stop();
+    QCoro::Task<VoiceRecorder::StoppedRecording> stopping = recorder().stop();
     try {
         stopped = co_await stopping;
     } catch (...) {
@@ -173,7 +224,7 @@ QCoro::Task<> AppModel::stopRecording(StopReason reason)
         co_return;
     }
     const std::optional<Entry>& entry = imported.entry;
-    m_recorder->finish(stopped->id, store->recoveryFolderURL());
+    recorder().finish(stopped->id, store->recoveryFolderURL());
     if (m_store != store) {
         // Another library was opened meanwhile: the entry waits in its own
         // library, whose next opening resumes it.
@@ -215,35 +266,25 @@ void AppModel::warmNetwork()
 
 void AppModel::togglePause()
 {
-    switch (m_recorder->state()) {
-    case VoiceRecorder::State::paused:
-        m_recorder->resume();
-        break;
-    case VoiceRecorder::State::recording:
-        m_recorder->pause();
-        break;
-    case VoiceRecorder::State::idle:
-    case VoiceRecorder::State::finishing:
-        break;
-    }
+    m_recording->togglePause();
 }
 
 void AppModel::discardRecording()
 {
-    if (!m_recorder->isActive()) {
+    if (!recorder().isActive()) {
         return;
     }
     setHudConfirmingDiscard(false);
-    m_recorder->discard();
+    recorder().discard();
     showTransientHint(L10n::string(QStringLiteral("Recording discarded, nothing saved")));
 }
 
 void AppModel::requestDiscardRecording()
 {
-    if (!m_recorder->isActive()) {
+    if (!recorder().isActive()) {
         return;
     }
-    if (m_recorder->elapsed() <= discardWithoutAskingSeconds) {
+    if (recorder().elapsed() <= discardWithoutAskingSeconds) {
         discardRecording();
         return;
     }
@@ -294,27 +335,10 @@ void AppModel::showTransientHint(const QString& text)
 
 // MARK: - The floating panel
 
-void AppModel::recorderStateChanged()
-{
-    const VoiceRecorder::State state = m_recorder->state();
-    if (state != VoiceRecorder::State::recording && state != VoiceRecorder::State::paused) {
-        setHudConfirmingDiscard(false);
-        RecordingHUDHost::shared().hide();
-        m_lastRecorderState = state;
-        return;
-    }
-    // Only a recording that has just begun brings the panel; a change
-    // between recording and paused leaves it as the user left it.
-    if (m_lastRecorderState == VoiceRecorder::State::idle) {
-        refreshRecordingHUD();
-    }
-    m_lastRecorderState = state;
-}
-
 void AppModel::refreshRecordingHUD()
 {
     RecordingHUDHost& hud = RecordingHUDHost::shared();
-    if (!m_recorder->isActive()) {
+    if (!recorder().isActive()) {
         hud.hide();
         return;
     }

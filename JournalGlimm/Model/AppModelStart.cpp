@@ -11,6 +11,7 @@
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Ask/AskController.h"
 #include "JournalGlimm/Composer/ComposerDraftStore.h"
+#include "JournalGlimm/Composer/ComposerState.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
 #include "JournalGlimm/Foundation/RollingLog.h"
 #include "JournalGlimm/Import/ImportController.h"
@@ -21,12 +22,14 @@
 #include "JournalGlimm/Onboarding/PermissionsController.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Recording/AudioExport.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
 #include "JournalGlimm/Reflections/ReflectionsController.h"
 #include "JournalGlimm/SelfTest/SelfTests.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Shell/DiagnosticsController.h"
 #include "JournalGlimm/Shell/UpdatesController.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Sync/CloudController.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/TagManagerController.h"
@@ -130,7 +133,7 @@ void AppModel::start()
 // model has already left.
 void AppModel::trackLaunchSnapshots()
 {
-    connect(m_recorder, &VoiceRecorder::stateChanged, this, &AppModel::publishLiveRecordings);
+    connect(&recorder(), &VoiceRecorder::stateChanged, this, &AppModel::publishLiveRecordings);
     connect(this, &AppModel::deleteUndoChanged, this, [this] {
         m_undoableDelete->set(m_deleteUndo ? std::optional<QString>(m_deleteUndo->id) : std::nullopt);
     });
@@ -138,8 +141,8 @@ void AppModel::trackLaunchSnapshots()
 
 void AppModel::publishLiveRecordings()
 {
-    QSet<QString> live = m_savingRecordings;
-    if (const std::optional<QString> id = m_recorder->currentID()) {
+    QSet<QString> live = m_recording->savingRecordings();
+    if (const std::optional<QString> id = recorder().currentID()) {
         live.insert(*id);
     }
     m_liveRecordings->set(std::move(live));
@@ -169,7 +172,7 @@ QCoro::Task<> AppModel::launchWork()
 
     // Both read the model's snapshots as they go, so a recording begun or a
     // delete confirmed while they run is left alone.
-    const std::optional<QString> recordingID = m_recorder->currentID();
+    const std::optional<QString> recordingID = recorder().currentID();
     const auto liveRecordings = m_liveRecordings;
     const auto undoableDelete = m_undoableDelete;
     QFuture<QStringList> leftovers = QtConcurrent::run([store, recordingID, liveRecordings, undoableDelete] {
@@ -198,9 +201,10 @@ QCoro::Task<> AppModel::launchWork()
 
     // From here on nothing suspends: every task an option starts begins
     // after the launch work has ended.
-    if (m_launchOptions.draftText && m_drafts) {
-        m_drafts->save(*m_launchOptions.draftText, std::nullopt);
-        m_drafts->flush();
+    if (const std::shared_ptr<ComposerDrafts>& drafts = m_composer->drafts();
+        m_launchOptions.draftText && drafts) {
+        drafts->save(*m_launchOptions.draftText, std::nullopt);
+        drafts->flush();
     }
     checkLeftoverDraft();
     applyFirstOptions();
@@ -293,7 +297,7 @@ void AppModel::applySecondOptions()
     }
     if (options.demoRecording) {
         setSelectedID(std::nullopt);
-        m_recorder->startDemo();
+        recorder().startDemo();
     }
     // The imported entry stays selected.
     if (options.selectFirst && !options.importFile) {
@@ -360,7 +364,7 @@ QCoro::Task<> AppModel::reloadEntriesInBackground()
     const std::shared_ptr<EntryStore> store = m_store;
     const qint64 generation = m_libraryGeneration;
     const qint64 localChanges = m_localChanges;
-    const SidebarEntryInfos reusing = m_entryInfos;
+    const SidebarEntryInfos reusing = m_sidebar->infos();
     const QTimeZone timeZone = QTimeZone::systemTimeZone();
     const QString localeId = L10n::localeId();
     QFuture<std::pair<QList<Entry>, SidebarEntryInfos>> listing =
@@ -384,10 +388,11 @@ QCoro::Task<> AppModel::reloadEntriesInBackground()
 
 void AppModel::checkLeftoverDraft()
 {
-    if (m_showingComposer || !m_drafts) {
+    const std::shared_ptr<ComposerDrafts>& drafts = m_composer->drafts();
+    if (m_showingComposer || !drafts) {
         return;
     }
-    const std::optional<ComposerDraftStore::Draft> draft = m_drafts->load();
+    const std::optional<ComposerDraftStore::Draft> draft = drafts->load();
     if (!draft || TextUnits::isBlank(draft->text)) {
         return;
     }

@@ -4,6 +4,7 @@
 #include "JournalGlimm/Recording/AudioInput.h"
 #include "JournalGlimm/Recording/LevelMeter.h"
 #include "JournalGlimm/Recording/RecordingFiles.h"
+#include "JournalGlimm/Recording/VoiceRecorderOptions.h"
 
 #include <chrono>
 #include <functional>
@@ -68,24 +69,9 @@ public:
     using ActivityProvider = std::function<ActivityToken(const QString& reason, bool allowsIdleSleep)>;
     static void setActivityProvider(ActivityProvider provider);
 
-    using MarkerWriter = std::function<void(const RecordingMarker& marker, const QString& path)>;
+    using MarkerWriter = VoiceRecorderOptions::MarkerWriter;
 
-    struct Options {
-        // Makes the audio source of each segment; the system input by default.
-        AudioSourceFactory audioSource;
-        // The current time (UTC); called on the GUI and the file thread.
-        std::function<QDateTime()> clock;
-        // Writes a marker file; RecordingMarker::write by default. Called on
-        // the file thread.
-        MarkerWriter writeMarker;
-        // The calls segment files are written through; the real ones by default.
-        const FileSystemCalls* segmentFileCalls = nullptr;
-        // Seconds of audio after which an open segment is pushed to the disk,
-        // so a power loss costs at most that much of it.
-        double segmentFlushSeconds = 30;
-        // Off: no 50 ms timer runs and the owner calls meterTick() itself.
-        bool runsMeterLoop = true;
-    };
+    using Options = VoiceRecorderOptions;
 
     static constexpr double markerRefreshSeconds = 30;
 

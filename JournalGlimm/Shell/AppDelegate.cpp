@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecordingSafety.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "JournalCore/Sync/EntryOrigin.h"
-#include "JournalGlimm/Sidebar/SidebarModel.h"
+#include "JournalGlimm/Sidebar/SidebarSections.h"
 
 #include <optional>
 #include <QAbstractListModel>

@@ -2,7 +2,7 @@
 
 #include "JournalCore/Entries/Entry.h"
 #include "JournalGlimm/Sidebar/EntryFilter.h"
-#include "JournalGlimm/Sidebar/SidebarModel.h"
+#include "JournalGlimm/Sidebar/SidebarSections.h"
 
 #include <optional>
 #include <QList>

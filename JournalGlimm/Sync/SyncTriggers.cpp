@@ -85,7 +85,7 @@ void AppModel::refreshOriginInfo()
     SyncTriggerState& triggers = m_syncTriggers;
     if (!m_store) {
         triggers.appliedKey.reset();
-        if (!m_remoteFirstIDs.isEmpty()) {
+        if (!remoteFirstIDs().isEmpty()) {
             setRemoteFirstIDs({});
         }
         return;
@@ -112,7 +112,7 @@ void AppModel::refreshOriginInfo()
         if (read && sameStore(noted, self->m_store)) {
             state.appliedKey = read->key;
             ++state.reads;
-            if (read->remoteFirstIDs != self->m_remoteFirstIDs) {
+            if (read->remoteFirstIDs != self->remoteFirstIDs()) {
                 self->setRemoteFirstIDs(read->remoteFirstIDs);
             }
         }

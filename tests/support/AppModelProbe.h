@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ComposerStateProbe.h"
 #include "JournalCore/Pipeline/PipelineEvents.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Sidebar/SidebarSearchService.h"
+#include "SidebarStateProbe.h"
 
 namespace jg {
 
@@ -10,13 +11,19 @@ namespace jg {
 struct AppModelProbe {
     static qint64 libraryGeneration(const AppModel& model) { return model.m_libraryGeneration; }
     static qint64 entriesGeneration(const AppModel& model) { return model.m_entriesGeneration; }
-    static qint64 sidebarGeneration(const AppModel& model) { return model.m_sidebarGeneration; }
+    static qint64 sidebarGeneration(const AppModel& model)
+    {
+        return SidebarStateProbe::generation(model.sidebar());
+    }
     static const QHash<QString, qsizetype>& indexByID(const AppModel& model) { return model.m_indexByID; }
     static std::optional<ModelClock::Instant> lastSearchEditAt(const AppModel& model)
     {
-        return model.m_lastSearchEditAt;
+        return SidebarStateProbe::lastSearchEditAt(model.sidebar());
     }
-    static bool draftSaveIsPending(const AppModel& model) { return model.m_draftSaveTask.isRunning(); }
+    static bool draftSaveIsPending(const AppModel& model)
+    {
+        return ComposerStateProbe::draftSaveIsPending(model.composer());
+    }
     static bool isStarted(const AppModel& model) { return model.m_started; }
     static const std::optional<QString>& scopedLibraryURL(const AppModel& model)
     {
@@ -37,7 +44,10 @@ struct AppModelProbe {
     static void syncOnActivation(AppModel& model) { model.syncOnActivation(); }
     static void syncOnWake(AppModel& model) { model.syncOnWake(); }
     static void restartSyncTimer(AppModel& model) { model.restartSyncTimer(); }
-    static const QStringList& sidebarOrderedIDs(const AppModel& model) { return model.m_sidebarOrderedIDs; }
+    static const QStringList& sidebarOrderedIDs(const AppModel& model)
+    {
+        return model.sidebar().orderedIDs();
+    }
     static bool reloadAfterLoad(const AppModel& model) { return model.m_reloadAfterLoad; }
     static void applyEntries(AppModel& model, const QList<Entry>& list, const SidebarEntryInfos& reusing = {})
     {
@@ -50,7 +60,7 @@ struct AppModelProbe {
     }
     // Returns once the search service has answered everything asked so far;
     // the answers are then waiting in the event loop.
-    static void waitForSearches(AppModel& model) { model.m_searchService->indexedGeneration(); }
+    static void waitForSearches(AppModel& model) { SidebarStateProbe::waitForSearches(model.sidebar()); }
 
     // As while a sync runs, and in the moments after one succeeded.
     static void setSyncing(AppModel& model, bool syncing)

@@ -2,6 +2,7 @@
 
 #include "FakeAudioSource.h"
 #include "FakePanels.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Style/SystemLook.h"
 #include "ModelFixture.h"
 

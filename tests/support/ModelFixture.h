@@ -4,6 +4,7 @@
 #include "FakeSystemInputs.h"
 #include "JournalCore/Support/SecretStore.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/VoiceRecorderOptions.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalServices/Account/DeviceIDStore.h"
@@ -60,7 +61,7 @@ public:
             return false;
         };
     // How the model's recorder records; the system's input by default.
-    VoiceRecorder::Options recorder;
+    VoiceRecorderOptions recorder;
     // Where the AI services are reached: a closed loopback port until a test
     // puts its fakes there, so nothing ever reaches an outside host.
     QUrl speechEndpoint = QUrl(QStringLiteral("http://127.0.0.1:1/v1/speech-to-text"));

@@ -1,5 +1,6 @@
 #include "RecordingModelTest.h"
 
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "LogRecorder.h"
 
 namespace jg::test {

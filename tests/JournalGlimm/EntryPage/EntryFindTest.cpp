@@ -5,6 +5,7 @@
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/EntryFindBar.h"
 #include "JournalGlimm/EntryPage/EntryFindCommands.h"
+#include "JournalGlimm/EntryPage/EntryFindRequest.h"
 #include "JournalGlimm/EntryPage/EntryPageState.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"

@@ -6,6 +6,7 @@
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/Home/NoticeButton.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "support/AwaitTask.h"

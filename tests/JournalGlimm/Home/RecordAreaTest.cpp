@@ -9,6 +9,7 @@
 #include "JournalGlimm/Mascot/FrameTimeline.h"
 #include "JournalGlimm/Mascot/GlimmSpeechBubble.h"
 #include "JournalGlimm/Mascot/GlimmView.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "support/EnglishInterface.h"
 #include "support/HomeTestBed.h"

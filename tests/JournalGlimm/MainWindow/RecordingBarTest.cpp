@@ -3,6 +3,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/MainWindow/BarCapsule.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "support/LogRecorder.h"
 #include "support/RecordingModelTest.h"
 

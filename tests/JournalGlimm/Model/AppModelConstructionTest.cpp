@@ -2,6 +2,7 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "support/AppModelProbe.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/LogRecorder.h"

@@ -4,6 +4,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/LogRecorder.h"
 #include "support/RecordingModelTest.h"

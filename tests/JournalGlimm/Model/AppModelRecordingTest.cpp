@@ -5,6 +5,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalServices/Speech/AudioFileInfo.h"
 #include "support/AppModelProbe.h"
 #include "support/EntryStoreFixtures.h"

@@ -8,6 +8,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecordingFiles.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/SelfTest/SelfTests.h"
 #include "support/AppModelProbe.h"
 #include "support/AppRun.h"

@@ -7,6 +7,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecordingSafetyDebug.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "Platform/Power/TerminationSignal.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeAudioSource.h"

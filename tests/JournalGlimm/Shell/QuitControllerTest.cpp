@@ -8,6 +8,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecordingFiles.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Shell/AppDelegate.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeAudioSource.h"

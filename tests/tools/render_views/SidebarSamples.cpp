@@ -1,6 +1,7 @@
 // The sidebar on a small journal: as it opens with one entry selected, while
 // a search and a filter narrow it, and on an empty library.
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/SidebarSections.h"
 #include "JournalGlimm/Sidebar/SidebarView.h"
 #include "RenderedViews.h"
 #include "support/LogRecorder.h"

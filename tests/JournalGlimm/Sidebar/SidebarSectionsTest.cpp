@@ -1,4 +1,4 @@
-#include "JournalGlimm/Sidebar/SidebarModel.h"
+#include "JournalGlimm/Sidebar/SidebarSections.h"
 
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
@@ -43,7 +43,7 @@ QString clock(const QDateTime& date)
     return TimeText::timeFormatter().format(date, QTimeZone::utc());
 }
 
-TEST(SidebarModelTest, RowsShowTitleTimeLengthAndStatus)
+TEST(SidebarSectionsTest, RowsShowTitleTimeLengthAndStatus)
 {
     const QDateTime createdAt = utc("2025-03-14T09:05:00.000Z");
     const auto voice = [&](PipelineStage stage, const QString& title, const QString& raw,
@@ -106,7 +106,7 @@ TEST(SidebarModelTest, RowsShowTitleTimeLengthAndStatus)
     EXPECT_EQ(row.moodKey, QStringLiteral(" Happy ")); // as stored
 }
 
-TEST(SidebarModelTest, InfosOfEqualEntriesAreKeptAndEditedOnesRemade)
+TEST(SidebarSectionsTest, InfosOfEqualEntriesAreKeptAndEditedOnesRemade)
 {
     const QTimeZone east(9 * 3600);
     const QList<Entry> entries{entry("a", "2025-01-31T20:00:00.000Z", "A"),
@@ -139,7 +139,7 @@ TEST(SidebarModelTest, InfosOfEqualEntriesAreKeptAndEditedOnesRemade)
     EXPECT_EQ(third["a"].row.title, QStringLiteral("Later"));
 }
 
-TEST(SidebarModelTest, MoodFilterKeysFollowTheKnownMoods)
+TEST(SidebarSectionsTest, MoodFilterKeysFollowTheKnownMoods)
 {
     const struct {
         std::optional<QString> mood;
@@ -180,7 +180,7 @@ QStringList rowIDs(const QList<SidebarSection>& sections)
     return ids;
 }
 
-TEST(SidebarModelTest, SectionsGroupMonthsAndDaysNewestFirst)
+TEST(SidebarSectionsTest, SectionsGroupMonthsAndDaysNewestFirst)
 {
     const auto info = [](const QString& id, const char* createdAt) {
         return SidebarEntryInfo(entry(id, createdAt), QTimeZone::utc(), localeId());
@@ -225,7 +225,7 @@ TEST(SidebarModelTest, SectionsGroupMonthsAndDaysNewestFirst)
     EXPECT_EQ((*eastern)[0].count, 2);
 }
 
-TEST(SidebarModelTest, RowsOrderAndGroupByInstantWhateverTheOffsetOrEra)
+TEST(SidebarSectionsTest, RowsOrderAndGroupByInstantWhateverTheOffsetOrEra)
 {
     // Times written with an offset, before 1970 and unset: sorted newest
     // first with the unset one last, as their date-times order.
@@ -246,7 +246,7 @@ TEST(SidebarModelTest, RowsOrderAndGroupByInstantWhateverTheOffsetOrEra)
     EXPECT_FALSE(SidebarBuilder::isNewestFirst(pointersTo(infos)));
 }
 
-TEST(SidebarModelTest, SectionsBuiltInPartsJoinAsIfBuiltAtOnce)
+TEST(SidebarSectionsTest, SectionsBuiltInPartsJoinAsIfBuiltAtOnce)
 {
     // Two months, a day with three rows and a day with one: every split
     // point, including those inside a day and between months.
@@ -275,7 +275,7 @@ TEST(SidebarModelTest, SectionsBuiltInPartsJoinAsIfBuiltAtOnce)
     }
 }
 
-TEST(SidebarModelTest, AStoppedBuildGivesNothingFromThe512thInfoOn)
+TEST(SidebarSectionsTest, AStoppedBuildGivesNothingFromThe512thInfoOn)
 {
     QList<SidebarEntryInfo> infos;
     QDateTime createdAt = utc("2025-03-14T12:00:00.000Z");
@@ -300,7 +300,7 @@ TEST(SidebarModelTest, AStoppedBuildGivesNothingFromThe512thInfoOn)
     EXPECT_TRUE(SidebarBuilder::sections(all, {}, QTimeZone::utc(), localeId()));
 }
 
-TEST(SidebarModelTest, TheUnfilteredListShowsEveryEntryWithAnInfoInListOrder)
+TEST(SidebarSectionsTest, TheUnfilteredListShowsEveryEntryWithAnInfoInListOrder)
 {
     const QList<Entry> entries{entry("old", "2025-01-01T10:00:00.000Z"),
                                entry("new", "2025-03-01T10:00:00.000Z"),
@@ -318,7 +318,7 @@ TEST(SidebarModelTest, TheUnfilteredListShowsEveryEntryWithAnInfoInListOrder)
     EXPECT_EQ(empty, SidebarResult{});
 }
 
-TEST(SidebarModelTest, TheFirstTitleOfAMonthStaysForTheProcess)
+TEST(SidebarSectionsTest, TheFirstTitleOfAMonthStaysForTheProcess)
 {
     // A month no other test shows, so the process-wide cache starts without it.
     const QDateTime month = utc("1901-06-01T00:00:00.000Z");

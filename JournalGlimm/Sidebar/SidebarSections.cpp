@@ -1,4 +1,4 @@
-#include "JournalGlimm/Sidebar/SidebarModel.h"
+#include "JournalGlimm/Sidebar/SidebarSections.h"
 
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Support/WordCount.h"

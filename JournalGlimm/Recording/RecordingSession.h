@@ -1,0 +1,81 @@
+#pragma once
+
+#include "JournalGlimm/Recording/VoiceRecorder.h"
+
+#include <optional>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+namespace jg {
+
+// The recording side of the application's state: the recorder, the short
+// texts of the record area (an error, a notice, the refused microphone), the
+// floating panel's discard question, and the recordings being saved as
+// entries. It follows the recorder's state a pass of the event loop after
+// each change and says when a recording began from idle and when none runs
+// any more, so that its owner (the model) brings or hides the floating
+// panel. GUI thread only; properties follow ObservedProperty's rule.
+class RecordingSession final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool hudConfirmingDiscard READ hudConfirmingDiscard WRITE setHudConfirmingDiscard NOTIFY
+                   hudConfirmingDiscardChanged)
+    Q_PROPERTY(bool micDenied READ micDenied WRITE setMicDenied NOTIFY micDeniedChanged)
+    Q_PROPERTY(std::optional<QString> recordingError READ recordingError WRITE setRecordingError NOTIFY
+                   recordingErrorChanged)
+    Q_PROPERTY(std::optional<QString> recordingNotice READ recordingNotice WRITE setRecordingNotice NOTIFY
+                   recordingNoticeChanged)
+
+public:
+    // Makes the recorder, recording as `options` say.
+    explicit RecordingSession(VoiceRecorder::Options options, QObject* parent = nullptr);
+    ~RecordingSession() override;
+
+    RecordingSession(const RecordingSession&) = delete;
+    RecordingSession& operator=(const RecordingSession&) = delete;
+
+    VoiceRecorder& recorder() const { return *m_recorder; }
+
+    bool hudConfirmingDiscard() const { return m_hudConfirmingDiscard; }
+    void setHudConfirmingDiscard(bool value);
+    bool micDenied() const { return m_micDenied; }
+    void setMicDenied(bool value);
+    const std::optional<QString>& recordingError() const { return m_recordingError; }
+    void setRecordingError(const std::optional<QString>& value);
+    const std::optional<QString>& recordingNotice() const { return m_recordingNotice; }
+    void setRecordingNotice(const std::optional<QString>& value);
+
+    // Pauses a recording, or resumes a paused one.
+    void togglePause();
+
+    // The ids of the stopped recordings still being saved as entries.
+    const QSet<QString>& savingRecordings() const { return m_savingRecordings; }
+    void setSaving(const QString& id, bool saving);
+
+    // From now on, every change of the recorder's state reaches the session
+    // in a later pass of the event loop, as a task of its own would.
+    void trackRecorderState();
+
+signals:
+    void hudConfirmingDiscardChanged();
+    void micDeniedChanged();
+    void recordingErrorChanged();
+    void recordingNoticeChanged();
+    // The recorder records or pauses, and was idle at the last change seen.
+    void recordingBegan();
+    // The recorder neither records nor pauses; the discard question is gone.
+    void recordingEnded();
+
+private:
+    void recorderStateChanged();
+
+    VoiceRecorder* m_recorder;
+    bool m_hudConfirmingDiscard = false;
+    bool m_micDenied = false;
+    std::optional<QString> m_recordingError;
+    std::optional<QString> m_recordingNotice;
+    QSet<QString> m_savingRecordings;
+    VoiceRecorder::State m_lastRecorderState = VoiceRecorder::State::idle;
+};
+
+} // namespace jg
