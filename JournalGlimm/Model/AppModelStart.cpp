@@ -28,6 +28,7 @@
 #include "JournalGlimm/Shell/RollingLog.h"
 #include "JournalGlimm/Shell/UpdatesController.h"
 #include "JournalGlimm/Sync/CloudController.h"
+#include "JournalGlimm/Sync/SyncCoordinator.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/TagManagerController.h"
 
@@ -211,7 +212,7 @@ QCoro::Task<> AppModel::launchWork()
         importForDebug(*m_launchOptions.importFile);
     }
     applySecondOptions();
-    scheduleFirstSync();
+    m_sync->scheduleFirstSync();
     resumeInBackground();
 }
 

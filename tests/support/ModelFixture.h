@@ -6,6 +6,8 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/Sync/SyncEngineFactory.h"
+#include "JournalGlimm/Sync/SyncTargetFactory.h"
 #include "JournalServices/Account/DeviceIDStore.h"
 
 #include <functional>
