@@ -51,6 +51,7 @@ class CloudController;
 class ComposerDrafts;
 class DeviceIDStore;
 class DiagnosticsController;
+class Dialogs;
 class EntryStore;
 class FindReplaceController;
 class GlobalHotkeyService;
@@ -490,6 +491,11 @@ public:
     void setMainWindowProbe(std::shared_ptr<WindowVisibilityProbe> probe);
     const std::function<void()>& openMainWindowAction() const { return m_openMainWindowAction; }
     void setOpenMainWindowAction(std::function<void()> action) { m_openMainWindowAction = std::move(action); }
+    // Where the model's choosers and confirmations are shown: the main
+    // window's dialogs once it installed them. Without any, the operations
+    // that would ask do nothing.
+    Dialogs* dialogs() const { return m_dialogs.get(); }
+    void setDialogs(std::shared_ptr<Dialogs> dialogs) { m_dialogs = std::move(dialogs); }
     // The draft store of the open library; none while no library is open.
     const std::shared_ptr<ComposerDrafts>& drafts() const { return m_drafts; }
 
@@ -535,8 +541,8 @@ public:
     static bool focusIsInText(QWidget* window);
     static bool showsSheet(QWidget* window);
 
-    // Lets the user pick the library folder (a window-modal folder dialog)
-    // and opens it.
+    // Lets the user pick the library folder (a window-modal folder chooser
+    // of dialogs()) and opens it.
     void chooseLibraryFolder();
     // Makes `folder` the library: stores it (bookmark and path) and opens it,
     // unless a recording runs, when it takes effect at the next opening.
@@ -1158,6 +1164,7 @@ private:
     std::optional<QString> m_savedFlashID;
     std::optional<QString> m_copiedFlashID;
     QPointer<QWidget> m_mainWindow;
+    std::shared_ptr<Dialogs> m_dialogs;
     std::shared_ptr<WindowVisibilityProbe> m_mainWindowProbe;
     std::function<void()> m_openMainWindowAction;
     QList<QMetaObject::Connection> m_windowObservers;
