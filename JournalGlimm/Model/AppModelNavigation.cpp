@@ -5,10 +5,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 
 #include <algorithm>
-#include <QAction>
 #include <QApplication>
-#include <QKeySequence>
-#include <QMenu>
 #include <QWidget>
 
 namespace jg {
@@ -112,22 +109,6 @@ void AppModel::showMainWindow()
     if (window != nullptr) {
         bringForward(*window);
     }
-}
-
-QAction* AppModel::menuItem(const QWidget* menu, const QKeySequence& shortcut)
-{
-    if (menu == nullptr) {
-        return nullptr;
-    }
-    for (QAction* action : menu->actions()) {
-        if (action->shortcuts().contains(shortcut)) {
-            return action;
-        }
-        if (QAction* found = menuItem(action->menu<QMenu*>(), shortcut)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace jg
