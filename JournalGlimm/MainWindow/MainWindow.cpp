@@ -10,6 +10,7 @@
 #include "JournalGlimm/MainWindow/DetailColumn.h"
 #include "JournalGlimm/MainWindow/FeatureSheets.h"
 #include "JournalGlimm/MainWindow/MainToolbar.h"
+#include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 #include "JournalGlimm/MainWindow/OverlayLayer.h"
 #include "JournalGlimm/MainWindow/StyleChooserSheet.h"
 #include "JournalGlimm/MainWindow/WindowReader.h"
@@ -94,6 +95,8 @@ MainWindow::MainWindow(AppModel& model, QStringList launchArguments, Actions act
 
     // The model keeps a weak reference to the window that shows the journal.
     new WindowReader(this, [&model](QWidget* window) { model.setMainWindow(window); });
+    // Its choosers and confirmations are shown over this window.
+    model.setDialogs(std::make_shared<MainWindowDialogs>(model));
 
     // The composer belongs to the window, not to its content: a new style
     // rebuilds the content while the user may be writing.

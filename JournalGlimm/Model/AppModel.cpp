@@ -12,6 +12,7 @@
 #include "JournalGlimm/Import/ImportController.h"
 #include "JournalGlimm/Import/JournalThisController.h"
 #include "JournalGlimm/Lock/AppLock.h"
+#include "JournalGlimm/Model/TimedAction.h"
 #include "JournalGlimm/Onboarding/PermissionsController.h"
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
@@ -24,6 +25,7 @@
 #include "JournalGlimm/Shell/UpdatesController.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Sync/CloudController.h"
+#include "JournalGlimm/Sync/SyncCoordinator.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/TagManagerController.h"
 #include "JournalServices/Account/KeychainDeviceIDStore.h"
@@ -79,15 +81,11 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     applyLaunchOverrides();
     buildSecrets(services);
     m_exportRunner = services.exportRunner ? services.exportRunner : JournalExportRunner::standard();
-    m_syncEngines = services.syncEngines ? services.syncEngines : SyncEngineFactory::standard();
-    // The managed cloud's branch is the model's own chain (AppModelCloud.cpp).
-    m_syncTargets = services.syncTargets
-                        ? services.syncTargets
-                        : SyncTargetFactory::standard([this] { return makeCloudProvider(); });
-    // A run already under way when a delete is offered must not publish the
-    // entry's tombstone while the delete can still be undone.
-    connect(this, &AppModel::deleteUndoChanged, this,
-            [this] { m_syncHeld->set(m_deleteUndo ? QSet<QString>{m_deleteUndo->id} : QSet<QString>{}); });
+    m_sync =
+        new SyncCoordinator(*this, m_clock, std::move(services.syncEngines), std::move(services.syncTargets));
+    connect(m_sync, &SyncCoordinator::isSyncingChanged, this, &AppModel::isSyncingChanged);
+    connect(m_sync, &SyncCoordinator::syncJustSucceededChanged, this, &AppModel::syncJustSucceededChanged);
+    connect(m_sync, &SyncCoordinator::syncStateChanged, this, &AppModel::syncStateChanged);
     m_makeDrafts = services.drafts ? std::move(services.drafts) : [](const QString& libraryRoot) {
         return std::shared_ptr<ComposerDrafts>(std::make_shared<ComposerDraftStore>(libraryRoot));
     };
@@ -265,18 +263,113 @@ std::optional<ColorScheme> AppModel::preferredColorScheme() const
     return std::nullopt;
 }
 
+// MARK: - Sync, kept by the coordinator
+
+bool AppModel::isSyncing() const
+{
+    return m_sync->isSyncing();
+}
+
+bool AppModel::syncJustSucceeded() const
+{
+    return m_sync->syncJustSucceeded();
+}
+
+const SyncState& AppModel::syncState() const
+{
+    return m_sync->syncState();
+}
+
+qint64 AppModel::syncRequestCount() const
+{
+    return m_sync->syncRequestCount();
+}
+
+void AppModel::setIsSyncing(bool value)
+{
+    m_sync->setIsSyncing(value);
+}
+
+void AppModel::setSyncJustSucceeded(bool value)
+{
+    m_sync->setSyncJustSucceeded(value);
+}
+
+void AppModel::setSyncState(const SyncState& value)
+{
+    m_sync->setSyncState(value);
+}
+
+std::optional<QString> AppModel::originTargetID() const
+{
+    return m_sync->originTargetID();
+}
+
+const SyncTriggerState& AppModel::syncTriggers() const
+{
+    return m_sync->triggers();
+}
+
+void AppModel::requestSync(bool automatic)
+{
+    m_sync->requestSync(automatic);
+}
+
+void AppModel::chooseSyncFolder(const QString& folder)
+{
+    m_sync->chooseSyncFolder(folder);
+}
+
+QString AppModel::syncTooltip() const
+{
+    return m_sync->syncTooltip();
+}
+
+void AppModel::loadSyncState()
+{
+    m_sync->loadSyncState();
+}
+
+void AppModel::restartSyncTimer()
+{
+    m_sync->restartSyncTimer();
+}
+
+void AppModel::refreshOriginInfo()
+{
+    m_sync->refreshOriginInfo();
+}
+
+std::optional<QString> AppModel::cloudAccountID() const
+{
+    return m_sync->cloudAccountID();
+}
+
+std::optional<QString> AppModel::cloudTargetID() const
+{
+    return m_sync->cloudTargetID();
+}
+
+std::optional<QString> AppModel::cloudReadyTargetID() const
+{
+    return m_sync->cloudReadyTargetID();
+}
+
+QUrl AppModel::cloudServerURL() const
+{
+    return m_sync->cloudServerURL();
+}
+
+std::optional<SyncTarget> AppModel::makeCloudProvider()
+{
+    return m_sync->makeCloudProvider();
+}
+
 // MARK: - Timed actions
 
 void AppModel::runAfter(ModelTask AppModel::*task, double seconds, std::function<void()> action)
 {
-    [](QPointer<AppModel> self, ModelTask AppModel::*handle, std::shared_ptr<ModelClock> clock, double delay,
-       std::function<void()> then, std::stop_token stop) -> QCoro::Task<> {
-        if (!co_await clock->sleep(delay, stop) || !self) {
-            co_return;
-        }
-        ((*self).*handle).finished(stop);
-        then();
-    }(this, task, m_clock, seconds, std::move(action), (this->*task).restart());
+    TimedAction::runAfter(this, this->*task, m_clock, seconds, std::move(action));
 }
 
 } // namespace jg

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "JournalCore/Entries/Entry.h"
-#include "JournalCore/Sync/HoldingSyncProvider.h"
-#include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/ModelTask.h"
 #include "JournalGlimm/Model/EntryStats.h"
@@ -13,9 +11,6 @@
 #include "JournalGlimm/Model/SharedSnapshot.h"
 #include "JournalGlimm/Recording/VoiceRecorderOptions.h"
 #include "JournalGlimm/Style/ColorScheme.h"
-#include "JournalGlimm/Sync/SyncEngineFactory.h"
-#include "JournalGlimm/Sync/SyncTargetFactory.h"
-#include "JournalGlimm/Sync/SyncTriggerState.h"
 
 #include <exception>
 #include <functional>
@@ -56,6 +51,7 @@ class ComposerDrafts;
 class ComposerState;
 class DeviceIDStore;
 class DiagnosticsController;
+class Dialogs;
 struct EntryFindRequest;
 class EntryStore;
 class FindReplaceController;
@@ -79,6 +75,12 @@ struct SidebarEntryInfo;
 struct SidebarResult;
 struct SidebarSection;
 class SidebarState;
+class SyncCoordinator;
+class SyncEngineFactory;
+struct SyncState;
+struct SyncTarget;
+class SyncTargetFactory;
+struct SyncTriggerState;
 class TagManagerController;
 class TextRefiner;
 class Transcriber;
@@ -102,6 +104,7 @@ class WindowVisibilityProbe;
 // run after the new value is stored and act only when it differs.
 class AppModel final : public QObject {
     Q_OBJECT
+    Q_MOC_INCLUDE("JournalCore/Sync/SyncState.h")
     Q_PROPERTY(std::shared_ptr<EntryStore> store READ store NOTIFY storeChanged)
     Q_PROPERTY(std::optional<QString> libraryURL READ libraryURL NOTIFY libraryURLChanged)
     Q_PROPERTY(std::optional<QString> libraryError READ libraryError NOTIFY libraryErrorChanged)
@@ -269,6 +272,7 @@ public:
     DiagnosticsController& diagnostics() const { return *m_diagnostics; }
     UpdatesController& updates() const { return *m_updates; }
     CloudController& cloud() const { return *m_cloud; }
+    SyncCoordinator& syncCoordinator() const { return *m_sync; }
     GlobalHotkeyService& hotkeys() const { return *m_hotkeys; }
     const QDateTime& launchedAt() const { return m_launchedAt; }
 
@@ -438,25 +442,23 @@ public:
 
     // MARK: Observed: sync
 
-    bool isSyncing() const { return m_isSyncing; }
-    bool syncJustSucceeded() const { return m_syncJustSucceeded; }
-    const SyncState& syncState() const { return m_syncState; }
-    qint64 syncRequestCount() const { return m_syncRequestCount; }
-    void setIsSyncing(bool value) { assign(m_isSyncing, value, &AppModel::isSyncingChanged); }
-    void setSyncJustSucceeded(bool value)
-    {
-        assign(m_syncJustSucceeded, value, &AppModel::syncJustSucceededChanged);
-    }
-    void setSyncState(const SyncState& value) { assign(m_syncState, value, &AppModel::syncStateChanged); }
+    // Kept by the sync coordinator; its changes are this model's signals too.
+    bool isSyncing() const;
+    bool syncJustSucceeded() const;
+    const SyncState& syncState() const;
+    qint64 syncRequestCount() const;
+    void setIsSyncing(bool value);
+    void setSyncJustSucceeded(bool value);
+    void setSyncState(const SyncState& value);
 
-    // MARK: Sync triggers and origin information (SyncTriggers.cpp)
+    // MARK: Sync triggers and origin information (SyncCoordinator)
 
     // The id of the target whose remote-first ids are published: the one
     // the chosen target's runs stamp into the state file; none with sync off
     // or a target not set up yet.
     std::optional<QString> originTargetID() const;
     // What the triggers and the origin refresh keep between calls.
-    const SyncTriggerState& syncTriggers() const { return m_syncTriggers; }
+    const SyncTriggerState& syncTriggers() const;
 
     // MARK: Appearance
 
@@ -476,6 +478,11 @@ public:
     void setMainWindowProbe(std::shared_ptr<WindowVisibilityProbe> probe);
     const std::function<void()>& openMainWindowAction() const { return m_openMainWindowAction; }
     void setOpenMainWindowAction(std::function<void()> action) { m_openMainWindowAction = std::move(action); }
+    // Where the model's choosers and confirmations are shown: the main
+    // window's dialogs once it installed them. Without any, the operations
+    // that would ask do nothing.
+    Dialogs* dialogs() const { return m_dialogs.get(); }
+    void setDialogs(std::shared_ptr<Dialogs> dialogs) { m_dialogs = std::move(dialogs); }
     // The draft store of the open library; none while no library is open.
     const std::shared_ptr<ComposerDrafts>& drafts() const;
 
@@ -521,8 +528,8 @@ public:
     static bool focusIsInText(QWidget* window);
     static bool showsSheet(QWidget* window);
 
-    // Lets the user pick the library folder (a window-modal folder dialog)
-    // and opens it.
+    // Lets the user pick the library folder (a window-modal folder chooser
+    // of dialogs()) and opens it.
     void chooseLibraryFolder();
     // Makes `folder` the library: stores it (bookmark and path) and opens it,
     // unless a recording runs, when it takes effect at the next opening.
@@ -534,7 +541,7 @@ public:
     // Reads again, on a worker thread, which service keys are present.
     void refreshKeyPresence();
 
-    // MARK: Sync (AppModelSync)
+    // MARK: Sync (SyncCoordinator)
 
     // Asks for a sync of the library and returns at once. Nothing happens
     // while sync is off, without a library or while a delete can be undone;
@@ -553,7 +560,7 @@ public:
     // Cancels the periodic sync and, while sync is configured, starts it again.
     void restartSyncTimer();
 
-    // MARK: Managed cloud (AppModelCloud.cpp)
+    // MARK: Managed cloud (SyncCoordinator)
 
     // The signed-in account's id; none in every other account state.
     std::optional<QString> cloudAccountID() const;
@@ -571,7 +578,7 @@ public:
     // encryption and the client, with target id "cloud:<account>". None while
     // signed out, without the account's key record, or while the sync state
     // must first be reset for a new key. Sends nothing over the network.
-    std::optional<SyncTargetFactory::Target> makeCloudProvider();
+    std::optional<SyncTarget> makeCloudProvider();
 
     // MARK: AI routing (AppModelRouting.cpp)
 
@@ -932,6 +939,9 @@ signals:
 private:
     friend struct AppModelProbe;
     friend class AIRoutingObserver;
+    // Reads the library's generation, reloads the list after a run and
+    // publishes the remote-first ids.
+    friend class SyncCoordinator;
 
     // The one assignment rule of observed properties: the value is stored
     // either way; observers hear of it only when it differs.
@@ -1014,24 +1024,6 @@ private:
     // own that nothing cancels; never before the caller returns.
     void afterLaunch(double seconds, std::function<void()> action);
     void resumeInBackground();
-    // Operations of the sync triggers and timer that the start calls.
-    void scheduleFirstSync();
-    // Seconds after launch before the first sync; coming to the front
-    // leaves that time to it.
-    static constexpr double firstSyncDelay = 8;
-    // Requests an automatic sync when one is due on coming to the front, and
-    // refreshes the origin information either way (SyncTriggers.cpp).
-    void syncOnActivation();
-    // Requests an automatic sync a few seconds after the last of a run of
-    // wakes, when one is due then (SyncTriggers.cpp).
-    void syncOnWake();
-
-    // Sync runs and targets (AppModelSync.cpp).
-    QCoro::Task<> runSync();
-    std::optional<SyncTargetFactory::Target> makeProvider();
-    std::optional<QString> resolveSyncFolder();
-    std::shared_ptr<SyncEngineFactory::Engine> makeEngine(const std::shared_ptr<EntryStore>& store);
-    void flashSyncSuccess();
 
     // System observers (AppModelObservers.cpp).
     void installActivationObserver();
@@ -1106,20 +1098,15 @@ private:
     std::unique_ptr<EntryFindRequest> m_entryFindRequest;
     int m_entryFindSerial = 0;
     ModelTask m_entryFindTask;
-    qint64 m_syncRequestCount = 0;
     AccountController* m_account;
     PermissionsController* m_permissions;
     DiagnosticsController* m_diagnostics;
     UpdatesController* m_updates;
     CloudController* m_cloud;
-    SyncTriggerState m_syncTriggers;
     ComposerState* m_composer;
     std::optional<PendingRerun> m_pendingRerun;
     std::optional<RerunUndo> m_rerunUndo;
     ProcessingTimes m_processingStartedAt;
-    bool m_isSyncing = false;
-    bool m_syncJustSucceeded = false;
-    SyncState m_syncState;
     std::optional<QString> m_pendingDeleteID;
     std::optional<DeleteUndo> m_deleteUndo;
     std::optional<ActionNotice> m_actionNotice;
@@ -1128,15 +1115,13 @@ private:
     std::optional<QString> m_savedFlashID;
     std::optional<QString> m_copiedFlashID;
     QPointer<QWidget> m_mainWindow;
+    std::shared_ptr<Dialogs> m_dialogs;
     std::shared_ptr<WindowVisibilityProbe> m_mainWindowProbe;
     std::function<void()> m_openMainWindowAction;
     QList<QMetaObject::Connection> m_windowObservers;
     std::shared_ptr<PipelineRunner> m_runner;
     std::optional<QString> m_scopedLibraryURL;
-    std::optional<QString> m_scopedSyncFolderURL;
     bool m_started = false;
-    bool m_syncAgain = false;
-    ModelTask m_syncTimerTask;
     ModelTask m_transientHintTask;
     ModelTask m_copiedFlashTask;
     ModelTask m_rerunUndoTask;
@@ -1144,7 +1129,6 @@ private:
     QHash<QString, RerunUndo> m_pendingUndos;
     QMetaObject::Connection m_activationObserver;
     ModelTask m_savedFlashTask;
-    ModelTask m_syncFlashTask;
     // The local key monitor once installed: an event filter on the application.
     QPointer<QObject> m_keyMonitor;
     GlobalHotkeyService* m_hotkeys;
@@ -1158,16 +1142,8 @@ private:
     // The sidebar's state and the rows of the listed entries.
     SidebarState* m_sidebar;
     QDateTime m_launchedAt;
-    ModelTask m_firstSyncTask;
-    ModelTask m_syncStateTask;
-    // The sync run under way: stopped when the model goes.
-    ModelTask m_syncRunTask;
-    std::shared_ptr<SyncEngineFactory> m_syncEngines;
-    std::shared_ptr<SyncTargetFactory> m_syncTargets;
-    // The usable "--cloud-server" base (or none), worked out on first use.
-    mutable std::optional<std::optional<QUrl>> m_cloudServerOption;
-    // The entry whose delete can still be undone: no run writes it to the target.
-    std::shared_ptr<HoldingSyncProvider::Held> m_syncHeld = std::make_shared<HoldingSyncProvider::Held>();
+    // Sync runs, triggers and targets; made in the body, before the library opens.
+    SyncCoordinator* m_sync = nullptr;
     // The network reachability watcher once installed.
     std::shared_ptr<NetworkReachability> m_pathMonitor;
     bool m_networkUp = true;

@@ -6,6 +6,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/TextUnits.h"
+#include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -243,8 +244,8 @@ bool AppModel::isSynced(const Entry& entry) const
     if (m_settings.syncKind() == SyncProviderKind::off) {
         return false;
     }
-    const auto record = m_syncState.entries.constFind(entry.id);
-    return record != m_syncState.entries.cend() && record->revision == entry.revision;
+    const auto record = syncState().entries.constFind(entry.id);
+    return record != syncState().entries.cend() && record->revision == entry.revision;
 }
 
 } // namespace jg

@@ -12,13 +12,11 @@
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/Dialogs.h"
 #include "JournalGlimm/Model/ResultTexts.h"
 #include "JournalGlimm/Settings/AppSettings.h"
-#include "JournalGlimm/SettingsWindow/ExportPanelAccessory.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimeZone>
 
@@ -42,28 +40,21 @@ bool isRunning(const std::optional<JournalExportState>& state)
 
 void AppModel::chooseAndExportJournal(bool alert, const std::optional<QString>& startIn)
 {
-    if (!m_store || isRunning(m_journalExportState)) {
+    if (!m_store || isRunning(m_journalExportState) || !m_dialogs) {
         return;
     }
-    QFileDialog* panel = ExportPanelAccessory::folderPanel(m_mainWindow, m_settings.exportLayout(),
-                                                           m_settings.exportIncludesAudio());
-    if (startIn) {
-        panel->setDirectory(*startIn);
-    }
-    auto* accessory = panel->findChild<ExportPanelAccessory*>();
-
-    connect(panel, &QFileDialog::fileSelected, this, [this, accessory, alert](const QString& chosen) {
-        // Another export may have started while the panel was open.
-        if (chosen.isEmpty() || !m_store || isRunning(m_journalExportState)) {
-            return;
-        }
-        const ExportLayout layout = accessory->exportLayout();
-        const bool includeAudio = accessory->includesAudio();
-        m_settings.setExportLayout(layout);
-        m_settings.setExportIncludesAudio(includeAudio);
-        exportAndReport(JournalExporter::destination(chosen), layout, includeAudio, alert);
-    });
-    panel->open();
+    const QPointer<AppModel> self(this);
+    m_dialogs->chooseExportFolder(m_settings.exportLayout(), m_settings.exportIncludesAudio(), startIn,
+                                  [self, alert](const Dialogs::ExportChoice& choice) {
+                                      // Another export may have started while the panel was open.
+                                      if (!self || !self->m_store || isRunning(self->m_journalExportState)) {
+                                          return;
+                                      }
+                                      self->m_settings.setExportLayout(choice.layout);
+                                      self->m_settings.setExportIncludesAudio(choice.includeAudio);
+                                      self->exportAndReport(JournalExporter::destination(choice.folder),
+                                                            choice.layout, choice.includeAudio, alert);
+                                  });
 }
 
 QCoro::Task<> AppModel::exportAndReport(QString destination, ExportLayout layout, bool includeAudio,
@@ -77,20 +68,16 @@ QCoro::Task<> AppModel::exportAndReport(QString destination, ExportLayout layout
     } catch (...) {
         // The state holds the message.
     }
-    if (!self || !alert) {
+    if (!self || !alert || !m_dialogs) {
         co_return;
     }
     if (outcome) {
-        ResultTexts::presentExportFinished(m_mainWindow, outcome->entries, outcome->folder);
+        m_dialogs->showExportFinished(outcome->entries, outcome->folder);
         co_return;
     }
     if (m_journalExportState) {
         if (const auto* failed = std::get_if<JournalExportState::Failed>(&m_journalExportState->value)) {
-            auto* warning = new QMessageBox(QMessageBox::Warning, QString(), failed->message, QMessageBox::Ok,
-                                            m_mainWindow);
-            warning->setAttribute(Qt::WA_DeleteOnClose);
-            warning->setWindowModality(Qt::WindowModal);
-            warning->open();
+            m_dialogs->showExportFailed(failed->message);
         }
     }
 }
@@ -156,30 +143,22 @@ void AppModel::exportEntry(const std::optional<QString>& id)
 {
     const std::optional<QString> target = id ? id : m_selectedID;
     const std::optional<Entry> current = target ? entry(*target) : std::nullopt;
-    if (!current) {
+    if (!current || !m_dialogs) {
         return;
     }
-    auto* panel = new QFileDialog(m_mainWindow);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
-    panel->setNameFilter(L10n::string(QStringLiteral("Markdown")) + QStringLiteral(" (*.md)"));
-    panel->setDefaultSuffix(QStringLiteral("md"));
-    panel->selectFile(JournalExporter::fileBaseName(*current, L10n::localeId(), QTimeZone::systemTimeZone()) +
-                      QStringLiteral(".md"));
-    panel->setWindowModality(m_mainWindow ? Qt::WindowModal : Qt::ApplicationModal);
     const QPointer<AppModel> self(this);
     const QString entryID = current->id;
-    connect(panel, &QFileDialog::fileSelected, this, [self, entryID](const QString& path) {
-        // The entry as it is when the user confirms, not as it was asked for.
-        if (self) {
-            if (const std::optional<Entry> chosen = self->entry(entryID)) {
-                self->performExport(*chosen, path);
+    m_dialogs->chooseMarkdownFile(
+        JournalExporter::fileBaseName(*current, L10n::localeId(), QTimeZone::systemTimeZone()) +
+            QStringLiteral(".md"),
+        [self, entryID](const QString& path) {
+            // The entry as it is when the user confirms, not as it was asked for.
+            if (self) {
+                if (const std::optional<Entry> chosen = self->entry(entryID)) {
+                    self->performExport(*chosen, path);
+                }
             }
-        }
-    });
-    panel->open();
+        });
 }
 
 bool AppModel::performExport(const Entry& entry, const QString& path)

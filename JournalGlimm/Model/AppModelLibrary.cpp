@@ -10,6 +10,7 @@
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/Dialogs.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -26,7 +27,6 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtConcurrent>
@@ -270,24 +270,17 @@ void AppModel::reopenLibrary()
 
 void AppModel::chooseLibraryFolder()
 {
-    auto* dialog = new QFileDialog(
-        m_mainWindow, L10n::string(QStringLiteral("Choose where Journal Glimm keeps your entries.")));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, L10n::string(QStringLiteral("Use Folder")));
-    if (m_libraryURL) {
-        dialog->setDirectory(QFileInfo(*m_libraryURL).absolutePath());
+    if (!m_dialogs) {
+        return;
     }
+    const std::optional<QString> startIn =
+        m_libraryURL ? std::optional<QString>(QFileInfo(*m_libraryURL).absolutePath()) : std::nullopt;
     const QPointer<AppModel> self(this);
-    connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& folder) {
-        if (self && !folder.isEmpty()) {
+    m_dialogs->chooseLibraryFolder(startIn, [self](const QString& folder) {
+        if (self) {
             self->useLibraryFolder(folder);
         }
     });
-    dialog->open();
 }
 
 void AppModel::useLibraryFolder(const QString& folder)

@@ -4,10 +4,7 @@
 #include "JournalGlimm/Sidebar/SidebarState.h"
 
 #include <algorithm>
-#include <QAction>
 #include <QApplication>
-#include <QKeySequence>
-#include <QMenu>
 #include <QWidget>
 
 namespace jg {
@@ -155,22 +152,6 @@ void AppModel::showMainWindow()
     if (window != nullptr) {
         bringForward(*window);
     }
-}
-
-QAction* AppModel::menuItem(const QWidget* menu, const QKeySequence& shortcut)
-{
-    if (menu == nullptr) {
-        return nullptr;
-    }
-    for (QAction* action : menu->actions()) {
-        if (action->shortcuts().contains(shortcut)) {
-            return action;
-        }
-        if (QAction* found = menuItem(action->menu<QMenu*>(), shortcut)) {
-            return found;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace jg

@@ -9,6 +9,7 @@
 #include "JournalGlimm/Panels/ReadyToastHost.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Sync/SyncCoordinator.h"
 #include "Platform/HotKey/GlobalHotkeyService.h"
 #include "Platform/Network/NetworkReachability.h"
 
@@ -54,7 +55,7 @@ void AppModel::appDidBecomeActive()
     if (!m_appLock->isolatedForSelfTest()) {
         m_appLock->handleActivation();
     }
-    syncOnActivation();
+    m_sync->syncOnActivation();
     // The user may have plugged a microphone in meanwhile.
     if (micDenied() && microphoneAccess()) {
         setMicDenied(false);
@@ -144,7 +145,7 @@ void AppModel::systemDidWake()
     if (!m_appLock->isolatedForSelfTest()) {
         m_appLock->lockForSystem(AppLock::Trigger::wake);
     }
-    syncOnWake();
+    m_sync->syncOnWake();
     const std::shared_ptr<PipelineRunner> runner = m_runner;
     if (!runner) {
         return;

@@ -8,6 +8,7 @@
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/Dialogs.h"
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
 #include "JournalGlimm/Panels/WidgetVisibilityProbe.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
@@ -22,8 +23,6 @@
 
 #include <exception>
 #include <QCoroFuture>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QtConcurrent>
 
@@ -297,30 +296,14 @@ void AppModel::requestDiscardRecording()
     if (onMainWindow) {
         showMainWindow();
     }
-    auto* alert = new QMessageBox(onMainWindow ? m_mainWindow.data() : nullptr);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setText(L10n::string(QStringLiteral("Discard this recording?")));
-    alert->setInformativeText(L10n::string(QStringLiteral("Nothing is saved.")));
-    QPushButton* discard =
-        alert->addButton(L10n::string(QStringLiteral("Discard")), QMessageBox::DestructiveRole);
-    QPushButton* cancel = alert->addButton(L10n::string(QStringLiteral("Cancel")), QMessageBox::RejectRole);
-    alert->setEscapeButton(cancel);
-    connect(alert, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton* clicked) {
-        if (clicked == discard) {
-            discardRecording();
-        }
-    });
-    if (onMainWindow) {
-        alert->open();
-        return;
+    if (m_dialogs) {
+        const QPointer<AppModel> self(this);
+        m_dialogs->confirmDiscardRecording(onMainWindow, [self] {
+            if (self) {
+                self->discardRecording();
+            }
+        });
     }
-    // Nothing of the application is in view: the question comes to the front
-    // on its own and holds every window until it is answered.
-    alert->setWindowModality(Qt::ApplicationModal);
-    alert->show();
-    alert->raise();
-    alert->activateWindow();
 }
 
 // MARK: - Hints

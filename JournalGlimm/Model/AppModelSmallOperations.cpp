@@ -1,14 +1,14 @@
 // Small operations that views, menu commands and self-tests call.
-#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/L10n/WordCountText.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/AudioInput.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/Shell/KeySender.h"
+#include "JournalGlimm/Shell/MenuSearch.h"
+#include "JournalGlimm/Shell/SettingsTabs.h"
 
 #include <algorithm>
 #include <atomic>
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QPointer>
 
 namespace jg {
 
@@ -37,8 +37,7 @@ const SettingsProgram soundSettingsPrograms[] = {
 
 QString AppModel::wordsText(qint64 count)
 {
-    return count == 1 ? L10n::string(QStringLiteral("1 word"))
-                      : L10n::format(QStringLiteral("%d words"), count);
+    return WordCountText::words(count);
 }
 
 void AppModel::adjustBodyFontSize(double step)
@@ -77,19 +76,17 @@ void AppModel::openMicrophoneSettings()
 
 void AppModel::sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window)
 {
-    if (window == nullptr) {
-        return;
-    }
-    // The press may move the focus (a return that closes a sheet): the
-    // release goes where the press went, while that widget lives.
-    QWidget* focus = window->focusWidget();
-    const QPointer<QWidget> target(focus != nullptr ? focus : window);
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(target, &press);
-    if (target) {
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-        QCoreApplication::sendEvent(target, &release);
-    }
+    KeySender::send(key, text, modifiers, window);
+}
+
+QAction* AppModel::menuItem(const QWidget* menu, const QKeySequence& shortcut)
+{
+    return MenuSearch::itemWithShortcut(menu, shortcut);
+}
+
+bool AppModel::selectSettingsTab(const QString& label)
+{
+    return SettingsTabs::select(label);
 }
 
 } // namespace jg

@@ -31,6 +31,7 @@
 #include "JournalGlimm/Shell/UpdatesController.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Sync/CloudController.h"
+#include "JournalGlimm/Sync/SyncCoordinator.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/TagManagerController.h"
 
@@ -215,7 +216,7 @@ QCoro::Task<> AppModel::launchWork()
         importForDebug(*m_launchOptions.importFile);
     }
     applySecondOptions();
-    scheduleFirstSync();
+    m_sync->scheduleFirstSync();
     resumeInBackground();
 }
 

@@ -2,10 +2,6 @@
 
 #include "JournalCore/Sync/SyncReport.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "Platform/FileManager/FileManager.h"
-
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace jg::ResultTexts {
 
@@ -51,25 +47,6 @@ QString describe(const SyncReport& report)
         parts.append(L10n::format(QStringLiteral("Errors %d"), report.errors.size()));
     }
     return parts.join(QStringLiteral(" \u00B7 "));
-}
-
-void presentExportFinished(QWidget* window, qint64 entries, const QString& folder)
-{
-    auto* alert = new QMessageBox(window);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setIcon(QMessageBox::NoIcon);
-    alert->setText(exportFinishedText(entries, folder));
-    QPushButton* show =
-        alert->addButton(L10n::string(QStringLiteral("Show in Finder")), QMessageBox::AcceptRole);
-    alert->addButton(L10n::string(QStringLiteral("OK")), QMessageBox::RejectRole);
-    alert->setDefaultButton(show);
-    QObject::connect(alert, &QMessageBox::buttonClicked, alert, [show, folder](QAbstractButton* clicked) {
-        if (clicked == show) {
-            FileManager::showItems({folder});
-        }
-    });
-    alert->setWindowModality(Qt::WindowModal);
-    alert->open();
 }
 
 } // namespace jg::ResultTexts

@@ -10,8 +10,6 @@ namespace {
 
 class StandardTargets final : public SyncTargetFactory {
 public:
-    explicit StandardTargets(CloudBuilder cloud) : m_cloud(std::move(cloud)) {}
-
     std::shared_ptr<SyncProvider> folder(const QString& path) const override
     {
         return std::make_shared<FolderSyncProvider>(path);
@@ -22,18 +20,13 @@ public:
     {
         return std::make_shared<S3SyncProvider>(config, std::move(secrets), ProviderSession::shared());
     }
-
-    std::optional<Target> cloud() const override { return m_cloud ? m_cloud() : std::nullopt; }
-
-private:
-    CloudBuilder m_cloud;
 };
 
 } // namespace
 
-std::shared_ptr<SyncTargetFactory> SyncTargetFactory::standard(CloudBuilder cloud)
+std::shared_ptr<SyncTargetFactory> SyncTargetFactory::standard()
 {
-    return std::make_shared<StandardTargets>(std::move(cloud));
+    return std::make_shared<StandardTargets>();
 }
 
 } // namespace jg

@@ -37,13 +37,6 @@ struct AppModelProbe {
     }
 
     static qint64 localChanges(const AppModel& model) { return model.m_localChanges; }
-    static bool syncAgain(const AppModel& model) { return model.m_syncAgain; }
-    static bool firstSyncIsPending(const AppModel& model) { return model.m_firstSyncTask.isRunning(); }
-    static void scheduleFirstSync(AppModel& model) { model.scheduleFirstSync(); }
-    // As when the application comes to the front, or the system wakes.
-    static void syncOnActivation(AppModel& model) { model.syncOnActivation(); }
-    static void syncOnWake(AppModel& model) { model.syncOnWake(); }
-    static void restartSyncTimer(AppModel& model) { model.restartSyncTimer(); }
     static const QStringList& sidebarOrderedIDs(const AppModel& model)
     {
         return model.sidebar().orderedIDs();
@@ -61,16 +54,6 @@ struct AppModelProbe {
     // Returns once the search service has answered everything asked so far;
     // the answers are then waiting in the event loop.
     static void waitForSearches(AppModel& model) { SidebarStateProbe::waitForSearches(model.sidebar()); }
-
-    // As while a sync runs, and in the moments after one succeeded.
-    static void setSyncing(AppModel& model, bool syncing)
-    {
-        model.assign(model.m_isSyncing, syncing, &AppModel::isSyncingChanged);
-    }
-    static void setSyncJustSucceeded(AppModel& model, bool succeeded)
-    {
-        model.assign(model.m_syncJustSucceeded, succeeded, &AppModel::syncJustSucceededChanged);
-    }
 
     // The model without an open library, and without an error saying why.
     static void closeLibrary(AppModel& model) { model.setStore(nullptr); }
@@ -91,8 +74,6 @@ struct AppModelProbe {
     {
         model.setStore(std::move(store));
     }
-    // As when the sync state was read from the library.
-    static void setSyncState(AppModel& model, const SyncState& state) { model.m_syncState = state; }
     static void setLibraryURL(AppModel& model, const std::optional<QString>& url)
     {
         model.setLibraryURL(url);

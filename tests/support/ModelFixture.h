@@ -7,6 +7,8 @@
 #include "JournalGlimm/Recording/VoiceRecorderOptions.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/Sync/SyncEngineFactory.h"
+#include "JournalGlimm/Sync/SyncTargetFactory.h"
 #include "JournalServices/Account/DeviceIDStore.h"
 
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/MainWindow/BarCapsule.h"
+#include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "support/LogRecorder.h"
@@ -31,6 +32,7 @@ protected:
         // The bar's window is the main window, in view: the model keeps the
         // floating panel away and asks its questions there.
         model->setMainWindow(&host);
+        model->setDialogs(std::make_shared<MainWindowDialogs>(*model));
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     }

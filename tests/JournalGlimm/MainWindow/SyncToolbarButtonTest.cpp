@@ -2,9 +2,9 @@
 
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
-#include "support/AppModelProbe.h"
 #include "support/EnglishInterface.h"
 #include "support/ModelFixture.h"
+#include "support/SyncCoordinatorProbe.h"
 
 #include <gtest/gtest.h>
 #include <QTest>
@@ -60,8 +60,8 @@ TEST_F(SyncToolbarButtonTest, TheButtonShowsTheFirstStateThatAppliesAndWaitsForA
         settings.setSyncKind(c.kind);
         settings.setSyncFolderPath(c.hasFolder ? std::optional(fixture.folder(QStringLiteral("sync")))
                                                : std::nullopt);
-        AppModelProbe::setSyncing(*model, c.syncing);
-        AppModelProbe::setSyncJustSucceeded(*model, c.justSucceeded);
+        SyncCoordinatorProbe::setSyncing(*model, c.syncing);
+        SyncCoordinatorProbe::setSyncJustSucceeded(*model, c.justSucceeded);
         settings.setLastSyncFailed(c.lastFailed);
         EXPECT_EQ(SyncToolbarButton::isPresent(settings), c.present);
         EXPECT_EQ(button.face(), c.face);

@@ -11,6 +11,7 @@
 #include "support/FillingDisk.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/SyncCoordinatorProbe.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -289,7 +290,7 @@ TEST_F(AppModelEditingTest, AnEntryIsSyncedWhenSyncIsOnAndHasRecordedItsRevision
             record.revision = *c.recordedRevision;
             state.entries.insert(entry.id, record);
         }
-        AppModelProbe::setSyncState(*model, state);
+        SyncCoordinatorProbe::setSyncState(*model, state);
         EXPECT_EQ(model->isSynced(entry), c.synced);
     }
 }

@@ -9,6 +9,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/SettingsWindow/ExportPanelAccessory.h"
@@ -67,6 +68,7 @@ protected:
         }
         fixture.exportRunner = runner;
         model = fixture.make();
+        model->setDialogs(std::make_shared<MainWindowDialogs>(*model));
         ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
     }
 

@@ -1,4 +1,5 @@
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/FolderBookmark.h"
 #include "support/AppModelProbe.h"
@@ -215,6 +216,7 @@ TEST(AppModelLibraryTest, ChoosingTheLibraryIsAWindowModalFolderDialog)
     const auto model = fixture.make();
     QWidget window;
     model->setMainWindow(&window);
+    model->setDialogs(std::make_shared<MainWindowDialogs>(*model));
     const QString chosen = fixture.folder(QStringLiteral("chosen"));
 
     model->chooseLibraryFolder();

@@ -3,6 +3,7 @@
 // the speech and chat services. Runs inside scripts/with-pulseaudio, whose
 // private audio server gives the model an input device to allow.
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
@@ -289,6 +290,7 @@ TEST_F(AppModelRecordingTest, AFailedSaveLeavesTheRecordingForRecoveryWhichMakes
 TEST_F(AppModelRecordingTest, ADiscardAsksOnlyAfter10SecondsInThePanelOrAnAlert)
 {
     AppModel& model = makeModel();
+    model.setDialogs(std::make_shared<MainWindowDialogs>(model));
     const auto recordingRuns = [&] {
         return model.recorder().state() == VoiceRecorder::State::recording;
     };

@@ -10,12 +10,12 @@
 #include "JournalGlimm/Recording/RecordingFiles.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/SelfTest/SelfTests.h"
-#include "support/AppModelProbe.h"
 #include "support/AppRun.h"
 #include "support/AudioFixtures.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
+#include "support/SyncCoordinatorProbe.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -348,7 +348,7 @@ TEST_F(AppModelStartTest, TheLaunchWorkSchedulesTheFirstSyncOnlyForAnOpenLibrary
     fixture.settings->setSyncKind(SyncProviderKind::folder);
     addEntry(QStringLiteral("Morning pages"), EntryStoreFixtures::march14(8));
     AppModel& started = startModel({});
-    ASSERT_TRUE(processEventsUntil([&] { return AppModelProbe::firstSyncIsPending(started); }));
+    ASSERT_TRUE(processEventsUntil([&] { return SyncCoordinatorProbe::firstSyncIsPending(started); }));
     fixture.clock->advance(8);
     ASSERT_TRUE(processEventsUntil([&] { return started.settings().lastSyncAt() && !started.isSyncing(); }));
     EXPECT_FALSE(started.settings().lastSyncFailed()) << started.settings().lastSyncMessage()->toStdString();
@@ -363,7 +363,7 @@ TEST_F(AppModelStartTest, AnUnopenableLibraryGetsNoFirstSync)
     EntryStoreFixtures::writeFile(notAFolder, "not a library");
     AppModel& started = startModel({QStringLiteral("--library"), notAFolder});
     settle();
-    EXPECT_FALSE(AppModelProbe::firstSyncIsPending(started));
+    EXPECT_FALSE(SyncCoordinatorProbe::firstSyncIsPending(started));
     fixture.clock->advance(8);
     settle();
     EXPECT_EQ(started.syncRequestCount(), 0);

@@ -8,6 +8,7 @@
 #include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/LoadedModelTest.h"
+#include "support/SyncCoordinatorProbe.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -154,7 +155,7 @@ TEST_F(AppCommandsTest, TheMenuBarReadsTitlesAndEnablingFromTheModel)
         {"sync running",
          [&] {
              model->settings().setSyncKind(SyncProviderKind::cloud);
-             AppModelProbe::setSyncing(*model, true);
+             SyncCoordinatorProbe::setSyncing(*model, true);
          },
          {{"Sync now", false}},
          {}},
@@ -196,7 +197,7 @@ TEST_F(AppCommandsTest, TheMenuBarReadsTitlesAndEnablingFromTheModel)
         model->setShowingComposer(false);
         model->settings().setLockEnabled(false);
         model->settings().setSyncKind(SyncProviderKind::off);
-        AppModelProbe::setSyncing(*model, false);
+        SyncCoordinatorProbe::setSyncing(*model, false);
         model->setJournalExportState(std::nullopt);
         AppModelProbe::applyEntries(*model, {entryAt(12), entryAt(11, EntrySource::voice), entryAt(10)});
         model->setSelectedID(entryAt(12).id);

@@ -11,6 +11,7 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Sync/CloudKeyRecord.h"
 #include "JournalGlimm/Sync/CloudKeyStore.h"
+#include "JournalGlimm/Sync/SyncTargetFactory.h"
 #include "JournalServices/Cloud/CloudStorageUsage.h"
 #include "JournalServices/Cloud/CloudSyncProvider.h"
 #include "support/AwaitTask.h"

@@ -12,9 +12,9 @@
 #include "JournalGlimm/MainWindow/WriteToolbarButton.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "RenderedViews.h"
-#include "support/AppModelProbe.h"
 #include "support/ModelFixture.h"
 #include "support/SidebarJournal.h"
+#include "support/SyncCoordinatorProbe.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -132,10 +132,10 @@ std::unique_ptr<QWidget> makeToolbarButtonsSample(const RenderContext& context)
     };
     AppModel& plain = page->addModel(context, sync(false, true));
     AppModel& synced = page->addModel(context, sync(false, true));
-    AppModelProbe::setSyncJustSucceeded(synced, true);
+    SyncCoordinatorProbe::setSyncJustSucceeded(synced, true);
     AppModel& failed = page->addModel(context, sync(true, true));
     AppModel& syncing = page->addModel(context, sync(false, true));
-    AppModelProbe::setSyncing(syncing, true);
+    SyncCoordinatorProbe::setSyncing(syncing, true);
     AppModel& unconfigured = page->addModel(context, sync(false, false));
     failed.settings().setAppearance(AppearancePreference::dark);
 

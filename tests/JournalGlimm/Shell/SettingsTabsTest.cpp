@@ -1,4 +1,5 @@
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Shell/SettingsTabs.h"
+
 #include "support/EnglishInterface.h"
 
 #include <memory>
@@ -42,36 +43,36 @@ struct TabbedWindow {
     QStringList switches;
 };
 
-class AppModelSettingsTabsTest : public test::EnglishInterfaceTest {};
+class SettingsTabsTest : public test::EnglishInterfaceTest {};
 
-TEST_F(AppModelSettingsTabsTest, SelectsATabOfTheSettingsWindowByItsLabel)
+TEST_F(SettingsTabsTest, SelectsATabOfTheSettingsWindowByItsLabel)
 {
     const TabbedWindow other({QStringLiteral("Entries"), QStringLiteral("Sync")});
     TabbedWindow settings({QStringLiteral("General"), QStringLiteral("Sync"), QStringLiteral("Account")});
 
-    EXPECT_TRUE(AppModel::selectSettingsTab(QStringLiteral("Sync")));
+    EXPECT_TRUE(SettingsTabs::select(QStringLiteral("Sync")));
     EXPECT_TRUE(settings.tab(QStringLiteral("Sync"))->isChecked());
     EXPECT_EQ(settings.switches, QStringList{QStringLiteral("Sync")});
     EXPECT_TRUE(other.switches.isEmpty());
 
     // The tab already shown is not switched to again.
-    EXPECT_TRUE(AppModel::selectSettingsTab(QStringLiteral("Sync")));
+    EXPECT_TRUE(SettingsTabs::select(QStringLiteral("Sync")));
     EXPECT_EQ(settings.switches, QStringList{QStringLiteral("Sync")});
 
     // Labels match whole and exactly.
-    EXPECT_FALSE(AppModel::selectSettingsTab(QStringLiteral("sync")));
-    EXPECT_FALSE(AppModel::selectSettingsTab(QStringLiteral("Syn")));
-    EXPECT_FALSE(AppModel::selectSettingsTab(QStringLiteral("Entries")));
+    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("sync")));
+    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Syn")));
+    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Entries")));
     settings.tab(QStringLiteral("Account"))->setEnabled(false);
-    EXPECT_FALSE(AppModel::selectSettingsTab(QStringLiteral("Account")));
+    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Account")));
     EXPECT_TRUE(settings.tab(QStringLiteral("Sync"))->isChecked());
 }
 
-TEST_F(AppModelSettingsTabsTest, AClosedSettingsWindowHasNoTabToSelect)
+TEST_F(SettingsTabsTest, AClosedSettingsWindowHasNoTabToSelect)
 {
     TabbedWindow settings({QStringLiteral("General"), QStringLiteral("Sync")});
     settings.window.hide();
-    EXPECT_FALSE(AppModel::selectSettingsTab(QStringLiteral("Sync")));
+    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Sync")));
     EXPECT_TRUE(settings.switches.isEmpty());
     EXPECT_TRUE(settings.tab(QStringLiteral("General"))->isChecked());
 }

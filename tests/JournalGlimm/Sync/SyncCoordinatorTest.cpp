@@ -7,11 +7,13 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
-#include "support/AppModelProbe.h"
+#include "JournalGlimm/Sync/SyncEngineFactory.h"
+#include "JournalGlimm/Sync/SyncTargetFactory.h"
 #include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/InMemorySyncProvider.h"
 #include "support/LoadedModelTest.h"
+#include "support/SyncCoordinatorProbe.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -221,20 +223,20 @@ TEST_F(AppModelSyncTest, AnUndoableDeleteHoldsEveryRunBackUntilItIsFinalOrUndone
 TEST_F(AppModelSyncTest, TheFirstSyncComesEightSecondsAfterLaunchAndCoversAutomaticRequests)
 {
     syncToFolder();
-    AppModelProbe::scheduleFirstSync(*model);
+    SyncCoordinatorProbe::scheduleFirstSync(*model);
     fixture.clock->advance(7.9);
     model->requestSync(true);
     EXPECT_FALSE(runStartsNow()) << "the first sync covers it";
     fixture.clock->advance(0.1);
     EXPECT_TRUE(runStartsNow());
-    EXPECT_FALSE(AppModelProbe::firstSyncIsPending(*model));
+    EXPECT_FALSE(SyncCoordinatorProbe::firstSyncIsPending(*model));
     finishRun();
 }
 
 TEST_F(AppModelSyncTest, AUserRequestBeforeTheFirstSyncTakesItsPlace)
 {
     syncToFolder();
-    AppModelProbe::scheduleFirstSync(*model);
+    SyncCoordinatorProbe::scheduleFirstSync(*model);
     fixture.clock->advance(3);
     model->requestSync(false);
     EXPECT_TRUE(runStartsNow());
@@ -248,8 +250,8 @@ TEST_F(AppModelSyncTest, TheFirstSyncRunsAtOnceWhenItsMomentHasPassed)
 {
     syncToFolder();
     fixture.clock->advance(8.5);
-    AppModelProbe::scheduleFirstSync(*model);
-    EXPECT_FALSE(AppModelProbe::firstSyncIsPending(*model));
+    SyncCoordinatorProbe::scheduleFirstSync(*model);
+    EXPECT_FALSE(SyncCoordinatorProbe::firstSyncIsPending(*model));
     EXPECT_TRUE(runStartsNow());
     finishRun();
 }
@@ -257,7 +259,7 @@ TEST_F(AppModelSyncTest, TheFirstSyncRunsAtOnceWhenItsMomentHasPassed)
 TEST_F(AppModelSyncTest, TheLoopRequestsEveryTenMinutesWhileSyncIsConfigured)
 {
     syncToFolder();
-    AppModelProbe::restartSyncTimer(*model);
+    SyncCoordinatorProbe::restartSyncTimer(*model);
     fixture.clock->advance(599);
     EXPECT_FALSE(runStartsNow());
     fixture.clock->advance(1);
@@ -268,7 +270,7 @@ TEST_F(AppModelSyncTest, TheLoopRequestsEveryTenMinutesWhileSyncIsConfigured)
     finishRun();
 
     fixture.settings->setSyncKind(SyncProviderKind::off);
-    AppModelProbe::restartSyncTimer(*model);
+    SyncCoordinatorProbe::restartSyncTimer(*model);
     fixture.clock->advance(1200);
     EXPECT_FALSE(runStartsNow());
     EXPECT_EQ(engines->started(), 2);
@@ -285,14 +287,14 @@ TEST_F(AppModelSyncTest, RequestsDuringARunGiveExactlyOneFollowUpAfterSuccessOrF
         model->requestSync(true);
         model->requestSync(false);
         model->requestSync(true);
-        EXPECT_TRUE(AppModelProbe::syncAgain(*model));
+        EXPECT_TRUE(SyncCoordinatorProbe::syncAgain(*model));
 
         SteppedEngines::Outcome outcome;
         if (fails) {
             outcome.error = std::make_exception_ptr(JournalError::network(QStringLiteral("down")));
         }
         finishRun(outcome);
-        EXPECT_FALSE(AppModelProbe::syncAgain(*model));
+        EXPECT_FALSE(SyncCoordinatorProbe::syncAgain(*model));
         EXPECT_TRUE(runStartsNow()) << "the follow-up";
         finishRun();
         EXPECT_FALSE(runStartsNow());
@@ -306,7 +308,7 @@ TEST_F(AppModelSyncTest, TwoRequestsInOneTurnStartOneRun)
     model->requestSync(false);
     model->requestSync(false);
     EXPECT_TRUE(runStartsNow());
-    EXPECT_FALSE(AppModelProbe::syncAgain(*model));
+    EXPECT_FALSE(SyncCoordinatorProbe::syncAgain(*model));
     finishRun();
     EXPECT_FALSE(runStartsNow());
     EXPECT_EQ(engines->started(), 1);

@@ -7,6 +7,7 @@
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Sync/SyncCoordinator.h"
 
 #include <QDir>
 #include <QPointer>
@@ -49,9 +50,10 @@ bool sameStore(const std::weak_ptr<EntryStore>& noted, const std::shared_ptr<Ent
 
 // MARK: - Origin information
 
-std::optional<QString> AppModel::originTargetID() const
+std::optional<QString> SyncCoordinator::originTargetID() const
 {
-    switch (m_settings.syncKind()) {
+    const AppSettings& settings = m_model.settings();
+    switch (settings.syncKind()) {
     case SyncProviderKind::off:
         return std::nullopt;
     case SyncProviderKind::folder: {
@@ -60,14 +62,14 @@ std::optional<QString> AppModel::originTargetID() const
         if (m_syncState.targetID && m_syncState.targetID->startsWith(QLatin1String("folder:"))) {
             return m_syncState.targetID;
         }
-        const std::optional<QString> folder = m_settings.syncFolderPath();
+        const std::optional<QString> folder = settings.syncFolderPath();
         if (!folder) {
             return std::nullopt;
         }
         return SyncTargetID::folder(QDir::cleanPath(*folder));
     }
     case SyncProviderKind::s3: {
-        const std::optional<S3Config> config = m_settings.s3Config();
+        const std::optional<S3Config> config = settings.s3Config();
         if (!config) {
             return std::nullopt;
         }
@@ -80,13 +82,14 @@ std::optional<QString> AppModel::originTargetID() const
     return std::nullopt;
 }
 
-void AppModel::refreshOriginInfo()
+void SyncCoordinator::refreshOriginInfo()
 {
-    SyncTriggerState& triggers = m_syncTriggers;
-    if (!m_store) {
+    SyncTriggerState& triggers = m_triggers;
+    const std::shared_ptr<EntryStore>& store = m_model.store();
+    if (!store) {
         triggers.appliedKey.reset();
-        if (!remoteFirstIDs().isEmpty()) {
-            setRemoteFirstIDs({});
+        if (!m_model.remoteFirstIDs().isEmpty()) {
+            m_model.setRemoteFirstIDs({});
         }
         return;
     }
@@ -95,9 +98,9 @@ void AppModel::refreshOriginInfo()
         return;
     }
     triggers.refreshing = true;
-    const QString stateFile = QDir(m_store->rootURL()).filePath(SyncEngine::stateFileName);
+    const QString stateFile = QDir(store->rootURL()).filePath(SyncEngine::stateFileName);
 
-    [](QPointer<AppModel> self, std::weak_ptr<EntryStore> noted, QString path,
+    [](QPointer<SyncCoordinator> self, std::weak_ptr<EntryStore> noted, QString path,
        std::optional<QString> targetID, std::optional<SyncStateFileKey> applied) -> QCoro::Task<> {
         auto reading =
             WorkerCall::run([path, targetID, applied] { return readOrigins(path, targetID, applied); });
@@ -105,42 +108,44 @@ void AppModel::refreshOriginInfo()
         if (!self) {
             co_return;
         }
-        SyncTriggerState& state = self->m_syncTriggers;
+        SyncTriggerState& state = self->m_triggers;
         state.refreshing = false;
+        AppModel& model = self->m_model;
         // What was read for a library closed meanwhile is not this one's;
         // the refresh its opening asked for follows below.
-        if (read && sameStore(noted, self->m_store)) {
+        if (read && sameStore(noted, model.store())) {
             state.appliedKey = read->key;
             ++state.reads;
-            if (read->remoteFirstIDs != self->remoteFirstIDs()) {
-                self->setRemoteFirstIDs(read->remoteFirstIDs);
+            if (read->remoteFirstIDs != model.remoteFirstIDs()) {
+                model.setRemoteFirstIDs(read->remoteFirstIDs);
             }
         }
         if (state.refreshAgain) {
             state.refreshAgain = false;
             self->refreshOriginInfo();
         }
-    }(this, m_store, stateFile, originTargetID(), triggers.appliedKey);
+    }(this, store, stateFile, originTargetID(), triggers.appliedKey);
 }
 
 // MARK: - Triggers
 
-void AppModel::syncOnActivation()
+void SyncCoordinator::syncOnActivation()
 {
     refreshOriginInfo();
-    if (!m_isLoaded) {
+    if (!m_model.isLoaded()) {
         return;
     }
     const QDateTime now = m_clock->now();
     // The first sync after launch covers its first seconds.
-    if (m_launchedAt.msecsTo(now) < qint64(firstSyncDelay * 1000)) {
+    if (m_model.launchedAt().msecsTo(now) < qint64(firstSyncDelay * 1000)) {
         return;
     }
-    if (m_syncTriggers.wakeTask.isRunning()) {
+    if (m_triggers.wakeTask.isRunning()) {
         return;
     }
-    if (!SyncEngine::shouldSyncOnActivation(now, m_settings.lastSyncAt(), m_isSyncing,
-                                            m_settings.isSyncConfigured(), m_settings.syncOnActivate(),
+    const AppSettings& settings = m_model.settings();
+    if (!SyncEngine::shouldSyncOnActivation(now, settings.lastSyncAt(), m_isSyncing,
+                                            settings.isSyncConfigured(), settings.syncOnActivate(),
                                             SyncEngine::activationMinimumInterval)) {
         return;
     }
@@ -148,17 +153,17 @@ void AppModel::syncOnActivation()
     requestSync(true);
 }
 
-void AppModel::syncOnWake()
+void SyncCoordinator::syncOnWake()
 {
-    [](QPointer<AppModel> self, std::shared_ptr<ModelClock> clock, QDateTime wokeAt,
+    [](QPointer<SyncCoordinator> self, std::shared_ptr<ModelClock> clock, QDateTime wokeAt,
        std::stop_token stop) -> QCoro::Task<> {
         co_await clock->sleep(afterWakeDelay, stop);
         // A newer wake has taken the handle over.
         if (stop.stop_requested() || !self) {
             co_return;
         }
-        self->m_syncTriggers.wakeTask.finished(stop);
-        const AppSettings& settings = self->m_settings;
+        self->m_triggers.wakeTask.finished(stop);
+        const AppSettings& settings = self->m_model.settings();
         std::optional<QDateTime> lastSyncAt = settings.lastSyncAt();
         // An attempt that failed after the wake (the network not back yet)
         // must not hold this sync back by the interval.
@@ -172,7 +177,7 @@ void AppModel::syncOnWake()
         }
         log(QStringLiteral("sync: after wake"));
         self->requestSync(true);
-    }(this, m_clock, m_clock->now(), m_syncTriggers.wakeTask.restart());
+    }(this, m_clock, m_clock->now(), m_triggers.wakeTask.restart());
 }
 
 } // namespace jg

@@ -1,4 +1,4 @@
-// The managed cloud from the model's side: the account and target ids, the
+// The managed cloud from the sync's side: the account and target ids, the
 // API base, and the provider chain every cloud sync runs through.
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
@@ -11,6 +11,7 @@
 #include "JournalGlimm/Sync/CloudKeyStore.h"
 #include "JournalGlimm/Sync/MonitoredCloudProvider.h"
 #include "JournalGlimm/Sync/SignedInAccount.h"
+#include "JournalGlimm/Sync/SyncCoordinator.h"
 #include "JournalServices/Cloud/CloudSyncProvider.h"
 #include "JournalServices/Cloud/CloudWriteGate.h"
 #include "JournalServices/Http/HTTPSend.h"
@@ -51,24 +52,24 @@ std::optional<QUrl> cloudServerFromOption(const std::optional<QString>& option)
 
 } // namespace
 
-std::optional<QString> AppModel::cloudAccountID() const
+std::optional<QString> SyncCoordinator::cloudAccountID() const
 {
-    if (const std::optional<AccountSnapshot> snapshot = m_account->snapshot()) {
+    if (const std::optional<AccountSnapshot> snapshot = m_model.account().snapshot()) {
         return snapshot->account.id;
     }
     return std::nullopt;
 }
 
-std::optional<QString> AppModel::cloudTargetID() const
+std::optional<QString> SyncCoordinator::cloudTargetID() const
 {
     const std::optional<QString> accountID = cloudAccountID();
     return accountID ? std::optional<QString>(SyncTargetID::cloud(*accountID)) : std::nullopt;
 }
 
-std::optional<QString> AppModel::cloudReadyTargetID() const
+std::optional<QString> SyncCoordinator::cloudReadyTargetID() const
 {
     const std::optional<QString> accountID = cloudAccountID();
-    const std::shared_ptr<CloudKeyStore>& keys = m_cloud->keyStore();
+    const std::shared_ptr<CloudKeyStore>& keys = m_model.cloud().keyStore();
     // Never waits for the keyring here: until the controller has read the
     // record, the target is not ready.
     if (!accountID || !keys->isLoaded()) {
@@ -81,33 +82,34 @@ std::optional<QString> AppModel::cloudReadyTargetID() const
     return SyncTargetID::cloud(*accountID);
 }
 
-QUrl AppModel::cloudServerURL() const
+QUrl SyncCoordinator::cloudServerURL() const
 {
-    if (const std::optional<QUrl>& override = m_cloud->serverOverride()) {
+    if (const std::optional<QUrl>& override = m_model.cloud().serverOverride()) {
         return *override;
     }
     // Worked out once, so an unusable value is logged once.
     if (!m_cloudServerOption) {
-        m_cloudServerOption = cloudServerFromOption(m_launchOptions.cloudServer);
+        m_cloudServerOption = cloudServerFromOption(m_model.launchOptions().cloudServer);
     }
     return m_cloudServerOption->value_or(CloudSyncProvider::defaultBaseURL());
 }
 
-std::optional<SyncTargetFactory::Target> AppModel::makeCloudProvider()
+std::optional<SyncTarget> SyncCoordinator::makeCloudProvider()
 {
+    CloudController& cloud = m_model.cloud();
     const std::optional<QString> accountID = cloudAccountID();
-    const std::shared_ptr<CloudKeyStore> keys = m_cloud->keyStore();
+    const std::shared_ptr<CloudKeyStore> keys = cloud.keyStore();
     if (!accountID || !keys->isLoaded()) {
         return std::nullopt;
     }
     const std::optional<CloudKeyRecord> record = keys->record();
-    if (!record || record->accountId != *accountID || m_cloud->holdsSyncForStateReset()) {
+    if (!record || record->accountId != *accountID || cloud.holdsSyncForStateReset()) {
         return std::nullopt;
     }
 
     // The key source is pinned to the chain's account like the token source:
     // a run begun for one account never seals with, or writes for, another.
-    EncryptingSyncProvider::KeySource journalKey = [keys, signedIn = m_cloud->signedInAccount(),
+    EncryptingSyncProvider::KeySource journalKey = [keys, signedIn = cloud.signedInAccount(),
                                                     accountID = *accountID] {
         const std::optional<CloudKeyRecord> current = keys->record();
         if (!signedIn->is(accountID) || (current && current->accountId != accountID)) {
@@ -119,17 +121,15 @@ std::optional<SyncTargetFactory::Target> AppModel::makeCloudProvider()
         }
         return EncryptingSyncProvider::JournalKey{bytes, current->keyVersion};
     };
-    auto encrypting =
-        std::make_shared<EncryptingSyncProvider>(m_cloud->makeClient(*accountID), 1, journalKey);
-    auto monitored = std::make_shared<MonitoredCloudProvider>(std::move(encrypting), m_cloud->monitor());
+    auto encrypting = std::make_shared<EncryptingSyncProvider>(cloud.makeClient(*accountID), 1, journalKey);
+    auto monitored = std::make_shared<MonitoredCloudProvider>(std::move(encrypting), cloud.monitor());
     // The gate keeps this state for the whole run.
-    const bool confirmed = m_cloud->keyConfirmed();
+    const bool confirmed = cloud.keyConfirmed();
     if (!confirmed) {
-        m_cloud->setWritesHeldForKey(true);
+        cloud.setWritesHeldForKey(true);
     }
-    return SyncTargetFactory::Target{
-        CloudWriteGate::wrap(std::move(monitored), std::make_shared<SyncWriteGate>(confirmed)),
-        SyncTargetID::cloud(*accountID)};
+    return SyncTarget{CloudWriteGate::wrap(std::move(monitored), std::make_shared<SyncWriteGate>(confirmed)),
+                      SyncTargetID::cloud(*accountID)};
 }
 
 } // namespace jg

@@ -1,5 +1,6 @@
+#include "JournalGlimm/Shell/SettingsTabs.h"
+
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +23,7 @@ QAction* actionLabelled(const QToolBar& toolbar, const QString& label)
 
 } // namespace
 
-bool AppModel::selectSettingsTab(const QString& label)
+bool SettingsTabs::select(const QString& label)
 {
     // Only the settings window has a "General" tab; that is how it is told
     // from the other windows without knowing its type.

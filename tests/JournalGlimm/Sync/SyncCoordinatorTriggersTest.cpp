@@ -6,10 +6,12 @@
 #include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Sync/SyncEngineFactory.h"
 #include "support/AppModelProbe.h"
 #include "support/EnglishInterface.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/SyncCoordinatorProbe.h"
 
 #include <fcntl.h>
 #include <functional>
@@ -171,7 +173,7 @@ protected:
     {
         const qsizetype linesBefore = logs.linesStartingWith(cameToFront).size();
         const qint64 before = model->syncRequestCount();
-        AppModelProbe::syncOnActivation(*model);
+        SyncCoordinatorProbe::syncOnActivation(*model);
         const bool requested = model->syncRequestCount() > before;
         EXPECT_EQ(logs.linesStartingWith(cameToFront).size(), linesBefore + (requested ? 1 : 0));
         return requested;
@@ -213,7 +215,7 @@ TEST_F(SyncTriggersTest, ComingToTheFrontRequestsASyncOnlyWhenOneIsDue)
         {"never synced", [] {}, true},
         {"sync off", [&] { fixture.settings->setSyncKind(SyncProviderKind::off); }, false},
         {"the setting off", [&] { fixture.settings->setSyncOnActivate(false); }, false},
-        {"a sync under way", [&] { AppModelProbe::setSyncing(*model, true); }, false},
+        {"a sync under way", [&] { SyncCoordinatorProbe::setSyncing(*model, true); }, false},
         {"synced 30 s ago", [&] { fixture.settings->setLastSyncAt(now.addSecs(-30)); }, false},
         {"synced 60 s ago", [&] { fixture.settings->setLastSyncAt(now.addSecs(-60)); }, false},
         {"synced 61 s ago", [&] { fixture.settings->setLastSyncAt(now.addSecs(-61)); }, true},
@@ -224,7 +226,7 @@ TEST_F(SyncTriggersTest, ComingToTheFrontRequestsASyncOnlyWhenOneIsDue)
         syncToFolder();
         fixture.settings->setSyncOnActivate(true);
         fixture.settings->setLastSyncAt(std::nullopt);
-        AppModelProbe::setSyncing(*model, false);
+        SyncCoordinatorProbe::setSyncing(*model, false);
         row.change();
         EXPECT_EQ(activationRequests(), row.requests);
     }
@@ -240,7 +242,7 @@ TEST(SyncTriggersLoadingTest, ComingToTheFrontWhileTheLibraryLoadsRequestsNothin
     fixture.clock->advance(10);
     ASSERT_FALSE(model->isLoaded());
     const qint64 before = model->syncRequestCount();
-    AppModelProbe::syncOnActivation(*model);
+    SyncCoordinatorProbe::syncOnActivation(*model);
     EXPECT_EQ(model->syncRequestCount(), before);
     ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
 }
@@ -252,9 +254,9 @@ TEST_F(SyncTriggersTest, ARunOfWakesGivesOneSyncFiveSecondsAfterTheLast)
     syncToFolder();
     fixture.clock->advance(10);
     const qint64 before = model->syncRequestCount();
-    AppModelProbe::syncOnWake(*model);
+    SyncCoordinatorProbe::syncOnWake(*model);
     fixture.clock->advance(2);
-    AppModelProbe::syncOnWake(*model);
+    SyncCoordinatorProbe::syncOnWake(*model);
     fixture.clock->advance(1);
     EXPECT_FALSE(activationRequests()) << "the wake's sync is pending";
     fixture.clock->advance(3.9);
@@ -267,7 +269,7 @@ TEST_F(SyncTriggersTest, ARunOfWakesGivesOneSyncFiveSecondsAfterTheLast)
     EXPECT_EQ(logs.linesStartingWith(afterWake).size(), 1);
 
     // A model that goes while its wake is pending is left alone.
-    AppModelProbe::syncOnWake(*model);
+    SyncCoordinatorProbe::syncOnWake(*model);
     model.reset();
     fixture.clock->advance(5);
 }
@@ -290,7 +292,7 @@ TEST_F(SyncTriggersTest, OnlyAFailedAttemptAfterTheWakeLeavesTheWakesSyncDue)
         fixture.clock->advance(120);
         const qint64 before = model->syncRequestCount();
         const QDateTime woke = fixture.clock->now();
-        AppModelProbe::syncOnWake(*model);
+        SyncCoordinatorProbe::syncOnWake(*model);
         fixture.clock->advance(1);
         fixture.settings->setLastSyncAt(woke.addMSecs(qint64(row.attemptAfterWake * 1000)));
         fixture.settings->setLastSyncFailed(row.failed);
@@ -403,7 +405,7 @@ TEST_F(SyncTriggersTest, TheOriginTargetIsTheOneTheRunsOfTheChosenKindStamp)
         fixture.settings->setS3Prefix(row.prefix);
         SyncState state;
         state.targetID = row.stateTarget;
-        AppModelProbe::setSyncState(*model, state);
+        SyncCoordinatorProbe::setSyncState(*model, state);
         EXPECT_EQ(model->originTargetID(), row.expected);
     }
     fixture.settings->setSyncKind(SyncProviderKind::s3);

@@ -1,7 +1,7 @@
-// Sync from the model's side: when a run starts, one run at a time with the
-// requests of its time folded into one follow-up, the first sync after
-// launch and the periodic loop, the target of each kind, and the outcome in
-// the settings and the status text.
+// Requests and runs, the first sync after launch and the periodic loop, the
+// target of each kind, and the outcome in the settings and the status text.
+#include "JournalGlimm/Sync/SyncCoordinator.h"
+
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Sync/SyncTargetID.h"
@@ -10,6 +10,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/ResultTexts.h"
+#include "JournalGlimm/Model/TimedAction.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/FolderBookmark.h"
 
@@ -42,12 +43,56 @@ QString providerName(SyncProviderKind kind)
 
 } // namespace
 
+SyncCoordinator::SyncCoordinator(AppModel& model, std::shared_ptr<ModelClock> clock,
+                                 std::shared_ptr<SyncEngineFactory> engines,
+                                 std::shared_ptr<SyncTargetFactory> targets)
+    : QObject(&model), m_model(model), m_clock(std::move(clock)),
+      m_engines(engines ? std::move(engines) : SyncEngineFactory::standard()),
+      m_targets(targets ? std::move(targets) : SyncTargetFactory::standard())
+{
+    // A run already under way when a delete is offered must not publish the
+    // entry's tombstone while the delete can still be undone.
+    connect(&m_model, &AppModel::deleteUndoChanged, this, [this] {
+        const std::optional<DeleteUndo>& undo = m_model.deleteUndo();
+        m_syncHeld->set(undo ? QSet<QString>{undo->id} : QSet<QString>{});
+    });
+}
+
+SyncCoordinator::~SyncCoordinator() = default;
+
+// MARK: - Observed
+
+void SyncCoordinator::setIsSyncing(bool value)
+{
+    if (m_isSyncing != value) {
+        m_isSyncing = value;
+        emit isSyncingChanged();
+    }
+}
+
+void SyncCoordinator::setSyncJustSucceeded(bool value)
+{
+    if (m_syncJustSucceeded != value) {
+        m_syncJustSucceeded = value;
+        emit syncJustSucceededChanged();
+    }
+}
+
+void SyncCoordinator::setSyncState(const SyncState& value)
+{
+    const bool differs = !(m_syncState == value);
+    m_syncState = value;
+    if (differs) {
+        emit syncStateChanged();
+    }
+}
+
 // MARK: - Requests and runs
 
-void AppModel::requestSync(bool automatic)
+void SyncCoordinator::requestSync(bool automatic)
 {
     ++m_syncRequestCount;
-    if (!m_settings.isSyncConfigured() || !m_store || m_deleteUndo) {
+    if (!m_model.settings().isSyncConfigured() || !m_model.store() || m_model.deleteUndo()) {
         return;
     }
     if (automatic && m_firstSyncTask.isRunning()) {
@@ -61,7 +106,7 @@ void AppModel::requestSync(bool automatic)
     // start and are covered by it, as it has not listed anything yet.
     QMetaObject::invokeMethod(
         this,
-        [self = QPointer<AppModel>(this)] {
+        [self = QPointer<SyncCoordinator>(this)] {
             if (self) {
                 self->runSync();
             }
@@ -69,15 +114,16 @@ void AppModel::requestSync(bool automatic)
         Qt::QueuedConnection);
 }
 
-QCoro::Task<> AppModel::runSync()
+QCoro::Task<> SyncCoordinator::runSync()
 {
     // A delete that can still be undone holds every run back, also one
     // requested before the delete was offered: its finalisation or undo
     // requests the sync.
-    if (m_isSyncing || !m_store || m_deleteUndo) {
+    if (m_isSyncing || !m_model.store() || m_model.deleteUndo()) {
         co_return;
     }
-    const std::shared_ptr<EntryStore> store = m_store;
+    const std::shared_ptr<EntryStore> store = m_model.store();
+    AppSettings& settings = m_model.settings();
     std::shared_ptr<SyncEngineFactory::Engine> engine;
     try {
         engine = makeEngine(store);
@@ -91,10 +137,10 @@ QCoro::Task<> AppModel::runSync()
     m_firstSyncTask.cancel();
     setIsSyncing(true);
     setSyncJustSucceeded(false);
-    const SyncProviderKind kind = m_settings.syncKind();
-    const qint64 generation = m_libraryGeneration;
+    const SyncProviderKind kind = settings.syncKind();
+    const qint64 generation = m_model.m_libraryGeneration;
     const std::stop_token stop = m_syncRunTask.restart();
-    QPointer<AppModel> self(this);
+    QPointer<SyncCoordinator> self(this);
 
     std::optional<SyncReport> report;
     std::exception_ptr failure;
@@ -109,31 +155,31 @@ QCoro::Task<> AppModel::runSync()
     }
     m_syncRunTask.finished(stop);
 
-    m_settings.setLastSyncAt(m_clock->now());
+    settings.setLastSyncAt(m_clock->now());
     if (report) {
         refreshOriginInfo();
-        m_settings.setLastSyncMessage(ResultTexts::describe(*report));
-        m_settings.setLastSyncFailed(false);
+        settings.setLastSyncMessage(ResultTexts::describe(*report));
+        settings.setLastSyncFailed(false);
         auto loading = WorkerCall::run([engine] { return engine->loadState(); });
         const SyncState state = co_await loading;
         if (!self) {
             co_return;
         }
         // The state of a library closed during the run is not this one's.
-        if (m_libraryGeneration == generation) {
+        if (m_model.m_libraryGeneration == generation) {
             if (state != m_syncState) {
                 setSyncState(state);
             }
-            co_await reloadEntriesInBackground();
+            co_await m_model.reloadEntriesInBackground();
             if (!self) {
                 co_return;
             }
         }
         flashSyncSuccess();
     } else {
-        m_settings.setLastSyncMessage(L10n::string(QStringLiteral("Sync failed")) + QStringLiteral(": ") +
-                                      HumanError::describe(failure, providerName(kind), stop));
-        m_settings.setLastSyncFailed(true);
+        settings.setLastSyncMessage(L10n::string(QStringLiteral("Sync failed")) + QStringLiteral(": ") +
+                                    HumanError::describe(failure, providerName(kind), stop));
+        settings.setLastSyncFailed(true);
     }
 
     setIsSyncing(false);
@@ -143,32 +189,34 @@ QCoro::Task<> AppModel::runSync()
     }
 }
 
-void AppModel::flashSyncSuccess()
+void SyncCoordinator::flashSyncSuccess()
 {
     setSyncJustSucceeded(true);
-    runAfter(&AppModel::m_syncFlashTask, successFlash, [this] { setSyncJustSucceeded(false); });
+    TimedAction::runAfter(this, m_syncFlashTask, m_clock, successFlash,
+                          [this] { setSyncJustSucceeded(false); });
 }
 
 // MARK: - The first sync and the loop
 
-void AppModel::scheduleFirstSync()
+void SyncCoordinator::scheduleFirstSync()
 {
     m_firstSyncTask.cancel();
-    const double delay = firstSyncDelay - m_launchedAt.msecsTo(m_clock->now()) / 1000.0;
+    const double delay = firstSyncDelay - m_model.launchedAt().msecsTo(m_clock->now()) / 1000.0;
     if (delay > 0) {
-        runAfter(&AppModel::m_firstSyncTask, delay, [this] { requestSync(false); });
+        TimedAction::runAfter(this, m_firstSyncTask, m_clock, delay, [this] { requestSync(false); });
         return;
     }
     requestSync(false);
 }
 
-void AppModel::restartSyncTimer()
+void SyncCoordinator::restartSyncTimer()
 {
     m_syncTimerTask.cancel();
-    if (!m_settings.isSyncConfigured()) {
+    if (!m_model.settings().isSyncConfigured()) {
         return;
     }
-    [](QPointer<AppModel> self, std::shared_ptr<ModelClock> clock, std::stop_token stop) -> QCoro::Task<> {
+    [](QPointer<SyncCoordinator> self, std::shared_ptr<ModelClock> clock,
+       std::stop_token stop) -> QCoro::Task<> {
         while (co_await clock->sleep(syncInterval, stop) && self) {
             self->requestSync(true);
         }
@@ -177,13 +225,13 @@ void AppModel::restartSyncTimer()
 
 // MARK: - The sync state
 
-void AppModel::loadSyncState()
+void SyncCoordinator::loadSyncState()
 {
     m_syncStateTask.cancel();
     std::shared_ptr<SyncEngineFactory::Engine> engine;
-    if (m_store) {
+    if (m_model.store()) {
         try {
-            engine = makeEngine(m_store);
+            engine = makeEngine(m_model.store());
         } catch (...) {
             engine.reset();
         }
@@ -195,11 +243,11 @@ void AppModel::loadSyncState()
         refreshOriginInfo();
         return;
     }
-    [](QPointer<AppModel> self, std::shared_ptr<SyncEngineFactory::Engine> loader, qint64 generation,
+    [](QPointer<SyncCoordinator> self, std::shared_ptr<SyncEngineFactory::Engine> loader, qint64 generation,
        std::stop_token stop) -> QCoro::Task<> {
         auto loading = WorkerCall::run([loader] { return loader->loadState(); });
         const SyncState state = co_await loading;
-        if (!self || stop.stop_requested() || self->m_libraryGeneration != generation) {
+        if (!self || stop.stop_requested() || self->m_model.m_libraryGeneration != generation) {
             co_return;
         }
         self->m_syncStateTask.finished(stop);
@@ -207,14 +255,15 @@ void AppModel::loadSyncState()
             self->setSyncState(state);
         }
         self->refreshOriginInfo();
-    }(this, engine, m_libraryGeneration, m_syncStateTask.restart());
+    }(this, engine, m_model.m_libraryGeneration, m_syncStateTask.restart());
 }
 
 // MARK: - Targets
 
-std::optional<SyncTargetFactory::Target> AppModel::makeProvider()
+std::optional<SyncTarget> SyncCoordinator::makeProvider()
 {
-    switch (m_settings.syncKind()) {
+    AppSettings& settings = m_model.settings();
+    switch (settings.syncKind()) {
     case SyncProviderKind::off:
         return std::nullopt;
     case SyncProviderKind::folder: {
@@ -223,37 +272,41 @@ std::optional<SyncTargetFactory::Target> AppModel::makeProvider()
             return std::nullopt;
         }
         const QString path = QDir::cleanPath(*folder);
-        return SyncTargetFactory::Target{m_syncTargets->folder(path), SyncTargetID::folder(path)};
+        return SyncTarget{m_targets->folder(path), SyncTargetID::folder(path)};
     }
     case SyncProviderKind::s3: {
-        const std::optional<S3Config> config = m_settings.s3Config();
+        const std::optional<S3Config> config = settings.s3Config();
         if (!config) {
             return std::nullopt;
         }
-        return SyncTargetFactory::Target{m_syncTargets->s3(*config, m_secrets), SyncTargetID::s3(*config)};
+        return SyncTarget{m_targets->s3(*config, m_model.sharedSecrets()), SyncTargetID::s3(*config)};
     }
     case SyncProviderKind::cloud:
-        return m_syncTargets->cloud();
+        if (std::optional<SyncTarget> standIn = m_targets->cloud()) {
+            return standIn;
+        }
+        return makeCloudProvider();
     }
     return std::nullopt;
 }
 
-std::optional<QString> AppModel::resolveSyncFolder()
+std::optional<QString> SyncCoordinator::resolveSyncFolder()
 {
     if (m_scopedSyncFolderURL) {
         return m_scopedSyncFolderURL;
     }
+    AppSettings& settings = m_model.settings();
     std::optional<QString> folder;
-    if (const std::optional<QByteArray> bookmark = m_settings.syncFolderBookmark()) {
+    if (const std::optional<QByteArray> bookmark = settings.syncFolderBookmark()) {
         if (const auto resolved = FolderBookmark::resolve(*bookmark)) {
             if (resolved->refreshed) {
-                m_settings.setSyncFolderBookmark(resolved->refreshed);
+                settings.setSyncFolderBookmark(resolved->refreshed);
             }
             folder = resolved->path;
         }
     }
     if (!folder) {
-        folder = m_settings.syncFolderPath();
+        folder = settings.syncFolderPath();
     }
     if (!folder) {
         return std::nullopt;
@@ -264,40 +317,43 @@ std::optional<QString> AppModel::resolveSyncFolder()
     return folder;
 }
 
-std::shared_ptr<SyncEngineFactory::Engine> AppModel::makeEngine(const std::shared_ptr<EntryStore>& store)
+std::shared_ptr<SyncEngineFactory::Engine>
+SyncCoordinator::makeEngine(const std::shared_ptr<EntryStore>& store)
 {
-    std::optional<SyncTargetFactory::Target> target = makeProvider();
+    std::optional<SyncTarget> target = makeProvider();
     if (!target || !target->provider) {
         return nullptr;
     }
     auto provider = std::make_shared<HoldingSyncProvider>(std::move(target->provider), m_syncHeld);
-    return m_syncEngines->make(store, std::move(provider), target->targetID);
+    return m_engines->make(store, std::move(provider), target->targetID);
 }
 
-void AppModel::chooseSyncFolder(const QString& folder)
+void SyncCoordinator::chooseSyncFolder(const QString& folder)
 {
     if (m_scopedSyncFolderURL) {
         FolderBookmark::stopAccessing(*m_scopedSyncFolderURL);
         m_scopedSyncFolderURL.reset();
     }
     // Without a bookmark the folder is still synced by its path.
-    m_settings.setSyncFolderBookmark(FolderBookmark::make(folder));
-    m_settings.setSyncFolderPath(folder);
+    AppSettings& settings = m_model.settings();
+    settings.setSyncFolderBookmark(FolderBookmark::make(folder));
+    settings.setSyncFolderPath(folder);
     loadSyncState();
     restartSyncTimer();
 }
 
 // MARK: - Status text
 
-QString AppModel::syncTooltip() const
+QString SyncCoordinator::syncTooltip() const
 {
-    const std::optional<QDateTime> last = m_settings.lastSyncAt();
+    const AppSettings& settings = m_model.settings();
+    const std::optional<QDateTime> last = settings.lastSyncAt();
     if (!last) {
         return L10n::string(QStringLiteral("Not synced yet"));
     }
     return L10n::string(QStringLiteral("Last sync")) + QStringLiteral(": ") +
            L10n::locale().toString(last->toLocalTime(), QLocale::ShortFormat) + QLatin1Char('\n') +
-           m_settings.lastSyncMessage().value_or(QString());
+           settings.lastSyncMessage().value_or(QString());
 }
 
 } // namespace jg

@@ -1,0 +1,128 @@
+#include "JournalGlimm/MainWindow/MainWindowDialogs.h"
+
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/ResultTexts.h"
+#include "JournalGlimm/SettingsWindow/ExportPanelAccessory.h"
+#include "Platform/FileManager/FileManager.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace jg {
+
+void MainWindowDialogs::chooseLibraryFolder(const std::optional<QString>& startIn,
+                                            std::function<void(const QString& folder)> chosen)
+{
+    auto* dialog = new QFileDialog(
+        m_model.mainWindow(), L10n::string(QStringLiteral("Choose where Journal Glimm keeps your entries.")));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, L10n::string(QStringLiteral("Use Folder")));
+    if (startIn) {
+        dialog->setDirectory(*startIn);
+    }
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& folder) {
+        if (!folder.isEmpty()) {
+            chosen(folder);
+        }
+    });
+    dialog->open();
+}
+
+void MainWindowDialogs::chooseExportFolder(ExportLayout layout, bool includeAudio,
+                                           const std::optional<QString>& startIn,
+                                           std::function<void(const ExportChoice& choice)> chosen)
+{
+    QFileDialog* panel = ExportPanelAccessory::folderPanel(m_model.mainWindow(), layout, includeAudio);
+    if (startIn) {
+        panel->setDirectory(*startIn);
+    }
+    auto* accessory = panel->findChild<ExportPanelAccessory*>();
+    QObject::connect(panel, &QFileDialog::fileSelected, panel, [accessory, chosen](const QString& folder) {
+        if (!folder.isEmpty()) {
+            chosen(ExportChoice{folder, accessory->exportLayout(), accessory->includesAudio()});
+        }
+    });
+    panel->open();
+}
+
+void MainWindowDialogs::chooseMarkdownFile(const QString& suggestedName,
+                                           std::function<void(const QString& path)> chosen)
+{
+    QWidget* window = m_model.mainWindow();
+    auto* panel = new QFileDialog(window);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->setNameFilter(L10n::string(QStringLiteral("Markdown")) + QStringLiteral(" (*.md)"));
+    panel->setDefaultSuffix(QStringLiteral("md"));
+    panel->selectFile(suggestedName);
+    panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(panel, &QFileDialog::fileSelected, panel, std::move(chosen));
+    panel->open();
+}
+
+void MainWindowDialogs::showExportFinished(qint64 entries, const QString& folder)
+{
+    auto* alert = new QMessageBox(m_model.mainWindow());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::NoIcon);
+    alert->setText(ResultTexts::exportFinishedText(entries, folder));
+    QPushButton* show =
+        alert->addButton(L10n::string(QStringLiteral("Show in Finder")), QMessageBox::AcceptRole);
+    alert->addButton(L10n::string(QStringLiteral("OK")), QMessageBox::RejectRole);
+    alert->setDefaultButton(show);
+    QObject::connect(alert, &QMessageBox::buttonClicked, alert, [show, folder](QAbstractButton* clicked) {
+        if (clicked == show) {
+            FileManager::showItems({folder});
+        }
+    });
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+}
+
+void MainWindowDialogs::showExportFailed(const QString& message)
+{
+    auto* warning =
+        new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok, m_model.mainWindow());
+    warning->setAttribute(Qt::WA_DeleteOnClose);
+    warning->setWindowModality(Qt::WindowModal);
+    warning->open();
+}
+
+void MainWindowDialogs::confirmDiscardRecording(bool onMainWindow, std::function<void()> discard)
+{
+    auto* alert = new QMessageBox(onMainWindow ? m_model.mainWindow() : nullptr);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setText(L10n::string(QStringLiteral("Discard this recording?")));
+    alert->setInformativeText(L10n::string(QStringLiteral("Nothing is saved.")));
+    QPushButton* confirm =
+        alert->addButton(L10n::string(QStringLiteral("Discard")), QMessageBox::DestructiveRole);
+    QPushButton* cancel = alert->addButton(L10n::string(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    alert->setEscapeButton(cancel);
+    QObject::connect(alert, &QMessageBox::buttonClicked, alert, [confirm, discard](QAbstractButton* clicked) {
+        if (clicked == confirm) {
+            discard();
+        }
+    });
+    if (onMainWindow) {
+        alert->open();
+        return;
+    }
+    // Nothing of the application is in view: the question comes to the front
+    // on its own and holds every window until it is answered.
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->show();
+    alert->raise();
+    alert->activateWindow();
+}
+
+} // namespace jg

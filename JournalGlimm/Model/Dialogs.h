@@ -1,0 +1,46 @@
+#pragma once
+
+#include "JournalCore/Export/ExportLayout.h"
+
+#include <functional>
+#include <optional>
+#include <QString>
+
+namespace jg {
+
+// The choosers and confirmations the model puts to the user. The main window
+// answers them with real dialogs; tests may answer with a fake. Each call
+// returns at once; its continuation runs later, and only when the user chose
+// or confirmed (never on cancel). GUI thread only.
+class Dialogs {
+public:
+    // A folder picked for a journal export, with the choices made beside it.
+    struct ExportChoice {
+        QString folder;
+        ExportLayout layout = ExportLayout::perEntry;
+        bool includeAudio = false;
+    };
+
+    virtual ~Dialogs() = default;
+
+    // A window-modal folder chooser for the library, opened in `startIn`.
+    virtual void chooseLibraryFolder(const std::optional<QString>& startIn,
+                                     std::function<void(const QString& folder)> chosen) = 0;
+    // The folder panel of a journal export, starting from the given choices
+    // and opened in `startIn` when given.
+    virtual void chooseExportFolder(ExportLayout layout, bool includeAudio,
+                                    const std::optional<QString>& startIn,
+                                    std::function<void(const ExportChoice& choice)> chosen) = 0;
+    // A save panel for one Markdown file, suggesting `suggestedName`.
+    virtual void chooseMarkdownFile(const QString& suggestedName,
+                                    std::function<void(const QString& path)> chosen) = 0;
+    // The alert of a finished journal export, which can show the folder.
+    virtual void showExportFinished(qint64 entries, const QString& folder) = 0;
+    // The warning of a failed journal export.
+    virtual void showExportFailed(const QString& message) = 0;
+    // Asks before a recording is thrown away: on the main window when
+    // `onMainWindow`, else on its own in front of everything.
+    virtual void confirmDiscardRecording(bool onMainWindow, std::function<void()> discard) = 0;
+};
+
+} // namespace jg

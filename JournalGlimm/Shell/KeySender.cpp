@@ -1,0 +1,27 @@
+#include "JournalGlimm/Shell/KeySender.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+
+namespace jg {
+
+void KeySender::send(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window)
+{
+    if (window == nullptr) {
+        return;
+    }
+    // The press may move the focus (a return that closes a sheet): the
+    // release goes where the press went, while that widget lives.
+    QWidget* focus = window->focusWidget();
+    const QPointer<QWidget> target(focus != nullptr ? focus : window);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    if (target) {
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
+
+} // namespace jg

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+class QWidget;
+
+namespace jg {
+
+// Typing on behalf of the user: what self-tests and menu commands use to
+// drive a window as a keyboard would.
+namespace KeySender {
+
+// Delivers a key press and its release to the window's focus widget (the
+// window itself without one); nothing without a window.
+void send(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window);
+
+} // namespace KeySender
+
+} // namespace jg

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace jg {
+
+// Reaching the tabs of the open settings window from commands and
+// self-tests, without knowing its type.
+namespace SettingsTabs {
+
+// Selects a tab of the open settings window by its label, compared whole:
+// the settings window is the visible window whose toolbar carries an action
+// labelled "General" in the interface language, one checkable action per
+// tab. True when that tab's action is already checked (it is left alone) or,
+// enabled, was triggered; false without such a window or tab, or for a
+// disabled one.
+bool select(const QString& label);
+
+} // namespace SettingsTabs
+
+} // namespace jg
