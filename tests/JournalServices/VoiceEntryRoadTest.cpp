@@ -5,6 +5,7 @@
 #include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Pipeline/PipelineRunner.h"
+#include "JournalServices/Http/ProviderSession.h"
 #include "JournalServices/Refiner/DeepSeekRefiner.h"
 #include "JournalServices/Speech/AudioFileInfo.h"
 #include "JournalServices/Speech/ElevenLabsTranscriber.h"

@@ -5,6 +5,7 @@
 // Reported beside the time: the most calls the service saw in flight at once
 // and the calls one refinement makes.
 #include "JournalCore/Support/SecretStore.h"
+#include "JournalServices/Http/ProviderSession.h"
 #include "JournalServices/Refiner/DeepSeekRefiner.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "JournalServices/Refiner/ChatCompletion.h"
 
+#include "JournalServices/Http/ProviderSession.h"
 #include "support/FakeChatService.h"
 
 #include <future>

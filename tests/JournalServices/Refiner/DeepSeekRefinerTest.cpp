@@ -1,5 +1,6 @@
 #include "JournalServices/Refiner/DeepSeekRefiner.h"
 
+#include "JournalServices/Http/ProviderSession.h"
 #include "support/FakeChatService.h"
 
 #include <condition_variable>

@@ -1,6 +1,7 @@
 #include "JournalServices/Speech/ElevenLabsTranscriber.h"
 
 #include "JournalCore/Files/PrivateScratch.h"
+#include "JournalServices/Http/ProviderSession.h"
 
 #include <chrono>
 #include <condition_variable>
