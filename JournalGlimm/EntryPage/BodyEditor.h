@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/EntryPage/EntryFindRequest.h"
+#include "JournalGlimm/Model/EntryFindRequest.h"
 
 #include <optional>
 #include <QPlainTextEdit>

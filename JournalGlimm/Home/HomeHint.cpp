@@ -1,11 +1,11 @@
 #include "JournalGlimm/Home/HomeHint.h"
 
+#include "JournalGlimm/Foundation/Announcer.h"
 #include "JournalGlimm/Home/HomeFonts.h"
 #include "JournalGlimm/Home/InterruptedHint.h"
 #include "JournalGlimm/Home/WrappedText.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Shell/Announcer.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"

@@ -6,11 +6,11 @@
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/Announcer.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
-#include "JournalGlimm/Shell/Announcer.h"
 
 namespace jg {
 

@@ -1,7 +1,7 @@
 // In-entry find: whether it can start and the request to the entry's editor.
-#include "JournalGlimm/EntryPage/EntryFindRequest.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryFindRequest.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 
 namespace jg {

@@ -2,11 +2,11 @@
 // stops or plays, Escape leaves an entry, Ctrl+= enlarges the entry text and
 // Ctrl+Z undoes a delete outside text fields. One application event filter
 // sees every key press first and takes it or lets it go on to the widgets.
+#include "JournalGlimm/Foundation/TextFocus.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
-#include "JournalGlimm/Shell/TextFocus.h"
 
 #include <QApplication>
 #include <QDialog>

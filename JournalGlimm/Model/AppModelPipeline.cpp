@@ -8,14 +8,14 @@
 #include "JournalCore/Pipeline/PipelineRunner.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/Announcer.h"
+#include "JournalGlimm/Foundation/WindowVisibilityProbe.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Panels/ReadyToastHost.h"
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
-#include "JournalGlimm/Panels/WindowVisibilityProbe.h"
 #include "JournalGlimm/Settings/AppSettings.h"
-#include "JournalGlimm/Shell/Announcer.h"
 #include "Platform/Notifications/DoneNotifier.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // Small operations that views, menu commands and self-tests call.
+#include "JournalGlimm/Foundation/KeySender.h"
+#include "JournalGlimm/Foundation/MenuSearch.h"
 #include "JournalGlimm/L10n/WordCountText.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/AudioInput.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
-#include "JournalGlimm/Shell/KeySender.h"
-#include "JournalGlimm/Shell/MenuSearch.h"
 #include "JournalGlimm/Shell/SettingsTabs.h"
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "JournalGlimm/Ask/AskController.h"
 #include "JournalGlimm/Composer/ComposerDraftStore.h"
 #include "JournalGlimm/Composer/ComposerState.h"
+#include "JournalGlimm/Diagnostics/DiagnosticsController.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
 #include "JournalGlimm/Foundation/RollingLog.h"
 #include "JournalGlimm/Import/ImportController.h"
@@ -27,13 +28,12 @@
 #include "JournalGlimm/Reflections/ReflectionsController.h"
 #include "JournalGlimm/SelfTest/SelfTests.h"
 #include "JournalGlimm/Settings/AppSettings.h"
-#include "JournalGlimm/Shell/DiagnosticsController.h"
-#include "JournalGlimm/Shell/UpdatesController.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Sync/CloudController.h"
 #include "JournalGlimm/Sync/SyncCoordinator.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/TagManagerController.h"
+#include "JournalGlimm/Updates/UpdatesController.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -4,10 +4,10 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
-#include "JournalGlimm/Shell/UpdatesConfig.h"
-#include "JournalGlimm/Shell/UpdatesController.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "JournalGlimm/Style/Typography.h"
+#include "JournalGlimm/Updates/UpdatesConfig.h"
+#include "JournalGlimm/Updates/UpdatesController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,6 +4,7 @@
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Ask/AskController.h"
 #include "JournalGlimm/EntryPage/EntryFindBar.h"
+#include "JournalGlimm/Foundation/TextFocus.h"
 #include "JournalGlimm/Import/ImportController.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
@@ -11,10 +12,9 @@
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Reflections/ReflectionsController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
-#include "JournalGlimm/Shell/TextFocus.h"
-#include "JournalGlimm/Shell/UpdatesController.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/TagManagerController.h"
+#include "JournalGlimm/Updates/UpdatesController.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "JournalGlimm/Shell/HelpMenu.h"
 
+#include "JournalGlimm/Diagnostics/DiagnosticsController.h"
+#include "JournalGlimm/Diagnostics/HelpLinks.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Shell/DiagnosticsController.h"
-#include "JournalGlimm/Shell/HelpLinks.h"
 
 #include <QDesktopServices>
 #include <QMenu>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "JournalGlimm/Foundation/Announcer.h"
 #include "JournalGlimm/Panels/ReadyToastHost.h"
 #include "JournalGlimm/Panels/RecordingHUDHost.h"
-#include "JournalGlimm/Shell/Announcer.h"
 
 #include <memory>
 #include <QList>

@@ -3,10 +3,10 @@
 // through a stand-in, while the real panel comes and goes.
 #include "JournalGlimm/Panels/RecordingHUD.h"
 
+#include "JournalGlimm/Foundation/WindowVisibilityProbe.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Panels/FloatingPanel.h"
 #include "JournalGlimm/Panels/HUDView.h"
-#include "JournalGlimm/Panels/WindowVisibilityProbe.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "support/EnglishInterface.h"
 #include "support/FakePanels.h"

@@ -1,7 +1,7 @@
 #include "JournalGlimm/SettingsWindow/UpdatesSettingsRows.h"
 
-#include "JournalGlimm/Shell/UpdatesController.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
+#include "JournalGlimm/Updates/UpdatesController.h"
 #include "support/EnglishInterface.h"
 #include "support/ModelFixture.h"
 

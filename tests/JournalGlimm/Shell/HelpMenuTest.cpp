@@ -1,10 +1,10 @@
 #include "JournalGlimm/Shell/HelpMenu.h"
 
 #include "JournalCore/Files/PrivateScratch.h"
+#include "JournalGlimm/Diagnostics/DiagnosticsController.h"
+#include "JournalGlimm/Diagnostics/HelpLinks.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Shell/DiagnosticsController.h"
-#include "JournalGlimm/Shell/HelpLinks.h"
 #include "support/EnglishInterface.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"

@@ -1,7 +1,7 @@
-#include "JournalGlimm/Shell/HelpLinks.h"
+#include "JournalGlimm/Diagnostics/HelpLinks.h"
 
 #include "JournalGlimm/Account/AccountController.h"
-#include "JournalGlimm/Shell/DiagnosticsController.h"
+#include "JournalGlimm/Diagnostics/DiagnosticsController.h"
 #include "support/EnglishInterface.h"
 
 #include <QDir>

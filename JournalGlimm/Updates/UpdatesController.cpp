@@ -1,8 +1,8 @@
-#include "JournalGlimm/Shell/UpdatesController.h"
+#include "JournalGlimm/Updates/UpdatesController.h"
 
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Shell/UpdatePrompt.h"
-#include "JournalGlimm/Shell/UpdatesConfig.h"
+#include "JournalGlimm/Updates/UpdatesConfig.h"
 
 #include <QCoreApplication>
 

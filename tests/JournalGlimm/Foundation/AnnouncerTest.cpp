@@ -1,4 +1,4 @@
-#include "JournalGlimm/Shell/Announcer.h"
+#include "JournalGlimm/Foundation/Announcer.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "JournalGlimm/Shell/KeySender.h"
+#include "JournalGlimm/Foundation/KeySender.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "JournalGlimm/Shell/DiagnosticsText.h"
+#include "JournalGlimm/Diagnostics/DiagnosticsText.h"
 
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Entries/ISO8601.h"
@@ -6,13 +6,13 @@
 #include "JournalCore/Sync/SyncProvider.h"
 #include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Diagnostics/HelpLinks.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferenceEnums.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
-#include "JournalGlimm/Shell/HelpLinks.h"
 #include "JournalServices/Http/AIMode.h"
 
 #include <map>

@@ -1,4 +1,4 @@
-#include "JournalGlimm/Shell/TextFocus.h"
+#include "JournalGlimm/Foundation/TextFocus.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

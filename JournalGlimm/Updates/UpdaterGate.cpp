@@ -1,4 +1,4 @@
-#include "JournalGlimm/Shell/UpdaterGate.h"
+#include "JournalGlimm/Updates/UpdaterGate.h"
 
 #include "JournalGlimm/L10n/L10n.h"
 

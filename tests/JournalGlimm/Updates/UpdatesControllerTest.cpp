@@ -1,4 +1,4 @@
-#include "JournalGlimm/Shell/UpdatesController.h"
+#include "JournalGlimm/Updates/UpdatesController.h"
 
 #include "support/EnglishInterface.h"
 #include "support/LogRecorder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/Panels/WindowVisibilityProbe.h"
+#include "JournalGlimm/Foundation/WindowVisibilityProbe.h"
 
 #include <QPointer>
 #include <QWidget>

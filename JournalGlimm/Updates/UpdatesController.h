@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JournalGlimm/Shell/UpdaterGate.h"
+#include "JournalGlimm/Updates/UpdaterGate.h"
 #include "Platform/Updates/Updater.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "JournalGlimm/Shell/DiagnosticsController.h"
+#include "JournalGlimm/Diagnostics/DiagnosticsController.h"
 
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Files/LockedScratchFolder.h"
@@ -7,6 +7,8 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Account/AccountTokenStore.h"
+#include "JournalGlimm/Diagnostics/DiagnosticsText.h"
+#include "JournalGlimm/Diagnostics/HelpLinks.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/RollingLog.h"
 #include "JournalGlimm/L10n/HumanError.h"
@@ -14,8 +16,6 @@
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
-#include "JournalGlimm/Shell/DiagnosticsText.h"
-#include "JournalGlimm/Shell/HelpLinks.h"
 #include "Platform/FileManager/FileManager.h"
 
 #include <archive.h>

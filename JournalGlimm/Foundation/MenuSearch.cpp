@@ -1,4 +1,4 @@
-#include "JournalGlimm/Shell/MenuSearch.h"
+#include "JournalGlimm/Foundation/MenuSearch.h"
 
 #include <QAction>
 #include <QKeySequence>

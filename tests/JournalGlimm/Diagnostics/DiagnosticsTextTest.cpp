@@ -1,12 +1,12 @@
 // The diagnostics summary and the sanitised preferences, under a fixed clock
 // and fixed system facts.
-#include "JournalGlimm/Shell/DiagnosticsText.h"
+#include "JournalGlimm/Diagnostics/DiagnosticsText.h"
 
 #include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Diagnostics/HelpLinks.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
-#include "JournalGlimm/Shell/HelpLinks.h"
 #include "support/AppModelProbe.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/LoadedModelTest.h"

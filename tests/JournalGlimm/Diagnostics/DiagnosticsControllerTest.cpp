@@ -1,7 +1,7 @@
 // The diagnostics archive built from a real model over a fixture library:
 // what goes in, what never does, and that a failed export keeps the file
 // that was there before.
-#include "JournalGlimm/Shell/DiagnosticsController.h"
+#include "JournalGlimm/Diagnostics/DiagnosticsController.h"
 
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Library/EntryStore.h"

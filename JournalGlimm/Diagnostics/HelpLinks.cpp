@@ -1,10 +1,10 @@
-#include "JournalGlimm/Shell/HelpLinks.h"
+#include "JournalGlimm/Diagnostics/HelpLinks.h"
 
 #include "JournalCore/Support/PercentEncoding.h"
 #include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Diagnostics/DiagnosticsController.h"
+#include "JournalGlimm/Diagnostics/DiagnosticsText.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Shell/DiagnosticsController.h"
-#include "JournalGlimm/Shell/DiagnosticsText.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "JournalGlimm/Panels/WindowVisibilityProbe.h"
+#include "JournalGlimm/Foundation/WindowVisibilityProbe.h"
 
 namespace jg {
 

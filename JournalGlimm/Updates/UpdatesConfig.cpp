@@ -1,4 +1,4 @@
-#include "JournalGlimm/Shell/UpdatesConfig.h"
+#include "JournalGlimm/Updates/UpdatesConfig.h"
 
 #include "JournalGlimm/Settings/PreferencesStore.h"
 

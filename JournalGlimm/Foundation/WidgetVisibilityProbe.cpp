@@ -1,4 +1,4 @@
-#include "JournalGlimm/Panels/WidgetVisibilityProbe.h"
+#include "JournalGlimm/Foundation/WidgetVisibilityProbe.h"
 
 #include "Platform/Desktop/DesktopWindows.h"
 
