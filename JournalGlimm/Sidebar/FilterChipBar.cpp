@@ -1,10 +1,10 @@
 #include "JournalGlimm/Sidebar/FilterChipBar.h"
 
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Sidebar/FilterChip.h"
 #include "JournalGlimm/Sidebar/SidebarFilterMenu.h"
 #include "JournalGlimm/Sidebar/SidebarLabel.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Typography.h"
@@ -20,9 +20,10 @@ QString FilterChipBar::countText(qint64 count)
                       : L10n::format(QStringLiteral("%d entries"), count);
 }
 
-FilterChipBar::FilterChipBar(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_chip(new FilterChip),
-      m_count(new SidebarLabel(Palette::inkSoft(), Typography::small())), m_menu(new SidebarFilterMenu(model))
+FilterChipBar::FilterChipBar(SidebarState& sidebar, TagManagerController& tagManager, QWidget* parent)
+    : QWidget(parent), m_sidebar(sidebar), m_chip(new FilterChip),
+      m_count(new SidebarLabel(Palette::inkSoft(), Typography::small())),
+      m_menu(new SidebarFilterMenu(sidebar, tagManager))
 {
     setObjectName(QStringLiteral("sidebar-filter-bar"));
     setMinimumHeight(minimumHeight);
@@ -35,17 +36,17 @@ FilterChipBar::FilterChipBar(AppModel& model, QWidget* parent)
     row->addStretch(1);
     row->addWidget(m_menu, 0, Qt::AlignVCenter);
 
-    connect(m_chip, &QAbstractButton::clicked, this, [this] { m_model.setActiveFilter(std::nullopt); });
-    connect(&model, &AppModel::activeFilterChanged, this, &FilterChipBar::refresh);
-    connect(&model, &AppModel::sidebarResultCountChanged, this, &FilterChipBar::refresh);
+    connect(m_chip, &QAbstractButton::clicked, this, [this] { m_sidebar.setActiveFilter(std::nullopt); });
+    connect(&sidebar, &SidebarState::activeFilterChanged, this, &FilterChipBar::refresh);
+    connect(&sidebar, &SidebarState::sidebarResultCountChanged, this, &FilterChipBar::refresh);
     refresh();
 }
 
 void FilterChipBar::refresh()
 {
-    const std::optional<EntryFilter>& filter = m_model.activeFilter();
+    const std::optional<EntryFilter>& filter = m_sidebar.activeFilter();
     m_chip->setFilter(filter);
-    m_count->setText(countText(m_model.sidebarResultCount()));
+    m_count->setText(countText(m_sidebar.sidebarResultCount()));
     m_count->setVisible(filter.has_value());
     m_menu->refresh();
 }

@@ -5,10 +5,11 @@
 
 namespace jg {
 
-class AppModel;
 class FilterChip;
 class SidebarFilterMenu;
 class SidebarLabel;
+class SidebarState;
+class TagManagerController;
 
 // The bar above the sidebar list: the active filter as a chip with the
 // number of entries it shows, and the filter menu at the right end.
@@ -25,7 +26,7 @@ public:
     // "1 entry", else "%d entries" (0 included).
     static QString countText(qint64 count);
 
-    explicit FilterChipBar(AppModel& model, QWidget* parent = nullptr);
+    FilterChipBar(SidebarState& sidebar, TagManagerController& tagManager, QWidget* parent = nullptr);
 
     FilterChip* chip() const { return m_chip; }
     SidebarLabel* count() const { return m_count; }
@@ -38,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppModel& m_model;
+    SidebarState& m_sidebar;
     FilterChip* m_chip;
     SidebarLabel* m_count;
     SidebarFilterMenu* m_menu;

@@ -1,7 +1,8 @@
 #include "JournalGlimm/Sidebar/SidebarFilterLaunch.h"
 
 #include "JournalCore/Support/Log.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -19,10 +20,10 @@ QRect measuredMenuFrame;
 
 constexpr double clickDelaySeconds = 2;
 
-// The model's main window, else the active window, else the first visible one.
-QWidget* windowToClick(const AppModel& model)
+// The main window, else the active window, else the first visible one.
+QWidget* windowToClick(const std::function<QWidget*()>& mainWindow)
 {
-    if (QWidget* window = model.mainWindow()) {
+    if (QWidget* window = mainWindow ? mainWindow() : nullptr) {
         return window;
     }
     if (QWidget* window = QApplication::activeWindow()) {
@@ -47,34 +48,35 @@ std::optional<QString> SidebarFilterLaunch::value(const QStringList& arguments, 
     return arguments.at(index + 1);
 }
 
-void SidebarFilterLaunch::apply(AppModel& model, const QStringList& arguments)
+void SidebarFilterLaunch::apply(SidebarState& sidebar, const QStringList& arguments)
 {
     if (const std::optional<QString> source = value(arguments, QStringLiteral("--filter-source"))) {
         const bool typed = *source == QLatin1String("typed") || *source == QLatin1String("text");
-        model.filterBySource(typed ? EntrySource::text : EntrySource::voice);
+        sidebar.filterBySource(typed ? EntrySource::text : EntrySource::voice);
         return;
     }
     if (const std::optional<QString> raw = value(arguments, QStringLiteral("--filter-origin"))) {
         if (const std::optional<EntryOrigin> origin = EntryOrigins::fromRawValue(*raw)) {
-            model.filterByOrigin(*origin);
+            sidebar.filterByOrigin(*origin);
         }
     }
 }
 
-void SidebarFilterLaunch::applyOnce(AppModel& model, const QStringList& arguments)
+void SidebarFilterLaunch::applyOnce(SidebarState& sidebar, ModelClock& clock,
+                                    std::function<QWidget*()> mainWindow, const QStringList& arguments)
 {
     if (applied) {
         return;
     }
     applied = true;
-    apply(model, arguments);
+    apply(sidebar, arguments);
     if (!arguments.contains(QStringLiteral("--open-filter-menu"))) {
         return;
     }
-    const QPointer<AppModel> target(&model);
-    model.clock().scheduleWake(clickDelaySeconds, [target] {
+    const QPointer<SidebarState> target(&sidebar);
+    clock.scheduleWake(clickDelaySeconds, [target, mainWindow = std::move(mainWindow)] {
         if (target) {
-            clickMenu(windowToClick(*target));
+            clickMenu(windowToClick(mainWindow));
         }
     });
 }

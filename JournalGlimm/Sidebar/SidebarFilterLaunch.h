@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <QRect>
 #include <QString>
@@ -9,7 +10,8 @@ class QWidget;
 
 namespace jg {
 
-class AppModel;
+class ModelClock;
+class SidebarState;
 
 // Start-up options of automated runs, read once per process when the
 // library has first loaded: "--filter-source typed|text|…" and
@@ -26,12 +28,14 @@ std::optional<QString> value(const QStringList& arguments, const QString& name);
 // exactly "typed" or "text" and voice entries for any other value; without
 // it, "--filter-origin" selects the origin whose case name it is, and any
 // other value is ignored.
-void apply(AppModel& model, const QStringList& arguments);
+void apply(SidebarState& sidebar, const QStringList& arguments);
 
 // The first call in the process applies the options and, with
-// "--open-filter-menu", schedules the click on the model's continuous
-// clock; every later call does nothing.
-void applyOnce(AppModel& model, const QStringList& arguments);
+// "--open-filter-menu", schedules the click on `clock`, in the window
+// `mainWindow` names then (else the active or first visible one), unless
+// `sidebar` is gone by then; every later call does nothing.
+void applyOnce(SidebarState& sidebar, ModelClock& clock, std::function<QWidget*()> mainWindow,
+               const QStringList& arguments);
 bool wasApplied();
 
 // The filter menu button's frame in its window's coordinates, as last laid

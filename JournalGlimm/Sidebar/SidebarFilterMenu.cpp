@@ -2,10 +2,10 @@
 
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/MoodText.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Sidebar/FilterChip.h"
 #include "JournalGlimm/Sidebar/SidebarFilterLaunch.h"
 #include "JournalGlimm/Sidebar/SidebarFilterOptions.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Sidebar/SidebarSymbols.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -38,14 +38,14 @@ QIcon menuIcon(const QString& symbol, const QWidget* menu)
 
 // One checkable item: checked when it is the active filter. Choosing it
 // applies it through `apply`, or clears the filter when it is the active one.
-void addToggle(QMenu& menu, AppModel& model, const EntryFilter& filter, const QString& title,
+void addToggle(QMenu& menu, SidebarState& sidebar, const EntryFilter& filter, const QString& title,
                const QString& symbol, std::function<void()> apply)
 {
     QAction* action = menu.addAction(menuIcon(symbol, &menu), title);
     action->setCheckable(true);
-    const bool active = model.activeFilter() == filter;
+    const bool active = sidebar.activeFilter() == filter;
     action->setChecked(active);
-    AppModel* target = &model;
+    SidebarState* target = &sidebar;
     QObject::connect(action, &QAction::triggered, &menu, [target, active, apply = std::move(apply)] {
         if (active) {
             target->setActiveFilter(std::nullopt);
@@ -65,15 +65,16 @@ QString SidebarFilterMenu::itemTitle(const QString& title, qint64 count)
     return title + QStringLiteral(" \u00B7 ") + QString::number(count);
 }
 
-void SidebarFilterMenu::fill(QMenu& menu, AppModel& model)
+void SidebarFilterMenu::fill(QMenu& menu, SidebarState& sidebar, TagManagerController& tagManager)
 {
-    const SidebarFilterOptions options = SidebarFilterOptions::make(model.entries(), model.remoteFirstIDs());
-    AppModel* target = &model;
+    const SidebarFilterOptions options =
+        SidebarFilterOptions::make(sidebar.listing().entries, sidebar.remoteFirstIDs());
+    SidebarState* target = &sidebar;
 
     menu.addSection(L10n::string(QStringLiteral("Kind")));
     for (const SidebarFilterOptions::Source& source : options.sources) {
         const EntrySource kind = source.source;
-        addToggle(menu, model, EntryFilter::source(kind),
+        addToggle(menu, sidebar, EntryFilter::source(kind),
                   itemTitle(FilterChip::sourceText(kind), source.count), SidebarSymbols::source(kind),
                   [target, kind] { target->filterBySource(kind); });
     }
@@ -82,7 +83,7 @@ void SidebarFilterMenu::fill(QMenu& menu, AppModel& model)
         menu.addSection(L10n::string(QStringLiteral("Made")));
         for (const SidebarFilterOptions::Origin& origin : options.origins) {
             const EntryOrigin where = origin.origin;
-            addToggle(menu, model, EntryFilter::origin(where),
+            addToggle(menu, sidebar, EntryFilter::origin(where),
                       itemTitle(EntryOriginLabel::label(where), origin.count), SidebarSymbols::origin(where),
                       [target, where] { target->filterByOrigin(where); });
         }
@@ -91,17 +92,17 @@ void SidebarFilterMenu::fill(QMenu& menu, AppModel& model)
     menu.addSection(L10n::string(QStringLiteral("Tags")));
     for (const SidebarFilterOptions::Tag& tag : options.tags) {
         const QString name = tag.name;
-        addToggle(menu, model, EntryFilter::tag(name), itemTitle(QStringLiteral("#") + name, tag.count),
+        addToggle(menu, sidebar, EntryFilter::tag(name), itemTitle(QStringLiteral("#") + name, tag.count),
                   QStringLiteral("number"), [target, name] { target->filterByTag(name); });
     }
     menu.addAction(menuIcon(QStringLiteral("tag"), &menu), L10n::string(QStringLiteral("Manage Tags…")),
-                   &menu, [target] { target->tagManager().setPresented(true); });
+                   &menu, [manager = &tagManager] { manager->setPresented(true); });
 
     if (!options.moods.isEmpty()) {
         menu.addSection(L10n::string(QStringLiteral("Moods")));
         for (const SidebarFilterOptions::Mood& mood : options.moods) {
             const QString key = mood.key;
-            addToggle(menu, model, EntryFilter::mood(key), itemTitle(MoodText::display(key), mood.count),
+            addToggle(menu, sidebar, EntryFilter::mood(key), itemTitle(MoodText::display(key), mood.count),
                       QStringLiteral("circle.fill"), [target, key] { target->filterByMood(key); });
         }
     }
@@ -109,11 +110,11 @@ void SidebarFilterMenu::fill(QMenu& menu, AppModel& model)
     menu.addSeparator();
     QAction* clear = menu.addAction(L10n::string(QStringLiteral("Clear filter")), &menu,
                                     [target] { target->setActiveFilter(std::nullopt); });
-    clear->setEnabled(model.activeFilter().has_value());
+    clear->setEnabled(sidebar.activeFilter().has_value());
 }
 
-SidebarFilterMenu::SidebarFilterMenu(AppModel& model, QWidget* parent)
-    : QAbstractButton(parent), m_model(model)
+SidebarFilterMenu::SidebarFilterMenu(SidebarState& sidebar, TagManagerController& tagManager, QWidget* parent)
+    : QAbstractButton(parent), m_sidebar(sidebar), m_tagManager(tagManager)
 {
     setObjectName(QStringLiteral("sidebar-filter-menu"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -129,7 +130,7 @@ void SidebarFilterMenu::showMenu()
         m_menu = new QMenu(this);
     }
     m_menu->clear();
-    fill(*m_menu, m_model);
+    fill(*m_menu, m_sidebar, m_tagManager);
     m_menu->popup(mapToGlobal(QPoint(0, height())));
     // The press opened a menu, not a click: the button springs back at once.
     setDown(false);
@@ -154,7 +155,7 @@ void SidebarFilterMenu::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = StyleEnvironment::isDark(this);
-    const bool filtered = m_model.activeFilter().has_value();
+    const bool filtered = m_sidebar.activeFilter().has_value();
     const QColor& tint = (filtered ? Palette::accentText() : Palette::inkSoft()).resolve(dark);
     const QRectF symbol(sidePadding, (height() - symbolSide) / 2, symbolSide, symbolSide);
     Symbols::paint(painter, symbol, filtered ? activeIconName : iconName, tint);

@@ -10,7 +10,8 @@
 
 namespace jg {
 
-class AppModel;
+class SidebarState;
+class TagManagerController;
 
 // The "Filter" button at the right of the sidebar's filter bar and its menu:
 // kinds, origins, the most used tags and moods, each with how many entries it
@@ -25,12 +26,13 @@ public:
     static constexpr double spacing = 3;
     static constexpr double sidePadding = 4;
 
-    // The items of `model`'s filter menu, counted from its entries now.
-    static void fill(QMenu& menu, AppModel& model);
+    // The items of the sidebar's filter menu, counted from the listed entries
+    // now; "Manage Tags…" presents `tagManager`.
+    static void fill(QMenu& menu, SidebarState& sidebar, TagManagerController& tagManager);
     // "Voice · 3": an item's title and its count.
     static QString itemTitle(const QString& title, qint64 count);
 
-    explicit SidebarFilterMenu(AppModel& model, QWidget* parent = nullptr);
+    SidebarFilterMenu(SidebarState& sidebar, TagManagerController& tagManager, QWidget* parent = nullptr);
 
     // The menu as last filled; none before it was first opened.
     QMenu* menu() const { return m_menu; }
@@ -52,7 +54,8 @@ private:
     // Keeps the launch option's record of where the button is in its window.
     void measure();
 
-    AppModel& m_model;
+    SidebarState& m_sidebar;
+    TagManagerController& m_tagManager;
     QPointer<QMenu> m_menu;
 };
 

@@ -5,7 +5,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/MoodText.h"
 #include "JournalGlimm/L10n/TimeText.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/L10n/WordCountText.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 
 #include <algorithm>
@@ -45,7 +45,7 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
     if (clock != title) {
         time = std::move(clock);
     }
-    length = isTyped ? AppModel::wordsText(WordCount::count(entry.displayText()))
+    length = isTyped ? WordCountText::words(WordCount::count(entry.displayText()))
                      : DurationFormat::shortText(entry.duration);
 }
 

@@ -69,6 +69,9 @@ public:
     SidebarState(const SidebarState&) = delete;
     SidebarState& operator=(const SidebarState&) = delete;
 
+    // The owner's entry list, read now.
+    Listing listing() const { return m_listing(); }
+
     // MARK: Observed
 
     const QString& searchText() const { return m_searchText; }

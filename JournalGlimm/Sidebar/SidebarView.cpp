@@ -8,16 +8,19 @@
 #include "JournalGlimm/Sidebar/SidebarFilterLaunch.h"
 #include "JournalGlimm/Sidebar/SidebarLabel.h"
 #include "JournalGlimm/Sidebar/SidebarList.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
 #include "JournalGlimm/Style/Typography.h"
+#include "JournalGlimm/Tags/TagManagerController.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace jg {
@@ -51,8 +54,8 @@ bool SidebarView::showsFilterBar(bool isLoaded, bool hasEntries, bool hasFilter)
 
 SidebarView::SidebarView(AppModel& model, QStringList launchArguments, QWidget* parent)
     : QWidget(parent), m_model(model), m_launchArguments(std::move(launchArguments)), m_search(new QLineEdit),
-      m_filterBar(new FilterChipBar(model)), m_list(new SidebarList(model)), m_footer(new MonthFooter(model)),
-      m_emptyState(new SidebarEmptyState(this)),
+      m_filterBar(new FilterChipBar(model.sidebar(), model.tagManager())), m_list(new SidebarList(model)),
+      m_footer(new MonthFooter(model)), m_emptyState(new SidebarEmptyState(this)),
       m_noMatches(new SidebarLabel(Palette::inkSoft(), Typography::systemFont(12), Qt::ElideRight, this))
 {
     setObjectName(QStringLiteral("sidebar-view"));
@@ -118,7 +121,10 @@ void SidebarView::refresh()
 void SidebarView::libraryLoaded()
 {
     m_model.refreshOriginInfo();
-    SidebarFilterLaunch::applyOnce(m_model, m_launchArguments);
+    const QPointer<AppModel> model(&m_model);
+    SidebarFilterLaunch::applyOnce(
+        m_model.sidebar(), m_model.clock(), [model] { return model ? model->mainWindow() : nullptr; },
+        m_launchArguments);
 }
 
 void SidebarView::placeOverlay()

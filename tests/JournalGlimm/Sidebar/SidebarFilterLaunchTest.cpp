@@ -59,7 +59,7 @@ TEST_F(SidebarFilterLaunchTest, TheSourceOptionWinsAndAnOriginMustBeSpelledAsIts
     };
     for (const auto& testCase : cases) {
         model->setActiveFilter(std::nullopt);
-        SidebarFilterLaunch::apply(*model, QStringList{"journalglimm"} + testCase.arguments);
+        SidebarFilterLaunch::apply(model->sidebar(), QStringList{"journalglimm"} + testCase.arguments);
         EXPECT_EQ(model->activeFilter(), testCase.expected) << testCase.arguments.join(u' ').toStdString();
     }
 }
@@ -101,7 +101,8 @@ TEST_F(SidebarFilterLaunchTest, OnceLoadedTheWindowAppliesTheOptionsOnceAndClick
 
     // A later load (another library) applies nothing again.
     model->setActiveFilter(std::nullopt);
-    SidebarFilterLaunch::applyOnce(*model, {"journalglimm", "--filter-source", "voice"});
+    SidebarFilterLaunch::applyOnce(model->sidebar(), *fixture.clock, {},
+                                   {"journalglimm", "--filter-source", "voice"});
     EXPECT_EQ(model->activeFilter(), std::nullopt);
 
     SidebarFilterLaunch::clickMenu(nullptr);

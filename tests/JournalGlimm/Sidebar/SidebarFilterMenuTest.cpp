@@ -69,7 +69,7 @@ protected:
     QStringList menuNow()
     {
         QMenu menu;
-        SidebarFilterMenu::fill(menu, *model);
+        SidebarFilterMenu::fill(menu, model->sidebar(), model->tagManager());
         return described(menu);
     }
 
@@ -109,25 +109,25 @@ TEST_F(SidebarFilterMenuTest, ChoosingAnItemFiltersChoosingItAgainClearsAndAnoth
                            "---", "Clear filter (off)"}));
 
     QMenu menu;
-    SidebarFilterMenu::fill(menu, *model);
+    SidebarFilterMenu::fill(menu, model->sidebar(), model->tagManager());
     item(menu, QStringLiteral("#work · 2"))->trigger();
     EXPECT_EQ(model->activeFilter(), EntryFilter::tag(QStringLiteral("work")));
     EXPECT_EQ(model->sidebarRevealRequest(), 1) << "choosing reveals the sidebar";
 
     menu.clear();
-    SidebarFilterMenu::fill(menu, *model);
+    SidebarFilterMenu::fill(menu, model->sidebar(), model->tagManager());
     EXPECT_EQ(described(menu).filter(QStringLiteral("[x]")), QStringList{"[x] #work · 2"});
     EXPECT_TRUE(item(menu, QStringLiteral("Clear filter"))->isEnabled());
     item(menu, QStringLiteral("Happy · 1"))->trigger();
     EXPECT_EQ(model->activeFilter(), EntryFilter::mood(QStringLiteral("happy")));
 
     menu.clear();
-    SidebarFilterMenu::fill(menu, *model);
+    SidebarFilterMenu::fill(menu, model->sidebar(), model->tagManager());
     item(menu, QStringLiteral("Happy · 1"))->trigger();
     EXPECT_EQ(model->activeFilter(), std::nullopt) << "the checked item clears";
 
     menu.clear();
-    SidebarFilterMenu::fill(menu, *model);
+    SidebarFilterMenu::fill(menu, model->sidebar(), model->tagManager());
     item(menu, QStringLiteral("Manage Tags…"))->trigger();
     EXPECT_TRUE(model->tagManager().isPresented());
 }
@@ -141,7 +141,7 @@ TEST_F(SidebarFilterMenuTest, TheChipNamesTheFilterEvenWhenTheMenuDoesNotListItA
            PipelineStage::done,
            std::nullopt,
            {QStringLiteral("rare")}}});
-    FilterChipBar bar(*model);
+    FilterChipBar bar(model->sidebar(), model->tagManager());
     bar.resize(280, 30);
     bar.show();
     EXPECT_FALSE(bar.chip()->isVisible());
