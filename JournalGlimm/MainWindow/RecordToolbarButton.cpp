@@ -3,7 +3,6 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/MainWindow/RecordCapsuleStyle.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Style/AccessibleValue.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
@@ -54,11 +53,11 @@ RecordToolbarButton::Intent RecordToolbarButton::intentFor(VoiceRecorder::State 
     return Intent::none;
 }
 
-RecordToolbarButton::RecordToolbarButton(AppModel& model, bool iconOnly, QWidget* parent)
-    : ToolbarCapsule(parent), m_model(model), m_iconOnly(iconOnly)
+RecordToolbarButton::RecordToolbarButton(VoiceRecorder& recorder, RecordingActions actions, bool iconOnly,
+                                         QWidget* parent)
+    : ToolbarCapsule(parent), m_recorder(recorder), m_actions(std::move(actions)), m_iconOnly(iconOnly)
 {
     AccessibleValue::set(this, {});
-    VoiceRecorder& recorder = model.recorder();
     connect(&recorder, &VoiceRecorder::stateChanged, this, &RecordToolbarButton::refresh);
     connect(&recorder, &VoiceRecorder::elapsedSecondsChanged, this, &RecordToolbarButton::refresh);
     connect(this, &QAbstractButton::clicked, this, &RecordToolbarButton::act);
@@ -76,7 +75,7 @@ void RecordToolbarButton::setIconOnly(bool iconOnly)
 
 void RecordToolbarButton::refresh()
 {
-    const VoiceRecorder& recorder = m_model.recorder();
+    const VoiceRecorder& recorder = m_recorder;
     const VoiceRecorder::State state = recorder.state();
     const bool active = isActive(state);
     m_intent = intentFor(state);
@@ -124,13 +123,13 @@ void RecordToolbarButton::act()
     switch (intent) {
     case Intent::stop:
         // Does nothing when the recording has already ended.
-        m_model.stopRecording(AppModel::StopReason::user);
+        m_actions.stop();
         break;
     case Intent::start:
         // A recording begun elsewhere since (the hot key, the menu) is
         // already what the click asked for.
-        if (m_model.recorder().state() == VoiceRecorder::State::idle) {
-            m_model.startRecording();
+        if (m_recorder.state() == VoiceRecorder::State::idle) {
+            m_actions.start();
         }
         break;
     case Intent::none:

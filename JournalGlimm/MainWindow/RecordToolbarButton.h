@@ -1,13 +1,12 @@
 #pragma once
 
 #include "JournalGlimm/MainWindow/ToolbarCapsule.h"
+#include "JournalGlimm/Recording/RecordingActions.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 
 #include <optional>
 
 namespace jg {
-
-class AppModel;
 
 // The toolbar's record capsule. Idle (or while the last recording is being
 // saved) it reads "New Journal" beside the microphone and starts a
@@ -34,7 +33,8 @@ public:
     static Label labelFor(VoiceRecorder::State state, int elapsedSeconds, bool hovering, bool iconOnly);
     static Intent intentFor(VoiceRecorder::State state);
 
-    explicit RecordToolbarButton(AppModel& model, bool iconOnly = false, QWidget* parent = nullptr);
+    RecordToolbarButton(VoiceRecorder& recorder, RecordingActions actions, bool iconOnly = false,
+                        QWidget* parent = nullptr);
 
     bool iconOnly() const { return m_iconOnly; }
     void setIconOnly(bool iconOnly);
@@ -54,7 +54,8 @@ protected:
 private:
     void act();
 
-    AppModel& m_model;
+    VoiceRecorder& m_recorder;
+    RecordingActions m_actions;
     bool m_iconOnly;
     Intent m_intent = Intent::start;
     Intent m_shownIntent = Intent::start;

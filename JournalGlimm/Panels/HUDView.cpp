@@ -2,10 +2,10 @@
 
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Panels/FloatingPanel.h"
 #include "JournalGlimm/Panels/HUDButton.h"
 #include "JournalGlimm/Panels/HUDLevelStrip.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
@@ -278,9 +278,10 @@ QString HUDView::clockValue(State state, std::optional<PauseReason> reason, int 
     return statusText(state, reason) + QStringLiteral(", ") + spokenTime(seconds);
 }
 
-HUDView::HUDView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(&model), m_recorder(&model.recorder()), m_clock(new ClockButton(this)),
-      m_strip(new HUDLevelStrip(model.recorder(), model.clock().shared_from_this(), this)),
+HUDView::HUDView(RecordingSession& session, ModelClock& clock, RecordingActions actions, QWidget* parent)
+    : QWidget(parent), m_session(&session), m_actions(std::move(actions)), m_recorder(&session.recorder()),
+      m_clock(new ClockButton(this)),
+      m_strip(new HUDLevelStrip(session.recorder(), clock.shared_from_this(), this)),
       m_pause(new HUDButton(QString(), std::nullopt, HUDButton::Style::plain)),
       m_discard(new HUDButton(L10n::string(QStringLiteral("Discard")), QStringLiteral("trash"),
                               HUDButton::Style::plain)),
@@ -301,29 +302,29 @@ HUDView::HUDView(AppModel& model, QWidget* parent)
     m_questionRow->setGeometry(parts.bottomRow.toRect());
 
     connect(m_clock, &QAbstractButton::clicked, this, [this] {
-        if (m_model) {
-            m_model->openHomeFromHUD();
+        if (m_session) {
+            m_actions.openHome();
         }
     });
     connect(m_pause, &QAbstractButton::clicked, this, [this] {
-        if (m_model) {
-            m_model->togglePause();
+        if (m_session) {
+            m_session->togglePause();
         }
     });
     connect(m_discard, &QAbstractButton::clicked, this, [this] {
-        if (m_model) {
-            m_model->requestDiscardRecording();
+        if (m_session) {
+            m_actions.requestDiscard();
         }
     });
     connect(m_stop, &QAbstractButton::clicked, this, &HUDView::stopAndSave);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
-        if (m_model) {
-            m_model->setHudConfirmingDiscard(false);
+        if (m_session) {
+            m_session->setHudConfirmingDiscard(false);
         }
     });
     connect(m_confirmDiscard, &QAbstractButton::clicked, this, [this] {
-        if (m_model) {
-            m_model->discardRecording();
+        if (m_session) {
+            m_actions.discard();
         }
     });
 
@@ -332,8 +333,8 @@ HUDView::HUDView(AppModel& model, QWidget* parent)
                                &VoiceRecorder::elapsedSecondsChanged, &VoiceRecorder::hearsNothingChanged}) {
         connect(recorder, changed, this, &HUDView::refresh);
     }
-    connect(&model, &AppModel::hudConfirmingDiscardChanged, this, &HUDView::refresh);
-    showBottomRow(model.hudConfirmingDiscard(), false);
+    connect(&session, &RecordingSession::hudConfirmingDiscardChanged, this, &HUDView::refresh);
+    showBottomRow(session.hudConfirmingDiscard(), false);
     refresh();
 }
 
@@ -342,17 +343,15 @@ HUDView::HUDView(AppModel& model, QWidget* parent)
 // ended (on its own, or while the panel fades out).
 void HUDView::stopAndSave()
 {
-    if (!m_model || !m_recorder || !m_recorder->isActive()) {
+    if (!m_session || !m_recorder || !m_recorder->isActive()) {
         return;
     }
-    [](QPointer<AppModel> model) -> QCoro::Task<> {
-        co_await model->stopRecording(AppModel::StopReason::user);
-    }(m_model);
+    m_actions.stop();
 }
 
 void HUDView::refresh()
 {
-    if (!m_recorder || !m_model) {
+    if (!m_recorder || !m_session) {
         return;
     }
     const State state = m_recorder->state();
@@ -366,8 +365,8 @@ void HUDView::refresh()
                       paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
     m_stop->setEnabled(m_recorder->isActive());
     fitControls();
-    if (m_model->hudConfirmingDiscard() != m_showsQuestion) {
-        showBottomRow(m_model->hudConfirmingDiscard(), true);
+    if (m_session->hudConfirmingDiscard() != m_showsQuestion) {
+        showBottomRow(m_session->hudConfirmingDiscard(), true);
     }
     update();
 }

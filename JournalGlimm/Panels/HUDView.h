@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalGlimm/Recording/RecordingActions.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Style/DynamicColor.h"
 
@@ -14,7 +15,8 @@ class QParallelAnimationGroup;
 
 namespace jg {
 
-class AppModel;
+class ModelClock;
+class RecordingSession;
 class HUDButton;
 class HUDLevelStrip;
 
@@ -85,7 +87,8 @@ public:
     static QString clockValue(VoiceRecorder::State state, std::optional<VoiceRecorder::PauseReason> reason,
                               int seconds);
 
-    explicit HUDView(AppModel& model, QWidget* parent = nullptr);
+    HUDView(RecordingSession& session, ModelClock& clock, RecordingActions actions,
+            QWidget* parent = nullptr);
 
     // The bottom row shows the discard question (else the controls).
     bool showsQuestion() const { return m_showsQuestion; }
@@ -114,7 +117,8 @@ private:
     void stopAndSave();
     void paintStatus(QPainter& painter, bool dark);
 
-    QPointer<AppModel> m_model;
+    QPointer<RecordingSession> m_session;
+    RecordingActions m_actions;
     QPointer<VoiceRecorder> m_recorder;
     QAbstractButton* m_clock;
     HUDLevelStrip* m_strip;

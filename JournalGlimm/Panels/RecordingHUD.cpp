@@ -20,7 +20,7 @@ void RecordingHUD::show(AppModel& model)
     }
     // A toast in the same corner fades out while the panel comes in.
     ReadyToastHost::shared().dismiss();
-    auto* view = new HUDView(model);
+    auto* view = new HUDView(model.recording(), model.clock(), RecordingActions::of(model));
     auto* panel = new FloatingPanel(view, view->size());
     // The scheme preferred now stays with this panel until it goes.
     StyleEnvironment::setColorScheme(panel, model.preferredColorScheme());

@@ -74,6 +74,11 @@ void hover(ToolbarCapsule* capsule)
     QApplication::sendEvent(capsule, &move);
 }
 
+RecordToolbarButton* recordButton(AppModel& model, bool iconOnly = false)
+{
+    return new RecordToolbarButton(model.recorder(), RecordingActions::of(model), iconOnly);
+}
+
 QHBoxLayout* addRow(QVBoxLayout* column, const QList<QWidget*>& widgets)
 {
     auto* row = new QHBoxLayout;
@@ -109,11 +114,11 @@ std::unique_ptr<QWidget> makeToolbarCapsulesSample(const RenderContext& context)
     });
 
     QVBoxLayout* column = pageColumn(*page, 6);
-    addRow(column, {new WriteToolbarButton(idle, {}), new RecordToolbarButton(idle)});
-    auto* hovered = new RecordToolbarButton(recording);
-    addRow(column, {new WriteToolbarButton(recording, {}), new RecordToolbarButton(recording), hovered});
+    addRow(column, {new WriteToolbarButton(idle, {}), recordButton(idle)});
+    auto* hovered = recordButton(recording);
+    addRow(column, {new WriteToolbarButton(recording, {}), recordButton(recording), hovered});
     hover(hovered);
-    addRow(column, {new WriteToolbarButton(recording, {}, true), new RecordToolbarButton(recording, true),
+    addRow(column, {new WriteToolbarButton(recording, {}, true), recordButton(recording, true),
                     new WriteToolbarButton(noLibrary, {})});
     column->addStretch();
     return page;

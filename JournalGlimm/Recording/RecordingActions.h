@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+namespace jg {
+
+class AppModel;
+
+// What the record controls ask of the application model. Starting, stopping
+// and discarding a recording reach past the recorder (the library, the
+// pipeline, the hints), so the controls read the recorder themselves and
+// leave those operations to these.
+struct RecordingActions {
+    // Starts a recording into the open library.
+    std::function<void()> start;
+    // Stops the running recording and saves it; does nothing without one.
+    std::function<void()> stop;
+    // Throws the running recording away at once.
+    std::function<void()> discard;
+    // Throws a short recording away at once and asks first for a longer one.
+    std::function<void()> requestDiscard;
+    // Brings the main window forward on its home page, dropping the
+    // floating panel's question.
+    std::function<void()> openHome;
+
+    // The model's own operations; each does nothing once the model is gone,
+    // as the floating panel may outlive it.
+    static RecordingActions of(AppModel& model);
+};
+
+} // namespace jg
