@@ -24,8 +24,9 @@ class HUDLevelStrip;
 // clock (a click opens the main window), a status line, the live level strip
 // and the controls Pause or Resume, Discard and Stop & Save, which give way
 // to an in-panel question before a longer recording is discarded. It holds
-// no state of its own: it renders from the model's recorder and the model's
-// hudConfirmingDiscard, and every control calls a model operation.
+// no state of its own: it renders from the recording session's recorder and
+// discard question, and every control calls the session or one of the
+// model's recording actions.
 class HUDView final : public QWidget {
     Q_OBJECT
 
