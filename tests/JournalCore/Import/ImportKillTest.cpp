@@ -7,6 +7,7 @@
 #include "JournalCore/Files/ScratchSweep.h"
 #include "JournalCore/Import/ImportIndex.h"
 #include "JournalCore/Library/EntryStore.h"
+#include "support/CrashToolRun.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/ImageFixtures.h"
 #include "support/QtPrinters.h"
@@ -17,7 +18,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -68,11 +68,7 @@ const QList<ExpectedItem> expectedItems{
     {QStringLiteral("Second written note"), 0, false},
 };
 
-struct ToolRun {
-    bool killed = false;
-    int exitCode = 0;
-    QByteArray output;
-};
+using test::CrashToolRun;
 
 // One import into its own library, with its own scratch folder.
 class Trial {
@@ -82,28 +78,12 @@ public:
     QString library() const { return m_folder + QStringLiteral("/library"); }
     QString scratch() const { return m_folder + QStringLiteral("/cache/JournalGlimm/scratch"); }
 
-    ToolRun run(const QString& archive, int interval, const QString& crashAt, bool logPassages = false) const
+    CrashToolRun run(const QString& archive, int interval, const QString& crashAt,
+                     bool logPassages = false) const
     {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("JG_CRASH_AT"));
-        environment.remove(QStringLiteral("JG_CRASH_LOG"));
-        if (!crashAt.isEmpty()) {
-            environment.insert(QStringLiteral("JG_CRASH_AT"), crashAt);
-        }
-        if (logPassages) {
-            environment.insert(QStringLiteral("JG_CRASH_LOG"), QStringLiteral("1"));
-        }
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_folder + QStringLiteral("/cache"));
-        tool.setProcessEnvironment(environment);
-        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        tool.start(QStringLiteral(JG_IMPORT_KILL_RUN), {library(), archive, QString::number(interval)});
-        if (!tool.waitForFinished(120'000)) {
-            tool.kill();
-            tool.waitForFinished();
-            return {false, -1, "timed out"};
-        }
-        return {tool.exitStatus() == QProcess::CrashExit, tool.exitCode(), tool.readAllStandardOutput()};
+        return test::runCrashTool(QStringLiteral(JG_IMPORT_KILL_RUN),
+                                  {library(), archive, QString::number(interval)}, crashAt, logPassages,
+                                  {{QStringLiteral("XDG_CACHE_HOME"), m_folder + QStringLiteral("/cache")}});
     }
 
     // What the next launch does (the scratch sweep) and what the next opening
@@ -259,7 +239,7 @@ TEST_P(ImportKillTest, ARunCutAtAnyStepAndRunAgainLeavesEachItemOnceAndWhole)
     const QString archive = writeExport(work.path());
 
     const Trial uncut(work.filePath(QStringLiteral("uncut")));
-    const ToolRun discovery = uncut.run(archive, interval, QString(), true);
+    const CrashToolRun discovery = uncut.run(archive, interval, QString(), true);
     ASSERT_EQ(discovery.exitCode, 0) << discovery.output.toStdString();
     EXPECT_TRUE(discovery.output.contains("created 4 skipped 0 failed 0 problems 0"))
         << discovery.output.toStdString();
@@ -276,9 +256,9 @@ TEST_P(ImportKillTest, ARunCutAtAnyStepAndRunAgainLeavesEachItemOnceAndWhole)
     for (const QString& cut : cuts) {
         SCOPED_TRACE(cut.toStdString());
         const Trial cutRun(work.filePath(QStringLiteral("cut-%1").arg(++trial)));
-        const ToolRun killed = cutRun.run(archive, interval, cut);
+        const CrashToolRun killed = cutRun.run(archive, interval, cut);
         ASSERT_TRUE(killed.killed) << "the run never reached " << cut.toStdString();
-        const ToolRun again = cutRun.run(archive, interval, QString());
+        const CrashToolRun again = cutRun.run(archive, interval, QString());
         ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
         EXPECT_TRUE(again.output.contains("failed 0 problems 0")) << again.output.toStdString();
         EXPECT_EQ(cutRun.problemsAfterTheNextLaunch(), QStringList());

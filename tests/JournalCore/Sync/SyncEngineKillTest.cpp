@@ -1,5 +1,6 @@
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Files/ScratchSweep.h"
+#include "support/CrashToolRun.h"
 #include "support/QtPrinters.h"
 #include "support/SyncCrashScenario.h"
 
@@ -16,34 +17,13 @@ namespace Scenario = test::SyncCrashScenario;
 
 namespace {
 
-struct ToolRun {
-    bool killed = false;
-    int exitCode = 0;
-    QByteArray output;
-};
+using test::CrashToolRun;
 
-ToolRun runTool(const QString& mode, const QString& work, Target target, const QString& crashAt = {},
-                bool logSteps = false)
+CrashToolRun runTool(const QString& mode, const QString& work, Target target, const QString& crashAt = {},
+                     bool logSteps = false)
 {
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("JG_CRASH_AT"));
-    environment.remove(QStringLiteral("JG_CRASH_LOG"));
-    if (!crashAt.isEmpty()) {
-        environment.insert(QStringLiteral("JG_CRASH_AT"), crashAt);
-    }
-    if (logSteps) {
-        environment.insert(QStringLiteral("JG_CRASH_LOG"), QStringLiteral("1"));
-    }
-    tool.setProcessEnvironment(environment);
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(JG_SYNC_CRASH_RUN), {mode, work, Scenario::nameOf(target)});
-    if (!tool.waitForFinished(120'000)) {
-        tool.kill();
-        tool.waitForFinished();
-        return {false, -1, "timed out"};
-    }
-    return {tool.exitStatus() == QProcess::CrashExit, tool.exitCode(), tool.readAllStandardOutput()};
+    return test::runCrashTool(QStringLiteral(JG_SYNC_CRASH_RUN), {mode, work, Scenario::nameOf(target)},
+                              crashAt, logSteps);
 }
 
 // Every passage of every step of sync a run passed, in order, as "name#n".
@@ -130,14 +110,14 @@ TEST_P(SyncEngineKillTest, RunKilledAtAnyStepEndsAsAnUnbrokenRunWithNothingLeftB
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString prepared = folder.filePath(QStringLiteral("prepared"));
-    const ToolRun preparation = runTool(QStringLiteral("prepare"), prepared, target);
+    const CrashToolRun preparation = runTool(QStringLiteral("prepare"), prepared, target);
     ASSERT_EQ(preparation.exitCode, 0) << preparation.output.toStdString();
 
     const QString unbroken = folder.filePath(QStringLiteral("unbroken"));
     copyFolder(prepared, unbroken);
-    const ToolRun discovery = runTool(QStringLiteral("round"), unbroken, target, {}, true);
+    const CrashToolRun discovery = runTool(QStringLiteral("round"), unbroken, target, {}, true);
     ASSERT_EQ(discovery.exitCode, 0) << discovery.output.toStdString();
-    const ToolRun settled = runTool(QStringLiteral("recover"), unbroken, target);
+    const CrashToolRun settled = runTool(QStringLiteral("recover"), unbroken, target);
     ASSERT_EQ(settled.exitCode, 0);
     EXPECT_EQ(troubledRuns(discovery.output + settled.output), QStringList());
     const Outcome expected = outcomeOf(unbroken, target);
@@ -162,9 +142,9 @@ TEST_P(SyncEngineKillTest, RunKilledAtAnyStepEndsAsAnUnbrokenRunWithNothingLeftB
         const QString work = folder.filePath(QStringLiteral("trial"));
         QDir(work).removeRecursively();
         copyFolder(prepared, work);
-        const ToolRun killed = runTool(QStringLiteral("round"), work, target, passage);
+        const CrashToolRun killed = runTool(QStringLiteral("round"), work, target, passage);
         ASSERT_TRUE(killed.killed) << "the round never reached " << qPrintable(passage);
-        const ToolRun recovery = runTool(QStringLiteral("recover"), work, target);
+        const CrashToolRun recovery = runTool(QStringLiteral("recover"), work, target);
         ASSERT_EQ(recovery.exitCode, 0);
         EXPECT_EQ(troubledRuns(recovery.output), QStringList());
 

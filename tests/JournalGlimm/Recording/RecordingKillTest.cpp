@@ -1,10 +1,10 @@
+#include "support/CrashToolRun.h"
 #include "support/RecordingRoadOutcome.h"
 
 #include <cctype>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <string>
@@ -27,29 +27,12 @@ void PrintTo(const KillCase& trial, std::ostream* out)
          << (trial.passStep.empty() ? "no step" : trial.passStep);
 }
 
-struct ToolRun {
-    bool killed = false;
-    int exitCode = 0;
-    QByteArray output;
-};
+using test::CrashToolRun;
 
-ToolRun runTool(const QStringList& arguments, const std::string& crashAt)
+CrashToolRun runTool(const QStringList& arguments, const std::string& crashAt)
 {
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("JG_CRASH_AT"));
-    if (!crashAt.empty()) {
-        environment.insert(QStringLiteral("JG_CRASH_AT"), QString::fromStdString(crashAt));
-    }
-    tool.setProcessEnvironment(environment);
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(QStringLiteral(JG_RECORDING_ROAD_CRASH), arguments);
-    if (!tool.waitForFinished(120'000)) {
-        tool.kill();
-        tool.waitForFinished();
-        return {false, -1, "timed out"};
-    }
-    return {tool.exitStatus() == QProcess::CrashExit, tool.exitCode(), tool.readAllStandardOutput()};
+    return test::runCrashTool(QStringLiteral(JG_RECORDING_ROAD_CRASH), arguments,
+                              QString::fromStdString(crashAt));
 }
 
 class RecordingKillTest : public ::testing::TestWithParam<KillCase> {};
@@ -63,21 +46,21 @@ TEST_P(RecordingKillTest, EndsAsOneEntryHoldingTheWholeRecording)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
 
-    const ToolRun road = runTool({"road", folder.path()}, trial.roadStep);
+    const CrashToolRun road = runTool({"road", folder.path()}, trial.roadStep);
     if (trial.roadStep.empty()) {
         ASSERT_FALSE(road.killed);
         ASSERT_EQ(road.exitCode, 0) << road.output.toStdString();
     } else {
         ASSERT_TRUE(road.killed) << "the road never reached " << trial.roadStep;
     }
-    const ToolRun firstPass = runTool({"recover", folder.path()}, trial.passStep);
+    const CrashToolRun firstPass = runTool({"recover", folder.path()}, trial.passStep);
     if (trial.passStep.empty()) {
         ASSERT_FALSE(firstPass.killed);
         ASSERT_EQ(firstPass.exitCode, 0);
     } else {
         ASSERT_TRUE(firstPass.killed) << "the pass never reached " << trial.passStep;
     }
-    const ToolRun secondPass = runTool({"recover", folder.path()}, {});
+    const CrashToolRun secondPass = runTool({"recover", folder.path()}, {});
     ASSERT_EQ(secondPass.exitCode, 0);
 
     QFile expectedFile(folder.path() + "/expected-seconds");
