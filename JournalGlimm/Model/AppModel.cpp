@@ -9,18 +9,25 @@
 #include "JournalGlimm/Composer/ComposerDraftStore.h"
 #include "JournalGlimm/Composer/ComposerState.h"
 #include "JournalGlimm/Diagnostics/DiagnosticsController.h"
+#include "JournalGlimm/Foundation/KeySender.h"
+#include "JournalGlimm/Foundation/MenuSearch.h"
+#include "JournalGlimm/Foundation/SettingsTabs.h"
 #include "JournalGlimm/Import/ImportController.h"
 #include "JournalGlimm/Import/JournalThisController.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/L10n/WordCountText.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/EntryFindRequest.h"
+#include "JournalGlimm/Model/FloatingPanels.h"
 #include "JournalGlimm/Model/TimedAction.h"
 #include "JournalGlimm/Onboarding/PermissionsController.h"
-#include "JournalGlimm/Panels/RecordingHUDHost.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
+#include "JournalGlimm/Recording/MicrophoneAccess.h"
 #include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Reflections/ReflectionsController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Settings/BodyFontSize.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Sync/CloudController.h"
@@ -193,7 +200,8 @@ void AppModel::applyRecordingLimits()
 void AppModel::trackRecorderState()
 {
     m_recording->trackRecorderState();
-    connect(m_recording, &RecordingSession::recordingEnded, this, [] { RecordingHUDHost::shared().hide(); });
+    connect(m_recording, &RecordingSession::recordingEnded, this,
+            [this] { floatingPanels().hideRecordingPanel(); });
     connect(m_recording, &RecordingSession::recordingBegan, this, &AppModel::refreshRecordingHUD);
 }
 
@@ -363,6 +371,61 @@ QUrl AppModel::cloudServerURL() const
 std::optional<SyncTarget> AppModel::makeCloudProvider()
 {
     return m_sync->makeCloudProvider();
+}
+
+// MARK: - Small operations
+
+QString AppModel::wordsText(qint64 count)
+{
+    return WordCountText::words(count);
+}
+
+void AppModel::adjustBodyFontSize(double step)
+{
+    BodyFontSize::adjust(step);
+    emit bodyFontSizeChanged();
+}
+
+double AppModel::bodyFontSize()
+{
+    return BodyFontSize::stored();
+}
+
+bool AppModel::microphoneAccess()
+{
+    return MicrophoneAccess::granted();
+}
+
+void AppModel::setMicrophoneRefusedForTesting(bool refused)
+{
+    MicrophoneAccess::setRefusedForTesting(refused);
+}
+
+void AppModel::openMicrophoneSettings()
+{
+    MicrophoneAccess::openSoundSettings(m_startDetached);
+}
+
+void AppModel::sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window)
+{
+    KeySender::send(key, text, modifiers, window);
+}
+
+QAction* AppModel::menuItem(const QWidget* menu, const QKeySequence& shortcut)
+{
+    return MenuSearch::itemWithShortcut(menu, shortcut);
+}
+
+bool AppModel::selectSettingsTab(const QString& label)
+{
+    return SettingsTabs::select(label, L10n::string(QStringLiteral("General")));
+}
+
+// MARK: - Floating panels
+
+FloatingPanels& AppModel::floatingPanels() const
+{
+    return m_floatingPanels ? *m_floatingPanels : FloatingPanels::none();
 }
 
 // MARK: - Timed actions

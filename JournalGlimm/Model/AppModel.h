@@ -34,7 +34,6 @@
 
 class QAction;
 class QKeySequence;
-class QTimeZone;
 
 namespace jg {
 
@@ -55,6 +54,7 @@ class Dialogs;
 struct EntryFindRequest;
 class EntryStore;
 class FindReplaceController;
+class FloatingPanels;
 class GlobalHotkeyService;
 class HotkeyBackend;
 class ImportController;
@@ -72,7 +72,6 @@ class RecordingSession;
 class ReflectionsController;
 class SecretStore;
 struct SidebarEntryInfo;
-struct SidebarResult;
 struct SidebarSection;
 class SidebarState;
 class SyncCoordinator;
@@ -483,6 +482,11 @@ public:
     // that would ask do nothing.
     Dialogs* dialogs() const { return m_dialogs.get(); }
     void setDialogs(std::shared_ptr<Dialogs> dialogs) { m_dialogs = std::move(dialogs); }
+    // The recording panel and the "Entry ready" toast beside the main
+    // window: the ones the application installed, else none that show
+    // anything.
+    FloatingPanels& floatingPanels() const;
+    void setFloatingPanels(std::shared_ptr<FloatingPanels> panels) { m_floatingPanels = std::move(panels); }
     // The draft store of the open library; none while no library is open.
     const std::shared_ptr<ComposerDrafts>& drafts() const;
 
@@ -490,9 +494,8 @@ public:
 
     // Each time the main window appears: the default client of new entries
     // becomes "mac" and the feature controllers start, in a fixed order. The
-    // first time also configures the hot key, installs the key monitor and
-    // the system observers, starts the sync timer and the launch work
-    // (AppModelStart.cpp).
+    // first time also configures the hot key, installs the system observers,
+    // starts the sync timer and the launch work (AppModelStart.cpp).
     void start();
     // Finishes the deletes a run left half done: every tombstone that still
     // lists audio or photos loses them for good, except the one whose id
@@ -659,8 +662,8 @@ public:
     void refreshOriginInfo();
 
     // MARK: Entry list, navigation, statistics and small operations
-    // (AppModelEntries, AppModelNavigation, AppModelStats,
-    // AppModelSmallOperations)
+    // (AppModelEntries, AppModelNavigation, AppModelStats; the small
+    // operations forward to their owners)
 
     // The loaded entry with this id; none when the index is stale.
     std::optional<Entry> entry(const QString& id) const;
@@ -700,7 +703,7 @@ public:
     // an action labelled "General" in the interface language, one checkable
     // action per tab. True when that tab's action is already checked (it is
     // left alone) or, enabled, was triggered; false without such a window or
-    // tab, or for a disabled one (AppModelSettingsTabs.cpp).
+    // tab, or for a disabled one.
     static bool selectSettingsTab(const QString& label);
 
     // Entries created at or after `since`, and of those the voice entries
@@ -1036,9 +1039,6 @@ private:
     void resumePendingWork(const QString& reason);
     bool hasPendingEntries() const;
 
-    // Keys (AppModelKeys.cpp).
-    void installKeyMonitor();
-
     // AI routing (AppModelRouting.cpp).
     ProviderAuth proxyAuth() const;
     std::function<std::optional<double>(const QString& audioURL)> audioDurationLookup() const;
@@ -1116,6 +1116,7 @@ private:
     std::optional<QString> m_copiedFlashID;
     QPointer<QWidget> m_mainWindow;
     std::shared_ptr<Dialogs> m_dialogs;
+    std::shared_ptr<FloatingPanels> m_floatingPanels;
     std::shared_ptr<WindowVisibilityProbe> m_mainWindowProbe;
     std::function<void()> m_openMainWindowAction;
     QList<QMetaObject::Connection> m_windowObservers;
@@ -1129,8 +1130,6 @@ private:
     QHash<QString, RerunUndo> m_pendingUndos;
     QMetaObject::Connection m_activationObserver;
     ModelTask m_savedFlashTask;
-    // The local key monitor once installed: an event filter on the application.
-    QPointer<QObject> m_keyMonitor;
     GlobalHotkeyService* m_hotkeys;
     QHash<QString, QList<PipelineStage>> m_selfTestStages;
     QHash<QString, qsizetype> m_indexByID;

@@ -1,88 +1,19 @@
 // The few keys the main window answers without a menu item: Space records,
 // stops or plays, Escape leaves an entry, Ctrl+= enlarges the entry text and
-// Ctrl+Z undoes a delete outside text fields. One application event filter
-// sees every key press first and takes it or lets it go on to the widgets.
+// Ctrl+Z undoes a delete outside text fields. The application's key filter
+// asks these decisions of every key press before the widgets see it.
 #include "JournalGlimm/Foundation/TextFocus.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QWindow>
 
 namespace jg {
 
 namespace {
-
-constexpr Qt::KeyboardModifiers heldModifiers =
-    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
-// The top-level widget a key press is for: the receiver's window, or the
-// widget a native window (the first receiver of a real press) belongs to.
-QWidget* eventWindow(QObject* receiver)
-{
-    if (auto* widget = qobject_cast<QWidget*>(receiver)) {
-        return widget->window();
-    }
-    if (auto* window = qobject_cast<QWindow*>(receiver)) {
-        for (QWidget* topLevel : QApplication::topLevelWidgets()) {
-            if (topLevel->windowHandle() == window) {
-                return topLevel;
-            }
-        }
-    }
-    return nullptr;
-}
-
-// The text of a Ctrl key, as it is without modifiers.
-QString commandText(int key)
-{
-    switch (key) {
-    case Qt::Key_Equal:
-        return QStringLiteral("=");
-    case Qt::Key_Z:
-        return QStringLiteral("z");
-    default:
-        return {};
-    }
-}
-
-// Decides for each key press whether the model takes it. A press not taken
-// goes on to its widget; a press that travels on to a parent widget is
-// decided again the same way, and only a press not taken travels on.
-class KeyMonitor final : public QObject {
-public:
-    explicit KeyMonitor(AppModel* model) : QObject(model), m_model(model) {}
-
-protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || !m_model) {
-            return false;
-        }
-        const auto* press = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers modifiers = press->modifiers() & heldModifiers;
-        QWidget* window = eventWindow(receiver);
-        if (modifiers == Qt::ControlModifier) {
-            const QString text = commandText(press->key());
-            return !text.isEmpty() && m_model->handleCommandKey(text, window);
-        }
-        if (press->key() != Qt::Key_Space && press->key() != Qt::Key_Escape) {
-            return false;
-        }
-        if (press->isAutoRepeat() || modifiers != Qt::NoModifier) {
-            return false;
-        }
-        return m_model->handleKey(press->key(), window);
-    }
-
-private:
-    QPointer<AppModel> m_model;
-};
 
 // Depth first in child order: the first visible line edit marked as a
 // search field.
@@ -105,16 +36,6 @@ QLineEdit* firstSearchField(QWidget* root)
 }
 
 } // namespace
-
-void AppModel::installKeyMonitor()
-{
-    if (m_keyMonitor || qApp == nullptr) {
-        return;
-    }
-    auto* monitor = new KeyMonitor(this);
-    qApp->installEventFilter(monitor);
-    m_keyMonitor = monitor;
-}
 
 bool AppModel::focusIsInText(QWidget* window)
 {

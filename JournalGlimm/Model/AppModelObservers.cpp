@@ -6,7 +6,7 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Panels/ReadyToastHost.h"
+#include "JournalGlimm/Model/FloatingPanels.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Sync/SyncCoordinator.h"
@@ -51,7 +51,7 @@ void AppModel::installActivationObserver()
 
 void AppModel::appDidBecomeActive()
 {
-    ReadyToastHost::shared().dismiss();
+    floatingPanels().dismissReadyToast();
     if (!m_appLock->isolatedForSelfTest()) {
         m_appLock->handleActivation();
     }

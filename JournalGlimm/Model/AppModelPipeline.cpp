@@ -13,8 +13,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Panels/ReadyToastHost.h"
-#include "JournalGlimm/Panels/RecordingHUDHost.h"
+#include "JournalGlimm/Model/FloatingPanels.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "Platform/Notifications/DoneNotifier.h"
 
@@ -206,9 +205,9 @@ void AppModel::announceDone(const QString& id)
     const bool locked = m_appLock->isLocked();
     const QString ready = L10n::string(QStringLiteral("Your entry is ready"));
     DoneNotifier::post(ready, locked ? QString() : title);
-    if (!RecordingHUDHost::shared().isShowing() && !locked) {
+    if (!floatingPanels().isRecordingPanelShowing() && !locked) {
         const QPointer<AppModel> self(this);
-        ReadyToastHost::shared().show(
+        floatingPanels().showReadyToast(
             {ready, title, m_settings.visibleCompanion(), m_settings.decorationInEffect(), [self, id] {
                  if (self) {
                      self->setSelectedID(id);

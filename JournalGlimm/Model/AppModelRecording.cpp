@@ -10,7 +10,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/Dialogs.h"
-#include "JournalGlimm/Panels/RecordingHUDHost.h"
+#include "JournalGlimm/Model/FloatingPanels.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalServices/Http/AIMode.h"
@@ -287,7 +287,7 @@ void AppModel::requestDiscardRecording()
         discardRecording();
         return;
     }
-    if (RecordingHUDHost::shared().isShowing()) {
+    if (floatingPanels().isRecordingPanelShowing()) {
         // The panel asks with its own confirmation.
         setHudConfirmingDiscard(true);
         return;
@@ -320,19 +320,19 @@ void AppModel::showTransientHint(const QString& text)
 
 void AppModel::refreshRecordingHUD()
 {
-    RecordingHUDHost& hud = RecordingHUDHost::shared();
+    FloatingPanels& panels = floatingPanels();
     if (!recorder().isActive()) {
-        hud.hide();
+        panels.hideRecordingPanel();
         return;
     }
     // The user works in the main window, whose own recording bar is in view.
     if (m_mainWindowProbe && m_mainWindowProbe->isActiveAndShown()) {
-        hud.hide();
+        panels.hideRecordingPanel();
         return;
     }
     // A main window in view but not active keeps the panel as it is.
-    if (!isMainWindowVisible() && !hud.isShowing()) {
-        hud.show(*this);
+    if (!isMainWindowVisible() && !panels.isRecordingPanelShowing()) {
+        panels.showRecordingPanel(*this);
     }
 }
 

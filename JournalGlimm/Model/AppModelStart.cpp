@@ -121,7 +121,6 @@ void AppModel::start()
     }
     m_started = true;
     applyHotkey();
-    installKeyMonitor();
     installActivationObserver();
     installWindowObservers();
     installNetworkMonitor();

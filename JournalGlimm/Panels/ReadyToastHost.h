@@ -1,28 +1,17 @@
 #pragma once
 
-#include "JournalGlimm/Settings/PreferenceEnums.h"
+#include "JournalGlimm/Model/FloatingPanels.h"
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <QString>
 
 namespace jg {
 
-// What the model needs of the floating "Entry ready" toast: show one,
-// dismiss it. The toast's views install the host that draws it; until then
-// the shared host shows nothing. GUI thread only.
+// The floating "Entry ready" toast as the model's floating panels reach it:
+// show one, dismiss it. The toast's views install the host that draws it;
+// until then the shared host shows nothing. GUI thread only.
 class ReadyToastHost {
 public:
-    struct Toast {
-        QString title;
-        QString body;
-        // The companion drawn beside the text; none when it is hidden.
-        std::optional<GlimmCharacter> companion;
-        DecorationLevel decoration = DecorationLevel::playful;
-        // Runs when the user opens the entry from the toast.
-        std::function<void()> onOpen;
-    };
+    using Toast = FloatingPanels::Toast;
 
     virtual ~ReadyToastHost() = default;
 

@@ -6,10 +6,10 @@ namespace jg {
 
 class AppModel;
 
-// What the model needs of the floating recording panel: show it, hide it,
-// and whether it is on screen. The panel's views install the host that draws
-// it; until then the shared host shows nothing and is never open. GUI
-// thread only.
+// The floating recording panel as the model's floating panels reach it:
+// show it, hide it, and whether it is on screen. The panel's views install
+// the host that draws it; until then the shared host shows nothing and is
+// never open. GUI thread only.
 class RecordingHUDHost {
 public:
     virtual ~RecordingHUDHost() = default;

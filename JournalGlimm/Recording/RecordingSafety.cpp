@@ -104,7 +104,7 @@ void trackProcessing(AppModel& model)
 
 } // namespace
 
-void install(AppModel& model)
+void install(AppModel& model, const std::function<void()>& requestQuit)
 {
     PowerMonitor& monitor = PowerMonitor::shared();
     monitor.start(&model.recorder());
@@ -133,7 +133,7 @@ void install(AppModel& model)
         });
     }
     trackProcessing(model);
-    RecordingSafetyDebug::parse(QCoreApplication::arguments()).apply(model);
+    RecordingSafetyDebug::parse(QCoreApplication::arguments()).apply(model, requestQuit);
 }
 
 void recoverAfterWake(AppModel& model)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace jg {
 
 class AppModel;
@@ -15,7 +17,9 @@ namespace RecordingSafety {
 
 // Starts the power monitor for the model's recorder and installs the
 // handlers that are not set yet; the handlers hold the model weakly.
-void install(AppModel& model);
+// `requestQuit` asks the application to quit, for the recording test
+// switches that end in quitting.
+void install(AppModel& model, const std::function<void()>& requestQuit = {});
 
 // One recovery of interrupted recordings 2 s from now, unless one runs or no
 // library is open. The recording the recorder holds is left to it.

@@ -3,9 +3,8 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Foundation/RollingLog.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Panels/RecordingHUDHost.h"
+#include "JournalGlimm/Model/FloatingPanels.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
-#include "JournalGlimm/Shell/QuitController.h"
 
 #include <algorithm>
 #include <chrono>
@@ -204,7 +203,7 @@ QCoro::Task<> deviceLossScenario(QPointer<AppModel> model, double seconds)
         QString::number(recorder.segments().size()));
 }
 
-QCoro::Task<> powerOffScenario(QPointer<AppModel> model, double seconds)
+QCoro::Task<> powerOffScenario(QPointer<AppModel> model, double seconds, std::function<void()> requestQuit)
 {
     QCoro::Task<bool> waiting = waitIntoRecording(model, seconds);
     if (!co_await waiting) {
@@ -213,9 +212,9 @@ QCoro::Task<> powerOffScenario(QPointer<AppModel> model, double seconds)
     log(QStringLiteral("simulate-power-off: posting the power-off path, then quitting"));
     PowerMonitor::shared().handleWillPowerOff();
     // On the next pass of the event loop, as a quit from the system would come.
-    QTimer::singleShot(0, qApp, [] {
-        if (QuitController* quit = QuitController::installed()) {
-            quit->requestQuit();
+    QTimer::singleShot(0, qApp, [requestQuit = std::move(requestQuit)] {
+        if (requestQuit) {
+            requestQuit();
         }
     });
 }
@@ -245,7 +244,7 @@ QCoro::Task<> hideScenario(QPointer<AppModel> model)
         }
     }
     log(QStringLiteral("p1-hide-app: app hidden=") + boolText(applicationHidden()) +
-        QStringLiteral(" hud showing=") + boolText(RecordingHUDHost::shared().isShowing()));
+        QStringLiteral(" hud showing=") + boolText(model->floatingPanels().isRecordingPanelShowing()));
 }
 
 } // namespace
@@ -285,7 +284,7 @@ RecordingSafetyDebug RecordingSafetyDebug::parse(const QStringList& arguments)
     return result;
 }
 
-void RecordingSafetyDebug::apply(AppModel& model) const
+void RecordingSafetyDebug::apply(AppModel& model, const std::function<void()>& requestQuit) const
 {
     const QPointer<AppModel> weak(&model);
     if (sleepAutoStop && *sleepAutoStop > 0) {
@@ -305,7 +304,7 @@ void RecordingSafetyDebug::apply(AppModel& model) const
         deviceLossScenario(weak, *deviceLoss);
     }
     if (powerOff) {
-        powerOffScenario(weak, *powerOff);
+        powerOffScenario(weak, *powerOff, requestQuit);
     }
     if (hideApp) {
         hideScenario(weak);

@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Recording/SimulatedSleep.h"
 
+#include <functional>
 #include <optional>
 #include <QStringList>
 
@@ -41,8 +42,10 @@ struct RecordingSafetyDebug {
     static RecordingSafetyDebug parse(const QStringList& arguments);
 
     // Sets the auto-stop delay and starts one GUI-thread task per scenario;
-    // without switches nothing happens.
-    void apply(AppModel& model) const;
+    // without switches nothing happens. The power-off scenario quits through
+    // `requestQuit`, as a quit from the system would; without it, it only
+    // powers off.
+    void apply(AppModel& model, const std::function<void()>& requestQuit = {}) const;
 };
 
 } // namespace jg

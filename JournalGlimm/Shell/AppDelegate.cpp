@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSessionManager>
 #include <QTimer>
 #include <QWidget>
@@ -53,7 +54,11 @@ void AppDelegate::didFinishLaunching()
             window->activateWindow();
         }
     }
-    RecordingSafety::install(*m_model);
+    RecordingSafety::install(*m_model, [quit = QPointer<QuitController>(&m_quit)] {
+        if (quit) {
+            quit->requestQuit();
+        }
+    });
 }
 
 void AppDelegate::willTerminate()

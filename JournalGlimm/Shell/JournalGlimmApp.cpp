@@ -4,6 +4,7 @@
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
+#include "JournalGlimm/Panels/HostedFloatingPanels.h"
 #include "JournalGlimm/Panels/ReadyToast.h"
 #include "JournalGlimm/Panels/RecordingHUD.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -11,10 +12,13 @@
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalGlimm/Shell/AppDelegate.h"
 #include "JournalGlimm/Shell/HelpMenu.h"
+#include "JournalGlimm/Shell/KeyMonitor.h"
 #include "JournalGlimm/Shell/TrayMenu.h"
+#include "JournalGlimm/Shell/UpdatePrompt.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
+#include "JournalGlimm/Updates/UpdatesController.h"
 #include "Platform/SingleInstance/SingleInstance.h"
 
 #include <QMenuBar>
@@ -75,7 +79,12 @@ std::optional<int> JournalGlimmApp::start()
     followLook(*m_look, *m_model, *m_settings);
     RecordingHUDHost::install(std::make_shared<RecordingHUD>());
     ReadyToastHost::install(std::make_shared<ReadyToast>(m_model->clock().shared_from_this()));
+    m_model->setFloatingPanels(std::make_shared<HostedFloatingPanels>());
+    m_model->updates().setPromptFactory(
+        [](Updater& updater) { return std::make_unique<UpdatePrompt>(updater); });
     openMainWindow();
+    // Lives as long as the model, whose decisions it asks.
+    new KeyMonitor(*m_model);
     m_delegate = std::make_unique<AppDelegate>(m_model.get(), m_arguments);
     m_tray = std::make_unique<TrayMenu>(*m_model, TrayMenu::Targets{
                                                       [this] { openMainWindow(); },

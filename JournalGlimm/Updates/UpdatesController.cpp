@@ -1,7 +1,6 @@
 #include "JournalGlimm/Updates/UpdatesController.h"
 
 #include "JournalCore/Support/Log.h"
-#include "JournalGlimm/Shell/UpdatePrompt.h"
 #include "JournalGlimm/Updates/UpdatesConfig.h"
 
 #include <QCoreApplication>
@@ -69,8 +68,8 @@ bool UpdatesController::startUpdater(bool blockChecks)
         connect(m_updater.get(), &Updater::canCheckForUpdatesChanged, this, &UpdatesController::refresh);
         connect(m_updater.get(), &Updater::lastUpdateCheckDateChanged, this, &UpdatesController::refresh);
         connect(m_updater.get(), &Updater::automaticallyChecksChanged, this, &UpdatesController::refresh);
-        if (m_environment.presents) {
-            m_prompt = std::make_unique<UpdatePrompt>(*m_updater);
+        if (m_environment.presents && m_makePrompt) {
+            m_prompt = m_makePrompt(*m_updater);
         }
         const auto feed = m_updater->feedURL();
         log(QStringLiteral("updates: started (team ") + m_teamID.value_or(QStringLiteral("none, forced")) +

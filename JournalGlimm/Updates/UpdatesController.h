@@ -14,7 +14,6 @@
 namespace jg {
 
 class AppModel;
-class UpdatePrompt;
 
 // Software updates: decides once, at start, whether this process runs the
 // updater (an official build, or --updates-force; never a
@@ -49,6 +48,12 @@ public:
     ~UpdatesController() override;
 
     void setEnvironment(Environment environment);
+
+    // Makes what the user sees of a running updater (its offers and the
+    // outcomes of checks); lives as long as the updater. The application
+    // sets it; without one the updater runs unseen.
+    using PromptFactory = std::function<std::unique_ptr<QObject>(Updater& updater)>;
+    void setPromptFactory(PromptFactory makePrompt) { m_makePrompt = std::move(makePrompt); }
 
     bool canCheckForUpdates() const { return m_canCheckForUpdates; }
     bool automaticallyChecks() const { return m_automaticallyChecks; }
@@ -97,7 +102,8 @@ private:
     UpdaterGate m_gate;
     bool m_didStart = false;
     std::unique_ptr<Updater> m_updater;
-    std::unique_ptr<UpdatePrompt> m_prompt;
+    PromptFactory m_makePrompt;
+    std::unique_ptr<QObject> m_prompt;
 };
 
 } // namespace jg

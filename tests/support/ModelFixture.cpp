@@ -1,5 +1,6 @@
 #include "ModelFixture.h"
 
+#include "JournalGlimm/Panels/HostedFloatingPanels.h"
 #include "LogRecorder.h"
 
 #include <QDir>
@@ -49,8 +50,11 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.network = network;
     services.syncEngines = syncEngines;
     services.syncTargets = syncTargets;
-    return std::make_unique<AppModel>(
+    auto model = std::make_unique<AppModel>(
         *settings, LaunchOptions::parse(QStringList{"journalglimm"} + arguments), services);
+    // As the application does: whatever panels a test installs are the ones shown.
+    model->setFloatingPanels(std::make_shared<HostedFloatingPanels>());
+    return model;
 }
 
 bool ModelFixture::waitUntilLoaded(const AppModel& model)

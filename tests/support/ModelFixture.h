@@ -41,7 +41,9 @@ public:
     // A folder inside the fixture, created when missing.
     QString folder(const QString& name) const;
 
-    // The model for these arguments (the program path is added in front).
+    // The model for these arguments (the program path is added in front), with
+    // the application's floating panels: they show whatever stand-ins a test
+    // installs for the recording panel and the toast.
     std::unique_ptr<AppModel> make(const QStringList& arguments = {});
     // Runs the event loop until the model's library is loaded.
     static bool waitUntilLoaded(const AppModel& model);

@@ -5,6 +5,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/FloatingPanels.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalServices/Speech/AudioFileInfo.h"
@@ -420,6 +421,18 @@ TEST_F(AppModelRecordingTest, ThePanelComesWithANewRecordingOutOfViewOfTheMainWi
     EXPECT_FALSE(model.showingCalendar());
     EXPECT_FALSE(model.hudConfirmingDiscard());
     EXPECT_TRUE(reopened || mainWindow.isVisible());
+    model.discardRecording();
+}
+
+TEST_F(AppModelRecordingTest, AModelWithoutFloatingPanelsShowsNone)
+{
+    AppModel& model = makeModel();
+    model.setFloatingPanels(nullptr);
+    startRecording(1.0);
+    model.refreshRecordingHUD();
+    EXPECT_EQ(m_panels.hud().shows, 0);
+    m_panels.hud().open = true;
+    EXPECT_FALSE(model.floatingPanels().isRecordingPanelShowing()) << "the installed host is not asked";
     model.discardRecording();
 }
 

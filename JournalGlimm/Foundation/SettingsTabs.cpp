@@ -1,6 +1,4 @@
-#include "JournalGlimm/Shell/SettingsTabs.h"
-
-#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Foundation/SettingsTabs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,17 +21,16 @@ QAction* actionLabelled(const QToolBar& toolbar, const QString& label)
 
 } // namespace
 
-bool SettingsTabs::select(const QString& label)
+bool SettingsTabs::select(const QString& label, const QString& firstTab)
 {
-    // Only the settings window has a "General" tab; that is how it is told
+    // Only the settings window has that first tab; that is how it is told
     // from the other windows without knowing its type.
-    const QString mark = L10n::string(QStringLiteral("General"));
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible()) {
             continue;
         }
         for (const QToolBar* toolbar : window->findChildren<QToolBar*>()) {
-            if (actionLabelled(*toolbar, mark) == nullptr) {
+            if (actionLabelled(*toolbar, firstTab) == nullptr) {
                 continue;
             }
             QAction* tab = actionLabelled(*toolbar, label);

@@ -10,11 +10,11 @@ namespace SettingsTabs {
 
 // Selects a tab of the open settings window by its label, compared whole:
 // the settings window is the visible window whose toolbar carries an action
-// labelled "General" in the interface language, one checkable action per
-// tab. True when that tab's action is already checked (it is left alone) or,
-// enabled, was triggered; false without such a window or tab, or for a
-// disabled one.
-bool select(const QString& label);
+// labelled `firstTab` (its "General" tab in the interface language), one
+// checkable action per tab. True when that tab's action is already checked
+// (it is left alone) or, enabled, was triggered; false without such a window
+// or tab, or for a disabled one.
+bool select(const QString& label, const QString& firstTab);
 
 } // namespace SettingsTabs
 

@@ -1,7 +1,6 @@
-#include "JournalGlimm/Shell/SettingsTabs.h"
+#include "JournalGlimm/Foundation/SettingsTabs.h"
 
-#include "support/EnglishInterface.h"
-
+#include <gtest/gtest.h>
 #include <memory>
 #include <QAction>
 #include <QActionGroup>
@@ -43,36 +42,36 @@ struct TabbedWindow {
     QStringList switches;
 };
 
-class SettingsTabsTest : public test::EnglishInterfaceTest {};
+const QString general = QStringLiteral("General");
 
-TEST_F(SettingsTabsTest, SelectsATabOfTheSettingsWindowByItsLabel)
+TEST(SettingsTabsTest, SelectsATabOfTheSettingsWindowByItsLabel)
 {
     const TabbedWindow other({QStringLiteral("Entries"), QStringLiteral("Sync")});
     TabbedWindow settings({QStringLiteral("General"), QStringLiteral("Sync"), QStringLiteral("Account")});
 
-    EXPECT_TRUE(SettingsTabs::select(QStringLiteral("Sync")));
+    EXPECT_TRUE(SettingsTabs::select(QStringLiteral("Sync"), general));
     EXPECT_TRUE(settings.tab(QStringLiteral("Sync"))->isChecked());
     EXPECT_EQ(settings.switches, QStringList{QStringLiteral("Sync")});
     EXPECT_TRUE(other.switches.isEmpty());
 
     // The tab already shown is not switched to again.
-    EXPECT_TRUE(SettingsTabs::select(QStringLiteral("Sync")));
+    EXPECT_TRUE(SettingsTabs::select(QStringLiteral("Sync"), general));
     EXPECT_EQ(settings.switches, QStringList{QStringLiteral("Sync")});
 
     // Labels match whole and exactly.
-    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("sync")));
-    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Syn")));
-    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Entries")));
+    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("sync"), general));
+    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Syn"), general));
+    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Entries"), general));
     settings.tab(QStringLiteral("Account"))->setEnabled(false);
-    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Account")));
+    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Account"), general));
     EXPECT_TRUE(settings.tab(QStringLiteral("Sync"))->isChecked());
 }
 
-TEST_F(SettingsTabsTest, AClosedSettingsWindowHasNoTabToSelect)
+TEST(SettingsTabsTest, AClosedSettingsWindowHasNoTabToSelect)
 {
     TabbedWindow settings({QStringLiteral("General"), QStringLiteral("Sync")});
     settings.window.hide();
-    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Sync")));
+    EXPECT_FALSE(SettingsTabs::select(QStringLiteral("Sync"), general));
     EXPECT_TRUE(settings.switches.isEmpty());
     EXPECT_TRUE(settings.tab(QStringLiteral("General"))->isChecked());
 }

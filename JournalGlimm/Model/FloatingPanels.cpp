@@ -1,0 +1,24 @@
+#include "JournalGlimm/Model/FloatingPanels.h"
+
+namespace jg {
+
+namespace {
+
+class NoFloatingPanels final : public FloatingPanels {
+public:
+    bool isRecordingPanelShowing() const override { return false; }
+    void showRecordingPanel(AppModel&) override {}
+    void hideRecordingPanel() override {}
+    void showReadyToast(const Toast&) override {}
+    void dismissReadyToast() override {}
+};
+
+} // namespace
+
+FloatingPanels& FloatingPanels::none()
+{
+    static NoFloatingPanels panels;
+    return panels;
+}
+
+} // namespace jg

@@ -1,0 +1,33 @@
+#include "JournalGlimm/Panels/HostedFloatingPanels.h"
+
+#include "JournalGlimm/Panels/ReadyToastHost.h"
+#include "JournalGlimm/Panels/RecordingHUDHost.h"
+
+namespace jg {
+
+bool HostedFloatingPanels::isRecordingPanelShowing() const
+{
+    return RecordingHUDHost::shared().isShowing();
+}
+
+void HostedFloatingPanels::showRecordingPanel(AppModel& model)
+{
+    RecordingHUDHost::shared().show(model);
+}
+
+void HostedFloatingPanels::hideRecordingPanel()
+{
+    RecordingHUDHost::shared().hide();
+}
+
+void HostedFloatingPanels::showReadyToast(const Toast& toast)
+{
+    ReadyToastHost::shared().show(toast);
+}
+
+void HostedFloatingPanels::dismissReadyToast()
+{
+    ReadyToastHost::shared().dismiss();
+}
+
+} // namespace jg

@@ -1,0 +1,44 @@
+#include "JournalGlimm/Recording/MicrophoneAccess.h"
+
+#include "JournalGlimm/Recording/AudioInput.h"
+
+#include <atomic>
+
+namespace jg {
+
+namespace {
+
+std::atomic<bool> microphoneRefused{false};
+
+struct SettingsProgram {
+    const char* program;
+    QStringList arguments;
+};
+
+const SettingsProgram soundSettingsPrograms[] = {
+    {"gnome-control-center", {QStringLiteral("sound")}},
+    {"pavucontrol", {}},
+};
+
+} // namespace
+
+bool MicrophoneAccess::granted()
+{
+    return !microphoneRefused && AudioInput::hasInputDevice();
+}
+
+void MicrophoneAccess::setRefusedForTesting(bool refused)
+{
+    microphoneRefused = refused;
+}
+
+void MicrophoneAccess::openSoundSettings(const ProgramStarter& startDetached)
+{
+    for (const SettingsProgram& settings : soundSettingsPrograms) {
+        if (startDetached(QString::fromLatin1(settings.program), settings.arguments)) {
+            return;
+        }
+    }
+}
+
+} // namespace jg
