@@ -112,6 +112,14 @@ DeviceInfo AccountController::deviceInfo()
     return DeviceInfo{ComputerName::current(), QString::fromLatin1(platform), appVersion(), std::nullopt};
 }
 
+std::optional<QString> AccountController::accountID() const
+{
+    if (const std::optional<AccountSnapshot> current = snapshot()) {
+        return current->account.id;
+    }
+    return std::nullopt;
+}
+
 std::shared_ptr<DeviceIDStore> AccountController::makeDeviceIDStore(const AppModel& model)
 {
     std::shared_ptr<DeviceIDStore> file;

@@ -110,6 +110,8 @@ public:
     // then a signed-out state only means "not known yet".
     bool isRestored() const { return m_restored; }
     std::optional<AccountSnapshot> snapshot() const { return m_state.snapshot(); }
+    // The signed-in account's id; nothing while signed out.
+    std::optional<QString> accountID() const;
     // A signed-in user is served by the product's AI proxy.
     bool isManagedAIActive() const { return isSignedIn(); }
     // The open library's ".cache/account.json"; nothing without one.

@@ -5,7 +5,6 @@
 #include "JournalGlimm/Account/SignedInSection.h"
 #include "JournalGlimm/Account/SignInSection.h"
 #include "JournalGlimm/Home/HomeFade.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
@@ -13,8 +12,8 @@
 
 namespace jg {
 
-AccountSettingsView::AccountSettingsView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_account(model.account()), m_page(new SettingsPage)
+AccountSettingsView::AccountSettingsView(AccountController& account, CloudController& cloud, QWidget* parent)
+    : QWidget(parent), m_account(account), m_cloud(cloud), m_page(new SettingsPage)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -54,12 +53,12 @@ void AccountSettingsView::showSections(bool signedIn)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(SettingsPage::sectionSpacing);
     if (signedIn) {
-        m_signedIn = new SignedInSection(m_model);
+        m_signedIn = new SignedInSection(m_account, m_cloud);
         m_devices = new DevicesSection(m_account);
         column->addWidget(m_signedIn);
         column->addWidget(m_devices);
     } else {
-        m_signIn = new SignInSection(m_model);
+        m_signIn = new SignInSection(m_account);
         column->addWidget(m_signIn);
     }
     if (animated) {

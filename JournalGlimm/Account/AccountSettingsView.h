@@ -6,7 +6,7 @@
 namespace jg {
 
 class AccountController;
-class AppModel;
+class CloudController;
 class DevicesSection;
 class SettingsPage;
 class SignedInSection;
@@ -23,7 +23,7 @@ class AccountSettingsView : public QWidget {
 public:
     static constexpr double switchSeconds = 0.15;
 
-    explicit AccountSettingsView(AppModel& model, QWidget* parent = nullptr);
+    AccountSettingsView(AccountController& account, CloudController& cloud, QWidget* parent = nullptr);
 
     // Re-reads the controller: which sections show, and the open-tab request.
     void refresh();
@@ -42,8 +42,8 @@ private:
     void showSections(bool signedIn);
     void serveTabRequest();
 
-    AppModel& m_model;
     AccountController& m_account;
+    CloudController& m_cloud;
     SettingsPage* m_page;
     QWidget* m_content = nullptr;
     SignInSection* m_signIn = nullptr;

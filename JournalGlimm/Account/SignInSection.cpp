@@ -3,7 +3,6 @@
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Home/HomeFade.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/LinkButton.h"
 #include "JournalGlimm/Style/SpinnerView.h"
@@ -74,8 +73,8 @@ QHBoxLayout* row(QWidget* owner, int spacing)
 
 } // namespace
 
-SignInSection::SignInSection(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_account(model.account()),
+SignInSection::SignInSection(AccountController& account, QWidget* parent)
+    : QWidget(parent), m_account(account),
       m_section(new SettingsSection(
           L10n::string(QStringLiteral("Account")),
           L10n::string(QStringLiteral(

@@ -12,7 +12,6 @@ class QLineEdit;
 namespace jg {
 
 class AccountController;
-class AppModel;
 class SettingsSection;
 class StatusPill;
 
@@ -33,7 +32,7 @@ public:
     // How often the resend countdown is redrawn.
     static constexpr int resendTickMilliseconds = 1000;
 
-    explicit SignInSection(AppModel& model, QWidget* parent = nullptr);
+    explicit SignInSection(AccountController& account, QWidget* parent = nullptr);
     ~SignInSection() override;
 
     // Re-reads the controller: the step, both fields, busy state, the resend

@@ -4,7 +4,6 @@
 #include "JournalGlimm/Account/AccountText.h"
 #include "JournalGlimm/Home/HomeFade.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/SpinnerView.h"
@@ -137,8 +136,8 @@ private:
 
 } // namespace
 
-SignedInSection::SignedInSection(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_account(model.account()),
+SignedInSection::SignedInSection(AccountController& account, CloudController& cloud, QWidget* parent)
+    : QWidget(parent), m_account(account),
       m_section(new SettingsSection(L10n::string(QStringLiteral("Account")), std::nullopt)),
       m_email(new AddressLabel), m_signOut(new QPushButton(L10n::string(QStringLiteral("Sign out")))),
       m_spinner(new SpinnerView), m_lastChecked(new QLabel),
@@ -159,7 +158,7 @@ SignedInSection::SignedInSection(AppModel& model, QWidget* parent)
     static_cast<QPushButton*>(m_signOut)->setAutoDefault(false);
     content->addWidget(new SettingsRow(L10n::string(QStringLiteral("Email")), emailControl));
     content->addWidget(new SettingsDivider);
-    content->addWidget(new CloudStorageLine(model));
+    content->addWidget(new CloudStorageLine(account, cloud));
     content->addWidget(new SettingsDivider);
 
     auto* checkedControl = new QWidget;

@@ -9,7 +9,7 @@ class QLabel;
 namespace jg {
 
 class AccountController;
-class AppModel;
+class CloudController;
 class SettingsSection;
 class StatusPill;
 
@@ -20,7 +20,7 @@ class SignedInSection : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SignedInSection(AppModel& model, QWidget* parent = nullptr);
+    SignedInSection(AccountController& account, CloudController& cloud, QWidget* parent = nullptr);
 
     // Re-reads the controller's snapshot, busy state, note and error.
     void refresh();

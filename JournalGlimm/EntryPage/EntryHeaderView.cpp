@@ -119,9 +119,17 @@ EntryHeaderView::EntryHeaderView(AppModel& model, QString entryID, EntryPageStat
     : QWidget(parent), m_model(model), m_entryID(std::move(entryID)), m_state(state),
       m_day(new DayHeader(QDateTime())), m_undoSlot(new QWidget), m_moodButton(new MoodButton(nullptr)),
       m_statusArea(new QWidget), m_statusChip(new ChipView(QString())), m_titleRow(new QWidget),
-      m_titleLayout(new QHBoxLayout(m_titleRow)), m_titleField(new TitleField(model, m_entryID)),
+      m_titleLayout(new QHBoxLayout(m_titleRow)),
+      m_titleField(
+          new TitleField([&model, id = m_entryID](const QString& title) { model.updateTitle(id, title); })),
       m_meta(new SidebarLabel(Palette::inkSoft(), Typography::meta(), Qt::ElideRight)),
-      m_language(new LanguageMenuButton(model, m_entryID)),
+      m_language(new LanguageMenuButton(
+          {.setLanguage = [&model, id = m_entryID](
+                              const std::optional<QString>& language) { model.setLanguage(id, language); },
+           .retranscribe =
+               [&model, id = m_entryID] {
+                   model.retranscribeInEntryLanguage(id);
+               }})),
       m_saved(new SidebarLabel(Palette::accentText(), Typography::meta())), m_versionSwitch(new VersionSwitch)
 {
     auto* column = new QVBoxLayout(this);

@@ -1,8 +1,8 @@
 #include "JournalGlimm/EntryPage/LanguageMenuButton.h"
 
+#include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Entries/LanguageCode.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
@@ -46,8 +46,8 @@ QString LanguageMenuButton::selection(const std::optional<QString>& language)
     return other;
 }
 
-LanguageMenuButton::LanguageMenuButton(AppModel& model, QString entryID, QWidget* parent)
-    : QToolButton(parent), m_model(model), m_entryID(std::move(entryID))
+LanguageMenuButton::LanguageMenuButton(Actions actions, QWidget* parent)
+    : QToolButton(parent), m_actions(std::move(actions))
 {
     setPopupMode(QToolButton::InstantPopup);
     setCursor(Qt::PointingHandCursor);
@@ -65,8 +65,7 @@ LanguageMenuButton::LanguageMenuButton(AppModel& model, QString entryID, QWidget
     }
     m_separator = menu->addSeparator();
     m_retranscribe = menu->addAction(L10n::string(QStringLiteral("Re-transcribe in this language")));
-    connect(m_retranscribe, &QAction::triggered, this,
-            [this] { m_model.retranscribeInEntryLanguage(m_entryID); });
+    connect(m_retranscribe, &QAction::triggered, this, [this] { m_actions.retranscribe(); });
     setMenu(menu);
 }
 
@@ -112,7 +111,7 @@ void LanguageMenuButton::paintEvent(QPaintEvent*)
 
 void LanguageMenuButton::choose(const QString& code)
 {
-    m_model.setLanguage(m_entryID, code == other ? std::nullopt : std::optional<QString>(code));
+    m_actions.setLanguage(code == other ? std::nullopt : std::optional<QString>(code));
 }
 
 } // namespace jg

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <QString>
 #include <QToolButton>
@@ -8,7 +9,6 @@ class QAction;
 
 namespace jg {
 
-class AppModel;
 struct Entry;
 
 // The entry's language in the header's meta line: its name (or "Language")
@@ -33,7 +33,14 @@ public:
     // The item checked: "en" or "id", else "other".
     static QString selection(const std::optional<QString>& language);
 
-    LanguageMenuButton(AppModel& model, QString entryID, QWidget* parent = nullptr);
+    // What the menu does to its entry.
+    struct Actions {
+        // None stands for "Other".
+        std::function<void(const std::optional<QString>& language)> setLanguage;
+        std::function<void()> retranscribe;
+    };
+
+    explicit LanguageMenuButton(Actions actions, QWidget* parent = nullptr);
 
     // Takes the entry's language and what the re-transcribe item needs.
     void setEntry(const Entry& entry, bool busy, bool audioAvailable);
@@ -50,8 +57,7 @@ protected:
 private:
     void choose(const QString& code);
 
-    AppModel& m_model;
-    QString m_entryID;
+    Actions m_actions;
     QString m_label;
     QList<QAction*> m_languageActions;
     QAction* m_separator = nullptr;

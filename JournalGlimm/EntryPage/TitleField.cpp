@@ -2,14 +2,12 @@
 
 #include "JournalGlimm/EntryPage/EditorFocus.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 
 #include <QFocusEvent>
 
 namespace jg {
 
-TitleField::TitleField(AppModel& model, QString entryID, QWidget* parent)
-    : QLineEdit(parent), m_model(model), m_entryID(std::move(entryID))
+TitleField::TitleField(Save save, QWidget* parent) : QLineEdit(parent), m_save(std::move(save))
 {
     setFrame(false);
     QPalette clear;
@@ -36,7 +34,7 @@ void TitleField::setInputs(const QString& title, const QString& placeholder, con
 
 void TitleField::commit()
 {
-    m_model.updateTitle(m_entryID, text());
+    m_save(text());
 }
 
 void TitleField::focusOutEvent(QFocusEvent* event)

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <QLineEdit>
 #include <QString>
 
 namespace jg {
-
-class AppModel;
 
 // The entry's title as a plain one-line field. It commits what was typed on
 // Return, on leaving the field and when it goes away; the model trims the
@@ -16,7 +15,10 @@ class TitleField final : public QLineEdit {
     Q_OBJECT
 
 public:
-    TitleField(AppModel& model, QString entryID, QWidget* parent = nullptr);
+    // Where a committed text goes: the entry's title operation.
+    using Save = std::function<void(const QString& title)>;
+
+    explicit TitleField(Save save, QWidget* parent = nullptr);
 
     // What the header gives: the stored title, the prompt shown while the
     // field is empty, the font and whether the entry is being processed.
@@ -31,8 +33,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    AppModel& m_model;
-    QString m_entryID;
+    Save m_save;
     QString m_title;
     bool m_primed = false;
 };

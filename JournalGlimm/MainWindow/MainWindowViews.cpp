@@ -103,7 +103,7 @@ MainWindowViews MainWindowViews::standard()
     };
     views.entry = [](AppModel& model, const QString& entryID) {
         auto* page = new EntryPageView(model, entryID);
-        EntryPagePhotos::place(*page, model);
+        EntryPagePhotos::place(*page, model.attachments());
         return page;
     };
     views.calendar = [](AppModel&, OpenEntry) {

@@ -59,7 +59,19 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
       m_player(new AudioPlayerController(this)), m_launchOptions(std::move(launchOptions)),
       m_appLock(new AppLock(this)), m_ask(new AskController(this)),
       m_reflections(new ReflectionsController(this)), m_importer(new ImportController(this)),
-      m_attachments(new AttachmentsController(this)),
+      m_attachments(new AttachmentsController({.store = [this] { return m_store; },
+                                               .entry = [this](const QString& id) { return entry(id); },
+                                               .selectedID = [this] { return m_selectedID; },
+                                               .mainWindow = [this] { return mainWindow(); },
+                                               .isLocked = [this] { return m_appLock->isLocked(); },
+                                               .changed =
+                                                   [this] {
+                                                       reloadEntries();
+                                                       if (!m_launchOptions.selfTestPhotos) {
+                                                           requestSync(true);
+                                                       }
+                                                   }},
+                                              m_clock, this)),
       m_journalThis(new JournalThisController(PreferencesStore::standard(), this)),
       m_tagManager(new TagManagerController(this)), m_findReplace(new FindReplaceController(this)),
       m_account(new AccountController(this)), m_permissions(new PermissionsController(this)),
@@ -83,6 +95,8 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     relayRecordingSignals();
     relaySidebarSignals();
     relayComposerSignals();
+    connect(this, &AppModel::storeChanged, m_attachments, &AttachmentsController::libraryChanged);
+    connect(this, &AppModel::entriesChanged, m_attachments, &AttachmentsController::entriesChanged);
     // Phase 2: the initialiser's body, in order.
     m_showingCalendar = m_launchOptions.openCalendar;
     applyLaunchOverrides();

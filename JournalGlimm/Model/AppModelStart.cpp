@@ -107,7 +107,7 @@ void AppModel::start()
     m_ask->start(this);
     m_reflections->start(this);
     m_importer->start(this);
-    m_attachments->start(this);
+    m_attachments->start();
     m_journalThis->start(this);
     m_tagManager->start(this);
     m_findReplace->start(this);

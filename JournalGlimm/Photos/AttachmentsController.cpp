@@ -5,11 +5,10 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Lock/AppLock.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Photos/PhotoPasteMonitor.h"
 #include "Platform/FileManager/FileManager.h"
 
@@ -198,8 +197,9 @@ const QStringList AttachmentsController::pastedImageTypes = {
     QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/heic"),
     QStringLiteral("image/gif"), QStringLiteral("image/webp"), QStringLiteral("image/tiff")};
 
-AttachmentsController::AttachmentsController(QObject* parent)
-    : QObject(parent), m_thumbnails(new ThumbnailCache(this)),
+AttachmentsController::AttachmentsController(Host host, std::shared_ptr<ModelClock> clock, QObject* parent)
+    : QObject(parent), m_host(std::move(host)), m_clock(std::move(clock)),
+      m_thumbnails(new ThumbnailCache(this)),
       m_openURL([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
 }
@@ -210,20 +210,23 @@ AttachmentsController::~AttachmentsController()
     m_jobs.waitForDone();
 }
 
-void AttachmentsController::start(AppModel* model)
+void AttachmentsController::start()
 {
-    m_model = model;
+    m_started = true;
     installPasteMonitor();
-    if (m_followsLibrary || model == nullptr) {
-        return;
-    }
     m_followsLibrary = true;
-    connect(model, &AppModel::storeChanged, this, [this] { m_thumbnails->clear(); });
 }
 
-AppModel* AttachmentsController::model() const
+void AttachmentsController::libraryChanged()
 {
-    return m_model;
+    if (m_followsLibrary) {
+        m_thumbnails->clear();
+    }
+}
+
+std::optional<Entry> AttachmentsController::entry(const QString& id) const
+{
+    return m_host.entry(id);
 }
 
 void AttachmentsController::installPasteMonitor()
@@ -291,11 +294,11 @@ bool AttachmentsController::showsStrip(const Entry& entry) const
 
 std::optional<QString> AttachmentsController::url(const QString& entryID, const QString& fileName) const
 {
-    if (!m_model || !m_model->store()) {
+    if (!m_started || !m_host.store()) {
         return std::nullopt;
     }
     try {
-        const QString path = m_model->store()->attachmentURL(entryID, fileName);
+        const QString path = m_host.store()->attachmentURL(entryID, fileName);
         if (QFileInfo(path).isFile()) {
             return path;
         }
@@ -332,13 +335,13 @@ qsizetype AttachmentsController::thumbnailCount(const QString& entryID) const
 
 void AttachmentsController::requestAdd()
 {
-    const std::optional<QString> selected = m_model ? m_model->selectedID() : std::nullopt;
-    const std::optional<Entry> entry = selected ? m_model->entry(*selected) : std::nullopt;
+    const std::optional<QString> selected = m_started ? m_host.selectedID() : std::nullopt;
+    const std::optional<Entry> entry = selected ? m_host.entry(*selected) : std::nullopt;
     if (!entry || entry->deleted) {
         QApplication::beep();
         return;
     }
-    QWidget* window = m_model->mainWindow();
+    QWidget* window = m_host.mainWindow();
     const bool sheet = window != nullptr && window->isVisible();
     auto* dialog = new QFileDialog(sheet ? window : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -358,7 +361,7 @@ void AttachmentsController::requestAdd()
 
 QCoro::Task<int> AttachmentsController::add(QStringList paths, QString entryID)
 {
-    if (!m_model || !m_model->store() || paths.isEmpty()) {
+    if (!m_started || !m_host.store() || paths.isEmpty()) {
         co_return 0;
     }
     const QPointer<AttachmentsController> self(this);
@@ -367,10 +370,9 @@ QCoro::Task<int> AttachmentsController::add(QStringList paths, QString entryID)
     if (m_notice && m_notice->entryID == entryID) {
         setNotice(std::nullopt);
     }
-    auto copying =
-        WorkerCall::run([store = m_model->store(), paths, entryID,
-                         now = m_model->clock().now()] { return addFiles(store, paths, entryID, now); },
-                        &m_jobs);
+    auto copying = WorkerCall::run([store = m_host.store(), paths, entryID,
+                                    now = m_clock->now()] { return addFiles(store, paths, entryID, now); },
+                                   &m_jobs);
     const AddOutcome outcome = co_await copying;
     if (!self) {
         co_return outcome.added;
@@ -460,19 +462,18 @@ QCoro::Task<int> AttachmentsController::handleDrop(const QMimeData& data, QStrin
 
 bool AttachmentsController::mayPasteInto(QWidget* window) const
 {
-    if (!m_model || m_model->appLock().isLocked()) {
+    if (!m_started || m_host.isLocked()) {
         return false;
     }
-    if (window == nullptr || window != m_model->mainWindow() || !window->isActiveWindow() ||
-        hasSheet(window)) {
+    if (window == nullptr || window != m_host.mainWindow() || !window->isActiveWindow() || hasSheet(window)) {
         return false;
     }
     // Text fields keep Ctrl+V for text.
     if (isTextInput(QApplication::focusWidget())) {
         return false;
     }
-    const std::optional<QString> selected = m_model->selectedID();
-    const std::optional<Entry> entry = selected ? m_model->entry(*selected) : std::nullopt;
+    const std::optional<QString> selected = m_host.selectedID();
+    const std::optional<Entry> entry = selected ? m_host.entry(*selected) : std::nullopt;
     return entry && !entry->deleted;
 }
 
@@ -481,7 +482,7 @@ bool AttachmentsController::pasteIfPossible(QWidget* window, const QMimeData* cl
     if (clipboard == nullptr || !mayPasteInto(window)) {
         return false;
     }
-    const QString entryID = *m_model->selectedID();
+    const QString entryID = *m_host.selectedID();
     QStringList files;
     const QMimeDatabase types;
     for (const QUrl& url : clipboard->urls()) {
@@ -509,7 +510,7 @@ void AttachmentsController::requestRemove(const QString& fileName, const QString
         return;
     }
     setPendingRemoval(PendingPhotoRemoval{entryID, fileName});
-    QWidget* window = m_model ? m_model->mainWindow() : nullptr;
+    QWidget* window = m_started ? m_host.mainWindow() : nullptr;
     const bool sheet = window != nullptr && window->isVisible() && !hasSheet(window);
     auto* alert = new QMessageBox(sheet ? window : nullptr);
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -576,7 +577,7 @@ void AttachmentsController::startRemoval(const PendingPhotoRemoval& removal)
 
 QCoro::Task<bool> AttachmentsController::remove(QString fileName, QString entryID)
 {
-    if (!m_model || !m_model->store()) {
+    if (!m_started || !m_host.store()) {
         co_return false;
     }
     if (m_preview == PhotoPreviewItem{entryID, fileName}) {
@@ -584,7 +585,7 @@ QCoro::Task<bool> AttachmentsController::remove(QString fileName, QString entryI
     }
     const QPointer<AttachmentsController> self(this);
     auto removing = WorkerCall::run(
-        [store = m_model->store(), fileName, entryID, now = m_model->clock().now()]() -> std::exception_ptr {
+        [store = m_host.store(), fileName, entryID, now = m_clock->now()]() -> std::exception_ptr {
             try {
                 store->removeAttachment(entryID, fileName, now);
                 return nullptr;
@@ -610,12 +611,8 @@ QCoro::Task<bool> AttachmentsController::remove(QString fileName, QString entryI
 
 void AttachmentsController::afterChange()
 {
-    if (!m_model) {
-        return;
-    }
-    m_model->reloadEntries();
-    if (!m_model->launchOptions().selfTestPhotos) {
-        m_model->requestSync(true);
+    if (m_started) {
+        m_host.changed();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "JournalGlimm/Photos/ThumbnailCache.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QByteArray>
 #include <QCoroTask>
@@ -24,7 +25,8 @@ class QWidget;
 
 namespace jg {
 
-class AppModel;
+class EntryStore;
+class ModelClock;
 
 // Everything the application does with an entry's photos apart from drawing
 // them: adding by the open dialog, drag and drop and Ctrl+V, removing after
@@ -48,14 +50,35 @@ public:
     static constexpr QLatin1String pasteFolderPrefix{"JournalGlimmPaste-"};
     static constexpr QLatin1String dropFolderPrefix{"JournalGlimmDrop-"};
 
-    explicit AttachmentsController(QObject* parent = nullptr);
+    // What the controller reads of the application that owns it, and what
+    // it asks of it.
+    struct Host {
+        // The open library's store; none while no library is open.
+        std::function<std::shared_ptr<EntryStore>()> store;
+        // The loaded entry with this id.
+        std::function<std::optional<Entry>(const QString& id)> entry;
+        std::function<std::optional<QString>()> selectedID;
+        std::function<QWidget*()> mainWindow;
+        std::function<bool()> isLocked;
+        // After a stored change: the entries listed again and, unless the
+        // run says otherwise, a sync asked for.
+        std::function<void()> changed;
+    };
+
+    AttachmentsController(Host host, std::shared_ptr<ModelClock> clock, QObject* parent = nullptr);
     ~AttachmentsController() override;
 
-    // Each time the main window appears: keeps the model and installs the
-    // paste monitor; the first time also follows library changes.
-    void start(AppModel* model);
+    // Each time the main window appears: installs the paste monitor; the
+    // first time also starts acting on the library and following its
+    // changes. Until then nothing is added, removed or pasted.
+    void start();
     void installPasteMonitor();
-    AppModel* model() const;
+    // The owner calls this when another library opens: its thumbnails go.
+    void libraryChanged();
+
+    // The loaded entry with this id, for the views of its photos.
+    std::optional<Entry> entry(const QString& id) const;
+    ModelClock& clock() const { return *m_clock; }
 
     ThumbnailCache& thumbnails() { return *m_thumbnails; }
     // Where copies and removals run; renders hold it to show an add in
@@ -140,6 +163,8 @@ signals:
     void pendingRemovalChanged();
     void previewChanged();
     void shownTilesChanged();
+    // Relayed from the owner: the loaded entries changed.
+    void entriesChanged();
 
 private:
     void setPendingRemoval(const std::optional<PendingPhotoRemoval>& removal);
@@ -148,7 +173,9 @@ private:
     void startRemoval(const PendingPhotoRemoval& removal);
     void afterChange();
 
-    QPointer<AppModel> m_model;
+    Host m_host;
+    std::shared_ptr<ModelClock> m_clock;
+    bool m_started = false;
     QPointer<QObject> m_keyMonitor;
     ThumbnailCache* m_thumbnails;
     QPointer<QMessageBox> m_removalAlert;

@@ -12,11 +12,11 @@ namespace jg {
 
 namespace EntryPagePhotos {
 
-Placed place(EntryPageView& page, AppModel& model)
+Placed place(EntryPageView& page, AttachmentsController& controller)
 {
-    auto* strip = new PhotoStripView(model, page.entryID());
+    auto* strip = new PhotoStripView(controller, page.entryID());
     page.photoStripSlot()->layout()->addWidget(strip);
-    auto* dropTarget = new PhotoDropTarget(*page.card(), model, page.entryID());
+    auto* dropTarget = new PhotoDropTarget(*page.card(), controller, page.entryID());
     page.refresh();
     return {strip, dropTarget};
 }

@@ -2,7 +2,7 @@
 
 namespace jg {
 
-class AppModel;
+class AttachmentsController;
 class EntryPageView;
 class PhotoDropTarget;
 class PhotoStripView;
@@ -16,7 +16,7 @@ struct Placed {
     PhotoDropTarget* dropTarget = nullptr;
 };
 
-Placed place(EntryPageView& page, AppModel& model);
+Placed place(EntryPageView& page, AttachmentsController& controller);
 
 } // namespace EntryPagePhotos
 

@@ -1,7 +1,6 @@
 #include "JournalGlimm/Photos/PhotoDropTarget.h"
 
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -106,8 +105,8 @@ bool isDragEvent(QEvent::Type type)
 
 } // namespace
 
-PhotoDropTarget::PhotoDropTarget(QWidget& target, AppModel& model, QString entryID)
-    : QObject(&target), m_target(target), m_controller(model.attachments()), m_entryID(std::move(entryID)),
+PhotoDropTarget::PhotoDropTarget(QWidget& target, AttachmentsController& controller, QString entryID)
+    : QObject(&target), m_target(target), m_controller(controller), m_entryID(std::move(entryID)),
       m_highlight(new DropHighlight(target, *this))
 {
     target.setAcceptDrops(true);

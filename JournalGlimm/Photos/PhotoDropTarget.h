@@ -8,7 +8,6 @@ class QWidget;
 
 namespace jg {
 
-class AppModel;
 class AttachmentsController;
 
 // Lets a view (the entry's card) take photos dragged onto it from the file
@@ -34,7 +33,7 @@ public:
     static constexpr int fadeMilliseconds = 150;
 
     // Lives as long as `target`.
-    PhotoDropTarget(QWidget& target, AppModel& model, QString entryID);
+    PhotoDropTarget(QWidget& target, AttachmentsController& controller, QString entryID);
 
     bool isTargeted() const;
     // The highlight's opacity now (0 hidden, 1 shown).

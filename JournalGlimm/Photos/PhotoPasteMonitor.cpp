@@ -1,6 +1,5 @@
 #include "JournalGlimm/Photos/PhotoPasteMonitor.h"
 
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 
 #include <QClipboard>

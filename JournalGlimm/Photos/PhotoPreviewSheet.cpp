@@ -1,8 +1,8 @@
 #include "JournalGlimm/Photos/PhotoPreviewSheet.h"
 
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/ByteCountText.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Style/ActivitySpinner.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -112,8 +112,9 @@ private:
 
 } // namespace
 
-PhotoPreviewSheet::PhotoPreviewSheet(AppModel& model, QString entryID, QString startName, QWidget* parent)
-    : QDialog(parent), m_model(model), m_controller(model.attachments()), m_entryID(std::move(entryID)),
+PhotoPreviewSheet::PhotoPreviewSheet(AttachmentsController& controller, QString entryID, QString startName,
+                                     QWidget* parent)
+    : QDialog(parent), m_controller(controller), m_entryID(std::move(entryID)),
       m_current(std::move(startName))
 {
     setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
@@ -160,9 +161,9 @@ PhotoPreviewSheet::PhotoPreviewSheet(AppModel& model, QString entryID, QString s
             m_controller.openInViewer(m_entryID, m_photos.at(index()).fileName);
         }
     });
-    connect(&model, &AppModel::entriesChanged, this, &PhotoPreviewSheet::entryChanged);
+    connect(&m_controller, &AttachmentsController::entriesChanged, this, &PhotoPreviewSheet::entryChanged);
 
-    if (const std::optional<Entry> entry = model.entry(m_entryID)) {
+    if (const std::optional<Entry> entry = m_controller.entry(m_entryID)) {
         m_photos = photos(*entry);
     }
     refreshBar();
@@ -235,7 +236,7 @@ void PhotoPreviewSheet::keyPressEvent(QKeyEvent* event)
 // sheet; one that keeps it (another photo added) leaves it on that photo.
 void PhotoPreviewSheet::entryChanged()
 {
-    const std::optional<Entry> entry = m_model.entry(m_entryID);
+    const std::optional<Entry> entry = m_controller.entry(m_entryID);
     const QList<AttachmentInfo> now = entry ? photos(*entry) : QList<AttachmentInfo>{};
     if (now == m_photos) {
         return;
@@ -300,7 +301,7 @@ void PhotoPreviewSheet::requestRemoval()
     const QString entryID = m_entryID;
     QPointer<AttachmentsController> controller(&m_controller);
     reject();
-    m_model.clock().scheduleWake(removalDelaySeconds, [controller, fileName, entryID] {
+    m_controller.clock().scheduleWake(removalDelaySeconds, [controller, fileName, entryID] {
         if (controller) {
             controller->requestRemove(fileName, entryID);
         }

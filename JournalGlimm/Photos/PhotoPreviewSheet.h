@@ -13,7 +13,6 @@ class QToolButton;
 
 namespace jg {
 
-class AppModel;
 class AttachmentsController;
 
 // One photo of an entry shown large in a window-modal sheet, with previous
@@ -32,7 +31,8 @@ public:
     static constexpr int picturePadding = 12;
     static constexpr double removalDelaySeconds = 0.45;
 
-    PhotoPreviewSheet(AppModel& model, QString entryID, QString startName, QWidget* parent = nullptr);
+    PhotoPreviewSheet(AttachmentsController& controller, QString entryID, QString startName,
+                      QWidget* parent = nullptr);
 
     // "3 of 5 · 4032 × 3024 · 2.1 MB": the position, the pixel size when
     // both sides are recorded, and the file size.
@@ -60,7 +60,6 @@ private:
     void load();
     void requestRemoval();
 
-    AppModel& m_model;
     AttachmentsController& m_controller;
     QString m_entryID;
     QList<AttachmentInfo> m_photos;

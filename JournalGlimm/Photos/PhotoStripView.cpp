@@ -1,7 +1,6 @@
 #include "JournalGlimm/Photos/PhotoStripView.h"
 
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Photos/AddPhotoTile.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Photos/PhotoPreviewSheet.h"
@@ -68,10 +67,10 @@ protected:
 
 } // namespace
 
-PhotoStripView::PhotoStripView(AppModel& model, QString entryID, QWidget* parent)
-    : QWidget(parent), m_model(model), m_controller(model.attachments()), m_entryID(std::move(entryID)),
-      m_scroll(new QScrollArea), m_row(new QWidget), m_progress(new ProgressTile), m_add(new AddPhotoTile),
-      m_noticeRow(new QWidget), m_noticeText(new TokenLabel(Palette::ink(), Typography::small()))
+PhotoStripView::PhotoStripView(AttachmentsController& controller, QString entryID, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_entryID(std::move(entryID)), m_scroll(new QScrollArea),
+      m_row(new QWidget), m_progress(new ProgressTile), m_add(new AddPhotoTile), m_noticeRow(new QWidget),
+      m_noticeText(new TokenLabel(Palette::ink(), Typography::small()))
 {
     setAccessibleName(L10n::string(QStringLiteral("Photos")));
     auto* column = new QVBoxLayout(this);
@@ -113,9 +112,9 @@ PhotoStripView::PhotoStripView(AppModel& model, QString entryID, QWidget* parent
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &PhotoStripView::refresh);
-    connect(&model, &AppModel::entriesChanged, this, &PhotoStripView::scheduleRefresh);
-    for (auto changed : {&AttachmentsController::dropTargetIDChanged, &AttachmentsController::addingChanged,
-                         &AttachmentsController::noticeChanged, &AttachmentsController::previewChanged}) {
+    for (auto changed : {&AttachmentsController::entriesChanged, &AttachmentsController::dropTargetIDChanged,
+                         &AttachmentsController::addingChanged, &AttachmentsController::noticeChanged,
+                         &AttachmentsController::previewChanged}) {
         connect(&m_controller, changed, this, &PhotoStripView::scheduleRefresh);
     }
     refresh();
@@ -170,7 +169,7 @@ bool PhotoStripView::eventFilter(QObject* watched, QEvent* event)
 void PhotoStripView::refresh()
 {
     m_refresh.stop();
-    const std::optional<Entry> entry = m_model.entry(m_entryID);
+    const std::optional<Entry> entry = m_controller.entry(m_entryID);
     if (!entry || !m_controller.showsStrip(*entry)) {
         setVisible(false);
         refreshSheet();
@@ -219,7 +218,7 @@ void PhotoStripView::refresh()
 void PhotoStripView::refreshSheet()
 {
     const std::optional<PhotoPreviewItem>& preview = m_controller.preview();
-    const bool wanted = preview && preview->entryID == m_entryID && m_model.entry(m_entryID).has_value();
+    const bool wanted = preview && preview->entryID == m_entryID && m_controller.entry(m_entryID).has_value();
     if (!wanted) {
         if (m_sheet) {
             m_sheet->reject();
@@ -229,7 +228,7 @@ void PhotoStripView::refreshSheet()
     if (m_sheet) {
         return;
     }
-    auto* sheet = new PhotoPreviewSheet(m_model, m_entryID, preview->fileName, window());
+    auto* sheet = new PhotoPreviewSheet(m_controller, m_entryID, preview->fileName, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
     const QPointer<AttachmentsController> controller(&m_controller);

@@ -13,7 +13,6 @@ class QScrollArea;
 namespace jg {
 
 class AddPhotoTile;
-class AppModel;
 class AttachmentsController;
 class PhotoPreviewSheet;
 class PhotoTile;
@@ -32,7 +31,7 @@ public:
     static constexpr int tileSpacing = 8;
     static constexpr int rowSpacing = 6;
 
-    PhotoStripView(AppModel& model, QString entryID, QWidget* parent = nullptr);
+    PhotoStripView(AttachmentsController& controller, QString entryID, QWidget* parent = nullptr);
     ~PhotoStripView() override;
 
     // Re-reads the entry and the controller; safe at any time.
@@ -57,7 +56,6 @@ private:
     void scheduleRefresh() { m_refresh.start(); }
     void refreshSheet();
 
-    AppModel& m_model;
     AttachmentsController& m_controller;
     QString m_entryID;
     bool m_hovering = false;

@@ -2,7 +2,6 @@
 
 #include "JournalCore/Entries/DatePattern.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "JournalGlimm/Style/Typography.h"
@@ -30,9 +29,9 @@ QLabel* softLabel()
 
 } // namespace
 
-UpdatesSettingsRows::UpdatesSettingsRows(AppModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+UpdatesSettingsRows::UpdatesSettingsRows(UpdatesController& updates, QWidget* parent)
+    : QWidget(parent), m_updates(updates)
 {
-    UpdatesController& updates = model.updates();
     const QString automaticText = L10n::string(QStringLiteral("Check for updates automatically"));
     m_automatic = new ToggleSwitch(QString());
     m_automatic->setAccessibleName(automaticText);
@@ -84,7 +83,7 @@ QString UpdatesSettingsRows::lastCheckText(const std::optional<QDateTime>& lastC
 
 void UpdatesSettingsRows::update()
 {
-    const UpdatesController& updates = m_model.updates();
+    const UpdatesController& updates = m_updates;
     const QSignalBlocker blocker(m_automatic);
     m_automatic->setChecked(updates.automaticallyChecks());
     m_automatic->setEnabled(updates.isRunning());

@@ -10,8 +10,8 @@ class QPushButton;
 
 namespace jg {
 
-class AppModel;
 class ToggleSwitch;
+class UpdatesController;
 
 // The settings rows of software updates: the automatic-check switch, the
 // last check with a "Check now" button, and, while no updater runs, where
@@ -20,7 +20,7 @@ class UpdatesSettingsRows final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit UpdatesSettingsRows(AppModel& model, QWidget* parent = nullptr);
+    explicit UpdatesSettingsRows(UpdatesController& updates, QWidget* parent = nullptr);
 
     // "Last checked <date>", "Not checked yet" while the updater runs, or
     // empty.
@@ -29,7 +29,7 @@ public:
 private:
     void update();
 
-    AppModel& m_model;
+    UpdatesController& m_updates;
     ToggleSwitch* m_automatic;
     QLabel* m_lastCheck;
     QPushButton* m_checkNow;

@@ -3,7 +3,6 @@
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Sync/CloudController.h"
@@ -14,8 +13,8 @@
 
 namespace jg {
 
-CloudStorageLine::CloudStorageLine(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_content(new QWidget),
+CloudStorageLine::CloudStorageLine(AccountController& account, CloudController& cloud, QWidget* parent)
+    : QWidget(parent), m_account(account), m_cloud(cloud), m_content(new QWidget),
       m_value(new HomeText(Palette::inkSoft(), font())), m_bar(new CloudUsageBar)
 {
     m_value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -32,20 +31,20 @@ CloudStorageLine::CloudStorageLine(AppModel& model, QWidget* parent)
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &CloudStorageLine::refresh);
-    connect(&model.account(), &AccountController::stateChanged, this, &CloudStorageLine::scheduleRefresh);
-    connect(&model.cloud(), &CloudController::usageChanged, this, &CloudStorageLine::scheduleRefresh);
+    connect(&m_account, &AccountController::stateChanged, this, &CloudStorageLine::scheduleRefresh);
+    connect(&m_cloud, &CloudController::usageChanged, this, &CloudStorageLine::scheduleRefresh);
     refresh();
 }
 
 void CloudStorageLine::refresh()
 {
-    const bool signedIn = m_model.cloudAccountID().has_value();
+    const bool signedIn = m_account.accountID().has_value();
     const bool appears = signedIn && m_content->isHidden();
     m_content->setVisible(signedIn);
     if (!signedIn) {
         return;
     }
-    const std::optional<CloudController::Usage>& usage = m_model.cloud().usage();
+    const std::optional<CloudController::Usage>& usage = m_cloud.usage();
     m_value->setText(usage ? L10n::format(QStringLiteral("%@ of %@"), CloudFormat::bytes(usage->bytesUsed),
                                           CloudFormat::bytes(usage->bytesIncluded))
                            : L10n::string(QStringLiteral("Checking…")));
@@ -53,7 +52,7 @@ void CloudStorageLine::refresh()
     // The line coming into view for an account that just signed in is
     // shown as much as the whole widget being shown.
     if (appears && isVisible()) {
-        m_model.cloud().refreshUsage();
+        m_cloud.refreshUsage();
     }
 }
 
@@ -61,8 +60,8 @@ void CloudStorageLine::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     refresh();
-    if (m_model.cloudAccountID()) {
-        m_model.cloud().refreshUsage();
+    if (m_account.accountID()) {
+        m_cloud.refreshUsage();
     }
 }
 

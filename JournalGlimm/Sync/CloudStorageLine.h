@@ -5,7 +5,8 @@
 
 namespace jg {
 
-class AppModel;
+class AccountController;
+class CloudController;
 class CloudUsageBar;
 class HomeText;
 
@@ -20,7 +21,7 @@ class CloudStorageLine final : public QWidget {
 public:
     static constexpr int spacing = 6;
 
-    explicit CloudStorageLine(AppModel& model, QWidget* parent = nullptr);
+    CloudStorageLine(AccountController& account, CloudController& cloud, QWidget* parent = nullptr);
 
     // Re-reads the account and the usage.
     void refresh();
@@ -35,7 +36,8 @@ protected:
 private:
     void scheduleRefresh() { m_refresh.start(); }
 
-    AppModel& m_model;
+    AccountController& m_account;
+    CloudController& m_cloud;
     QWidget* m_content;
     HomeText* m_value;
     CloudUsageBar* m_bar;

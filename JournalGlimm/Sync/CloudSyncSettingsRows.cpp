@@ -1,10 +1,10 @@
 #include "JournalGlimm/Sync/CloudSyncSettingsRows.h"
 
 #include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Home/HomeFonts.h"
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -52,14 +52,16 @@ QPushButton* makeSignInButton()
 
 } // namespace
 
-CloudSyncSettingsRows::CloudSyncSettingsRows(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model),
+CloudSyncSettingsRows::CloudSyncSettingsRows(AccountController& account, CloudController& cloud,
+                                             const AppSettings& settings, std::shared_ptr<ModelClock> clock,
+                                             QWidget* parent)
+    : QWidget(parent), m_account(account), m_cloud(cloud), m_settings(settings),
       m_explanation(leadingText(Palette::inkSoft(), HomeFonts::callout(), 0)), m_signIn(makeSignInButton()),
       m_signedIn(new QWidget), m_status(leadingText(Palette::ink(), HomeFonts::callout(), 2)),
       m_storageValue(new HomeText(Palette::inkSoft(), font())), m_bar(new CloudUsageBar),
       m_keyFetch(new QWidget), m_issue(new QWidget),
       m_issueText(leadingText(Palette::recordText(), HomeFonts::callout(), 0)),
-      m_issueSignIn(makeSignInButton()), m_clock(model.clock().shared_from_this())
+      m_issueSignIn(makeSignInButton()), m_clock(std::move(clock))
 {
     m_explanation->setText(L10n::string(
         QStringLiteral("Your journal, encrypted, on every device you sign in on. Journal Glimm can read it "
@@ -101,20 +103,17 @@ CloudSyncSettingsRows::CloudSyncSettingsRows(AppModel& model, QWidget* parent)
     issueLine->addWidget(m_issueSignIn, 0, Qt::AlignTop);
     signedIn->addWidget(m_issue);
 
-    AccountController& account = model.account();
-    connect(m_signIn, &QAbstractButton::clicked, &account, &AccountController::openSettings);
-    connect(m_issueSignIn, &QAbstractButton::clicked, &account, &AccountController::openSettings);
+    connect(m_signIn, &QAbstractButton::clicked, &m_account, &AccountController::openSettings);
+    connect(m_issueSignIn, &QAbstractButton::clicked, &m_account, &AccountController::openSettings);
 
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &CloudSyncSettingsRows::refresh);
-    const CloudController& cloud = model.cloud();
-    connect(&account, &AccountController::stateChanged, this, &CloudSyncSettingsRows::scheduleRefresh);
-    connect(&model.settings(), &AppSettings::lastSyncAtChanged, this,
-            &CloudSyncSettingsRows::scheduleRefresh);
+    connect(&m_account, &AccountController::stateChanged, this, &CloudSyncSettingsRows::scheduleRefresh);
+    connect(&m_settings, &AppSettings::lastSyncAtChanged, this, &CloudSyncSettingsRows::scheduleRefresh);
     for (const auto changed : {&CloudController::usageChanged, &CloudController::issueChanged,
                                &CloudController::isFetchingKeyChanged, &CloudController::hasKeyChanged}) {
-        connect(&cloud, changed, this, &CloudSyncSettingsRows::scheduleRefresh);
+        connect(&m_cloud, changed, this, &CloudSyncSettingsRows::scheduleRefresh);
     }
     refresh();
 }
@@ -132,8 +131,8 @@ bool CloudSyncSettingsRows::offersSignIn(const CloudIssue& issue)
 
 void CloudSyncSettingsRows::refresh()
 {
-    const std::optional<AccountSnapshot> snapshot = m_model.account().snapshot();
-    const bool signedIn = m_model.account().isSignedIn() && snapshot.has_value();
+    const std::optional<AccountSnapshot> snapshot = m_account.snapshot();
+    const bool signedIn = m_account.isSignedIn() && snapshot.has_value();
     // The signed-in rows coming into view count as the rows being shown.
     const bool appears = signedIn && m_signedIn->isHidden() && isVisible();
     m_signInRow->setVisible(!signedIn);
@@ -143,9 +142,9 @@ void CloudSyncSettingsRows::refresh()
         return;
     }
 
-    const CloudController& cloud = m_model.cloud();
-    m_status->setText(CloudFormat::statusLine(snapshot->account.email, m_model.settings().lastSyncAt(),
-                                              m_model.clock().now()));
+    const CloudController& cloud = m_cloud;
+    m_status->setText(
+        CloudFormat::statusLine(snapshot->account.email, m_settings.lastSyncAt(), m_clock->now()));
     const std::optional<CloudController::Usage>& usage = cloud.usage();
     m_storageValue->setText(usage ? CloudFormat::usedLine(*usage)
                                   : L10n::string(QStringLiteral("Checking…")));
@@ -162,7 +161,7 @@ void CloudSyncSettingsRows::refresh()
         scheduleStatus();
     }
     if (appears) {
-        m_model.cloud().refreshUsage();
+        m_cloud.refreshUsage();
     }
 }
 
@@ -191,7 +190,7 @@ void CloudSyncSettingsRows::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     refresh();
-    m_model.cloud().refreshUsage();
+    m_cloud.refreshUsage();
 }
 
 void CloudSyncSettingsRows::hideEvent(QHideEvent* event)

@@ -10,7 +10,9 @@ class QAbstractButton;
 
 namespace jg {
 
-class AppModel;
+class AccountController;
+class AppSettings;
+class CloudController;
 class CloudUsageBar;
 class HomeText;
 class ModelClock;
@@ -37,7 +39,8 @@ public:
     // hint; wider, they take no more lines than that.
     static constexpr int preferredTextWidth = 440;
 
-    explicit CloudSyncSettingsRows(AppModel& model, QWidget* parent = nullptr);
+    CloudSyncSettingsRows(AccountController& account, CloudController& cloud, const AppSettings& settings,
+                          std::shared_ptr<ModelClock> clock, QWidget* parent = nullptr);
     ~CloudSyncSettingsRows() override;
 
     // Re-reads everything the rows show and restarts the status line's
@@ -69,7 +72,9 @@ private:
     void scheduleStatus();
     void cancelStatus();
 
-    AppModel& m_model;
+    AccountController& m_account;
+    CloudController& m_cloud;
+    const AppSettings& m_settings;
     HomeText* m_explanation;
     SettingsRow* m_signInRow;
     QAbstractButton* m_signIn;
@@ -83,7 +88,7 @@ private:
     QAbstractButton* m_issueSignIn;
     QTimer m_refresh;
     // The clock the status line's wake waits on, kept so that the wake can
-    // be cancelled however the rows and the model are torn down.
+    // be cancelled however the rows and their owner are torn down.
     std::shared_ptr<ModelClock> m_clock;
     // The pending wake of the status line; 0: none.
     quint64 m_statusWake = 0;

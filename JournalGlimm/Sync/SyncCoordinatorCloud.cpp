@@ -54,10 +54,7 @@ std::optional<QUrl> cloudServerFromOption(const std::optional<QString>& option)
 
 std::optional<QString> SyncCoordinator::cloudAccountID() const
 {
-    if (const std::optional<AccountSnapshot> snapshot = m_model.account().snapshot()) {
-        return snapshot->account.id;
-    }
-    return std::nullopt;
+    return m_model.account().accountID();
 }
 
 std::optional<QString> SyncCoordinator::cloudTargetID() const

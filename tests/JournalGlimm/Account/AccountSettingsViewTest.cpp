@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*m_model));
         account().setNow([clock = m_fixture.clock] { return clock->now(); });
         account().start(m_model.get());
-        m_view = std::make_unique<AccountSettingsView>(*m_model);
+        m_view = std::make_unique<AccountSettingsView>(m_model->account(), m_model->cloud());
         m_view->resize(560, 700);
         m_view->show();
         m_view->activateWindow();
@@ -322,7 +322,7 @@ TEST_F(AccountSettingsViewTest, ShowingThePaneServesTheRequestToOpenItsTab)
 {
     m_model = m_fixture.make({QStringLiteral("--account-server"), m_service.baseURL().toString()});
     account().openSettings();
-    m_view = std::make_unique<AccountSettingsView>(*m_model);
+    m_view = std::make_unique<AccountSettingsView>(m_model->account(), m_model->cloud());
     EXPECT_EQ(account().requestedTab(), "account");
     m_view->show();
     EXPECT_EQ(account().requestedTab(), std::nullopt);

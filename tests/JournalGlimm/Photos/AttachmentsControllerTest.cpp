@@ -108,7 +108,7 @@ QMimeData* droppedFiles(const QStringList& paths)
 
 TEST_F(AttachmentsControllerTest, AddingTwoPhotosAndATextFileStoresTwoReloadsOnceSyncsOnceAndNamesTheFile)
 {
-    controller().start(model.get());
+    controller().start();
     QSignalSpy reloads(model.get(), &AppModel::entriesChanged);
     const qint64 syncs = model->syncRequestCount();
 
@@ -136,7 +136,7 @@ TEST_F(AttachmentsControllerTest, AddingTwoPhotosAndATextFileStoresTwoReloadsOnc
 
 TEST_F(AttachmentsControllerTest, OverlappingAddsToOneEntryCountTogether)
 {
-    controller().start(model.get());
+    controller().start();
     QList<int> counts;
     QObject::connect(&controller(), &AttachmentsController::addingChanged, &controller(),
                      [&] { counts.append(controller().adding().value(entryID)); });
@@ -154,7 +154,7 @@ TEST_F(AttachmentsControllerTest, OverlappingAddsToOneEntryCountTogether)
 
 TEST_F(AttachmentsControllerTest, AFailureOfTheLibraryIsToldAsSuchNotAsAWrongKindOfFile)
 {
-    controller().start(model.get());
+    controller().start();
     model->store()->markDeleted(entryID, QDateTime::currentDateTimeUtc());
     EXPECT_EQ(AwaitTask::result(controller().add({png1}, entryID)), 0);
     ASSERT_TRUE(controller().notice().has_value());
@@ -168,7 +168,7 @@ TEST_F(AttachmentsControllerTest, WithThePhotoSelfTestAddsReloadButNeverAskForAS
 {
     model = fixture.make({QStringLiteral("--self-test-photos")});
     ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
-    controller().start(model.get());
+    controller().start();
     QSignalSpy reloads(model.get(), &AppModel::entriesChanged);
     const qint64 syncs = model->syncRequestCount();
     EXPECT_EQ(AwaitTask::result(controller().add({png1}, entryID)), 1);
@@ -178,9 +178,9 @@ TEST_F(AttachmentsControllerTest, WithThePhotoSelfTestAddsReloadButNeverAskForAS
 
 TEST_F(AttachmentsControllerTest, DroppingTwoPhotosAndATextFileAddsThePhotosAndCountsTheSkippedFile)
 {
-    controller().start(model.get());
+    controller().start();
     QWidget card;
-    new PhotoDropTarget(card, *model, entryID);
+    new PhotoDropTarget(card, controller(), entryID);
     card.resize(300, 200);
 
     const std::unique_ptr<QMimeData> text(new QMimeData);
@@ -208,7 +208,7 @@ TEST_F(AttachmentsControllerTest, DroppingTwoPhotosAndATextFileAddsThePhotosAndC
 
 TEST_F(AttachmentsControllerTest, DroppedImageDataIsAddedThroughAScratchFileThatIsRemoved)
 {
-    controller().start(model.get());
+    controller().start();
     QMimeData data;
     data.setData(QStringLiteral("image/png"),
                  ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(12, 8), "png"));
@@ -226,7 +226,7 @@ TEST_F(AttachmentsControllerTest, DroppedImageDataIsAddedThroughAScratchFileThat
 
 TEST_F(AttachmentsControllerTest, CtrlVWithCopiedImageBytesAddsAPastedPngAndLeavesNoFolder)
 {
-    controller().start(model.get());
+    controller().start();
     QWidget& main = showMainWindow();
     auto* layout = new QVBoxLayout(&main);
     auto* field = new QLineEdit;
@@ -261,7 +261,7 @@ TEST_F(AttachmentsControllerTest, CtrlVWithCopiedImageBytesAddsAPastedPngAndLeav
 
 TEST_F(AttachmentsControllerTest, PastingCopiedFilesAddsOnlyThoseWhoseContentIsAnImage)
 {
-    controller().start(model.get());
+    controller().start();
     QWidget& main = showMainWindow();
     main.setFocus();
     QMimeData copied;
@@ -280,7 +280,7 @@ TEST_F(AttachmentsControllerTest, PastingCopiedFilesAddsOnlyThoseWhoseContentIsA
 
 TEST_F(AttachmentsControllerTest, RemovingAfterTheQuestionDeletesFileRecordAndPicturesAndClosesThePreview)
 {
-    controller().start(model.get());
+    controller().start();
     ASSERT_EQ(AwaitTask::result(controller().add({png1}, entryID)), 1);
     const AttachmentInfo info = attachments().first();
     const QString path = *controller().url(entryID, info.fileName);
@@ -315,7 +315,7 @@ TEST_F(AttachmentsControllerTest, RemovingAfterTheQuestionDeletesFileRecordAndPi
 
 TEST_F(AttachmentsControllerTest, RemovingAPhotoTheStoreDoesNotKnowLeavesANotice)
 {
-    controller().start(model.get());
+    controller().start();
     EXPECT_FALSE(AwaitTask::result(controller().remove(QStringLiteral("image-9.png"), entryID)));
     ASSERT_TRUE(controller().notice().has_value());
     EXPECT_EQ(controller().notice()->message, "Couldn't remove the photo.");
@@ -323,7 +323,7 @@ TEST_F(AttachmentsControllerTest, RemovingAPhotoTheStoreDoesNotKnowLeavesANotice
 
 TEST_F(AttachmentsControllerTest, OnlyAFileWhoseContentIsAnImageIsHandedToTheViewer)
 {
-    controller().start(model.get());
+    controller().start();
     QList<QUrl> opened;
     controller().setURLOpener([&](const QUrl& url) {
         opened.append(url);
@@ -347,7 +347,7 @@ TEST_F(AttachmentsControllerTest, OnlyAFileWhoseContentIsAnImageIsHandedToTheVie
 
 TEST_F(AttachmentsControllerTest, TheOpenDialogAsksForPhotosAsASheetOfTheMainWindowOnlyForALiveEntry)
 {
-    controller().start(model.get());
+    controller().start();
     controller().requestAdd();
     EXPECT_EQ(controller().openDialog(), nullptr) << "nothing selected: a beep";
 
@@ -372,7 +372,7 @@ TEST_F(AttachmentsControllerTest, TheOpenDialogAsksForPhotosAsASheetOfTheMainWin
 
 TEST_F(AttachmentsControllerTest, ShowsStripForPhotosADragAnAddOrANoticeOfItsEntry)
 {
-    controller().start(model.get());
+    controller().start();
     Entry entry = *model->entry(entryID);
     EXPECT_FALSE(controller().showsStrip(entry));
     controller().setDropTargetID(entryID);

@@ -36,7 +36,7 @@ protected:
 TEST_F(EntryPagePhotosTest, TheStripsSlotShowsOnlyWhileTheStripHasSomethingToShow)
 {
     EntryPageView& shown = open(test::EntryPageSamples::typed(sampleID(), createdAt()));
-    const EntryPagePhotos::Placed placed = EntryPagePhotos::place(shown, *model);
+    const EntryPagePhotos::Placed placed = EntryPagePhotos::place(shown, model->attachments());
     EXPECT_FALSE(shown.photoStripSlot()->isVisible());
     EXPECT_FALSE(placed.dropTarget->highlight()->isVisible());
 

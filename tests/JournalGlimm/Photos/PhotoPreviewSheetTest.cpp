@@ -91,7 +91,7 @@ TEST_F(PhotoPreviewSheetTest, ThePositionIsLookedUpInIndonesianAndTheSeparatorsS
 
 TEST_F(PhotoPreviewSheetTest, PreviousAndNextStopAtTheEndsAndFollowTheKeys)
 {
-    model->attachments().start(model.get());
+    model->attachments().start();
     QTemporaryDir folder;
     const QString png = ImageFixtures::writeFile(
         folder.filePath("p.png"), ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(30, 20), "png"));
@@ -104,7 +104,7 @@ TEST_F(PhotoPreviewSheetTest, PreviousAndNextStopAtTheEndsAndFollowTheKeys)
     const QList<AttachmentInfo> photos = PhotoPreviewSheet::photos(*model->entry(entry.id));
     ASSERT_EQ(photos.size(), 3);
 
-    PhotoPreviewSheet sheet(*model, entry.id, photos.at(1).fileName);
+    PhotoPreviewSheet sheet(model->attachments(), entry.id, photos.at(1).fileName);
     EXPECT_TRUE(sheet.previousButton()->isEnabled());
     EXPECT_TRUE(sheet.nextButton()->isEnabled());
     EXPECT_TRUE(sheet.captionLabel()->text().startsWith("2 of 3"));

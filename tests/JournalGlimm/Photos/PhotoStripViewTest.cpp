@@ -41,13 +41,13 @@ protected:
     {
         PrivateScratch::setFolderOverride(m_scratch.path());
         LoadedModelTest::SetUp();
-        model->attachments().start(model.get());
+        model->attachments().start();
         entryID = test::EntryPageSamples::add(*model,
                                               test::EntryPageSamples::typed("2025-03-14_080000_abcde",
                                                                             QDateTime::currentDateTimeUtc()))
                       .id;
         window.resize(600, 300);
-        strip = new PhotoStripView(*model, entryID, &window);
+        strip = new PhotoStripView(model->attachments(), entryID, &window);
         strip->resize(600, 200);
         window.show();
     }

@@ -42,7 +42,7 @@ TEST_F(UpdatesSettingsRowsTest, TheControlsFollowTheUpdater)
                                     return configuration;
                                 },
                             .presents = false});
-    UpdatesSettingsRows rows(*model);
+    UpdatesSettingsRows rows(updates);
     auto* automatic = rows.findChild<ToggleSwitch*>();
     auto* checkNow = rows.findChild<QPushButton*>();
     ASSERT_NE(automatic, nullptr);

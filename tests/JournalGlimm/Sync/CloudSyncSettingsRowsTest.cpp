@@ -5,6 +5,7 @@
 #include "JournalGlimm/Sync/CloudSyncSettingsRows.h"
 
 #include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Sync/CloudController.h"
@@ -27,6 +28,13 @@ using test::processEventsUntil;
 
 constexpr qint64 gigabyte = 1024LL * 1024 * 1024;
 
+// The rows over the bed's model, wired as the Sync tab wires them.
+CloudSyncSettingsRows rowsOver(AppModel& model)
+{
+    return CloudSyncSettingsRows(model.account(), model.cloud(), model.settings(),
+                                 model.clock().shared_from_this());
+}
+
 class CloudSyncSettingsRowsTest : public test::EnglishInterfaceTest {
 protected:
     static void click(QAbstractButton* button)
@@ -41,8 +49,8 @@ TEST_F(CloudSyncSettingsRowsTest, SignedOutShowsTheExplanationAndOnlyTheSignInRo
     CloudSettingsBed bed({.signedIn = false});
     bed.start();
     AppModel& model = bed.model();
-    CloudSyncSettingsRows rows(model);
-    CloudStorageLine line(model);
+    CloudSyncSettingsRows rows = rowsOver(model);
+    CloudStorageLine line(model.account(), model.cloud());
     rows.show();
     line.show();
 
@@ -70,7 +78,7 @@ TEST_F(CloudSyncSettingsRowsTest, SignedInShowsTheStatusAndTheStorageAsItArrives
     bed.answerUsage(3 * gigabyte, 10 * gigabyte);
     bed.start();
     AppModel& model = bed.model();
-    CloudSyncSettingsRows rows(model);
+    CloudSyncSettingsRows rows = rowsOver(model);
     rows.show();
 
     EXPECT_FALSE(rows.showsSignInRow());
@@ -88,7 +96,7 @@ TEST_F(CloudSyncSettingsRowsTest, SignedInShowsTheStatusAndTheStorageAsItArrives
     EXPECT_DOUBLE_EQ(rows.usageBar().fraction(), 0.3);
 
     // The account pane's line reads the same usage, in its shorter words.
-    CloudStorageLine line(model);
+    CloudStorageLine line(model.account(), model.cloud());
     line.show();
     EXPECT_EQ(line.shownValue(), QStringLiteral("3 GB of 10 GB"));
     EXPECT_DOUBLE_EQ(line.usageBar().fraction(), 0.3);
@@ -119,7 +127,7 @@ TEST_F(CloudSyncSettingsRowsTest, TheStatusLineAgesEveryThirtySecondsWhileShown)
     AppModel& model = bed.model();
     test::FakeClock& clock = *bed.fixture().clock;
     model.settings().setLastSyncAt(clock.now().addSecs(-40));
-    CloudSyncSettingsRows rows(model);
+    CloudSyncSettingsRows rows = rowsOver(model);
     rows.show();
     const QString head = QStringLiteral("Signed in as ana@example.com · Encrypted · ");
     EXPECT_EQ(rows.shownStatus(), head + QStringLiteral("Last sync just now"));
@@ -143,7 +151,7 @@ TEST_F(CloudSyncSettingsRowsTest, TheKeyNoticeShowsOnlyWhileFetchingWithoutAKey)
         bed.key.set(CloudSettingsBed::error(503, "storage_error"));
         bed.start();
         const CloudController& cloud = bed.model().cloud();
-        CloudSyncSettingsRows rows(bed.model());
+        CloudSyncSettingsRows rows = rowsOver(bed.model());
         rows.show();
         ASSERT_TRUE(processEventsUntil([&] { return bed.key.arrived() == 1 && cloud.isFetchingKey(); }));
         ASSERT_TRUE(processEventsUntil([&] { return cloud.hasKey() == storedKey; }));
@@ -163,7 +171,7 @@ TEST_F(CloudSyncSettingsRowsTest, AnIssueShowsItsTextAndOnlySignInProblemsOfferS
     bed.start();
     AppModel& model = bed.model();
     const CloudController& cloud = model.cloud();
-    CloudSyncSettingsRows rows(model);
+    CloudSyncSettingsRows rows = rowsOver(model);
     rows.show();
     const CloudIssue expired = CloudIssue::problem(CloudProblem::sessionExpired);
     ASSERT_TRUE(processEventsUntil([&] { return cloud.issue() == expired; }));

@@ -87,7 +87,7 @@ public:
         }
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        auto* pane = new AccountSettingsView(*model);
+        auto* pane = new AccountSettingsView(model->account(), model->cloud());
         column->addWidget(pane);
         if (state == QLatin1String("signed-in")) {
             test::processEventsUntil([&] { return account.isSignedIn(); });

@@ -2,6 +2,7 @@
 // controllers, answered by the fake services inside the process: signed
 // out, signed in with 30 % and 97 % of the storage in use, while the journal
 // key is being fetched, and after the service said the session expired.
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
@@ -63,7 +64,8 @@ public:
         // Hosted as the Sync tab hosts them: in a section of a settings page.
         auto* page = new SettingsPage;
         auto* section = new SettingsSection(L10n::string(QStringLiteral("Sync")), std::nullopt);
-        section->content()->addWidget(new CloudSyncSettingsRows(model));
+        section->content()->addWidget(new CloudSyncSettingsRows(
+            model.account(), model.cloud(), model.settings(), model.clock().shared_from_this()));
         page->column()->addWidget(section);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -101,7 +101,7 @@ public:
         m_fixture.clock = std::make_shared<test::FakeClock>(context.now);
         model = m_fixture.make();
         test::ModelFixture::waitUntilLoaded(*model);
-        model->attachments().start(model.get());
+        model->attachments().start();
         entryID = test::EntryPageSamples::add(
                       *model, test::EntryPageSamples::typed(QStringLiteral("2025-03-14_080000_abcde"),
                                                             context.now.addSecs(-3600)))
@@ -154,7 +154,7 @@ public:
                 m_library.entryID, L10n::format(QStringLiteral("Couldn't add %@. Only photos can be added."),
                                                 QStringLiteral("notes.txt"))});
         }
-        m_strip = new PhotoStripView(*m_library.model, m_library.entryID);
+        m_strip = new PhotoStripView(m_library.model->attachments(), m_library.entryID);
         paperCardColumn(*this)->addWidget(m_strip);
     }
     ~PhotoStripSample() override
@@ -176,7 +176,7 @@ public:
     {
         m_library.model->attachments().setDropTargetID(m_library.entryID);
         m_page = new EntryPageView(*m_library.model, m_library.entryID);
-        EntryPagePhotos::place(*m_page, *m_library.model);
+        EntryPagePhotos::place(*m_page, m_library.model->attachments());
         fill(*this, m_page);
     }
     ~PhotoDropSample() override { delete m_page; }
@@ -191,7 +191,7 @@ public:
     explicit PhotoPreviewSample(const RenderContext& context) : m_library(context, true)
     {
         const QString first = m_library.model->entry(m_library.entryID)->attachments.first().fileName;
-        m_sheet = new PhotoPreviewSheet(*m_library.model, m_library.entryID, first);
+        m_sheet = new PhotoPreviewSheet(m_library.model->attachments(), m_library.entryID, first);
         m_sheet->setWindowFlags(Qt::Widget);
         fill(*this, m_sheet);
     }
