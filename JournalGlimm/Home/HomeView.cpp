@@ -4,6 +4,7 @@
 #include "JournalGlimm/Home/HomeDozing.h"
 #include "JournalGlimm/Home/HomeFade.h"
 #include "JournalGlimm/Home/HomeFonts.h"
+#include "JournalGlimm/Home/HomeHint.h"
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/Home/IdlePanel.h"
 #include "JournalGlimm/Home/RecordArea.h"
@@ -115,12 +116,15 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
           [&model] { return model.recorder().state() == VoiceRecorder::State::idle; }, this)),
       m_headerGroup(new QWidget(this)), m_dayHeader(new HomeDayHeader({model.clock().now(), false, true})),
       m_prompt(new HomeText(Palette::inkSoft(), HomeFonts::prompt())),
-      m_recordArea(new RecordArea(model, {}, this)), m_notices(new HomeNotices(model,
-                                                                               {[this] { openComposer(); },
-                                                                                [this] {
-                                                                                    clearComposerText();
-                                                                                }},
-                                                                               this))
+      m_recordArea(new RecordArea(
+          model.recorder(), model.clock(), model.settings(), RecordingActions::of(model),
+          [&model] { return model.preferredColorScheme(); }, {}, this)),
+      m_notices(new HomeNotices(model,
+                                {[this] { openComposer(); },
+                                 [this] {
+                                     clearComposerText();
+                                 }},
+                                this))
 {
     // Pointer movement anywhere over the page, children included, is a sign
     // of the user; it reaches the page as hover moves.
@@ -236,7 +240,8 @@ void HomeView::showPanel(bool recording, bool animated)
     QWidget* coming = nullptr;
     if (recording) {
         m_recordingPanel = new RecordingPanel(
-            m_model, [this] { confirmDiscard(); }, this);
+            m_model.recording(), m_model.clock(), RecordingActions::of(m_model), new HomeHint(m_model),
+            [this] { confirmDiscard(); }, this);
         m_idlePanel = nullptr;
         coming = m_recordingPanel;
     } else {

@@ -1,11 +1,11 @@
 #include "JournalGlimm/Home/RecordArea.h"
 
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Home/CompanionPopover.h"
 #include "JournalGlimm/Home/RecordButton.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Mascot/GlimmSpeechBubble.h"
 #include "JournalGlimm/Mascot/GlimmView.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
@@ -49,12 +49,14 @@ QPoint topLeftFor(const QSizeF& size, const QPointF& center)
 
 } // namespace
 
-RecordArea::RecordArea(AppModel& model, const Inputs& inputs, QWidget* parent)
-    : QWidget(parent), m_model(model), m_inputs(inputs),
-      m_button(new RecordButton(model.recorder(), model.clock().shared_from_this(), inputs.decoration, this)),
-      m_target(new CompanionTarget(this)),
-      m_popover(new CompanionPopover(
-          model.settings(), [this] { m_choosingCompanion = false; }, this)),
+RecordArea::RecordArea(VoiceRecorder& recorder, ModelClock& clock, AppSettings& settings,
+                       RecordingActions actions, std::function<std::optional<ColorScheme>()> colorScheme,
+                       const Inputs& inputs, QWidget* parent)
+    : QWidget(parent), m_recorder(recorder), m_clock(clock), m_actions(std::move(actions)),
+      m_colorScheme(std::move(colorScheme)), m_inputs(inputs),
+      m_button(new RecordButton(recorder, clock.shared_from_this(), inputs.decoration, this)),
+      m_target(new CompanionTarget(this)), m_popover(new CompanionPopover(
+                                               settings, [this] { m_choosingCompanion = false; }, this)),
       m_bubble(new GlimmSpeechBubble(
           L10n::string(QStringLiteral("Hi! Press the button and tell me about your day.")), this))
 {
@@ -70,7 +72,7 @@ RecordArea::RecordArea(AppModel& model, const Inputs& inputs, QWidget* parent)
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &RecordArea::refresh);
-    connect(&model.recorder(), &VoiceRecorder::stateChanged, &m_refresh, qOverload<>(&QTimer::start));
+    connect(&recorder, &VoiceRecorder::stateChanged, &m_refresh, qOverload<>(&QTimer::start));
     refresh();
 }
 
@@ -97,13 +99,15 @@ void RecordArea::record(RecordIntent intent)
     // before a click on the stop square must not start a new one.
     switch (intent) {
     case RecordIntent::stop:
-        m_model.stopRecording(AppModel::StopReason::user);
+        if (m_actions.stop) {
+            m_actions.stop();
+        }
         break;
     case RecordIntent::start:
         // Likewise a click on the microphone never stops a recording that
         // started elsewhere (the hot key, the tray) a moment before.
-        if (m_model.recorder().state() == VoiceRecorder::State::idle) {
-            m_model.toggleRecording();
+        if (m_recorder.state() == VoiceRecorder::State::idle && m_actions.start) {
+            m_actions.start();
         }
         break;
     }
@@ -114,7 +118,7 @@ void RecordArea::refresh()
     m_refresh.stop();
     m_button->refresh();
     refreshStage();
-    const bool active = isActive(m_model.recorder().state());
+    const bool active = isActive(m_recorder.state());
     const bool showsTarget = m_inputs.companion.has_value() && !active;
     if (!showsTarget && m_popover->isVisible()) {
         m_popover->hide();
@@ -145,10 +149,10 @@ void RecordArea::refreshStage()
     stage.orbitCenter = QPointF(-80, -18);
     stage.orbitRadius = QSizeF(118, 16);
     stage.writingDrift = 70;
-    stage.recorder = &m_model.recorder();
+    stage.recorder = &m_recorder;
     stage.focus = QPointF(-80, 80);
     stage.restOffset = QPointF(-32, 8);
-    stage.leaning = m_hovering && !isActive(m_model.recorder().state());
+    stage.leaning = m_hovering && !isActive(m_recorder.state());
     stage.waving = m_inputs.showsBubble;
     stage.scale = 1.4;
     stage.glow = true;
@@ -157,7 +161,7 @@ void RecordArea::refreshStage()
     stage.still = false;
     stage.decoration = m_inputs.decoration;
     if (!m_stage) {
-        m_stage = new GlimmView(stage, m_model.clock().shared_from_this(), this);
+        m_stage = new GlimmView(stage, m_clock.shared_from_this(), this);
         m_stage->setGeometry(QRect(topLeftFor(stageSize, buttonCenter + stageOffset), stageSize.toSize()));
         m_stage->show();
         return;
@@ -186,7 +190,7 @@ void RecordArea::openCompanionPopover()
 {
     m_choosingCompanion = true;
     // The chooser matches the window's appearance, not the desktop's.
-    StyleEnvironment::setColorScheme(m_popover, m_model.preferredColorScheme());
+    StyleEnvironment::setColorScheme(m_popover, m_colorScheme ? m_colorScheme() : std::nullopt);
     m_popover->open(QRect(m_target->mapToGlobal(QPoint(0, 0)), m_target->size()));
 }
 

@@ -2,8 +2,11 @@
 
 #include "JournalGlimm/Home/RecordButtonFace.h"
 #include "JournalGlimm/Mascot/GlimmState.h"
+#include "JournalGlimm/Recording/RecordingActions.h"
 #include "JournalGlimm/Settings/PreferenceEnums.h"
+#include "JournalGlimm/Style/ColorScheme.h"
 
+#include <functional>
 #include <optional>
 #include <QAbstractButton>
 #include <QPointF>
@@ -12,11 +15,13 @@
 
 namespace jg {
 
-class AppModel;
+class AppSettings;
 class CompanionPopover;
 class GlimmSpeechBubble;
 class GlimmView;
+class ModelClock;
 class RecordButton;
+class VoiceRecorder;
 
 // The centre of the home page: the big record button with its rings and,
 // above it, the mascot's stage: the companion standing up and to the right
@@ -57,7 +62,11 @@ public:
     // The bubble's top right corner, from the button's centre.
     static constexpr QPointF bubbleCorner{292.2, -106.2};
 
-    RecordArea(AppModel& model, const Inputs& inputs, QWidget* parent = nullptr);
+    // `colorScheme` is the window's appearance, which the companion chooser
+    // follows rather than the desktop's.
+    RecordArea(VoiceRecorder& recorder, ModelClock& clock, AppSettings& settings, RecordingActions actions,
+               std::function<std::optional<ColorScheme>()> colorScheme, const Inputs& inputs,
+               QWidget* parent = nullptr);
     ~RecordArea() override;
 
     const Inputs& inputs() const { return m_inputs; }
@@ -84,7 +93,10 @@ private:
     void placeBubble();
     void openCompanionPopover();
 
-    AppModel& m_model;
+    VoiceRecorder& m_recorder;
+    ModelClock& m_clock;
+    RecordingActions m_actions;
+    std::function<std::optional<ColorScheme>()> m_colorScheme;
     Inputs m_inputs;
     RecordButton* m_button;
     GlimmView* m_stage = nullptr;

@@ -1,12 +1,13 @@
 #include "JournalGlimm/Home/RecordingPanel.h"
 
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Home/CapsuleButton.h"
 #include "JournalGlimm/Home/HomeHint.h"
 #include "JournalGlimm/Home/LongRecordingChip.h"
 #include "JournalGlimm/Home/RecordingClock.h"
 #include "JournalGlimm/Home/VoiceWaveView.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Style/ChipView.h"
 #include "JournalGlimm/Style/Palette.h"
 
@@ -20,10 +21,12 @@ bool RecordingPanel::discardAsks(double elapsed)
     return elapsed > discardWithoutAskingSeconds;
 }
 
-RecordingPanel::RecordingPanel(AppModel& model, std::function<void()> confirmDiscard, QWidget* parent)
-    : QWidget(parent), m_model(model), m_confirmDiscard(std::move(confirmDiscard)),
-      m_wave(new VoiceWaveView(model.recorder(), model.clock().shared_from_this())),
-      m_clock(new RecordingClock(model.recorder())),
+RecordingPanel::RecordingPanel(RecordingSession& session, ModelClock& clock, RecordingActions actions,
+                               HomeHint* hint, std::function<void()> confirmDiscard, QWidget* parent)
+    : QWidget(parent), m_session(session), m_actions(std::move(actions)),
+      m_confirmDiscard(std::move(confirmDiscard)),
+      m_wave(new VoiceWaveView(session.recorder(), clock.shared_from_this())),
+      m_clock(new RecordingClock(session.recorder())),
       m_pausedChip(new ChipView(L10n::string(QStringLiteral("Paused")), ChipView::Tone::gray)),
       m_pause(new CapsuleButton(L10n::string(QStringLiteral("Pause")), QStringLiteral("pause.fill"),
                                 Palette::ink())),
@@ -31,7 +34,7 @@ RecordingPanel::RecordingPanel(AppModel& model, std::function<void()> confirmDis
                                       QStringLiteral("stop.fill"), Palette::ink())),
       m_discard(new CapsuleButton(L10n::string(QStringLiteral("Discard")), QStringLiteral("trash"),
                                   Palette::recordText())),
-      m_hint(new HomeHint(model)), m_longRecording(new LongRecordingChip(model.recorder()))
+      m_hint(hint), m_longRecording(new LongRecordingChip(session.recorder()))
 {
     m_wave->setFixedSize(waveSize);
     m_stopAndSave->setToolTip(L10n::string(QStringLiteral("Save what was recorded as an entry")));
@@ -58,18 +61,21 @@ RecordingPanel::RecordingPanel(AppModel& model, std::function<void()> confirmDis
     column->addWidget(m_longRecording, 0, Qt::AlignHCenter);
     column->addStretch();
 
-    connect(m_pause, &QAbstractButton::clicked, this, [this] { m_model.togglePause(); });
+    connect(m_pause, &QAbstractButton::clicked, this, [this] { m_session.togglePause(); });
     // "Stop & Save" only ever stops: should the recording have stopped by
     // itself since it was shown, the click does nothing rather than start a
     // new recording.
-    connect(m_stopAndSave, &QAbstractButton::clicked, this,
-            [this] { m_model.stopRecording(AppModel::StopReason::user); });
+    connect(m_stopAndSave, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.stop) {
+            m_actions.stop();
+        }
+    });
     connect(m_discard, &QAbstractButton::clicked, this, &RecordingPanel::discard);
 
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &RecordingPanel::refresh);
-    const VoiceRecorder& recorder = model.recorder();
+    const VoiceRecorder& recorder = session.recorder();
     connect(&recorder, &VoiceRecorder::stateChanged, &m_refresh, qOverload<>(&QTimer::start));
     connect(&recorder, &VoiceRecorder::pauseReasonChanged, &m_refresh, qOverload<>(&QTimer::start));
     refresh();
@@ -78,7 +84,7 @@ RecordingPanel::RecordingPanel(AppModel& model, std::function<void()> confirmDis
 void RecordingPanel::refresh()
 {
     m_refresh.stop();
-    const VoiceRecorder& recorder = m_model.recorder();
+    const VoiceRecorder& recorder = m_session.recorder();
     const bool paused = recorder.state() == VoiceRecorder::State::paused;
     const std::optional<VoiceRecorder::PauseReason> reason = recorder.pauseReason();
     const bool pausedBySystem = paused && (reason == VoiceRecorder::PauseReason::sleep ||
@@ -92,14 +98,16 @@ void RecordingPanel::refresh()
 void RecordingPanel::discard()
 {
     // Decided by what was recorded at the moment of the click.
-    const VoiceRecorder& recorder = m_model.recorder();
+    const VoiceRecorder& recorder = m_session.recorder();
     if (discardAsks(recorder.elapsed())) {
         if (m_confirmDiscard) {
             m_confirmDiscard();
         }
         return;
     }
-    m_model.discardRecording();
+    if (m_actions.discard) {
+        m_actions.discard();
+    }
 }
 
 } // namespace jg

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "JournalGlimm/Recording/RecordingActions.h"
+
 #include <functional>
 #include <QTimer>
 #include <QWidget>
 
 namespace jg {
 
-class AppModel;
 class CapsuleButton;
 class ChipView;
 class HomeHint;
 class LongRecordingChip;
+class ModelClock;
 class RecordingClock;
+class RecordingSession;
 class VoiceWaveView;
 
 // What the home page shows under the record button while a recording runs
@@ -33,9 +36,11 @@ public:
     // Whether discarding a recording of `elapsed` seconds asks first.
     static bool discardAsks(double elapsed);
 
-    // `confirmDiscard` raises the home page's question "Discard this
+    // `hint` is the home page's line of guidance, which the panel takes
+    // over. `confirmDiscard` raises the home page's question "Discard this
     // recording?", which discards only when the user agrees.
-    RecordingPanel(AppModel& model, std::function<void()> confirmDiscard, QWidget* parent = nullptr);
+    RecordingPanel(RecordingSession& session, ModelClock& clock, RecordingActions actions, HomeHint* hint,
+                   std::function<void()> confirmDiscard, QWidget* parent = nullptr);
 
     VoiceWaveView* wave() const { return m_wave; }
     RecordingClock* clock() const { return m_clock; }
@@ -53,7 +58,8 @@ public:
 private:
     void discard();
 
-    AppModel& m_model;
+    RecordingSession& m_session;
+    RecordingActions m_actions;
     std::function<void()> m_confirmDiscard;
     VoiceWaveView* m_wave;
     RecordingClock* m_clock;

@@ -79,9 +79,18 @@ bool DetailColumn::showsRecordingBar(VoiceRecorder::State state, Page page)
     return running && page != Page::home;
 }
 
+std::function<void()> DetailColumn::backToRecording(AppModel& model)
+{
+    return [&model] {
+        model.setShowingCalendar(false);
+        model.setSelectedID(std::nullopt);
+    };
+}
+
 DetailColumn::DetailColumn(AppModel& model, const MainWindowViews& views, QWidget* parent)
     : QWidget(parent), m_model(model), m_views(views),
-      m_bar(new RecordingBar(model, [&model] { model.setShowingCalendar(false); })), m_pages(new QWidget)
+      m_bar(new RecordingBar(model.recording(), RecordingActions::of(model), backToRecording(model))),
+      m_pages(new QWidget)
 {
     setObjectName(QStringLiteral("detail"));
     auto* column = new QVBoxLayout(this);

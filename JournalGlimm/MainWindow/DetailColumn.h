@@ -41,6 +41,9 @@ public:
     // The bar shows while a recording runs or is paused and the page is not
     // Home, where the recording panel shows instead.
     static bool showsRecordingBar(VoiceRecorder::State state, Page page);
+    // The recording bar's way back: leaves the calendar first, then clears
+    // the selection, so the route lands on Home rather than on an entry.
+    static std::function<void()> backToRecording(AppModel& model);
 
     static constexpr int pageEnterMilliseconds = 220;
     static constexpr int pageLeaveMilliseconds = 120;

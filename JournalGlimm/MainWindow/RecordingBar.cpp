@@ -3,7 +3,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/MainWindow/BarCapsule.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -136,9 +136,10 @@ private:
 
 } // namespace
 
-RecordingBar::RecordingBar(AppModel& model, std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), m_model(model), m_onBack(std::move(onBack)), m_back(new BackButton(this)),
-      m_pause(new BarCapsule({}, {}, false, this)),
+RecordingBar::RecordingBar(RecordingSession& session, RecordingActions actions, std::function<void()> onBack,
+                           QWidget* parent)
+    : QWidget(parent), m_session(session), m_actions(std::move(actions)), m_onBack(std::move(onBack)),
+      m_back(new BackButton(this)), m_pause(new BarCapsule({}, {}, false, this)),
       m_discard(
           new BarCapsule(L10n::string(QStringLiteral("Discard")), QStringLiteral("trash"), false, this)),
       m_stop(new BarCapsule(L10n::string(QStringLiteral("Stop & Save")), QStringLiteral("stop.fill"), true,
@@ -159,11 +160,15 @@ RecordingBar::RecordingBar(AppModel& model, std::function<void()> onBack, QWidge
     }
 
     connect(m_back, &QAbstractButton::clicked, this, &RecordingBar::goBack);
-    connect(m_pause, &QAbstractButton::clicked, this, [this] { m_model.togglePause(); });
+    connect(m_pause, &QAbstractButton::clicked, this, [this] { m_session.togglePause(); });
     // More than 10 s recorded: the model asks first.
-    connect(m_discard, &QAbstractButton::clicked, this, [this] { m_model.requestDiscardRecording(); });
+    connect(m_discard, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.requestDiscard) {
+            m_actions.requestDiscard();
+        }
+    });
     connect(m_stop, &QAbstractButton::clicked, this, &RecordingBar::stopAndSave);
-    VoiceRecorder& recorder = model.recorder();
+    VoiceRecorder& recorder = session.recorder();
     connect(&recorder, &VoiceRecorder::stateChanged, this, &RecordingBar::refresh);
     connect(&recorder, &VoiceRecorder::elapsedSecondsChanged, this, &RecordingBar::refresh);
     refresh();
@@ -171,7 +176,7 @@ RecordingBar::RecordingBar(AppModel& model, std::function<void()> onBack, QWidge
 
 RecordingBar::Back RecordingBar::back() const
 {
-    const VoiceRecorder& recorder = m_model.recorder();
+    const VoiceRecorder& recorder = m_session.recorder();
     const bool paused = recorder.state() == VoiceRecorder::State::paused;
     return {paused ? pausedDotOpacity : 1, TimeText::clock(recorder.elapsedSeconds()),
             L10n::string(paused ? QStringLiteral("Paused") : QStringLiteral("Recording"))};
@@ -179,7 +184,7 @@ RecordingBar::Back RecordingBar::back() const
 
 void RecordingBar::refresh()
 {
-    const VoiceRecorder::State state = m_model.recorder().state();
+    const VoiceRecorder::State state = m_session.recorder().state();
     const Back shown = back();
     static_cast<BackButton*>(m_back)->setBack(shown);
     m_back->setAccessibleName(shown.state + QStringLiteral(", ") + shown.clock + QStringLiteral(", ") +
@@ -201,14 +206,15 @@ void RecordingBar::goBack()
     if (m_onBack) {
         m_onBack();
     }
-    m_model.setSelectedID(std::nullopt);
 }
 
 void RecordingBar::stopAndSave()
 {
     // Never a start: a recording that ended on its own since the bar was
     // drawn (length limit, auto-stop after sleep) stays ended.
-    m_model.stopRecording(AppModel::StopReason::user);
+    if (m_actions.stop) {
+        m_actions.stop();
+    }
 }
 
 } // namespace jg

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/Recording/RecordingActions.h"
+
 #include <functional>
 #include <QString>
 #include <QWidget>
@@ -8,8 +10,8 @@ class QAbstractButton;
 
 namespace jg {
 
-class AppModel;
 class BarCapsule;
+class RecordingSession;
 
 // The slim strip in the record colour across the top of an entry or the
 // calendar while a recording runs or is paused: the running clock and the
@@ -40,9 +42,11 @@ public:
         bool operator==(const Back&) const = default;
     };
 
-    // `onBack` runs first when the back button is pressed (the main window
-    // leaves the calendar there); the selection is cleared after it.
-    RecordingBar(AppModel& model, std::function<void()> onBack, QWidget* parent = nullptr);
+    // `onBack` runs when the back button is pressed: the main window leaves
+    // the calendar there and then clears the selection, which brings the
+    // home page with its recording panel.
+    RecordingBar(RecordingSession& session, RecordingActions actions, std::function<void()> onBack,
+                 QWidget* parent = nullptr);
 
     Back back() const;
     QAbstractButton* backButton() const { return m_back; }
@@ -61,7 +65,8 @@ private:
     // Stops and saves; a recording that already ended stays ended.
     void stopAndSave();
 
-    AppModel& m_model;
+    RecordingSession& m_session;
+    RecordingActions m_actions;
     std::function<void()> m_onBack;
     QAbstractButton* m_back;
     BarCapsule* m_pause;

@@ -35,7 +35,10 @@ protected:
     RecordArea& shownArea(RecordArea::Inputs inputs = {.companion = GlimmCharacter::luna})
     {
         m_bed.makeModel();
-        m_area = std::make_unique<RecordArea>(*m_bed.model, inputs);
+        AppModel& model = *m_bed.model;
+        m_area = std::make_unique<RecordArea>(
+            model.recorder(), model.clock(), model.settings(), RecordingActions::of(model),
+            [&model] { return model.preferredColorScheme(); }, inputs);
         test::HomeTestBed::show(*m_area);
         return *m_area;
     }

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/MainWindow/BarCapsule.h"
+#include "JournalGlimm/MainWindow/DetailColumn.h"
 #include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
@@ -26,8 +27,10 @@ protected:
     void SetUp() override
     {
         RecordingModelTest::SetUp();
-        bar = new RecordingBar(
-            *model, [this] { backs.append(model->selectedID().value_or(QString())); }, &host);
+        bar = new RecordingBar(model->recording(), RecordingActions::of(*model),
+                               DetailColumn::backToRecording(*model), &host);
+        QObject::connect(model.get(), &AppModel::showingCalendarChanged, &host,
+                         [this] { calendarLeftWith.append(model->selectedID().value_or(QString())); });
         host.resize(720, 40);
         // The bar's window is the main window, in view: the model keeps the
         // floating panel away and asks its questions there.
@@ -69,8 +72,8 @@ protected:
 
     QWidget host;
     RecordingBar* bar = nullptr;
-    // The selection each time the bar's onBack ran.
-    QStringList backs;
+    // The selection each time the calendar opened or closed.
+    QStringList calendarLeftWith;
 };
 
 } // namespace
@@ -118,8 +121,10 @@ TEST_F(RecordingBarTest, BackToRecordingLeavesTheCalendarThenClearsTheSelection)
     runDemo(3);
     model->setShowingCalendar(true);
     model->setSelectedID(QStringLiteral("20250314-090000-abcd"));
+    calendarLeftWith.clear();
     QTest::mouseClick(bar->backButton(), Qt::LeftButton);
-    EXPECT_EQ(backs, QStringList({"20250314-090000-abcd"})) << "onBack runs first";
+    EXPECT_EQ(calendarLeftWith, QStringList({"20250314-090000-abcd"})) << "the calendar closes first";
+    EXPECT_FALSE(model->showingCalendar());
     EXPECT_EQ(model->selectedID(), std::nullopt);
     EXPECT_EQ(state(), VoiceRecorder::State::recording) << "only the page changes";
 }

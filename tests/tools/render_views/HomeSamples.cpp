@@ -201,7 +201,10 @@ std::unique_ptr<QWidget> makeRecordAreaSample(const RenderContext& context)
             inputs.decoration = DecorationLevel::calm;
         }
     }
-    centred(*page, new RecordArea(*page->model, inputs));
+    AppModel& model = *page->model;
+    centred(*page, new RecordArea(
+                       model.recorder(), model.clock(), model.settings(), RecordingActions::of(model),
+                       [&model] { return model.preferredColorScheme(); }, inputs));
     return page;
 }
 
@@ -224,7 +227,9 @@ std::unique_ptr<QWidget> makeRecordingPanelSample(const RenderContext& context)
         page->recorder().didWake();
         page->fixture.clock->advance(75);
     }
-    auto* panel = new RecordingPanel(*page->model, [] {});
+    AppModel& model = *page->model;
+    auto* panel = new RecordingPanel(model.recording(), model.clock(), RecordingActions::of(model),
+                                     new HomeHint(model), [] {});
     panel->setFixedWidth(480);
     auto* column = new QVBoxLayout(page.get());
     // The wave reaches above the panel's slot.

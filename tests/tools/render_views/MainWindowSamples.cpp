@@ -166,8 +166,8 @@ std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context)
 
     QVBoxLayout* column = pageColumn(*page, 0);
     column->setSpacing(16);
-    column->addWidget(new RecordingBar(recording, {}));
-    column->addWidget(new RecordingBar(paused, {}));
+    column->addWidget(new RecordingBar(recording.recording(), RecordingActions::of(recording), {}));
+    column->addWidget(new RecordingBar(paused.recording(), RecordingActions::of(paused), {}));
     column->addStretch();
     return page;
 }
