@@ -109,6 +109,13 @@ QList<Entry> HomeView::todayEntries(const QList<Entry>& entries, const QDateTime
 
 // MARK: - The page
 
+RecordArea* HomeView::makeRecordArea(AppModel& model, const RecordArea::Inputs& inputs, QWidget* parent)
+{
+    return new RecordArea(
+        model.recorder(), model.clock(), model.settings(), RecordingActions::of(model),
+        [&model] { return model.preferredColorScheme(); }, inputs, parent);
+}
+
 HomeView::HomeView(AppModel& model, QWidget* parent)
     : QWidget(parent), m_model(model),
       m_dozing(new HomeDozing(
@@ -116,15 +123,12 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
           [&model] { return model.recorder().state() == VoiceRecorder::State::idle; }, this)),
       m_headerGroup(new QWidget(this)), m_dayHeader(new HomeDayHeader({model.clock().now(), false, true})),
       m_prompt(new HomeText(Palette::inkSoft(), HomeFonts::prompt())),
-      m_recordArea(new RecordArea(
-          model.recorder(), model.clock(), model.settings(), RecordingActions::of(model),
-          [&model] { return model.preferredColorScheme(); }, {}, this)),
-      m_notices(new HomeNotices(model,
-                                {[this] { openComposer(); },
-                                 [this] {
-                                     clearComposerText();
-                                 }},
-                                this))
+      m_recordArea(makeRecordArea(model, {}, this)), m_notices(new HomeNotices(model,
+                                                                               {[this] { openComposer(); },
+                                                                                [this] {
+                                                                                    clearComposerText();
+                                                                                }},
+                                                                               this))
 {
     // Pointer movement anywhere over the page, children included, is a sign
     // of the user; it reaches the page as hover moves.

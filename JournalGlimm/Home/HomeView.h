@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/Entry.h"
 #include "JournalGlimm/Home/HomeNotices.h"
+#include "JournalGlimm/Home/RecordArea.h"
 #include "JournalGlimm/Mascot/GlimmState.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/PreferenceEnums.h"
@@ -23,7 +24,6 @@ class HomeDayHeader;
 class HomeDozing;
 class HomeText;
 class IdlePanel;
-class RecordArea;
 class RecordingPanel;
 
 // The page the main window shows when no entry is selected and the calendar
@@ -101,6 +101,10 @@ public:
     HomeDayHeader* dayHeader() const { return m_dayHeader; }
     HomeText* prompt() const { return m_prompt; }
     RecordArea* recordArea() const { return m_recordArea; }
+    // The record area wired to the model's recorder, clock, settings and
+    // recording actions, as the page shows it.
+    static RecordArea* makeRecordArea(AppModel& model, const RecordArea::Inputs& inputs,
+                                      QWidget* parent = nullptr);
     // The panel in the slot; null while the other one is shown.
     IdlePanel* idlePanel() const { return m_idlePanel; }
     RecordingPanel* recordingPanel() const { return m_recordingPanel; }

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Home/CompanionPopover.h"
+#include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/Home/RecordButton.h"
 #include "JournalGlimm/Home/RecordRings.h"
 #include "JournalGlimm/Mascot/CompanionCard.h"
@@ -35,10 +36,7 @@ protected:
     RecordArea& shownArea(RecordArea::Inputs inputs = {.companion = GlimmCharacter::luna})
     {
         m_bed.makeModel();
-        AppModel& model = *m_bed.model;
-        m_area = std::make_unique<RecordArea>(
-            model.recorder(), model.clock(), model.settings(), RecordingActions::of(model),
-            [&model] { return model.preferredColorScheme(); }, inputs);
+        m_area.reset(HomeView::makeRecordArea(*m_bed.model, inputs));
         test::HomeTestBed::show(*m_area);
         return *m_area;
     }
@@ -234,7 +232,7 @@ TEST_F(RecordAreaTest, TheRingsStartWithARippleAndShowNoSparklesWhenTheyAppearPa
 
     // A new area on a paused recording, as when Home opens again.
     recorder.pause();
-    m_area = std::make_unique<RecordArea>(*m_bed.model, RecordArea::Inputs{});
+    m_area.reset(HomeView::makeRecordArea(*m_bed.model, {}));
     test::HomeTestBed::show(*m_area);
     EXPECT_DOUBLE_EQ(rings()->inputs(FrameDate::now(clock)).sparkleAlpha, 0);
     EXPECT_TRUE(rings()->timeline().isRunning());

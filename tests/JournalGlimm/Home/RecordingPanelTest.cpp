@@ -8,6 +8,8 @@
 #include "JournalGlimm/Home/VoiceWaveView.h"
 #include "JournalGlimm/Home/WaveSnapshot.h"
 #include "JournalGlimm/Mascot/FrameTimeline.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/RecordingActions.h"
 #include "JournalGlimm/Style/ChipView.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "support/EnglishInterface.h"
@@ -32,7 +34,10 @@ protected:
     {
         m_bed.makeModel(arguments);
         m_bed.startRecording();
-        m_panel = std::make_unique<RecordingPanel>(*m_bed.model, [this] { ++m_confirmations; });
+        AppModel& model = *m_bed.model;
+        m_panel =
+            std::make_unique<RecordingPanel>(model.recording(), model.clock(), RecordingActions::of(model),
+                                             new HomeHint(model), [this] { ++m_confirmations; });
         test::HomeTestBed::show(*m_panel);
         return *m_panel;
     }

@@ -201,10 +201,7 @@ std::unique_ptr<QWidget> makeRecordAreaSample(const RenderContext& context)
             inputs.decoration = DecorationLevel::calm;
         }
     }
-    AppModel& model = *page->model;
-    centred(*page, new RecordArea(
-                       model.recorder(), model.clock(), model.settings(), RecordingActions::of(model),
-                       [&model] { return model.preferredColorScheme(); }, inputs));
+    centred(*page, HomeView::makeRecordArea(*page->model, inputs));
     return page;
 }
 
