@@ -6,35 +6,30 @@
 
 namespace jg {
 
+namespace {
+
+// One model operation, skipped once the model is gone.
+template <typename Operation>
+std::function<void()> guarded(const QPointer<AppModel>& target, Operation operation)
+{
+    return [target, operation] {
+        if (target) {
+            operation(*target);
+        }
+    };
+}
+
+} // namespace
+
 RecordingActions RecordingActions::of(AppModel& model)
 {
     const QPointer<AppModel> target(&model);
     return {
-        [target] {
-            if (target) {
-                target->startRecording();
-            }
-        },
-        [target] {
-            if (target) {
-                target->stopRecording(AppModel::StopReason::user);
-            }
-        },
-        [target] {
-            if (target) {
-                target->discardRecording();
-            }
-        },
-        [target] {
-            if (target) {
-                target->requestDiscardRecording();
-            }
-        },
-        [target] {
-            if (target) {
-                target->openHomeFromHUD();
-            }
-        },
+        guarded(target, [](AppModel& m) { m.startRecording(); }),
+        guarded(target, [](AppModel& m) { m.stopRecording(AppModel::StopReason::user); }),
+        guarded(target, [](AppModel& m) { m.discardRecording(); }),
+        guarded(target, [](AppModel& m) { m.requestDiscardRecording(); }),
+        guarded(target, [](AppModel& m) { m.openHomeFromHUD(); }),
     };
 }
 
