@@ -214,12 +214,11 @@ void AttachmentsController::start()
 {
     m_started = true;
     installPasteMonitor();
-    m_followsLibrary = true;
 }
 
 void AttachmentsController::libraryChanged()
 {
-    if (m_followsLibrary) {
+    if (m_started) {
         m_thumbnails->clear();
     }
 }

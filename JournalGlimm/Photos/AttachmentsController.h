@@ -73,7 +73,8 @@ public:
     // changes. Until then nothing is added, removed or pasted.
     void start();
     void installPasteMonitor();
-    // The owner calls this when another library opens: its thumbnails go.
+    // The owner calls this when another library opens: once started, its
+    // thumbnails go.
     void libraryChanged();
 
     // The loaded entry with this id, for the views of its photos.
@@ -187,7 +188,6 @@ private:
     std::optional<PhotoPreviewItem> m_preview;
     QHash<QString, QSet<QString>> m_shownTiles;
     std::function<bool(const QUrl&)> m_openURL;
-    bool m_followsLibrary = false;
     // Copies and removals of photos.
     QThreadPool m_jobs;
 };
