@@ -513,10 +513,13 @@ TEST(HTTPSendTest, SessionKeepsConnectionsAndAtMostTheLimitPerHost)
     EXPECT_EQ(server.requests().size(), 6);
     EXPECT_EQ(mostInFlight, 2);
 
-    // Sequential requests to one host reuse the kept connection.
+    // Sequential requests to one host reuse the kept connection. A session
+    // of their own: the server closes a connection after a few requests, and
+    // how many each of the two above carried depends on the scheduler.
     const auto before = server.requests().size();
-    HTTP::send(HTTPRequest(server.url(), "GET", 10), *session, 30, false);
-    HTTP::send(HTTPRequest(server.url(), "GET", 10), *session, 30, false);
+    auto sequential = testSession(configuration);
+    HTTP::send(HTTPRequest(server.url(), "GET", 10), *sequential, 30, false);
+    HTTP::send(HTTPRequest(server.url(), "GET", 10), *sequential, 30, false);
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), before + 2);
     EXPECT_EQ(requests[before].remotePort, requests[before + 1].remotePort);
