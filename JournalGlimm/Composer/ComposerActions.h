@@ -5,9 +5,9 @@
 namespace jg {
 
 // What the composer sheet asks of the application model. The sheet holds no
-// entry data of its own: it reads and writes the model's composer fields and
-// leaves saving, cancelling and discarding to these operations, which close
-// the sheet by clearing `showingComposer`.
+// entry data of its own: it reads and writes the composer's state and leaves
+// saving, cancelling and discarding to these operations, which close the
+// sheet by clearing `showingComposer`.
 struct ComposerActions {
     // Saves the text as a new entry; the model decides whether to tidy it.
     std::function<void()> save;
@@ -16,6 +16,12 @@ struct ComposerActions {
     std::function<void()> requestCancel;
     // Closes the sheet and drops the text and the draft.
     std::function<void()> discard;
+
+    // Whether the model shows the composer; the sheet is open exactly while
+    // it does.
+    std::function<bool()> showingComposer;
+    // Whether a DeepSeek key is present; without one nothing is tidied.
+    std::function<bool()> hasDeepSeekKey;
 };
 
 } // namespace jg

@@ -1,14 +1,14 @@
 #include "JournalGlimm/Composer/ComposerSheet.h"
 
 #include "JournalGlimm/Composer/ComposerView.h"
-#include "JournalGlimm/Model/AppModel.h"
 
 namespace jg {
 
-ComposerSheet::ComposerSheet(AppModel& model, ComposerActions actions, QWidget* window)
-    : QObject(window), m_model(model), m_actions(std::move(actions)), m_window(window)
+ComposerSheet::ComposerSheet(ComposerState& state, AppSettings& settings, ModelClock& clock,
+                             ComposerActions actions, QWidget* window)
+    : QObject(window), m_state(state), m_settings(settings), m_clock(clock), m_actions(std::move(actions)),
+      m_window(window)
 {
-    connect(&model, &AppModel::showingComposerChanged, this, &ComposerSheet::update);
     update();
 }
 
@@ -19,10 +19,11 @@ ComposerSheet::~ComposerSheet()
 
 void ComposerSheet::update()
 {
-    if (m_model.showingComposer() == (m_view != nullptr)) {
+    const bool showing = m_actions.showingComposer && m_actions.showingComposer();
+    if (showing == (m_view != nullptr)) {
         return;
     }
-    if (!m_model.showingComposer()) {
+    if (!showing) {
         // Later: the model often closes the sheet from inside one of the
         // sheet's own handlers (Save, Discard).
         ComposerView* closing = m_view;
@@ -31,8 +32,15 @@ void ComposerSheet::update()
         closing->deleteLater();
         return;
     }
-    m_view = new ComposerView(m_model, m_actions, m_window);
+    m_view = new ComposerView(m_state, m_settings, m_clock, m_actions, m_window);
     m_view->open();
+}
+
+void ComposerSheet::refresh()
+{
+    if (m_view) {
+        m_view->refresh();
+    }
 }
 
 } // namespace jg

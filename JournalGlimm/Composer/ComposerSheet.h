@@ -9,8 +9,10 @@ class QWidget;
 
 namespace jg {
 
-class AppModel;
+class AppSettings;
+class ComposerState;
 class ComposerView;
+class ModelClock;
 
 // Presents the composer over a window exactly while the model shows it: a
 // fresh sheet each time it opens, window-modal, so the window behind waits
@@ -19,16 +21,24 @@ class ComposerSheet final : public QObject {
     Q_OBJECT
 
 public:
-    ComposerSheet(AppModel& model, ComposerActions actions, QWidget* window);
+    ComposerSheet(ComposerState& state, AppSettings& settings, ModelClock& clock, ComposerActions actions,
+                  QWidget* window);
     ~ComposerSheet() override;
 
     // The sheet on screen; null while the composer is not shown.
     ComposerView* view() const { return m_view; }
 
-private:
+    // Opens or closes the sheet as the model now shows the composer or not;
+    // whoever makes this calls it on each change.
     void update();
+    // Has the open sheet read again the key and the text size, which have no
+    // signal it could follow; whoever makes this calls it when they change.
+    void refresh();
 
-    AppModel& m_model;
+private:
+    ComposerState& m_state;
+    AppSettings& m_settings;
+    ModelClock& m_clock;
     ComposerActions m_actions;
     QPointer<QWidget> m_window;
     QPointer<ComposerView> m_view;

@@ -3,11 +3,13 @@
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalCore/Support/WordCount.h"
 #include "JournalGlimm/Composer/ComposerEditor.h"
+#include "JournalGlimm/Composer/ComposerState.h"
 #include "JournalGlimm/EntryPage/EntryCard.h"
 #include "JournalGlimm/EntryPage/EntryFonts.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/L10n/WordCountText.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Settings/BodyFontSize.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
@@ -59,8 +61,10 @@ QLabel* footerLine(const QFont& font)
 
 } // namespace
 
-ComposerView::ComposerView(AppModel& model, ComposerActions actions, QWidget* parent)
-    : QDialog(parent), m_model(model), m_actions(std::move(actions)), m_latestDate(model.clock().now())
+ComposerView::ComposerView(ComposerState& state, AppSettings& settings, ModelClock& clock,
+                           ComposerActions actions, QWidget* parent)
+    : QDialog(parent), m_state(state), m_settings(settings), m_clock(clock), m_actions(std::move(actions)),
+      m_latestDate(clock.now())
 {
     setObjectName(QStringLiteral("composer"));
     setWindowTitle(L10n::string(QStringLiteral("New entry")));
@@ -83,30 +87,30 @@ ComposerView::ComposerView(AppModel& model, ComposerActions actions, QWidget* pa
         m_saveShortcuts.append(shortcut);
     }
 
-    connect(&model, &AppModel::composerTextChanged, this, &ComposerView::refreshText);
-    connect(&model, &AppModel::composerDateChanged, this, &ComposerView::refreshDate);
-    connect(&model, &AppModel::composerErrorChanged, this, &ComposerView::refresh);
-    connect(&model, &AppModel::hasDeepSeekKeyChanged, this, &ComposerView::refresh);
-    connect(&model, &AppModel::bodyFontSizeChanged, this, &ComposerView::refresh);
-    connect(&model, &AppModel::composerConfirmingDiscardChanged, this,
+    // The key and the text size have no signal here: whoever makes the
+    // sheet calls refresh() when they change.
+    connect(&state, &ComposerState::composerTextChanged, this, &ComposerView::refreshText);
+    connect(&state, &ComposerState::composerDateChanged, this, &ComposerView::refreshDate);
+    connect(&state, &ComposerState::composerErrorChanged, this, &ComposerView::refresh);
+    connect(&state, &ComposerState::composerConfirmingDiscardChanged, this,
             &ComposerView::confirmingDiscardChanged);
-    connect(&model.settings(), &AppSettings::tidyTypedEntriesChanged, this, &ComposerView::refresh);
-    connect(&model.settings(), &AppSettings::visibleCompanionChanged, this, &ComposerView::refreshMascot);
-    connect(&model.settings(), &AppSettings::decorationInEffectChanged, this, &ComposerView::refreshMascot);
+    connect(&settings, &AppSettings::tidyTypedEntriesChanged, this, &ComposerView::refresh);
+    connect(&settings, &AppSettings::visibleCompanionChanged, this, &ComposerView::refreshMascot);
+    connect(&settings, &AppSettings::decorationInEffectChanged, this, &ComposerView::refreshMascot);
 
     connect(m_editor, &QTextEdit::textChanged, this, [this] {
         if (!m_refreshing) {
-            m_model.setComposerText(m_editor->toPlainText());
+            m_state.setComposerText(m_editor->toPlainText());
         }
     });
     connect(m_date, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& picked) {
         if (!m_refreshing) {
-            m_model.setComposerDate(picked.toUTC());
+            m_state.setComposerDate(picked.toUTC());
         }
     });
     connect(m_tidy, &QAbstractButton::toggled, this, [this](bool on) {
         if (!m_refreshing) {
-            m_model.settings().setTidyTypedEntries(on);
+            m_settings.setTidyTypedEntries(on);
         }
     });
     connect(m_cancel, &QAbstractButton::clicked, this, &ComposerView::reject);
@@ -240,7 +244,7 @@ void ComposerView::reject()
 
 void ComposerView::save()
 {
-    if (TextUnits::isBlank(m_model.composerText())) {
+    if (TextUnits::isBlank(m_state.composerText())) {
         return;
     }
     if (m_actions.save) {
@@ -252,10 +256,10 @@ void ComposerView::refreshText()
 {
     {
         const QScopedValueRollback refreshing(m_refreshing, true);
-        m_editor->setText(m_model.composerText());
+        m_editor->setText(m_state.composerText());
     }
-    const QString& text = m_model.composerText();
-    const QString words = AppModel::wordsText(WordCount::count(text));
+    const QString& text = m_state.composerText();
+    const QString words = WordCountText::words(WordCount::count(text));
     m_words->setText(words);
     m_words->setAccessibleName(words);
     const bool blank = TextUnits::isBlank(text);
@@ -273,7 +277,7 @@ void ComposerView::refreshDate()
     if (m_date->maximumDateTime() != latest) {
         m_date->setMaximumDateTime(latest);
     }
-    const QDateTime date = m_model.composerDate().toLocalTime();
+    const QDateTime date = m_state.composerDate().toLocalTime();
     if (m_date->dateTime() != date) {
         m_date->setDateTime(date);
     }
@@ -282,22 +286,21 @@ void ComposerView::refreshDate()
 void ComposerView::refresh()
 {
     const QScopedValueRollback refreshing(m_refreshing, true);
-    const bool hasKey = m_model.hasDeepSeekKey();
+    const bool hasKey = m_actions.hasDeepSeekKey && m_actions.hasDeepSeekKey();
     m_tidy->setEnabled(hasKey);
-    m_tidy->setChecked(hasKey && m_model.settings().tidyTypedEntries());
+    m_tidy->setChecked(hasKey && m_settings.tidyTypedEntries());
     m_keyCaption->setVisible(!hasKey);
-    const std::optional<QString>& error = m_model.composerError();
+    const std::optional<QString>& error = m_state.composerError();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
-    m_editor->setBodySize(EntryFonts::bodySize(AppModel::bodyFontSize()));
+    m_editor->setBodySize(EntryFonts::bodySize(BodyFontSize::stored()));
     placeContent();
 }
 
 void ComposerView::refreshMascot()
 {
-    const AppSettings& settings = m_model.settings();
-    const std::optional<GlimmCharacter> companion = settings.visibleCompanion();
-    const DecorationLevel decoration = settings.decorationInEffect();
+    const std::optional<GlimmCharacter> companion = m_settings.visibleCompanion();
+    const DecorationLevel decoration = m_settings.decorationInEffect();
     const bool shows = decoration != DecorationLevel::minimal && companion.has_value();
     m_header->setContentsMargins(0, 0, shows ? mascotHeaderInset : 0, 0);
     if (!shows) {
@@ -307,7 +310,7 @@ void ComposerView::refreshMascot()
     }
     const GlimmView::Inputs inputs = mascotInputs(*companion, decoration);
     if (m_mascot == nullptr) {
-        m_mascot = new GlimmView(inputs, m_model.clock().shared_from_this(), m_card);
+        m_mascot = new GlimmView(inputs, m_clock.shared_from_this(), m_card);
         m_mascot->resize(mascotSize);
         m_mascot->show();
     } else {
@@ -370,14 +373,14 @@ void ComposerView::refreshColors()
 
 void ComposerView::confirmingDiscardChanged()
 {
-    if (m_model.composerConfirmingDiscard()) {
+    if (m_state.composerConfirmingDiscard()) {
         askToDiscard();
         return;
     }
     if (m_question && m_question->isVisible()) {
         m_question->close();
     }
-    if (m_model.showingComposer()) {
+    if (m_actions.showingComposer && m_actions.showingComposer()) {
         focusEditor();
     }
 }
@@ -408,7 +411,7 @@ void ComposerView::askToDiscard()
     connect(m_question, &QDialog::finished, this, [this] {
         // The box deletes itself later; a new question may come before that.
         m_question.clear();
-        m_model.setComposerConfirmingDiscard(false);
+        m_state.setComposerConfirmingDiscard(false);
     });
     m_question->open();
 }
@@ -425,7 +428,7 @@ void ComposerView::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         // A question already asked is shown over the sheet, not before it.
-        if (m_model.composerConfirmingDiscard()) {
+        if (m_state.composerConfirmingDiscard()) {
             askToDiscard();
         }
         // Once the sheet has come in; typing may start right away.

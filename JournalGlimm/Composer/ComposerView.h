@@ -17,9 +17,11 @@ class QVBoxLayout;
 
 namespace jg {
 
-class AppModel;
+class AppSettings;
 class ComposerEditor;
+class ComposerState;
 class EntryCard;
+class ModelClock;
 class ToggleSwitch;
 
 // The sheet in which the user writes a typed entry: a paper card with the
@@ -28,8 +30,8 @@ class ToggleSwitch;
 // "Tidy with AI" switch, Cancel and Save.
 //
 // The sheet keeps nothing of its own: the text, the date, the error and the
-// discard question are the model's, and it closes only when the model stops
-// showing the composer. Escape and the window's close button ask the model to
+// discard question are the composer state's, and it closes only when the
+// model stops showing the composer. Escape and the window's close button ask the model to
 // cancel; Return outside the editor and Ctrl+Return anywhere save.
 class ComposerView final : public QDialog {
     Q_OBJECT
@@ -52,7 +54,8 @@ public:
     static constexpr int footerLineSpacing = 3;
     static constexpr int focusDelayMilliseconds = 80;
 
-    ComposerView(AppModel& model, ComposerActions actions, QWidget* parent = nullptr);
+    ComposerView(ComposerState& state, AppSettings& settings, ModelClock& clock, ComposerActions actions,
+                 QWidget* parent = nullptr);
     ~ComposerView() override;
 
     // The companion's settings in the card's corner.
@@ -79,6 +82,8 @@ public:
 
     // Asks the model to cancel; the sheet stays until the model closes it.
     void reject() override;
+    // Re-reads the key, the tidy setting, the error and the text size.
+    void refresh();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,7 +94,6 @@ protected:
 private:
     QWidget* makeCard();
     QWidget* makeFooter();
-    void refresh();
     void refreshText();
     void refreshDate();
     void refreshMascot();
@@ -101,7 +105,9 @@ private:
     void askToDiscard();
     void focusEditor();
 
-    AppModel& m_model;
+    ComposerState& m_state;
+    AppSettings& m_settings;
+    ModelClock& m_clock;
     ComposerActions m_actions;
     SheetWindowKeeper m_keeper;
     EntryCard* m_card = nullptr;

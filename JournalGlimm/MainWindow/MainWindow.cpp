@@ -100,13 +100,7 @@ MainWindow::MainWindow(AppModel& model, QStringList launchArguments, Actions act
 
     // The composer belongs to the window, not to its content: a new style
     // rebuilds the content while the user may be writing.
-    m_composer = new ComposerSheet(model,
-                                   ComposerActions{[&model] { model.saveComposer(); },
-                                                   [&model] { model.requestCancelComposer(); },
-                                                   [&model] {
-                                                       model.discardComposer();
-                                                   }},
-                                   this);
+    m_composer = makeComposer(model, this);
 
     connect(&model, &AppModel::settingsOpenRequestChanged, this, &MainWindow::settingsRequested);
     connect(&model, &AppModel::selectedIDChanged, this, &MainWindow::selectionChanged);
@@ -126,6 +120,16 @@ MainWindow::MainWindow(AppModel& model, QStringList launchArguments, Actions act
 MainWindow::~MainWindow()
 {
     delete m_styleChooser.data();
+}
+
+ComposerSheet* MainWindow::makeComposer(AppModel& model, QWidget* window)
+{
+    auto* sheet =
+        new ComposerSheet(model.composer(), model.settings(), model.clock(), model.composerActions(), window);
+    connect(&model, &AppModel::showingComposerChanged, sheet, &ComposerSheet::update);
+    connect(&model, &AppModel::hasDeepSeekKeyChanged, sheet, &ComposerSheet::refresh);
+    connect(&model, &AppModel::bodyFontSizeChanged, sheet, &ComposerSheet::refresh);
+    return sheet;
 }
 
 // MARK: - Content

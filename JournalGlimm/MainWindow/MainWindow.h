@@ -62,6 +62,9 @@ public:
                         MainWindowViews views = MainWindowViews::standard(), QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The composer sheet over `window`, following the model.
+    static ComposerSheet* makeComposer(AppModel& model, QWidget* window);
+
     // The window's own state.
     Columns columns() const { return m_columns; }
     bool sidebarAutoCollapsed() const { return m_sidebarAutoCollapsed; }

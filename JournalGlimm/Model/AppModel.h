@@ -47,6 +47,7 @@ class AskController;
 class AttachmentsController;
 class AudioPlayerController;
 class CloudController;
+struct ComposerActions;
 class ComposerDrafts;
 class ComposerState;
 class DeviceIDStore;
@@ -379,6 +380,8 @@ public:
     }
     // The text, date, question, error and draft notice are held by ComposerState.
     ComposerState& composer() const { return *m_composer; }
+    // The operations and reads the composer sheet takes from the model.
+    ComposerActions composerActions();
     const QString& composerText() const;
     void setComposerText(const QString& value);
     const QDateTime& composerDate() const;

@@ -5,6 +5,7 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalCore/Support/WordCount.h"
+#include "JournalGlimm/Composer/ComposerActions.h"
 #include "JournalGlimm/Composer/ComposerDrafts.h"
 #include "JournalGlimm/Composer/ComposerState.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
@@ -86,6 +87,15 @@ void AppModel::clearComposerText()
 bool AppModel::composerTidies() const
 {
     return m_settings.tidyTypedEntries() && m_hasDeepSeekKey;
+}
+
+ComposerActions AppModel::composerActions()
+{
+    return {
+        [this] { saveComposer(); },          [this] { requestCancelComposer(); },
+        [this] { discardComposer(); },       [this] { return showingComposer(); },
+        [this] { return hasDeepSeekKey(); },
+    };
 }
 
 // MARK: - Opening

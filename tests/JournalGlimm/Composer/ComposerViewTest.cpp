@@ -4,6 +4,7 @@
 #include "JournalGlimm/Composer/ComposerDraftStore.h"
 #include "JournalGlimm/Composer/ComposerEditor.h"
 #include "JournalGlimm/Composer/ComposerSheet.h"
+#include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "support/EnglishInterface.h"
@@ -51,13 +52,7 @@ protected:
             // Left off the screen: only the sheet competes for the keyboard.
             window->resize(*windowSize);
         }
-        sheet = new ComposerSheet(*model,
-                                  ComposerActions{[this] { model->saveComposer(); },
-                                                  [this] { model->requestCancelComposer(); },
-                                                  [this] {
-                                                      model->discardComposer();
-                                                  }},
-                                  window.get());
+        sheet = MainWindow::makeComposer(*model, window.get());
         ASSERT_NO_FATAL_FAILURE(show());
     }
 
@@ -345,6 +340,16 @@ TEST_F(ComposerViewTest, TheEditorsTextSizeIsTheStoredBodySizeWithinItsLimits)
                 << "not rewritten";
         }
     }
+}
+
+TEST_F(ComposerViewTest, TheOpenEditorFollowsAChangeOfTheTextSize)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_EQ(view->editor()->font().pixelSize(), 16);
+    model->adjustBodyFontSize(2);
+    EXPECT_EQ(view->editor()->font().pixelSize(), 18);
+    model->adjustBodyFontSize(10);
+    EXPECT_EQ(view->editor()->font().pixelSize(), 22) << "kept within its limits";
 }
 
 TEST_F(ComposerViewTest, LinesOfTheTextAreSixPixelsApartBeyondTheFontsOwnSpacing)

@@ -41,7 +41,8 @@ public:
             m_model->setComposerError(
                 QStringLiteral("The entry could not be saved. There is no space left on the disk."));
         }
-        m_view = new ComposerView(*m_model, {}, this);
+        m_view = new ComposerView(m_model->composer(), m_model->settings(), m_model->clock(),
+                                  m_model->composerActions(), this);
         m_view->setWindowFlags(Qt::Widget);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
