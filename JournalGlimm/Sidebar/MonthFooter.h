@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Model/EntryStats.h"
 
+#include <functional>
 #include <optional>
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,7 @@
 namespace jg {
 
 class AppModel;
+class ModelClock;
 class SidebarLabel;
 class StreakLabel;
 
@@ -39,7 +41,9 @@ public:
     static QString streakText(qint64 streak);
     static QString streakHelp(qint64 streak);
 
-    explicit MonthFooter(AppModel& model, QWidget* parent = nullptr);
+    // `monthStats`: this month's entries and their talk time, as the model counts them.
+    MonthFooter(AppModel& model, ModelClock& clock, std::function<EntryStats()> monthStats,
+                QWidget* parent = nullptr);
 
     const std::optional<Content>& shown() const { return m_content; }
     SidebarLabel* statsLabel() const { return m_stats; }
@@ -53,6 +57,8 @@ protected:
 
 private:
     AppModel& m_model;
+    ModelClock& m_clock;
+    std::function<EntryStats()> m_monthStats;
     SidebarLabel* m_stats;
     StreakLabel* m_streak;
     std::optional<Content> m_content;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Recording/VoiceRecorder.h"
+#include "JournalGlimm/Sidebar/SidebarActions.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -11,10 +12,12 @@ namespace jg {
 
 class AppModel;
 class FilterChipBar;
+class ModelClock;
 class MonthFooter;
 class SidebarEmptyState;
 class SidebarLabel;
 class SidebarList;
+class SidebarState;
 
 // The sidebar column: the search field, the filter bar, the list of months,
 // days and entries, the month's footer, and over an empty list a line that
@@ -67,6 +70,10 @@ private:
     void updateSearchIcon();
 
     AppModel& m_model;
+    SidebarState& m_sidebar;
+    ModelClock& m_clock;
+    VoiceRecorder& m_recorder;
+    SidebarActions m_actions;
     QStringList m_launchArguments;
     QLineEdit* m_search;
     FilterChipBar* m_filterBar;

@@ -65,7 +65,7 @@ protected:
 TEST_F(SidebarListTest, ReRunsAreOfferedForFinishedEntriesAndReTranscribingOnlyForRecordings)
 {
     const auto model = fixture.make();
-    SidebarList list(*model);
+    SidebarList list(*model, model->sidebar(), model->clock(), model->sidebarActions());
     const QString reRun = QStringLiteral("Re-run AI > [Re-transcribe, Re-tidy]");
     const struct {
         PipelineStage stage;
@@ -105,7 +105,7 @@ TEST_F(SidebarListTest, OneTimerPulsesUnfinishedDotsOnlyWhileOneIsVisibleAndMoti
     const auto model = fixture.make();
     ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
 
-    SidebarList list(*model);
+    SidebarList list(*model, model->sidebar(), model->clock(), model->sidebarActions());
     list.resize(300, 400);
     EXPECT_FALSE(list.isPulsing()) << "not on screen";
     list.show();
