@@ -73,7 +73,7 @@ class PublishingSecretStore;
 class RecordingSession;
 class ReflectionsController;
 class SecretStore;
-struct SidebarActions;
+struct SidebarInputs;
 struct SidebarEntryInfo;
 struct SidebarSection;
 class SidebarState;
@@ -337,8 +337,8 @@ public:
     // MARK: Observed: sidebar (held by SidebarState)
 
     SidebarState& sidebar() const { return *m_sidebar; }
-    // The model operations the sidebar's views call.
-    SidebarActions sidebarActions();
+    // What the sidebar's views show and the model operations they call.
+    SidebarInputs sidebarInputs();
     const QString& searchText() const;
     void setSearchText(const QString& value);
     const std::optional<EntryFilter>& activeFilter() const;

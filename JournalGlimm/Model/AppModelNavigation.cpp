@@ -1,7 +1,7 @@
 // The sidebar's state as the model's and the operations it asks of the model,
 // moving the selection, and bringing the main window forward.
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Sidebar/SidebarActions.h"
+#include "JournalGlimm/Sidebar/SidebarInputs.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
 
 #include <algorithm>
@@ -101,10 +101,10 @@ void AppModel::raiseSidebarRevealRequest()
     m_sidebar->raiseSidebarRevealRequest();
 }
 
-SidebarActions AppModel::sidebarActions()
+SidebarInputs AppModel::sidebarInputs()
 {
     const QPointer<AppModel> model(this);
-    return {
+    SidebarActions actions{
         [this](const QString& id) { copyMarkdown(id); },
         [this](const QString& id) { showInFinder(id); },
         [this](const QString& id, RerunMode mode) { requestRerun(id, mode, std::nullopt); },
@@ -113,6 +113,7 @@ SidebarActions AppModel::sidebarActions()
         [this] { refreshOriginInfo(); },
         [model] { return model ? model->mainWindow() : nullptr; },
     };
+    return {*m_sidebar, *m_entryList, *m_clock, recorder(), *m_tagManager, std::move(actions)};
 }
 
 // MARK: - Filters

@@ -9,7 +9,7 @@
 
 namespace jg {
 
-class AppModel;
+class EntryList;
 class ModelClock;
 class SidebarLabel;
 class StreakLabel;
@@ -42,7 +42,7 @@ public:
     static QString streakHelp(qint64 streak);
 
     // `monthStats`: this month's entries and their talk time, as the model counts them.
-    MonthFooter(AppModel& model, ModelClock& clock, std::function<EntryStats()> monthStats,
+    MonthFooter(EntryList& entries, ModelClock& clock, std::function<EntryStats()> monthStats,
                 QWidget* parent = nullptr);
 
     const std::optional<Content>& shown() const { return m_content; }
@@ -56,7 +56,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppModel& m_model;
+    EntryList& m_entries;
     ModelClock& m_clock;
     std::function<EntryStats()> m_monthStats;
     SidebarLabel* m_stats;

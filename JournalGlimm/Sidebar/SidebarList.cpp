@@ -1,7 +1,7 @@
 #include "JournalGlimm/Sidebar/SidebarList.h"
 
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -28,10 +28,10 @@ constexpr double faintestPulse = 0.35;
 
 } // namespace
 
-SidebarList::SidebarList(AppModel& model, SidebarState& sidebar, ModelClock& clock, SidebarActions actions,
+SidebarList::SidebarList(EntryList& entries, SidebarState& sidebar, ModelClock& clock, SidebarActions actions,
                          QWidget* parent)
-    : QListView(parent), m_model(model), m_sidebar(sidebar), m_clock(clock), m_actions(std::move(actions)),
-      m_items(this), m_delegate(this)
+    : QListView(parent), m_entries(entries), m_sidebar(sidebar), m_clock(clock),
+      m_actions(std::move(actions)), m_items(this), m_delegate(this)
 {
     setObjectName(QStringLiteral("sidebar-list"));
     setModel(&m_items);
@@ -70,7 +70,7 @@ SidebarList::SidebarList(AppModel& model, SidebarState& sidebar, ModelClock& clo
                                &SidebarState::monthExpandedChanged, &SidebarState::remoteFirstIDsChanged}) {
         connect(&sidebar, changed, this, &SidebarList::scheduleRefresh);
     }
-    connect(&model, &AppModel::selectedIDChanged, this, [this] {
+    connect(&entries, &EntryList::selectedIDChanged, this, [this] {
         openSelectedMonth();
         showSelection();
     });
@@ -105,7 +105,7 @@ void SidebarList::scheduleRefresh()
 
 void SidebarList::showSelection()
 {
-    const std::optional<QString>& selected = m_model.selectedID();
+    const std::optional<QString>& selected = m_entries.selectedID();
     const std::optional<int> row = selected ? m_items.rowOf(*selected) : std::nullopt;
     if (!row) {
         selectionModel()->clearSelection();
@@ -120,11 +120,11 @@ void SidebarList::showSelection()
 
 void SidebarList::openSelectedMonth()
 {
-    const std::optional<QString>& selected = m_model.selectedID();
+    const std::optional<QString>& selected = m_entries.selectedID();
     if (!selected) {
         return;
     }
-    const std::optional<Entry> entry = m_model.entry(*selected);
+    const std::optional<Entry> entry = m_entries.entry(*selected);
     if (!entry) {
         return;
     }
@@ -185,13 +185,13 @@ QMenu* SidebarList::contextMenu(const RowModel& row, QWidget* parent)
 void SidebarList::selectNeighbour(int step)
 {
     const int count = m_items.rowCount();
-    const std::optional<QString>& selected = m_model.selectedID();
+    const std::optional<QString>& selected = m_entries.selectedID();
     const std::optional<int> current = selected ? m_items.rowOf(*selected) : std::nullopt;
     for (int row = (current ? *current : (step > 0 ? -1 : count)) + step; row >= 0 && row < count;
          row += step) {
         const SidebarListItem& item = m_items.item(row);
         if (item.kind == SidebarListItem::Kind::entry) {
-            m_model.setSelectedID(item.row.id);
+            m_entries.setSelectedID(item.row.id);
             scrollTo(m_items.index(row));
             return;
         }
@@ -233,7 +233,7 @@ void SidebarList::mousePressEvent(QMouseEvent* event)
         toggleMonth(item.date);
         break;
     case SidebarListItem::Kind::entry:
-        m_model.setSelectedID(item.row.id);
+        m_entries.setSelectedID(item.row.id);
         break;
     case SidebarListItem::Kind::day:
         break;

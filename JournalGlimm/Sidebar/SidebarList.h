@@ -13,7 +13,7 @@ class QMenu;
 
 namespace jg {
 
-class AppModel;
+class EntryList;
 class ModelClock;
 class SidebarState;
 
@@ -33,7 +33,7 @@ public:
     // A month's chevron turns in this time when the month opens or closes.
     static constexpr int chevronTurnMilliseconds = 250;
 
-    SidebarList(AppModel& model, SidebarState& sidebar, ModelClock& clock, SidebarActions actions,
+    SidebarList(EntryList& entries, SidebarState& sidebar, ModelClock& clock, SidebarActions actions,
                 QWidget* parent = nullptr);
 
     SidebarListModel& items() { return m_items; }
@@ -85,7 +85,7 @@ private:
     void updatePulse();
     void pulseTick();
 
-    AppModel& m_model;
+    EntryList& m_entries;
     SidebarState& m_sidebar;
     ModelClock& m_clock;
     SidebarActions m_actions;

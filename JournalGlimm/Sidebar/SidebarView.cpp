@@ -2,7 +2,7 @@
 
 #include "JournalGlimm/Foundation/SearchFieldMark.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/FilterChipBar.h"
 #include "JournalGlimm/Sidebar/MonthFooter.h"
 #include "JournalGlimm/Sidebar/SidebarEmptyState.h"
@@ -52,13 +52,13 @@ bool SidebarView::showsFilterBar(bool isLoaded, bool hasEntries, bool hasFilter)
     return isLoaded && (hasEntries || hasFilter);
 }
 
-SidebarView::SidebarView(AppModel& model, QStringList launchArguments, QWidget* parent)
-    : QWidget(parent), m_model(model), m_sidebar(model.sidebar()), m_clock(model.clock()),
-      m_recorder(model.recorder()), m_actions(model.sidebarActions()),
+SidebarView::SidebarView(SidebarInputs inputs, QStringList launchArguments, QWidget* parent)
+    : QWidget(parent), m_entries(inputs.entries), m_sidebar(inputs.sidebar), m_clock(inputs.clock),
+      m_recorder(inputs.recorder), m_actions(std::move(inputs.actions)),
       m_launchArguments(std::move(launchArguments)), m_search(new QLineEdit),
-      m_filterBar(new FilterChipBar(m_sidebar, model.tagManager())),
-      m_list(new SidebarList(model, m_sidebar, m_clock, m_actions)),
-      m_footer(new MonthFooter(model, m_clock, m_actions.monthStats)),
+      m_filterBar(new FilterChipBar(m_sidebar, inputs.tagManager)),
+      m_list(new SidebarList(m_entries, m_sidebar, m_clock, m_actions)),
+      m_footer(new MonthFooter(m_entries, m_clock, m_actions.monthStats)),
       m_emptyState(new SidebarEmptyState(this)),
       m_noMatches(new SidebarLabel(Palette::inkSoft(), Typography::systemFont(12), Qt::ElideRight, this))
 {
@@ -91,28 +91,28 @@ SidebarView::SidebarView(AppModel& model, QStringList launchArguments, QWidget* 
     // The list moves and resizes as the filter bar and the footer come and go.
     m_list->installEventFilter(this);
 
-    for (const auto changed : {&AppModel::isLoadedChanged, &AppModel::entriesChanged}) {
-        connect(&model, changed, this, &SidebarView::refresh);
+    for (const auto changed : {&EntryList::isLoadedChanged, &EntryList::entriesChanged}) {
+        connect(&m_entries, changed, this, &SidebarView::refresh);
     }
     for (const auto changed : {&SidebarState::sidebarSectionsChanged, &SidebarState::activeFilterChanged}) {
         connect(&m_sidebar, changed, this, &SidebarView::refresh);
     }
     connect(&m_recorder, &VoiceRecorder::stateChanged, this, &SidebarView::refresh);
-    connect(&model, &AppModel::isLoadedChanged, this, [this] {
-        if (m_model.isLoaded()) {
+    connect(&m_entries, &EntryList::isLoadedChanged, this, [this] {
+        if (m_entries.isLoaded()) {
             libraryLoaded();
         }
     });
     refresh();
-    if (model.isLoaded()) {
+    if (m_entries.isLoaded()) {
         libraryLoaded();
     }
 }
 
 void SidebarView::refresh()
 {
-    const bool loaded = m_model.isLoaded();
-    const bool hasEntries = !m_model.entries().isEmpty();
+    const bool loaded = m_entries.isLoaded();
+    const bool hasEntries = !m_entries.entries().isEmpty();
     m_overlay = overlay(loaded, hasEntries, !m_sidebar.sidebarSections().isEmpty());
     m_emptyState->setRecording(showsRecording(m_recorder.state()));
     m_emptyState->setVisible(m_overlay == Overlay::emptyLibrary);

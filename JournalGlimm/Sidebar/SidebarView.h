@@ -1,7 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Recording/VoiceRecorder.h"
-#include "JournalGlimm/Sidebar/SidebarActions.h"
+#include "JournalGlimm/Sidebar/SidebarInputs.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -10,7 +10,7 @@ class QLineEdit;
 
 namespace jg {
 
-class AppModel;
+class EntryList;
 class FilterChipBar;
 class ModelClock;
 class MonthFooter;
@@ -46,7 +46,7 @@ public:
 
     // `launchArguments`: the whole command line as given, for the filter
     // options of automated runs.
-    SidebarView(AppModel& model, QStringList launchArguments, QWidget* parent = nullptr);
+    SidebarView(SidebarInputs inputs, QStringList launchArguments, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
     FilterChipBar* filterBar() const { return m_filterBar; }
@@ -69,7 +69,7 @@ private:
     void placeOverlay();
     void updateSearchIcon();
 
-    AppModel& m_model;
+    EntryList& m_entries;
     SidebarState& m_sidebar;
     ModelClock& m_clock;
     VoiceRecorder& m_recorder;
