@@ -143,7 +143,7 @@ QWidget* MainWindow::buildContent()
     sidebarPlace->setObjectName(QStringLiteral("sidebar"));
     sidebarPlace->setMinimumWidth(sidebarMinimumWidth);
     sidebarPlace->setMaximumWidth(sidebarMaximumWidth);
-    auto* sidebar = new SidebarView(m_model, m_launchArguments);
+    auto* sidebar = new SidebarView(m_model.sidebarInputs(), m_launchArguments);
     auto* sidebarColumn = new QVBoxLayout(sidebarPlace);
     sidebarColumn->setContentsMargins(0, 0, 0, 0);
     sidebarColumn->addWidget(sidebar);

@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/ModelTask.h"
+#include "JournalGlimm/Foundation/SearchFieldMark.h"
 #include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Model/EntryStats.h"
 #include "JournalGlimm/Model/JournalExportRunner.h"
@@ -73,6 +74,7 @@ class PublishingSecretStore;
 class RecordingSession;
 class ReflectionsController;
 class SecretStore;
+struct SidebarInputs;
 struct SidebarEntryInfo;
 struct SidebarSection;
 class SidebarState;
@@ -336,6 +338,8 @@ public:
     // MARK: Observed: sidebar (held by SidebarState)
 
     SidebarState& sidebar() const { return *m_sidebar; }
+    // What the sidebar's views show and the model operations they call.
+    SidebarInputs sidebarInputs();
     const QString& searchText() const;
     void setSearchText(const QString& value);
     const std::optional<EntryFilter>& activeFilter() const;
@@ -514,7 +518,7 @@ public:
     // MARK: System observers and keys (AppModelObservers.cpp, AppModelKeys.cpp)
 
     // The property that marks a line edit as a search field for focusSearch().
-    static constexpr const char* searchFieldProperty = "searchField";
+    static constexpr const char* searchFieldProperty = SearchFieldMark::property;
 
     // Configures the global hot key from the settings: a press toggles the
     // recording.

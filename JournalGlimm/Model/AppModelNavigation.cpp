@@ -1,10 +1,12 @@
-// The sidebar's state as the model's, moving the selection, and bringing the
-// main window forward.
+// The sidebar's state as the model's and the operations it asks of the model,
+// moving the selection, and bringing the main window forward.
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/SidebarInputs.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
 
 #include <algorithm>
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 namespace jg {
@@ -97,6 +99,21 @@ qint64 AppModel::sidebarRevealRequest() const
 void AppModel::raiseSidebarRevealRequest()
 {
     m_sidebar->raiseSidebarRevealRequest();
+}
+
+SidebarInputs AppModel::sidebarInputs()
+{
+    const QPointer<AppModel> model(this);
+    SidebarActions actions{
+        [this](const QString& id) { copyMarkdown(id); },
+        [this](const QString& id) { showInFinder(id); },
+        [this](const QString& id, RerunMode mode) { requestRerun(id, mode, std::nullopt); },
+        [this](const std::optional<QString>& id) { requestDelete(id); },
+        [this] { return monthStats(); },
+        [this] { refreshOriginInfo(); },
+        [model] { return model ? model->mainWindow() : nullptr; },
+    };
+    return {*m_sidebar, *m_entryList, *m_clock, recorder(), *m_tagManager, std::move(actions)};
 }
 
 // MARK: - Filters

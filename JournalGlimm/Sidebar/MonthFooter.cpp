@@ -1,9 +1,10 @@
 #include "JournalGlimm/Sidebar/MonthFooter.h"
 
 #include "JournalCore/Insights/Insights.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/FilterChipBar.h"
 #include "JournalGlimm/Sidebar/SidebarLabel.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -47,8 +48,9 @@ QString MonthFooter::streakHelp(qint64 streak)
     return L10n::format(QStringLiteral("%d-day streak"), streak);
 }
 
-MonthFooter::MonthFooter(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model),
+MonthFooter::MonthFooter(EntryList& entries, ModelClock& clock, std::function<EntryStats()> monthStats,
+                         QWidget* parent)
+    : QWidget(parent), m_entries(entries), m_clock(clock), m_monthStats(std::move(monthStats)),
       m_stats(new SidebarLabel(Palette::inkSoft(), Typography::small(), Qt::ElideMiddle)),
       m_streak(new StreakLabel(QString(), starSize, Typography::small()))
 {
@@ -60,16 +62,16 @@ MonthFooter::MonthFooter(AppModel& model, QWidget* parent)
     row->addWidget(m_stats, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(m_streak, 0, Qt::AlignVCenter);
-    connect(&model, &AppModel::entriesChanged, this, &MonthFooter::refresh);
-    connect(&model, &AppModel::isLoadedChanged, this, &MonthFooter::refresh);
+    connect(&entries, &EntryList::entriesChanged, this, &MonthFooter::refresh);
+    connect(&entries, &EntryList::isLoadedChanged, this, &MonthFooter::refresh);
     refresh();
 }
 
 void MonthFooter::refresh()
 {
     const qint64 streak =
-        Insights::streak(m_model.entries(), m_model.clock().now(), QTimeZone::systemTimeZone()).current;
-    m_content = content(m_model.monthStats(), streak);
+        Insights::streak(m_entries.entries(), m_clock.now(), QTimeZone::systemTimeZone()).current;
+    m_content = content(m_monthStats(), streak);
     setVisible(m_content.has_value());
     if (!m_content) {
         return;

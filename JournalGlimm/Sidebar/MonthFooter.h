@@ -2,13 +2,15 @@
 
 #include "JournalGlimm/Model/EntryStats.h"
 
+#include <functional>
 #include <optional>
 #include <QString>
 #include <QWidget>
 
 namespace jg {
 
-class AppModel;
+class EntryList;
+class ModelClock;
 class SidebarLabel;
 class StreakLabel;
 
@@ -39,7 +41,9 @@ public:
     static QString streakText(qint64 streak);
     static QString streakHelp(qint64 streak);
 
-    explicit MonthFooter(AppModel& model, QWidget* parent = nullptr);
+    // `monthStats`: this month's entries and their talk time, as the model counts them.
+    MonthFooter(EntryList& entries, ModelClock& clock, std::function<EntryStats()> monthStats,
+                QWidget* parent = nullptr);
 
     const std::optional<Content>& shown() const { return m_content; }
     SidebarLabel* statsLabel() const { return m_stats; }
@@ -52,7 +56,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppModel& m_model;
+    EntryList& m_entries;
+    ModelClock& m_clock;
+    std::function<EntryStats()> m_monthStats;
     SidebarLabel* m_stats;
     StreakLabel* m_streak;
     std::optional<Content> m_content;

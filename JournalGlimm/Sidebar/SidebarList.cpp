@@ -1,7 +1,8 @@
 #include "JournalGlimm/Sidebar/SidebarList.h"
 
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryList.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
@@ -27,8 +28,10 @@ constexpr double faintestPulse = 0.35;
 
 } // namespace
 
-SidebarList::SidebarList(AppModel& model, QWidget* parent)
-    : QListView(parent), m_model(model), m_items(this), m_delegate(this)
+SidebarList::SidebarList(EntryList& entries, SidebarState& sidebar, ModelClock& clock, SidebarActions actions,
+                         QWidget* parent)
+    : QListView(parent), m_entries(entries), m_sidebar(sidebar), m_clock(clock),
+      m_actions(std::move(actions)), m_items(this), m_delegate(this)
 {
     setObjectName(QStringLiteral("sidebar-list"));
     setModel(&m_items);
@@ -63,11 +66,11 @@ SidebarList::SidebarList(AppModel& model, QWidget* parent)
         connect(look, &SystemLook::reducesMotionChanged, this, &SidebarList::updatePulse);
     }
 
-    for (const auto changed : {&AppModel::sidebarSectionsChanged, &AppModel::sidebarIsFilteredChanged,
-                               &AppModel::monthExpandedChanged, &AppModel::remoteFirstIDsChanged}) {
-        connect(&model, changed, this, &SidebarList::scheduleRefresh);
+    for (const auto changed : {&SidebarState::sidebarSectionsChanged, &SidebarState::sidebarIsFilteredChanged,
+                               &SidebarState::monthExpandedChanged, &SidebarState::remoteFirstIDsChanged}) {
+        connect(&sidebar, changed, this, &SidebarList::scheduleRefresh);
     }
-    connect(&model, &AppModel::selectedIDChanged, this, [this] {
+    connect(&entries, &EntryList::selectedIDChanged, this, [this] {
         openSelectedMonth();
         showSelection();
     });
@@ -80,8 +83,8 @@ void SidebarList::refresh()
 {
     m_refreshQueued = false;
     const SidebarListModel::Changes changes =
-        m_items.apply({m_model.sidebarSections(), m_model.sidebarIsFiltered(), m_model.monthExpanded(),
-                       m_model.remoteFirstIDs(), m_model.clock().now(), QTimeZone::systemTimeZone()});
+        m_items.apply({m_sidebar.sidebarSections(), m_sidebar.sidebarIsFiltered(), m_sidebar.monthExpanded(),
+                       m_sidebar.remoteFirstIDs(), m_clock.now(), QTimeZone::systemTimeZone()});
     // A row that changed in place may have grown a line (a snippet, a longer
     // title); inserted and removed rows lay the list out anyway.
     if (changes.changed > 0 && changes.inserted == 0 && changes.removed == 0) {
@@ -102,7 +105,7 @@ void SidebarList::scheduleRefresh()
 
 void SidebarList::showSelection()
 {
-    const std::optional<QString>& selected = m_model.selectedID();
+    const std::optional<QString>& selected = m_entries.selectedID();
     const std::optional<int> row = selected ? m_items.rowOf(*selected) : std::nullopt;
     if (!row) {
         selectionModel()->clearSelection();
@@ -117,35 +120,35 @@ void SidebarList::showSelection()
 
 void SidebarList::openSelectedMonth()
 {
-    const std::optional<QString>& selected = m_model.selectedID();
+    const std::optional<QString>& selected = m_entries.selectedID();
     if (!selected) {
         return;
     }
-    const std::optional<Entry> entry = m_model.entry(*selected);
+    const std::optional<Entry> entry = m_entries.entry(*selected);
     if (!entry) {
         return;
     }
     const QDateTime month = SidebarMonth::monthStart(entry->createdAt, QTimeZone::systemTimeZone());
-    const auto stored = m_model.monthExpanded().constFind(month);
-    if (stored != m_model.monthExpanded().cend() && !*stored) {
-        m_model.setMonthExpanded(month, true);
+    const auto stored = m_sidebar.monthExpanded().constFind(month);
+    if (stored != m_sidebar.monthExpanded().cend() && !*stored) {
+        m_sidebar.setMonthExpanded(month, true);
     }
 }
 
 void SidebarList::toggleMonth(const QDateTime& month)
 {
     const bool shown =
-        SidebarListModel::isExpanded(month, m_model.sidebarIsFiltered(), m_model.monthExpanded(),
-                                     m_model.clock().now(), QTimeZone::systemTimeZone());
-    m_model.setMonthExpanded(month, !shown);
+        SidebarListModel::isExpanded(month, m_sidebar.sidebarIsFiltered(), m_sidebar.monthExpanded(),
+                                     m_clock.now(), QTimeZone::systemTimeZone());
+    m_sidebar.setMonthExpanded(month, !shown);
     if (StyleEnvironment::reducesMotion()) {
         return;
     }
     // The chevron turns from what it showed; while filtered it shows open
     // either way and stays put.
     const bool showsNow =
-        SidebarListModel::isExpanded(month, m_model.sidebarIsFiltered(), m_model.monthExpanded(),
-                                     m_model.clock().now(), QTimeZone::systemTimeZone());
+        SidebarListModel::isExpanded(month, m_sidebar.sidebarIsFiltered(), m_sidebar.monthExpanded(),
+                                     m_clock.now(), QTimeZone::systemTimeZone());
     if (showsNow != shown) {
         m_turningMonth = month;
         m_chevronTurn.stop();
@@ -161,34 +164,34 @@ QMenu* SidebarList::contextMenu(const RowModel& row, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     const QString id = row.id;
-    AppModel* model = &m_model;
     menu->addAction(L10n::string(QStringLiteral("Copy Text")), menu,
-                    [model, id] { model->copyMarkdown(id); });
+                    [copy = m_actions.copyMarkdown, id] { copy(id); });
     menu->addAction(L10n::string(QStringLiteral("Show in Finder")), menu,
-                    [model, id] { model->showInFinder(id); });
+                    [show = m_actions.showInFinder, id] { show(id); });
     QMenu* rerun = menu->addMenu(L10n::string(QStringLiteral("Re-run AI")));
     rerun->menuAction()->setEnabled(PipelineStages::isTerminal(row.stage));
     if (!row.isTyped) {
         rerun->addAction(L10n::string(QStringLiteral("Re-transcribe")), menu,
-                         [model, id] { model->requestRerun(id, RerunMode::transcribe, std::nullopt); });
+                         [request = m_actions.requestRerun, id] { request(id, RerunMode::transcribe); });
     }
     rerun->addAction(L10n::string(QStringLiteral("Re-tidy")), menu,
-                     [model, id] { model->requestRerun(id, RerunMode::tidy, std::nullopt); });
+                     [request = m_actions.requestRerun, id] { request(id, RerunMode::tidy); });
     menu->addSeparator();
-    menu->addAction(L10n::string(QStringLiteral("Delete…")), menu, [model, id] { model->requestDelete(id); });
+    menu->addAction(L10n::string(QStringLiteral("Delete…")), menu,
+                    [request = m_actions.requestDelete, id] { request(id); });
     return menu;
 }
 
 void SidebarList::selectNeighbour(int step)
 {
     const int count = m_items.rowCount();
-    const std::optional<QString>& selected = m_model.selectedID();
+    const std::optional<QString>& selected = m_entries.selectedID();
     const std::optional<int> current = selected ? m_items.rowOf(*selected) : std::nullopt;
     for (int row = (current ? *current : (step > 0 ? -1 : count)) + step; row >= 0 && row < count;
          row += step) {
         const SidebarListItem& item = m_items.item(row);
         if (item.kind == SidebarListItem::Kind::entry) {
-            m_model.setSelectedID(item.row.id);
+            m_entries.setSelectedID(item.row.id);
             scrollTo(m_items.index(row));
             return;
         }
@@ -230,7 +233,7 @@ void SidebarList::mousePressEvent(QMouseEvent* event)
         toggleMonth(item.date);
         break;
     case SidebarListItem::Kind::entry:
-        m_model.setSelectedID(item.row.id);
+        m_entries.setSelectedID(item.row.id);
         break;
     case SidebarListItem::Kind::day:
         break;
@@ -264,7 +267,7 @@ void SidebarList::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Delete:
     case Qt::Key_Backspace:
-        m_model.requestDelete(std::nullopt);
+        m_actions.requestDelete(std::nullopt);
         break;
     default:
         QListView::keyPressEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Sidebar/EntryRowDelegate.h"
+#include "JournalGlimm/Sidebar/SidebarActions.h"
 #include "JournalGlimm/Sidebar/SidebarListModel.h"
 
 #include <QElapsedTimer>
@@ -12,7 +13,9 @@ class QMenu;
 
 namespace jg {
 
-class AppModel;
+class EntryList;
+class ModelClock;
+class SidebarState;
 
 // The sidebar's list of months, days and entries, drawn from what the model
 // published. Its selection mirrors the model's selected entry; a click on an
@@ -30,7 +33,8 @@ public:
     // A month's chevron turns in this time when the month opens or closes.
     static constexpr int chevronTurnMilliseconds = 250;
 
-    explicit SidebarList(AppModel& model, QWidget* parent = nullptr);
+    SidebarList(EntryList& entries, SidebarState& sidebar, ModelClock& clock, SidebarActions actions,
+                QWidget* parent = nullptr);
 
     SidebarListModel& items() { return m_items; }
     EntryRowDelegate& rowDelegate() { return m_delegate; }
@@ -81,7 +85,10 @@ private:
     void updatePulse();
     void pulseTick();
 
-    AppModel& m_model;
+    EntryList& m_entries;
+    SidebarState& m_sidebar;
+    ModelClock& m_clock;
+    SidebarActions m_actions;
     SidebarListModel m_items;
     EntryRowDelegate m_delegate;
     QTimer m_pulse;

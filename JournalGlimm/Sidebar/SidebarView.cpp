@@ -1,7 +1,8 @@
 #include "JournalGlimm/Sidebar/SidebarView.h"
 
+#include "JournalGlimm/Foundation/SearchFieldMark.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/FilterChipBar.h"
 #include "JournalGlimm/Sidebar/MonthFooter.h"
 #include "JournalGlimm/Sidebar/SidebarEmptyState.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace jg {
@@ -52,23 +52,27 @@ bool SidebarView::showsFilterBar(bool isLoaded, bool hasEntries, bool hasFilter)
     return isLoaded && (hasEntries || hasFilter);
 }
 
-SidebarView::SidebarView(AppModel& model, QStringList launchArguments, QWidget* parent)
-    : QWidget(parent), m_model(model), m_launchArguments(std::move(launchArguments)), m_search(new QLineEdit),
-      m_filterBar(new FilterChipBar(model.sidebar(), model.tagManager())), m_list(new SidebarList(model)),
-      m_footer(new MonthFooter(model)), m_emptyState(new SidebarEmptyState(this)),
+SidebarView::SidebarView(SidebarInputs inputs, QStringList launchArguments, QWidget* parent)
+    : QWidget(parent), m_entries(inputs.entries), m_sidebar(inputs.sidebar), m_clock(inputs.clock),
+      m_recorder(inputs.recorder), m_actions(std::move(inputs.actions)),
+      m_launchArguments(std::move(launchArguments)), m_search(new QLineEdit),
+      m_filterBar(new FilterChipBar(m_sidebar, inputs.tagManager)),
+      m_list(new SidebarList(m_entries, m_sidebar, m_clock, m_actions)),
+      m_footer(new MonthFooter(m_entries, m_clock, m_actions.monthStats)),
+      m_emptyState(new SidebarEmptyState(this)),
       m_noMatches(new SidebarLabel(Palette::inkSoft(), Typography::systemFont(12), Qt::ElideRight, this))
 {
     setObjectName(QStringLiteral("sidebar-view"));
     m_search->setObjectName(QStringLiteral("sidebar-search"));
     // The search command and the palette put the focus here.
-    m_search->setProperty(AppModel::searchFieldProperty, true);
+    m_search->setProperty(SearchFieldMark::property, true);
     m_search->setPlaceholderText(L10n::string(QStringLiteral("Search entries")));
     m_search->setClearButtonEnabled(true);
-    m_search->setText(model.searchText());
+    m_search->setText(m_sidebar.searchText());
     updateSearchIcon();
     // Every edit goes to the model, which waits for the typing to pause.
-    connect(m_search, &QLineEdit::textEdited, &model, &AppModel::setSearchText);
-    connect(&model, &AppModel::searchTextChanged, this, &SidebarView::refresh);
+    connect(m_search, &QLineEdit::textEdited, &m_sidebar, &SidebarState::setSearchText);
+    connect(&m_sidebar, &SidebarState::searchTextChanged, this, &SidebarView::refresh);
 
     auto* searchRow = new QVBoxLayout;
     searchRow->setContentsMargins(searchMargin, searchMargin, searchMargin, searchMargin / 2);
@@ -87,44 +91,43 @@ SidebarView::SidebarView(AppModel& model, QStringList launchArguments, QWidget* 
     // The list moves and resizes as the filter bar and the footer come and go.
     m_list->installEventFilter(this);
 
-    for (const auto changed : {&AppModel::isLoadedChanged, &AppModel::entriesChanged,
-                               &AppModel::sidebarSectionsChanged, &AppModel::activeFilterChanged}) {
-        connect(&model, changed, this, &SidebarView::refresh);
+    for (const auto changed : {&EntryList::isLoadedChanged, &EntryList::entriesChanged}) {
+        connect(&m_entries, changed, this, &SidebarView::refresh);
     }
-    connect(&model.recorder(), &VoiceRecorder::stateChanged, this, &SidebarView::refresh);
-    connect(&model, &AppModel::isLoadedChanged, this, [this] {
-        if (m_model.isLoaded()) {
+    for (const auto changed : {&SidebarState::sidebarSectionsChanged, &SidebarState::activeFilterChanged}) {
+        connect(&m_sidebar, changed, this, &SidebarView::refresh);
+    }
+    connect(&m_recorder, &VoiceRecorder::stateChanged, this, &SidebarView::refresh);
+    connect(&m_entries, &EntryList::isLoadedChanged, this, [this] {
+        if (m_entries.isLoaded()) {
             libraryLoaded();
         }
     });
     refresh();
-    if (model.isLoaded()) {
+    if (m_entries.isLoaded()) {
         libraryLoaded();
     }
 }
 
 void SidebarView::refresh()
 {
-    const bool loaded = m_model.isLoaded();
-    const bool hasEntries = !m_model.entries().isEmpty();
-    m_overlay = overlay(loaded, hasEntries, !m_model.sidebarSections().isEmpty());
-    m_emptyState->setRecording(showsRecording(m_model.recorder().state()));
+    const bool loaded = m_entries.isLoaded();
+    const bool hasEntries = !m_entries.entries().isEmpty();
+    m_overlay = overlay(loaded, hasEntries, !m_sidebar.sidebarSections().isEmpty());
+    m_emptyState->setRecording(showsRecording(m_recorder.state()));
     m_emptyState->setVisible(m_overlay == Overlay::emptyLibrary);
     m_noMatches->setVisible(m_overlay == Overlay::noMatches);
-    m_filterBar->setVisible(showsFilterBar(loaded, hasEntries, m_model.activeFilter().has_value()));
-    if (m_search->text() != m_model.searchText()) {
-        m_search->setText(m_model.searchText());
+    m_filterBar->setVisible(showsFilterBar(loaded, hasEntries, m_sidebar.activeFilter().has_value()));
+    if (m_search->text() != m_sidebar.searchText()) {
+        m_search->setText(m_sidebar.searchText());
     }
     placeOverlay();
 }
 
 void SidebarView::libraryLoaded()
 {
-    m_model.refreshOriginInfo();
-    const QPointer<AppModel> model(&m_model);
-    SidebarFilterLaunch::applyOnce(
-        m_model.sidebar(), m_model.clock(), [model] { return model ? model->mainWindow() : nullptr; },
-        m_launchArguments);
+    m_actions.refreshOriginInfo();
+    SidebarFilterLaunch::applyOnce(m_sidebar, m_clock, m_actions.mainWindow, m_launchArguments);
 }
 
 void SidebarView::placeOverlay()

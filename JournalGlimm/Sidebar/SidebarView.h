@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Recording/VoiceRecorder.h"
+#include "JournalGlimm/Sidebar/SidebarInputs.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -9,12 +10,14 @@ class QLineEdit;
 
 namespace jg {
 
-class AppModel;
+class EntryList;
 class FilterChipBar;
+class ModelClock;
 class MonthFooter;
 class SidebarEmptyState;
 class SidebarLabel;
 class SidebarList;
+class SidebarState;
 
 // The sidebar column: the search field, the filter bar, the list of months,
 // days and entries, the month's footer, and over an empty list a line that
@@ -43,7 +46,7 @@ public:
 
     // `launchArguments`: the whole command line as given, for the filter
     // options of automated runs.
-    SidebarView(AppModel& model, QStringList launchArguments, QWidget* parent = nullptr);
+    SidebarView(SidebarInputs inputs, QStringList launchArguments, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
     FilterChipBar* filterBar() const { return m_filterBar; }
@@ -66,7 +69,11 @@ private:
     void placeOverlay();
     void updateSearchIcon();
 
-    AppModel& m_model;
+    EntryList& m_entries;
+    SidebarState& m_sidebar;
+    ModelClock& m_clock;
+    VoiceRecorder& m_recorder;
+    SidebarActions m_actions;
     QStringList m_launchArguments;
     QLineEdit* m_search;
     FilterChipBar* m_filterBar;

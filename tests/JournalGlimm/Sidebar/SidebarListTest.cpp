@@ -1,6 +1,7 @@
 #include "JournalGlimm/Sidebar/SidebarList.h"
 
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/SidebarInputs.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 #include "support/EnglishInterface.h"
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
 
 namespace jg {
@@ -53,6 +55,27 @@ RowModel rowIn(PipelineStage stage, bool typed)
     return row;
 }
 
+// Triggers every action of the menu and its submenus, top to bottom.
+void triggerAll(const QMenu& menu)
+{
+    for (QAction* action : menu.actions()) {
+        if (const QMenu* submenu = action->menu<QMenu*>()) {
+            triggerAll(*submenu);
+        } else if (!action->isSeparator()) {
+            action->trigger();
+        }
+    }
+}
+
+// The list as the sidebar builds it on the model, asking `actions` instead
+// of the model's own operations when given.
+std::unique_ptr<SidebarList> listOn(AppModel& model, std::optional<SidebarActions> actions = std::nullopt)
+{
+    SidebarInputs inputs = model.sidebarInputs();
+    return std::make_unique<SidebarList>(inputs.entries, inputs.sidebar, inputs.clock,
+                                         actions.value_or(std::move(inputs.actions)));
+}
+
 class SidebarListTest : public test::EnglishInterfaceTest {
 protected:
     void TearDown() override { StyleEnvironment::setSystemLook(nullptr); }
@@ -65,7 +88,7 @@ protected:
 TEST_F(SidebarListTest, ReRunsAreOfferedForFinishedEntriesAndReTranscribingOnlyForRecordings)
 {
     const auto model = fixture.make();
-    SidebarList list(*model);
+    const auto list = listOn(*model);
     const QString reRun = QStringLiteral("Re-run AI > [Re-transcribe, Re-tidy]");
     const struct {
         PipelineStage stage;
@@ -81,12 +104,42 @@ TEST_F(SidebarListTest, ReRunsAreOfferedForFinishedEntriesAndReTranscribingOnlyF
         {PipelineStage::refining, true, QStringLiteral("Re-run AI (disabled) > [Re-tidy]")},
     };
     for (const auto& testCase : cases) {
-        const std::unique_ptr<QMenu> menu(list.contextMenu(rowIn(testCase.stage, testCase.typed)));
+        const std::unique_ptr<QMenu> menu(list->contextMenu(rowIn(testCase.stage, testCase.typed)));
         EXPECT_EQ(described(*menu),
                   QStringList({QStringLiteral("Copy Text"), QStringLiteral("Show in Files"), testCase.rerun,
                                QStringLiteral("---"), QStringLiteral("Delete…")}))
             << PipelineStages::rawValue(testCase.stage).toStdString() << (testCase.typed ? " typed" : "");
     }
+}
+
+TEST_F(SidebarListTest, TheRowMenuActsOnItsEntryAndTheDeleteKeysOnTheSelection)
+{
+    const auto model = fixture.make();
+    QStringList calls;
+    SidebarActions actions = model->sidebarInputs().actions;
+    actions.copyMarkdown = [&](const QString& id) {
+        calls.append(QStringLiteral("copy ") + id);
+    };
+    actions.showInFinder = [&](const QString& id) {
+        calls.append(QStringLiteral("show ") + id);
+    };
+    actions.requestRerun = [&](const QString& id, RerunMode mode) {
+        calls.append((mode == RerunMode::tidy ? QStringLiteral("tidy ") : QStringLiteral("transcribe ")) +
+                     id);
+    };
+    actions.requestDelete = [&](const std::optional<QString>& id) {
+        calls.append(QStringLiteral("delete ") + id.value_or(QStringLiteral("(selected)")));
+    };
+    const auto list = listOn(*model, actions);
+
+    const std::unique_ptr<QMenu> menu(list->contextMenu(rowIn(PipelineStage::done, false)));
+    triggerAll(*menu);
+    QTest::keyClick(list.get(), Qt::Key_Delete);
+    QTest::keyClick(list.get(), Qt::Key_Backspace);
+    EXPECT_EQ(calls, QStringList({QStringLiteral("copy any"), QStringLiteral("show any"),
+                                  QStringLiteral("transcribe any"), QStringLiteral("tidy any"),
+                                  QStringLiteral("delete any"), QStringLiteral("delete (selected)"),
+                                  QStringLiteral("delete (selected)")}));
 }
 
 TEST_F(SidebarListTest, OneTimerPulsesUnfinishedDotsOnlyWhileOneIsVisibleAndMotionIsAllowed)
@@ -105,7 +158,8 @@ TEST_F(SidebarListTest, OneTimerPulsesUnfinishedDotsOnlyWhileOneIsVisibleAndMoti
     const auto model = fixture.make();
     ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
 
-    SidebarList list(*model);
+    const auto owned = listOn(*model);
+    SidebarList& list = *owned;
     list.resize(300, 400);
     EXPECT_FALSE(list.isPulsing()) << "not on screen";
     list.show();

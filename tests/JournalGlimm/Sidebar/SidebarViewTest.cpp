@@ -59,7 +59,7 @@ protected:
     }
     void show()
     {
-        view = std::make_unique<SidebarView>(*model, QStringList());
+        view = std::make_unique<SidebarView>(model->sidebarInputs(), QStringList());
         view->resize(300, 680);
         view->show();
         settle();

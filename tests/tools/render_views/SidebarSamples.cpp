@@ -38,7 +38,7 @@ public:
             m_fixture.clock->advance(1);
             test::processEventsUntil([this] { return showsSnippets(); });
         }
-        m_view = new SidebarView(*m_model, {});
+        m_view = new SidebarView(m_model->sidebarInputs(), {});
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(m_view);

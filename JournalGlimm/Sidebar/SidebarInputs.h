@@ -1,0 +1,29 @@
+#pragma once
+
+#include "JournalGlimm/Sidebar/SidebarActions.h"
+
+namespace jg {
+
+class EntryList;
+class ModelClock;
+class SidebarState;
+class TagManagerController;
+class VoiceRecorder;
+
+// Everything the sidebar's views show and ask for: the state owners they
+// follow and the model operations they call. The model builds it; each view
+// keeps only the parts it uses.
+struct SidebarInputs {
+    // The search, the filter, the months and the sections.
+    SidebarState& sidebar;
+    // The listed entries, whether they have loaded, and the selection.
+    EntryList& entries;
+    ModelClock& clock;
+    // An empty sidebar says when a recording is on its way.
+    VoiceRecorder& recorder;
+    // The tags the filter menu offers.
+    TagManagerController& tagManager;
+    SidebarActions actions;
+};
+
+} // namespace jg
