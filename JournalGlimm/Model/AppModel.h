@@ -56,6 +56,7 @@ class EntryStore;
 class FindReplaceController;
 class FloatingPanels;
 class GlobalHotkeyService;
+struct HomeContext;
 class HotkeyBackend;
 class ImportController;
 class JournalAssistant;
@@ -274,6 +275,8 @@ public:
     SyncCoordinator& syncCoordinator() const { return *m_sync; }
     GlobalHotkeyService& hotkeys() const { return *m_hotkeys; }
     const QDateTime& launchedAt() const { return m_launchedAt; }
+    // What the home page and its parts read and call (AppModelHome.cpp).
+    HomeContext homeContext();
 
     // MARK: Observed: library
 
@@ -358,11 +361,8 @@ public:
     void setRecordingError(const std::optional<QString>& value);
     const std::optional<QString>& recordingNotice() const;
     void setRecordingNotice(const std::optional<QString>& value);
-    const std::optional<QString>& transientHint() const { return m_transientHint; }
-    void setTransientHint(const std::optional<QString>& value)
-    {
-        assign(m_transientHint, value, &AppModel::transientHintChanged);
-    }
+    const std::optional<QString>& transientHint() const;
+    void setTransientHint(const std::optional<QString>& value);
 
     // MARK: Observed: keys and hot key
 
@@ -1075,7 +1075,6 @@ private:
     bool m_isLoaded = false;
     std::optional<QString> m_selectedID;
     bool m_showingCalendar = false;
-    std::optional<QString> m_transientHint;
     // True until the first look-up, so nothing warns of a missing key before
     // the answer is known.
     bool m_hasElevenLabsKey = true;
