@@ -1,11 +1,13 @@
 #include "JournalGlimm/Home/HomeHint.h"
 
 #include "JournalGlimm/Foundation/Announcer.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
+#include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Home/HomeFonts.h"
 #include "JournalGlimm/Home/InterruptedHint.h"
 #include "JournalGlimm/Home/WrappedText.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
@@ -69,8 +71,9 @@ HomeHint::Content HomeHint::contentFor(const std::optional<QString>& transientHi
     return {Content::Kind::stateLine, stateLine(state), std::nullopt, false};
 }
 
-HomeHint::HomeHint(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_recorder(model.recorder()),
+HomeHint::HomeHint(const HomeContext& home, QWidget* parent)
+    : QWidget(parent), m_recording(home.recording), m_recorder(home.recording.recorder()),
+      m_clock(home.clock), m_openSoundSettings(home.actions.openMicrophoneSettings),
       m_soundSettings(new QPushButton(L10n::string(QStringLiteral("Sound Settings…")), this))
 {
     setFixedHeight(boxHeight);
@@ -78,8 +81,12 @@ HomeHint::HomeHint(AppModel& model, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_soundSettings->setFont(Typography::small());
     m_soundSettings->hide();
-    connect(m_soundSettings, &QPushButton::clicked, this, [this] { m_model.openMicrophoneSettings(); });
-    connect(&model, &AppModel::transientHintChanged, this, &HomeHint::refresh);
+    connect(m_soundSettings, &QPushButton::clicked, this, [this] {
+        if (m_openSoundSettings) {
+            m_openSoundSettings();
+        }
+    });
+    connect(&m_recording, &RecordingSession::transientHintChanged, this, &HomeHint::refresh);
     connect(&m_recorder, &VoiceRecorder::hearsNothingChanged, this, &HomeHint::hearsNothingChanged);
     connect(&m_recorder, &VoiceRecorder::hearsNothingLongChanged, this, &HomeHint::refresh);
     connect(&m_recorder, &VoiceRecorder::stateChanged, this, &HomeHint::stateChanged);
@@ -132,16 +139,16 @@ void HomeHint::pauseReasonChanged()
 
 void HomeHint::refresh()
 {
-    const Content content = contentFor(m_model.transientHint(), m_recorder.state(), m_recorder.pauseReason(),
-                                       m_recorder.hearsNothing(), m_recorder.hearsNothingLong());
+    const Content content =
+        contentFor(m_recording.transientHint(), m_recorder.state(), m_recorder.pauseReason(),
+                   m_recorder.hearsNothing(), m_recorder.hearsNothingLong());
     const bool interrupted = content.kind == Content::Kind::interrupted;
     if (m_interrupted && (!interrupted || m_interrupted->reason() != content.reason)) {
         delete m_interrupted;
         m_interrupted = nullptr;
     }
     if (interrupted && !m_interrupted) {
-        m_interrupted =
-            new InterruptedHint(m_recorder, *content.reason, m_model.clock().shared_from_this(), this);
+        m_interrupted = new InterruptedHint(m_recorder, *content.reason, m_clock.shared_from_this(), this);
         m_interrupted->show();
     }
     m_soundSettings->setVisible(content.offersSoundSettings);

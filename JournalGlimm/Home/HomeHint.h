@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 
+#include <functional>
 #include <optional>
 #include <QString>
 #include <QWidget>
@@ -10,12 +11,14 @@ class QPushButton;
 
 namespace jg {
 
-class AppModel;
+struct HomeContext;
 class InterruptedHint;
+class ModelClock;
+class RecordingSession;
 
 // The one line of guidance under the record button, in every recorder
 // state: what a click on the button does now, unless something more urgent
-// takes its place, in this order: a short-lived hint from the model, a
+// takes its place, in this order: a short-lived hint of the session, a
 // recording the system paused (sleep, a lost microphone), a microphone that
 // hears nothing. It speaks the urgent ones to screen-reader users: the
 // silence warning once per recording, each system pause as it happens.
@@ -47,7 +50,7 @@ public:
                               std::optional<VoiceRecorder::PauseReason> pauseReason, bool hearsNothing,
                               bool hearsNothingLong);
 
-    explicit HomeHint(AppModel& model, QWidget* parent = nullptr);
+    explicit HomeHint(const HomeContext& home, QWidget* parent = nullptr);
 
     const Content& content() const { return m_content; }
     // The text lines drawn for a line of text: at most two, the second cut
@@ -73,8 +76,10 @@ private:
     void pauseReasonChanged();
     QRectF silenceRow() const;
 
-    AppModel& m_model;
+    const RecordingSession& m_recording;
     const VoiceRecorder& m_recorder;
+    ModelClock& m_clock;
+    std::function<void()> m_openSoundSettings;
     Content m_content;
     bool m_announced = false;
     InterruptedHint* m_interrupted = nullptr;

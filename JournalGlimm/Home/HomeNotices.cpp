@@ -2,11 +2,12 @@
 
 #include "JournalCore/Entries/ICUText.h"
 #include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Composer/ComposerState.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Home/HomeNoticeCard.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
-#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "Platform/FileManager/FileManager.h"
@@ -19,9 +20,9 @@ namespace jg {
 
 namespace {
 
-bool isRecording(const AppModel& model)
+bool isRecording(const HomeContext& home)
 {
-    const VoiceRecorder::State state = model.recorder().state();
+    const VoiceRecorder::State state = home.recording.recorder().state();
     return state == VoiceRecorder::State::recording || state == VoiceRecorder::State::paused;
 }
 
@@ -71,47 +72,47 @@ Elapsed largestUnit(const QDateTime& from, const QDateTime& to, const QTimeZone&
 
 // MARK: - The rules
 
-std::optional<HomeNotices::Account> HomeNotices::account(const AppModel& model)
+std::optional<HomeNotices::Account> HomeNotices::account(const HomeContext& home)
 {
-    if (model.settings().useOwnKeys()) {
-        if (!model.hasElevenLabsKey()) {
+    if (home.settings.useOwnKeys()) {
+        if (!home.actions.hasElevenLabsKey()) {
             return Account::elevenLabsKey;
         }
-        if (!model.hasDeepSeekKey()) {
+        if (!home.actions.hasDeepSeekKey()) {
             return Account::deepSeekKey;
         }
         return std::nullopt;
     }
     // A code sent but not yet verified is not signed in either.
-    if (!model.account().state().isSignedIn()) {
+    if (!home.account.state().isSignedIn()) {
         return Account::signIn;
     }
     return std::nullopt;
 }
 
-std::optional<QString> HomeNotices::draftNotice(const AppModel& model, const QDateTime& now)
+std::optional<QString> HomeNotices::draftNotice(const HomeContext& home, const QDateTime& now)
 {
-    const std::optional<QDateTime>& savedAt = model.leftoverDraftSavedAt();
-    if (isRecording(model) || model.showingComposer() || !savedAt) {
+    const std::optional<QDateTime>& savedAt = home.composer.leftoverDraftSavedAt();
+    if (isRecording(home) || home.actions.showingComposer() || !savedAt) {
         return std::nullopt;
     }
     return L10n::format(QStringLiteral("Unfinished entry from %@"),
                         draftAge(*savedAt, now, L10n::localeId()));
 }
 
-std::optional<HomeNotices::Account> HomeNotices::accountNotice(const AppModel& model, const QDateTime& now)
+std::optional<HomeNotices::Account> HomeNotices::accountNotice(const HomeContext& home, const QDateTime& now)
 {
     // The draft comes first: one thing to decide at a time.
-    if (isRecording(model) || draftNotice(model, now)) {
+    if (isRecording(home) || draftNotice(home, now)) {
         return std::nullopt;
     }
-    return account(model);
+    return account(home);
 }
 
-std::optional<QString> HomeNotices::unrecoverableNotice(const AppModel& model,
+std::optional<QString> HomeNotices::unrecoverableNotice(const HomeContext& home,
                                                         const RecoveryNotices& recovery)
 {
-    if (isRecording(model) || recovery.items().isEmpty()) {
+    if (isRecording(home) || recovery.items().isEmpty()) {
         return std::nullopt;
     }
     return unrecoverableText(recovery.items().size());
@@ -151,18 +152,18 @@ QString HomeNotices::draftAge(const QDateTime& savedAt, const QDateTime& now, co
     return ICUText::fromUnicode(text);
 }
 
-QList<HomeNotices::Notice> HomeNotices::notices(const AppModel& model, const RecoveryNotices& recovery,
+QList<HomeNotices::Notice> HomeNotices::notices(const HomeContext& home, const RecoveryNotices& recovery,
                                                 const QDateTime& now)
 {
     const auto text = [](const char* key) {
         return L10n::string(QString::fromUtf8(key));
     };
     QList<Notice> list;
-    if (const std::optional<QString> draft = draftNotice(model, now)) {
+    if (const std::optional<QString> draft = draftNotice(home, now)) {
         list.append({Slot::draft, QStringLiteral("square.and.pencil"), *draft, &Palette::accent(),
                      text("Continue"), text("Discard")});
     }
-    if (const std::optional<Account> account = accountNotice(model, now)) {
+    if (const std::optional<Account> account = accountNotice(home, now)) {
         Notice notice{Slot::account,         QStringLiteral("key"), QString(), &Palette::accent(),
                       text("Open Settings"), std::nullopt,          account};
         switch (*account) {
@@ -182,9 +183,9 @@ QList<HomeNotices::Notice> HomeNotices::notices(const AppModel& model, const Rec
         }
         list.append(notice);
     }
-    if (const std::optional<QString>& notice = model.recordingNotice()) {
+    if (const std::optional<QString>& notice = home.recording.recordingNotice()) {
         // Without an entry there is nothing to open.
-        if (model.entries().isEmpty()) {
+        if (home.actions.entries().isEmpty()) {
             list.append({Slot::recordingNotice, QStringLiteral("checkmark.circle"), *notice,
                          &Palette::accent(), text("Dismiss"), std::nullopt});
         } else {
@@ -192,21 +193,21 @@ QList<HomeNotices::Notice> HomeNotices::notices(const AppModel& model, const Rec
                          &Palette::accent(), text("Open Entry"), text("Dismiss")});
         }
     }
-    if (model.micDenied()) {
+    if (home.recording.micDenied()) {
         list.append({Slot::microphone, QStringLiteral("mic.slash"),
                      text("Journal Glimm needs the microphone to record. Allow it in System Settings → "
                           "Privacy & Security → Microphone."),
                      &Palette::record(), text("Open System Settings"), std::nullopt});
     }
-    if (const std::optional<QString>& error = model.recordingError()) {
+    if (const std::optional<QString>& error = home.recording.recordingError()) {
         list.append({Slot::recordingError, QStringLiteral("exclamationmark.triangle"), *error,
                      &Palette::record(), text("Dismiss"), std::nullopt});
     }
-    if (const std::optional<QString> unrecoverable = unrecoverableNotice(model, recovery)) {
+    if (const std::optional<QString> unrecoverable = unrecoverableNotice(home, recovery)) {
         list.append({Slot::unrecoverable, QStringLiteral("exclamationmark.triangle"), *unrecoverable,
                      &Palette::record(), text("Show in Finder"), text("Dismiss")});
     }
-    if (const std::optional<QString>& error = model.libraryError()) {
+    if (const std::optional<QString> error = home.actions.libraryError()) {
         list.append({Slot::library, QStringLiteral("folder.badge.questionmark"), libraryText(*error),
                      &Palette::record(), text("Choose…"), text("Use default folder")});
     }
@@ -215,8 +216,8 @@ QList<HomeNotices::Notice> HomeNotices::notices(const AppModel& model, const Rec
 
 // MARK: - The view
 
-HomeNotices::HomeNotices(AppModel& model, ComposerActions composer, QWidget* parent)
-    : QWidget(parent), m_model(model), m_recovery(RecoveryNotices::shared()), m_composer(std::move(composer))
+HomeNotices::HomeNotices(const HomeContext& home, QWidget* parent)
+    : QWidget(parent), m_home(home), m_recovery(RecoveryNotices::shared())
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -227,16 +228,18 @@ HomeNotices::HomeNotices(AppModel& model, ComposerActions composer, QWidget* par
     const auto later = [this] {
         m_refresh.start();
     };
-    connect(&model.recorder(), &VoiceRecorder::stateChanged, this, later);
-    for (const auto signal :
-         {&AppModel::showingComposerChanged, &AppModel::leftoverDraftSavedAtChanged,
-          &AppModel::hasElevenLabsKeyChanged, &AppModel::hasDeepSeekKeyChanged,
-          &AppModel::recordingNoticeChanged, &AppModel::entriesChanged, &AppModel::micDeniedChanged,
-          &AppModel::recordingErrorChanged, &AppModel::libraryErrorChanged}) {
-        connect(&model, signal, this, later);
+    connect(&home.recording.recorder(), &VoiceRecorder::stateChanged, this, later);
+    home.actions.followShowingComposer(this, later);
+    connect(&home.composer, &ComposerState::leftoverDraftSavedAtChanged, this, later);
+    home.actions.followKeys(this, later);
+    for (const auto signal : {&RecordingSession::recordingNoticeChanged, &RecordingSession::micDeniedChanged,
+                              &RecordingSession::recordingErrorChanged}) {
+        connect(&home.recording, signal, this, later);
     }
-    connect(&model.settings(), &AppSettings::useOwnKeysChanged, this, later);
-    connect(&model.account(), &AccountController::stateChanged, this, later);
+    home.actions.followEntries(this, later);
+    home.actions.followLibraryError(this, later);
+    connect(&home.settings, &AppSettings::useOwnKeysChanged, this, later);
+    connect(&home.account, &AccountController::stateChanged, this, later);
     connect(&m_recovery, &RecoveryNotices::itemsChanged, this, later);
     refresh();
 }
@@ -249,8 +252,9 @@ HomeNoticeCard* HomeNotices::card(Slot slot) const
 void HomeNotices::refresh()
 {
     m_refresh.stop();
-    const QList<Notice> notices = HomeNotices::notices(m_model, m_recovery, m_model.clock().now());
-    m_newestID = m_model.entries().isEmpty() ? std::nullopt : std::optional(m_model.entries().first().id);
+    const QList<Notice> notices = HomeNotices::notices(m_home, m_recovery, m_home.clock.now());
+    const QList<Entry> entries = m_home.actions.entries();
+    m_newestID = entries.isEmpty() ? std::nullopt : std::optional(entries.first().id);
     const auto slotsOf = [](const QList<Notice>& list) {
         QList<Slot> order;
         for (const Notice& notice : list) {
@@ -351,39 +355,39 @@ void HomeNotices::actOn(const Notice& notice, bool secondary)
     switch (notice.slot) {
     case Slot::draft:
         if (!secondary) {
-            if (m_composer.open) {
-                m_composer.open();
+            if (m_home.actions.openComposer) {
+                m_home.actions.openComposer();
             }
             return;
         }
-        m_model.setLeftoverDraftSavedAt(std::nullopt);
+        m_home.composer.setLeftoverDraftSavedAt(std::nullopt);
         // An open composer holds the text the user is working on.
-        if (!m_model.showingComposer() && m_composer.clearText) {
-            m_composer.clearText();
+        if (!m_home.actions.showingComposer() && m_home.actions.clearComposerText) {
+            m_home.actions.clearComposerText();
         }
         return;
     case Slot::account:
         if (notice.account == Account::signIn) {
-            m_model.account().openSettings();
+            m_home.account.openSettings();
         } else {
             // The keys are entered on the Settings window's Advanced section.
-            m_model.raiseSettingsOpenRequest();
+            m_home.actions.openSettings();
         }
         return;
     case Slot::recordingNotice: {
         const bool opens = !secondary && notice.secondaryTitle.has_value();
         const std::optional<QString> newest = m_newestID;
-        m_model.setRecordingNotice(std::nullopt);
+        m_home.recording.setRecordingNotice(std::nullopt);
         if (opens && newest) {
-            m_model.setSelectedID(newest);
+            m_home.actions.select(*newest);
         }
         return;
     }
     case Slot::microphone:
-        m_model.openMicrophoneSettings();
+        m_home.actions.openMicrophoneSettings();
         return;
     case Slot::recordingError:
-        m_model.setRecordingError(std::nullopt);
+        m_home.recording.setRecordingError(std::nullopt);
         return;
     case Slot::unrecoverable:
         if (secondary) {
@@ -395,9 +399,9 @@ void HomeNotices::actOn(const Notice& notice, bool secondary)
     case Slot::library:
         if (secondary) {
             // Both library preferences go, and the default library opens.
-            m_model.useDefaultLibraryFolder();
+            m_home.actions.useDefaultLibraryFolder();
         } else {
-            m_model.chooseLibraryFolder();
+            m_home.actions.chooseLibraryFolder();
         }
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/Home/HomeContext.h"
+
 #include <functional>
 #include <optional>
 #include <QDateTime>
@@ -12,7 +14,6 @@
 
 namespace jg {
 
-class AppModel;
 class DynamicColor;
 class HomeNoticeCard;
 class RecoveryNotices;
@@ -54,26 +55,18 @@ public:
         bool operator==(const Notice&) const = default;
     };
 
-    // What the notices open and clear of the composer, which lives in the
-    // main window's sheet.
-    struct ComposerActions {
-        // Opens the composer with nothing filled in (the saved draft comes back).
-        std::function<void()> open;
-        // Empties the composer and deletes its saved draft.
-        std::function<void()> clearText;
-    };
-
     // The account notice for the model's state: with the user's own keys
     // the first missing key, else sign-in while not signed in. Reads no
-    // view state, so any code holding the model may ask.
-    static std::optional<Account> account(const AppModel& model);
+    // view state, so any code holding the home context may ask.
+    static std::optional<Account> account(const HomeContext& home);
 
     // Each notice's own rule at `now`; none while it does not show.
-    static std::optional<QString> draftNotice(const AppModel& model, const QDateTime& now);
-    static std::optional<Account> accountNotice(const AppModel& model, const QDateTime& now);
-    static std::optional<QString> unrecoverableNotice(const AppModel& model, const RecoveryNotices& recovery);
+    static std::optional<QString> draftNotice(const HomeContext& home, const QDateTime& now);
+    static std::optional<Account> accountNotice(const HomeContext& home, const QDateTime& now);
+    static std::optional<QString> unrecoverableNotice(const HomeContext& home,
+                                                      const RecoveryNotices& recovery);
     // The seven slots' cards in order, only those that show.
-    static QList<Notice> notices(const AppModel& model, const RecoveryNotices& recovery,
+    static QList<Notice> notices(const HomeContext& home, const RecoveryNotices& recovery,
                                  const QDateTime& now);
 
     // How long ago a draft was saved, "yesterday" or "3 days ago" in the
@@ -87,7 +80,9 @@ public:
     // The library card's message: its own sentence, one space and the error.
     static QString libraryText(const QString& error);
 
-    HomeNotices(AppModel& model, ComposerActions composer, QWidget* parent = nullptr);
+    // The draft's card opens and clears the composer, which lives in the
+    // main window's sheet, through the context's composer operations.
+    explicit HomeNotices(const HomeContext& home, QWidget* parent = nullptr);
 
     // The cards shown, top to bottom.
     const QList<Notice>& shown() const { return m_shown; }
@@ -116,9 +111,8 @@ private:
     void place();
     HomeNoticeCard* cardFor(const Notice& notice);
 
-    AppModel& m_model;
+    HomeContext m_home;
     RecoveryNotices& m_recovery;
-    ComposerActions m_composer;
     QList<Notice> m_shown;
     QHash<int, HomeNoticeCard*> m_cards;
     // The newest entry when the cards were last drawn: "Open Entry" opens it.

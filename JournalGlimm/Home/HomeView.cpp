@@ -1,5 +1,6 @@
 #include "JournalGlimm/Home/HomeView.h"
 
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Home/HomeDayHeader.h"
 #include "JournalGlimm/Home/HomeDozing.h"
 #include "JournalGlimm/Home/HomeFade.h"
@@ -10,7 +11,7 @@
 #include "JournalGlimm/Home/RecordArea.h"
 #include "JournalGlimm/Home/RecordingPanel.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/DailyPrompt.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -32,6 +33,22 @@ namespace {
 bool isRecording(VoiceRecorder::State state)
 {
     return state == VoiceRecorder::State::recording || state == VoiceRecorder::State::paused;
+}
+
+// Listening and paused follow the recorder; otherwise resting while drowsy,
+// else idle.
+GlimmState glimmStateFor(VoiceRecorder::State state, bool drowsy)
+{
+    switch (state) {
+    case VoiceRecorder::State::recording:
+        return GlimmState::listening;
+    case VoiceRecorder::State::paused:
+        return GlimmState::paused;
+    case VoiceRecorder::State::idle:
+    case VoiceRecorder::State::finishing:
+        break;
+    }
+    return drowsy ? GlimmState::resting : GlimmState::idle;
 }
 
 int recordRowHeight()
@@ -65,28 +82,14 @@ std::optional<double> HomeView::glowStrength(DecorationLevel decoration, bool da
     return std::nullopt;
 }
 
-GlimmState HomeView::glimmState(VoiceRecorder::State state, bool drowsy)
+std::optional<GlimmCharacter> HomeView::stageCompanion(const HomeContext& home)
 {
-    switch (state) {
-    case VoiceRecorder::State::recording:
-        return GlimmState::listening;
-    case VoiceRecorder::State::paused:
-        return GlimmState::paused;
-    case VoiceRecorder::State::idle:
-    case VoiceRecorder::State::finishing:
-        break;
-    }
-    return drowsy ? GlimmState::resting : GlimmState::idle;
-}
-
-std::optional<GlimmCharacter> HomeView::stageCompanion(const AppModel& model)
-{
-    const AppSettings& settings = model.settings();
+    const AppSettings& settings = home.settings;
     // A running recording keeps its listener on the stage whatever else holds.
-    if (isRecording(model.recorder().state())) {
+    if (isRecording(home.recording.recorder().state())) {
         return settings.visibleCompanion();
     }
-    if (settings.decorationInEffect() == DecorationLevel::minimal || model.showingComposer()) {
+    if (settings.decorationInEffect() == DecorationLevel::minimal || home.actions.showingComposer()) {
         return std::nullopt;
     }
     return settings.visibleCompanion();
@@ -109,26 +112,22 @@ QList<Entry> HomeView::todayEntries(const QList<Entry>& entries, const QDateTime
 
 // MARK: - The page
 
-RecordArea* HomeView::makeRecordArea(AppModel& model, const RecordArea::Inputs& inputs, QWidget* parent)
+RecordArea* HomeView::makeRecordArea(const HomeContext& home, const RecordArea::Inputs& inputs,
+                                     QWidget* parent)
 {
-    return new RecordArea(
-        model.recorder(), model.clock(), model.settings(), RecordingActions::of(model),
-        [&model] { return model.preferredColorScheme(); }, inputs, parent);
+    return new RecordArea(home.recording.recorder(), home.clock, home.settings, home.recordingActions,
+                          home.actions.preferredColorScheme, inputs, parent);
 }
 
-HomeView::HomeView(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model),
+HomeView::HomeView(const HomeContext& home, QWidget* parent)
+    : QWidget(parent), m_home(home),
       m_dozing(new HomeDozing(
-          model.clock().shared_from_this(),
-          [&model] { return model.recorder().state() == VoiceRecorder::State::idle; }, this)),
-      m_headerGroup(new QWidget(this)), m_dayHeader(new HomeDayHeader({model.clock().now(), false, true})),
+          home.clock.shared_from_this(),
+          [&recorder = home.recording.recorder()] { return recorder.state() == VoiceRecorder::State::idle; },
+          this)),
+      m_headerGroup(new QWidget(this)), m_dayHeader(new HomeDayHeader({home.clock.now(), false, true})),
       m_prompt(new HomeText(Palette::inkSoft(), HomeFonts::prompt())),
-      m_recordArea(makeRecordArea(model, {}, this)), m_notices(new HomeNotices(model,
-                                                                               {[this] { openComposer(); },
-                                                                                [this] {
-                                                                                    clearComposerText();
-                                                                                }},
-                                                                               this))
+      m_recordArea(makeRecordArea(home, {}, this)), m_notices(new HomeNotices(home, this))
 {
     // Pointer movement anywhere over the page, children included, is a sign
     // of the user; it reaches the page as hover moves.
@@ -144,7 +143,7 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     // Front to back: notices, panels, the record area (whose mascot and
     // bubble may reach over the header), the header.
     m_headerGroup->lower();
-    showPanel(isRecording(model.recorder().state()), false);
+    showPanel(isRecording(home.recording.recorder().state()), false);
     m_notices->raise();
 
     m_refresh.setSingleShot(true);
@@ -153,13 +152,12 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     const auto later = [this] {
         m_refresh.start();
     };
-    connect(&model.recorder(), &VoiceRecorder::stateChanged, this, &HomeView::recorderStateChanged);
-    for (const auto signal :
-         {&AppModel::entriesChanged, &AppModel::isLoadedChanged, &AppModel::showingComposerChanged}) {
-        connect(&model, signal, this, later);
-    }
-    connect(&model.settings(), &AppSettings::decorationInEffectChanged, this, later);
-    connect(&model.settings(), &AppSettings::visibleCompanionChanged, this, later);
+    connect(&home.recording.recorder(), &VoiceRecorder::stateChanged, this, &HomeView::recorderStateChanged);
+    home.actions.followEntries(this, later);
+    home.actions.followLoaded(this, later);
+    home.actions.followShowingComposer(this, later);
+    connect(&home.settings, &AppSettings::decorationInEffectChanged, this, later);
+    connect(&home.settings, &AppSettings::visibleCompanionChanged, this, later);
     connect(m_notices, &HomeNotices::shownChanged, this, later);
     connect(m_dozing, &HomeDozing::drowsyChanged, this, later);
     refresh();
@@ -179,42 +177,43 @@ bool HomeView::drowsy() const
 
 GlimmState HomeView::glimmState() const
 {
-    return glimmState(m_model.recorder().state(), m_dozing->drowsy());
+    return glimmStateFor(m_home.recording.recorder().state(), m_dozing->drowsy());
 }
 
 std::optional<GlimmCharacter> HomeView::stageCompanion() const
 {
-    return stageCompanion(m_model);
+    return stageCompanion(m_home);
 }
 
 std::optional<double> HomeView::shownGlowStrength() const
 {
-    return glowStrength(m_model.settings().decorationInEffect(), StyleEnvironment::isDark(this));
+    return glowStrength(m_home.settings.decorationInEffect(), StyleEnvironment::isDark(this));
 }
 
 void HomeView::refresh()
 {
     m_refresh.stop();
     // One time for the whole page.
-    const QDateTime now = m_model.clock().now();
+    const QDateTime now = m_home.clock.now();
     const QTimeZone timeZone = QTimeZone::systemTimeZone();
-    const VoiceRecorder::State state = m_model.recorder().state();
+    const VoiceRecorder::State state = m_home.recording.recorder().state();
     const bool recording = isRecording(state);
-    const DecorationLevel decoration = m_model.settings().decorationInEffect();
-    const QList<Entry> today = todayEntries(m_model.entries(), now, timeZone);
+    const DecorationLevel decoration = m_home.settings.decorationInEffect();
+    const QList<Entry> entries = m_home.actions.entries();
+    const QList<Entry> today = todayEntries(entries, now, timeZone);
 
     // The notices decide the welcome: they must be current first.
     m_notices->refresh();
-    const std::optional<GlimmCharacter> companion = stageCompanion(m_model);
+    const std::optional<GlimmCharacter> companion = stageCompanion(m_home);
     m_showsBubble =
-        m_model.isLoaded() && m_model.entries().isEmpty() && !recording && !m_notices->showsAnyNotice();
+        m_home.actions.isLoaded() && entries.isEmpty() && !recording && !m_notices->showsAnyNotice();
 
     // What the page shows when it appears comes without motion.
     const bool animated = m_refreshedOnce;
     m_refreshedOnce = true;
     m_dayHeader->setInputs({now, !today.isEmpty(), decoration != DecorationLevel::minimal}, animated);
     m_prompt->setText(DailyPrompt::prompt(now, timeZone));
-    m_recordArea->setInputs({glimmState(state, m_dozing->drowsy()), companion, decoration,
+    m_recordArea->setInputs({glimmStateFor(state, m_dozing->drowsy()), companion, decoration,
                              m_showsBubble && companion.has_value()});
     if (recording != m_showsRecordingPanel) {
         showPanel(recording, animated);
@@ -231,7 +230,7 @@ void HomeView::recorderStateChanged()
 {
     m_dozing->noteActivity();
     // A question about a recording that has ended has no answer left.
-    if (m_discardConfirmation && !isRecording(m_model.recorder().state())) {
+    if (m_discardConfirmation && !isRecording(m_home.recording.recorder().state())) {
         m_discardConfirmation->reject();
     }
     m_refresh.start();
@@ -244,13 +243,12 @@ void HomeView::showPanel(bool recording, bool animated)
     QWidget* coming = nullptr;
     if (recording) {
         m_recordingPanel = new RecordingPanel(
-            m_model.recording(), m_model.clock(), RecordingActions::of(m_model), new HomeHint(m_model),
+            m_home.recording, m_home.clock, m_home.recordingActions, new HomeHint(m_home),
             [this] { confirmDiscard(); }, this);
         m_idlePanel = nullptr;
         coming = m_recordingPanel;
     } else {
-        m_idlePanel = new IdlePanel(
-            m_model, {}, [this] { openComposer(); }, this);
+        m_idlePanel = new IdlePanel(m_home, {}, this);
         m_recordingPanel = nullptr;
         coming = m_idlePanel;
     }
@@ -282,22 +280,12 @@ void HomeView::confirmDiscard()
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
     connect(box, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton* clicked) {
-        if (clicked == discard) {
-            m_model.discardRecording();
+        if (clicked == discard && m_home.recordingActions.discard) {
+            m_home.recordingActions.discard();
         }
     });
     m_discardConfirmation = box;
     box->open();
-}
-
-void HomeView::openComposer()
-{
-    m_model.openComposer();
-}
-
-void HomeView::clearComposerText()
-{
-    m_model.clearComposerText();
 }
 
 // MARK: - Layout and drawing

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "JournalCore/Entries/Entry.h"
+#include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Home/HomeNotices.h"
 #include "JournalGlimm/Home/RecordArea.h"
 #include "JournalGlimm/Mascot/GlimmState.h"
-#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/PreferenceEnums.h"
 
 #include <optional>
@@ -19,7 +19,6 @@
 
 namespace jg {
 
-class AppModel;
 class HomeDayHeader;
 class HomeDozing;
 class HomeText;
@@ -73,17 +72,14 @@ public:
 
     // None under minimal decoration: no glows.
     static std::optional<double> glowStrength(DecorationLevel decoration, bool dark);
-    // Listening and paused follow the recorder; otherwise resting while
-    // drowsy, else idle.
-    static GlimmState glimmState(VoiceRecorder::State state, bool drowsy);
     // The companion to draw: none under minimal decoration or while the
     // composer shows, unless a recording runs.
-    static std::optional<GlimmCharacter> stageCompanion(const AppModel& model);
+    static std::optional<GlimmCharacter> stageCompanion(const HomeContext& home);
     // The entries of the day of `now`, newest first.
     static QList<Entry> todayEntries(const QList<Entry>& entries, const QDateTime& now,
                                      const QTimeZone& timeZone);
 
-    explicit HomeView(AppModel& model, QWidget* parent = nullptr);
+    explicit HomeView(const HomeContext& home, QWidget* parent = nullptr);
     ~HomeView() override;
 
     // MARK: State as last shown
@@ -101,9 +97,9 @@ public:
     HomeDayHeader* dayHeader() const { return m_dayHeader; }
     HomeText* prompt() const { return m_prompt; }
     RecordArea* recordArea() const { return m_recordArea; }
-    // The record area wired to the model's recorder, clock, settings and
+    // The record area on the context's recorder, clock, settings and
     // recording actions, as the page shows it.
-    static RecordArea* makeRecordArea(AppModel& model, const RecordArea::Inputs& inputs,
+    static RecordArea* makeRecordArea(const HomeContext& home, const RecordArea::Inputs& inputs,
                                       QWidget* parent = nullptr);
     // The panel in the slot; null while the other one is shown.
     IdlePanel* idlePanel() const { return m_idlePanel; }
@@ -128,10 +124,8 @@ private:
     void recorderStateChanged();
     void showPanel(bool recording, bool animated);
     void placeRows();
-    void openComposer();
-    void clearComposerText();
 
-    AppModel& m_model;
+    HomeContext m_home;
     HomeDozing* m_dozing;
     QWidget* m_headerGroup;
     HomeDayHeader* m_dayHeader;

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Insights/Insights.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Home/HomeFade.h"
 #include "JournalGlimm/Home/HomeFonts.h"
 #include "JournalGlimm/Home/HomeHint.h"
@@ -10,7 +11,7 @@
 #include "JournalGlimm/Home/TodayLink.h"
 #include "JournalGlimm/Home/WriteInsteadLink.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/EntryStatus.h"
 #include "JournalGlimm/Style/Palette.h"
 
 #include <QTimeZone>
@@ -49,16 +50,15 @@ QString IdlePanel::title(const Entry& entry)
     }
     // Held for the account, an entry is waiting rather than being made: it
     // reads as what it holds.
-    if (AppModel::isBusy(entry)) {
+    if (EntryStatus::isBusy(entry)) {
         return L10n::string(QStringLiteral("New entry"));
     }
     return EntryID::fallbackTitle(entry, L10n::localeId());
 }
 
-IdlePanel::IdlePanel(AppModel& model, const Inputs& inputs, std::function<void()> openComposer,
-                     QWidget* parent)
-    : QWidget(parent), m_model(model), m_inputs(inputs), m_openComposer(std::move(openComposer)),
-      m_column(new QVBoxLayout(this)), m_hint(new HomeHint(model)), m_writeInstead(new WriteInsteadLink),
+IdlePanel::IdlePanel(const HomeContext& home, const Inputs& inputs, QWidget* parent)
+    : QWidget(parent), m_home(home), m_inputs(inputs), m_column(new QVBoxLayout(this)),
+      m_hint(new HomeHint(home)), m_writeInstead(new WriteInsteadLink),
       m_welcome(new HomeText(Palette::inkSoft(), HomeFonts::entryNote())), m_today(new QWidget),
       m_todayColumn(new QVBoxLayout(m_today)), m_more(new HomeText(Palette::inkSoft(), HomeFonts::callout())),
       m_onThisDayRow(new QWidget), m_reflectionSlot(new QWidget),
@@ -96,15 +96,18 @@ IdlePanel::IdlePanel(AppModel& model, const Inputs& inputs, std::function<void()
     m_column->addStretch();
 
     connect(m_writeInstead, &QAbstractButton::clicked, this, [this] {
-        if (m_openComposer) {
-            m_openComposer();
+        if (m_home.actions.openComposer) {
+            m_home.actions.openComposer();
         }
     });
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &IdlePanel::refresh);
-    connect(&model, &AppModel::storeChanged, &m_refresh, qOverload<>(&QTimer::start));
-    connect(&model, &AppModel::entriesChanged, &m_refresh, qOverload<>(&QTimer::start));
+    const auto later = [this] {
+        m_refresh.start();
+    };
+    home.actions.followLibrary(this, later);
+    home.actions.followEntries(this, later);
     refresh();
 }
 
@@ -132,7 +135,7 @@ void IdlePanel::refresh()
     m_refresh.stop();
     const bool animated = m_refreshedOnce;
     m_refreshedOnce = true;
-    m_writeInstead->setEnabled(m_model.store() != nullptr);
+    m_writeInstead->setEnabled(m_home.actions.hasLibrary());
 
     if (m_inputs.showsWelcome != m_showsWelcome) {
         m_showsWelcome = m_inputs.showsWelcome;
@@ -140,7 +143,7 @@ void IdlePanel::refresh()
     }
 
     const QList<Entry> earlier =
-        Insights::onThisDay(m_model.entries(), m_model.clock().now(), QTimeZone::systemTimeZone());
+        Insights::onThisDay(m_home.actions.entries(), m_home.clock.now(), QTimeZone::systemTimeZone());
     const std::optional<Entry> onThisDay = earlier.isEmpty() ? std::nullopt : std::optional(earlier.first());
     const int rows = todayRowCount(m_inputs.hasReflectionCard, onThisDay.has_value());
     refreshToday(m_inputs.today.mid(0, rows), std::max<qsizetype>(m_inputs.today.size() - rows, 0));
@@ -149,7 +152,7 @@ void IdlePanel::refresh()
         HomeFade::setShown(m_reflectionSlot, m_inputs.hasReflectionCard, animated, cardFadeSeconds);
     }
 
-    const std::optional<QString> stats = m_model.homeStatsText();
+    const std::optional<QString> stats = m_home.actions.homeStatsText();
     m_stats->setText(stats.value_or(QString()));
     m_stats->parentWidget()->setVisible(stats.has_value());
 }
@@ -203,7 +206,7 @@ void IdlePanel::refreshOnThisDay(const std::optional<Entry>& entry)
 
 void IdlePanel::select(const QString& id)
 {
-    m_model.setSelectedID(id);
+    m_home.actions.select(id);
 }
 
 } // namespace jg

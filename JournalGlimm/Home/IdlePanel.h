@@ -1,8 +1,8 @@
 #pragma once
 
 #include "JournalCore/Entries/Entry.h"
+#include "JournalGlimm/Home/HomeContext.h"
 
-#include <functional>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -12,7 +12,6 @@ class QVBoxLayout;
 
 namespace jg {
 
-class AppModel;
 class HomeHint;
 class HomeText;
 class OnThisDayLine;
@@ -63,9 +62,7 @@ public:
     // and has no title yet, else its trimmed title, else its fallback title.
     static QString title(const Entry& entry);
 
-    // `openComposer` opens the composer with nothing filled in.
-    IdlePanel(AppModel& model, const Inputs& inputs, std::function<void()> openComposer,
-              QWidget* parent = nullptr);
+    IdlePanel(const HomeContext& home, const Inputs& inputs, QWidget* parent = nullptr);
 
     const Inputs& inputs() const { return m_inputs; }
     void setInputs(const Inputs& inputs);
@@ -96,9 +93,8 @@ private:
     void refreshOnThisDay(const std::optional<Entry>& entry);
     void select(const QString& id);
 
-    AppModel& m_model;
+    HomeContext m_home;
     Inputs m_inputs;
-    std::function<void()> m_openComposer;
     QVBoxLayout* m_column;
     HomeHint* m_hint;
     WriteInsteadLink* m_writeInstead;

@@ -1,6 +1,7 @@
 #include "JournalGlimm/MainWindow/MainWindowViews.h"
 
 #include "JournalGlimm/EntryPage/EntryPageView.h"
+#include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -99,7 +100,7 @@ MainWindowViews MainWindowViews::standard()
 {
     MainWindowViews views;
     views.home = [](AppModel& model) {
-        return new HomeView(model);
+        return new HomeView(model.homeContext());
     };
     views.entry = [](AppModel& model, const QString& entryID) {
         auto* page = new EntryPageView(model, entryID);

@@ -229,6 +229,7 @@ void AppModel::relayRecordingSignals()
     connect(m_recording, &RecordingSession::micDeniedChanged, this, &AppModel::micDeniedChanged);
     connect(m_recording, &RecordingSession::recordingErrorChanged, this, &AppModel::recordingErrorChanged);
     connect(m_recording, &RecordingSession::recordingNoticeChanged, this, &AppModel::recordingNoticeChanged);
+    connect(m_recording, &RecordingSession::transientHintChanged, this, &AppModel::transientHintChanged);
 }
 
 // The sidebar's properties are the model's too: each change of the state is

@@ -59,6 +59,7 @@ class EntryStore;
 class FindReplaceController;
 class FloatingPanels;
 class GlobalHotkeyService;
+struct HomeContext;
 class HotkeyBackend;
 class ImportController;
 class JournalAssistant;
@@ -278,6 +279,8 @@ public:
     SyncCoordinator& syncCoordinator() const { return *m_sync; }
     GlobalHotkeyService& hotkeys() const { return *m_hotkeys; }
     const QDateTime& launchedAt() const { return m_launchedAt; }
+    // What the home page and its parts read and call (AppModelHome.cpp).
+    HomeContext homeContext();
 
     // MARK: Observed: library
 
@@ -363,11 +366,8 @@ public:
     void setRecordingError(const std::optional<QString>& value);
     const std::optional<QString>& recordingNotice() const;
     void setRecordingNotice(const std::optional<QString>& value);
-    const std::optional<QString>& transientHint() const { return m_transientHint; }
-    void setTransientHint(const std::optional<QString>& value)
-    {
-        assign(m_transientHint, value, &AppModel::transientHintChanged);
-    }
+    const std::optional<QString>& transientHint() const;
+    void setTransientHint(const std::optional<QString>& value);
 
     // MARK: Observed: keys and hot key
 
@@ -1077,7 +1077,6 @@ private:
     std::optional<QString> m_libraryError;
     EntryList* m_entryList;
     bool m_showingCalendar = false;
-    std::optional<QString> m_transientHint;
     // True until the first look-up, so nothing warns of a missing key before
     // the answer is known.
     bool m_hasElevenLabsKey = true;

@@ -104,6 +104,16 @@ void AppModel::setRecordingNotice(const std::optional<QString>& value)
     m_recording->setRecordingNotice(value);
 }
 
+const std::optional<QString>& AppModel::transientHint() const
+{
+    return m_recording->transientHint();
+}
+
+void AppModel::setTransientHint(const std::optional<QString>& value)
+{
+    m_recording->setTransientHint(value);
+}
+
 // MARK: - Start and stop
 
 QCoro::Task<> AppModel::toggleRecording()

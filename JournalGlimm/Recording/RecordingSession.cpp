@@ -34,6 +34,11 @@ void RecordingSession::setRecordingNotice(const std::optional<QString>& value)
     ObservedProperty::assign(*this, m_recordingNotice, value, &RecordingSession::recordingNoticeChanged);
 }
 
+void RecordingSession::setTransientHint(const std::optional<QString>& value)
+{
+    ObservedProperty::assign(*this, m_transientHint, value, &RecordingSession::transientHintChanged);
+}
+
 void RecordingSession::togglePause()
 {
     switch (m_recorder->state()) {

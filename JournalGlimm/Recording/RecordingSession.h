@@ -10,7 +10,8 @@
 namespace jg {
 
 // The recording side of the application's state: the recorder, the short
-// texts of the record area (an error, a notice, the refused microphone), the
+// texts of the record area (an error, a notice, a short-lived hint, the
+// refused microphone), the
 // floating panel's discard question, and the recordings being saved as
 // entries. It follows the recorder's state a pass of the event loop after
 // each change and says when a recording began from idle and when none runs
@@ -25,6 +26,8 @@ class RecordingSession final : public QObject {
                    recordingErrorChanged)
     Q_PROPERTY(std::optional<QString> recordingNotice READ recordingNotice WRITE setRecordingNotice NOTIFY
                    recordingNoticeChanged)
+    Q_PROPERTY(std::optional<QString> transientHint READ transientHint WRITE setTransientHint NOTIFY
+                   transientHintChanged)
 
 public:
     // Makes the recorder, recording as `options` say.
@@ -44,6 +47,8 @@ public:
     void setRecordingError(const std::optional<QString>& value);
     const std::optional<QString>& recordingNotice() const { return m_recordingNotice; }
     void setRecordingNotice(const std::optional<QString>& value);
+    const std::optional<QString>& transientHint() const { return m_transientHint; }
+    void setTransientHint(const std::optional<QString>& value);
 
     // Pauses a recording, or resumes a paused one.
     void togglePause();
@@ -61,6 +66,7 @@ signals:
     void micDeniedChanged();
     void recordingErrorChanged();
     void recordingNoticeChanged();
+    void transientHintChanged();
     // The recorder records or pauses, and was idle at the last change seen.
     void recordingBegan();
     // The recorder neither records nor pauses; the discard question is gone.
@@ -74,6 +80,7 @@ private:
     bool m_micDenied = false;
     std::optional<QString> m_recordingError;
     std::optional<QString> m_recordingNotice;
+    std::optional<QString> m_transientHint;
     QSet<QString> m_savingRecordings;
     VoiceRecorder::State m_lastRecorderState = VoiceRecorder::State::idle;
 };

@@ -16,6 +16,10 @@ namespace EntryStatus {
 // the interface language. A typed entry reads "Tidying…" from its first stage.
 std::optional<QString> statusText(const Entry& entry);
 
+// Being processed: recorded, transcribing or refining, and not held for the
+// account.
+bool isBusy(const Entry& entry);
+
 } // namespace EntryStatus
 
 } // namespace jg

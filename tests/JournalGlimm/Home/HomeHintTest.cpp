@@ -1,5 +1,6 @@
 #include "JournalGlimm/Home/HomeHint.h"
 
+#include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Home/InterruptedHint.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "support/EnglishInterface.h"
@@ -24,7 +25,7 @@ protected:
     HomeHint& shownHint(const QStringList& arguments = {})
     {
         m_bed.makeModel(arguments);
-        m_hint = std::make_unique<HomeHint>(*m_bed.model);
+        m_hint = std::make_unique<HomeHint>(m_bed.model->homeContext());
         m_hint->resize(HomeHint::widest, HomeHint::boxHeight);
         test::HomeTestBed::show(*m_hint);
         return *m_hint;

@@ -52,11 +52,16 @@ protected:
         if (!m_bed.model) {
             m_bed.makeModel(arguments);
         }
-        m_notices =
-            std::make_unique<HomeNotices>(*m_bed.model, HomeNotices::ComposerActions{[this] { ++m_opened; },
-                                                                                     [this] {
-                                                                                         ++m_cleared;
-                                                                                     }});
+        // The composer lives in the main window's sheet: its opening and
+        // clearing are only counted.
+        HomeContext home = m_bed.model->homeContext();
+        home.actions.openComposer = [this] {
+            ++m_opened;
+        };
+        home.actions.clearComposerText = [this] {
+            ++m_cleared;
+        };
+        m_notices = std::make_unique<HomeNotices>(home);
         m_notices->resize(700, 600);
         return *m_notices;
     }
@@ -133,10 +138,10 @@ TEST_F(HomeNoticesTest, OwnKeysAskForTheFirstMissingKeyAndTheAccountAsksToSignIn
             bed.fixture.keychain->setSecret(QStringLiteral("chat"), SecretKey::deepSeekAPIKey);
         }
         bed.fixture.settings->setUseOwnKeys(testCase.useOwnKeys);
-        AppModel& model = bed.makeModel();
-        EXPECT_EQ(HomeNotices::account(model), testCase.expected) << testCase.name;
+        const HomeContext home = bed.makeModel().homeContext();
+        EXPECT_EQ(HomeNotices::account(home), testCase.expected) << testCase.name;
         const QList<HomeNotices::Notice> shown =
-            HomeNotices::notices(model, RecoveryNotices::shared(), bed.fixture.clock->now());
+            HomeNotices::notices(home, RecoveryNotices::shared(), bed.fixture.clock->now());
         ASSERT_EQ(shown.size(), testCase.expected ? 1 : 0) << testCase.name;
         if (testCase.expected) {
             EXPECT_EQ(shown.first().message, testCase.message);

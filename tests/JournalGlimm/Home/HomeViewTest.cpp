@@ -53,7 +53,7 @@ protected:
         if (!m_bed.model) {
             m_bed.makeModel();
         }
-        m_view = std::make_unique<HomeView>(*m_bed.model);
+        m_view = std::make_unique<HomeView>(m_bed.model->homeContext());
         m_view->resize(760, 720);
         test::HomeTestBed::show(*m_view);
         return *m_view;
@@ -140,7 +140,7 @@ TEST_F(HomeViewTest, TheWelcomeShowsOnlyForALoadedEmptyJournalWithoutNotices)
     useOwnKeys();
     // Still loading: the list is empty, but nothing is known yet.
     m_bed.model = m_bed.fixture.make();
-    HomeView loading(*m_bed.model);
+    HomeView loading(m_bed.model->homeContext());
     EXPECT_FALSE(m_bed.model->isLoaded());
     EXPECT_FALSE(loading.showsBubble());
     EXPECT_FALSE(loading.recordArea()->inputs().showsBubble);

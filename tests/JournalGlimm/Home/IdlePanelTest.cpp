@@ -42,13 +42,23 @@ protected:
         return m_bed.makeModel();
     }
 
+    // The model's home context, with each opening of the composer counted.
+    HomeContext counted(AppModel& model)
+    {
+        HomeContext home = model.homeContext();
+        home.actions.openComposer = [this] {
+            ++m_composerOpened;
+        };
+        return home;
+    }
+
     IdlePanel& panel(bool hasReflectionCard = false)
     {
         AppModel& model = *m_bed.model;
         const QList<Entry> today =
             HomeView::todayEntries(model.entries(), model.clock().now(), QTimeZone::systemTimeZone());
-        m_panel = std::make_unique<IdlePanel>(model, IdlePanel::Inputs{today, false, hasReflectionCard},
-                                              [this] { ++m_composerOpened; });
+        m_panel =
+            std::make_unique<IdlePanel>(counted(model), IdlePanel::Inputs{today, false, hasReflectionCard});
         return *m_panel;
     }
 
@@ -183,7 +193,7 @@ TEST_F(IdlePanelTest, WriteInsteadOpensTheComposerAndRestsAtHalfStrengthWithoutA
                                          QStringLiteral("/Journal"));
     AppModel& closed = bed.makeModel();
     ASSERT_EQ(closed.store(), nullptr);
-    IdlePanel without(closed, {}, [this] { ++m_composerOpened; });
+    IdlePanel without(counted(closed), {});
     WriteInsteadLink& link = *without.writeInstead();
     EXPECT_FALSE(link.isEnabled());
     EXPECT_DOUBLE_EQ(link.shownOpacity(), 0.5);

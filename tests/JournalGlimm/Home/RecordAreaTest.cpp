@@ -36,7 +36,7 @@ protected:
     RecordArea& shownArea(RecordArea::Inputs inputs = {.companion = GlimmCharacter::luna})
     {
         m_bed.makeModel();
-        m_area.reset(HomeView::makeRecordArea(*m_bed.model, inputs));
+        m_area.reset(HomeView::makeRecordArea(m_bed.model->homeContext(), inputs));
         test::HomeTestBed::show(*m_area);
         return *m_area;
     }
@@ -232,7 +232,7 @@ TEST_F(RecordAreaTest, TheRingsStartWithARippleAndShowNoSparklesWhenTheyAppearPa
 
     // A new area on a paused recording, as when Home opens again.
     recorder.pause();
-    m_area.reset(HomeView::makeRecordArea(*m_bed.model, {}));
+    m_area.reset(HomeView::makeRecordArea(m_bed.model->homeContext(), {}));
     test::HomeTestBed::show(*m_area);
     EXPECT_DOUBLE_EQ(rings()->inputs(FrameDate::now(clock)).sparkleAlpha, 0);
     EXPECT_TRUE(rings()->timeline().isRunning());

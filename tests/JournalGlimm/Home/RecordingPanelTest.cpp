@@ -2,6 +2,7 @@
 
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Home/CapsuleButton.h"
+#include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Home/HomeHint.h"
 #include "JournalGlimm/Home/LongRecordingChip.h"
 #include "JournalGlimm/Home/RecordingClock.h"
@@ -34,10 +35,9 @@ protected:
     {
         m_bed.makeModel(arguments);
         m_bed.startRecording();
-        AppModel& model = *m_bed.model;
-        m_panel =
-            std::make_unique<RecordingPanel>(model.recording(), model.clock(), RecordingActions::of(model),
-                                             new HomeHint(model), [this] { ++m_confirmations; });
+        const HomeContext home = m_bed.model->homeContext();
+        m_panel = std::make_unique<RecordingPanel>(home.recording, home.clock, home.recordingActions,
+                                                   new HomeHint(home), [this] { ++m_confirmations; });
         test::HomeTestBed::show(*m_panel);
         return *m_panel;
     }

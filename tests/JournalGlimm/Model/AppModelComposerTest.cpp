@@ -286,7 +286,7 @@ TEST_F(AppModelComposerTest, TheHomeDraftNoticeContinuesInTheComposerOrDiscardsT
     const QDateTime now = bed.fixture.clock->now();
     drafts->put({QStringLiteral("Left from last time"), std::nullopt, now.addSecs(-600)});
     m.setLeftoverDraftSavedAt(now.addSecs(-600));
-    HomeView home(m);
+    HomeView home(m.homeContext());
     home.resize(900, 700);
     HomeNotices* notices = home.findChild<HomeNotices*>();
     ASSERT_NE(notices, nullptr);

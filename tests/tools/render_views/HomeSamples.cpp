@@ -3,6 +3,7 @@
 // page, its notices, the record area, the recording panel and each hint, in
 // the states a person checks.
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Home/HomeHint.h"
 #include "JournalGlimm/Home/HomeNoticeCard.h"
 #include "JournalGlimm/Home/HomeNotices.h"
@@ -201,7 +202,7 @@ std::unique_ptr<QWidget> makeRecordAreaSample(const RenderContext& context)
             inputs.decoration = DecorationLevel::calm;
         }
     }
-    centred(*page, HomeView::makeRecordArea(*page->model, inputs));
+    centred(*page, HomeView::makeRecordArea(page->model->homeContext(), inputs));
     return page;
 }
 
@@ -224,9 +225,9 @@ std::unique_ptr<QWidget> makeRecordingPanelSample(const RenderContext& context)
         page->recorder().didWake();
         page->fixture.clock->advance(75);
     }
-    AppModel& model = *page->model;
-    auto* panel = new RecordingPanel(model.recording(), model.clock(), RecordingActions::of(model),
-                                     new HomeHint(model), [] {});
+    const HomeContext home = page->model->homeContext();
+    auto* panel =
+        new RecordingPanel(home.recording, home.clock, home.recordingActions, new HomeHint(home), [] {});
     panel->setFixedWidth(480);
     auto* column = new QVBoxLayout(page.get());
     // The wave reaches above the panel's slot.
@@ -258,7 +259,7 @@ std::unique_ptr<QWidget> makeHomeHintSample(const RenderContext& context)
         page->input.failRunning();
         test::processEventsUntil([&] { return page->recorder().state() == VoiceRecorder::State::paused; });
     }
-    auto* hint = new HomeHint(*page->model);
+    auto* hint = new HomeHint(page->model->homeContext());
     hint->setFixedWidth(HomeHint::widest);
     centred(*page, hint);
     return page;
@@ -288,7 +289,7 @@ std::unique_ptr<QWidget> makeHomeSample(const RenderContext& context)
         page->quiet(0.3);
         page->speak(2.2, 0.5);
     }
-    auto* home = new HomeView(*page->model);
+    auto* home = new HomeView(page->model->homeContext());
     if (state == QLatin1String("resting")) {
         // Still for longer than the doze takes.
         page->fixture.clock->advance(16);
@@ -329,7 +330,7 @@ std::unique_ptr<QWidget> makeHomeNoticesSample(const RenderContext& context)
         second.id = QStringLiteral("2024-05-13_230000_fghjk");
         RecoveryNotices::shared().add({lost, second});
     }
-    auto* notices = new HomeNotices(model, {});
+    auto* notices = new HomeNotices(model.homeContext());
     notices->setFixedWidth(HomeNoticeCard::widest + 40);
     auto* column = new QVBoxLayout(page.get());
     column->setContentsMargins(0, 0, 0, 0);

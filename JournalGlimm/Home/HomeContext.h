@@ -1,0 +1,30 @@
+#pragma once
+
+#include "JournalGlimm/Home/HomeActions.h"
+#include "JournalGlimm/Recording/RecordingActions.h"
+
+namespace jg {
+
+class AccountController;
+class AppSettings;
+class ComposerState;
+class ModelClock;
+class RecordingSession;
+
+// Everything the home page and its parts read and call: the state owners
+// they show and follow, the recording operations and the rest of the
+// model's operations and values. The application builds it in one place
+// (AppModel::homeContext()); a test may swap single operations of a copy.
+struct HomeContext {
+    // The recorder, the record area's texts and the short-lived hint.
+    RecordingSession& recording;
+    ModelClock& clock;
+    AppSettings& settings;
+    AccountController& account;
+    // The draft left from an earlier run.
+    ComposerState& composer;
+    RecordingActions recordingActions;
+    HomeActions actions;
+};
+
+} // namespace jg

@@ -1,0 +1,60 @@
+#include "JournalGlimm/Foundation/GuardedCall.h"
+#include "JournalGlimm/Home/HomeContext.h"
+#include "JournalGlimm/Model/AppModel.h"
+
+namespace jg {
+
+namespace {
+
+// Follows one of the model's signals, or several that together tell of one
+// value.
+template <typename... Signals> HomeActions::Follow follow(AppModel& model, Signals... changes)
+{
+    return [&model, changes...](QObject* receiver, std::function<void()> changed) {
+        (QObject::connect(&model, changes, receiver, changed), ...);
+    };
+}
+
+} // namespace
+
+HomeContext AppModel::homeContext()
+{
+    const QPointer<AppModel> target(this);
+    HomeActions actions{
+        .openComposer = guarded(target, [](AppModel& m) { m.openComposer(); }),
+        .clearComposerText = guarded(target, [](AppModel& m) { m.clearComposerText(); }),
+        .openMicrophoneSettings = guarded(target, [](AppModel& m) { m.openMicrophoneSettings(); }),
+        .openSettings = guarded(target, [](AppModel& m) { m.raiseSettingsOpenRequest(); }),
+        .chooseLibraryFolder = guarded(target, [](AppModel& m) { m.chooseLibraryFolder(); }),
+        .useDefaultLibraryFolder = guarded(target, [](AppModel& m) { m.useDefaultLibraryFolder(); }),
+        .select = guarded<void(const QString&)>(target,
+                                                [](AppModel& m, const QString& id) { m.setSelectedID(id); }),
+        .entries = guarded<QList<Entry>()>(target, [](AppModel& m) { return m.entries(); }),
+        .followEntries = follow(*this, &AppModel::entriesChanged),
+        .isLoaded = guarded<bool()>(target, [](AppModel& m) { return m.isLoaded(); }),
+        .followLoaded = follow(*this, &AppModel::isLoadedChanged),
+        .hasLibrary = guarded<bool()>(target, [](AppModel& m) { return m.store() != nullptr; }),
+        .followLibrary = follow(*this, &AppModel::storeChanged),
+        .libraryError =
+            guarded<std::optional<QString>()>(target, [](AppModel& m) { return m.libraryError(); }),
+        .followLibraryError = follow(*this, &AppModel::libraryErrorChanged),
+        .hasElevenLabsKey = guarded<bool()>(target, [](AppModel& m) { return m.hasElevenLabsKey(); }),
+        .hasDeepSeekKey = guarded<bool()>(target, [](AppModel& m) { return m.hasDeepSeekKey(); }),
+        .followKeys = follow(*this, &AppModel::hasElevenLabsKeyChanged, &AppModel::hasDeepSeekKeyChanged),
+        .showingComposer = guarded<bool()>(target, [](AppModel& m) { return m.showingComposer(); }),
+        .followShowingComposer = follow(*this, &AppModel::showingComposerChanged),
+        .homeStatsText =
+            guarded<std::optional<QString>()>(target, [](AppModel& m) { return m.homeStatsText(); }),
+        .preferredColorScheme = guarded<std::optional<ColorScheme>()>(
+            target, [](AppModel& m) { return m.preferredColorScheme(); }),
+    };
+    return {.recording = *m_recording,
+            .clock = *m_clock,
+            .settings = m_settings,
+            .account = *m_account,
+            .composer = *m_composer,
+            .recordingActions = RecordingActions::of(*this),
+            .actions = std::move(actions)};
+}
+
+} // namespace jg
