@@ -1,10 +1,9 @@
 #include "JournalGlimm/Account/AIRoutingObserver.h"
 
 #include "JournalCore/Support/Log.h"
-#include "JournalGlimm/Account/AccountController.h"
-#include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 
+#include <QPointer>
 #include <utility>
 
 namespace jg {
@@ -17,35 +16,19 @@ constexpr qint64 handOverSlackMilliseconds = 1;
 
 } // namespace
 
-AIRoutingObserver::AIRoutingObserver(AppModel& model, const AIMode& builtMode)
-    : QObject(&model), m_model(&model), m_builtMode(builtMode)
+AIRoutingObserver::AIRoutingObserver(Host host, std::shared_ptr<ModelClock> clock, const AIMode& builtMode,
+                                     QObject* parent)
+    : QObject(parent), m_host(std::move(host)), m_clock(std::move(clock)), m_builtMode(builtMode)
 {
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(0);
     connect(&m_coalesce, &QTimer::timeout, this, &AIRoutingObserver::inputsChanged);
-    // The two key flags stand in for the secret store, which cannot be
-    // watched; the model keeps them in step with it.
-    connect(&model.account(), &AccountController::stateChanged, this,
-            &AIRoutingObserver::scheduleInputsChanged);
-    connect(&model.settings(), &AppSettings::useOwnKeysChanged, this,
-            &AIRoutingObserver::scheduleInputsChanged);
-    connect(&model, &AppModel::hasElevenLabsKeyChanged, this, &AIRoutingObserver::scheduleInputsChanged);
-    connect(&model, &AppModel::hasDeepSeekKeyChanged, this, &AIRoutingObserver::scheduleInputsChanged);
+    log(QStringLiteral("ai-routing: ") + builtMode.label());
 }
 
 AIRoutingObserver::~AIRoutingObserver()
 {
     m_alive.request_stop();
-}
-
-void AIRoutingObserver::attach(AppModel& model, const AIMode& builtMode)
-{
-    if (AIRoutingObserver* existing = model.m_routingObserver) {
-        existing->m_builtMode = builtMode;
-        return;
-    }
-    model.m_routingObserver = new AIRoutingObserver(model, builtMode);
-    log(QStringLiteral("ai-routing: ") + builtMode.label());
 }
 
 void AIRoutingObserver::scheduleInputsChanged()
@@ -57,28 +40,25 @@ void AIRoutingObserver::scheduleInputsChanged()
 
 void AIRoutingObserver::inputsChanged()
 {
-    if (!m_model) {
-        return;
-    }
-    const AIMode mode = m_model->aiMode();
+    const AIMode mode = m_host.aiMode();
     if (mode == m_builtMode) {
         return;
     }
     log(QStringLiteral("ai-routing: ") + m_builtMode.label() + QStringLiteral(" -> ") + mode.label());
     const AIMode before = m_builtMode;
     // Building a runner makes a transcriber, which records its mode here.
-    m_model->rebuildRunner();
+    m_host.rebuildRunner();
     if (m_builtMode == before) {
         // No runner was built (no library is open): remember the mode seen.
         m_builtMode = mode;
     }
     const bool withMissingKeys = mode.kind() == AIMode::Kind::managed || mode.kind() == AIMode::Kind::ownKeys;
-    resume(m_model->entriesWaitingForAccount(withMissingKeys), QStringLiteral("mode ") + mode.label());
+    resume(m_host.entriesWaitingForAccount(withMissingKeys), QStringLiteral("mode ") + mode.label());
 }
 
 void AIRoutingObserver::resume(const QStringList& ids, const QString& reason)
 {
-    if (ids.isEmpty() || !m_model) {
+    if (ids.isEmpty()) {
         return;
     }
     log(QStringLiteral("ai-routing: resuming ") + QString::number(ids.size()) +
@@ -94,25 +74,24 @@ QCoro::Task<> AIRoutingObserver::runResume(QStringList ids, quint64 generation)
         QDateTime startedAt;
     };
     const QPointer<AIRoutingObserver> self(this);
-    const std::shared_ptr<ModelClock> clock = m_model->clock().shared_from_this();
+    const std::shared_ptr<ModelClock> clock = m_clock;
     const std::stop_token alive = m_alive.get_token();
     QList<Handed> handed;
     qsizetype next = 0;
     while (true) {
-        if (!self || !m_model || m_resumeGeneration != generation) {
+        if (!self || m_resumeGeneration != generation) {
             co_return;
         }
-        AppModel& model = *m_model;
         const QDateTime now = clock->now();
         handed.removeIf(
-            [&](const Handed& item) { return hasSettled(model.entry(item.id), item.startedAt, now); });
+            [&](const Handed& item) { return hasSettled(m_host.entry(item.id), item.startedAt, now); });
         while (handed.size() < resumeConcurrency && next < ids.size()) {
             const QString id = ids.at(next++);
-            if (!model.entry(id)) {
+            if (!m_host.entry(id)) {
                 continue; // deleted meanwhile
             }
             handed.append({id, now});
-            model.process(id);
+            m_host.process(id);
         }
         if (handed.isEmpty() && next >= ids.size()) {
             co_return;

@@ -3,11 +3,12 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalServices/Http/AIMode.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -15,13 +16,13 @@
 
 namespace jg {
 
-class AppModel;
+class ModelClock;
 
-// Notices when the inputs of the AI routing change (sign-in and sign-out,
-// the own-keys switch, a key added or removed), and when that changes the
-// mode: logs the move, rebuilds the model's pipeline runner with fresh
-// clients and hands the entries that waited for the account back to the
-// pipeline, at most two at a time.
+// Told when the inputs of the AI routing change (sign-in and sign-out, the
+// own-keys switch, a key added or removed), and when that changes the mode:
+// logs the move, rebuilds the model's pipeline runner with fresh clients and
+// hands the entries that waited for the account back to the pipeline, at
+// most two at a time.
 //
 // One per model, made with the model's first transcriber and destroyed with
 // the model (it is the model's child). GUI thread only. Nothing in flight is
@@ -37,13 +38,30 @@ public:
     // An entry whose state has not moved for this long is no longer waited for.
     static constexpr double resumeGiveUpAfter = 1800;
 
+    // What the observer reads of the model that owns it, and what it asks of it.
+    struct Host {
+        // The mode the routing's inputs decide now.
+        std::function<AIMode()> aiMode;
+        // Builds the pipeline runner anew; its transcriber records its mode
+        // here through setBuiltMode().
+        std::function<void()> rebuildRunner;
+        // The entries held up for the account, and with `includeMissingKeys`
+        // also those that failed for want of a key.
+        std::function<QStringList(bool includeMissingKeys)> entriesWaitingForAccount;
+        // The loaded entry with this id.
+        std::function<std::optional<Entry>(const QString& id)> entry;
+        // Hands the entry to the pipeline.
+        std::function<void(const QString& id)> process;
+    };
+
+    // Logs the mode the model's clients were first built for.
+    AIRoutingObserver(Host host, std::shared_ptr<ModelClock> clock, const AIMode& builtMode,
+                      QObject* parent = nullptr);
     ~AIRoutingObserver() override;
 
-    // Makes the model's observer, logging the mode, or records on the
-    // existing one that the runner's clients were just built for `builtMode`.
-    static void attach(AppModel& model, const AIMode& builtMode);
-
     const AIMode& builtMode() const { return m_builtMode; }
+    // Records that the runner's clients were just built for `mode`.
+    void setBuiltMode(const AIMode& mode) { m_builtMode = mode; }
     quint64 resumeGeneration() const { return m_resumeGeneration; }
 
     // Hands `ids` back to the pipeline in order, at most two in flight,
@@ -58,14 +76,16 @@ public:
     static bool hasSettled(const std::optional<Entry>& entry, const QDateTime& startedAt,
                            const QDateTime& now);
 
-private:
-    AIRoutingObserver(AppModel& model, const AIMode& builtMode);
-
+    // The owner calls this whenever an input of the routing changes; the
+    // changes of one pass of the event loop make one reaction.
     void scheduleInputsChanged();
+
+private:
     void inputsChanged();
     QCoro::Task<> runResume(QStringList ids, quint64 generation);
 
-    QPointer<AppModel> m_model;
+    Host m_host;
+    std::shared_ptr<ModelClock> m_clock;
     AIMode m_builtMode;
     quint64 m_resumeGeneration = 0;
     // Gathers the changes of one pass of the event loop into one reaction.

@@ -5,9 +5,9 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Account/AccountText.h"
 #include "JournalGlimm/Account/AccountTokenStore.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalServices/Account/AccountCache.h"
 #include "JournalServices/Account/AccountClient.h"
 #include "JournalServices/Account/AccountFailure.h"
@@ -37,8 +37,10 @@ struct SavedState {
 
 } // namespace
 
-AccountController::AccountController(QObject* parent)
-    : QObject(parent), m_deviceIDStore(std::make_shared<InMemoryDeviceIDStore>()),
+AccountController::AccountController(Host host, LaunchOptions launchOptions,
+                                     std::shared_ptr<ModelClock> clock, QObject* parent)
+    : QObject(parent), m_deviceIDStore(std::make_shared<InMemoryDeviceIDStore>()), m_host(std::move(host)),
+      m_launchOptions(std::move(launchOptions)), m_modelClock(std::move(clock)),
       m_tokenStore(std::make_shared<AccountTokenStore>(std::make_shared<InMemorySecretStore>())),
       m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
@@ -85,10 +87,11 @@ void AccountController::setServiceOverride(std::shared_ptr<AccountService> servi
 
 std::optional<QString> AccountController::cacheURL() const
 {
-    if (!m_model || !m_model->store() || !m_model->libraryURL()) {
+    const std::optional<QString> library = m_started ? m_host.openLibrary() : std::nullopt;
+    if (!library) {
         return std::nullopt;
     }
-    return AccountCache::url(*m_model->libraryURL());
+    return AccountCache::url(*library);
 }
 
 std::shared_ptr<AccountService> AccountController::service() const
@@ -96,7 +99,7 @@ std::shared_ptr<AccountService> AccountController::service() const
     if (m_serviceOverride) {
         return m_serviceOverride;
     }
-    const std::optional<QString> server = m_model ? m_model->launchOptions().accountServer : std::nullopt;
+    const std::optional<QString> server = m_started ? m_launchOptions.accountServer : std::nullopt;
     return std::make_shared<AccountClient>(AccountClient::baseURL(server), ProviderSession::shared(),
                                            serviceTimeout);
 }
@@ -120,16 +123,18 @@ std::optional<QString> AccountController::accountID() const
     return std::nullopt;
 }
 
-std::shared_ptr<DeviceIDStore> AccountController::makeDeviceIDStore(const AppModel& model)
+std::shared_ptr<DeviceIDStore>
+AccountController::makeDeviceIDStore(const std::optional<QString>& openLibrary, bool noKeychain,
+                                     const std::shared_ptr<DeviceIDStore>& keychain)
 {
     std::shared_ptr<DeviceIDStore> file;
-    if (model.store() && model.libraryURL()) {
-        file = std::make_shared<FileDeviceIDStore>(DeviceIdentity::url(*model.libraryURL()));
+    if (openLibrary) {
+        file = std::make_shared<FileDeviceIDStore>(DeviceIdentity::url(*openLibrary));
     }
-    if (model.launchOptions().noKeychain || !model.deviceIDKeychain()) {
+    if (noKeychain || !keychain) {
         return file ? file : std::make_shared<InMemoryDeviceIDStore>();
     }
-    QList<std::shared_ptr<DeviceIDStore>> stores{model.deviceIDKeychain()};
+    QList<std::shared_ptr<DeviceIDStore>> stores{keychain};
     if (file) {
         stores.append(file);
     }
@@ -188,18 +193,18 @@ QCoro::Task<std::optional<QString>> AccountController::tokenWhileIdle()
 
 // MARK: - Start
 
-void AccountController::start(AppModel* model)
+void AccountController::start()
 {
-    if (m_started || !model) {
+    if (m_started) {
         return;
     }
     m_started = true;
-    m_model = model;
-    m_tokenStore = std::make_shared<AccountTokenStore>(model->sharedSecrets());
-    m_deviceIDStore = makeDeviceIDStore(*model);
+    m_tokenStore = std::make_shared<AccountTokenStore>(m_host.secrets());
+    m_deviceIDStore =
+        makeDeviceIDStore(m_host.openLibrary(), m_launchOptions.noKeychain, m_host.deviceIDKeychain());
     startDeviceIDHash();
     loadFromDisk();
-    if (model->launchOptions().selfTestAccount) {
+    if (m_launchOptions.selfTestAccount) {
         // The account self-test drives every refresh itself.
         return;
     }
@@ -209,7 +214,7 @@ void AccountController::start(AppModel* model)
 QCoro::Task<> AccountController::runRefreshLoop(std::stop_token stop)
 {
     const QPointer<AccountController> self(this);
-    const std::shared_ptr<ModelClock> clock = m_model->clock().shared_from_this();
+    const std::shared_ptr<ModelClock> clock = m_modelClock;
     if (!co_await clock->sleep(firstRefreshCheck, stop)) {
         co_return;
     }
@@ -594,8 +599,8 @@ void AccountController::showSignedOut(const std::optional<QString>& message)
 void AccountController::openSettings()
 {
     setRequestedTab(QStringLiteral("account"));
-    if (m_model) {
-        m_model->raiseSettingsOpenRequest();
+    if (m_started) {
+        m_host.openSettingsWindow();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Foundation/ModelTask.h"
+#include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalServices/Account/AccountRecords.h"
 
 #include <functional>
@@ -19,8 +20,9 @@ namespace jg {
 
 class AccountService;
 class AccountTokenStore;
-class AppModel;
 class DeviceIDStore;
+class ModelClock;
+class SecretStore;
 
 // The application's one account object: signs in with an e-mailed six-digit
 // code, keeps the session token, restores the signed-in state from the
@@ -69,9 +71,24 @@ public:
     // The keychain service of the device id.
     static constexpr const char* keychainService = "JournalGlimm";
 
+    // What the controller reads of the application that owns it, and what
+    // it asks of it.
+    struct Host {
+        // The open library's folder while its store is open; none otherwise.
+        std::function<std::optional<QString>()> openLibrary;
+        // The application's secret store, which keeps the session token.
+        std::function<std::shared_ptr<SecretStore>()> secrets;
+        // Where the device id is kept first; none under "--no-keychain".
+        std::function<std::shared_ptr<DeviceIDStore>()> deviceIDKeychain;
+        // Asks the application to open the Settings window.
+        std::function<void()> openSettingsWindow;
+    };
+
     // Signed out, with an in-memory token store and device-id store until
-    // start() replaces them.
-    explicit AccountController(QObject* parent = nullptr);
+    // start() replaces them; nothing of the host or the launch options is
+    // used before then.
+    AccountController(Host host, LaunchOptions launchOptions, std::shared_ptr<ModelClock> clock,
+                      QObject* parent = nullptr);
     // Cancels the calls under way and waits for the storage thread.
     ~AccountController() override;
 
@@ -133,10 +150,13 @@ public:
     // This computer as the account service lists it; no id. Blocks on the
     // system bus for the computer's name: call it from a worker thread.
     static DeviceInfo deviceInfo();
-    // Where the device id is kept for `model`: the keychain first, then the
-    // library's ".cache/device-id"; under "--no-keychain" only that file, or
-    // without a library a new in-memory store (a new id each launch).
-    static std::shared_ptr<DeviceIDStore> makeDeviceIDStore(const AppModel& model);
+    // Where the device id is kept: the keychain first, then the open
+    // library's ".cache/device-id"; under "--no-keychain" or without a
+    // keychain only that file, or without a library a new in-memory store
+    // (a new id each launch).
+    static std::shared_ptr<DeviceIDStore> makeDeviceIDStore(const std::optional<QString>& openLibrary,
+                                                            bool noKeychain,
+                                                            const std::shared_ptr<DeviceIDStore>& keychain);
 
     // The controller's clock: code times, fetch times and every age.
     const Clock& now() const { return m_now; }
@@ -144,10 +164,10 @@ public:
 
     // MARK: Operations
 
-    // Wires the stores to `model`, starts working out the device id, loads
+    // Wires the stores to the host, starts working out the device id, loads
     // the saved state and starts the background refresh (not under
     // "--self-test-account"). Only the first call has an effect.
-    void start(AppModel* model);
+    void start();
     // Restores `state` and `email` from the account cache and the stored token.
     QCoro::Task<> loadFromDisk();
     // Asks the service to e-mail a code to `email`.
@@ -233,7 +253,10 @@ private:
     std::optional<QString> m_cachedDeviceIDHash;
     QFuture<QString> m_deviceIDHashing;
     quint64 m_deviceIDGeneration = 0;
-    QPointer<AppModel> m_model;
+    Host m_host;
+    const LaunchOptions m_launchOptions;
+    // Paces the background refresh.
+    std::shared_ptr<ModelClock> m_modelClock;
     std::shared_ptr<AccountTokenStore> m_tokenStore;
     Clock m_now;
     bool m_started = false;

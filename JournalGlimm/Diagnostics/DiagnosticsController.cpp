@@ -7,14 +7,13 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Account/AccountTokenStore.h"
+#include "JournalGlimm/Diagnostics/AppFacts.h"
 #include "JournalGlimm/Diagnostics/DiagnosticsText.h"
 #include "JournalGlimm/Diagnostics/HelpLinks.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/RollingLog.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Lock/AppLock.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "Platform/FileManager/FileManager.h"
 
@@ -36,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QtConcurrent>
@@ -179,17 +179,24 @@ void DiagnosticsController::setArchiveFaultForTesting(bool fail)
     archiveFault = fail;
 }
 
-void DiagnosticsController::start(AppModel* model)
+DiagnosticsController::DiagnosticsController(Host host, const AccountController& account,
+                                             const AppSettings& settings, std::shared_ptr<ModelClock> clock,
+                                             QObject* parent)
+    : QObject(parent), m_host(std::move(host)), m_account(account), m_settings(settings),
+      m_clock(std::move(clock))
 {
-    m_model = model;
+}
+
+void DiagnosticsController::start()
+{
+    const bool first = !m_started;
+    m_started = true;
     updateLogFolder();
     const QStringList secrets = knownSecrets();
     RollingLog::shared().setSecrets(secrets);
     KnownSecrets::publish(QStringLiteral("diagnostics"), secrets);
-    if (m_started || model == nullptr)
+    if (!first)
         return;
-    m_started = true;
-    connect(model, &AppModel::libraryURLChanged, this, &DiagnosticsController::updateLogFolder);
     if (qGuiApp != nullptr) {
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
@@ -202,9 +209,15 @@ void DiagnosticsController::start(AppModel* model)
     readLaunchHooks();
 }
 
+void DiagnosticsController::libraryChanged()
+{
+    if (m_started)
+        updateLogFolder();
+}
+
 void DiagnosticsController::updateLogFolder()
 {
-    const std::optional<QString> library = m_model ? m_model->libraryURL() : std::nullopt;
+    const std::optional<QString> library = m_host.libraryURL();
     if (m_observedLibrary && *m_observedLibrary == library)
         return;
     m_observedLibrary = library;
@@ -215,18 +228,17 @@ void DiagnosticsController::updateLogFolder()
 QStringList DiagnosticsController::knownSecrets() const
 {
     QStringList values;
-    if (!m_model)
+    if (!m_started)
         return values;
     const auto add = [&values](const std::optional<QString>& value) {
         if (value && !value->isEmpty())
             values << *value;
     };
-    AccountController& account = m_model->account();
-    if (account.tokenStore())
-        add(account.tokenStore()->secret(SecretKey::sessionToken));
+    if (m_account.tokenStore())
+        add(m_account.tokenStore()->secret(SecretKey::sessionToken));
     for (const SecretKey key : providerKeys)
-        add(m_model->secrets().secret(key));
-    if (const auto snapshot = account.state().snapshot())
+        add(m_host.secret(key));
+    if (const auto snapshot = m_account.state().snapshot())
         add(snapshot->account.email);
     return values;
 }
@@ -241,14 +253,14 @@ void DiagnosticsController::setExporting(bool value)
 
 QCoro::Task<DiagnosticsController::Outcome> DiagnosticsController::exportTo(QString destination)
 {
-    if (!m_model)
+    if (!m_started)
         co_return Outcome{{}, std::make_exception_ptr(DiagnosticsError::noLibrary())};
     setExporting(true);
     QPointer<DiagnosticsController> self(this);
     const QStringList secrets = knownSecrets();
     RollingLog::shared().setSecrets(secrets);
     KnownSecrets::publish(QStringLiteral("diagnostics"), secrets);
-    const std::optional<QString> library = m_model->libraryURL();
+    const std::optional<QString> library = m_host.libraryURL();
     // Futures go into variables before co_await: a temporary lambda inside a
     // co_await expression is destroyed twice by this compiler.
     QFuture<qint64> sizing =
@@ -256,13 +268,9 @@ QCoro::Task<DiagnosticsController::Outcome> DiagnosticsController::exportTo(QStr
     const qint64 diskBytes = co_await sizing;
     if (!self)
         co_return Outcome{{}, std::make_exception_ptr(DiagnosticsError::noLibrary())};
-    if (!m_model) {
-        setExporting(false);
-        co_return Outcome{{}, std::make_exception_ptr(DiagnosticsError::noLibrary())};
-    }
     const QString home = QDir::homePath();
-    const QString info = DiagnosticsText::infoText(*m_model, secrets, SystemFacts::current(),
-                                                   m_model->clock().now(), diskBytes, home);
+    const QString info = DiagnosticsText::infoText(m_host.facts(), m_settings, secrets,
+                                                   SystemFacts::current(), m_clock->now(), diskBytes, home);
     const QByteArray settings = DiagnosticsText::settingsJSON(*PreferencesStore::standard(), secrets, home);
     QFuture<Outcome> building = QtConcurrent::run([info, settings, destination] {
         Outcome result;
@@ -324,7 +332,7 @@ int DiagnosticsController::alert(const QString& message, const QString& informat
 {
     if (m_alert)
         return m_alert(message, informative, buttons);
-    QWidget* window = m_model ? m_model->mainWindow() : nullptr;
+    QWidget* window = m_started ? m_host.mainWindow() : nullptr;
     QMessageBox box(buttons.size() > 1 ? QMessageBox::Information : QMessageBox::Warning, QString(), message,
                     QMessageBox::NoButton, window);
     box.setInformativeText(informative);
@@ -342,22 +350,21 @@ int DiagnosticsController::alert(const QString& message, const QString& informat
 
 void DiagnosticsController::exportDiagnostics()
 {
-    if (!m_model || m_isExporting)
+    if (!m_started || m_isExporting)
         return;
-    const QString suggested =
-        desktopFolder() + u'/' + defaultFileName(m_model->clock().now().toLocalTime().date());
+    const QString suggested = desktopFolder() + u'/' + defaultFileName(m_clock->now().toLocalTime().date());
     std::optional<QString> chosen;
     if (m_chooseSave) {
         chosen = m_chooseSave(suggested);
     } else {
-        QWidget* window = m_model->mainWindow();
+        QWidget* window = m_host.mainWindow();
         QFileDialog dialog(window, L10n::string("Export Diagnostics"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setLabelText(QFileDialog::Accept, L10n::string("Export"));
         dialog.setNameFilter(QStringLiteral("Zip (*.zip)"));
         dialog.setDefaultSuffix(QStringLiteral("zip"));
         dialog.setDirectory(desktopFolder());
-        dialog.selectFile(defaultFileName(m_model->clock().now().toLocalTime().date()));
+        dialog.selectFile(defaultFileName(m_clock->now().toLocalTime().date()));
         dialog.setToolTip(L10n::string("A zip with the app's log and settings for support. It never includes "
                                        "your entries, audio, photos, keys or email."));
         dialog.setWindowModality(window && window->isVisible() ? Qt::WindowModal : Qt::ApplicationModal);
@@ -368,7 +375,7 @@ void DiagnosticsController::exportDiagnostics()
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
     }
-    if (!chosen || chosen->isEmpty() || !m_model || m_isExporting)
+    if (!chosen || chosen->isEmpty() || m_isExporting)
         return;
     exportAndReveal(*chosen);
 }
@@ -389,8 +396,7 @@ QCoro::Task<> DiagnosticsController::exportAndReveal(QString destination)
         QStringLiteral(" to ") + destination);
     if (!m_alert)
         FileManager::showItems({destination});
-    if (m_model)
-        co_await m_model->clock().sleep(0.8);
+    co_await m_clock->sleep(0.8);
     if (self)
         offerEmail(destination);
 }
@@ -447,7 +453,7 @@ void DiagnosticsController::popUpHelpMenu()
         log(QStringLiteral("diagnostics: help menu not found"));
         return;
     }
-    QWidget* window = m_model ? m_model->mainWindow() : nullptr;
+    QWidget* window = m_started ? m_host.mainWindow() : nullptr;
     if (window != nullptr)
         menu->popup(window->mapToGlobal(QPoint(24, 24)));
     else
@@ -457,12 +463,10 @@ void DiagnosticsController::popUpHelpMenu()
 namespace {
 
 // A free coroutine, so that nothing it holds lives in a temporary lambda.
-QCoro::Task<> afterLaunchDelay(QPointer<DiagnosticsController> controller, QPointer<AppModel> model,
+QCoro::Task<> afterLaunchDelay(QPointer<DiagnosticsController> controller, std::shared_ptr<ModelClock> clock,
                                void (DiagnosticsController::*action)())
 {
-    if (!model)
-        co_return;
-    co_await model->clock().sleep(2.5);
+    co_await clock->sleep(2.5);
     if (controller)
         (controller.data()->*action)();
 }
@@ -475,9 +479,9 @@ void DiagnosticsController::readLaunchHooks()
         return qEnvironmentVariable(name) == QLatin1String("1");
     };
     if (acts("GL_OPEN_EXPORT_DIAGNOSTICS"))
-        afterLaunchDelay(this, m_model, &DiagnosticsController::exportDiagnostics);
+        afterLaunchDelay(this, m_clock, &DiagnosticsController::exportDiagnostics);
     if (acts("GL_SHOW_HELP_MENU"))
-        afterLaunchDelay(this, m_model, &DiagnosticsController::popUpHelpMenu);
+        afterLaunchDelay(this, m_clock, &DiagnosticsController::popUpHelpMenu);
 }
 
 } // namespace jg

@@ -2,21 +2,26 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QCoroTask>
 #include <QDate>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <stdexcept>
 
 class QMenu;
+class QWidget;
 
 namespace jg {
 
-class AppModel;
+class AccountController;
+class AppSettings;
+struct AppFacts;
+class ModelClock;
+enum class SecretKey;
 
 // Why a diagnostics export failed, beyond file-system errors.
 class DiagnosticsError final : public std::runtime_error {
@@ -46,17 +51,33 @@ class DiagnosticsController final : public QObject {
     Q_PROPERTY(bool isExporting READ isExporting NOTIFY isExportingChanged)
 
 public:
-    using QObject::QObject;
+    // What the controller reads of the application that owns it.
+    struct Host {
+        // The open library's folder; none while no library is open.
+        std::function<std::optional<QString>()> libraryURL;
+        std::function<QWidget*()> mainWindow;
+        // A value of the application's secret store.
+        std::function<std::optional<QString>(SecretKey key)> secret;
+        // What the summary reports of the application now.
+        std::function<AppFacts()> facts;
+    };
+
+    // Nothing of the application is read before start().
+    DiagnosticsController(Host host, const AccountController& account, const AppSettings& settings,
+                          std::shared_ptr<ModelClock> clock, QObject* parent = nullptr);
 
     // Points the log at the library and refreshes the masked values; the
-    // first call also follows library changes and application activation
-    // and reads the launch hooks.
-    void start(AppModel* model);
+    // first call also follows application activation and reads the launch
+    // hooks.
+    void start();
+    // The owner calls this when another library opens: once started, the
+    // log follows it.
+    void libraryChanged();
 
     bool isExporting() const { return m_isExporting; }
 
     // The save dialog and the whole user-facing export; does nothing while an
-    // export runs or without a model.
+    // export runs or before start().
     void exportDiagnostics();
 
     // What an export made: the archive members' names in ascending order, or
@@ -115,7 +136,10 @@ private:
     int alert(const QString& message, const QString& informative, const QStringList& buttons);
     void setExporting(bool value);
 
-    QPointer<AppModel> m_model;
+    Host m_host;
+    const AccountController& m_account;
+    const AppSettings& m_settings;
+    std::shared_ptr<ModelClock> m_clock;
     bool m_started = false;
     bool m_isExporting = false;
     std::optional<std::optional<QString>> m_observedLibrary;

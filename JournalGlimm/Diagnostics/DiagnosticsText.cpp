@@ -4,12 +4,10 @@
 #include "JournalCore/Entries/ISO8601.h"
 #include "JournalCore/Support/Redaction.h"
 #include "JournalCore/Sync/SyncProvider.h"
-#include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Diagnostics/AppFacts.h"
 #include "JournalGlimm/Diagnostics/HelpLinks.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferenceEnums.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
@@ -92,10 +90,10 @@ QString aiModeText(const AIMode& mode)
 
 } // namespace
 
-QString DiagnosticsText::infoText(const AppModel& model, const QStringList& secrets, const SystemFacts& facts,
-                                  const QDateTime& now, qint64 diskBytes, const QString& homePath)
+QString DiagnosticsText::infoText(const AppFacts& app, const AppSettings& settings,
+                                  const QStringList& secrets, const SystemFacts& facts, const QDateTime& now,
+                                  qint64 diskBytes, const QString& homePath)
 {
-    const AppSettings& settings = model.settings();
     QStringList lines{QStringLiteral("Journal Glimm diagnostics")};
     const auto value = [&lines](const QString& label, const QString& text) {
         lines << label + QStringLiteral(": ") + text;
@@ -105,7 +103,7 @@ QString DiagnosticsText::infoText(const AppModel& model, const QStringList& secr
     };
 
     QList<const Entry*> live;
-    for (const Entry& entry : model.entries()) {
+    for (const Entry& entry : app.entries) {
         if (!entry.deleted)
             live << &entry;
     }
@@ -129,22 +127,21 @@ QString DiagnosticsText::infoText(const AppModel& model, const QStringList& secr
     value(QStringLiteral("Style"), AppStyles::rawValue(settings.styleOverride().value_or(settings.style())));
     value(QStringLiteral("Appearance"), AppearancePreferences::rawValue(settings.appearance()));
     value(QStringLiteral("Menu bar"), onOff(settings.menuBarEnabled()));
-    value(QStringLiteral("Global shortcut"), !settings.hotkeyEnabled()  ? QStringLiteral("off")
-                                             : model.hotkeyRegistered() ? QStringLiteral("on")
-                                                                        : QStringLiteral("on (unavailable)"));
+    value(QStringLiteral("Global shortcut"), !settings.hotkeyEnabled() ? QStringLiteral("off")
+                                             : app.hotkeyRegistered    ? QStringLiteral("on")
+                                                                       : QStringLiteral("on (unavailable)"));
     value(QStringLiteral("Lock"), onOff(settings.lockEnabled()));
     // Voice Memos import is not offered on this system.
     value(QStringLiteral("Voice Memos import"), onOff(false));
 
     section(QStringLiteral("Library"));
-    const bool launchOverride = model.launchOptions().libraryOverride.has_value();
-    value(QStringLiteral("Location"), launchOverride ? QStringLiteral("launch override (--library)")
+    value(QStringLiteral("Location"), app.libraryOverride ? QStringLiteral("launch override (--library)")
                                       : !settings.libraryPath() && !settings.libraryBookmark()
                                           ? QStringLiteral("default")
                                           : QStringLiteral("custom"));
-    value(QStringLiteral("Opened"), !model.libraryURL()     ? QStringLiteral("no")
-                                    : !model.libraryError() ? QStringLiteral("yes")
-                                                            : QStringLiteral("with an error"));
+    value(QStringLiteral("Opened"), !app.libraryURL     ? QStringLiteral("no")
+                                    : !app.libraryError ? QStringLiteral("yes")
+                                                        : QStringLiteral("with an error"));
     value(QStringLiteral("Entries"), QString::number(live.size()));
     value(QStringLiteral("By source"),
           countList(live, [](const Entry& e) { return EntrySources::rawValue(e.source); }));
@@ -177,14 +174,14 @@ QString DiagnosticsText::infoText(const AppModel& model, const QStringList& secr
                                                                      : QStringLiteral("ok"));
     if (const auto message = settings.lastSyncMessage(); message && !message->isEmpty())
         value(QStringLiteral("Last message"), *message);
-    value(QStringLiteral("Synced records"), QString::number(model.syncState().entries.size()));
-    const auto lastPass = model.syncState().lastSyncAt;
+    value(QStringLiteral("Synced records"), QString::number(app.syncState.entries.size()));
+    const auto lastPass = app.syncState.lastSyncAt;
     value(QStringLiteral("Sync state last pass"),
           lastPass ? ISO8601::string(*lastPass) : QStringLiteral("never"));
 
     section(QStringLiteral("AI and account"));
-    value(QStringLiteral("AI mode"), aiModeText(model.aiMode()));
-    const auto snapshot = model.account().state().snapshot();
+    value(QStringLiteral("AI mode"), aiModeText(app.aiMode));
+    const std::optional<AccountSnapshot>& snapshot = app.account;
     value(QStringLiteral("Signed in"), snapshot ? QStringLiteral("yes") : QStringLiteral("no"));
     if (snapshot)
         value(QStringLiteral("Account data fetched"), ISO8601::string(snapshot->fetchedAt));

@@ -7,7 +7,8 @@
 
 namespace jg {
 
-class AppModel;
+class AppSettings;
+struct AppFacts;
 class PreferencesStore;
 
 // The facts about this machine that the diagnostics summary reports. Read
@@ -36,10 +37,11 @@ struct SystemFacts {
 // entry text, titles, keys, tokens or e-mail addresses.
 namespace DiagnosticsText {
 
-// "info.txt" for the model, passed through redaction with `secrets` and the
-// home folder. `diskBytes` is the library's size on disk (diskSize()).
-QString infoText(const AppModel& model, const QStringList& secrets, const SystemFacts& facts,
-                 const QDateTime& now, qint64 diskBytes, const QString& homePath);
+// "info.txt" for the application's state and settings, passed through
+// redaction with `secrets` and the home folder. `diskBytes` is the library's
+// size on disk (diskSize()).
+QString infoText(const AppFacts& app, const AppSettings& settings, const QStringList& secrets,
+                 const SystemFacts& facts, const QDateTime& now, qint64 diskBytes, const QString& homePath);
 
 // "settings.json": the store's content sanitised, pretty-printed with sorted
 // keys and one line feed; "{}\n" when it cannot be written as JSON.

@@ -74,8 +74,8 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
                                               m_clock, this)),
       m_journalThis(new JournalThisController(PreferencesStore::standard(), this)),
       m_tagManager(new TagManagerController(this)), m_findReplace(new FindReplaceController(this)),
-      m_account(new AccountController(this)), m_permissions(new PermissionsController(this)),
-      m_diagnostics(new DiagnosticsController(this)), m_updates(new UpdatesController(this)),
+      m_account(makeAccount()), m_permissions(new PermissionsController(this)),
+      m_diagnostics(makeDiagnostics(this)), m_updates(new UpdatesController(this)),
       m_cloud(new CloudController(this)), m_composer(new ComposerState(
                                               m_clock, [this] { return m_showingComposer; }, this)),
       m_hotkeys(new GlobalHotkeyService(services.hotkeyBackend, this)),

@@ -42,6 +42,7 @@ namespace jg {
 class AIMode;
 class AIRoutingObserver;
 class AccountController;
+struct AppFacts;
 class AppLock;
 class AppSettings;
 class AskController;
@@ -274,6 +275,11 @@ public:
     AccountController& account() const { return *m_account; }
     PermissionsController& permissions() const { return *m_permissions; }
     DiagnosticsController& diagnostics() const { return *m_diagnostics; }
+    // A diagnostics controller reading this model, wired as the model's own
+    // (AppModelDiagnostics.cpp).
+    DiagnosticsController* makeDiagnostics(QObject* parent);
+    // What the diagnostics summary reports of the model now.
+    AppFacts diagnosticsFacts() const;
     UpdatesController& updates() const { return *m_updates; }
     CloudController& cloud() const { return *m_cloud; }
     SyncCoordinator& syncCoordinator() const { return *m_sync; }
@@ -948,7 +954,6 @@ signals:
 
 private:
     friend struct AppModelProbe;
-    friend class AIRoutingObserver;
     // Reads the library's generation, reloads the list after a run and
     // publishes the remote-first ids.
     friend class SyncCoordinator;
@@ -965,6 +970,10 @@ private:
         ObservedProperty::raise(*this, counter, changed);
     }
 
+    // The account controller, reading the model through its host
+    // (AppModelAccount.cpp).
+    AccountController* makeAccount();
+
     // Construction, in order.
     void applyLaunchOverrides();
     void buildSecrets(const Services& services);
@@ -978,6 +987,10 @@ private:
     // task is started again or cancelled first, or the model is gone:
     // timed hints and undos clear themselves this way.
     void runAfter(ModelTask AppModel::*task, double seconds, std::function<void()> action);
+
+    // AI routing (AppModelRouting.cpp): makes the routing observer with the
+    // first transcriber, else tells it which mode was just built.
+    void attachRoutingObserver(const AIMode& builtMode);
 
     // Journal export (AppModelExport.cpp): runs the export and, with
     // `alert`, shows how it ended.

@@ -33,7 +33,7 @@ AIMode AppModel::aiMode() const
 std::shared_ptr<Transcriber> AppModel::makeTranscriber()
 {
     const AIMode mode = aiMode();
-    AIRoutingObserver::attach(*this, mode);
+    attachRoutingObserver(mode);
     switch (mode.kind()) {
     case AIMode::Kind::ownKeys:
         return std::make_shared<ElevenLabsTranscriber>(m_secrets, ProviderSession::shared(),
@@ -45,6 +45,35 @@ std::shared_ptr<Transcriber> AppModel::makeTranscriber()
         break;
     }
     return std::make_shared<BlockedAI>(*mode.block());
+}
+
+void AppModel::attachRoutingObserver(const AIMode& builtMode)
+{
+    if (m_routingObserver) {
+        m_routingObserver->setBuiltMode(builtMode);
+        return;
+    }
+    m_routingObserver = new AIRoutingObserver(
+        {.aiMode = [this] { return aiMode(); },
+         .rebuildRunner = [this] { rebuildRunner(); },
+         .entriesWaitingForAccount =
+             [this](bool includeMissingKeys) { return entriesWaitingForAccount(includeMissingKeys); },
+         .entry = [this](const QString& id) { return entry(id); },
+         .process =
+             [this](const QString& id) {
+                 process(id);
+             }},
+        m_clock, builtMode, this);
+    // The two key flags stand in for the secret store, which cannot be
+    // watched; the model keeps them in step with it.
+    connect(m_account, &AccountController::stateChanged, m_routingObserver,
+            &AIRoutingObserver::scheduleInputsChanged);
+    connect(&m_settings, &AppSettings::useOwnKeysChanged, m_routingObserver,
+            &AIRoutingObserver::scheduleInputsChanged);
+    connect(this, &AppModel::hasElevenLabsKeyChanged, m_routingObserver,
+            &AIRoutingObserver::scheduleInputsChanged);
+    connect(this, &AppModel::hasDeepSeekKeyChanged, m_routingObserver,
+            &AIRoutingObserver::scheduleInputsChanged);
 }
 
 std::shared_ptr<TextRefiner> AppModel::makeRefiner()

@@ -111,9 +111,9 @@ void AppModel::start()
     m_journalThis->start(this);
     m_tagManager->start(this);
     m_findReplace->start(this);
-    m_account->start(this);
+    m_account->start();
     m_permissions->start(this);
-    m_diagnostics->start(this);
+    m_diagnostics->start();
     m_updates->start(this);
     m_cloud->start(this);
     if (m_started) {

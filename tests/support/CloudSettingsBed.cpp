@@ -123,7 +123,7 @@ void CloudSettingsBed::start()
     ModelFixture::waitUntilLoaded(*m_model);
     AccountController& account = m_model->account();
     account.setNow([clock = m_fixture.clock] { return clock->now(); });
-    account.start(m_model.get());
+    account.start();
     m_model->cloud().start(m_model.get());
     processEventsUntil([this] { return m_model->account().isRestored(); });
 }

@@ -94,7 +94,7 @@ std::shared_ptr<PipelineRunner> runnerFromFactories(AppModel& model)
 std::unique_ptr<AppModel> startedModel(ModelFixture& fixture, const FakeAccountService& accounts)
 {
     auto model = fixture.make({"--account-server", accounts.baseURL().toString(), "--self-test-account"});
-    model->account().start(model.get());
+    model->account().start();
     return model;
 }
 
@@ -188,7 +188,7 @@ TEST_F(AIRoutingTest, TheModeFollowsTheSwitchTheKeysAndTheAccountAndPicksTheClie
         }
         fixture.settings->setUseOwnKeys(testCase.useOwnKeys);
         auto model = fixture.make({"--self-test-account"});
-        model->account().start(model.get());
+        model->account().start();
         AwaitTask::result(model->account().loadFromDisk());
         ASSERT_EQ(model->account().isSignedIn(), testCase.signedIn);
 
@@ -228,7 +228,7 @@ TEST_F(AIRoutingTest, EntriesWaitSignedOutAndGoThroughTheProxyOnceSignedIn)
 
     {
         auto model = fixture.make(arguments);
-        model->account().start(model.get());
+        model->account().start();
         processAll(runnerFromFactories(*model), ids);
         EXPECT_EQ(log.linesStartingWith(QStringLiteral("ai-routing:")),
                   QStringList{"ai-routing: none(signed_out)"});
@@ -245,7 +245,7 @@ TEST_F(AIRoutingTest, EntriesWaitSignedOutAndGoThroughTheProxyOnceSignedIn)
     auto model = fixture.make(arguments);
     ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
     AccountController& account = model->account();
-    account.start(model.get());
+    account.start();
     QStringList waiting = model->entriesWaitingForAccount(false);
     waiting.sort();
     QStringList sortedIDs = ids;

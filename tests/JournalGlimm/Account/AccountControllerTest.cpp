@@ -112,7 +112,7 @@ protected:
         m_model = m_fixture.make(arguments);
         AccountController& controller = m_model->account();
         controller.setNow([clock = m_fixture.clock] { return clock->now(); });
-        controller.start(m_model.get());
+        controller.start();
         return controller;
     }
 
@@ -129,7 +129,7 @@ protected:
         m_service = std::make_shared<ScriptedAccountService>();
         auto model = fixture.make();
         model->account().setNow([clock = fixture.clock] { return clock->now(); });
-        model->account().start(model.get());
+        model->account().start();
         model->account().setServiceOverride(m_service);
         return model;
     }
@@ -424,7 +424,7 @@ TEST_F(AccountControllerTest, TheHourlyCheckFetchesOnlyASnapshotADayOld)
         auto model = fixture.make({"--account-server", service.baseURL().toString()});
         AccountController& controller = model->account();
         controller.setNow([clock = fixture.clock] { return clock->now(); });
-        controller.start(model.get());
+        controller.start();
         const auto accountFetches = [&] {
             qsizetype fetches = 0;
             for (const auto& request : service.requests()) {
@@ -481,7 +481,7 @@ TEST_F(AccountControllerTest, AStoredSessionIsFetchedThreeSecondsAfterStartButNo
         }
         auto model = fixture.make(arguments);
         AccountController& controller = model->account();
-        controller.start(model.get());
+        controller.start();
         if (selfTest) {
             EXPECT_EQ(fixture.clock->pendingWakes(), 0);
             continue;
@@ -499,11 +499,15 @@ TEST_F(AccountControllerTest, AStoredSessionIsFetchedThreeSecondsAfterStartButNo
 
 TEST_F(AccountControllerTest, TheDeviceIDLivesInTheKeychainFirstThenInTheLibrary)
 {
+    // The store the account starts with on this model.
+    const auto startedStore = [](AppModel& model) {
+        model.account().start();
+        return model.account().deviceIDStore();
+    };
     ModelFixture fixture;
     {
         auto model = fixture.make();
-        const auto chain =
-            std::dynamic_pointer_cast<FallbackDeviceIDStore>(AccountController::makeDeviceIDStore(*model));
+        const auto chain = std::dynamic_pointer_cast<FallbackDeviceIDStore>(startedStore(*model));
         ASSERT_TRUE(chain);
         ASSERT_EQ(chain->stores().size(), 2);
         EXPECT_EQ(chain->stores().at(0), fixture.deviceIDKeychain);
@@ -513,8 +517,7 @@ TEST_F(AccountControllerTest, TheDeviceIDLivesInTheKeychainFirstThenInTheLibrary
     }
     {
         auto model = fixture.make({"--no-keychain"});
-        const auto file =
-            std::dynamic_pointer_cast<FileDeviceIDStore>(AccountController::makeDeviceIDStore(*model));
+        const auto file = std::dynamic_pointer_cast<FileDeviceIDStore>(startedStore(*model));
         ASSERT_TRUE(file);
         EXPECT_EQ(file->url(), DeviceIdentity::url(fixture.library));
     }
@@ -523,8 +526,7 @@ TEST_F(AccountControllerTest, TheDeviceIDLivesInTheKeychainFirstThenInTheLibrary
         fixture.settings->setLibraryPath(fixture.folder("gone") + "/missing");
         auto model = fixture.make({"--no-keychain"});
         ASSERT_FALSE(model->store());
-        EXPECT_TRUE(
-            std::dynamic_pointer_cast<InMemoryDeviceIDStore>(AccountController::makeDeviceIDStore(*model)));
+        EXPECT_TRUE(std::dynamic_pointer_cast<InMemoryDeviceIDStore>(startedStore(*model)));
         EXPECT_EQ(model->account().cacheURL(), std::nullopt);
     }
 }

@@ -54,7 +54,7 @@ protected:
         m_model = m_fixture.make({QStringLiteral("--account-server"), m_service.baseURL().toString()});
         ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*m_model));
         account().setNow([clock = m_fixture.clock] { return clock->now(); });
-        account().start(m_model.get());
+        account().start();
         m_view = std::make_unique<AccountSettingsView>(m_model->account(), m_model->cloud());
         m_view->resize(560, 700);
         m_view->show();

@@ -81,7 +81,7 @@ protected:
             alerts << message;
             return 1;
         });
-        controller().start(model.get());
+        controller().start();
     }
 
     void TearDown() override
@@ -213,7 +213,7 @@ TEST_F(DiagnosticsControllerTest, LogFollowsTheOpenLibrary)
     model->useLibraryFolder(other);
     ASSERT_TRUE(processEventsUntil([&] { return model->libraryURL() == std::optional<QString>(other); }));
     EXPECT_EQ(RollingLog::shared().folder(), std::optional<QString>(other + QStringLiteral("/.cache/log")));
-    controller().start(model.get());
+    controller().start();
     EXPECT_EQ(RollingLog::shared().folder(), std::optional<QString>(other + QStringLiteral("/.cache/log")));
 }
 

@@ -3,6 +3,7 @@
 #include "JournalGlimm/Diagnostics/DiagnosticsText.h"
 
 #include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Diagnostics/AppFacts.h"
 #include "JournalGlimm/Diagnostics/HelpLinks.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -41,7 +42,8 @@ class DiagnosticsTextTest : public test::LoadedModelTest<> {
 protected:
     QString info(qint64 diskBytes = 0)
     {
-        return DiagnosticsText::infoText(*model, {}, fixedFacts(), generated, diskBytes, home);
+        return DiagnosticsText::infoText(model->diagnosticsFacts(), model->settings(), {}, fixedFacts(),
+                                         generated, diskBytes, home);
     }
     QStringList lines() { return info().split(u'\n'); }
 
@@ -160,7 +162,8 @@ TEST_F(DiagnosticsTextTest, SettingsAndStatesChooseTheirLines)
     fixture.settings->setLibraryBookmark(std::nullopt);
     EXPECT_TRUE(lines().contains(QStringLiteral("Location: default")));
     const auto launched = fixture.make({QStringLiteral("--library"), fixture.library});
-    EXPECT_TRUE(DiagnosticsText::infoText(*launched, {}, fixedFacts(), generated, 0, home)
+    EXPECT_TRUE(DiagnosticsText::infoText(launched->diagnosticsFacts(), launched->settings(), {},
+                                          fixedFacts(), generated, 0, home)
                     .contains(QStringLiteral("\nLocation: launch override (--library)\n")));
 
     const QStringList got = lines();

@@ -156,7 +156,7 @@ TEST_F(HomeNoticesTest, ACodeSentIsNotSignedInButASignedInAccountNeedsNoCard)
     HomeNotices& view = notices({QStringLiteral("--account-server"), service.baseURL().toString()});
     AccountController& account = m_bed.model->account();
     account.setNow([clock = m_bed.fixture.clock] { return clock->now(); });
-    account.start(m_bed.model.get());
+    account.start();
 
     account.setEmail(QStringLiteral("ana@example.com"));
     AwaitTask::result(account.requestCode());

@@ -9,6 +9,7 @@
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
 
+#include <memory>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,7 +62,7 @@ TEST_F(HelpMenuTest, ExportIsDisabledWhileLockedAndWhileExporting)
         return 1;
     });
     QTemporaryDir out;
-    model->diagnostics().start(model.get());
+    model->diagnostics().start();
     PrivateScratch::setFolderOverride(out.filePath(QStringLiteral("scratch")));
     model->diagnostics().setSaveChooser(
         [&](const QString&) { return std::optional<QString>(out.filePath(QStringLiteral("d.zip"))); });
@@ -88,14 +89,14 @@ TEST_F(HelpMenuTest, LaunchHooksActOnlyOnOne)
     const QByteArray values[] = {"1", "true", "0", ""};
     for (const QByteArray& value : values) {
         qputenv("GL_OPEN_EXPORT_DIAGNOSTICS", value);
-        DiagnosticsController controller;
+        const std::unique_ptr<DiagnosticsController> controller(model->makeDiagnostics(nullptr));
         int asked = 0;
-        controller.setSaveChooser([&](const QString&) {
+        controller->setSaveChooser([&](const QString&) {
             ++asked;
             return std::optional<QString>();
         });
         const int before = fixture.clock->pendingWakes();
-        controller.start(model.get());
+        controller->start();
         const bool acts = value == "1";
         EXPECT_EQ(fixture.clock->pendingWakes(), before + (acts ? 1 : 0)) << value.constData();
         fixture.clock->advance(2.5);
@@ -105,8 +106,8 @@ TEST_F(HelpMenuTest, LaunchHooksActOnlyOnOne)
 
     qputenv("GL_SHOW_HELP_MENU", "1");
     test::LogRecorder recorder;
-    DiagnosticsController controller;
-    controller.start(model.get());
+    const std::unique_ptr<DiagnosticsController> controller(model->makeDiagnostics(nullptr));
+    controller->start();
     fixture.clock->advance(2.5);
     qunsetenv("GL_SHOW_HELP_MENU");
     EXPECT_TRUE(recorder.lines().contains(QStringLiteral("diagnostics: help menu not found")));

@@ -77,7 +77,7 @@ protected:
                                          QStringLiteral("--cloud-server"), cloud.baseURL().toString()} +
                              extra);
         ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
-        model->account().start(model.get());
+        model->account().start();
         model->cloud().start(model.get());
         ASSERT_TRUE(processEventsUntil([&] { return model->account().isRestored(); }));
     }

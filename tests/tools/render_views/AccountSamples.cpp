@@ -73,7 +73,7 @@ public:
         test::ModelFixture::waitUntilLoaded(*model);
         AccountController& account = model->account();
         account.setNow([clock = fixture.clock] { return clock->now(); });
-        account.start(model.get());
+        account.start();
         account.setServiceOverride(std::make_shared<SampleAccountService>());
         if (state == QLatin1String("code-sent") || state == QLatin1String("code-error")) {
             account.setEmail(sampleAddress);
