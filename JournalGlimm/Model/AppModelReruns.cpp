@@ -7,6 +7,7 @@
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/EntryStatus.h"
 
 namespace jg {
 
@@ -22,17 +23,7 @@ bool canRerun(const Entry& entry, RerunMode mode)
 
 bool AppModel::isBusy(const Entry& entry)
 {
-    switch (entry.pipeline.stage) {
-    case PipelineStage::recorded:
-    case PipelineStage::transcribing:
-    case PipelineStage::refining:
-        // An entry held until the user signs in is waiting, not working.
-        return !entry.pipeline.planBlock();
-    case PipelineStage::done:
-    case PipelineStage::failed:
-        break;
-    }
-    return false;
+    return EntryStatus::isBusy(entry);
 }
 
 void AppModel::requestRerun(const QString& id, RerunMode mode, const std::optional<QString>& languageHint)
@@ -59,7 +50,7 @@ void AppModel::rerun(const QString& id, RerunMode mode, const std::optional<QStr
         return;
     }
     m_pendingUndos.insert(id, RerunUndo::snapshot(*current, mode));
-    if (m_rerunUndo && m_rerunUndo->id == id) {
+    if (rerunUndo() && rerunUndo()->id == id) {
         m_rerunUndoTask.cancel();
         setRerunUndo(std::nullopt);
     }
@@ -87,10 +78,10 @@ void AppModel::rerun(const QString& id, RerunMode mode, const std::optional<QStr
 
 void AppModel::undoRerun()
 {
-    if (!m_rerunUndo) {
+    if (!rerunUndo()) {
         return;
     }
-    const RerunUndo undo = *m_rerunUndo;
+    const RerunUndo undo = *rerunUndo();
     const std::optional<Entry> current = entry(undo.id);
     if (!current || isBusy(*current)) {
         return;

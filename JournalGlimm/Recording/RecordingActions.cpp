@@ -1,25 +1,9 @@
 #include "JournalGlimm/Recording/RecordingActions.h"
 
 #include "JournalGlimm/Model/AppModel.h"
-
-#include <QPointer>
+#include "JournalGlimm/Model/GuardedOperation.h"
 
 namespace jg {
-
-namespace {
-
-// One model operation, skipped once the model is gone.
-template <typename Operation>
-std::function<void()> guarded(const QPointer<AppModel>& target, Operation operation)
-{
-    return [target, operation] {
-        if (target) {
-            operation(*target);
-        }
-    };
-}
-
-} // namespace
 
 RecordingActions RecordingActions::of(AppModel& model)
 {

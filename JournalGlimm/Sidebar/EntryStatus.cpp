@@ -26,4 +26,19 @@ std::optional<QString> EntryStatus::statusText(const Entry& entry)
     return std::nullopt;
 }
 
+bool EntryStatus::isBusy(const Entry& entry)
+{
+    switch (entry.pipeline.stage) {
+    case PipelineStage::recorded:
+    case PipelineStage::transcribing:
+    case PipelineStage::refining:
+        // An entry held until the user signs in is waiting, not working.
+        return !entry.pipeline.planBlock();
+    case PipelineStage::done:
+    case PipelineStage::failed:
+        break;
+    }
+    return false;
+}
+
 } // namespace jg
