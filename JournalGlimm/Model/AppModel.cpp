@@ -57,11 +57,11 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     : QObject(parent), m_settings(settings), m_clock(services.clock ? services.clock : ModelClock::system()),
       m_recording(new RecordingSession(std::move(services.recorder), this)),
       m_player(new AudioPlayerController(this)), m_launchOptions(std::move(launchOptions)),
-      m_appLock(new AppLock(this)), m_ask(new AskController(this)),
+      m_entryList(new EntryList(this)), m_appLock(new AppLock(this)), m_ask(new AskController(this)),
       m_reflections(new ReflectionsController(this)), m_importer(new ImportController(this)),
       m_attachments(new AttachmentsController({.store = [this] { return m_store; },
                                                .entry = [this](const QString& id) { return entry(id); },
-                                               .selectedID = [this] { return m_selectedID; },
+                                               .selectedID = [this] { return selectedID(); },
                                                .mainWindow = [this] { return mainWindow(); },
                                                .isLocked = [this] { return m_appLock->isLocked(); },
                                                .changed =
@@ -83,7 +83,7 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
       m_sidebar(new SidebarState(
           m_clock, m_launchOptions.logSearchTiming,
           [this] {
-              return SidebarState::Listing{m_entries, m_entriesGeneration, m_isLoaded};
+              return SidebarState::Listing{entries(), m_entryList->generation(), isLoaded()};
           },
           this)),
       m_launchedAt(m_clock->now()),
@@ -93,6 +93,9 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     // Runs spend most of their time waiting on the services: more of them
     // may wait at once than there are cores.
     m_pipelineJobs.setMaxThreadCount(16);
+    connect(m_entryList, &EntryList::entriesChanged, this, &AppModel::entriesChanged);
+    connect(m_entryList, &EntryList::isLoadedChanged, this, &AppModel::isLoadedChanged);
+    connect(m_entryList, &EntryList::selectedIDChanged, this, &AppModel::selectedIDChanged);
     relayRecordingSignals();
     relaySidebarSignals();
     relayComposerSignals();

@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/ModelTask.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Model/EntryStats.h"
 #include "JournalGlimm/Model/JournalExportRunner.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
@@ -283,16 +284,15 @@ public:
     const std::shared_ptr<EntryStore>& store() const { return m_store; }
     const std::optional<QString>& libraryURL() const { return m_libraryURL; }
     const std::optional<QString>& libraryError() const { return m_libraryError; }
-    const QList<Entry>& entries() const { return m_entries; }
-    bool isLoaded() const { return m_isLoaded; }
+    // The published list, its load flag and the selection.
+    EntryList& entryList() const { return *m_entryList; }
+    const QList<Entry>& entries() const { return m_entryList->entries(); }
+    bool isLoaded() const { return m_entryList->isLoaded(); }
 
     // MARK: Observed: selection, pages and requests to views
 
-    const std::optional<QString>& selectedID() const { return m_selectedID; }
-    void setSelectedID(const std::optional<QString>& value)
-    {
-        assign(m_selectedID, value, &AppModel::selectedIDChanged);
-    }
+    const std::optional<QString>& selectedID() const { return m_entryList->selectedID(); }
+    void setSelectedID(const std::optional<QString>& value) { m_entryList->setSelectedID(value); }
     bool showingCalendar() const { return m_showingCalendar; }
     void setShowingCalendar(bool value)
     {
@@ -662,7 +662,7 @@ public:
     // operations forward to their owners)
 
     // The loaded entry with this id; none when the index is stale.
-    std::optional<Entry> entry(const QString& id) const;
+    std::optional<Entry> entry(const QString& id) const { return m_entryList->entry(id); }
     // Lists the open library again, at once, and publishes what changed;
     // during the load only notes that the load must list again.
     void reloadEntries();
@@ -671,7 +671,7 @@ public:
     void replace(const Entry& entry);
     // Every tag of the loaded entries exactly as stored, most used first,
     // equal counts in ascending order.
-    QStringList allTags() const;
+    QStringList allTags() const { return m_entryList->allTags(); }
 
     // Set the sidebar filter (never clear it) and ask the sidebar to reveal
     // the selection, even when the filter was already set.
@@ -1006,8 +1006,6 @@ private:
     {
         assign(m_libraryError, value, &AppModel::libraryErrorChanged);
     }
-    void setEntries(const QList<Entry>& value) { assign(m_entries, value, &AppModel::entriesChanged); }
-    void setIsLoaded(bool value) { assign(m_isLoaded, value, &AppModel::isLoadedChanged); }
     void setKeyPresence(bool elevenLabs, bool deepSeek);
     void setRemoteFirstIDs(const QSet<QString>& value);
 
@@ -1058,7 +1056,6 @@ private:
                         QHash<QString, SidebarEntryInfo> infos, bool animated,
                         const QStringList& changedInPlace);
     void dropMissingSelection();
-    static QHash<QString, qsizetype> positions(const QList<Entry>& entries);
 
     // Members in declaration order; the comments name what each holds.
     AppSettings& m_settings;
@@ -1070,9 +1067,7 @@ private:
     std::shared_ptr<EntryStore> m_store;
     std::optional<QString> m_libraryURL;
     std::optional<QString> m_libraryError;
-    QList<Entry> m_entries;
-    bool m_isLoaded = false;
-    std::optional<QString> m_selectedID;
+    EntryList* m_entryList;
     bool m_showingCalendar = false;
     std::optional<QString> m_transientHint;
     // True until the first look-up, so nothing warns of a missing key before
@@ -1125,8 +1120,6 @@ private:
     ModelTask m_savedFlashTask;
     GlobalHotkeyService* m_hotkeys;
     QHash<QString, QList<PipelineStage>> m_selfTestStages;
-    QHash<QString, qsizetype> m_indexByID;
-    qint64 m_entriesGeneration = 0;
     qint64 m_localChanges = 0;
     qint64 m_libraryGeneration = 0;
     ModelTask m_loadTask;

@@ -16,7 +16,7 @@ namespace jg {
 
 void AppModel::requestDelete(const std::optional<QString>& id)
 {
-    const std::optional<QString> target = id ? id : m_selectedID;
+    const std::optional<QString> target = id ? id : selectedID();
     if (target && entry(*target)) {
         setPendingDeleteID(target);
     }
@@ -34,7 +34,7 @@ void AppModel::confirmDelete()
     }
     setPendingDeleteID(std::nullopt);
     finalizePendingDelete();
-    if (m_selectedID == id) {
+    if (selectedID() == id) {
         // The player lets go of the file before it is marked.
         m_player->unload();
     }

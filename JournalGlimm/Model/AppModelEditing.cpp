@@ -195,7 +195,7 @@ void AppModel::setLanguage(const QString& id, const std::optional<QString>& code
 
 void AppModel::copyMarkdown(const std::optional<QString>& id)
 {
-    const std::optional<QString> target = id ? id : m_selectedID;
+    const std::optional<QString> target = id ? id : selectedID();
     const std::optional<Entry> current = target ? entry(*target) : std::nullopt;
     if (!current) {
         return;
@@ -209,7 +209,7 @@ void AppModel::copyMarkdown(const std::optional<QString>& id)
 
 void AppModel::showInFinder(const std::optional<QString>& id)
 {
-    const std::optional<QString> target = id ? id : m_selectedID;
+    const std::optional<QString> target = id ? id : selectedID();
     if (!target || !m_store || !entry(*target)) {
         return;
     }

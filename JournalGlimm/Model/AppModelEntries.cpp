@@ -17,45 +17,13 @@ constexpr qsizetype largestAnimatedChange = 10;
 
 } // namespace
 
-// MARK: - Looking entries up
-
-std::optional<Entry> AppModel::entry(const QString& id) const
-{
-    const auto position = m_indexByID.constFind(id);
-    if (position == m_indexByID.cend() || *position < 0 || *position >= m_entries.size()) {
-        return std::nullopt;
-    }
-    const Entry& found = m_entries.at(*position);
-    if (found.id != id) {
-        return std::nullopt;
-    }
-    return found;
-}
-
-QStringList AppModel::allTags() const
-{
-    QHash<QString, qint64> uses;
-    for (const Entry& entry : m_entries) {
-        for (const QString& tag : entry.tags) {
-            ++uses[tag];
-        }
-    }
-    QStringList tags = uses.keys();
-    std::sort(tags.begin(), tags.end(), [&uses](const QString& a, const QString& b) {
-        const qint64 usesOfA = uses.value(a);
-        const qint64 usesOfB = uses.value(b);
-        return usesOfA != usesOfB ? usesOfA > usesOfB : a < b;
-    });
-    return tags;
-}
-
 // MARK: - Publishing a list
 
 void AppModel::reloadEntries()
 {
     if (!m_store) {
         applyEntries({}, {});
-    } else if (!m_isLoaded) {
+    } else if (!isLoaded()) {
         // The load lists again once it has published.
         m_reloadAfterLoad = true;
     } else {
@@ -66,26 +34,26 @@ void AppModel::reloadEntries()
 
 AppModel::RowChanges AppModel::changedRowCount(const QList<Entry>& list) const
 {
+    const QList<Entry>& shown = entries();
     RowChanges changes;
-    changes.samePositions = list.size() == m_entries.size();
+    changes.samePositions = list.size() == shown.size();
     changes.unchanged.resize(list.size(), false);
     for (qsizetype position = 0; position < list.size(); ++position) {
         const Entry& entry = list.at(position);
-        const auto old = m_indexByID.constFind(entry.id);
-        if (old == m_indexByID.cend() || *old < 0 || *old >= m_entries.size() ||
-            m_entries.at(*old).id != entry.id) {
+        const std::optional<qsizetype> old = m_entryList->position(entry.id);
+        if (!old) {
             ++changes.count;
             continue;
         }
         ++changes.matched;
-        if (m_entries.at(*old) == entry) {
+        if (shown.at(*old) == entry) {
             changes.unchanged[position] = true;
         } else {
             ++changes.count;
         }
         changes.samePositions = changes.samePositions && *old == position;
     }
-    changes.count += std::max<qsizetype>(0, m_entries.size() - changes.matched);
+    changes.count += std::max<qsizetype>(0, shown.size() - changes.matched);
     return changes;
 }
 
@@ -99,11 +67,11 @@ void AppModel::applyEntries(const QList<Entry>& list, const SidebarEntryInfos& r
     // Every id in its old place: the index stands, and the rows that changed
     // without moving in time can be replaced where the sidebar shows them.
     const bool inPlace = changes.samePositions && changes.matched == list.size();
-    const QHash<QString, qsizetype> index = inPlace ? m_indexByID : positions(list);
+    const EntryList::Index index = inPlace ? m_entryList->index() : EntryList::positions(list);
     QStringList changedInPlace;
     for (qsizetype position = 0; inPlace && position < list.size(); ++position) {
         if (!changes.unchanged.at(position) &&
-            list.at(position).createdAt == m_entries.at(position).createdAt) {
+            list.at(position).createdAt == entries().at(position).createdAt) {
             changedInPlace.append(list.at(position).id);
         } else if (!changes.unchanged.at(position)) {
             changedInPlace.clear();
@@ -111,7 +79,7 @@ void AppModel::applyEntries(const QList<Entry>& list, const SidebarEntryInfos& r
         }
     }
     SidebarEntryInfos infos =
-        m_sidebar->rowInfos(list, changes.unchanged, m_entries.size() > changes.matched, index, reusing);
+        m_sidebar->rowInfos(list, changes.unchanged, entries().size() > changes.matched, index, reusing);
     const bool animated = changes.count <= largestAnimatedChange && !StyleEnvironment::reducesMotion();
     publishEntries(list, index, std::move(infos), animated, changedInPlace);
     dropMissingSelection();
@@ -120,29 +88,15 @@ void AppModel::applyEntries(const QList<Entry>& list, const SidebarEntryInfos& r
 void AppModel::publishEntries(const QList<Entry>& list, const QHash<QString, qsizetype>& index,
                               SidebarEntryInfos infos, bool animated, const QStringList& changedInPlace)
 {
-    // Only a list that differs comes here: comparing ten thousand entries
-    // again to find that out would be wasted.
-    m_entries = list;
-    emit entriesChanged();
-    m_indexByID = index;
+    // Only a list that differs comes here.
+    m_entryList->publish(list, index);
     m_sidebar->setInfos(std::move(infos));
-    ++m_entriesGeneration;
     m_sidebar->refresh(false, animated, changedInPlace);
-}
-
-QHash<QString, qsizetype> AppModel::positions(const QList<Entry>& entries)
-{
-    QHash<QString, qsizetype> positions;
-    positions.reserve(entries.size());
-    for (qsizetype position = 0; position < entries.size(); ++position) {
-        positions.insert(entries.at(position).id, position);
-    }
-    return positions;
 }
 
 void AppModel::dropMissingSelection()
 {
-    if (m_selectedID && !entry(*m_selectedID)) {
+    if (selectedID() && !entry(*selectedID())) {
         setSelectedID(std::nullopt);
     }
 }
@@ -153,36 +107,27 @@ void AppModel::replace(const Entry& entry)
 {
     // A background re-list that began before this change lists again.
     ++m_localChanges;
-    const auto position = m_indexByID.constFind(entry.id);
-    const bool listed = position != m_indexByID.cend() && *position >= 0 && *position < m_entries.size() &&
-                        m_entries.at(*position).id == entry.id;
+    const std::optional<qsizetype> position = m_entryList->position(entry.id);
     if (!entry.deleted) {
-        if (!listed) {
+        if (!position) {
             reloadEntries();
             return;
         }
-        if (m_entries.at(*position) == entry) {
+        const Entry& shown = entries().at(*position);
+        if (shown == entry) {
             return;
         }
-        const bool movedInTime = m_entries.at(*position).createdAt != entry.createdAt;
-        // A change in place: it tells without comparing the whole list.
-        m_entries[*position] = entry;
-        emit entriesChanged();
+        const bool movedInTime = shown.createdAt != entry.createdAt;
+        m_entryList->replaceAt(*position, entry);
         m_sidebar->updateInfo(entry);
-        ++m_entriesGeneration;
         m_sidebar->refresh(false, false, movedInTime ? QStringList() : QStringList{entry.id});
         return;
     }
-    if (position != m_indexByID.cend()) {
-        if (m_entries.removeIf([&entry](const Entry& kept) { return kept.id == entry.id; }) > 0) {
-            emit entriesChanged();
-        }
-        m_indexByID = positions(m_entries);
+    if (m_entryList->remove(entry.id)) {
         m_sidebar->removeInfo(entry.id);
-        ++m_entriesGeneration;
         m_sidebar->refresh(false);
     }
-    if (m_selectedID == entry.id) {
+    if (selectedID() == entry.id) {
         setSelectedID(std::nullopt);
     }
 }

@@ -91,7 +91,7 @@ QCoro::Task<JournalExportRunner::Outcome> AppModel::exportAll(QString folder, Ex
             couldNotBeExported() + u' ' + HumanError::describe(std::make_exception_ptr(missing))));
         throw missing;
     }
-    setJournalExportState(JournalExportState::running(0, int(m_entries.size())));
+    setJournalExportState(JournalExportState::running(0, int(entries().size())));
     const JournalExportRunner::Request request{
         m_store,       folder, layout, includeAudio, true, L10n::localeId(), QTimeZone::systemTimeZone(),
         m_clock->now()};
@@ -141,7 +141,7 @@ QCoro::Task<JournalExportRunner::Outcome> AppModel::exportAll(QString folder, Ex
 
 void AppModel::exportEntry(const std::optional<QString>& id)
 {
-    const std::optional<QString> target = id ? id : m_selectedID;
+    const std::optional<QString> target = id ? id : selectedID();
     const std::optional<Entry> current = target ? entry(*target) : std::nullopt;
     if (!current || !m_dialogs) {
         return;

@@ -11,10 +11,10 @@ namespace jg {
 bool AppModel::canFindInEntry() const
 {
     if (m_appLock->isLocked() || m_showingCalendar || m_showingComposer || m_findReplace->isPresented() ||
-        !m_selectedID) {
+        !selectedID()) {
         return false;
     }
-    const std::optional<Entry> selected = entry(*m_selectedID);
+    const std::optional<Entry> selected = entry(*selectedID());
     return selected && !isBusy(*selected);
 }
 
@@ -26,7 +26,7 @@ void AppModel::findInEntry(bool replace)
     showMainWindow();
     // Wraps instead of overflowing; a request only has to differ from the last.
     m_entryFindSerial = int(unsigned(m_entryFindSerial) + 1U);
-    const EntryFindRequest request{*m_selectedID, replace, m_entryFindSerial};
+    const EntryFindRequest request{*selectedID(), replace, m_entryFindSerial};
     setEntryFindRequest(request);
     runAfter(&AppModel::m_entryFindTask, EntryFindRequest::answerTries * EntryFindRequest::answerPauseSeconds,
              [this, request] {

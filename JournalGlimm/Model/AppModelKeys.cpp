@@ -62,7 +62,7 @@ bool AppModel::handleKey(int key, QWidget* window)
         return false;
     }
     if (key == Qt::Key_Escape) {
-        if (!m_selectedID) {
+        if (!selectedID()) {
             return false;
         }
         setSelectedID(std::nullopt);
@@ -72,7 +72,7 @@ bool AppModel::handleKey(int key, QWidget* window)
         return false;
     }
     const bool recordingRuns = recorder().isActive();
-    if (m_selectedID && !recordingRuns) {
+    if (selectedID() && !recordingRuns) {
         // On an entry, Space plays or pauses its recording.
         if (!m_player->isLoaded()) {
             return false;

@@ -140,7 +140,7 @@ void AppModel::openLibrary()
     ++m_libraryGeneration;
     m_loadTask.cancel();
     m_reloadAfterLoad = false;
-    setIsLoaded(false);
+    m_entryList->setLoaded(false);
     clearEntries();
     m_sidebar->replaceSearchService();
 
@@ -170,7 +170,7 @@ void AppModel::openLibrary()
         loadLibrary(m_store, m_libraryGeneration, m_loadTask.restart());
     } else {
         // Nothing to load: the views show the library error.
-        setIsLoaded(true);
+        m_entryList->setLoaded(true);
     }
     loadSyncState();
     refreshOriginInfo();
@@ -186,14 +186,10 @@ void AppModel::setStore(std::shared_ptr<EntryStore> store)
 void AppModel::clearEntries()
 {
     m_sidebar->cancelRefresh();
-    if (!m_entries.isEmpty()) {
-        QList<Entry> closing = m_entries;
-        setEntries({});
+    if (QList<Entry> closing = m_entryList->takeAll(); !closing.isEmpty()) {
         releaseOffTheWindowsThread(std::move(closing), m_sidebar->takeInfos());
     }
-    m_indexByID.clear();
     m_sidebar->setInfos({});
-    ++m_entriesGeneration;
     m_sidebar->publish(SidebarResult{}, false);
 }
 
@@ -232,11 +228,9 @@ QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 ge
     }
     m_loadTask.finished(stop);
 
-    setEntries(listing.entries);
-    m_indexByID = positions(listing.entries);
+    m_entryList->publishLoaded(listing.entries);
     m_sidebar->setInfos(listing.infos);
-    ++m_entriesGeneration;
-    setIsLoaded(true);
+    m_entryList->setLoaded(true);
     m_sidebar->publish(listing.sidebar, false);
     refreshOriginInfo();
 

@@ -130,7 +130,7 @@ QList<Entry> AppModel::filteredEntries() const
 
 void AppModel::selectAdjacent(int offset)
 {
-    if (const std::optional<QString> target = m_sidebar->adjacentID(m_selectedID, offset)) {
+    if (const std::optional<QString> target = m_sidebar->adjacentID(selectedID(), offset)) {
         setSelectedID(*target);
     }
 }

@@ -115,7 +115,7 @@ void AppModel::networkChanged(bool up)
 
 void AppModel::resumePendingWork(const QString& reason)
 {
-    if (!m_runner || !m_isLoaded || !hasPendingEntries()) {
+    if (!m_runner || !isLoaded() || !hasPendingEntries()) {
         return;
     }
     log(QStringLiteral("resuming unfinished entries (") + reason + QStringLiteral(")"));
@@ -125,7 +125,7 @@ void AppModel::resumePendingWork(const QString& reason)
 
 bool AppModel::hasPendingEntries() const
 {
-    return m_runner && std::any_of(m_entries.cbegin(), m_entries.cend(), [this](const Entry& entry) {
+    return m_runner && std::any_of(entries().cbegin(), entries().cend(), [this](const Entry& entry) {
                return m_runner->qualifiesForResume(entry);
            });
 }

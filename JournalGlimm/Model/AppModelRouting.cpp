@@ -122,7 +122,7 @@ QStringList AppModel::entriesWaitingForAccount(bool includeMissingKeys) const
     const QString speechKey = SecretKeys::rawValue(SecretKey::elevenLabsAPIKey);
     const QString chatKey = SecretKeys::rawValue(SecretKey::deepSeekAPIKey);
     QStringList ids;
-    for (const Entry& entry : m_entries) {
+    for (const Entry& entry : entries()) {
         if (entry.deleted) {
             continue;
         }

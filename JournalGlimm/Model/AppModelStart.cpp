@@ -156,7 +156,7 @@ QCoro::Task<> AppModel::launchWork()
     const qint64 generation = m_libraryGeneration;
     // The load publishes isLoaded when it ends; a newer opening's load ends
     // it instead, and this launch work then steps aside for that one's.
-    while (!m_isLoaded) {
+    while (!isLoaded()) {
         co_await qCoro(this, &AppModel::isLoadedChanged);
         if (!self) {
             co_return;
@@ -208,7 +208,7 @@ QCoro::Task<> AppModel::launchWork()
     }
     checkLeftoverDraft();
     applyFirstOptions();
-    if (m_entries.isEmpty()) {
+    if (entries().isEmpty()) {
         failWithoutEntries();
     }
     if (m_launchOptions.importFile) {
@@ -356,7 +356,7 @@ void AppModel::resumeInBackground()
 
 QCoro::Task<> AppModel::reloadEntriesInBackground()
 {
-    if (!m_store || !m_isLoaded) {
+    if (!m_store || !isLoaded()) {
         reloadEntries();
         co_return;
     }

@@ -39,7 +39,7 @@ QString hexByte(float component)
 EntryStats AppModel::stats(const QDateTime& since) const
 {
     EntryStats stats;
-    for (const Entry& entry : m_entries) {
+    for (const Entry& entry : entries()) {
         if (entry.createdAt < since) {
             continue;
         }

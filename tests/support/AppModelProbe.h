@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComposerStateProbe.h"
+#include "EntryListProbe.h"
 #include "JournalCore/Pipeline/PipelineEvents.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "SidebarStateProbe.h"
@@ -10,12 +11,12 @@ namespace jg {
 // Reads and drives the model's private working state, for tests only.
 struct AppModelProbe {
     static qint64 libraryGeneration(const AppModel& model) { return model.m_libraryGeneration; }
-    static qint64 entriesGeneration(const AppModel& model) { return model.m_entriesGeneration; }
+    static qint64 entriesGeneration(const AppModel& model) { return model.entryList().generation(); }
     static qint64 sidebarGeneration(const AppModel& model)
     {
         return SidebarStateProbe::generation(model.sidebar());
     }
-    static const QHash<QString, qsizetype>& indexByID(const AppModel& model) { return model.m_indexByID; }
+    static const EntryList::Index& indexByID(const AppModel& model) { return model.entryList().index(); }
     static std::optional<ModelClock::Instant> lastSearchEditAt(const AppModel& model)
     {
         return SidebarStateProbe::lastSearchEditAt(model.sidebar());
@@ -49,7 +50,7 @@ struct AppModelProbe {
     // Points an id at any position, as a stale index would.
     static void setIndex(AppModel& model, const QString& id, qsizetype position)
     {
-        model.m_indexByID.insert(id, position);
+        EntryListProbe::setIndex(model.entryList(), id, position);
     }
     // Returns once the search service has answered everything asked so far;
     // the answers are then waiting in the event loop.
