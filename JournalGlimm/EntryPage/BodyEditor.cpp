@@ -9,6 +9,7 @@
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/EntryFeedback.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 
 #include <QFileInfo>
@@ -35,7 +36,7 @@ BodyEditor::BodyEditor(EntryPageSources sources, QString entryID, const QString&
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setAccessibleName(L10n::string(QStringLiteral("Entry text")));
     setFontSize(fontSize);
-    if (const std::optional<Entry> stored = m_sources.entry(m_entryID)) {
+    if (const std::optional<Entry> stored = m_sources.entries.entry(m_entryID)) {
         adoptBase(*stored);
     }
     m_startDraft = text;
@@ -62,7 +63,7 @@ void BodyEditor::setText(const QString& text)
     if (hasFocus() || isSavePending()) {
         return;
     }
-    if (const std::optional<Entry> stored = m_sources.entry(m_entryID)) {
+    if (const std::optional<Entry> stored = m_sources.entries.entry(m_entryID)) {
         adoptBase(*stored);
     }
     m_startDraft = text;
@@ -100,7 +101,7 @@ void BodyEditor::scheduleSave()
 void BodyEditor::flush()
 {
     cancelSave();
-    const std::optional<Entry> stored = m_sources.entry(m_entryID);
+    const std::optional<Entry> stored = m_sources.entries.entry(m_entryID);
     if (stored && !EntryStatus::isBusy(*stored)) {
         write(draft());
     }
@@ -196,7 +197,7 @@ void BodyEditor::cancelSave()
 
 void BodyEditor::write(const QString& draft)
 {
-    const std::optional<Entry> stored = m_sources.entry(m_entryID);
+    const std::optional<Entry> stored = m_sources.entries.entry(m_entryID);
     if (!stored) {
         return;
     }
@@ -211,7 +212,7 @@ void BodyEditor::write(const QString& draft)
         keepConflictCopy(*stored);
     }
     m_sources.actions.updateBody(m_entryID, draft);
-    const std::optional<Entry> saved = m_sources.entry(m_entryID);
+    const std::optional<Entry> saved = m_sources.entries.entry(m_entryID);
     // After a failed write the draft stays unsaved, so the next flush tries again.
     if (saved && (saved->transcript.tidy == draft || saved->displayText() == draft)) {
         adoptBase(*saved);

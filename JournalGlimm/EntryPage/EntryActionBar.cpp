@@ -3,6 +3,7 @@
 #include "JournalGlimm/EntryPage/ActionBarButton.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/EntryFeedback.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/Symbols.h"
@@ -60,7 +61,7 @@ QMenu* EntryActionBar::makeMoreMenu(QWidget* parent) const
     auto* menu = new QMenu(parent);
     const EntryPageActions& actions = m_sources.actions;
     const QString id = m_entryID;
-    const std::optional<Entry> entry = m_sources.entry(id);
+    const std::optional<Entry> entry = m_sources.entries.entry(id);
 
     menu->addAction(menuIcon(QStringLiteral("square.and.arrow.up"), *menu),
                     L10n::string(QStringLiteral("Export…")), menu,

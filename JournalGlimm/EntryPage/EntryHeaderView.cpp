@@ -12,6 +12,7 @@
 #include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/L10n/WordCountText.h"
 #include "JournalGlimm/Model/EntryFeedback.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/BodyFontSize.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
@@ -183,7 +184,7 @@ EntryHeaderView::EntryHeaderView(EntryPageSources sources, QString entryID, Entr
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &EntryHeaderView::refresh);
-    m_sources.followEntries(this, [this] { scheduleRefresh(); });
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &EntryHeaderView::scheduleRefresh);
     connect(&m_sources.feedback, &EntryFeedback::savedFlashIDChanged, this,
             &EntryHeaderView::scheduleRefresh);
     connect(&m_sources.sidebar, &SidebarState::remoteFirstIDsChanged, this,
@@ -204,7 +205,7 @@ EntryHeaderView::EntryHeaderView(EntryPageSources sources, QString entryID, Entr
 void EntryHeaderView::refresh()
 {
     m_refresh.stop();
-    const std::optional<Entry> entry = m_sources.entry(m_entryID);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
     if (!entry) {
         return;
     }

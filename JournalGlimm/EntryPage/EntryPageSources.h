@@ -1,12 +1,6 @@
 #pragma once
 
-#include "JournalCore/Entries/Entry.h"
 #include "JournalGlimm/EntryPage/EntryPageActions.h"
-
-#include <functional>
-#include <optional>
-#include <QString>
-#include <QStringList>
 
 namespace jg {
 
@@ -14,6 +8,7 @@ class AppSettings;
 class AttachmentsController;
 class AudioPlayerController;
 class EntryFeedback;
+class EntryList;
 class ModelClock;
 class SidebarState;
 class SyncCoordinator;
@@ -22,13 +17,8 @@ class SyncCoordinator;
 // it shows, each followed through its own signals, and the model's
 // operations. The owners outlive every page.
 struct EntryPageSources {
-    // The loaded entry with this id.
-    std::function<std::optional<Entry>(const QString& id)> entry;
-    // The tags of the journal, most used first.
-    std::function<QStringList()> allTags;
-    // Calls `handler` while `context` lives whenever the entry list changes.
-    std::function<void(QObject* context, std::function<void()> handler)> followEntries;
-
+    // The entry of the page is looked up here, and the journal's tags.
+    EntryList& entries;
     EntryFeedback& feedback;
     ModelClock& clock;
     AppSettings& settings;

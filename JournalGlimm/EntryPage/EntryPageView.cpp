@@ -21,6 +21,7 @@
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Model/EntryFeedback.h"
 #include "JournalGlimm/Model/EntryFindRequest.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -141,7 +142,7 @@ EntryPageView::EntryPageView(EntryPageSources sources, const QString& entryID, Q
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &EntryPageView::refresh);
-    m_sources.followEntries(this, [this] { scheduleRefresh(); });
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &EntryPageView::scheduleRefresh);
     m_sources.actions.followBodyFontSize(this, [this] { scheduleRefresh(); });
     connect(&m_sources.feedback, &EntryFeedback::rerunUndoChanged, this, &EntryPageView::scheduleRefresh);
     connect(&m_sources.feedback, &EntryFeedback::actionNoticeChanged, this, &EntryPageView::scheduleRefresh);
@@ -238,7 +239,7 @@ GlimmView::Inputs EntryPageView::failureMascotInputs(GlimmCharacter character, D
 void EntryPageView::refresh()
 {
     m_refresh.stop();
-    const std::optional<Entry> entry = m_sources.entry(m_entryID);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
     m_empty = !entry.has_value();
     m_content->setVisible(!m_empty);
     if (m_empty) {
@@ -270,7 +271,7 @@ void EntryPageView::flushEditors()
 void EntryPageView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (const std::optional<Entry> entry = m_sources.entry(m_entryID); entry && !entry->isTyped()) {
+    if (const std::optional<Entry> entry = m_sources.entries.entry(m_entryID); entry && !entry->isTyped()) {
         m_sources.player.load(m_sources.actions.audioURL(*entry));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/EntryPage/FailureText.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Style/Palette.h"
 
 namespace jg {
@@ -19,13 +20,13 @@ FailureCard::FailureCard(EntryPageSources sources, QString entryID, QWidget* par
             retry();
         }
     });
-    m_sources.followEntries(this, [this] { refresh(); });
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &FailureCard::refresh);
     refresh();
 }
 
 void FailureCard::refresh()
 {
-    const std::optional<Entry> entry = m_sources.entry(m_entryID);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
     if (!entry || entry->pipeline.stage != PipelineStage::failed) {
         return;
     }

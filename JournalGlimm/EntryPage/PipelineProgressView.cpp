@@ -8,6 +8,7 @@
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/EntryFeedback.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Settings/BodyFontSize.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
@@ -53,7 +54,7 @@ PipelineProgressView::PipelineProgressView(EntryPageSources sources, QString ent
     ClearScrollArea::setUp(*this, content);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    m_sources.followEntries(this, [this] { refresh(); });
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &PipelineProgressView::refresh);
     connect(&m_sources.feedback, &EntryFeedback::processingStartedAtChanged, this,
             &PipelineProgressView::refresh);
     m_sources.actions.followBodyFontSize(this, [this] { refresh(); });
@@ -65,7 +66,7 @@ PipelineProgressView::PipelineProgressView(EntryPageSources sources, QString ent
 
 void PipelineProgressView::refresh()
 {
-    const std::optional<Entry> entry = m_sources.entry(m_entryID);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
     if (!entry) {
         return;
     }

@@ -4,6 +4,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/MainWindow/DeletedUndoChip.h"
 #include "JournalGlimm/Model/EntryFeedback.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 
 #include <QMouseEvent>
@@ -41,7 +42,7 @@ bool RerunUndoChip::offered() const
     if (!undo || undo->id != m_entryID) {
         return false;
     }
-    const std::optional<Entry> entry = m_sources.entry(m_entryID);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
     return entry && !EntryStatus::isBusy(*entry);
 }
 

@@ -4,6 +4,7 @@
 #include "JournalGlimm/EntryPage/NewTagField.h"
 #include "JournalGlimm/EntryPage/TagCapsule.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 #include "JournalGlimm/Sidebar/SidebarLabel.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
@@ -207,14 +208,14 @@ TagsRow::TagsRow(EntryPageSources sources, QString entryID, QWidget* parent)
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &TagsRow::refresh);
-    m_sources.followEntries(this, [this] { scheduleRefresh(); });
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &TagsRow::scheduleRefresh);
     refresh();
 }
 
 void TagsRow::refresh()
 {
     m_refresh.stop();
-    const std::optional<Entry> entry = m_sources.entry(m_entryID);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
     if (!entry) {
         return;
     }
@@ -227,7 +228,7 @@ void TagsRow::refresh()
     showTags(entry->tags, !processing);
     m_field->setVisible(m_adding);
     m_addButton->setVisible(!m_adding && !processing);
-    showSuggestions(m_adding ? suggestions(m_sources.allTags(), entry->tags, m_field->text())
+    showSuggestions(m_adding ? suggestions(m_sources.entries.allTags(), entry->tags, m_field->text())
                              : QStringList());
 }
 

@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/EntryPage/FailureText.h"
 #include "JournalGlimm/Home/NoticeButton.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Style/Palette.h"
 
 namespace jg {
@@ -13,13 +14,13 @@ WaitingCard::WaitingCard(EntryPageSources sources, QString entryID, QWidget* par
 {
     filledButton()->setTitleColor(&Palette::onAccentFill());
     connect(this, &EntryNoticeCard::filledClicked, this, [this] { m_sources.actions.openPlanFix(m_action); });
-    m_sources.followEntries(this, [this] { refresh(); });
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &WaitingCard::refresh);
     refresh();
 }
 
 void WaitingCard::refresh()
 {
-    const std::optional<FailureText::Waiting> info = FailureText::waiting(m_sources.entry(m_entryID));
+    const std::optional<FailureText::Waiting> info = FailureText::waiting(m_sources.entries.entry(m_entryID));
     if (!info) {
         return;
     }

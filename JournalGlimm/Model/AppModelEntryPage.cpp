@@ -58,12 +58,7 @@ EntryPageSources AppModel::entryPageSources()
 {
     const QPointer<AppModel> target(this);
     return {
-        .entry = guarded(target, [](AppModel& m, const QString& id) { return m.entry(id); }),
-        .allTags = guarded(target, [](AppModel& m) { return m.allTags(); }),
-        .followEntries = guarded(target,
-                                 [](AppModel& m, QObject* context, const std::function<void()>& handler) {
-                                     QObject::connect(&m, &AppModel::entriesChanged, context, handler);
-                                 }),
+        .entries = *m_entryList,
         .feedback = *m_entryFeedback,
         .clock = *m_clock,
         .settings = settings(),
