@@ -6,7 +6,7 @@
 
 namespace jg {
 
-class AppModel;
+class EntryFeedback;
 
 // The model's notice about a failed action on this entry (an export that
 // could not be written), until the user dismisses it. A notice about
@@ -15,14 +15,14 @@ class ActionNoticeCard final : public EntryNoticeCard {
     Q_OBJECT
 
 public:
-    ActionNoticeCard(AppModel& model, QString entryID, QWidget* parent = nullptr);
+    ActionNoticeCard(EntryFeedback& feedback, QString entryID, QWidget* parent = nullptr);
 
     // Whether the model holds a notice for this entry.
     bool hasNotice() const;
     void refresh();
 
 private:
-    AppModel& m_model;
+    EntryFeedback& m_feedback;
     QString m_entryID;
 };
 

@@ -6,8 +6,11 @@
 #include "JournalGlimm/EntryPage/EntryFindBar.h"
 #include "JournalGlimm/EntryPage/EntryFonts.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryFeedback.h"
+#include "JournalGlimm/Model/EntryList.h"
+#include "JournalGlimm/Sidebar/EntryStatus.h"
 
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -15,9 +18,9 @@
 
 namespace jg {
 
-BodyEditor::BodyEditor(AppModel& model, QString entryID, const QString& text, double fontSize,
+BodyEditor::BodyEditor(EntryPageSources sources, QString entryID, const QString& text, double fontSize,
                        QWidget* parent)
-    : QPlainTextEdit(parent), m_model(model), m_entryID(std::move(entryID)), m_text(text),
+    : QPlainTextEdit(parent), m_sources(std::move(sources)), m_entryID(std::move(entryID)), m_text(text),
       m_findBar(new EntryFindBar(*this, this))
 {
     setFrameShape(QFrame::NoFrame);
@@ -33,15 +36,15 @@ BodyEditor::BodyEditor(AppModel& model, QString entryID, const QString& text, do
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setAccessibleName(L10n::string(QStringLiteral("Entry text")));
     setFontSize(fontSize);
-    if (const std::optional<Entry> stored = m_model.entry(m_entryID)) {
+    if (const std::optional<Entry> stored = m_sources.entries.entry(m_entryID)) {
         adoptBase(*stored);
     }
     m_startDraft = text;
     setPlainText(text);
     connect(this, &QPlainTextEdit::textChanged, this, &BodyEditor::scheduleSave);
     connect(m_findBar, &EntryFindBar::shownChanged, this, &BodyEditor::placeFindBar);
-    connect(&model, &AppModel::entryFindRequestChanged, this,
-            [this] { handleFindRequest(m_model.entryFindRequest()); });
+    connect(&m_sources.feedback, &EntryFeedback::entryFindRequestChanged, this,
+            [this] { handleFindRequest(m_sources.feedback.entryFindRequest()); });
 }
 
 BodyEditor::~BodyEditor()
@@ -60,7 +63,7 @@ void BodyEditor::setText(const QString& text)
     if (hasFocus() || isSavePending()) {
         return;
     }
-    if (const std::optional<Entry> stored = m_model.entry(m_entryID)) {
+    if (const std::optional<Entry> stored = m_sources.entries.entry(m_entryID)) {
         adoptBase(*stored);
     }
     m_startDraft = text;
@@ -87,7 +90,7 @@ void BodyEditor::scheduleSave()
     }
     cancelSave();
     const QPointer<BodyEditor> self(this);
-    m_saveWake = m_model.clock().scheduleWake(saveDelaySeconds, [self] {
+    m_saveWake = m_sources.clock.scheduleWake(saveDelaySeconds, [self] {
         if (self) {
             self->m_saveWake.reset();
             self->write(self->draft());
@@ -98,8 +101,8 @@ void BodyEditor::scheduleSave()
 void BodyEditor::flush()
 {
     cancelSave();
-    const std::optional<Entry> stored = m_model.entry(m_entryID);
-    if (stored && !AppModel::isBusy(*stored)) {
+    const std::optional<Entry> stored = m_sources.entries.entry(m_entryID);
+    if (stored && !EntryStatus::isBusy(*stored)) {
         write(draft());
     }
 }
@@ -116,7 +119,7 @@ void BodyEditor::showEvent(QShowEvent* event)
 {
     QPlainTextEdit::showEvent(event);
     EntryFindBar::registerEditor(this, m_findBar, m_entryID);
-    handleFindRequest(m_model.entryFindRequest());
+    handleFindRequest(m_sources.feedback.entryFindRequest());
 }
 
 void BodyEditor::hideEvent(QHideEvent* event)
@@ -146,21 +149,21 @@ void BodyEditor::handleFindRequest(const std::optional<EntryFindRequest>& reques
 
 void BodyEditor::tryAnswer(const EntryFindRequest& request, int attempt)
 {
-    if (m_model.entryFindRequest() != request) {
+    if (m_sources.feedback.entryFindRequest() != request) {
         return;
     }
     // After the last try and its pause the request is dropped.
     if (attempt == EntryFindRequest::answerTries) {
-        m_model.setEntryFindRequest(std::nullopt);
+        m_sources.feedback.setEntryFindRequest(std::nullopt);
         return;
     }
     if (EntryFindBar::entryID() == m_entryID && EntryFindBar::show(request.replace)) {
-        m_model.setEntryFindRequest(std::nullopt);
+        m_sources.feedback.setEntryFindRequest(std::nullopt);
         return;
     }
     const QPointer<BodyEditor> self(this);
     m_answerWake =
-        m_model.clock().scheduleWake(EntryFindRequest::answerPauseSeconds, [self, request, attempt] {
+        m_sources.clock.scheduleWake(EntryFindRequest::answerPauseSeconds, [self, request, attempt] {
             if (self) {
                 self->m_answerWake.reset();
                 self->tryAnswer(request, attempt + 1);
@@ -171,7 +174,7 @@ void BodyEditor::tryAnswer(const EntryFindRequest& request, int attempt)
 void BodyEditor::cancelAnswer()
 {
     if (m_answerWake) {
-        m_model.clock().cancelWake(*m_answerWake);
+        m_sources.clock.cancelWake(*m_answerWake);
         m_answerWake.reset();
     }
 }
@@ -187,14 +190,14 @@ void BodyEditor::placeFindBar()
 void BodyEditor::cancelSave()
 {
     if (m_saveWake) {
-        m_model.clock().cancelWake(*m_saveWake);
+        m_sources.clock.cancelWake(*m_saveWake);
         m_saveWake.reset();
     }
 }
 
 void BodyEditor::write(const QString& draft)
 {
-    const std::optional<Entry> stored = m_model.entry(m_entryID);
+    const std::optional<Entry> stored = m_sources.entries.entry(m_entryID);
     if (!stored) {
         return;
     }
@@ -208,8 +211,8 @@ void BodyEditor::write(const QString& draft)
     if (movedOn && draft != storedText && draft != stored->transcript.tidy) {
         keepConflictCopy(*stored);
     }
-    m_model.updateBody(m_entryID, draft);
-    const std::optional<Entry> saved = m_model.entry(m_entryID);
+    m_sources.actions.updateBody(m_entryID, draft);
+    const std::optional<Entry> saved = m_sources.entries.entry(m_entryID);
     // After a failed write the draft stays unsaved, so the next flush tries again.
     if (saved && (saved->transcript.tidy == draft || saved->displayText() == draft)) {
         adoptBase(*saved);
@@ -225,12 +228,12 @@ void BodyEditor::adoptBase(const Entry& entry)
 
 void BodyEditor::keepConflictCopy(const Entry& other)
 {
-    const std::shared_ptr<EntryStore>& store = m_model.store();
+    const std::shared_ptr<EntryStore> store = m_sources.actions.store();
     if (!store) {
         return;
     }
     try {
-        const QString copy = store->writeConflictCopy(other, m_model.clock().now());
+        const QString copy = store->writeConflictCopy(other, m_sources.clock.now());
         log(QStringLiteral("entry page: the text of %1 changed while it was edited; kept revision %2 as %3")
                 .arg(m_entryID)
                 .arg(other.revision)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalGlimm/EntryPage/EntryPageSources.h"
 #include "JournalGlimm/Model/EntryFindRequest.h"
 
 #include <optional>
@@ -8,7 +9,6 @@
 
 namespace jg {
 
-class AppModel;
 class EntryFindBar;
 struct Entry;
 
@@ -28,7 +28,7 @@ public:
     static constexpr double saveDelaySeconds = 1;
 
     // `text`: the entry's display text as the page computed it.
-    BodyEditor(AppModel& model, QString entryID, const QString& text, double fontSize,
+    BodyEditor(EntryPageSources sources, QString entryID, const QString& text, double fontSize,
                QWidget* parent = nullptr);
     ~BodyEditor() override;
 
@@ -69,7 +69,7 @@ private:
     void adoptBase(const Entry& entry);
     void keepConflictCopy(const Entry& other);
 
-    AppModel& m_model;
+    EntryPageSources m_sources;
     QString m_entryID;
     QString m_text;
     std::optional<quint64> m_saveWake;

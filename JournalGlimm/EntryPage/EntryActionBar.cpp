@@ -2,7 +2,9 @@
 
 #include "JournalGlimm/EntryPage/ActionBarButton.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryFeedback.h"
+#include "JournalGlimm/Model/EntryList.h"
+#include "JournalGlimm/Sidebar/EntryStatus.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/Symbols.h"
 
@@ -21,9 +23,9 @@ QIcon menuIcon(const QString& symbol, const QWidget& menu)
 
 } // namespace
 
-EntryActionBar::EntryActionBar(AppModel& model, QString entryID, QWidget* parent)
-    : QWidget(parent), m_model(model), m_entryID(std::move(entryID)), m_copy(new ActionBarButton),
-      m_more(new ActionBarButton)
+EntryActionBar::EntryActionBar(EntryPageSources sources, QString entryID, QWidget* parent)
+    : QWidget(parent), m_sources(std::move(sources)), m_entryID(std::move(entryID)),
+      m_copy(new ActionBarButton), m_more(new ActionBarButton)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -38,15 +40,15 @@ EntryActionBar::EntryActionBar(AppModel& model, QString entryID, QWidget* parent
     m_more->setToolTip(more);
     m_more->setAccessibleName(more);
 
-    connect(m_copy, &QAbstractButton::clicked, this, [this] { m_model.copyMarkdown(m_entryID); });
+    connect(m_copy, &QAbstractButton::clicked, this, [this] { m_sources.actions.copyMarkdown(m_entryID); });
     connect(m_more, &QAbstractButton::clicked, this, &EntryActionBar::openMoreMenu);
-    connect(&model, &AppModel::copiedFlashIDChanged, this, &EntryActionBar::refresh);
+    connect(&m_sources.feedback, &EntryFeedback::copiedFlashIDChanged, this, &EntryActionBar::refresh);
     refresh();
 }
 
 void EntryActionBar::refresh()
 {
-    const bool copied = m_model.copiedFlashID() == m_entryID;
+    const bool copied = m_sources.feedback.copiedFlashID() == m_entryID;
     const QString title = L10n::string(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
     m_copy->setLabel(title, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
                      copied ? Palette::accentText() : Palette::inkSoft());
@@ -57,27 +59,29 @@ void EntryActionBar::refresh()
 QMenu* EntryActionBar::makeMoreMenu(QWidget* parent) const
 {
     auto* menu = new QMenu(parent);
-    AppModel* model = &m_model;
+    const EntryPageActions& actions = m_sources.actions;
     const QString id = m_entryID;
-    const std::optional<Entry> entry = m_model.entry(id);
+    const std::optional<Entry> entry = m_sources.entries.entry(id);
 
     menu->addAction(menuIcon(QStringLiteral("square.and.arrow.up"), *menu),
-                    L10n::string(QStringLiteral("Export…")), menu, [model, id] { model->exportEntry(id); });
+                    L10n::string(QStringLiteral("Export…")), menu,
+                    [exportEntry = actions.exportEntry, id] { exportEntry(id); });
     menu->addAction(menuIcon(QStringLiteral("folder"), *menu), L10n::string(QStringLiteral("Show in Finder")),
-                    menu, [model, id] { model->showInFinder(id); });
+                    menu, [showInFinder = actions.showInFinder, id] { showInFinder(id); });
     QMenu* rerun =
         menu->addMenu(menuIcon(QStringLiteral("sparkles"), *menu), L10n::string(QStringLiteral("Re-run AI")));
-    rerun->menuAction()->setEnabled(entry && !AppModel::isBusy(*entry));
+    rerun->menuAction()->setEnabled(entry && !EntryStatus::isBusy(*entry));
     // A typed entry has no recording to transcribe.
     if (!entry || !entry->isTyped()) {
-        rerun->addAction(L10n::string(QStringLiteral("Re-transcribe")), menu,
-                         [model, id] { model->requestRerun(id, RerunMode::transcribe); });
+        rerun->addAction(
+            L10n::string(QStringLiteral("Re-transcribe")), menu,
+            [requestRerun = actions.requestRerun, id] { requestRerun(id, RerunMode::transcribe); });
     }
     rerun->addAction(L10n::string(QStringLiteral("Re-tidy")), menu,
-                     [model, id] { model->requestRerun(id, RerunMode::tidy); });
+                     [requestRerun = actions.requestRerun, id] { requestRerun(id, RerunMode::tidy); });
     menu->addSeparator();
     menu->addAction(menuIcon(QStringLiteral("trash"), *menu), L10n::string(QStringLiteral("Delete…")), menu,
-                    [model, id] { model->requestDelete(id); });
+                    [requestDelete = actions.requestDelete, id] { requestDelete(id); });
     return menu;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/EntryPage/EntryPageSources.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -8,7 +10,6 @@ class QMenu;
 namespace jg {
 
 class ActionBarButton;
-class AppModel;
 
 // The quiet row under the entry's card, at its trailing end: "Copy", which
 // puts the entry on the clipboard as Markdown and reads "Copied" for the 2 s
@@ -21,7 +22,7 @@ class EntryActionBar final : public QWidget {
 public:
     static constexpr int spacing = 4;
 
-    EntryActionBar(AppModel& model, QString entryID, QWidget* parent = nullptr);
+    EntryActionBar(EntryPageSources sources, QString entryID, QWidget* parent = nullptr);
 
     ActionBarButton* copyButton() const { return m_copy; }
     ActionBarButton* moreButton() const { return m_more; }
@@ -34,7 +35,7 @@ public:
 private:
     void openMoreMenu();
 
-    AppModel& m_model;
+    EntryPageSources m_sources;
     QString m_entryID;
     ActionBarButton* m_copy;
     ActionBarButton* m_more;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "JournalGlimm/EntryPage/EntryFindActions.h"
+
 #include <QList>
 
 class QAction;
 class QWidget;
 
 namespace jg {
-
-class AppModel;
 
 // The two commands of in-entry find, for the window and its menus: "Find in
 // Entry…" (Ctrl+Alt+F) and "Find and Replace in Entry…" (Ctrl+Alt+Shift+F),
@@ -16,7 +16,7 @@ namespace EntryFindCommands {
 
 // The two actions, owned by `window` and added to it, so their shortcuts
 // work wherever the focus is in it.
-QList<QAction*> install(AppModel& model, QWidget& window);
+QList<QAction*> install(const EntryFindActions& actions, QWidget& window);
 
 } // namespace EntryFindCommands
 

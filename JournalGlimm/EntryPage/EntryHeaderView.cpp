@@ -10,10 +10,14 @@
 #include "JournalGlimm/EntryPage/VersionSwitch.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/L10n/WordCountText.h"
+#include "JournalGlimm/Model/EntryFeedback.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Settings/BodyFontSize.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 #include "JournalGlimm/Sidebar/SidebarLabel.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Style/DayHeader.h"
 #include "JournalGlimm/Style/MoodChip.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -22,6 +26,7 @@
 #include "JournalGlimm/Style/SystemLook.h"
 #include "JournalGlimm/Style/Typography.h"
 #include "JournalGlimm/Sync/EntryOriginLabel.h"
+#include "JournalGlimm/Sync/SyncCoordinator.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -104,7 +109,7 @@ QString EntryHeaderView::metaLine(const Entry& entry, qsizetype wordCount,
     QStringList parts{TimeText::timeFormatter().format(entry.createdAt)};
     if (entry.isTyped()) {
         parts.append(L10n::string(QStringLiteral("Written")));
-        parts.append(AppModel::wordsText(wordCount));
+        parts.append(WordCountText::words(wordCount));
     } else {
         parts.append(DurationFormat::shortText(entry.duration));
     }
@@ -114,21 +119,21 @@ QString EntryHeaderView::metaLine(const Entry& entry, qsizetype wordCount,
     return parts.join(metaSeparator);
 }
 
-EntryHeaderView::EntryHeaderView(AppModel& model, QString entryID, EntryPageState& state, int margin,
+EntryHeaderView::EntryHeaderView(EntryPageSources sources, QString entryID, EntryPageState& state, int margin,
                                  QWidget* parent)
-    : QWidget(parent), m_model(model), m_entryID(std::move(entryID)), m_state(state),
+    : QWidget(parent), m_sources(std::move(sources)), m_entryID(std::move(entryID)), m_state(state),
       m_day(new DayHeader(QDateTime())), m_undoSlot(new QWidget), m_moodButton(new MoodButton(nullptr)),
       m_statusArea(new QWidget), m_statusChip(new ChipView(QString())), m_titleRow(new QWidget),
       m_titleLayout(new QHBoxLayout(m_titleRow)),
-      m_titleField(
-          new TitleField([&model, id = m_entryID](const QString& title) { model.updateTitle(id, title); })),
+      m_titleField(new TitleField([updateTitle = m_sources.actions.updateTitle,
+                                   id = m_entryID](const QString& title) { updateTitle(id, title); })),
       m_meta(new SidebarLabel(Palette::inkSoft(), Typography::meta(), Qt::ElideRight)),
       m_language(new LanguageMenuButton(
-          {.setLanguage = [&model, id = m_entryID](
-                              const std::optional<QString>& language) { model.setLanguage(id, language); },
+          {.setLanguage = [setLanguage = m_sources.actions.setLanguage, id = m_entryID](
+                              const std::optional<QString>& language) { setLanguage(id, language); },
            .retranscribe =
-               [&model, id = m_entryID] {
-                   model.retranscribeInEntryLanguage(id);
+               [retranscribe = m_sources.actions.retranscribeInEntryLanguage, id = m_entryID] {
+                   retranscribe(id);
                }})),
       m_saved(new SidebarLabel(Palette::accentText(), Typography::meta())), m_versionSwitch(new VersionSwitch)
 {
@@ -174,19 +179,21 @@ EntryHeaderView::EntryHeaderView(AppModel& model, QString entryID, EntryPageStat
 
     connect(m_versionSwitch, &VersionSwitch::chosen, &m_state, &EntryPageState::setShowOriginal);
     connect(m_moodButton, &QAbstractButton::clicked, this,
-            [this] { m_model.filterByMood(static_cast<MoodButton*>(m_moodButton)->mood()); });
+            [this] { m_sources.actions.filterByMood(static_cast<MoodButton*>(m_moodButton)->mood()); });
 
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &EntryHeaderView::refresh);
-    for (const auto changed :
-         {&AppModel::entriesChanged, &AppModel::savedFlashIDChanged, &AppModel::remoteFirstIDsChanged,
-          &AppModel::syncStateChanged, &AppModel::bodyFontSizeChanged}) {
-        connect(&model, changed, this, &EntryHeaderView::scheduleRefresh);
-    }
-    connect(&model.settings(), &AppSettings::visibleCompanionChanged, this,
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &EntryHeaderView::scheduleRefresh);
+    connect(&m_sources.feedback, &EntryFeedback::savedFlashIDChanged, this,
             &EntryHeaderView::scheduleRefresh);
-    connect(&model.settings(), &AppSettings::decorationInEffectChanged, this,
+    connect(&m_sources.sidebar, &SidebarState::remoteFirstIDsChanged, this,
+            &EntryHeaderView::scheduleRefresh);
+    connect(&m_sources.sync, &SyncCoordinator::syncStateChanged, this, &EntryHeaderView::scheduleRefresh);
+    m_sources.actions.followBodyFontSize(this, [this] { scheduleRefresh(); });
+    connect(&m_sources.settings, &AppSettings::visibleCompanionChanged, this,
+            &EntryHeaderView::scheduleRefresh);
+    connect(&m_sources.settings, &AppSettings::decorationInEffectChanged, this,
             &EntryHeaderView::scheduleRefresh);
     connect(&state, &EntryPageState::changed, this, &EntryHeaderView::scheduleRefresh);
     if (const SystemLook* look = StyleEnvironment::systemLook()) {
@@ -198,13 +205,13 @@ EntryHeaderView::EntryHeaderView(AppModel& model, QString entryID, EntryPageStat
 void EntryHeaderView::refresh()
 {
     m_refresh.stop();
-    const std::optional<Entry> entry = m_model.entry(m_entryID);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
     if (!entry) {
         return;
     }
     m_state.textCache().update(*entry);
-    const bool processing = AppModel::isBusy(*entry);
-    const double bodySize = EntryFonts::bodySize(AppModel::bodyFontSize());
+    const bool processing = EntryStatus::isBusy(*entry);
+    const double bodySize = EntryFonts::bodySize(BodyFontSize::stored());
 
     m_day->setDate(entry->createdAt);
     const bool showsMood = entry->mood && !entry->mood->isEmpty() && !processing;
@@ -212,7 +219,7 @@ void EntryHeaderView::refresh()
         static_cast<MoodButton*>(m_moodButton)->setMood(*entry->mood);
     }
     m_moodButton->setVisible(showsMood);
-    const std::optional<StatusChip> chip = statusChip(*entry, m_model.isSynced(*entry));
+    const std::optional<StatusChip> chip = statusChip(*entry, m_sources.actions.isSynced(*entry));
     if (chip) {
         m_statusChip->setText(chip->text);
         m_statusChip->setTone(chip->tone);
@@ -221,7 +228,7 @@ void EntryHeaderView::refresh()
     }
     m_statusChip->setVisible(chip.has_value());
     const bool mascotShows =
-        (processing || m_state.celebrating()) && m_model.settings().visibleCompanion().has_value();
+        (processing || m_state.celebrating()) && m_sources.settings.visibleCompanion().has_value();
     m_statusArea->setMinimumWidth(mascotShows ? mascotRoom : 0);
     m_statusArea->setVisible(chip.has_value() || mascotShows);
 
@@ -268,7 +275,7 @@ void EntryHeaderView::refreshTitle(const Entry& entry, double bodySize, bool pro
             new SidebarLabel(Palette::inkSoft(), EntryFonts::titlePlaceholder(bodySize), Qt::ElideRight);
         const QString writingText = L10n::string(QStringLiteral("Writing your entry…"));
         text->setText(writingText);
-        m_placeholder = new Shimmer(text, m_model.clock().shared_from_this());
+        m_placeholder = new Shimmer(text, m_sources.clock.shared_from_this());
         m_placeholder->setAccessibleName(L10n::string(QStringLiteral("Title")) + QStringLiteral(": ") +
                                          writingText);
         m_placeholderSize = bodySize;
@@ -284,7 +291,7 @@ void EntryHeaderView::refreshTitle(const Entry& entry, double bodySize, bool pro
         m_titleField->setInputs(entry.title, placeholder, EntryFonts::title(bodySize), processing);
     }
     m_titleField->setVisible(!writing);
-    const DecorationLevel decoration = m_model.settings().decorationInEffect();
+    const DecorationLevel decoration = m_sources.settings.decorationInEffect();
     const bool star =
         !writing && entry.pipeline.stage == PipelineStage::done && decoration != DecorationLevel::minimal;
     if (star != m_showsStar) {
@@ -296,10 +303,10 @@ void EntryHeaderView::refreshTitle(const Entry& entry, double bodySize, bool pro
 void EntryHeaderView::refreshMeta(const Entry& entry, bool processing)
 {
     const std::optional<EntryOrigin> origin =
-        EntryOrigins::resolve(entry.client, m_model.remoteFirstIDs().contains(entry.id));
+        EntryOrigins::resolve(entry.client, m_sources.sidebar.remoteFirstIDs().contains(entry.id));
     m_meta->setText(metaLine(entry, m_state.textCache().wordCount(), origin));
-    m_language->setEntry(entry, processing, m_model.audioURL(entry).has_value());
-    m_saved->setVisible(m_model.savedFlashID() == entry.id);
+    m_language->setEntry(entry, processing, m_sources.actions.audioURL(entry).has_value());
+    m_saved->setVisible(m_sources.feedback.savedFlashID() == entry.id);
     const bool offersVersions =
         entry.pipeline.stage == PipelineStage::done && m_state.textCache().tidyDiffersFromRaw();
     if (offersVersions) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalCore/Sync/EntryOrigin.h"
+#include "JournalGlimm/EntryPage/EntryPageSources.h"
 #include "JournalGlimm/Style/ChipView.h"
 
 #include <optional>
@@ -13,7 +14,6 @@ class QHBoxLayout;
 
 namespace jg {
 
-class AppModel;
 class DayHeader;
 class EntryPageState;
 class LanguageMenuButton;
@@ -61,7 +61,7 @@ public:
                             const std::optional<EntryOrigin>& origin);
 
     // `margin`: the card's leading margin, which the header spans.
-    EntryHeaderView(AppModel& model, QString entryID, EntryPageState& state, int margin,
+    EntryHeaderView(EntryPageSources sources, QString entryID, EntryPageState& state, int margin,
                     QWidget* parent = nullptr);
 
     // Re-reads the entry and what the header shows of the model.
@@ -91,7 +91,7 @@ private:
     void refreshTitle(const Entry& entry, double bodySize, bool processing);
     void refreshMeta(const Entry& entry, bool processing);
 
-    AppModel& m_model;
+    EntryPageSources m_sources;
     QString m_entryID;
     EntryPageState& m_state;
     DayHeader* m_day;

@@ -18,11 +18,15 @@
 #include "JournalGlimm/EntryPage/SummaryQuote.h"
 #include "JournalGlimm/EntryPage/TagsRow.h"
 #include "JournalGlimm/EntryPage/WaitingCard.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
+#include "JournalGlimm/Model/EntryFeedback.h"
 #include "JournalGlimm/Model/EntryFindRequest.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Settings/BodyFontSize.h"
+#include "JournalGlimm/Sidebar/EntryStatus.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
 #include <cmath>
@@ -56,18 +60,19 @@ constexpr QPointF mascotExitOffset{24, -28};
 
 } // namespace
 
-EntryPageView::EntryPageView(AppModel& model, const QString& entryID, QWidget* parent)
-    : QWidget(parent), m_model(model), m_entryID(entryID), m_state(new EntryPageState(this)),
+EntryPageView::EntryPageView(EntryPageSources sources, const QString& entryID, QWidget* parent)
+    : QWidget(parent), m_sources(std::move(sources)), m_entryID(entryID), m_state(new EntryPageState(this)),
       m_content(new QWidget), m_card(new EntryCard), m_stateCardSlot(makeSlot()),
-      m_region(new EntryDetailsRegion), m_tagsRow(new TagsRow(model, entryID)), m_audioCardSlot(makeSlot()),
-      m_photoStripSlot(makeSlot()), m_summary(new SummaryQuote), m_processingSlot(makeSlot()),
-      m_rawPanel(new RawTextPanel), m_noticeSlot(makeSlot()), m_actionBarSlot(makeSlot()),
-      m_failureCard(new FailureCard(model, entryID)), m_waitingCard(new WaitingCard(model, entryID)),
-      m_progress(new PipelineProgressView(model, entryID, *m_state)),
-      m_notice(new ActionNoticeCard(model, entryID)), m_actionBar(new EntryActionBar(model, entryID)),
-      m_undoChip(new RerunUndoChip(model, entryID))
+      m_region(new EntryDetailsRegion), m_tagsRow(new TagsRow(m_sources, entryID)),
+      m_audioCardSlot(makeSlot()), m_photoStripSlot(makeSlot()), m_summary(new SummaryQuote),
+      m_processingSlot(makeSlot()), m_rawPanel(new RawTextPanel), m_noticeSlot(makeSlot()),
+      m_actionBarSlot(makeSlot()), m_failureCard(new FailureCard(m_sources, entryID)),
+      m_waitingCard(new WaitingCard(m_sources, entryID)),
+      m_progress(new PipelineProgressView(m_sources, entryID, *m_state)),
+      m_notice(new ActionNoticeCard(m_sources.feedback, entryID)),
+      m_actionBar(new EntryActionBar(m_sources, entryID)), m_undoChip(new RerunUndoChip(m_sources, entryID))
 {
-    m_header = new EntryHeaderView(model, entryID, *m_state, EntryCard::leadingMargin);
+    m_header = new EntryHeaderView(m_sources, entryID, *m_state, EntryCard::leadingMargin);
     m_stateCardSlot->layout()->addWidget(m_failureCard);
     m_stateCardSlot->layout()->addWidget(m_waitingCard);
     m_processingSlot->layout()->addWidget(m_progress);
@@ -137,21 +142,23 @@ EntryPageView::EntryPageView(AppModel& model, const QString& entryID, QWidget* p
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &EntryPageView::refresh);
-    connect(&model, &AppModel::entriesChanged, this, &EntryPageView::scheduleRefresh);
-    connect(&model, &AppModel::bodyFontSizeChanged, this, &EntryPageView::scheduleRefresh);
-    connect(&model, &AppModel::rerunUndoChanged, this, &EntryPageView::scheduleRefresh);
-    connect(&model, &AppModel::actionNoticeChanged, this, &EntryPageView::scheduleRefresh);
-    connect(&model.settings(), &AppSettings::visibleCompanionChanged, this, &EntryPageView::scheduleRefresh);
-    connect(&model.settings(), &AppSettings::decorationInEffectChanged, this,
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &EntryPageView::scheduleRefresh);
+    m_sources.actions.followBodyFontSize(this, [this] { scheduleRefresh(); });
+    connect(&m_sources.feedback, &EntryFeedback::rerunUndoChanged, this, &EntryPageView::scheduleRefresh);
+    connect(&m_sources.feedback, &EntryFeedback::actionNoticeChanged, this, &EntryPageView::scheduleRefresh);
+    connect(&m_sources.settings, &AppSettings::visibleCompanionChanged, this,
+            &EntryPageView::scheduleRefresh);
+    connect(&m_sources.settings, &AppSettings::decorationInEffectChanged, this,
             &EntryPageView::scheduleRefresh);
     connect(m_state, &EntryPageState::changed, this, &EntryPageView::scheduleRefresh);
     // The photo strip's slot shows while the strip has something to show.
     for (auto changed : {&AttachmentsController::dropTargetIDChanged, &AttachmentsController::addingChanged,
                          &AttachmentsController::noticeChanged}) {
-        connect(&model.attachments(), changed, this, &EntryPageView::scheduleRefresh);
+        connect(&m_sources.attachments, changed, this, &EntryPageView::scheduleRefresh);
     }
-    connect(&model, &AppModel::entryFindRequestChanged, this, &EntryPageView::findRequested);
-    connect(&model, &AppModel::editsDue, this, [this](const QString& id) {
+    connect(&m_sources.feedback, &EntryFeedback::entryFindRequestChanged, this,
+            &EntryPageView::findRequested);
+    m_sources.actions.followEditsDue(this, [this](const QString& id) {
         if (id == m_entryID) {
             flushEditors();
         }
@@ -182,18 +189,18 @@ QWidget* EntryPageView::undoChipSlot() const
 
 bool EntryPageView::showsSummary(const Entry& entry, qsizetype wordCount)
 {
-    return entry.summary && !entry.summary->isEmpty() && !AppModel::isBusy(entry) &&
+    return entry.summary && !entry.summary->isEmpty() && !EntryStatus::isBusy(entry) &&
            wordCount > summaryWordsAbove;
 }
 
 bool EntryPageView::showsTagsRow(const Entry& entry)
 {
-    return !entry.tags.isEmpty() || !AppModel::isBusy(entry);
+    return !entry.tags.isEmpty() || !EntryStatus::isBusy(entry);
 }
 
 std::optional<GlimmState> EntryPageView::cornerMascotState(const Entry& entry, bool celebrating)
 {
-    if (AppModel::isBusy(entry)) {
+    if (EntryStatus::isBusy(entry)) {
         return GlimmState::writing;
     }
     if (celebrating) {
@@ -232,7 +239,7 @@ GlimmView::Inputs EntryPageView::failureMascotInputs(GlimmCharacter character, D
 void EntryPageView::refresh()
 {
     m_refresh.stop();
-    const std::optional<Entry> entry = m_model.entry(m_entryID);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
     m_empty = !entry.has_value();
     m_content->setVisible(!m_empty);
     if (m_empty) {
@@ -241,8 +248,8 @@ void EntryPageView::refresh()
     }
     m_state->textCache().update(*entry);
     reactToStage(*entry);
-    const bool processing = AppModel::isBusy(*entry);
-    const double bodySize = EntryFonts::bodySize(AppModel::bodyFontSize());
+    const bool processing = EntryStatus::isBusy(*entry);
+    const double bodySize = EntryFonts::bodySize(BodyFontSize::stored());
     refreshSections(*entry, processing);
     refreshDetails(*entry, processing, bodySize);
     refreshBody(*entry, processing, bodySize);
@@ -264,8 +271,8 @@ void EntryPageView::flushEditors()
 void EntryPageView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (const std::optional<Entry> entry = m_model.entry(m_entryID); entry && !entry->isTyped()) {
-        m_model.player().load(m_model.audioURL(*entry));
+    if (const std::optional<Entry> entry = m_sources.entries.entry(m_entryID); entry && !entry->isTyped()) {
+        m_sources.player.load(m_sources.actions.audioURL(*entry));
     }
 }
 
@@ -274,7 +281,7 @@ void EntryPageView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     flushEditors();
     cancelCelebration();
-    m_model.player().pause();
+    m_sources.player.pause();
 }
 
 void EntryPageView::resizeEvent(QResizeEvent* event)
@@ -310,7 +317,7 @@ void EntryPageView::celebrate()
     cancelCelebration();
     m_state->setCelebrating(true);
     const QPointer<EntryPageView> self(this);
-    m_celebrationWake = m_model.clock().scheduleWake(celebrationSeconds, [self] {
+    m_celebrationWake = m_sources.clock.scheduleWake(celebrationSeconds, [self] {
         if (self) {
             self->m_celebrationWake.reset();
             self->endCelebration();
@@ -321,7 +328,7 @@ void EntryPageView::celebrate()
 void EntryPageView::cancelCelebration()
 {
     if (m_celebrationWake) {
-        m_model.clock().cancelWake(*m_celebrationWake);
+        m_sources.clock.cancelWake(*m_celebrationWake);
         m_celebrationWake.reset();
     }
 }
@@ -360,7 +367,7 @@ void EntryPageView::refreshDetails(const Entry& entry, bool processing, double b
     m_tagsRow->setVisible(showsTagsRow(entry));
     refreshAudioCard(entry);
     m_audioCardSlot->setVisible(!entry.isTyped() && isFilled(m_audioCardSlot));
-    m_photoStripSlot->setVisible(isFilled(m_photoStripSlot) && m_model.attachments().showsStrip(entry));
+    m_photoStripSlot->setVisible(isFilled(m_photoStripSlot) && m_sources.attachments.showsStrip(entry));
     const bool summary = showsSummary(entry, m_state->textCache().wordCount());
     if (summary) {
         m_summary->setInputs(*entry.summary, bodySize);
@@ -377,18 +384,18 @@ void EntryPageView::refreshAudioCard(const Entry& entry)
     if (entry.isTyped()) {
         return;
     }
-    const std::optional<QString> url = m_model.audioURL(entry);
+    const std::optional<QString> url = m_sources.actions.audioURL(entry);
     const std::optional<QString> fileName =
         entry.audio ? std::optional<QString>(entry.audio->fileName) : std::nullopt;
     if (m_audioCard == nullptr) {
-        m_audioCard = new AudioPlayerCard(m_model.player(), url.has_value(), fileName);
+        m_audioCard = new AudioPlayerCard(m_sources.player, url.has_value(), fileName);
         m_audioCardSlot->layout()->addWidget(m_audioCard);
     } else {
         m_audioCard->setAvailable(url.has_value());
         m_audioCard->setFileName(fileName);
     }
     if (isVisible()) {
-        m_model.player().load(url);
+        m_sources.player.load(url);
     }
 }
 
@@ -411,7 +418,7 @@ void EntryPageView::refreshBody(const Entry& entry, bool processing, double body
         m_editor->setFontSize(bodySize);
         return;
     }
-    m_editor = new BodyEditor(m_model, m_entryID, text, bodySize);
+    m_editor = new BodyEditor(m_sources, m_entryID, text, bodySize);
     static_cast<QVBoxLayout*>(m_region->bodyArea()->layout())->addWidget(m_editor);
 }
 
@@ -429,7 +436,7 @@ void EntryPageView::removeEditor()
 
 void EntryPageView::refreshCornerMascot(const Entry& entry)
 {
-    const std::optional<GlimmCharacter> companion = m_model.settings().visibleCompanion();
+    const std::optional<GlimmCharacter> companion = m_sources.settings.visibleCompanion();
     const std::optional<GlimmState> state = cornerMascotState(entry, m_state->celebrating());
     const bool reduce = StyleEnvironment::reducesMotion();
     if (!state || !companion) {
@@ -449,7 +456,7 @@ void EntryPageView::refreshCornerMascot(const Entry& entry)
         return;
     }
     const GlimmView::Inputs inputs =
-        cornerMascotInputs(*state, *companion, m_model.settings().decorationInEffect());
+        cornerMascotInputs(*state, *companion, m_sources.settings.decorationInEffect());
     if (m_cornerMascot != nullptr && !m_mascotLeaving) {
         m_cornerMascot->setInputs(inputs);
         return;
@@ -457,7 +464,7 @@ void EntryPageView::refreshCornerMascot(const Entry& entry)
     m_mascotMotion.stop();
     m_mascotLeaving = false;
     delete m_cornerMascot;
-    m_cornerMascot = new FadingGlimmView(inputs, m_model.clock().shared_from_this(), m_card);
+    m_cornerMascot = new FadingGlimmView(inputs, m_sources.clock.shared_from_this(), m_card);
     m_cornerMascot->resize(cornerMascotSize);
     m_cornerMascot->show();
     m_cornerMascot->raise();
@@ -476,7 +483,7 @@ void EntryPageView::refreshCornerMascot(const Entry& entry)
 
 void EntryPageView::refreshFailureMascot(const Entry& entry)
 {
-    const std::optional<GlimmCharacter> companion = m_model.settings().visibleCompanion();
+    const std::optional<GlimmCharacter> companion = m_sources.settings.visibleCompanion();
     // It stands beside the failure card, in the card's margin.
     const bool shows =
         entry.pipeline.stage == PipelineStage::failed && companion && m_stateCardSlot->isVisibleTo(m_card);
@@ -485,9 +492,9 @@ void EntryPageView::refreshFailureMascot(const Entry& entry)
         m_failureMascot = nullptr;
         return;
     }
-    const GlimmView::Inputs inputs = failureMascotInputs(*companion, m_model.settings().decorationInEffect());
+    const GlimmView::Inputs inputs = failureMascotInputs(*companion, m_sources.settings.decorationInEffect());
     if (m_failureMascot == nullptr) {
-        m_failureMascot = new GlimmView(inputs, m_model.clock().shared_from_this(), m_card);
+        m_failureMascot = new GlimmView(inputs, m_sources.clock.shared_from_this(), m_card);
         m_failureMascot->resize(failureMascotSize);
         m_failureMascot->show();
     } else {
@@ -534,7 +541,7 @@ void EntryPageView::moveCornerMascot(double progress)
 
 void EntryPageView::findRequested()
 {
-    const std::optional<EntryFindRequest>& request = m_model.entryFindRequest();
+    const std::optional<EntryFindRequest> request = m_sources.feedback.entryFindRequest();
     if (request && request->id == m_entryID && m_state->showOriginal()) {
         m_state->setShowOriginal(false);
         refresh();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalCore/Entries/Entry.h"
+#include "JournalGlimm/EntryPage/EntryPageSources.h"
 #include "JournalGlimm/Mascot/GlimmView.h"
 
 #include <optional>
@@ -13,7 +14,6 @@
 namespace jg {
 
 class ActionNoticeCard;
-class AppModel;
 class AudioPlayerCard;
 class BodyEditor;
 class EntryActionBar;
@@ -61,7 +61,7 @@ public:
     static constexpr QSize failureMascotSize{64, 84};
     static constexpr int mascotMotionMilliseconds = 500;
 
-    EntryPageView(AppModel& model, const QString& entryID, QWidget* parent = nullptr);
+    EntryPageView(EntryPageSources sources, const QString& entryID, QWidget* parent = nullptr);
     // Saves the editors first.
     ~EntryPageView() override;
 
@@ -136,7 +136,7 @@ private:
     void moveCornerMascot(double progress);
     void findRequested();
 
-    AppModel& m_model;
+    EntryPageSources m_sources;
     QString m_entryID;
     EntryPageState* m_state;
     QWidget* m_content;

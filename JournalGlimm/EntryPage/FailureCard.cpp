@@ -2,31 +2,31 @@
 
 #include "JournalGlimm/EntryPage/FailureText.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Style/Palette.h"
 
 namespace jg {
 
-FailureCard::FailureCard(AppModel& model, QString entryID, QWidget* parent)
+FailureCard::FailureCard(EntryPageSources sources, QString entryID, QWidget* parent)
     : EntryNoticeCard(Palette::record(), QStringLiteral("exclamationmark.triangle.fill"),
                       Palette::recordText(), Palette::recordBar(), parent),
-      m_model(model), m_entryID(std::move(entryID))
+      m_sources(std::move(sources)), m_entryID(std::move(entryID))
 {
     connect(this, &EntryNoticeCard::plainClicked, this, &FailureCard::retry);
     connect(this, &EntryNoticeCard::filledClicked, this, [this] {
         if (m_offersSettings) {
-            m_model.raiseSettingsOpenRequest();
+            m_sources.actions.openSettings();
         } else {
             retry();
         }
     });
-    connect(&model, &AppModel::entriesChanged, this, &FailureCard::refresh);
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &FailureCard::refresh);
     refresh();
 }
 
 void FailureCard::refresh()
 {
-    const std::optional<Entry> entry = m_model.entry(m_entryID);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
     if (!entry || entry->pipeline.stage != PipelineStage::failed) {
         return;
     }
@@ -42,7 +42,7 @@ void FailureCard::refresh()
 
 void FailureCard::retry()
 {
-    m_model.process(m_entryID);
+    m_sources.actions.process(m_entryID);
 }
 
 } // namespace jg

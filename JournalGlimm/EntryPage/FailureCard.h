@@ -1,12 +1,11 @@
 #pragma once
 
 #include "JournalGlimm/EntryPage/EntryNoticeCard.h"
+#include "JournalGlimm/EntryPage/EntryPageSources.h"
 
 #include <QString>
 
 namespace jg {
-
-class AppModel;
 
 // Why a failed entry did not become text, with Retry (a new run through the
 // model) and, when a key is missing or was refused, Open Settings.
@@ -14,7 +13,7 @@ class FailureCard final : public EntryNoticeCard {
     Q_OBJECT
 
 public:
-    FailureCard(AppModel& model, QString entryID, QWidget* parent = nullptr);
+    FailureCard(EntryPageSources sources, QString entryID, QWidget* parent = nullptr);
 
     // Re-reads the entry; shows nothing new unless it is failed.
     void refresh();
@@ -23,7 +22,7 @@ public:
 private:
     void retry();
 
-    AppModel& m_model;
+    EntryPageSources m_sources;
     QString m_entryID;
     bool m_offersSettings = false;
 };

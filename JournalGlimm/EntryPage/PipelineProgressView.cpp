@@ -5,8 +5,11 @@
 #include "JournalGlimm/EntryPage/EntryPageState.h"
 #include "JournalGlimm/EntryPage/PipelineSteps.h"
 #include "JournalGlimm/EntryPage/Shimmer.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryFeedback.h"
+#include "JournalGlimm/Model/EntryList.h"
+#include "JournalGlimm/Settings/BodyFontSize.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 
@@ -32,14 +35,14 @@ QLabel* softText()
 
 } // namespace
 
-PipelineProgressView::PipelineProgressView(AppModel& model, QString entryID, EntryPageState& state,
+PipelineProgressView::PipelineProgressView(EntryPageSources sources, QString entryID, EntryPageState& state,
                                            QWidget* parent)
-    : QScrollArea(parent), m_model(model), m_entryID(std::move(entryID)), m_state(state),
-      m_steps(new PipelineSteps(model.clock().shared_from_this())), m_text(softText()),
+    : QScrollArea(parent), m_sources(std::move(sources)), m_entryID(std::move(entryID)), m_state(state),
+      m_steps(new PipelineSteps(m_sources.clock.shared_from_this())), m_text(softText()),
       m_placeholderText(softText())
 {
     m_placeholderText->setText(L10n::string(QStringLiteral("Your words will appear here in a moment.")));
-    m_placeholder = new Shimmer(m_placeholderText, model.clock().shared_from_this());
+    m_placeholder = new Shimmer(m_placeholderText, m_sources.clock.shared_from_this());
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, verticalPadding, 0, verticalPadding);
@@ -51,9 +54,10 @@ PipelineProgressView::PipelineProgressView(AppModel& model, QString entryID, Ent
     ClearScrollArea::setUp(*this, content);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    connect(&model, &AppModel::entriesChanged, this, &PipelineProgressView::refresh);
-    connect(&model, &AppModel::processingStartedAtChanged, this, &PipelineProgressView::refresh);
-    connect(&model, &AppModel::bodyFontSizeChanged, this, &PipelineProgressView::refresh);
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &PipelineProgressView::refresh);
+    connect(&m_sources.feedback, &EntryFeedback::processingStartedAtChanged, this,
+            &PipelineProgressView::refresh);
+    m_sources.actions.followBodyFontSize(this, [this] { refresh(); });
     if (const SystemLook* look = StyleEnvironment::systemLook()) {
         connect(look, &SystemLook::reducesMotionChanged, this, &PipelineProgressView::refresh);
     }
@@ -62,16 +66,17 @@ PipelineProgressView::PipelineProgressView(AppModel& model, QString entryID, Ent
 
 void PipelineProgressView::refresh()
 {
-    const std::optional<Entry> entry = m_model.entry(m_entryID);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
     if (!entry) {
         return;
     }
-    const QDateTime since = m_model.processingStartedAt().value(entry->id, entry->pipeline.updatedAt);
+    const QDateTime since =
+        m_sources.feedback.processingStartedAt().value(entry->id, entry->pipeline.updatedAt);
     m_steps->setInputs(entry->pipeline.stage, since, entry->isTyped());
 
     m_state.textCache().update(*entry);
     const QString& text = m_state.textCache().text();
-    const double size = EntryFonts::bodySize(AppModel::bodyFontSize());
+    const double size = EntryFonts::bodySize(BodyFontSize::stored());
     QFont font = EntryFonts::body(size);
     if (m_text->font() != font) {
         m_text->setFont(font);

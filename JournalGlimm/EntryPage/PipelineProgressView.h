@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/EntryPage/EntryPageSources.h"
+
 #include <QScrollArea>
 #include <QString>
 
@@ -7,7 +9,6 @@ class QLabel;
 
 namespace jg {
 
-class AppModel;
 class EntryPageState;
 class PipelineSteps;
 class Shimmer;
@@ -23,7 +24,8 @@ public:
     static constexpr int spacing = 14;
     static constexpr int verticalPadding = 6;
 
-    PipelineProgressView(AppModel& model, QString entryID, EntryPageState& state, QWidget* parent = nullptr);
+    PipelineProgressView(EntryPageSources sources, QString entryID, EntryPageState& state,
+                         QWidget* parent = nullptr);
 
     // Re-reads the entry, its processing start and its text.
     void refresh();
@@ -34,7 +36,7 @@ public:
     Shimmer* placeholder() const { return m_placeholder; }
 
 private:
-    AppModel& m_model;
+    EntryPageSources m_sources;
     QString m_entryID;
     EntryPageState& m_state;
     PipelineSteps* m_steps;

@@ -1,8 +1,11 @@
 #include "JournalGlimm/EntryPage/RerunUndoChip.h"
 
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/MainWindow/DeletedUndoChip.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryFeedback.h"
+#include "JournalGlimm/Model/EntryList.h"
+#include "JournalGlimm/Sidebar/EntryStatus.h"
 
 #include <QMouseEvent>
 
@@ -20,38 +23,38 @@ QString RerunUndoChip::chipText(const RerunUndo& undo, const QDateTime& now)
            DeletedUndoChip::countdownText(DeletedUndoChip::secondsLeft(undo.expiresAt, now));
 }
 
-RerunUndoChip::RerunUndoChip(AppModel& model, QString entryID, QWidget* parent)
+RerunUndoChip::RerunUndoChip(EntryPageSources sources, QString entryID, QWidget* parent)
     : ChipView(QString(), Tone::violet, false, QStringLiteral("arrow.uturn.backward"), parent),
-      m_model(model), m_entryID(std::move(entryID))
+      m_sources(std::move(sources)), m_entryID(std::move(entryID))
 {
     setCursor(Qt::PointingHandCursor);
     setToolTip(L10n::string(QStringLiteral("Put back the title, text and tags from before")));
     m_tick.setInterval(tickMilliseconds);
     connect(&m_tick, &QTimer::timeout, this, &RerunUndoChip::refresh);
-    connect(&model, &AppModel::rerunUndoChanged, this, &RerunUndoChip::refresh);
-    connect(this, &RerunUndoChip::clicked, &model, &AppModel::undoRerun);
+    connect(&m_sources.feedback, &EntryFeedback::rerunUndoChanged, this, &RerunUndoChip::refresh);
+    connect(this, &RerunUndoChip::clicked, this, [this] { m_sources.actions.undoRerun(); });
     refresh();
 }
 
 bool RerunUndoChip::offered() const
 {
-    const std::optional<RerunUndo>& undo = m_model.rerunUndo();
+    const std::optional<RerunUndo>& undo = m_sources.feedback.rerunUndo();
     if (!undo || undo->id != m_entryID) {
         return false;
     }
-    const std::optional<Entry> entry = m_model.entry(m_entryID);
-    return entry && !AppModel::isBusy(*entry);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
+    return entry && !EntryStatus::isBusy(*entry);
 }
 
 void RerunUndoChip::refresh()
 {
     // Once the model withdraws the undo the chip is about to go: it keeps
     // what it showed last until then.
-    const std::optional<RerunUndo>& undo = m_model.rerunUndo();
+    const std::optional<RerunUndo>& undo = m_sources.feedback.rerunUndo();
     if (!undo || undo->id != m_entryID) {
         return;
     }
-    setText(chipText(*undo, m_model.clock().now()));
+    setText(chipText(*undo, m_sources.clock.now()));
     // Screen readers hear what it does, not the countdown.
     setAccessibleName(label(undo->mode));
 }

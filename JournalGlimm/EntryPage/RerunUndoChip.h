@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalGlimm/EntryPage/EntryPageSources.h"
 #include "JournalGlimm/Model/ModelRecords.h"
 #include "JournalGlimm/Style/ChipView.h"
 
@@ -9,8 +10,6 @@
 #include <QTimer>
 
 namespace jg {
-
-class AppModel;
 
 // The violet chip in the entry header while a finished re-run can be undone:
 // "Undo re-tidy · 27s", counting the whole seconds left (a part of a second
@@ -27,7 +26,7 @@ public:
     // The label, " · " and the countdown at `now`.
     static QString chipText(const RerunUndo& undo, const QDateTime& now);
 
-    RerunUndoChip(AppModel& model, QString entryID, QWidget* parent = nullptr);
+    RerunUndoChip(EntryPageSources sources, QString entryID, QWidget* parent = nullptr);
 
     // Whether the header shows the chip now: an undo of this entry, which
     // is not being processed again.
@@ -44,7 +43,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    AppModel& m_model;
+    EntryPageSources m_sources;
     QString m_entryID;
     QTimer m_tick;
 };

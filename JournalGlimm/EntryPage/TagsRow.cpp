@@ -4,7 +4,8 @@
 #include "JournalGlimm/EntryPage/NewTagField.h"
 #include "JournalGlimm/EntryPage/TagCapsule.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryList.h"
+#include "JournalGlimm/Sidebar/EntryStatus.h"
 #include "JournalGlimm/Sidebar/SidebarLabel.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -166,10 +167,10 @@ QStringList TagsRow::suggestions(const QStringList& allTags, const QStringList& 
     return (beginning + containing).mid(0, suggestionLimit);
 }
 
-TagsRow::TagsRow(AppModel& model, QString entryID, QWidget* parent)
-    : QWidget(parent), m_model(model), m_entryID(std::move(entryID)), m_scroll(new QScrollArea),
-      m_line(new QWidget), m_lineLayout(new QHBoxLayout(m_line)), m_field(new NewTagField),
-      m_addButton(new AddTagButton(nullptr)), m_suggestionLine(new QWidget),
+TagsRow::TagsRow(EntryPageSources sources, QString entryID, QWidget* parent)
+    : QWidget(parent), m_sources(std::move(sources)), m_entryID(std::move(entryID)),
+      m_scroll(new QScrollArea), m_line(new QWidget), m_lineLayout(new QHBoxLayout(m_line)),
+      m_field(new NewTagField), m_addButton(new AddTagButton(nullptr)), m_suggestionLine(new QWidget),
       m_suggestionLayout(new QHBoxLayout(m_suggestionLine))
 {
     auto* column = new QVBoxLayout(this);
@@ -200,24 +201,25 @@ TagsRow::TagsRow(AppModel& model, QString entryID, QWidget* parent)
     connect(m_field, &NewTagField::submitted, this, &TagsRow::submit);
     connect(m_field, &NewTagField::escaped, this, &TagsRow::closeField);
     connect(m_field, &NewTagField::left, this, &TagsRow::leave);
-    connect(m_field, &NewTagField::backspaceWhenEmpty, this, [this] { m_model.removeLastTag(m_entryID); });
+    connect(m_field, &NewTagField::backspaceWhenEmpty, this,
+            [this] { m_sources.actions.removeLastTag(m_entryID); });
     connect(m_field, &QLineEdit::textChanged, this, &TagsRow::refresh);
 
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &TagsRow::refresh);
-    connect(&model, &AppModel::entriesChanged, this, &TagsRow::scheduleRefresh);
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &TagsRow::scheduleRefresh);
     refresh();
 }
 
 void TagsRow::refresh()
 {
     m_refresh.stop();
-    const std::optional<Entry> entry = m_model.entry(m_entryID);
+    const std::optional<Entry> entry = m_sources.entries.entry(m_entryID);
     if (!entry) {
         return;
     }
-    const bool processing = AppModel::isBusy(*entry);
+    const bool processing = EntryStatus::isBusy(*entry);
     // Processing starting closes an open field without adding what it held.
     if (processing && m_wasProcessing == false && m_adding) {
         closeField();
@@ -226,7 +228,8 @@ void TagsRow::refresh()
     showTags(entry->tags, !processing);
     m_field->setVisible(m_adding);
     m_addButton->setVisible(!m_adding && !processing);
-    showSuggestions(m_adding ? suggestions(m_model.allTags(), entry->tags, m_field->text()) : QStringList());
+    showSuggestions(m_adding ? suggestions(m_sources.entries.allTags(), entry->tags, m_field->text())
+                             : QStringList());
 }
 
 void TagsRow::openField()
@@ -266,8 +269,8 @@ void TagsRow::showTags(const QStringList& tags, bool removable)
             TagCapsule* capsule = kept.take(tag);
             if (capsule == nullptr) {
                 capsule = new TagCapsule(
-                    tag, removable, [this, tag] { m_model.filterByTag(tag); },
-                    [this, tag] { m_model.removeTag(m_entryID, tag); });
+                    tag, removable, [this, tag] { m_sources.actions.filterByTag(tag); },
+                    [this, tag] { m_sources.actions.removeTag(m_entryID, tag); });
             }
             m_lineLayout->insertWidget(int(index), capsule);
             m_capsules.append(capsule);
@@ -309,7 +312,7 @@ void TagsRow::submit()
 {
     const QString typed = m_field->text();
     closeField();
-    m_model.addTag(m_entryID, typed);
+    m_sources.actions.addTag(m_entryID, typed);
 }
 
 void TagsRow::leave()
@@ -320,7 +323,7 @@ void TagsRow::leave()
     const QString typed = m_field->text();
     closeField();
     if (!typed.isEmpty()) {
-        m_model.addTag(m_entryID, typed);
+        m_sources.actions.addTag(m_entryID, typed);
     }
 }
 
@@ -335,7 +338,7 @@ void TagsRow::closeField()
 void TagsRow::addSuggestion(const QString& tag)
 {
     closeField();
-    m_model.addTag(m_entryID, tag);
+    m_sources.actions.addTag(m_entryID, tag);
 }
 
 } // namespace jg

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/EntryPage/EntryPageSources.h"
+
 #include <optional>
 #include <QHash>
 #include <QList>
@@ -14,7 +16,6 @@ class QScrollArea;
 
 namespace jg {
 
-class AppModel;
 class NewTagField;
 class TagCapsule;
 
@@ -38,7 +39,7 @@ public:
     static QStringList suggestions(const QStringList& allTags, const QStringList& entryTags,
                                    const QString& fieldText);
 
-    TagsRow(AppModel& model, QString entryID, QWidget* parent = nullptr);
+    TagsRow(EntryPageSources sources, QString entryID, QWidget* parent = nullptr);
 
     // Re-reads the entry and the journal's tags.
     void refresh();
@@ -62,7 +63,7 @@ private:
     void closeField();
     void addSuggestion(const QString& tag);
 
-    AppModel& m_model;
+    EntryPageSources m_sources;
     QString m_entryID;
     bool m_adding = false;
     std::optional<bool> m_wasProcessing;

@@ -2,25 +2,25 @@
 
 #include "JournalGlimm/EntryPage/FailureText.h"
 #include "JournalGlimm/Home/NoticeButton.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Style/Palette.h"
 
 namespace jg {
 
-WaitingCard::WaitingCard(AppModel& model, QString entryID, QWidget* parent)
+WaitingCard::WaitingCard(EntryPageSources sources, QString entryID, QWidget* parent)
     : EntryNoticeCard(Palette::accent(), QStringLiteral("person.crop.circle.badge.clock"),
                       Palette::accentText(), Palette::accentFill(), parent),
-      m_model(model), m_entryID(std::move(entryID))
+      m_sources(std::move(sources)), m_entryID(std::move(entryID))
 {
     filledButton()->setTitleColor(&Palette::onAccentFill());
-    connect(this, &EntryNoticeCard::filledClicked, this, [this] { m_model.openPlanFix(m_action); });
-    connect(&model, &AppModel::entriesChanged, this, &WaitingCard::refresh);
+    connect(this, &EntryNoticeCard::filledClicked, this, [this] { m_sources.actions.openPlanFix(m_action); });
+    connect(&m_sources.entries, &EntryList::entriesChanged, this, &WaitingCard::refresh);
     refresh();
 }
 
 void WaitingCard::refresh()
 {
-    const std::optional<FailureText::Waiting> info = FailureText::waiting(m_model.entry(m_entryID));
+    const std::optional<FailureText::Waiting> info = FailureText::waiting(m_sources.entries.entry(m_entryID));
     if (!info) {
         return;
     }

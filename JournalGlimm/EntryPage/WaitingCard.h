@@ -2,12 +2,11 @@
 
 #include "JournalCore/Support/JournalError.h"
 #include "JournalGlimm/EntryPage/EntryNoticeCard.h"
+#include "JournalGlimm/EntryPage/EntryPageSources.h"
 
 #include <QString>
 
 namespace jg {
-
-class AppModel;
 
 // An entry held until the user signs in: it is saved and waits, and "Sign
 // in" leads to the account settings (after a quiet refresh when the session
@@ -16,13 +15,13 @@ class WaitingCard final : public EntryNoticeCard {
     Q_OBJECT
 
 public:
-    WaitingCard(AppModel& model, QString entryID, QWidget* parent = nullptr);
+    WaitingCard(EntryPageSources sources, QString entryID, QWidget* parent = nullptr);
 
     // Re-reads the entry; shows nothing new unless it is held.
     void refresh();
 
 private:
-    AppModel& m_model;
+    EntryPageSources m_sources;
     QString m_entryID;
     PlanBlock m_action = PlanBlock::signedOut;
 };

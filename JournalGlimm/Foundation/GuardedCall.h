@@ -1,37 +1,27 @@
 #pragma once
 
-#include <functional>
 #include <QPointer>
+#include <type_traits>
 #include <utility>
 
 namespace jg {
 
-namespace GuardedCallDetail {
-
-template <typename Signature> struct Call;
-
-template <typename Result, typename... Arguments> struct Call<Result(Arguments...)> {
-    template <typename Target, typename Operation>
-    static std::function<Result(Arguments...)> make(const QPointer<Target>& target, Operation operation)
-    {
-        return [target, operation](Arguments... arguments) -> Result {
-            if (target) {
-                return operation(*target, std::forward<Arguments>(arguments)...);
-            }
-            return Result();
-        };
-    }
-};
-
-} // namespace GuardedCallDetail
-
-// A call on `target` that does nothing once it is gone: operations handed to
-// views and panels that may outlive their owner. A call with a result gives
-// the result type's empty value then.
-template <typename Signature = void(), typename Target, typename Operation>
-std::function<Signature> guarded(const QPointer<Target>& target, Operation operation)
+// One operation of `target` for a view or panel that may outlive it: once
+// the target is gone the call does nothing, and a read answers an empty
+// value. The arguments of the call follow the target.
+template <class Target, class Operation> auto guarded(const QPointer<Target>& target, Operation operation)
 {
-    return GuardedCallDetail::Call<Signature>::make(target, std::move(operation));
+    return [target, operation](auto&&... arguments) {
+        using Result = decltype(operation(*target, std::forward<decltype(arguments)>(arguments)...));
+        if (!target) {
+            if constexpr (std::is_void_v<Result>) {
+                return;
+            } else {
+                return Result{};
+            }
+        }
+        return operation(*target, std::forward<decltype(arguments)>(arguments)...);
+    };
 }
 
 } // namespace jg

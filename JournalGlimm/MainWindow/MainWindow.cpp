@@ -114,7 +114,7 @@ MainWindow::MainWindow(AppModel& model, QStringList launchArguments, Actions act
     connect(&settings, &AppSettings::onboardingDoneChanged, this, &MainWindow::followStylePicker);
 
     // On the window, not its content: they outlive a restyle.
-    EntryFindCommands::install(model, *this);
+    EntryFindCommands::install(model.entryFindActions(), *this);
 }
 
 MainWindow::~MainWindow()

@@ -103,7 +103,7 @@ MainWindowViews MainWindowViews::standard()
         return new HomeView(model.homeContext());
     };
     views.entry = [](AppModel& model, const QString& entryID) {
-        auto* page = new EntryPageView(model, entryID);
+        auto* page = new EntryPageView(model.entryPageSources(), entryID);
         EntryPagePhotos::place(*page, model.attachments());
         return page;
     };

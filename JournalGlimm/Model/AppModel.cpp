@@ -17,7 +17,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/WordCountText.h"
 #include "JournalGlimm/Lock/AppLock.h"
-#include "JournalGlimm/Model/EntryFindRequest.h"
+#include "JournalGlimm/Model/EntryFeedback.h"
 #include "JournalGlimm/Model/FloatingPanels.h"
 #include "JournalGlimm/Model/TimedAction.h"
 #include "JournalGlimm/Onboarding/PermissionsController.h"
@@ -74,10 +74,11 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
                                               m_clock, this)),
       m_journalThis(new JournalThisController(PreferencesStore::standard(), this)),
       m_tagManager(new TagManagerController(this)), m_findReplace(new FindReplaceController(this)),
-      m_account(makeAccount()), m_permissions(new PermissionsController(this)),
-      m_diagnostics(makeDiagnostics(this)), m_updates(new UpdatesController(this)),
-      m_cloud(new CloudController(this)), m_composer(new ComposerState(
-                                              m_clock, [this] { return m_showingComposer; }, this)),
+      m_entryFeedback(new EntryFeedback(this)), m_account(makeAccount()),
+      m_permissions(new PermissionsController(this)), m_diagnostics(makeDiagnostics(this)),
+      m_updates(new UpdatesController(this)), m_cloud(new CloudController(this)),
+      m_composer(new ComposerState(
+          m_clock, [this] { return m_showingComposer; }, this)),
       m_hotkeys(new GlobalHotkeyService(services.hotkeyBackend, this)),
       m_sidebar(new SidebarState(
           m_clock, m_launchOptions.logSearchTiming,
@@ -98,6 +99,7 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     relayRecordingSignals();
     relaySidebarSignals();
     relayComposerSignals();
+    relayEntryFeedbackSignals();
     connect(this, &AppModel::storeChanged, m_attachments, &AttachmentsController::libraryChanged);
     connect(this, &AppModel::entriesChanged, m_attachments, &AttachmentsController::entriesChanged);
     // Phase 2: the initialiser's body, in order.
@@ -257,18 +259,6 @@ void AppModel::relayComposerSignals()
     connect(m_composer, &ComposerState::composerErrorChanged, this, &AppModel::composerErrorChanged);
     connect(m_composer, &ComposerState::leftoverDraftSavedAtChanged, this,
             &AppModel::leftoverDraftSavedAtChanged);
-}
-
-// MARK: - Change handlers
-
-void AppModel::setProcessingStartedAt(const QString& id, const std::optional<QDateTime>& startedAt)
-{
-    if (startedAt) {
-        m_processingStartedAt.insert(id, *startedAt);
-    } else {
-        m_processingStartedAt.remove(id);
-    }
-    emit processingStartedAtChanged();
 }
 
 // MARK: - Appearance

@@ -55,7 +55,10 @@ class ComposerState;
 class DeviceIDStore;
 class DiagnosticsController;
 class Dialogs;
+class EntryFeedback;
+struct EntryFindActions;
 struct EntryFindRequest;
+struct EntryPageSources;
 class EntryStore;
 class FindReplaceController;
 class FloatingPanels;
@@ -405,7 +408,8 @@ public:
 
     // MARK: Observed: pipeline and undo
 
-    const ProcessingTimes& processingStartedAt() const { return m_processingStartedAt; }
+    // The processing starts and the re-run undo are held by EntryFeedback.
+    const ProcessingTimes& processingStartedAt() const;
     // Sets or (with nothing) removes one entry's processing start; always tells.
     void setProcessingStartedAt(const QString& id, const std::optional<QDateTime>& startedAt);
     const std::optional<PendingRerun>& pendingRerun() const { return m_pendingRerun; }
@@ -413,11 +417,8 @@ public:
     {
         assign(m_pendingRerun, value, &AppModel::pendingRerunChanged);
     }
-    const std::optional<RerunUndo>& rerunUndo() const { return m_rerunUndo; }
-    void setRerunUndo(const std::optional<RerunUndo>& value)
-    {
-        assign(m_rerunUndo, value, &AppModel::rerunUndoChanged);
-    }
+    const std::optional<RerunUndo>& rerunUndo() const;
+    void setRerunUndo(const std::optional<RerunUndo>& value);
     const std::optional<QString>& pendingDeleteID() const { return m_pendingDeleteID; }
     void setPendingDeleteID(const std::optional<QString>& value)
     {
@@ -431,26 +432,21 @@ public:
 
     // MARK: Observed: notices, marks and export
 
-    const std::optional<ActionNotice>& actionNotice() const { return m_actionNotice; }
-    void setActionNotice(const std::optional<ActionNotice>& value)
-    {
-        assign(m_actionNotice, value, &AppModel::actionNoticeChanged);
-    }
+    // The notice and the marks are held by EntryFeedback.
+    EntryFeedback& entryFeedback() const { return *m_entryFeedback; }
+    // What an entry page reads and asks of the model (AppModelEntryPage.cpp).
+    EntryPageSources entryPageSources();
+    const std::optional<ActionNotice>& actionNotice() const;
+    void setActionNotice(const std::optional<ActionNotice>& value);
     const std::optional<JournalExportState>& journalExportState() const { return m_journalExportState; }
     void setJournalExportState(const std::optional<JournalExportState>& value)
     {
         assign(m_journalExportState, value, &AppModel::journalExportStateChanged);
     }
-    const std::optional<QString>& savedFlashID() const { return m_savedFlashID; }
-    void setSavedFlashID(const std::optional<QString>& value)
-    {
-        assign(m_savedFlashID, value, &AppModel::savedFlashIDChanged);
-    }
-    const std::optional<QString>& copiedFlashID() const { return m_copiedFlashID; }
-    void setCopiedFlashID(const std::optional<QString>& value)
-    {
-        assign(m_copiedFlashID, value, &AppModel::copiedFlashIDChanged);
-    }
+    const std::optional<QString>& savedFlashID() const;
+    void setSavedFlashID(const std::optional<QString>& value);
+    const std::optional<QString>& copiedFlashID() const;
+    void setCopiedFlashID(const std::optional<QString>& value);
 
     // MARK: Observed: sync
 
@@ -872,6 +868,8 @@ public:
     // open its find bar (with `replace`, the replace row too). Each press is
     // a new request; one no editor answers within 2 s is dropped.
     void findInEntry(bool replace);
+    // The two above for the window's find commands, with what `canFindInEntry` follows.
+    EntryFindActions entryFindActions();
 
     // MARK: Re-runs with undo (AppModelReruns.cpp)
 
@@ -982,6 +980,7 @@ private:
     void relayRecordingSignals();
     void relaySidebarSignals();
     void relayComposerSignals();
+    void relayEntryFeedbackSignals();
 
     // Runs `action` after `seconds` on the continuous clock, unless the
     // task is started again or cancelled first, or the model is gone:
@@ -1108,8 +1107,7 @@ private:
     JournalThisController* m_journalThis;
     TagManagerController* m_tagManager;
     FindReplaceController* m_findReplace;
-    // None while no request is open.
-    std::unique_ptr<EntryFindRequest> m_entryFindRequest;
+    EntryFeedback* m_entryFeedback;
     int m_entryFindSerial = 0;
     ModelTask m_entryFindTask;
     AccountController* m_account;
@@ -1119,15 +1117,10 @@ private:
     CloudController* m_cloud;
     ComposerState* m_composer;
     std::optional<PendingRerun> m_pendingRerun;
-    std::optional<RerunUndo> m_rerunUndo;
-    ProcessingTimes m_processingStartedAt;
     std::optional<QString> m_pendingDeleteID;
     std::optional<DeleteUndo> m_deleteUndo;
-    std::optional<ActionNotice> m_actionNotice;
     std::optional<JournalExportState> m_journalExportState;
     qint64 m_settingsOpenRequest = 0;
-    std::optional<QString> m_savedFlashID;
-    std::optional<QString> m_copiedFlashID;
     QPointer<QWidget> m_mainWindow;
     std::shared_ptr<Dialogs> m_dialogs;
     std::shared_ptr<FloatingPanels> m_floatingPanels;

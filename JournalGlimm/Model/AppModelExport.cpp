@@ -172,7 +172,7 @@ bool AppModel::performExport(const Entry& entry, const QString& path)
                            std::current_exception());
         return false;
     }
-    if (m_actionNotice && m_actionNotice->id == entry.id) {
+    if (actionNotice() && actionNotice()->id == entry.id) {
         setActionNotice(std::nullopt);
     }
     return true;

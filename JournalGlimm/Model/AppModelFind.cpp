@@ -1,4 +1,6 @@
 // In-entry find: whether it can start and the request to the entry's editor.
+#include "JournalGlimm/EntryPage/EntryFindActions.h"
+#include "JournalGlimm/Foundation/GuardedCall.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/EntryFindRequest.h"
@@ -14,20 +16,6 @@ bool AppModel::canFindInEntry() const
     }
     const std::optional<Entry> selected = entry(*selectedID());
     return selected && !isBusy(*selected);
-}
-
-std::optional<EntryFindRequest> AppModel::entryFindRequest() const
-{
-    return m_entryFindRequest ? std::optional<EntryFindRequest>(*m_entryFindRequest) : std::nullopt;
-}
-
-void AppModel::setEntryFindRequest(const std::optional<EntryFindRequest>& value)
-{
-    const bool differs = entryFindRequest() != value;
-    m_entryFindRequest = value ? std::make_unique<EntryFindRequest>(*value) : nullptr;
-    if (differs) {
-        emit entryFindRequestChanged();
-    }
 }
 
 void AppModel::findInEntry(bool replace)
@@ -46,6 +34,26 @@ void AppModel::findInEntry(bool replace)
                      setEntryFindRequest(std::nullopt);
                  }
              });
+}
+
+EntryFindActions AppModel::entryFindActions()
+{
+    const QPointer<AppModel> target(this);
+    return {
+        .canFind = guarded(target, [](AppModel& m) { return m.canFindInEntry(); }),
+        .find = guarded(target, [](AppModel& m, bool replace) { m.findInEntry(replace); }),
+        .followCanFind = guarded(
+            target,
+            [](AppModel& m, QObject* context, const std::function<void()>& handler) {
+                for (const auto changed : {&AppModel::selectedIDChanged, &AppModel::showingCalendarChanged,
+                                           &AppModel::showingComposerChanged, &AppModel::entriesChanged}) {
+                    QObject::connect(&m, changed, context, handler);
+                }
+                QObject::connect(&m.appLock(), &AppLock::isLockedChanged, context, handler);
+                QObject::connect(&m.findReplace(), &FindReplaceController::isPresentedChanged, context,
+                                 handler);
+            }),
+    };
 }
 
 } // namespace jg

@@ -106,7 +106,7 @@ void AppModel::process(const QString& id, const std::optional<QString>& language
     if (!runner) {
         return;
     }
-    if (!m_processingStartedAt.contains(id)) {
+    if (!processingStartedAt().contains(id)) {
         setProcessingStartedAt(id, m_clock->now());
     }
     const QPointer<AppModel> self(this);
@@ -144,7 +144,7 @@ void AppModel::handle(const PipelineEvent& event)
     case PipelineStage::recorded:
     case PipelineStage::transcribing:
     case PipelineStage::refining:
-        if (!m_processingStartedAt.contains(id)) {
+        if (!processingStartedAt().contains(id)) {
             setProcessingStartedAt(id, m_clock->now());
         }
         break;

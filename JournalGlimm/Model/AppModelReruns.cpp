@@ -50,7 +50,7 @@ void AppModel::rerun(const QString& id, RerunMode mode, const std::optional<QStr
         return;
     }
     m_pendingUndos.insert(id, RerunUndo::snapshot(*current, mode));
-    if (m_rerunUndo && m_rerunUndo->id == id) {
+    if (rerunUndo() && rerunUndo()->id == id) {
         m_rerunUndoTask.cancel();
         setRerunUndo(std::nullopt);
     }
@@ -78,10 +78,10 @@ void AppModel::rerun(const QString& id, RerunMode mode, const std::optional<QStr
 
 void AppModel::undoRerun()
 {
-    if (!m_rerunUndo) {
+    if (!rerunUndo()) {
         return;
     }
-    const RerunUndo undo = *m_rerunUndo;
+    const RerunUndo undo = *rerunUndo();
     const std::optional<Entry> current = entry(undo.id);
     if (!current || isBusy(*current)) {
         return;

@@ -15,9 +15,7 @@ namespace EntryStatus {
 // is done, otherwise its stage ("Failed", "Tidying…", "Transcribing…"); in
 // the interface language. A typed entry reads "Tidying…" from its first stage.
 std::optional<QString> statusText(const Entry& entry);
-
-// Being processed: recorded, transcribing or refining, and not held for the
-// account.
+// Being processed: recorded, transcribing or refining, and not held for the account.
 bool isBusy(const Entry& entry);
 
 } // namespace EntryStatus

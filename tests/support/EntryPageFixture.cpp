@@ -22,7 +22,7 @@ QString EntryPageFixture::sampleID(int minute)
 EntryPageView& EntryPageFixture::open(const Entry& entry)
 {
     EntryPageSamples::add(*model, entry);
-    page = std::make_unique<EntryPageView>(*model, entry.id);
+    page = std::make_unique<EntryPageView>(model->entryPageSources(), entry.id);
     page->resize(800, 640);
     page->show();
     page->activateWindow();

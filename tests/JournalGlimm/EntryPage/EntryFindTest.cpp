@@ -50,7 +50,7 @@ TEST_F(EntryFindTest, FindCanStartOnlyInAShownEntryThatIsNotBeingProcessed)
     Entry entry = voiceDone(sampleID(), createdAt());
     add(*model, entry);
     QWidget window;
-    const QList<QAction*> commands = EntryFindCommands::install(*model, window);
+    const QList<QAction*> commands = EntryFindCommands::install(model->entryFindActions(), window);
     ASSERT_EQ(commands.size(), 2);
     EXPECT_EQ(commands[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F));
     EXPECT_EQ(commands[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_F));

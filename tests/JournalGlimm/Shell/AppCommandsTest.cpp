@@ -315,7 +315,7 @@ TEST_F(AppCommandsTest, AShortcutOfADisabledItemDoesNothing)
 TEST_F(AppCommandsTest, TheEditMenuShowsTheWindowsOwnFindCommandsSoNoShortcutIsNamedTwice)
 {
     QMainWindow other;
-    const QList<QAction*> installed = EntryFindCommands::install(*model, other);
+    const QList<QAction*> installed = EntryFindCommands::install(model->entryFindActions(), other);
     const AppCommands shared(*model, *other.menuBar(), {});
     EXPECT_EQ(shared.action(Item::findInEntry), installed.at(0));
     EXPECT_EQ(shared.action(Item::findAndReplaceInEntry), installed.at(1));

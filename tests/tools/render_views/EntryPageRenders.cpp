@@ -143,7 +143,7 @@ public:
         test::ModelFixture::waitUntilLoaded(*m_model);
         const QString state = context.options.value(QStringLiteral("state"));
         const Entry entry = test::EntryPageSamples::add(*m_model, sampleFor(state, context.now));
-        m_page = new EntryPageView(*m_model, entry.id);
+        m_page = new EntryPageView(m_model->entryPageSources(), entry.id);
         stage(state, *m_model, *m_page, entry);
         // The companion has come in and settled into writing.
         m_fixture.clock->advance(3);

@@ -175,7 +175,7 @@ public:
     explicit PhotoDropSample(const RenderContext& context) : m_library(context, false)
     {
         m_library.model->attachments().setDropTargetID(m_library.entryID);
-        m_page = new EntryPageView(*m_library.model, m_library.entryID);
+        m_page = new EntryPageView(m_library.model->entryPageSources(), m_library.entryID);
         EntryPagePhotos::place(*m_page, m_library.model->attachments());
         fill(*this, m_page);
     }
