@@ -112,7 +112,7 @@ QList<Entry> HomeView::todayEntries(const QList<Entry>& entries, const QDateTime
 RecordArea* HomeView::makeRecordArea(AppModel& model, const RecordArea::Inputs& inputs, QWidget* parent)
 {
     return new RecordArea(
-        model.recorder(), model.clock(), model.settings(), RecordingActions::of(model),
+        model.recorder(), model.clock(), model.settings(), model.recordingActions(),
         [&model] { return model.preferredColorScheme(); }, inputs, parent);
 }
 
@@ -244,7 +244,7 @@ void HomeView::showPanel(bool recording, bool animated)
     QWidget* coming = nullptr;
     if (recording) {
         m_recordingPanel = new RecordingPanel(
-            m_model.recording(), m_model.clock(), RecordingActions::of(m_model), new HomeHint(m_model),
+            m_model.recording(), m_model.clock(), m_model.recordingActions(), new HomeHint(m_model),
             [this] { confirmDiscard(); }, this);
         m_idlePanel = nullptr;
         coming = m_recordingPanel;

@@ -11,7 +11,9 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/Dialogs.h"
 #include "JournalGlimm/Model/FloatingPanels.h"
+#include "JournalGlimm/Model/RecordingPanelInputs.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
+#include "JournalGlimm/Recording/RecordingSafety.h"
 #include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalServices/Http/AIMode.h"
 #include "JournalServices/Http/HTTPSend.h"
@@ -53,6 +55,30 @@ QUrl hostRoot(const QUrl& endpoint)
     QUrl root = endpoint.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     root.setPath(QStringLiteral("/"));
     return root;
+}
+
+// One model operation, skipped once the model is gone.
+template <typename Operation> auto guarded(const QPointer<AppModel>& target, Operation operation)
+{
+    return [target, operation](const auto&... arguments) {
+        if (target) {
+            operation(*target, arguments...);
+        }
+    };
+}
+
+// One model read, `absent` once the model is gone.
+template <typename Value, typename Read>
+auto guardedRead(const QPointer<AppModel>& target, Value absent, Read read)
+{
+    return [target, absent, read]() -> Value {
+        return target ? read(*target) : absent;
+    };
+}
+
+QCoro::Task<> finished()
+{
+    co_return;
 }
 
 } // namespace
@@ -332,7 +358,7 @@ void AppModel::refreshRecordingHUD()
     }
     // A main window in view but not active keeps the panel as it is.
     if (!isMainWindowVisible() && !panels.isRecordingPanelShowing()) {
-        panels.showRecordingPanel(*this);
+        panels.showRecordingPanel(recordingPanelInputs());
     }
 }
 
@@ -361,6 +387,52 @@ void AppModel::openHomeFromHUD()
     setHudConfirmingDiscard(false);
     goHome();
     showMainWindow();
+}
+
+RecordingActions AppModel::recordingActions()
+{
+    const QPointer<AppModel> target(this);
+    return {
+        guarded(target, [](AppModel& m) { m.startRecording(); }),
+        guarded(target, [](AppModel& m) { m.stopRecording(StopReason::user); }),
+        guarded(target, [](AppModel& m) { m.discardRecording(); }),
+        guarded(target, [](AppModel& m) { m.requestDiscardRecording(); }),
+        guarded(target, [](AppModel& m) { m.openHomeFromHUD(); }),
+    };
+}
+
+RecordingPanelInputs AppModel::recordingPanelInputs()
+{
+    return {recording(), clock(), recordingActions(), preferredColorScheme()};
+}
+
+RecordingSafety::Host AppModel::recordingSafetyHost()
+{
+    const QPointer<AppModel> target(this);
+    RecordingSafetyDebug::Host debug{
+        .recording = m_recording,
+        .toggleRecording = [target] { return target ? target->toggleRecording() : finished(); },
+        .mainWindow =
+            guardedRead(target, static_cast<QWidget*>(nullptr), [](AppModel& m) { return m.mainWindow(); }),
+        .isRecordingPanelShowing = guardedRead(
+            target, false, [](AppModel& m) { return m.floatingPanels().isRecordingPanelShowing(); }),
+    };
+    return {
+        .recording = m_recording,
+        .store = guardedRead(target, std::shared_ptr<EntryStore>(), [](AppModel& m) { return m.store(); }),
+        .reloadEntries = guarded(target, [](AppModel& m) { m.reloadEntries(); }),
+        .process = guarded(target, [](AppModel& m, const QString& id) { m.process(id); }),
+        .stopRecording = recordingActions().stop,
+        .finalizePendingDelete = guarded(target, [](AppModel& m) { m.finalizePendingDelete(); }),
+        .isProcessing =
+            guardedRead(target, false, [](AppModel& m) { return !m.processingStartedAt().isEmpty(); }),
+        .onProcessingChanged = guarded(target,
+                                       [](AppModel& m, const std::function<void()>& handler) {
+                                           QObject::connect(&m, &AppModel::processingStartedAtChanged, &m,
+                                                            handler);
+                                       }),
+        .debug = std::move(debug),
+    };
 }
 
 void AppModel::goHome()

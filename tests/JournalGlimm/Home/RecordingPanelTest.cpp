@@ -35,9 +35,8 @@ protected:
         m_bed.makeModel(arguments);
         m_bed.startRecording();
         AppModel& model = *m_bed.model;
-        m_panel =
-            std::make_unique<RecordingPanel>(model.recording(), model.clock(), RecordingActions::of(model),
-                                             new HomeHint(model), [this] { ++m_confirmations; });
+        m_panel = std::make_unique<RecordingPanel>(model.recording(), model.clock(), model.recordingActions(),
+                                                   new HomeHint(model), [this] { ++m_confirmations; });
         test::HomeTestBed::show(*m_panel);
         return *m_panel;
     }

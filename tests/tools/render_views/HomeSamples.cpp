@@ -225,7 +225,7 @@ std::unique_ptr<QWidget> makeRecordingPanelSample(const RenderContext& context)
         page->fixture.clock->advance(75);
     }
     AppModel& model = *page->model;
-    auto* panel = new RecordingPanel(model.recording(), model.clock(), RecordingActions::of(model),
+    auto* panel = new RecordingPanel(model.recording(), model.clock(), model.recordingActions(),
                                      new HomeHint(model), [] {});
     panel->setFixedWidth(480);
     auto* column = new QVBoxLayout(page.get());
