@@ -89,7 +89,7 @@ std::function<void()> DetailColumn::backToRecording(AppModel& model)
 
 DetailColumn::DetailColumn(AppModel& model, const MainWindowViews& views, QWidget* parent)
     : QWidget(parent), m_model(model), m_views(views),
-      m_bar(new RecordingBar(model.recording(), RecordingActions::of(model), backToRecording(model))),
+      m_bar(new RecordingBar(model.recording(), model.recordingActions(), backToRecording(model))),
       m_pages(new QWidget)
 {
     setObjectName(QStringLiteral("detail"));

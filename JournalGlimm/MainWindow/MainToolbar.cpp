@@ -54,7 +54,7 @@ MainToolbar::MainToolbar(AppModel& model, Actions actions, QWidget* parent)
                                               std::move(actions.toggleSidebar))),
       m_sync(new SyncToolbarButton(model)),
       m_write(new WriteToolbarButton(model, std::move(actions.openComposer))),
-      m_record(new RecordToolbarButton(model.recorder(), RecordingActions::of(model))),
+      m_record(new RecordToolbarButton(model.recorder(), model.recordingActions())),
       m_appearance(new AppearanceToolbarMenu(model.settings())),
       m_calendar(new CalendarToolbarButton(model.showingCalendar(), std::move(actions.toggleCalendar))),
       m_settings(new ActionToolbarButton(QStringLiteral("gearshape"),

@@ -76,6 +76,8 @@ class PipelineRunner;
 struct PipelineEvent;
 class ProviderAuth;
 class PublishingSecretStore;
+struct RecordingActions;
+struct RecordingPanelInputs;
 class RecordingSession;
 class ReflectionsController;
 class SecretStore;
@@ -95,6 +97,10 @@ class Transcriber;
 class UpdatesController;
 class VoiceRecorder;
 class WindowVisibilityProbe;
+
+namespace RecordingSafety {
+struct Host;
+}
 
 // The one central object of the application: every piece of application
 // state, the open library and every feature controller. The application
@@ -639,6 +645,15 @@ public:
     void refreshRecordingHUD();
     // The panel's button: the main window with the home page.
     void openHomeFromHUD();
+    // The operations above as the record controls and the floating panel
+    // take them; each does nothing once the model is gone, as the panel may
+    // outlive it.
+    RecordingActions recordingActions();
+    // What the floating panel shows and does, for showing it now.
+    RecordingPanelInputs recordingPanelInputs();
+    // What the power, wake and termination handlers and the recording test
+    // switches use of the model; they do nothing once it is gone.
+    RecordingSafety::Host recordingSafetyHost();
     // Shows the home page.
     void goHome();
 

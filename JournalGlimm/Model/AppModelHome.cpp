@@ -50,7 +50,7 @@ HomeContext AppModel::homeContext()
             .settings = m_settings,
             .account = *m_account,
             .composer = *m_composer,
-            .recordingActions = RecordingActions::of(*this),
+            .recordingActions = recordingActions(),
             .actions = std::move(actions)};
 }
 

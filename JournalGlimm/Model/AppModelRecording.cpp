@@ -5,13 +5,16 @@
 #include "JournalCore/Library/LibraryImport.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
+#include "JournalGlimm/Foundation/GuardedCall.h"
 #include "JournalGlimm/Foundation/WidgetVisibilityProbe.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/Dialogs.h"
 #include "JournalGlimm/Model/FloatingPanels.h"
+#include "JournalGlimm/Model/RecordingPanelInputs.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
+#include "JournalGlimm/Recording/RecordingSafety.h"
 #include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalServices/Http/AIMode.h"
 #include "JournalServices/Http/HTTPSend.h"
@@ -53,6 +56,11 @@ QUrl hostRoot(const QUrl& endpoint)
     QUrl root = endpoint.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     root.setPath(QStringLiteral("/"));
     return root;
+}
+
+QCoro::Task<> finished()
+{
+    co_return;
 }
 
 } // namespace
@@ -342,7 +350,7 @@ void AppModel::refreshRecordingHUD()
     }
     // A main window in view but not active keeps the panel as it is.
     if (!isMainWindowVisible() && !panels.isRecordingPanelShowing()) {
-        panels.showRecordingPanel(*this);
+        panels.showRecordingPanel(recordingPanelInputs());
     }
 }
 
@@ -371,6 +379,50 @@ void AppModel::openHomeFromHUD()
     setHudConfirmingDiscard(false);
     goHome();
     showMainWindow();
+}
+
+RecordingActions AppModel::recordingActions()
+{
+    const QPointer<AppModel> target(this);
+    return {
+        guarded(target, [](AppModel& m) { m.startRecording(); }),
+        guarded(target, [](AppModel& m) { m.stopRecording(StopReason::user); }),
+        guarded(target, [](AppModel& m) { m.discardRecording(); }),
+        guarded(target, [](AppModel& m) { m.requestDiscardRecording(); }),
+        guarded(target, [](AppModel& m) { m.openHomeFromHUD(); }),
+    };
+}
+
+RecordingPanelInputs AppModel::recordingPanelInputs()
+{
+    return {recording(), clock(), recordingActions(), preferredColorScheme()};
+}
+
+RecordingSafety::Host AppModel::recordingSafetyHost()
+{
+    const QPointer<AppModel> target(this);
+    RecordingSafetyDebug::Host debug{
+        .recording = m_recording,
+        .toggleRecording = [target] { return target ? target->toggleRecording() : finished(); },
+        .mainWindow = guarded(target, [](AppModel& m) { return m.mainWindow(); }),
+        .isRecordingPanelShowing =
+            guarded(target, [](AppModel& m) { return m.floatingPanels().isRecordingPanelShowing(); }),
+    };
+    return {
+        .recording = m_recording,
+        .store = guarded(target, [](AppModel& m) { return m.store(); }),
+        .reloadEntries = guarded(target, [](AppModel& m) { m.reloadEntries(); }),
+        .process = guarded(target, [](AppModel& m, const QString& id) { m.process(id); }),
+        .stopRecording = recordingActions().stop,
+        .finalizePendingDelete = guarded(target, [](AppModel& m) { m.finalizePendingDelete(); }),
+        .isProcessing = guarded(target, [](AppModel& m) { return !m.processingStartedAt().isEmpty(); }),
+        .onProcessingChanged = guarded(target,
+                                       [](AppModel& m, const std::function<void()>& handler) {
+                                           QObject::connect(&m, &AppModel::processingStartedAtChanged, &m,
+                                                            handler);
+                                       }),
+        .debug = std::move(debug),
+    };
 }
 
 void AppModel::goHome()

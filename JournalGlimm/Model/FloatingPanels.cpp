@@ -7,7 +7,7 @@ namespace {
 class NoFloatingPanels final : public FloatingPanels {
 public:
     bool isRecordingPanelShowing() const override { return false; }
-    void showRecordingPanel(AppModel&) override {}
+    void showRecordingPanel(const RecordingPanelInputs&) override {}
     void hideRecordingPanel() override {}
     void showReadyToast(const Toast&) override {}
     void dismissReadyToast() override {}

@@ -8,7 +8,7 @@
 
 namespace jg {
 
-class AppModel;
+struct RecordingPanelInputs;
 
 // The windows the model floats beside the main window: the recording panel
 // and the "Entry ready" toast. The application installs the ones that draw
@@ -31,8 +31,9 @@ public:
     // The recording panel is on screen: from showing it until its hiding
     // begins, so a panel still fading out no longer counts.
     virtual bool isRecordingPanelShowing() const = 0;
-    // Shows the recording panel for `model` unless it is showing already.
-    virtual void showRecordingPanel(AppModel& model) = 0;
+    // Shows the recording panel made from `inputs` unless it is showing
+    // already.
+    virtual void showRecordingPanel(const RecordingPanelInputs& inputs) = 0;
     // Takes the recording panel away when it is showing; nothing otherwise.
     virtual void hideRecordingPanel() = 0;
     // Replaces any toast with this one; it dismisses itself after a while.

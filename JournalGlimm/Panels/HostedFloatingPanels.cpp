@@ -10,9 +10,9 @@ bool HostedFloatingPanels::isRecordingPanelShowing() const
     return RecordingHUDHost::shared().isShowing();
 }
 
-void HostedFloatingPanels::showRecordingPanel(AppModel& model)
+void HostedFloatingPanels::showRecordingPanel(const RecordingPanelInputs& inputs)
 {
-    RecordingHUDHost::shared().show(model);
+    RecordingHUDHost::shared().show(inputs);
 }
 
 void HostedFloatingPanels::hideRecordingPanel()

@@ -11,7 +11,7 @@ namespace jg {
 class HostedFloatingPanels final : public FloatingPanels {
 public:
     bool isRecordingPanelShowing() const override;
-    void showRecordingPanel(AppModel& model) override;
+    void showRecordingPanel(const RecordingPanelInputs& inputs) override;
     void hideRecordingPanel() override;
     void showReadyToast(const Toast& toast) override;
     void dismissReadyToast() override;

@@ -1,6 +1,6 @@
 #include "JournalGlimm/Panels/RecordingHUD.h"
 
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/RecordingPanelInputs.h"
 #include "JournalGlimm/Panels/FloatingPanel.h"
 #include "JournalGlimm/Panels/HUDView.h"
 #include "JournalGlimm/Panels/ReadyToastHost.h"
@@ -13,17 +13,17 @@ RecordingHUD::~RecordingHUD()
     delete m_panel;
 }
 
-void RecordingHUD::show(AppModel& model)
+void RecordingHUD::show(const RecordingPanelInputs& inputs)
 {
     if (m_panel) {
         return;
     }
     // A toast in the same corner fades out while the panel comes in.
     ReadyToastHost::shared().dismiss();
-    auto* view = new HUDView(model.recording(), model.clock(), RecordingActions::of(model));
+    auto* view = new HUDView(inputs.recording, inputs.clock, inputs.actions);
     auto* panel = new FloatingPanel(view, view->size());
     // The scheme preferred now stays with this panel until it goes.
-    StyleEnvironment::setColorScheme(panel, model.preferredColorScheme());
+    StyleEnvironment::setColorScheme(panel, inputs.colorScheme);
     panel->present(slideIn, inSeconds);
     m_panel = panel;
 }

@@ -28,7 +28,7 @@ public:
     RecordingHUD& operator=(const RecordingHUD&) = delete;
 
     // Nothing when a panel is on screen: it neither moves nor changes.
-    void show(AppModel& model) override;
+    void show(const RecordingPanelInputs& inputs) override;
     void hide() override;
     bool isShowing() const override { return m_panel != nullptr; }
 

@@ -6,7 +6,7 @@ namespace {
 
 class NoRecordingHUD final : public RecordingHUDHost {
 public:
-    void show(AppModel&) override {}
+    void show(const RecordingPanelInputs&) override {}
     void hide() override {}
     bool isShowing() const override { return false; }
 };

@@ -4,7 +4,7 @@
 
 namespace jg {
 
-class AppModel;
+struct RecordingPanelInputs;
 
 // The floating recording panel as the model's floating panels reach it:
 // show it, hide it, and whether it is on screen. The panel's views install
@@ -14,8 +14,8 @@ class RecordingHUDHost {
 public:
     virtual ~RecordingHUDHost() = default;
 
-    // Shows the panel for `model` unless it is showing already.
-    virtual void show(AppModel& model) = 0;
+    // Shows the panel made from `inputs` unless it is showing already.
+    virtual void show(const RecordingPanelInputs& inputs) = 0;
     // Takes the panel away when it is showing; nothing otherwise.
     virtual void hide() = 0;
     // The panel is on screen: from show() until hide() begins, so a panel

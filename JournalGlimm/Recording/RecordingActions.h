@@ -4,8 +4,6 @@
 
 namespace jg {
 
-class AppModel;
-
 // What the record controls ask of the application model. Starting, stopping
 // and discarding a recording reach past the recorder (the library, the
 // pipeline, the hints), so the controls read the recorder themselves and
@@ -22,10 +20,6 @@ struct RecordingActions {
     // Brings the main window forward on its home page, dropping the
     // floating panel's question.
     std::function<void()> openHome;
-
-    // The model's own operations; each does nothing once the model is gone,
-    // as the floating panel may outlive it.
-    static RecordingActions of(AppModel& model);
 };
 
 } // namespace jg

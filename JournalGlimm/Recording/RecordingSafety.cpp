@@ -2,9 +2,8 @@
 
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/Log.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
-#include "JournalGlimm/Recording/RecordingSafetyDebug.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
 
 #include <memory>
@@ -44,29 +43,29 @@ private:
     std::optional<QString> m_id;
 };
 
-std::shared_ptr<LiveRecording> liveRecording(AppModel& model)
+std::shared_ptr<LiveRecording> liveRecording(RecordingSession& session)
 {
-    static QPointer<AppModel> watched;
+    static QPointer<RecordingSession> watched;
     static const std::shared_ptr<LiveRecording> live = std::make_shared<LiveRecording>();
-    if (watched != &model) {
-        watched = &model;
-        VoiceRecorder& recorder = model.recorder();
+    if (watched != &session) {
+        watched = &session;
+        VoiceRecorder& recorder = session.recorder();
         QObject::connect(&recorder, &VoiceRecorder::stateChanged, &recorder,
                          [&recorder] { live->set(recorder.currentID()); });
     }
-    live->set(model.recorder().currentID());
+    live->set(session.recorder().currentID());
     return live;
 }
 
-QCoro::Task<> recover(QPointer<AppModel> model, std::shared_ptr<EntryStore> store)
+QCoro::Task<> recover(Host host, std::shared_ptr<EntryStore> store)
 {
     co_await QCoro::sleepFor(2s);
-    if (!model) {
+    if (!host.recording) {
         recoveringAfterWake = false;
         co_return;
     }
-    const std::optional<QString> skipping = model->recorder().currentID();
-    const std::shared_ptr<LiveRecording> live = liveRecording(*model);
+    const std::optional<QString> skipping = host.recording->recorder().currentID();
+    const std::shared_ptr<LiveRecording> live = liveRecording(*host.recording);
     QFuture<RecoveryService::Report> pass = QtConcurrent::run([store, skipping, live] {
         RecoveryService::Environment environment;
         environment.isLive = [live](const QString& id) {
@@ -79,70 +78,62 @@ QCoro::Task<> recover(QPointer<AppModel> model, std::shared_ptr<EntryStore> stor
         QStringLiteral(" restored, ") + QString::number(report.unrecoverable.size()) +
         QStringLiteral(" unrecoverable, ") + QString::number(report.retryLater.size()) +
         QStringLiteral(" to retry"));
-    if (model && !report.recovered.isEmpty()) {
-        model->reloadEntries();
+    if (host.recording && !report.recovered.isEmpty()) {
+        host.reloadEntries();
         for (const QString& id : report.recovered) {
-            model->process(id);
+            host.process(id);
         }
     }
     recoveringAfterWake = false;
 }
 
-void trackProcessing(AppModel& model)
+void trackProcessing(const Host& host)
 {
-    static QPointer<AppModel> tracked;
-    if (tracked == &model) {
+    static QPointer<RecordingSession> tracked;
+    if (tracked == host.recording) {
         return;
     }
-    tracked = &model;
-    const auto follow = [&model] {
-        VoiceRecorder::setProcessing(!model.processingStartedAt().isEmpty());
+    tracked = host.recording;
+    const auto follow = [isProcessing = host.isProcessing] {
+        VoiceRecorder::setProcessing(isProcessing());
     };
     follow();
-    QObject::connect(&model, &AppModel::processingStartedAtChanged, &model, follow);
+    host.onProcessingChanged(follow);
 }
 
 } // namespace
 
-void install(AppModel& model, const std::function<void()>& requestQuit)
+void install(const Host& host, const std::function<void()>& requestQuit)
 {
     PowerMonitor& monitor = PowerMonitor::shared();
-    monitor.start(&model.recorder());
+    VoiceRecorder& recorder = host.recording->recorder();
+    monitor.start(&recorder);
     // Idle sleep is held off while a recording runs.
     VoiceRecorder::setActivityProvider(monitor.activityProvider());
-    const QPointer<AppModel> weak(&model);
-    if (!model.recorder().hasOnAutoStop()) {
-        model.recorder().setOnAutoStop([weak] {
-            if (weak) {
-                weak->stopRecording(AppModel::StopReason::user);
-            }
-        });
+    if (!recorder.hasOnAutoStop()) {
+        recorder.setOnAutoStop(host.stopRecording);
     }
     if (!monitor.hasOnWake()) {
-        monitor.setOnWake([weak] {
-            if (weak) {
-                recoverAfterWake(*weak);
-            }
-        });
+        monitor.setOnWake([host] { recoverAfterWake(host); });
     }
     if (!monitor.hasOnTerminateSignal()) {
-        monitor.setOnTerminateSignal([weak] {
-            if (weak) {
-                weak->finalizePendingDelete();
-            }
-        });
+        monitor.setOnTerminateSignal(host.finalizePendingDelete);
     }
-    trackProcessing(model);
-    RecordingSafetyDebug::parse(QCoreApplication::arguments()).apply(model, requestQuit);
+    trackProcessing(host);
+    RecordingSafetyDebug::parse(QCoreApplication::arguments()).apply(host.debug, requestQuit);
 }
 
-void recoverAfterWake(AppModel& model)
+void recoverAfterWake(const Host& host)
 {
-    if (recoveringAfterWake || !model.store()) {
+    if (recoveringAfterWake || !host.recording) {
+        return;
+    }
+    const std::shared_ptr<EntryStore> store = host.store();
+    if (!store) {
         return;
     }
     recoveringAfterWake = true;
-    recover(&model, model.store());
+    recover(host, store);
 }
 
 } // namespace jg::RecordingSafety

@@ -2,9 +2,8 @@
 
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Foundation/RollingLog.h"
-#include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Model/FloatingPanels.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,63 +84,63 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-QCoro::Task<bool> waitForRecording(QPointer<AppModel> model)
+QCoro::Task<bool> waitForRecording(QPointer<RecordingSession> session)
 {
     for (int check = 0; check < recordingChecks; ++check) {
-        if (!model) {
+        if (!session) {
             co_return false;
         }
-        if (model->recorder().state() == VoiceRecorder::State::recording) {
+        if (session->recorder().state() == VoiceRecorder::State::recording) {
             co_return true;
         }
         co_await QCoro::sleepFor(100ms);
     }
-    co_return model && model->recorder().state() == VoiceRecorder::State::recording;
+    co_return session && session->recorder().state() == VoiceRecorder::State::recording;
 }
 
 // Waits for a recording and then `seconds` into it; false when none started
-// within about a minute or the model went meanwhile.
-QCoro::Task<bool> waitIntoRecording(QPointer<AppModel> model, double seconds)
+// within about a minute or the session went meanwhile.
+QCoro::Task<bool> waitIntoRecording(QPointer<RecordingSession> session, double seconds)
 {
-    QCoro::Task<bool> waiting = waitForRecording(model);
+    QCoro::Task<bool> waiting = waitForRecording(session);
     if (!co_await waiting) {
         co_return false;
     }
     QCoro::Task<> sleeping = pause(seconds);
     co_await sleeping;
-    co_return !model.isNull();
+    co_return !session.isNull();
 }
 
-QCoro::Task<> crashScenario(QPointer<AppModel> model, double seconds)
+QCoro::Task<> crashScenario(RecordingSafetyDebug::Host host, double seconds)
 {
     QCoro::Task<> beforeStart = pause(1.5);
     co_await beforeStart;
-    if (!model) {
+    if (!host.recording) {
         co_return;
     }
     const QString tag = QStringLiteral("self-test-crash-record: ");
     log(tag + QStringLiteral("starting recording"));
-    QCoro::Task<> starting = model->toggleRecording();
+    QCoro::Task<> starting = host.toggleRecording();
     co_await starting;
-    if (!model) {
+    if (!host.recording) {
         co_return;
     }
-    VoiceRecorder& recorder = model->recorder();
+    VoiceRecorder& recorder = host.recording->recorder();
     if (recorder.state() != VoiceRecorder::State::recording || !recorder.currentID()) {
         log(tag + QStringLiteral("recording did not start (state=") +
             VoiceRecorder::caseName(recorder.state()) + QStringLiteral(" error=") +
-            model->recordingError().value_or(QStringLiteral("none")) + QStringLiteral(" micDenied=") +
-            boolText(model->micDenied()) + u')');
+            host.recording->recordingError().value_or(QStringLiteral("none")) +
+            QStringLiteral(" micDenied=") + boolText(host.recording->micDenied()) + u')');
         co_return;
     }
     log(tag + QStringLiteral("recording id=") + *recorder.currentID() +
         QStringLiteral("; exiting without stop() in ") + secondsText(seconds) + QStringLiteral(" s"));
     QCoro::Task<> recording = pause(seconds);
     co_await recording;
-    if (!model) {
+    if (!host.recording) {
         co_return;
     }
-    const VoiceRecorder& still = model->recorder();
+    const VoiceRecorder& still = host.recording->recorder();
     log(tag + QStringLiteral("state=") + VoiceRecorder::caseName(still.state()) +
         QStringLiteral(" elapsed=") + QString::number(still.elapsed(), 'f', 2) +
         QStringLiteral(" s segments=") + QString::number(still.segments().size()) +
@@ -153,20 +152,20 @@ QCoro::Task<> crashScenario(QPointer<AppModel> model, double seconds)
     ::_exit(0);
 }
 
-QCoro::Task<> clockJumpScenario(QPointer<AppModel> model, RecordingSafetyDebug::ClockJump jump)
+QCoro::Task<> clockJumpScenario(QPointer<RecordingSession> session, RecordingSafetyDebug::ClockJump jump)
 {
     const QString tag = QStringLiteral("simulate-clock-jump: ");
-    QCoro::Task<bool> waiting = waitForRecording(model);
+    QCoro::Task<bool> waiting = waitForRecording(session);
     if (!co_await waiting) {
         log(tag + QStringLiteral("no recording started"));
         co_return;
     }
     QCoro::Task<> beforeJump = pause(jump.wait);
     co_await beforeJump;
-    if (!model) {
+    if (!session) {
         co_return;
     }
-    VoiceRecorder& recorder = model->recorder();
+    VoiceRecorder& recorder = session->recorder();
     const int iterations = recorder.meterIterations();
     const int resyncs = recorder.meterResyncs();
     const double cpu = cpuSeconds();
@@ -179,7 +178,7 @@ QCoro::Task<> clockJumpScenario(QPointer<AppModel> model, RecordingSafetyDebug::
         QStringLiteral(" s into the past"));
     QCoro::Task<> afterJump = pause(1);
     co_await afterJump;
-    if (!model) {
+    if (!session) {
         co_return;
     }
     log(tag + QStringLiteral("next ") + QString::number(double(since.nsecsElapsed()) / 1e9, 'f', 2) +
@@ -189,13 +188,13 @@ QCoro::Task<> clockJumpScenario(QPointer<AppModel> model, RecordingSafetyDebug::
         QStringLiteral(" ms CPU"));
 }
 
-QCoro::Task<> deviceLossScenario(QPointer<AppModel> model, double seconds)
+QCoro::Task<> deviceLossScenario(QPointer<RecordingSession> session, double seconds)
 {
-    QCoro::Task<bool> waiting = waitIntoRecording(model, seconds);
+    QCoro::Task<bool> waiting = waitIntoRecording(session, seconds);
     if (!co_await waiting) {
         co_return;
     }
-    VoiceRecorder& recorder = model->recorder();
+    VoiceRecorder& recorder = session->recorder();
     log(QStringLiteral("recorder: simulated device loss"));
     recorder.interruptSegment(VoiceRecorder::PauseReason::deviceLost);
     log(QStringLiteral("simulate-device-lost: state=") + PowerMonitor::stateText(&recorder) +
@@ -203,9 +202,10 @@ QCoro::Task<> deviceLossScenario(QPointer<AppModel> model, double seconds)
         QString::number(recorder.segments().size()));
 }
 
-QCoro::Task<> powerOffScenario(QPointer<AppModel> model, double seconds, std::function<void()> requestQuit)
+QCoro::Task<> powerOffScenario(QPointer<RecordingSession> session, double seconds,
+                               std::function<void()> requestQuit)
 {
-    QCoro::Task<bool> waiting = waitIntoRecording(model, seconds);
+    QCoro::Task<bool> waiting = waitIntoRecording(session, seconds);
     if (!co_await waiting) {
         co_return;
     }
@@ -227,15 +227,15 @@ bool applicationHidden()
                         [](const QWidget* window) { return window->isVisible() && !window->isMinimized(); });
 }
 
-QCoro::Task<> hideScenario(QPointer<AppModel> model)
+QCoro::Task<> hideScenario(RecordingSafetyDebug::Host host)
 {
-    QCoro::Task<bool> waiting = waitIntoRecording(model, 0.5);
+    QCoro::Task<bool> waiting = waitIntoRecording(host.recording, 0.5);
     if (!co_await waiting) {
         co_return;
     }
     // The desktop has no "hide the application": the main window goes to
     // the task bar and every other window of ours out of sight.
-    QWidget* main = model->mainWindow();
+    QWidget* main = host.mainWindow();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window == main) {
             window->showMinimized();
@@ -244,7 +244,7 @@ QCoro::Task<> hideScenario(QPointer<AppModel> model)
         }
     }
     log(QStringLiteral("p1-hide-app: app hidden=") + boolText(applicationHidden()) +
-        QStringLiteral(" hud showing=") + boolText(model->floatingPanels().isRecordingPanelShowing()));
+        QStringLiteral(" hud showing=") + boolText(host.isRecordingPanelShowing()));
 }
 
 } // namespace
@@ -284,30 +284,29 @@ RecordingSafetyDebug RecordingSafetyDebug::parse(const QStringList& arguments)
     return result;
 }
 
-void RecordingSafetyDebug::apply(AppModel& model, const std::function<void()>& requestQuit) const
+void RecordingSafetyDebug::apply(const Host& host, const std::function<void()>& requestQuit) const
 {
-    const QPointer<AppModel> weak(&model);
     if (sleepAutoStop && *sleepAutoStop > 0) {
-        model.recorder().setAutoStopAfterSleep(std::min(*sleepAutoStop, longestSeconds));
+        host.recording->recorder().setAutoStopAfterSleep(std::min(*sleepAutoStop, longestSeconds));
     }
     if (simulatedSleep) {
         PowerMonitor::shared().simulateSleep(simulatedSleep->after, simulatedSleep->wakeAfter,
                                              simulatedSleep->resumeAfter);
     }
     if (crashRecord) {
-        crashScenario(weak, *crashRecord);
+        crashScenario(host, *crashRecord);
     }
     if (clockJump) {
-        clockJumpScenario(weak, *clockJump);
+        clockJumpScenario(host.recording, *clockJump);
     }
     if (deviceLoss) {
-        deviceLossScenario(weak, *deviceLoss);
+        deviceLossScenario(host.recording, *deviceLoss);
     }
     if (powerOff) {
-        powerOffScenario(weak, *powerOff, requestQuit);
+        powerOffScenario(host.recording, *powerOff, requestQuit);
     }
     if (hideApp) {
-        hideScenario(weak);
+        hideScenario(host);
     }
 }
 

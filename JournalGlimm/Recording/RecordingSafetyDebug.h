@@ -4,11 +4,15 @@
 
 #include <functional>
 #include <optional>
+#include <QCoroTask>
+#include <QPointer>
 #include <QStringList>
+
+class QWidget;
 
 namespace jg {
 
-class AppModel;
+class RecordingSession;
 
 // Command-line switches that drive the recording-safety paths of a running
 // application, so they can be tried without closing the lid, pulling a cable
@@ -18,6 +22,19 @@ class AppModel;
 // application while recording. Every field stays empty unless its switch was
 // given with a usable value.
 struct RecordingSafetyDebug {
+    // What the scenarios use of the application model, which builds it. A
+    // scenario ends once the session is gone; the operations do nothing
+    // once the model is.
+    struct Host {
+        // The model's recording session: its recorder, its error and whether
+        // the microphone was refused.
+        QPointer<RecordingSession> recording;
+        // Starts a recording when none runs, as every record control does.
+        std::function<QCoro::Task<>()> toggleRecording;
+        std::function<QWidget*()> mainWindow;
+        std::function<bool()> isRecordingPanelShowing;
+    };
+
     struct ClockJump {
         double wait = 0; // seconds of recording before the jump
         double jump = 0; // seconds the meter's deadline moves into the past
@@ -45,7 +62,7 @@ struct RecordingSafetyDebug {
     // without switches nothing happens. The power-off scenario quits through
     // `requestQuit`, as a quit from the system would; without it, it only
     // powers off.
-    void apply(AppModel& model, const std::function<void()>& requestQuit = {}) const;
+    void apply(const Host& host, const std::function<void()>& requestQuit = {}) const;
 };
 
 } // namespace jg

@@ -54,7 +54,7 @@ void AppDelegate::didFinishLaunching()
             window->activateWindow();
         }
     }
-    RecordingSafety::install(*m_model, [quit = QPointer<QuitController>(&m_quit)] {
+    RecordingSafety::install(m_model->recordingSafetyHost(), [quit = QPointer<QuitController>(&m_quit)] {
         if (quit) {
             quit->requestQuit();
         }

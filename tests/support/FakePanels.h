@@ -21,7 +21,7 @@ class FakePanels {
 public:
     class RecordingHUD final : public RecordingHUDHost {
     public:
-        void show(AppModel&) override
+        void show(const RecordingPanelInputs&) override
         {
             ++shows;
             open = true;

@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         RecordingModelTest::SetUp();
-        button = new RecordToolbarButton(model->recorder(), RecordingActions::of(*model), false, &host);
+        button = new RecordToolbarButton(model->recorder(), model->recordingActions(), false, &host);
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     }
@@ -122,7 +122,7 @@ TEST(RecordToolbarButtonIndonesianChild, ReportsTheSpokenTimes)
     test::ModelFixture fixture;
     fixture.recorder.runsMeterLoop = false;
     const std::unique_ptr<AppModel> model = fixture.make();
-    RecordToolbarButton button(model->recorder(), RecordingActions::of(*model));
+    RecordToolbarButton button(model->recorder(), model->recordingActions());
     model->recorder().startDemo();
     for (const SpokenTime& time : spokenTimes) {
         while (model->recorder().elapsedSeconds() < time.seconds) {

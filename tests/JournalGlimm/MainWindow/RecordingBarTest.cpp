@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         RecordingModelTest::SetUp();
-        bar = new RecordingBar(model->recording(), RecordingActions::of(*model),
+        bar = new RecordingBar(model->recording(), model->recordingActions(),
                                DetailColumn::backToRecording(*model), &host);
         QObject::connect(model.get(), &AppModel::showingCalendarChanged, &host,
                          [this] { calendarLeftWith.append(model->selectedID().value_or(QString())); });

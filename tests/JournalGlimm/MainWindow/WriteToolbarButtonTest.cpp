@@ -53,7 +53,7 @@ TEST_F(WriteToolbarButtonTest, WithoutALibraryItIsDimmedAndDoesNothingWhileRecor
     QWidget host;
     auto* write = new WriteToolbarButton(
         *model, [&] { ++opened; }, false, &host);
-    auto* record = new RecordToolbarButton(model->recorder(), RecordingActions::of(*model), false, &host);
+    auto* record = new RecordToolbarButton(model->recorder(), model->recordingActions(), false, &host);
     record->move(0, 60);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));

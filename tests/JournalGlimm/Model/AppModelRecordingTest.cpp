@@ -6,6 +6,8 @@
 #include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/FloatingPanels.h"
+#include "JournalGlimm/Recording/RecordingActions.h"
+#include "JournalGlimm/Recording/RecordingSafety.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalServices/Speech/AudioFileInfo.h"
@@ -434,6 +436,37 @@ TEST_F(AppModelRecordingTest, AModelWithoutFloatingPanelsShowsNone)
     m_panels.hud().open = true;
     EXPECT_FALSE(model.floatingPanels().isRecordingPanelShowing()) << "the installed host is not asked";
     model.discardRecording();
+}
+
+// The floating panel and the power handlers keep what the model handed them
+// for as long as the process lives, so each of its operations has to be safe
+// to call, and each read to answer, after the model went.
+TEST(AppModelRecordingHandlesTest, TheHandedOutOperationsAndReadsDoNothingOnceTheModelIsGone)
+{
+    ModelFixture fixture;
+    std::unique_ptr<AppModel> model = fixture.make();
+    ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
+    const RecordingActions actions = model->recordingActions();
+    const RecordingSafety::Host safety = model->recordingSafetyHost();
+    ASSERT_FALSE(safety.recording.isNull());
+    ASSERT_NE(safety.store(), nullptr);
+
+    model.reset();
+    EXPECT_TRUE(safety.recording.isNull());
+    EXPECT_TRUE(safety.debug.recording.isNull());
+    EXPECT_EQ(safety.store(), nullptr);
+    EXPECT_FALSE(safety.isProcessing());
+    EXPECT_EQ(safety.debug.mainWindow(), nullptr);
+    EXPECT_FALSE(safety.debug.isRecordingPanelShowing());
+    for (const std::function<void()>& operation :
+         {actions.start, actions.stop, actions.discard, actions.requestDiscard, actions.openHome,
+          safety.reloadEntries, safety.stopRecording, safety.finalizePendingDelete}) {
+        operation();
+    }
+    safety.process(QStringLiteral("2025-03-14_080000_abcde"));
+    safety.onProcessingChanged([] {});
+    const QCoro::Task<> toggling = safety.debug.toggleRecording();
+    EXPECT_TRUE(toggling.isReady());
 }
 
 } // namespace

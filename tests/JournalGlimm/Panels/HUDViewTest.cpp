@@ -84,7 +84,7 @@ protected:
         test::LoadedModelTest<test::EnglishInterfaceTest>::SetUp();
         // The panel is on screen, as it is whenever this view is.
         m_panels.hud().open = true;
-        view = std::make_unique<HUDView>(model->recording(), model->clock(), RecordingActions::of(*model));
+        view = std::make_unique<HUDView>(model->recording(), model->clock(), model->recordingActions());
     }
 
     void TearDown() override

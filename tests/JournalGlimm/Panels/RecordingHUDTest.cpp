@@ -5,6 +5,7 @@
 
 #include "JournalGlimm/Foundation/WindowVisibilityProbe.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/RecordingPanelInputs.h"
 #include "JournalGlimm/Panels/FloatingPanel.h"
 #include "JournalGlimm/Panels/HUDView.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -135,13 +136,13 @@ TEST_F(RecordingHUDTest, ThePanelIsShownOnceAndAShowDuringItsFadeMakesASecondOne
     EXPECT_TRUE(first->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_NE(qobject_cast<HUDView*>(first->content()), nullptr);
 
-    m_hud->show(*model);
+    m_hud->show(model->recordingPanelInputs());
     EXPECT_EQ(m_hud->panel(), first) << "a second show changes nothing";
 
     const QPointer<FloatingPanel> fading = first;
     m_hud->hide();
     EXPECT_FALSE(m_hud->isShowing()) << "not showing from the moment hiding begins";
-    m_hud->show(*model);
+    m_hud->show(model->recordingPanelInputs());
     ASSERT_NE(m_hud->panel(), nullptr);
     EXPECT_NE(m_hud->panel(), fading.data());
     EXPECT_FALSE(fading.isNull()) << "the old one is still fading";

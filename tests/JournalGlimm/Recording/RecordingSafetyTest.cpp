@@ -62,7 +62,7 @@ protected:
 
     void install()
     {
-        RecordingSafety::install(*model);
+        RecordingSafety::install(model->recordingSafetyHost());
         // The monitor holds its delay lock once it watches logind.
         ASSERT_TRUE(logind->waitForLockCount(1, 10s));
     }
@@ -103,7 +103,7 @@ TEST_F(RecordingSafetyTest, ARecordingPausedBySleepStaysWithTheRecorderUntilTheA
     // "--sleep-auto-stop 0.1": the next wake stops and saves it soon after.
     RecordingSafetyDebug::parse(
         {QStringLiteral("journalglimm"), QStringLiteral("--sleep-auto-stop"), QStringLiteral("0.1")})
-        .apply(*model);
+        .apply(model->recordingSafetyHost().debug);
     EXPECT_EQ(recorder.autoStopAfterSleep(), 0.1);
     logind->sendPrepareForSleep(false);
     ASSERT_TRUE(processEventsUntil([&] { return model->store()->listAll(true).size() == 1; }));
@@ -179,7 +179,7 @@ TEST(RecordingSafetyChildTest, WaitsForSigterm)
     model->requestDelete(stored.id);
     model->confirmDelete();
     ASSERT_TRUE(model->deleteUndo().has_value());
-    RecordingSafety::install(*model);
+    RecordingSafety::install(model->recordingSafetyHost());
     std::printf("JG-CHILD-READY\n");
     std::fflush(stdout);
     processEventsFor(60s);

@@ -76,7 +76,7 @@ void hover(ToolbarCapsule* capsule)
 
 RecordToolbarButton* recordButton(AppModel& model, bool iconOnly = false)
 {
-    return new RecordToolbarButton(model.recorder(), RecordingActions::of(model), iconOnly);
+    return new RecordToolbarButton(model.recorder(), model.recordingActions(), iconOnly);
 }
 
 QHBoxLayout* addRow(QVBoxLayout* column, const QList<QWidget*>& widgets)
@@ -166,8 +166,8 @@ std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context)
 
     QVBoxLayout* column = pageColumn(*page, 0);
     column->setSpacing(16);
-    column->addWidget(new RecordingBar(recording.recording(), RecordingActions::of(recording), {}));
-    column->addWidget(new RecordingBar(paused.recording(), RecordingActions::of(paused), {}));
+    column->addWidget(new RecordingBar(recording.recording(), recording.recordingActions(), {}));
+    column->addWidget(new RecordingBar(paused.recording(), paused.recordingActions(), {}));
     column->addStretch();
     return page;
 }

@@ -163,7 +163,7 @@ std::unique_ptr<QWidget> makeRecordingHUDSample(const RenderContext& context)
 {
     AppModel& model = PanelModel::shared();
     prepare(model, hudState(context.options.value(QStringLiteral("state"))));
-    return column({new HUDView(model.recording(), model.clock(), RecordingActions::of(model))});
+    return column({new HUDView(model.recording(), model.clock(), model.recordingActions())});
 }
 
 QList<RenderVariant> recordingHUDVariants(const RenderOptions& given)
