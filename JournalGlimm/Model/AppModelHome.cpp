@@ -42,8 +42,7 @@ HomeContext AppModel::homeContext()
         .showingComposer = guarded(target, [](AppModel& m) { return m.showingComposer(); }),
         .followShowingComposer = follow(*this, &AppModel::showingComposerChanged),
         .homeStatsText = guarded(target, [](AppModel& m) { return m.homeStatsText(); }),
-        .preferredColorScheme = guarded<std::optional<ColorScheme>()>(
-            target, [](AppModel& m) { return m.preferredColorScheme(); }),
+        .preferredColorScheme = guarded(target, [](AppModel& m) { return m.preferredColorScheme(); }),
     };
     return {.recording = *m_recording,
             .clock = *m_clock,

@@ -6,6 +6,7 @@
 // turns of the event loop); and one page of scrolling, which must paint
 // only the rows on screen (counter rows_painted).
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/SidebarInputs.h"
 #include "JournalGlimm/Sidebar/SidebarList.h"
 #include "support/BenchApplication.h"
 #include "support/GeneratedLibrary.h"
@@ -74,7 +75,9 @@ public:
     void makeList()
     {
         list.reset();
-        list = std::make_unique<SidebarList>(*model);
+        SidebarInputs inputs = model->sidebarInputs();
+        list = std::make_unique<SidebarList>(inputs.entries, inputs.sidebar, inputs.clock,
+                                             std::move(inputs.actions));
         counting = std::make_unique<CountingDelegate>(list->rowDelegate());
         list->setItemDelegate(counting.get());
         list->setAttribute(Qt::WA_DontShowOnScreen);
