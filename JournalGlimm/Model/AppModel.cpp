@@ -76,7 +76,7 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
       m_tagManager(new TagManagerController(this)), m_findReplace(new FindReplaceController(this)),
       m_entryFeedback(new EntryFeedback(this)), m_account(makeAccount()),
       m_permissions(new PermissionsController(this)), m_diagnostics(makeDiagnostics(this)),
-      m_updates(new UpdatesController(this)), m_cloud(new CloudController(this)),
+      m_updates(new UpdatesController(this)), m_cloud(makeCloudController()),
       m_composer(new ComposerState(
           m_clock, [this] { return m_showingComposer; }, this)),
       m_hotkeys(new GlobalHotkeyService(services.hotkeyBackend, this)),
@@ -107,11 +107,7 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     applyLaunchOverrides();
     buildSecrets(services);
     m_exportRunner = services.exportRunner ? services.exportRunner : JournalExportRunner::standard();
-    m_sync =
-        new SyncCoordinator(*this, m_clock, std::move(services.syncEngines), std::move(services.syncTargets));
-    connect(m_sync, &SyncCoordinator::isSyncingChanged, this, &AppModel::isSyncingChanged);
-    connect(m_sync, &SyncCoordinator::syncJustSucceededChanged, this, &AppModel::syncJustSucceededChanged);
-    connect(m_sync, &SyncCoordinator::syncStateChanged, this, &AppModel::syncStateChanged);
+    buildSync(services);
     m_makeDrafts = services.drafts ? std::move(services.drafts) : [](const QString& libraryRoot) {
         return std::shared_ptr<ComposerDrafts>(std::make_shared<ComposerDraftStore>(libraryRoot));
     };

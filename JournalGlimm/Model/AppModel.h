@@ -967,9 +967,6 @@ signals:
 
 private:
     friend struct AppModelProbe;
-    // Reads the library's generation, reloads the list after a run and
-    // publishes the remote-first ids.
-    friend class SyncCoordinator;
 
     // The one assignment rule of observed properties: the value is stored
     // either way; observers hear of it only when it differs.
@@ -990,6 +987,10 @@ private:
     // Construction, in order.
     void applyLaunchOverrides();
     void buildSecrets(const Services& services);
+    // The sync's two owners with what they share with the model and the
+    // model's reads and operations they are given (AppModelSync.cpp).
+    CloudController* makeCloudController();
+    void buildSync(Services& services);
     void applyRecordingLimits();
     void trackRecorderState();
     void relayRecordingSignals();

@@ -115,7 +115,7 @@ void AppModel::start()
     m_permissions->start(this);
     m_diagnostics->start();
     m_updates->start(this);
-    m_cloud->start(this);
+    m_cloud->start();
     if (m_started) {
         return;
     }

@@ -12,8 +12,9 @@
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Account/AccountTokenStore.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Sync/CloudKeyRecord.h"
 #include "JournalGlimm/Sync/CloudKeyStore.h"
@@ -78,9 +79,13 @@ QString keyText(const QString& keyID, quint32 version)
 
 } // namespace
 
-CloudController::CloudController(QObject* parent)
+CloudController::CloudController(Host host, AppSettings& settings, const LaunchOptions& options,
+                                 std::shared_ptr<ModelClock> clock, AccountController& account,
+                                 QObject* parent)
     : QObject(parent), m_keyStore(std::make_shared<CloudKeyStore>(std::make_shared<InMemorySecretStore>())),
-      m_monitor(std::make_shared<CloudSyncMonitor>()), m_signedIn(std::make_shared<SignedInAccount>())
+      m_monitor(std::make_shared<CloudSyncMonitor>()), m_signedIn(std::make_shared<SignedInAccount>()),
+      m_host(std::move(host)), m_settings(settings), m_options(options), m_clock(std::move(clock)),
+      m_account(account)
 {
     m_inputs.setSingleShot(true);
     m_inputs.setInterval(0);
@@ -97,10 +102,10 @@ CloudController::~CloudController()
 
 bool CloudController::keyConfirmed() const
 {
-    if (!m_model || m_pendingStateReset || m_stateResetRunning || m_stateResetFailed) {
+    if (!m_started || m_pendingStateReset || m_stateResetRunning || m_stateResetFailed) {
         return false;
     }
-    const std::optional<QString> accountID = m_model->cloudAccountID();
+    const std::optional<QString> accountID = m_account.accountID();
     return accountID && m_keyCheckedFor == accountID;
 }
 
@@ -112,7 +117,7 @@ bool CloudController::holdsSyncForStateReset()
     if (!m_stateResetFailed) {
         return false;
     }
-    if (m_model && !m_model->isSyncing()) {
+    if (!m_host.isSyncing()) {
         resetSyncState(*m_stateResetFailed);
     }
     return true;
@@ -120,40 +125,38 @@ bool CloudController::holdsSyncForStateReset()
 
 std::shared_ptr<CloudSyncProvider> CloudController::makeClient(const QString& accountID) const
 {
-    if (!m_model) {
+    if (!m_started) {
         return nullptr;
     }
     // Pinned to the account: once another one (or none) is signed in, the
     // client has no token to send and fails as signed out.
-    CloudSyncProvider::TokenSource token = [tokens = m_model->account().tokenStore(), signedIn = m_signedIn,
+    CloudSyncProvider::TokenSource token = [tokens = m_account.tokenStore(), signedIn = m_signedIn,
                                             accountID]() -> std::optional<QString> {
         if (!signedIn->is(accountID)) {
             return std::nullopt;
         }
         return tokens->secret(SecretKey::sessionToken);
     };
-    return std::make_shared<CloudSyncProvider>(m_model->cloudServerURL(), ProviderSession::shared(),
+    return std::make_shared<CloudSyncProvider>(m_host.cloudServerURL(), ProviderSession::shared(),
                                                CloudStorageUsage::shared(), std::move(token));
 }
 
 // MARK: - Start and the watched inputs
 
-void CloudController::start(AppModel* model)
+void CloudController::start()
 {
-    if (m_started || !model) {
+    if (m_started) {
         return;
     }
     m_started = true;
-    m_model = model;
-    m_keyStore = std::make_shared<CloudKeyStore>(model->sharedSecrets());
-    const LaunchOptions& options = model->launchOptions();
-    m_suspended = options.selfTestCloud;
-    const QStringList selfTests = options.selfTests();
+    m_keyStore = std::make_shared<CloudKeyStore>(m_host.secrets());
+    m_suspended = m_options.selfTestCloud;
+    const QStringList selfTests = m_options.selfTests();
     m_passive = std::any_of(selfTests.begin(), selfTests.end(), [](const QString& option) {
         return option != QLatin1String("--self-test-cloud");
     });
-    m_lastSyncSeen = model->settings().lastSyncAt();
-    m_signedIn->set(model->cloudAccountID());
+    m_lastSyncSeen = m_settings.lastSyncAt();
+    m_signedIn->set(m_account.accountID());
     arm();
     startWhenRead();
 }
@@ -166,11 +169,11 @@ QCoro::Task<> CloudController::startWhenRead()
     const std::shared_ptr<CloudKeyStore> store = m_keyStore;
     auto reading = WorkerCall::run([store] { return store->record(); }, &m_keyThread);
     co_await reading;
-    if (!self || !m_model) {
+    if (!self) {
         co_return;
     }
     m_ready = true;
-    m_lastTarget = m_model->cloudReadyTargetID();
+    m_lastTarget = m_host.cloudReadyTargetID();
     if (!m_passive && !m_suspended) {
         evaluate();
     }
@@ -178,35 +181,40 @@ QCoro::Task<> CloudController::startWhenRead()
 
 void CloudController::arm()
 {
-    AccountController& account = m_model->account();
     // The chain's sources read this from sync threads: it follows the
     // account at once, not after the coalesced call.
-    connect(&account, &AccountController::stateChanged, this,
-            [this] { m_signedIn->set(m_model ? m_model->cloudAccountID() : std::nullopt); });
+    connect(&m_account, &AccountController::stateChanged, this,
+            [this] { m_signedIn->set(m_account.accountID()); });
     const auto changed = [this] {
         m_inputs.start();
     };
-    connect(&account, &AccountController::stateChanged, this, changed);
-    connect(&account, &AccountController::isRestoredChanged, this, changed);
-    connect(&m_model->settings(), &AppSettings::syncKindChanged, this, changed);
-    connect(&m_model->settings(), &AppSettings::lastSyncAtChanged, this, changed);
-    connect(m_model, &AppModel::isSyncingChanged, this, changed);
+    connect(&m_account, &AccountController::stateChanged, this, changed);
+    connect(&m_account, &AccountController::isRestoredChanged, this, changed);
+    connect(&m_settings, &AppSettings::syncKindChanged, this, changed);
+    connect(&m_settings, &AppSettings::lastSyncAtChanged, this, changed);
+}
+
+void CloudController::syncingChanged()
+{
+    // Sync runs are watched only once the controller has started.
+    if (m_started) {
+        m_inputs.start();
+    }
 }
 
 void CloudController::inputsChanged()
 {
-    AppModel* model = m_model;
-    if (!model || m_passive || m_suspended || !m_ready) {
+    if (!m_started || m_passive || m_suspended || !m_ready) {
         return;
     }
     evaluate();
-    if (!model->isSyncing() && m_pendingStateReset) {
+    if (!m_host.isSyncing() && m_pendingStateReset) {
         const QString target = *m_pendingStateReset;
         m_pendingStateReset.reset();
         resetSyncState(target);
     }
-    const std::optional<QDateTime> lastSyncAt = model->settings().lastSyncAt();
-    if (!model->isSyncing() && lastSyncAt != m_lastSyncSeen) {
+    const std::optional<QDateTime> lastSyncAt = m_settings.lastSyncAt();
+    if (!m_host.isSyncing() && lastSyncAt != m_lastSyncSeen) {
         m_lastSyncSeen = lastSyncAt;
         syncFinished();
     }
@@ -216,13 +224,12 @@ void CloudController::inputsChanged()
 
 void CloudController::evaluate()
 {
-    AppModel* model = m_model;
     // Until the saved account has been read, "signed out" means "not known
     // yet": acting on it would delete the key record of a signed-in user.
-    if (!model || m_passive || m_suspended || !m_ready || !model->account().isRestored()) {
+    if (!m_started || m_passive || m_suspended || !m_ready || !m_account.isRestored()) {
         return;
     }
-    const std::optional<QString> accountID = model->cloudAccountID();
+    const std::optional<QString> accountID = m_account.accountID();
     if (accountID && m_lastAccess && *m_lastAccess != *accountID) {
         m_keyCheckedFor.reset();
     }
@@ -238,7 +245,7 @@ void CloudController::evaluate()
         setHasKey(record.has_value());
         autoOnIfNeeded(*accountID);
         const bool confirmed = m_hasKey && m_keyCheckedFor == accountID;
-        if (model->settings().syncKind() == SyncProviderKind::cloud && !confirmed && !keyFetchHeldBack()) {
+        if (m_settings.syncKind() == SyncProviderKind::cloud && !confirmed && !keyFetchHeldBack()) {
             fetchKey(m_hasKey ? keyCheckReason : signInReason);
         }
     } else {
@@ -258,14 +265,14 @@ void CloudController::evaluate()
         CloudStorageUsage::shared()->reset();
     }
 
-    const std::optional<QString> target = model->cloudReadyTargetID();
+    const std::optional<QString> target = m_host.cloudReadyTargetID();
     if (target == m_lastTarget) {
         return;
     }
     m_lastTarget = target;
-    if (model->settings().syncKind() == SyncProviderKind::cloud) {
-        model->loadSyncState();
-        model->restartSyncTimer();
+    if (m_settings.syncKind() == SyncProviderKind::cloud) {
+        m_host.loadSyncState();
+        m_host.restartSyncTimer();
     }
 }
 
@@ -276,8 +283,7 @@ bool CloudController::keyFetchHeldBack() const
 
 void CloudController::autoOnIfNeeded(const QString& accountID)
 {
-    AppModel* model = m_model;
-    const std::shared_ptr<PreferencesStore>& defaults = model->settings().defaults();
+    const std::shared_ptr<PreferencesStore>& defaults = m_settings.defaults();
     QStringList decided = defaults->stringList(autoOnAccountsKey).value_or(QStringList());
     if (decided.contains(accountID) || !accountIsSignedIn(accountID)) {
         return;
@@ -285,20 +291,20 @@ void CloudController::autoOnIfNeeded(const QString& accountID)
     // Decided once, whatever follows.
     decided.append(accountID);
     defaults->setStringList(autoOnAccountsKey, decided);
-    const SyncProviderKind kind = model->settings().syncKind();
+    const SyncProviderKind kind = m_settings.syncKind();
     if (kind != SyncProviderKind::off) {
         log(QStringLiteral("cloud: auto-on skipped (sync is ") + SyncProviderKinds::rawValue(kind) +
             QStringLiteral(")"));
         return;
     }
-    model->settings().setSyncKind(SyncProviderKind::cloud);
+    m_settings.setSyncKind(SyncProviderKind::cloud);
     log(QStringLiteral("cloud: auto-on: sync switched from Off to Journal Glimm Cloud"));
-    model->loadSyncState();
-    model->restartSyncTimer();
-    m_lastTarget = model->cloudReadyTargetID();
+    m_host.loadSyncState();
+    m_host.restartSyncTimer();
+    m_lastTarget = m_host.cloudReadyTargetID();
     // Without a key the fetch this evaluation starts brings the first sync.
     if (m_hasKey) {
-        model->requestSync(false);
+        m_host.requestSync();
     }
 }
 
@@ -306,10 +312,10 @@ void CloudController::autoOnIfNeeded(const QString& accountID)
 
 void CloudController::fetchKey(const QString& reason)
 {
-    if (m_keyTask || !m_model) {
+    if (m_keyTask || !m_started) {
         return;
     }
-    const std::optional<QString> accountID = m_model->cloudAccountID();
+    const std::optional<QString> accountID = m_account.accountID();
     if (!accountID) {
         return;
     }
@@ -389,8 +395,7 @@ QCoro::Task<> CloudController::keyFetched(CloudJournalKey key, QString accountID
         co_return;
     }
     --m_keyWrites;
-    AppModel* model = m_model;
-    if (!model || !accountIsSignedIn(accountID)) {
+    if (!accountIsSignedIn(accountID)) {
         co_return;
     }
     const KeyOutcome outcome =
@@ -413,24 +418,24 @@ QCoro::Task<> CloudController::keyFetched(CloudJournalKey key, QString accountID
         (m_issue == CloudIssue::decryptFailed() && outcome != KeyOutcome::unchanged)) {
         setIssue(std::nullopt);
     }
-    m_lastTarget = model->cloudReadyTargetID();
+    m_lastTarget = m_host.cloudReadyTargetID();
 
     const QString target = SyncTargetID::cloud(accountID);
-    const bool cloudChosen = model->settings().syncKind() == SyncProviderKind::cloud;
+    const bool cloudChosen = m_settings.syncKind() == SyncProviderKind::cloud;
     if (outcome == KeyOutcome::replaced) {
-        if (model->isSyncing()) {
+        if (m_host.isSyncing()) {
             m_pendingStateReset = target;
         } else {
             resetSyncState(target);
         }
     } else if (outcome == KeyOutcome::stored && cloudChosen) {
-        model->loadSyncState();
-        model->restartSyncTimer();
-        model->requestSync(false);
+        m_host.loadSyncState();
+        m_host.restartSyncTimer();
+        m_host.requestSync();
     } else if ((m_writesHeldForKey || reason == keyChangedReason) && cloudChosen) {
         // The writes held back while the key was unconfirmed are made now.
         m_writesHeldForKey = false;
-        model->requestSync(false);
+        m_host.requestSync();
     }
 }
 
@@ -451,8 +456,7 @@ void CloudController::removeKeyRecord()
 
 void CloudController::syncFinished()
 {
-    AppModel* model = m_model;
-    if (!model || model->settings().syncKind() != SyncProviderKind::cloud || !model->cloudAccountID()) {
+    if (!m_started || m_settings.syncKind() != SyncProviderKind::cloud || !m_account.accountID()) {
         return;
     }
     const CloudSyncMonitor::Pass pass = m_monitor->current();
@@ -497,7 +501,7 @@ void CloudController::syncFinished()
 
 void CloudController::resetSyncState(const QString& target)
 {
-    if (!m_model || !m_model->store() || m_stateResetRunning) {
+    if (!m_started || !m_host.store() || m_stateResetRunning) {
         return;
     }
     m_stateResetRunning = target;
@@ -510,7 +514,7 @@ void CloudController::resetSyncState(const QString& target)
 QCoro::Task<> CloudController::runStateReset(QString target)
 {
     const QPointer<CloudController> self(this);
-    const QString path = m_model->store()->rootURL() + QLatin1Char('/') + SyncEngine::stateFileName;
+    const QString path = m_host.store()->rootURL() + QLatin1Char('/') + SyncEngine::stateFileName;
     auto resetting = WorkerCall::run([path, target] { return resetStateFile(path, target); });
     const StateReset outcome = co_await resetting;
     if (!self) {
@@ -528,15 +532,14 @@ QCoro::Task<> CloudController::runStateReset(QString target)
             QString::number(outcome.records) +
             QStringLiteral(" records): the next sync uploads the library again"));
     }
-    AppModel* model = m_model;
-    if (!model || !model->store()) {
+    if (!m_host.store()) {
         co_return;
     }
     m_writesHeldForKey = false;
-    if (model->settings().syncKind() == SyncProviderKind::cloud) {
-        model->loadSyncState();
-        model->restartSyncTimer();
-        model->requestSync(false);
+    if (m_settings.syncKind() == SyncProviderKind::cloud) {
+        m_host.loadSyncState();
+        m_host.restartSyncTimer();
+        m_host.requestSync();
     }
 }
 
@@ -552,10 +555,10 @@ void CloudController::applySharedUsage()
 
 void CloudController::refreshUsage()
 {
-    if (!m_model || m_passive || m_suspended || m_usageTask) {
+    if (!m_started || m_passive || m_suspended || m_usageTask) {
         return;
     }
-    const std::optional<QString> accountID = m_model->cloudAccountID();
+    const std::optional<QString> accountID = m_account.accountID();
     if (!accountID) {
         return;
     }
@@ -578,7 +581,7 @@ QCoro::Task<> CloudController::runUsageFetch(QString accountID)
         co_return;
     }
     m_usageTask = false;
-    if (!m_model || !m_model->cloudAccountID()) {
+    if (!m_account.accountID()) {
         co_return;
     }
     if (answer) {
@@ -599,7 +602,7 @@ QCoro::Task<> CloudController::useKeyStore(std::shared_ptr<CloudKeyStore> store)
     if (!self) {
         co_return;
     }
-    const std::optional<QString> accountID = m_model ? m_model->cloudAccountID() : std::nullopt;
+    const std::optional<QString> accountID = m_started ? m_account.accountID() : std::nullopt;
     setHasKey(record && accountID && record->accountId == *accountID);
 }
 
@@ -615,8 +618,8 @@ QCoro::Task<> CloudController::settle()
 void CloudController::resume()
 {
     m_suspended = false;
-    if (m_model) {
-        m_lastSyncSeen = m_model->settings().lastSyncAt();
+    if (m_started) {
+        m_lastSyncSeen = m_settings.lastSyncAt();
     }
     evaluate();
 }
@@ -625,14 +628,14 @@ void CloudController::resume()
 
 void CloudController::refreshAccountQuietly()
 {
-    if (!m_model) {
+    if (!m_started) {
         return;
     }
     QMetaObject::invokeMethod(
         this,
         [self = QPointer<CloudController>(this)] {
-            if (self && self->m_model) {
-                self->m_model->account().refresh(true);
+            if (self) {
+                self->m_account.refresh(true);
             }
         },
         Qt::QueuedConnection);
@@ -640,12 +643,12 @@ void CloudController::refreshAccountQuietly()
 
 QDateTime CloudController::now() const
 {
-    return m_model ? m_model->clock().now() : QDateTime::currentDateTimeUtc();
+    return m_started ? m_clock->now() : QDateTime::currentDateTimeUtc();
 }
 
 bool CloudController::accountIsSignedIn(const QString& accountID) const
 {
-    return m_model && m_model->cloudAccountID() == accountID;
+    return m_started && m_account.accountID() == accountID;
 }
 
 } // namespace jg

@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Sync/CloudIssue.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QCoroTask>
@@ -16,13 +17,18 @@
 
 namespace jg {
 
-class AppModel;
+class AccountController;
+class AppSettings;
 class CloudKeyStore;
 class CloudSyncMonitor;
 class CloudSyncProvider;
+class EntryStore;
+class ModelClock;
+class SecretStore;
 class SignedInAccount;
 struct CloudJournalKey;
 struct CloudKeyRecord;
+struct LaunchOptions;
 
 // Supervises the managed cloud for the signed-in account. It never syncs by
 // itself: it watches the account, the chosen sync kind and the model's sync
@@ -66,9 +72,29 @@ public:
     // A failed key fetch is not tried again sooner than this, in seconds.
     static constexpr double keyRetryInterval = 60;
 
+    // What the controller reads of the model that owns it, and the sync
+    // operations it asks of it. Each does nothing (and reads as empty) once
+    // the model is gone.
+    struct Host {
+        // The model's secrets, read at start: the key record is kept there.
+        std::function<std::shared_ptr<SecretStore>()> secrets;
+        // The open library's store; none while no library is open.
+        std::function<std::shared_ptr<EntryStore>()> store;
+        std::function<bool()> isSyncing;
+        // The managed cloud's target id once the account's key record is here.
+        std::function<std::optional<QString>()> cloudReadyTargetID;
+        // The base of the managed cloud's API.
+        std::function<QUrl()> cloudServerURL;
+        std::function<void()> loadSyncState;
+        std::function<void()> restartSyncTimer;
+        // A sync that is not automatic.
+        std::function<void()> requestSync;
+    };
+
     // Not started: a key store over an empty in-memory secret store and a
     // monitor with an empty pass.
-    explicit CloudController(QObject* parent = nullptr);
+    CloudController(Host host, AppSettings& settings, const LaunchOptions& options,
+                    std::shared_ptr<ModelClock> clock, AccountController& account, QObject* parent = nullptr);
     ~CloudController() override;
 
     CloudController(const CloudController&) = delete;
@@ -105,10 +131,13 @@ public:
 
     // MARK: Operations
 
-    // Wires the controller to `model` (once): the key store over the
-    // model's secrets, the watched inputs, then the first evaluation once the
-    // key record and the saved account have been read.
-    void start(AppModel* model);
+    // Wires the controller up (once): the key store over the model's
+    // secrets, the watched inputs, then the first evaluation once the key
+    // record and the saved account have been read.
+    void start();
+    // The owner calls this whenever a sync run starts or ends; one of the
+    // watched inputs once started.
+    void syncingChanged();
     // Fetches the storage usage unless a fetch is running.
     void refreshUsage();
     // A client of the managed cloud at the model's base, sending the session
@@ -196,7 +225,11 @@ private:
     std::shared_ptr<SignedInAccount> m_signedIn;
     std::optional<QUrl> m_serverOverride;
     bool m_suspended = false;
-    QPointer<AppModel> m_model;
+    Host m_host;
+    AppSettings& m_settings;
+    const LaunchOptions& m_options;
+    std::shared_ptr<ModelClock> m_clock;
+    AccountController& m_account;
     bool m_started = false;
     // The first evaluation waits for the key record and the saved account.
     bool m_ready = false;

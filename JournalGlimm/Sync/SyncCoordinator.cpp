@@ -5,10 +5,10 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Sync/SyncTargetID.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/ResultTexts.h"
 #include "JournalGlimm/Model/TimedAction.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -43,19 +43,16 @@ QString providerName(SyncProviderKind kind)
 
 } // namespace
 
-SyncCoordinator::SyncCoordinator(AppModel& model, std::shared_ptr<ModelClock> clock,
+SyncCoordinator::SyncCoordinator(Host host, AppSettings& settings, const LaunchOptions& options,
+                                 std::shared_ptr<ModelClock> clock, std::shared_ptr<SecretStore> secrets,
+                                 AccountController& account, CloudController& cloud,
                                  std::shared_ptr<SyncEngineFactory> engines,
-                                 std::shared_ptr<SyncTargetFactory> targets)
-    : QObject(&model), m_model(model), m_clock(std::move(clock)),
+                                 std::shared_ptr<SyncTargetFactory> targets, QObject* parent)
+    : QObject(parent), m_host(std::move(host)), m_settings(settings), m_options(options),
+      m_clock(std::move(clock)), m_secrets(std::move(secrets)), m_account(account), m_cloud(cloud),
       m_engines(engines ? std::move(engines) : SyncEngineFactory::standard()),
       m_targets(targets ? std::move(targets) : SyncTargetFactory::standard())
 {
-    // A run already under way when a delete is offered must not publish the
-    // entry's tombstone while the delete can still be undone.
-    connect(&m_model, &AppModel::deleteUndoChanged, this, [this] {
-        const std::optional<DeleteUndo>& undo = m_model.deleteUndo();
-        m_syncHeld->set(undo ? QSet<QString>{undo->id} : QSet<QString>{});
-    });
 }
 
 SyncCoordinator::~SyncCoordinator() = default;
@@ -89,10 +86,18 @@ void SyncCoordinator::setSyncState(const SyncState& value)
 
 // MARK: - Requests and runs
 
+void SyncCoordinator::undoableDeleteChanged()
+{
+    // A run already under way when a delete is offered must not publish the
+    // entry's tombstone while the delete can still be undone.
+    const std::optional<QString> id = m_host.undoableDeleteID();
+    m_syncHeld->set(id ? QSet<QString>{*id} : QSet<QString>{});
+}
+
 void SyncCoordinator::requestSync(bool automatic)
 {
     ++m_syncRequestCount;
-    if (!m_model.settings().isSyncConfigured() || !m_model.store() || m_model.deleteUndo()) {
+    if (!m_settings.isSyncConfigured() || !m_host.store() || m_host.undoableDeleteID()) {
         return;
     }
     if (automatic && m_firstSyncTask.isRunning()) {
@@ -119,11 +124,10 @@ QCoro::Task<> SyncCoordinator::runSync()
     // A delete that can still be undone holds every run back, also one
     // requested before the delete was offered: its finalisation or undo
     // requests the sync.
-    if (m_isSyncing || !m_model.store() || m_model.deleteUndo()) {
+    if (m_isSyncing || !m_host.store() || m_host.undoableDeleteID()) {
         co_return;
     }
-    const std::shared_ptr<EntryStore> store = m_model.store();
-    AppSettings& settings = m_model.settings();
+    const std::shared_ptr<EntryStore> store = m_host.store();
     std::shared_ptr<SyncEngineFactory::Engine> engine;
     try {
         engine = makeEngine(store);
@@ -137,8 +141,8 @@ QCoro::Task<> SyncCoordinator::runSync()
     m_firstSyncTask.cancel();
     setIsSyncing(true);
     setSyncJustSucceeded(false);
-    const SyncProviderKind kind = settings.syncKind();
-    const qint64 generation = m_model.m_libraryGeneration;
+    const SyncProviderKind kind = m_settings.syncKind();
+    const qint64 generation = m_host.libraryGeneration();
     const std::stop_token stop = m_syncRunTask.restart();
     QPointer<SyncCoordinator> self(this);
 
@@ -155,31 +159,31 @@ QCoro::Task<> SyncCoordinator::runSync()
     }
     m_syncRunTask.finished(stop);
 
-    settings.setLastSyncAt(m_clock->now());
+    m_settings.setLastSyncAt(m_clock->now());
     if (report) {
         refreshOriginInfo();
-        settings.setLastSyncMessage(ResultTexts::describe(*report));
-        settings.setLastSyncFailed(false);
+        m_settings.setLastSyncMessage(ResultTexts::describe(*report));
+        m_settings.setLastSyncFailed(false);
         auto loading = WorkerCall::run([engine] { return engine->loadState(); });
         const SyncState state = co_await loading;
         if (!self) {
             co_return;
         }
         // The state of a library closed during the run is not this one's.
-        if (m_model.m_libraryGeneration == generation) {
+        if (m_host.libraryGeneration() == generation) {
             if (state != m_syncState) {
                 setSyncState(state);
             }
-            co_await m_model.reloadEntriesInBackground();
+            co_await m_host.reloadEntries();
             if (!self) {
                 co_return;
             }
         }
         flashSyncSuccess();
     } else {
-        settings.setLastSyncMessage(L10n::string(QStringLiteral("Sync failed")) + QStringLiteral(": ") +
-                                    HumanError::describe(failure, providerName(kind), stop));
-        settings.setLastSyncFailed(true);
+        m_settings.setLastSyncMessage(L10n::string(QStringLiteral("Sync failed")) + QStringLiteral(": ") +
+                                      HumanError::describe(failure, providerName(kind), stop));
+        m_settings.setLastSyncFailed(true);
     }
 
     setIsSyncing(false);
@@ -201,7 +205,7 @@ void SyncCoordinator::flashSyncSuccess()
 void SyncCoordinator::scheduleFirstSync()
 {
     m_firstSyncTask.cancel();
-    const double delay = firstSyncDelay - m_model.launchedAt().msecsTo(m_clock->now()) / 1000.0;
+    const double delay = firstSyncDelay - m_host.launchedAt().msecsTo(m_clock->now()) / 1000.0;
     if (delay > 0) {
         TimedAction::runAfter(this, m_firstSyncTask, m_clock, delay, [this] { requestSync(false); });
         return;
@@ -212,7 +216,7 @@ void SyncCoordinator::scheduleFirstSync()
 void SyncCoordinator::restartSyncTimer()
 {
     m_syncTimerTask.cancel();
-    if (!m_model.settings().isSyncConfigured()) {
+    if (!m_settings.isSyncConfigured()) {
         return;
     }
     [](QPointer<SyncCoordinator> self, std::shared_ptr<ModelClock> clock,
@@ -229,9 +233,9 @@ void SyncCoordinator::loadSyncState()
 {
     m_syncStateTask.cancel();
     std::shared_ptr<SyncEngineFactory::Engine> engine;
-    if (m_model.store()) {
+    if (const std::shared_ptr<EntryStore> store = m_host.store()) {
         try {
-            engine = makeEngine(m_model.store());
+            engine = makeEngine(store);
         } catch (...) {
             engine.reset();
         }
@@ -247,7 +251,7 @@ void SyncCoordinator::loadSyncState()
        std::stop_token stop) -> QCoro::Task<> {
         auto loading = WorkerCall::run([loader] { return loader->loadState(); });
         const SyncState state = co_await loading;
-        if (!self || stop.stop_requested() || self->m_model.m_libraryGeneration != generation) {
+        if (!self || stop.stop_requested() || self->m_host.libraryGeneration() != generation) {
             co_return;
         }
         self->m_syncStateTask.finished(stop);
@@ -255,15 +259,14 @@ void SyncCoordinator::loadSyncState()
             self->setSyncState(state);
         }
         self->refreshOriginInfo();
-    }(this, engine, m_model.m_libraryGeneration, m_syncStateTask.restart());
+    }(this, engine, m_host.libraryGeneration(), m_syncStateTask.restart());
 }
 
 // MARK: - Targets
 
 std::optional<SyncTarget> SyncCoordinator::makeProvider()
 {
-    AppSettings& settings = m_model.settings();
-    switch (settings.syncKind()) {
+    switch (m_settings.syncKind()) {
     case SyncProviderKind::off:
         return std::nullopt;
     case SyncProviderKind::folder: {
@@ -275,11 +278,11 @@ std::optional<SyncTarget> SyncCoordinator::makeProvider()
         return SyncTarget{m_targets->folder(path), SyncTargetID::folder(path)};
     }
     case SyncProviderKind::s3: {
-        const std::optional<S3Config> config = settings.s3Config();
+        const std::optional<S3Config> config = m_settings.s3Config();
         if (!config) {
             return std::nullopt;
         }
-        return SyncTarget{m_targets->s3(*config, m_model.sharedSecrets()), SyncTargetID::s3(*config)};
+        return SyncTarget{m_targets->s3(*config, m_secrets), SyncTargetID::s3(*config)};
     }
     case SyncProviderKind::cloud:
         if (std::optional<SyncTarget> standIn = m_targets->cloud()) {
@@ -295,18 +298,17 @@ std::optional<QString> SyncCoordinator::resolveSyncFolder()
     if (m_scopedSyncFolderURL) {
         return m_scopedSyncFolderURL;
     }
-    AppSettings& settings = m_model.settings();
     std::optional<QString> folder;
-    if (const std::optional<QByteArray> bookmark = settings.syncFolderBookmark()) {
+    if (const std::optional<QByteArray> bookmark = m_settings.syncFolderBookmark()) {
         if (const auto resolved = FolderBookmark::resolve(*bookmark)) {
             if (resolved->refreshed) {
-                settings.setSyncFolderBookmark(resolved->refreshed);
+                m_settings.setSyncFolderBookmark(resolved->refreshed);
             }
             folder = resolved->path;
         }
     }
     if (!folder) {
-        folder = settings.syncFolderPath();
+        folder = m_settings.syncFolderPath();
     }
     if (!folder) {
         return std::nullopt;
@@ -335,9 +337,8 @@ void SyncCoordinator::chooseSyncFolder(const QString& folder)
         m_scopedSyncFolderURL.reset();
     }
     // Without a bookmark the folder is still synced by its path.
-    AppSettings& settings = m_model.settings();
-    settings.setSyncFolderBookmark(FolderBookmark::make(folder));
-    settings.setSyncFolderPath(folder);
+    m_settings.setSyncFolderBookmark(FolderBookmark::make(folder));
+    m_settings.setSyncFolderPath(folder);
     loadSyncState();
     restartSyncTimer();
 }
@@ -346,14 +347,13 @@ void SyncCoordinator::chooseSyncFolder(const QString& folder)
 
 QString SyncCoordinator::syncTooltip() const
 {
-    const AppSettings& settings = m_model.settings();
-    const std::optional<QDateTime> last = settings.lastSyncAt();
+    const std::optional<QDateTime> last = m_settings.lastSyncAt();
     if (!last) {
         return L10n::string(QStringLiteral("Not synced yet"));
     }
     return L10n::string(QStringLiteral("Last sync")) + QStringLiteral(": ") +
            L10n::locale().toString(last->toLocalTime(), QLocale::ShortFormat) + QLatin1Char('\n') +
-           settings.lastSyncMessage().value_or(QString());
+           m_settings.lastSyncMessage().value_or(QString());
 }
 
 } // namespace jg

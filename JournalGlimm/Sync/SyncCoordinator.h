@@ -8,18 +8,25 @@
 #include "JournalGlimm/Sync/SyncTargetFactory.h"
 #include "JournalGlimm/Sync/SyncTriggerState.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
 namespace jg {
 
-class AppModel;
+class AccountController;
+class AppSettings;
+class CloudController;
 class EntryStore;
 class ModelClock;
+class SecretStore;
+struct LaunchOptions;
 
 // Sync from the application's side: when a run starts, one run at a time
 // with the requests of its time folded into one follow-up, the first sync
@@ -32,9 +39,32 @@ class SyncCoordinator final : public QObject {
     Q_OBJECT
 
 public:
+    // What the coordinator reads of the model that owns it, and what it asks
+    // of it.
+    struct Host {
+        // The open library's store; none while no library is open.
+        std::function<std::shared_ptr<EntryStore>()> store;
+        // Changes whenever another library opens: what a run or a load read
+        // for the library before is not this one's.
+        std::function<qint64()> libraryGeneration;
+        std::function<bool()> isLoaded;
+        std::function<QDateTime()> launchedAt;
+        // The entry whose delete can still be undone; none otherwise.
+        std::function<std::optional<QString>()> undoableDeleteID;
+        // The ids of the entries that first arrived from the sync target, as
+        // the model publishes them.
+        std::function<QSet<QString>()> remoteFirstIDs;
+        std::function<void(const QSet<QString>&)> setRemoteFirstIDs;
+        // Lists the library's entries again after a run brought changes.
+        std::function<QCoro::Task<>()> reloadEntries;
+    };
+
     // Empty factories mean the real engine and targets.
-    SyncCoordinator(AppModel& model, std::shared_ptr<ModelClock> clock,
-                    std::shared_ptr<SyncEngineFactory> engines, std::shared_ptr<SyncTargetFactory> targets);
+    SyncCoordinator(Host host, AppSettings& settings, const LaunchOptions& options,
+                    std::shared_ptr<ModelClock> clock, std::shared_ptr<SecretStore> secrets,
+                    AccountController& account, CloudController& cloud,
+                    std::shared_ptr<SyncEngineFactory> engines, std::shared_ptr<SyncTargetFactory> targets,
+                    QObject* parent = nullptr);
     ~SyncCoordinator() override;
 
     // Seconds after launch before the first sync; coming to the front
@@ -69,6 +99,9 @@ public:
     void loadSyncState();
     // Cancels the periodic sync and, while sync is configured, starts it again.
     void restartSyncTimer();
+    // The owner calls this whenever the delete that can be undone changes: a
+    // run under way must not publish that entry's tombstone meanwhile.
+    void undoableDeleteChanged();
     // Requests the first sync once firstSyncDelay has passed since launch.
     void scheduleFirstSync();
     bool firstSyncIsPending() const { return m_firstSyncTask.isRunning(); }
@@ -126,8 +159,13 @@ private:
     std::optional<QString> resolveSyncFolder();
     std::shared_ptr<SyncEngineFactory::Engine> makeEngine(const std::shared_ptr<EntryStore>& store);
 
-    AppModel& m_model;
+    Host m_host;
+    AppSettings& m_settings;
+    const LaunchOptions& m_options;
     std::shared_ptr<ModelClock> m_clock;
+    std::shared_ptr<SecretStore> m_secrets;
+    AccountController& m_account;
+    CloudController& m_cloud;
     std::shared_ptr<SyncEngineFactory> m_engines;
     std::shared_ptr<SyncTargetFactory> m_targets;
     bool m_isSyncing = false;

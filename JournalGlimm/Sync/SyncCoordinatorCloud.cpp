@@ -6,7 +6,7 @@
 #include "JournalCore/Sync/SyncTargetID.h"
 #include "JournalCore/Sync/SyncWriteGate.h"
 #include "JournalGlimm/Account/AccountController.h"
-#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Sync/CloudController.h"
 #include "JournalGlimm/Sync/CloudKeyStore.h"
 #include "JournalGlimm/Sync/MonitoredCloudProvider.h"
@@ -54,7 +54,7 @@ std::optional<QUrl> cloudServerFromOption(const std::optional<QString>& option)
 
 std::optional<QString> SyncCoordinator::cloudAccountID() const
 {
-    return m_model.account().accountID();
+    return m_account.accountID();
 }
 
 std::optional<QString> SyncCoordinator::cloudTargetID() const
@@ -66,7 +66,7 @@ std::optional<QString> SyncCoordinator::cloudTargetID() const
 std::optional<QString> SyncCoordinator::cloudReadyTargetID() const
 {
     const std::optional<QString> accountID = cloudAccountID();
-    const std::shared_ptr<CloudKeyStore>& keys = m_model.cloud().keyStore();
+    const std::shared_ptr<CloudKeyStore>& keys = m_cloud.keyStore();
     // Never waits for the keyring here: until the controller has read the
     // record, the target is not ready.
     if (!accountID || !keys->isLoaded()) {
@@ -81,19 +81,19 @@ std::optional<QString> SyncCoordinator::cloudReadyTargetID() const
 
 QUrl SyncCoordinator::cloudServerURL() const
 {
-    if (const std::optional<QUrl>& override = m_model.cloud().serverOverride()) {
+    if (const std::optional<QUrl>& override = m_cloud.serverOverride()) {
         return *override;
     }
     // Worked out once, so an unusable value is logged once.
     if (!m_cloudServerOption) {
-        m_cloudServerOption = cloudServerFromOption(m_model.launchOptions().cloudServer);
+        m_cloudServerOption = cloudServerFromOption(m_options.cloudServer);
     }
     return m_cloudServerOption->value_or(CloudSyncProvider::defaultBaseURL());
 }
 
 std::optional<SyncTarget> SyncCoordinator::makeCloudProvider()
 {
-    CloudController& cloud = m_model.cloud();
+    CloudController& cloud = m_cloud;
     const std::optional<QString> accountID = cloudAccountID();
     const std::shared_ptr<CloudKeyStore> keys = cloud.keyStore();
     if (!accountID || !keys->isLoaded()) {

@@ -4,8 +4,8 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "JournalCore/Sync/SyncTargetID.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
-#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Sync/SyncCoordinator.h"
 
@@ -52,7 +52,7 @@ bool sameStore(const std::weak_ptr<EntryStore>& noted, const std::shared_ptr<Ent
 
 std::optional<QString> SyncCoordinator::originTargetID() const
 {
-    const AppSettings& settings = m_model.settings();
+    const AppSettings& settings = m_settings;
     switch (settings.syncKind()) {
     case SyncProviderKind::off:
         return std::nullopt;
@@ -85,11 +85,11 @@ std::optional<QString> SyncCoordinator::originTargetID() const
 void SyncCoordinator::refreshOriginInfo()
 {
     SyncTriggerState& triggers = m_triggers;
-    const std::shared_ptr<EntryStore>& store = m_model.store();
+    const std::shared_ptr<EntryStore> store = m_host.store();
     if (!store) {
         triggers.appliedKey.reset();
-        if (!m_model.remoteFirstIDs().isEmpty()) {
-            m_model.setRemoteFirstIDs({});
+        if (!m_host.remoteFirstIDs().isEmpty()) {
+            m_host.setRemoteFirstIDs({});
         }
         return;
     }
@@ -110,14 +110,14 @@ void SyncCoordinator::refreshOriginInfo()
         }
         SyncTriggerState& state = self->m_triggers;
         state.refreshing = false;
-        AppModel& model = self->m_model;
+        const Host& host = self->m_host;
         // What was read for a library closed meanwhile is not this one's;
         // the refresh its opening asked for follows below.
-        if (read && sameStore(noted, model.store())) {
+        if (read && sameStore(noted, host.store())) {
             state.appliedKey = read->key;
             ++state.reads;
-            if (read->remoteFirstIDs != model.remoteFirstIDs()) {
-                model.setRemoteFirstIDs(read->remoteFirstIDs);
+            if (read->remoteFirstIDs != host.remoteFirstIDs()) {
+                host.setRemoteFirstIDs(read->remoteFirstIDs);
             }
         }
         if (state.refreshAgain) {
@@ -132,18 +132,18 @@ void SyncCoordinator::refreshOriginInfo()
 void SyncCoordinator::syncOnActivation()
 {
     refreshOriginInfo();
-    if (!m_model.isLoaded()) {
+    if (!m_host.isLoaded()) {
         return;
     }
     const QDateTime now = m_clock->now();
     // The first sync after launch covers its first seconds.
-    if (m_model.launchedAt().msecsTo(now) < qint64(firstSyncDelay * 1000)) {
+    if (m_host.launchedAt().msecsTo(now) < qint64(firstSyncDelay * 1000)) {
         return;
     }
     if (m_triggers.wakeTask.isRunning()) {
         return;
     }
-    const AppSettings& settings = m_model.settings();
+    const AppSettings& settings = m_settings;
     if (!SyncEngine::shouldSyncOnActivation(now, settings.lastSyncAt(), m_isSyncing,
                                             settings.isSyncConfigured(), settings.syncOnActivate(),
                                             SyncEngine::activationMinimumInterval)) {
@@ -163,7 +163,7 @@ void SyncCoordinator::syncOnWake()
             co_return;
         }
         self->m_triggers.wakeTask.finished(stop);
-        const AppSettings& settings = self->m_model.settings();
+        const AppSettings& settings = self->m_settings;
         std::optional<QDateTime> lastSyncAt = settings.lastSyncAt();
         // An attempt that failed after the wake (the network not back yet)
         // must not hold this sync back by the interval.

@@ -124,7 +124,7 @@ void CloudSettingsBed::start()
     AccountController& account = m_model->account();
     account.setNow([clock = m_fixture.clock] { return clock->now(); });
     account.start();
-    m_model->cloud().start(m_model.get());
+    m_model->cloud().start();
     processEventsUntil([this] { return m_model->account().isRestored(); });
 }
 

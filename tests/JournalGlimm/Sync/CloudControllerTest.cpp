@@ -78,7 +78,7 @@ protected:
                              extra);
         ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
         model->account().start();
-        model->cloud().start(model.get());
+        model->cloud().start();
         ASSERT_TRUE(processEventsUntil([&] { return model->account().isRestored(); }));
     }
 
