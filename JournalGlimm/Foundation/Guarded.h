@@ -1,20 +1,26 @@
 #pragma once
 
-#include <functional>
 #include <QPointer>
+#include <type_traits>
+#include <utility>
 
 namespace jg {
 
-// One read or operation of `owner`, for a part that may be asked after its
-// owner is gone: it then does nothing and reads as a default `Result`.
-template <typename Result = void, typename Owner, typename Call>
-std::function<Result()> guarded(const QPointer<Owner>& owner, Call call)
+// One operation of `target` for a view or panel that may outlive it: once
+// the target is gone the call does nothing, and a read answers an empty
+// value. The arguments of the call follow the target.
+template <class Target, class Operation> auto guarded(const QPointer<Target>& target, Operation operation)
 {
-    return [owner, call]() -> Result {
-        if (!owner) {
-            return Result();
+    return [target, operation](auto&&... arguments) {
+        using Result = decltype(operation(*target, std::forward<decltype(arguments)>(arguments)...));
+        if (!target) {
+            if constexpr (std::is_void_v<Result>) {
+                return;
+            } else {
+                return Result{};
+            }
         }
-        return call(*owner);
+        return operation(*target, std::forward<decltype(arguments)>(arguments)...);
     };
 }
 

@@ -1,7 +1,7 @@
 // The inputs of an entry page: the state owners it shows and the model's
 // operations, each of which does nothing once the model is gone.
 #include "JournalGlimm/EntryPage/EntryPageSources.h"
-#include "JournalGlimm/Foundation/GuardedCall.h"
+#include "JournalGlimm/Foundation/Guarded.h"
 #include "JournalGlimm/Model/AppModel.h"
 
 namespace jg {

@@ -1,6 +1,6 @@
 // In-entry find: whether it can start and the request to the entry's editor.
 #include "JournalGlimm/EntryPage/EntryFindActions.h"
-#include "JournalGlimm/Foundation/GuardedCall.h"
+#include "JournalGlimm/Foundation/Guarded.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/EntryFindRequest.h"

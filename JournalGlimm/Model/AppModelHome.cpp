@@ -1,4 +1,4 @@
-#include "JournalGlimm/Foundation/GuardedCall.h"
+#include "JournalGlimm/Foundation/Guarded.h"
 #include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Model/AppModel.h"
 

@@ -5,7 +5,7 @@
 #include "JournalCore/Library/LibraryImport.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
-#include "JournalGlimm/Foundation/GuardedCall.h"
+#include "JournalGlimm/Foundation/Guarded.h"
 #include "JournalGlimm/Foundation/WidgetVisibilityProbe.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"

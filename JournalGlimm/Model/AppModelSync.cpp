@@ -12,12 +12,11 @@ CloudController* AppModel::makeCloudController()
 {
     const QPointer<AppModel> model(this);
     CloudController::Host host{
-        .secrets = guarded<std::shared_ptr<SecretStore>>(model, [](AppModel& m) { return m.m_secrets; }),
-        .store = guarded<std::shared_ptr<EntryStore>>(model, [](AppModel& m) { return m.m_store; }),
-        .isSyncing = guarded<bool>(model, [](AppModel& m) { return m.isSyncing(); }),
-        .cloudReadyTargetID =
-            guarded<std::optional<QString>>(model, [](AppModel& m) { return m.cloudReadyTargetID(); }),
-        .cloudServerURL = guarded<QUrl>(model, [](AppModel& m) { return m.cloudServerURL(); }),
+        .secrets = guarded(model, [](AppModel& m) { return m.m_secrets; }),
+        .store = guarded(model, [](AppModel& m) { return m.m_store; }),
+        .isSyncing = guarded(model, [](AppModel& m) { return m.isSyncing(); }),
+        .cloudReadyTargetID = guarded(model, [](AppModel& m) { return m.cloudReadyTargetID(); }),
+        .cloudServerURL = guarded(model, [](AppModel& m) { return m.cloudServerURL(); }),
         .loadSyncState = guarded(model, [](AppModel& m) { m.loadSyncState(); }),
         .restartSyncTimer = guarded(model, [](AppModel& m) { m.restartSyncTimer(); }),
         .requestSync = guarded(model, [](AppModel& m) { m.requestSync(false); }),
@@ -30,7 +29,7 @@ void AppModel::buildSync(Services& services)
     SyncCoordinator::Host host{
         .store = [this] { return m_store; },
         .libraryGeneration = [this] { return m_libraryGeneration; },
-        .isLoaded = [this] { return m_isLoaded; },
+        .isLoaded = [this] { return isLoaded(); },
         .launchedAt = [this] { return m_launchedAt; },
         .undoableDeleteID =
             [this] { return m_deleteUndo ? std::optional<QString>(m_deleteUndo->id) : std::nullopt; },

@@ -14,7 +14,7 @@ TEST(GuardedTest, ReadsAndActsThroughTheOwnerWhileItLives)
     auto owner = std::make_unique<QObject>();
     owner->setObjectName(QStringLiteral("owner"));
     const QPointer<QObject> target(owner.get());
-    const std::function<QString()> name = guarded<QString>(target, [](QObject& o) { return o.objectName(); });
+    const std::function<QString()> name = guarded(target, [](QObject& o) { return o.objectName(); });
     const std::function<void()> rename =
         guarded(target, [](QObject& o) { o.setObjectName(QStringLiteral("renamed")); });
 
@@ -29,16 +29,20 @@ TEST(GuardedTest, ReadsAsEmptyAndDoesNothingOnceTheOwnerIsGone)
     auto owner = std::make_unique<QObject>();
     const QPointer<QObject> target(owner.get());
     int calls = 0;
-    const std::function<bool()> read = guarded<bool>(target, [&calls](QObject&) {
+    const std::function<bool()> read = guarded(target, [&calls](QObject&) {
         ++calls;
         return true;
     });
     const std::function<void()> act = guarded(target, [&calls](QObject&) { ++calls; });
+    const std::function<QString(const QString&)> named =
+        guarded(target, [&calls](QObject&, const QString& name) { return ++calls, name; });
+    EXPECT_EQ(named(QStringLiteral("passed on")), QStringLiteral("passed on"));
     owner.reset();
 
     EXPECT_FALSE(read());
     act();
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(named(QStringLiteral("passed on")), QString());
+    EXPECT_EQ(calls, 1);
 }
 
 } // namespace
