@@ -9,6 +9,7 @@
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/Home/IdlePanel.h"
 #include "JournalGlimm/Home/RecordArea.h"
+#include "JournalGlimm/Home/RecordButton.h"
 #include "JournalGlimm/Home/RecordingPanel.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/EntryList.h"
@@ -112,6 +113,11 @@ QList<Entry> HomeView::todayEntries(const QList<Entry>& entries, const QDateTime
 }
 
 // MARK: - The page
+
+void HomeView::focusRecordButton()
+{
+    m_recordArea->button()->face()->setFocus(Qt::OtherFocusReason);
+}
 
 RecordArea* HomeView::makeRecordArea(const HomeContext& home, const RecordArea::Inputs& inputs,
                                      QWidget* parent)

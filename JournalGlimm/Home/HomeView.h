@@ -97,6 +97,9 @@ public:
     HomeDayHeader* dayHeader() const { return m_dayHeader; }
     HomeText* prompt() const { return m_prompt; }
     RecordArea* recordArea() const { return m_recordArea; }
+    // Gives the keyboard focus to the record button, where keys typed on
+    // this page belong until the user puts the focus elsewhere.
+    void focusRecordButton();
     // The record area on the context's recorder, clock, settings and
     // recording actions, as the page shows it.
     static RecordArea* makeRecordArea(const HomeContext& home, const RecordArea::Inputs& inputs,

@@ -17,7 +17,7 @@ RecordButton::RecordButton(const VoiceRecorder& recorder, std::shared_ptr<ModelC
     connect(&m_refresh, &QTimer::timeout, this, &RecordButton::refresh);
     connect(&recorder, &VoiceRecorder::stateChanged, this, [this] {
         // Disabled at once: a stop being saved must take no second click.
-        m_face->setEnabled(m_recorder.state() != VoiceRecorder::State::finishing);
+        enableFace(m_recorder.state() != VoiceRecorder::State::finishing);
         scheduleRefresh();
     });
     refresh();
@@ -43,6 +43,25 @@ void RecordButton::setHoverAction(std::function<void(bool)> action)
     m_face->setHoverAction(std::move(action));
 }
 
+// A widget being disabled hands the focus on to the next one in the tab
+// chain, which may be the sidebar's search field: while a stop is saved the
+// focus waits on the button itself, where Space still reaches the recorder,
+// and goes back to the face once it takes clicks again.
+void RecordButton::enableFace(bool enabled)
+{
+    if (!enabled && m_face->isEnabled() && window()->focusWidget() == m_face) {
+        setFocus(Qt::OtherFocusReason);
+        m_holdsFaceFocus = true;
+    }
+    m_face->setEnabled(enabled);
+    if (enabled && m_holdsFaceFocus) {
+        m_holdsFaceFocus = false;
+        if (window()->focusWidget() == this) {
+            m_face->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
 void RecordButton::scheduleRefresh()
 {
     m_refresh.start();
@@ -54,7 +73,7 @@ void RecordButton::refresh()
     const VoiceRecorder::State state = m_recorder.state();
     const bool active = state == VoiceRecorder::State::recording || state == VoiceRecorder::State::paused;
     const bool paused = state == VoiceRecorder::State::paused;
-    m_face->setEnabled(state != VoiceRecorder::State::finishing);
+    enableFace(state != VoiceRecorder::State::finishing);
     // A button made during a recording shows the stop square at once.
     m_face->setShowsStop(active, m_refreshedOnce);
     m_refreshedOnce = true;

@@ -43,6 +43,7 @@ public:
 
 private:
     void scheduleRefresh();
+    void enableFace(bool enabled);
 
     const VoiceRecorder& m_recorder;
     std::shared_ptr<ModelClock> m_clock;
@@ -50,6 +51,8 @@ private:
     RecordButtonFace* m_face;
     RecordRings* m_rings = nullptr;
     bool m_refreshedOnce = false;
+    // The focus waits here while the face is disabled.
+    bool m_holdsFaceFocus = false;
     // Several changes of the recorder in one turn refresh once.
     QTimer m_refresh;
 };

@@ -4,6 +4,7 @@
 #include "JournalGlimm/Composer/ComposerSheet.h"
 #include "JournalGlimm/Composer/ComposerView.h"
 #include "JournalGlimm/EntryPage/EntryFindCommands.h"
+#include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/MainWindow/ConfirmationDialogs.h"
@@ -24,6 +25,7 @@
 #include "JournalGlimm/Style/SystemLook.h"
 
 #include <cmath>
+#include <QEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -31,6 +33,7 @@
 #include <QSplitter>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace jg {
 
@@ -196,6 +199,8 @@ void MainWindow::contentRebuilt()
         m_sheets->refresh();
         m_confirmations->refresh();
         runStartUp();
+        // The focused widget went with the old content.
+        settleFocusSoon();
     }
 }
 
@@ -220,6 +225,38 @@ void MainWindow::applyTint()
     QPalette tinted = palette();
     tinted.setColor(QPalette::Highlight, Palette::controlTint().resolve(StyleEnvironment::isDark(this)));
     setPalette(tinted);
+}
+
+// Qt hands a window that becomes active without a focused widget to the
+// first field of its tab chain, the sidebar's search, where Space would type
+// instead of recording as Home's hint says. So the record button takes the
+// focus whenever it has nowhere else to be: at the first showing, after the
+// content was built anew, and as the window becomes active. A field or list
+// the user put the focus in keeps it.
+void MainWindow::settleFocus()
+{
+    const QWidget* focus = focusWidget();
+    if (focus != nullptr && focus->isVisible()) {
+        return;
+    }
+    if (auto* home = qobject_cast<HomeView*>(m_detail ? m_detail->page() : nullptr)) {
+        home->focusRecordButton();
+    }
+}
+
+// New content comes on screen when the event loop comes round.
+void MainWindow::settleFocusSoon()
+{
+    QMetaObject::invokeMethod(this, &MainWindow::settleFocus, Qt::QueuedConnection);
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // Before the application picks a focus widget for the activated window.
+    if (event->type() == QEvent::WindowActivate) {
+        settleFocus();
+    }
+    return QMainWindow::event(event);
 }
 
 void MainWindow::bringToFront()
@@ -248,11 +285,29 @@ void MainWindow::showEvent(QShowEvent* event)
         m_stylePickerWanted = stylePickerWanted();
         if (m_stylePickerWanted) {
             beginStylePicker();
-            presentStyleChooser();
+            // A dialog mapped before the window it belongs to can end up
+            // behind it: the chooser waits until the window is on screen.
+            m_styleChooserAwaitsExpose = true;
+            windowHandle()->installEventFilter(this);
         }
+        settleFocus();
+        settleFocusSoon();
     }
     runStartUp();
     log(QStringLiteral("window: main window shown"));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() &&
+        m_styleChooserAwaitsExpose) {
+        m_styleChooserAwaitsExpose = false;
+        watched->removeEventFilter(this);
+        if (m_stylePickerWanted) {
+            presentStyleChooser();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // MARK: - Narrow windows and the sidebar
@@ -429,7 +484,9 @@ void MainWindow::followStylePicker()
     m_stylePickerWanted = wanted;
     if (wanted) {
         beginStylePicker();
-        presentStyleChooser();
+        if (!m_styleChooserAwaitsExpose) {
+            presentStyleChooser();
+        }
     } else {
         m_stylePickerBegun = false;
         dismissStyleChooser();
@@ -466,6 +523,10 @@ void MainWindow::presentStyleChooser()
         },
         [this](AppStyle style) { m_model.settings().setStyleOverride(style); }, this);
     m_styleChooser->open();
+    // In front, and the window the keys go to, even when the desktop would
+    // rather keep the focus where it was.
+    m_styleChooser->raise();
+    m_styleChooser->activateWindow();
     OnboardingFlow::shared().countStylePickerAppearance();
 }
 

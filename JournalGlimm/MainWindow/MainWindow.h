@@ -96,6 +96,8 @@ public:
     void toggleSidebar();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -104,6 +106,10 @@ private:
     void contentRebuilt();
     void runStartUp();
     void applyTint();
+    // The keyboard focus, when it has nowhere to be, goes to Home's record
+    // button; now, or once the content just built is on screen.
+    void settleFocus();
+    void settleFocusSoon();
 
     // Narrow windows and the sidebar column.
     void adaptSidebar(int width);
@@ -138,6 +144,9 @@ private:
     AppStyle m_stylePickerSelection = AppStyle::ink;
     bool m_stylePickerBegun = false;
     bool m_stylePickerWanted = false;
+    // The chooser asked for at the first showing comes up once the window
+    // is on screen.
+    bool m_styleChooserAwaitsExpose = false;
     bool m_appeared = false;
 
     QPointer<QSplitter> m_split;

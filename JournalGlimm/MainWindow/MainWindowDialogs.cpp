@@ -3,9 +3,11 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/ResultTexts.h"
+#include "JournalGlimm/Settings/DialogFolders.h"
 #include "JournalGlimm/SettingsWindow/ExportPanelAccessory.h"
 #include "Platform/FileManager/FileManager.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -24,9 +26,7 @@ void MainWindowDialogs::chooseLibraryFolder(const std::optional<QString>& startI
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, L10n::string(QStringLiteral("Use Folder")));
-    if (startIn) {
-        dialog->setDirectory(*startIn);
-    }
+    dialog->setDirectory(startIn.value_or(QDir::homePath()));
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& folder) {
         if (!folder.isEmpty()) {
             chosen(folder);
@@ -40,6 +40,7 @@ void MainWindowDialogs::chooseExportFolder(ExportLayout layout, bool includeAudi
                                            std::function<void(const ExportChoice& choice)> chosen)
 {
     QFileDialog* panel = ExportPanelAccessory::folderPanel(m_model.mainWindow(), layout, includeAudio);
+    DialogFolders::follow(*panel, DialogFolders::Chooser::journalExport);
     if (startIn) {
         panel->setDirectory(*startIn);
     }
@@ -63,6 +64,7 @@ void MainWindowDialogs::chooseMarkdownFile(const QString& suggestedName,
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setNameFilter(L10n::string(QStringLiteral("Markdown")) + QStringLiteral(" (*.md)"));
     panel->setDefaultSuffix(QStringLiteral("md"));
+    DialogFolders::follow(*panel, DialogFolders::Chooser::entryExport);
     panel->selectFile(suggestedName);
     panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     QObject::connect(panel, &QFileDialog::fileSelected, panel, std::move(chosen));

@@ -10,6 +10,7 @@
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Photos/PhotoPasteMonitor.h"
+#include "JournalGlimm/Settings/DialogFolders.h"
 #include "Platform/FileManager/FileManager.h"
 
 #include <QApplication>
@@ -351,6 +352,7 @@ void AttachmentsController::requestAdd()
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(L10n::string(QStringLiteral("Photos")) + QStringLiteral(" (") +
                           panelPatterns.join(u' ') + u')');
+    DialogFolders::follow(*dialog, DialogFolders::Chooser::photos);
     const QString entryID = entry->id;
     connect(dialog, &QFileDialog::filesSelected, this,
             [this, entryID](const QStringList& files) { add(files, entryID); });

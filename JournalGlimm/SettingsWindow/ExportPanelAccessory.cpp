@@ -38,8 +38,10 @@ QFileDialog* ExportPanelAccessory::folderPanel(QWidget* window, ExportLayout lay
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
     panel->setLabelText(QFileDialog::Accept, L10n::string(QStringLiteral("Export Here")));
-    auto* message = new QLabel(
-        L10n::string(QStringLiteral("Choose a folder for the export. Every entry is written as Markdown.")));
+    const QString text =
+        L10n::string(QStringLiteral("Choose a folder for the export. Every entry is written as Markdown."));
+    panel->setWindowTitle(text);
+    auto* message = new QLabel(text);
     message->setWordWrap(true);
     auto* accessory = new ExportPanelAccessory(layout, includeAudio);
     if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {

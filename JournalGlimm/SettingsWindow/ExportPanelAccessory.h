@@ -21,9 +21,9 @@ public:
 
     // The folder panel of a journal export over `window`: Qt's own panel
     // (the desktop's cannot hold the choices), folders only, new folders
-    // allowed, "Export Here", the panel's message and these choices below
-    // its controls; window-modal, deleted once closed, not yet shown. The
-    // accessory is its child.
+    // allowed, "Export Here", the panel's message as its title and again,
+    // with these choices, below its controls; window-modal, deleted once
+    // closed, not yet shown. The accessory is its child.
     static QFileDialog* folderPanel(QWidget* window, ExportLayout layout, bool includeAudio);
 
     ExportLayout exportLayout() const;

@@ -53,7 +53,7 @@ protected:
 
 } // namespace
 
-TEST_F(RecordAreaTest, TheButtonStartsAndStopsThroughTheModelAndIgnoresClicksWhileSaving)
+TEST_F(RecordAreaTest, TheButtonStartsAndStopsThroughTheModelAndIgnoresClicksWhileSavingKeepingTheFocus)
 {
     RecordArea& area = shownArea();
     VoiceRecorder& recorder = m_bed.recorder();
@@ -73,14 +73,18 @@ TEST_F(RecordAreaTest, TheButtonStartsAndStopsThroughTheModelAndIgnoresClicksWhi
     EXPECT_FALSE(area.companionTarget()->isVisible());
 
     m_bed.record(2);
+    face().setFocus(Qt::OtherFocusReason);
     QTest::mouseClick(&face(), Qt::LeftButton);
-    // The stop is being saved: the face takes no second click.
+    // The stop is being saved: the face takes no second click, and the focus
+    // waits on the button rather than moving on to the next field.
     EXPECT_EQ(recorder.state(), VoiceRecorder::State::finishing);
     EXPECT_FALSE(face().isEnabled());
+    EXPECT_EQ(area.focusWidget(), area.button());
     QTest::mouseClick(&face(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return recorder.state() == VoiceRecorder::State::idle; }));
     settle();
     EXPECT_TRUE(face().isEnabled());
+    EXPECT_EQ(area.focusWidget(), &face());
     EXPECT_FALSE(face().showsStop());
     EXPECT_EQ(rings(), nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return m_bed.model->entries().size() == 1; }));

@@ -3,6 +3,8 @@
 // "Continue" stores a style.
 #include "JournalGlimm/MainWindow/StyleChooserSheet.h"
 
+#include "JournalGlimm/Home/HomeView.h"
+#include "JournalGlimm/Home/RecordButton.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Onboarding/OnboardingFlow.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -16,7 +18,9 @@
 #include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 namespace jg {
 
@@ -61,10 +65,15 @@ TEST_F(StyleChooserSheetTest, WithoutAChosenStyleItOpensOnInkPreviewsEverywhereA
     settings().setOnboardingDone(true);
     const int before = appearances();
     show();
+    // It comes up once the window is on screen, in front of it and active.
+    ASSERT_TRUE(test::processEventsUntil([&] { return window->styleChooser() != nullptr; }));
     StyleChooserSheet* sheet = window->styleChooser();
-    ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), window.get());
+    ASSERT_NE(sheet->windowHandle(), nullptr);
+    EXPECT_EQ(sheet->windowHandle()->transientParent(), window->windowHandle());
+    EXPECT_TRUE(test::processEventsUntil([&] { return QApplication::activeWindow() == sheet; }));
     EXPECT_EQ(sheet->width(), StyleChooserSheet::sheetWidth);
     EXPECT_EQ(appearances(), before + 1);
     EXPECT_TRUE(sheet->picker()->card(AppStyle::ink)->isSelected());
@@ -97,6 +106,13 @@ TEST_F(StyleChooserSheetTest, WithoutAChosenStyleItOpensOnInkPreviewsEverywhereA
     EXPECT_EQ(window->styleChooser(), nullptr);
     EXPECT_FALSE(window->stylePickerBegun());
     EXPECT_EQ(appearances(), before + 1);
+
+    // Back in the window, rebuilt by the previews, keys go to the record button.
+    const auto focusIsOnRecordButton = [&] {
+        auto* home = qobject_cast<HomeView*>(window->detail()->page());
+        return home != nullptr && window->focusWidget() == home->recordArea()->button()->face();
+    };
+    EXPECT_TRUE(test::processEventsUntil(focusIsOnRecordButton));
 }
 
 TEST_F(StyleChooserSheetTest, AStyleOrAnotherLibraryAtLaunchKeepsTheChooserAwayUnlessItIsAskedFor)
@@ -114,6 +130,9 @@ TEST_F(StyleChooserSheetTest, AStyleOrAnotherLibraryAtLaunchKeepsTheChooserAwayU
     for (const auto& testCase : cases) {
         const std::string name = testCase.arguments.join(u' ').toStdString();
         show(testCase.arguments);
+        if (testCase.opensOn) {
+            EXPECT_TRUE(test::processEventsUntil([&] { return window->styleChooser() != nullptr; })) << name;
+        }
         StyleChooserSheet* sheet = window->styleChooser();
         EXPECT_EQ(sheet != nullptr, testCase.opensOn.has_value()) << name;
         if (sheet != nullptr && testCase.opensOn) {

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -345,7 +346,8 @@ TEST_F(AttachmentsControllerTest, OnlyAFileWhoseContentIsAnImageIsHandedToTheVie
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(*controller().url(entryID, name))});
 }
 
-TEST_F(AttachmentsControllerTest, TheOpenDialogAsksForPhotosAsASheetOfTheMainWindowOnlyForALiveEntry)
+TEST_F(AttachmentsControllerTest,
+       TheOpenDialogAsksForPhotosAsASheetOfTheMainWindowOnlyForALiveEntryFromWhereTheLastCame)
 {
     controller().start();
     controller().requestAdd();
@@ -360,6 +362,16 @@ TEST_F(AttachmentsControllerTest, TheOpenDialogAsksForPhotosAsASheetOfTheMainWin
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_TRUE(dialog->nameFilters().first().contains("*.heic"));
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Add");
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath()) << "not the program's working folder";
+    dialog->selectFile(png1);
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return attachments().size() == 1; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().openDialog() == nullptr; }, 30'000));
+    controller().requestAdd();
+    dialog = controller().openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), QFileInfo(png1).absolutePath())
+        << "where photos came from last";
     dialog->reject();
 
     model->store()->markDeleted(entryID, QDateTime::currentDateTimeUtc());

@@ -1,0 +1,151 @@
+// The file choosers the main window opens for the model, as Qt's own
+// dialogs: where each one starts, the export chooser's title, and that one
+// click on its button picks the folder shown.
+#include "JournalGlimm/MainWindow/MainWindowDialogs.h"
+
+#include "support/EnglishInterface.h"
+#include "support/LoadedModelTest.h"
+#include "support/LogRecorder.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace jg {
+
+namespace {
+
+using test::processEventsUntil;
+
+class MainWindowDialogsTest : public test::LoadedModelTest<test::EnglishInterfaceTest> {
+protected:
+    void SetUp() override
+    {
+        LoadedModelTest::SetUp();
+        home = fixture.folder(QStringLiteral("home"));
+        qputenv("HOME", home.toLocal8Bit());
+        dialogs = std::make_shared<MainWindowDialogs>(*model);
+        window.resize(400, 300);
+        model->setMainWindow(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QFileDialog*>(widget) != nullptr) {
+                delete widget;
+            }
+        }
+        qputenv("HOME", homeBefore);
+    }
+
+    // The chooser on screen now.
+    static QFileDialog* shownChooser()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
+                return dialog;
+            }
+        }
+        return nullptr;
+    }
+
+    static QPushButton* button(QFileDialog& chooser, const QString& text)
+    {
+        for (QPushButton* found : chooser.findChildren<QPushButton*>()) {
+            if (found->text() == text) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    QFileDialog* chooseExportFolder(const std::optional<QString>& startIn = std::nullopt)
+    {
+        dialogs->chooseExportFolder(
+            ExportLayout::perEntry, false, startIn,
+            [this](const Dialogs::ExportChoice& choice) { picked.append(choice.folder); });
+        return shownChooser();
+    }
+
+    static QString shownFolder(const QFileDialog& chooser) { return chooser.directory().absolutePath(); }
+
+    const QByteArray homeBefore = qgetenv("HOME");
+    QString home;
+    std::shared_ptr<MainWindowDialogs> dialogs;
+    QWidget window;
+    QStringList picked;
+};
+
+} // namespace
+
+TEST_F(MainWindowDialogsTest, TheExportChooserSaysWhatItIsForStartsAtHomeThenWhereTheLastExportWent)
+{
+    const QString exports = fixture.folder(QStringLiteral("home/Exports"));
+    QPointer<QFileDialog> chooser = chooseExportFolder();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->windowTitle(), "Choose a folder for the export. Every entry is written as Markdown.");
+    EXPECT_EQ(shownFolder(*chooser), home);
+
+    // One click on "Export Here" picks the folder shown.
+    chooser->setDirectory(exports);
+    QPushButton* exportHere = button(*chooser, QStringLiteral("Export Here"));
+    ASSERT_NE(exportHere, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return exportHere->isEnabled(); }));
+    QTest::mouseClick(exportHere, Qt::LeftButton);
+    EXPECT_EQ(picked, QStringList{exports});
+    ASSERT_TRUE(processEventsUntil([&] { return chooser.isNull(); }));
+
+    chooser = chooseExportFolder();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(shownFolder(*chooser), exports) << "where the last export went";
+    chooser->reject();
+
+    const QString asked = fixture.folder(QStringLiteral("asked"));
+    chooser = chooseExportFolder(asked);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(shownFolder(*chooser), asked) << "a folder the caller names wins";
+    chooser->reject();
+
+    ASSERT_TRUE(QDir(exports).removeRecursively());
+    chooser = chooseExportFolder();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(shownFolder(*chooser), home) << "the last folder is gone";
+}
+
+TEST_F(MainWindowDialogsTest, TheEntryAndLibraryChoosersStartAtHomeAndTheEntryOneThenWhereItSaved)
+{
+    QStringList saved;
+    const auto chooseFile = [&] {
+        dialogs->chooseMarkdownFile(QStringLiteral("Walk.md"),
+                                    [&](const QString& path) { saved.append(path); });
+        return shownChooser();
+    };
+    QPointer<QFileDialog> chooser = chooseFile();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(shownFolder(*chooser), home);
+    const QString notes = fixture.folder(QStringLiteral("home/Notes"));
+    chooser->selectFile(notes + QStringLiteral("/Walk.md"));
+    static_cast<QDialog*>(chooser.data())->accept();
+    EXPECT_EQ(saved, QStringList{notes + QStringLiteral("/Walk.md")});
+    ASSERT_TRUE(processEventsUntil([&] { return chooser.isNull(); }));
+
+    chooser = chooseFile();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(shownFolder(*chooser), notes);
+    EXPECT_EQ(chooser->selectedFiles(), QStringList{notes + QStringLiteral("/Walk.md")})
+        << "the suggested name in the folder it opens in";
+    chooser->reject();
+
+    dialogs->chooseLibraryFolder(std::nullopt, [](const QString&) {});
+    chooser = shownChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(shownFolder(*chooser), home);
+}
+
+} // namespace jg
