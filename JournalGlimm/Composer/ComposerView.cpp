@@ -365,8 +365,8 @@ void ComposerView::refreshColors()
     m_tidy->setPalette(switchColors);
     QPalette tinted = m_save->palette();
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        tinted.setColor(group, QPalette::Button, palette().color(group, QPalette::Highlight));
-        tinted.setColor(group, QPalette::ButtonText, palette().color(group, QPalette::HighlightedText));
+        tinted.setColor(group, QPalette::Button, Palette::controlTint().resolve(dark));
+        tinted.setColor(group, QPalette::ButtonText, Palette::onControlTint().resolve(dark));
     }
     m_save->setPalette(tinted);
 }

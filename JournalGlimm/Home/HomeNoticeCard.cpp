@@ -29,6 +29,10 @@ HomeNoticeCard::HomeNoticeCard(const DynamicColor& tint, QWidget* parent)
       m_secondary(new NoticeButton(QString(), nullptr)),
       m_main(new NoticeButton(QString(), &mainButtonFill(tint)))
 {
+    if (&mainButtonFill(tint) == &Palette::controlTint()) {
+        // Some styles' tint is too light for white.
+        m_main->setTitleColor(&Palette::onControlTint());
+    }
     setMaximumWidth(widest);
     m_message->setMaximumLines(maximumLines);
     m_message->setAlignment(Qt::AlignLeft);

@@ -7,8 +7,9 @@ namespace jg {
 class DynamicColor;
 
 // A button of the home page's notices. The main one is filled with its
-// colour and titled in white; the second one is a plain paper button with a
-// hairline, titled in ink. Both dim a little while pressed.
+// colour and titled in white, or in dark ink on a light fill; the second one
+// is a plain paper button with a hairline, titled in ink. Both dim a little
+// while pressed.
 class NoticeButton : public HomeButton {
     Q_OBJECT
 
@@ -25,6 +26,8 @@ public:
     // The title's colour on the fill, white unless set (a light fill takes
     // its own "on" colour).
     void setTitleColor(const DynamicColor* color);
+    // Null: white.
+    const DynamicColor* titleColor() const { return m_titleColor; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -15,6 +15,10 @@ namespace {
 std::atomic<AppStyle> currentStyle{AppStyle::paper};
 std::atomic<std::uint64_t> styleChanges{0};
 
+// Every text drawn on a fill keeps 4.5:1 against it in each style and
+// appearance: the record reds, the record bar (under its white-tinted
+// capsules too), the control tint and the tones of chips are deep enough for
+// that, which is why some of them sit a shade darker than their neighbours.
 constexpr StyleTokens paperTokens{
     .paper = {0xFBF7F0, 0x221E2B},
     .paperDeep = {0xF3EDE3, 0x17151F},
@@ -26,31 +30,31 @@ constexpr StyleTokens paperTokens{
     .accentFill = {0x6F55C8, 0xA991F0},
     .onAccentFill = {0xFFFFFF, 0x1E1B26},
     .warm = {0xF6A58F, 0xF2B49C},
-    .record = {0xE5484D, 0xF0575C},
-    .recordDeep = {0xD63C42, 0xE24A50},
+    .record = {0xD34247, 0xCC4A4E},
+    .recordDeep = {0xC5373D, 0xC13F44},
     .recordText = {0xB02A30, 0xF36E73},
-    .recordBar = {0xB02A30, 0xA8262C},
+    .recordBar = {0x8F2227, 0x912126},
     .gold = {0xE9C46A, 0xF0D27A},
-    .sage = {0x2F6E4A, 0x7CC79A},
+    .sage = {0x2E6B48, 0x7CC79A},
     .selectionTint = {0x8A6FD8, 0xA991F0},
-    .controlTint = {0x8A6FD8, 0xA991F0},
+    .controlTint = {0x7F66C7, 0xA991F0},
 };
 
 constexpr StyleTokens inkTokens{
     .paper = {0xF6F5F2, 0x1C2126},
     .paperDeep = {0xECEAE5, 0x14181C},
     .ink = {0x1F2328, 0xE8ECEF},
-    .inkSoft = {0x5B6470, 0xA3ADB8},
+    .inkSoft = {0x575F6B, 0xA3ADB8},
     .rule = {0xD9D5CC, 0x2E363E},
     .accent = {0x1F8A8A, 0x4FC1C1},
-    .accentText = {0x146969, 0x5ED1D1},
+    .accentText = {0x146868, 0x5ED1D1},
     .accentFill = {0x1C7E7E, 0x4FC1C1},
     .onAccentFill = {0xFFFFFF, 0x10171A},
     .warm = {0xD9A066, 0xE6B778},
-    .record = {0xD83A3F, 0xEF5A5F},
-    .recordDeep = {0xC63237, 0xDE4C51},
+    .record = {0xD83A3F, 0xCA4C50},
+    .recordDeep = {0xC63237, 0xBC4045},
     .recordText = {0xAE2A2F, 0xF27C80},
-    .recordBar = {0xAE2A2F, 0xA8262C},
+    .recordBar = {0x8F2227, 0x912126},
     .gold = {0xC9A227, 0xE0BE4A},
     .sage = {0x266849, 0x7CCBA2},
     .selectionTint = {0x1F8A8A, 0x4FC1C1},
@@ -61,17 +65,17 @@ constexpr StyleTokens midnightTokens{
     .paper = {0xF4EFE4, 0x1A2130},
     .paperDeep = {0xE9E2D3, 0x111726},
     .ink = {0x1B2233, 0xECE6D6},
-    .inkSoft = {0x5A6378, 0xA8AEBD},
+    .inkSoft = {0x51596C, 0xA8AEBD},
     .rule = {0xD8CFBD, 0x2C3548},
     .accent = {0xB08D3C, 0xD4AE5A},
-    .accentText = {0x715821, 0xE0BE6E},
+    .accentText = {0x6F5620, 0xE0BE6E},
     .accentFill = {0x8C6E2A, 0xD4AE5A},
     .onAccentFill = {0xFFFFFF, 0x141A2A},
     .warm = {0xC98F6A, 0xD8A684},
-    .record = {0xC8403F, 0xD2553F},
-    .recordDeep = {0xB63838, 0xBE4A36},
+    .record = {0xC8403F, 0xC7503C},
+    .recordDeep = {0xB63838, 0xB44633},
     .recordText = {0x9F2E2E, 0xF28C7A},
-    .recordBar = {0x9F2E2E, 0x9A2A2A},
+    .recordBar = {0x872626, 0x892525},
     .gold = {0xD4AE5A, 0xE8C878},
     .sage = {0x316047, 0x8CCBA6},
     .selectionTint = {0xB08D3C, 0xD4AE5A},
@@ -145,6 +149,14 @@ template <const MoodRow& row> const DynamicColor& ringColor()
 {
     static const DynamicColor made = ring([](const StyleTokens&) { return row.ringBase; });
     return made;
+}
+
+// White reads on a deep fill, dark ink on a light one; the line between them
+// is drawn on the fill's perceived brightness.
+QColor textOn(const QColor& fill, const QColor& darkText)
+{
+    const double luminance = 0.2126 * fill.redF() + 0.7152 * fill.greenF() + 0.0722 * fill.blueF();
+    return luminance > 0.6 ? darkText : QColor(Qt::white);
 }
 
 const DynamicColor& softRing()
@@ -272,6 +284,21 @@ const DynamicColor& selectionTint()
 const DynamicColor& controlTint()
 {
     return tokenColor<&StyleTokens::controlTint>();
+}
+
+const DynamicColor& onControlTint()
+{
+    static const DynamicColor made = [] {
+        std::array<QColor, 6> values;
+        for (std::size_t i = 0; i < styleOrder.size(); ++i) {
+            const StyleTokens& table = tokens(styleOrder[i]);
+            const QColor darkText = color(table.ink.light);
+            values[i * 2] = textOn(color(table.controlTint.light), darkText);
+            values[i * 2 + 1] = textOn(color(table.controlTint.dark), darkText);
+        }
+        return DynamicColor(values);
+    }();
+    return made;
 }
 
 const DynamicColor& moodCalm()

@@ -56,6 +56,10 @@ const DynamicColor& sage();
 const DynamicColor& selectionTint();
 const DynamicColor& controlTint();
 
+// Text and icons on a fill of controlTint (prominent buttons, the highlighted
+// row of a list): white on a deep tint, the style's light ink on a light one.
+const DynamicColor& onControlTint();
+
 // The dot colours of the seven coloured moods.
 const DynamicColor& moodCalm();
 const DynamicColor& moodHappy();

@@ -19,14 +19,6 @@ constexpr QLatin1StringView animationsKey{"enable-animations"};
 // The portal's color-scheme: 0 no preference, 1 prefer dark, 2 prefer light.
 constexpr uint prefersDark = 1;
 
-// Text on the highlight: white on a deep tint, the style's ink on a light one.
-QColor textOn(const QColor& background, const QColor& darkText)
-{
-    const double luminance =
-        0.2126 * background.redF() + 0.7152 * background.greenF() + 0.0722 * background.blueF();
-    return luminance > 0.6 ? darkText : QColor(Qt::white);
-}
-
 } // namespace
 
 SystemLook::SystemLook(Options options, QObject* parent) : QObject(parent), m_options(options)
@@ -120,7 +112,7 @@ QPalette SystemLook::applicationPalette(AppStyle style, bool dark)
     palette.setColor(QPalette::ToolTipText, ink);
     palette.setColor(QPalette::PlaceholderText, inkSoft);
     palette.setColor(QPalette::Highlight, tint);
-    palette.setColor(QPalette::HighlightedText, textOn(tint, Palette::color(tokens.ink.light)));
+    palette.setColor(QPalette::HighlightedText, Palette::onControlTint().resolve(style, dark));
     palette.setColor(QPalette::Link, pick(tokens.accentText));
     palette.setColor(QPalette::LinkVisited, pick(tokens.accentText));
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {

@@ -13,8 +13,8 @@ namespace jg {
 
 namespace {
 
-// The design's table, as written: per token the paper, ink and midnight
-// values, light then dark.
+// The token table: per token the paper, ink and midnight values, light then
+// dark.
 struct TokenRow {
     const char* name;
     ColorPair StyleTokens::*field;
@@ -35,7 +35,7 @@ const TokenRow designTable[] = {
     {"inkSoft",
      &StyleTokens::inkSoft,
      Palette::inkSoft,
-     {0x5F5972, 0xA9A2BA, 0x5B6470, 0xA3ADB8, 0x5A6378, 0xA8AEBD}},
+     {0x5F5972, 0xA9A2BA, 0x575F6B, 0xA3ADB8, 0x51596C, 0xA8AEBD}},
     {"rule", &StyleTokens::rule, Palette::rule, {0xE4DCCF, 0x3A3550, 0xD9D5CC, 0x2E363E, 0xD8CFBD, 0x2C3548}},
     {"accent",
      &StyleTokens::accent,
@@ -44,7 +44,7 @@ const TokenRow designTable[] = {
     {"accentText",
      &StyleTokens::accentText,
      Palette::accentText,
-     {0x6549BD, 0xA991F0, 0x146969, 0x5ED1D1, 0x715821, 0xE0BE6E}},
+     {0x6549BD, 0xA991F0, 0x146868, 0x5ED1D1, 0x6F5620, 0xE0BE6E}},
     {"accentFill",
      &StyleTokens::accentFill,
      Palette::accentFill,
@@ -57,11 +57,11 @@ const TokenRow designTable[] = {
     {"record",
      &StyleTokens::record,
      Palette::record,
-     {0xE5484D, 0xF0575C, 0xD83A3F, 0xEF5A5F, 0xC8403F, 0xD2553F}},
+     {0xD34247, 0xCC4A4E, 0xD83A3F, 0xCA4C50, 0xC8403F, 0xC7503C}},
     {"recordDeep",
      &StyleTokens::recordDeep,
      Palette::recordDeep,
-     {0xD63C42, 0xE24A50, 0xC63237, 0xDE4C51, 0xB63838, 0xBE4A36}},
+     {0xC5373D, 0xC13F44, 0xC63237, 0xBC4045, 0xB63838, 0xB44633}},
     {"recordText",
      &StyleTokens::recordText,
      Palette::recordText,
@@ -69,9 +69,9 @@ const TokenRow designTable[] = {
     {"recordBar",
      &StyleTokens::recordBar,
      Palette::recordBar,
-     {0xB02A30, 0xA8262C, 0xAE2A2F, 0xA8262C, 0x9F2E2E, 0x9A2A2A}},
+     {0x8F2227, 0x912126, 0x8F2227, 0x912126, 0x872626, 0x892525}},
     {"gold", &StyleTokens::gold, Palette::gold, {0xE9C46A, 0xF0D27A, 0xC9A227, 0xE0BE4A, 0xD4AE5A, 0xE8C878}},
-    {"sage", &StyleTokens::sage, Palette::sage, {0x2F6E4A, 0x7CC79A, 0x266849, 0x7CCBA2, 0x316047, 0x8CCBA6}},
+    {"sage", &StyleTokens::sage, Palette::sage, {0x2E6B48, 0x7CC79A, 0x266849, 0x7CCBA2, 0x316047, 0x8CCBA6}},
     {"selectionTint",
      &StyleTokens::selectionTint,
      Palette::selectionTint,
@@ -79,7 +79,7 @@ const TokenRow designTable[] = {
     {"controlTint",
      &StyleTokens::controlTint,
      Palette::controlTint,
-     {0x8A6FD8, 0xA991F0, 0x1C7E7E, 0x237F7F, 0x8C6E2A, 0x8C6E2A}},
+     {0x7F66C7, 0xA991F0, 0x1C7E7E, 0x237F7F, 0x8C6E2A, 0x8C6E2A}},
 };
 
 // 0xRRGGBB of a colour as a pixel shows it.
