@@ -1,6 +1,7 @@
 #include "JournalCore/Library/StagedAttachment.h"
 
 #include "JournalCore/Files/FileDigest.h"
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/EntryStore.h"
@@ -8,10 +9,7 @@
 #include "JournalCore/Support/JournalError.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace jg {
@@ -65,29 +63,6 @@ QString chooseName(const Entry& entry, const QString& folder, const std::optiona
                                 [&](const QString& candidate) { return fileExistsIn(folder, candidate); });
 }
 
-// Copies the prepared file into place and flushes it to disk, so the record
-// saved next never names a photo whose bytes a power loss could still take.
-void copyDurably(const QString& source, const QString& destination, const FileSystemCalls& calls)
-{
-    QFile file(source);
-    if (!file.copy(destination)) {
-        throw JournalError::storage(QStringLiteral("Could not copy ") + lastPathComponent(source) +
-                                    QStringLiteral(" to ") + destination + QStringLiteral(": ") +
-                                    file.errorString());
-    }
-    const QByteArray encoded = QFile::encodeName(destination);
-    const int descriptor = calls.open(encoded, O_RDONLY | O_CLOEXEC, 0);
-    const int error = descriptor < 0 ? errno : (calls.fsync(descriptor) != 0 ? errno : 0);
-    if (descriptor >= 0) {
-        calls.close(descriptor);
-    }
-    if (error != 0) {
-        QFile::remove(destination);
-        throw JournalError::storage(QStringLiteral("Could not flush ") + destination + QStringLiteral(": ") +
-                                    qt_error_string(error));
-    }
-}
-
 } // namespace
 
 StagedAttachment StagedAttachment::stage(const QString& sourcePath, const QString& kind)
@@ -116,7 +91,11 @@ AttachmentInfo StagedAttachment::copyInto(const QString& folder, const Entry& en
 {
     PrivateFolder::create(folder, calls);
     const QString name = chooseName(entry, folder, fileName, m_kind, m_prepared);
-    copyDurably(m_prepared.url, StoragePath::containedURL(folder, name), calls);
+    // Copied under a temporary name of our own, flushed and renamed into
+    // place: a kill mid-copy leaves only that hidden name, which the store's
+    // clean-up after a crash knows and removes, and never a torn photo. The
+    // record saved next never names bytes a power loss could still take.
+    LibraryFiles::place(m_prepared.url, StoragePath::containedURL(folder, name), false, calls);
     return AttachmentInfo{
         name, m_kind, m_byteSize, m_digest, m_prepared.width, m_prepared.height, now, m_prepared.contentType};
 }

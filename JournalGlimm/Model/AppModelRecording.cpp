@@ -409,6 +409,7 @@ RecordingSafety::Host AppModel::recordingSafetyHost()
     const QPointer<AppModel> target(this);
     RecordingSafetyDebug::Host debug{
         .recording = m_recording,
+        .clock = m_clock,
         .toggleRecording = [target] { return target ? target->toggleRecording() : finished(); },
         .mainWindow = guarded(target, [](AppModel& m) { return m.mainWindow(); }),
         .isRecordingPanelShowing =

@@ -96,6 +96,7 @@ void AppModel::undoRerun()
         stored.mood = undo.mood;
         if (undo.mode == RerunMode::transcribe) {
             stored.transcript.raw = undo.raw;
+            stored.transcript.provider = undo.provider;
             stored.language = undo.language;
         }
     });

@@ -36,6 +36,8 @@ struct RerunUndo {
     QString title;
     std::optional<QString> tidy;
     QString raw;
+    // Who transcribed `raw`: a re-transcription replaces both together.
+    std::optional<QString> provider;
     QStringList tags;
     std::optional<QString> summary;
     std::optional<QString> mood;

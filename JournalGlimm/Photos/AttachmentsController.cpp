@@ -428,9 +428,14 @@ QCoro::Task<int> AttachmentsController::handleDrop(const QMimeData& data, QStrin
             ++skipped;
         }
     }
-    if (urls.isEmpty()) {
-        const auto image = imageDataOf(data, imageFormatsOf(data));
-        scratch = image ? makeScratchFolder(dropFolderPrefix) : std::nullopt;
+    // No dragged file is a photo: use the dragged pixels, if any. A browser
+    // or an editor drags its picture as pixels beside a link to its page or
+    // its own document; the pixels then stand for those links, which are not
+    // reported as skipped.
+    const auto image = accepted.isEmpty() ? imageDataOf(data, imageFormatsOf(data)) : std::nullopt;
+    if (image) {
+        skipped = 0;
+        scratch = makeScratchFolder(dropFolderPrefix);
         const QString copy = scratch ? QDir(scratch->path())
                                            .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) +
                                                      u'.' + extensionOf(image->second, QStringLiteral("img")))
@@ -440,6 +445,8 @@ QCoro::Task<int> AttachmentsController::handleDrop(const QMimeData& data, QStrin
         } else {
             ++skipped;
         }
+    } else if (urls.isEmpty()) {
+        ++skipped;
     }
 
     const QPointer<AttachmentsController> self(this);

@@ -122,10 +122,10 @@ public:
     // Writes the data as "pasted.<extension of mimeType>" in a fresh scratch
     // folder, adds it and removes the folder.
     QCoro::Task<int> add(QByteArray imageData, QString mimeType, QString entryID);
-    // What a drop brings: dragged files are used in place, dragged image
-    // data is copied to a scratch file first, anything else is skipped and
-    // reported. Reads the data at once and returns; the work goes on in a
-    // task of its own, which the result lets a caller await.
+    // What a drop brings: dragged photo files are used in place; when none
+    // of its files is a photo, dragged image data is copied to a scratch
+    // file first; anything else is skipped and reported. Reads the data at once and returns; the work goes on
+    // in a task of its own, which the result lets a caller await.
     QCoro::Task<int> handleDrop(const QMimeData& data, QString entryID);
     // Whether a drag carries files or image data.
     static bool acceptsDrag(const QMimeData& data);

@@ -1,6 +1,7 @@
 #include "JournalGlimm/Recording/RecordingSafetyDebug.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/RollingLog.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
 #include "JournalGlimm/Recording/RecordingSession.h"
@@ -11,8 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <QApplication>
-#include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QPointer>
 #include <QTimer>
@@ -24,9 +23,8 @@ namespace jg {
 
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int recordingChecks = 600;
+constexpr double recordingCheckSeconds = 0.1;
 // A day is far beyond any useful wait or jump and keeps every count in range.
 constexpr double longestSeconds = 86400;
 
@@ -44,22 +42,15 @@ QList<double> numbers(const QString& value)
     return result;
 }
 
-std::chrono::milliseconds duration(double seconds)
-{
-    if (!(seconds > 0)) {
-        return 0ms;
-    }
-    return std::chrono::milliseconds(std::llround(std::min(seconds, longestSeconds) * 1000));
-}
-
 // Every task awaited below is named first: g++ 12 destroys temporaries made
 // inside a co_await expression twice.
 
-// Sleeps on the steady clock; the scenarios go on after any wake-up.
-QCoro::Task<> pause(double seconds)
+// Sleeps on the model's continuous clock; the scenarios go on after any
+// wake-up, an interrupted sleep counting as finished.
+QCoro::Task<> pause(std::shared_ptr<ModelClock> clock, double seconds)
 {
-    const std::chrono::milliseconds length = duration(seconds);
-    co_await QCoro::sleepFor(length);
+    QCoro::Task<bool> sleeping = clock->sleep(std::min(seconds, longestSeconds));
+    co_await sleeping;
 }
 
 QString boolText(bool value)
@@ -85,36 +76,37 @@ double cpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-QCoro::Task<bool> waitForRecording(QPointer<RecordingSession> session)
+QCoro::Task<bool> waitForRecording(RecordingSafetyDebug::Host host)
 {
     for (int check = 0; check < recordingChecks; ++check) {
-        if (!session) {
+        if (!host.recording) {
             co_return false;
         }
-        if (session->recorder().state() == VoiceRecorder::State::recording) {
+        if (host.recording->recorder().state() == VoiceRecorder::State::recording) {
             co_return true;
         }
-        co_await QCoro::sleepFor(100ms);
+        QCoro::Task<> sleeping = pause(host.clock, recordingCheckSeconds);
+        co_await sleeping;
     }
-    co_return session && session->recorder().state() == VoiceRecorder::State::recording;
+    co_return host.recording&& host.recording->recorder().state() == VoiceRecorder::State::recording;
 }
 
 // Waits for a recording and then `seconds` into it; false when none started
 // within about a minute or the session went meanwhile.
-QCoro::Task<bool> waitIntoRecording(QPointer<RecordingSession> session, double seconds)
+QCoro::Task<bool> waitIntoRecording(RecordingSafetyDebug::Host host, double seconds)
 {
-    QCoro::Task<bool> waiting = waitForRecording(session);
+    QCoro::Task<bool> waiting = waitForRecording(host);
     if (!co_await waiting) {
         co_return false;
     }
-    QCoro::Task<> sleeping = pause(seconds);
+    QCoro::Task<> sleeping = pause(host.clock, seconds);
     co_await sleeping;
-    co_return !session.isNull();
+    co_return !host.recording.isNull();
 }
 
 QCoro::Task<> crashScenario(RecordingSafetyDebug::Host host, double seconds)
 {
-    QCoro::Task<> beforeStart = pause(1.5);
+    QCoro::Task<> beforeStart = pause(host.clock, 1.5);
     co_await beforeStart;
     if (!host.recording) {
         co_return;
@@ -136,7 +128,7 @@ QCoro::Task<> crashScenario(RecordingSafetyDebug::Host host, double seconds)
     }
     log(tag + QStringLiteral("recording id=") + *recorder.currentID() +
         QStringLiteral("; exiting without stop() in ") + secondsText(seconds) + QStringLiteral(" s"));
-    QCoro::Task<> recording = pause(seconds);
+    QCoro::Task<> recording = pause(host.clock, seconds);
     co_await recording;
     if (!host.recording) {
         co_return;
@@ -153,49 +145,49 @@ QCoro::Task<> crashScenario(RecordingSafetyDebug::Host host, double seconds)
     ::_exit(0);
 }
 
-QCoro::Task<> clockJumpScenario(QPointer<RecordingSession> session, RecordingSafetyDebug::ClockJump jump)
+QCoro::Task<> clockJumpScenario(RecordingSafetyDebug::Host host, RecordingSafetyDebug::ClockJump jump)
 {
     const QString tag = QStringLiteral("simulate-clock-jump: ");
-    QCoro::Task<bool> waiting = waitForRecording(session);
+    QCoro::Task<bool> waiting = waitForRecording(host);
     if (!co_await waiting) {
         log(tag + QStringLiteral("no recording started"));
         co_return;
     }
-    QCoro::Task<> beforeJump = pause(jump.wait);
+    QCoro::Task<> beforeJump = pause(host.clock, jump.wait);
     co_await beforeJump;
-    if (!session) {
+    if (!host.recording) {
         co_return;
     }
-    VoiceRecorder& recorder = session->recorder();
+    VoiceRecorder& recorder = host.recording->recorder();
     const int iterations = recorder.meterIterations();
     const int resyncs = recorder.meterResyncs();
     const double cpu = cpuSeconds();
-    QElapsedTimer since;
-    since.start();
+    const ModelClock::Instant since = host.clock->continuousNow();
     const double jumpSeconds = std::clamp(jump.jump, -longestSeconds, longestSeconds);
     recorder.setPendingClockJump(
         std::chrono::milliseconds(static_cast<qint64>(std::trunc(jumpSeconds * 1000))));
     log(tag + QStringLiteral("pushed the meter deadline ") + secondsText(jump.jump) +
         QStringLiteral(" s into the past"));
-    QCoro::Task<> afterJump = pause(1);
+    QCoro::Task<> afterJump = pause(host.clock, 1);
     co_await afterJump;
-    if (!session) {
+    if (!host.recording) {
         co_return;
     }
-    log(tag + QStringLiteral("next ") + QString::number(double(since.nsecsElapsed()) / 1e9, 'f', 2) +
-        QStringLiteral(" s: ") + QString::number(recorder.meterIterations() - iterations) +
+    const std::chrono::duration<double> measured = host.clock->continuousNow() - since;
+    log(tag + QStringLiteral("next ") + QString::number(measured.count(), 'f', 2) + QStringLiteral(" s: ") +
+        QString::number(recorder.meterIterations() - iterations) +
         QStringLiteral(" meter ticks (≈20 expected), ") + QString::number(recorder.meterResyncs() - resyncs) +
         QStringLiteral(" resync(s), ") + QString::number((cpuSeconds() - cpu) * 1000, 'f', 0) +
         QStringLiteral(" ms CPU"));
 }
 
-QCoro::Task<> deviceLossScenario(QPointer<RecordingSession> session, double seconds)
+QCoro::Task<> deviceLossScenario(RecordingSafetyDebug::Host host, double seconds)
 {
-    QCoro::Task<bool> waiting = waitIntoRecording(session, seconds);
+    QCoro::Task<bool> waiting = waitIntoRecording(host, seconds);
     if (!co_await waiting) {
         co_return;
     }
-    VoiceRecorder& recorder = session->recorder();
+    VoiceRecorder& recorder = host.recording->recorder();
     log(QStringLiteral("recorder: simulated device loss"));
     recorder.interruptSegment(VoiceRecorder::PauseReason::deviceLost);
     log(QStringLiteral("simulate-device-lost: state=") + PowerMonitor::stateText(&recorder) +
@@ -203,10 +195,10 @@ QCoro::Task<> deviceLossScenario(QPointer<RecordingSession> session, double seco
         QString::number(recorder.segments().size()));
 }
 
-QCoro::Task<> powerOffScenario(QPointer<RecordingSession> session, double seconds,
+QCoro::Task<> powerOffScenario(RecordingSafetyDebug::Host host, double seconds,
                                std::function<void()> requestQuit)
 {
-    QCoro::Task<bool> waiting = waitIntoRecording(session, seconds);
+    QCoro::Task<bool> waiting = waitIntoRecording(host, seconds);
     if (!co_await waiting) {
         co_return;
     }
@@ -230,7 +222,7 @@ bool applicationHidden()
 
 QCoro::Task<> hideScenario(RecordingSafetyDebug::Host host)
 {
-    QCoro::Task<bool> waiting = waitIntoRecording(host.recording, 0.5);
+    QCoro::Task<bool> waiting = waitIntoRecording(host, 0.5);
     if (!co_await waiting) {
         co_return;
     }
@@ -298,13 +290,13 @@ void RecordingSafetyDebug::apply(const Host& host, const std::function<void()>& 
         crashScenario(host, *crashRecord);
     }
     if (clockJump) {
-        clockJumpScenario(host.recording, *clockJump);
+        clockJumpScenario(host, *clockJump);
     }
     if (deviceLoss) {
-        deviceLossScenario(host.recording, *deviceLoss);
+        deviceLossScenario(host, *deviceLoss);
     }
     if (powerOff) {
-        powerOffScenario(host.recording, *powerOff, requestQuit);
+        powerOffScenario(host, *powerOff, requestQuit);
     }
     if (hideApp) {
         hideScenario(host);

@@ -3,6 +3,7 @@
 #include "JournalGlimm/Recording/SimulatedSleep.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QCoroTask>
 #include <QPointer>
@@ -12,6 +13,7 @@ class QWidget;
 
 namespace jg {
 
+class ModelClock;
 class RecordingSession;
 
 // Command-line switches that drive the recording-safety paths of a running
@@ -29,6 +31,10 @@ struct RecordingSafetyDebug {
         // The model's recording session: its recorder, its error and whether
         // the microphone was refused.
         QPointer<RecordingSession> recording;
+        // The model's clock. Every wait of a scenario runs on its continuous
+        // clock, which keeps counting while the system sleeps, so a scenario
+        // that spans a real sleep still ends on time.
+        std::shared_ptr<ModelClock> clock;
         // Starts a recording when none runs, as every record control does.
         std::function<QCoro::Task<>()> toggleRecording;
         std::function<QWidget*()> mainWindow;

@@ -1,3 +1,4 @@
+#include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
@@ -7,11 +8,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace jg {
 
@@ -39,16 +42,66 @@ template <typename Action> std::optional<JournalError> errorOf(Action&& action)
     return std::nullopt;
 }
 
-// A durable write whose final rename always fails, so saving an entry fails
-// after everything before it worked.
+bool isInAttachmentsFolder(const QByteArray& path)
+{
+    return QFile::decodeName(path).contains(QStringLiteral("/attachments/"));
+}
+
+// A durable write of the entry whose final rename always fails, so saving an
+// entry fails after everything before it (the photo put in place) worked.
 class FailingRename : public FileSystemCalls {
 public:
-    int rename(const QByteArray&, const QByteArray&) const override
+    int rename(const QByteArray& from, const QByteArray& to) const override
     {
+        if (isInAttachmentsFolder(to)) {
+            return FileSystemCalls::rename(from, to);
+        }
         errno = EIO;
         return -1;
     }
 };
+
+// Cut off like a kill between a photo's copy and its rename: the copied file
+// is kept aside under `kept` before the rename fails (the failed add then
+// removes its own copy), so a test can put it back as a kill would leave it.
+class CutBeforePhotoRename : public FileSystemCalls {
+public:
+    explicit CutBeforePhotoRename(QString kept) : m_kept(std::move(kept)) {}
+
+    int rename(const QByteArray& from, const QByteArray& to) const override
+    {
+        if (!isInAttachmentsFolder(to)) {
+            return FileSystemCalls::rename(from, to);
+        }
+        m_copy = QFile::decodeName(from);
+        if (::link(from.constData(), QFile::encodeName(m_kept).constData()) != 0) {
+            return -1;
+        }
+        errno = EIO;
+        return -1;
+    }
+
+    // The copy as the kill left it: under its own name, with its bytes.
+    QString leaveCopyAsKilled() const
+    {
+        return ::rename(QFile::encodeName(m_kept).constData(), QFile::encodeName(m_copy).constData()) == 0
+                   ? m_copy
+                   : QString();
+    }
+
+private:
+    QString m_kept;
+    mutable QString m_copy;
+};
+
+// Ages a file as if it had been left there `seconds` ago.
+bool age(const QString& path, int seconds)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-seconds),
+                            QFileDevice::FileModificationTime);
+}
 
 class EntryStoreAttachmentsTest : public ::testing::Test {
 protected:
@@ -258,6 +311,37 @@ TEST_F(EntryStoreAttachmentsTest, APhotoWhoseRecordCannotBeSavedIsRemovedAgain)
     EXPECT_TRUE(filesInAttachments().isEmpty());
     EXPECT_TRUE(EntryStore(dir.filePath("library")).load(entryID).attachments.isEmpty());
     expectNoWorkingFolderLeft();
+}
+
+TEST_F(EntryStoreAttachmentsTest, APhotoCopyCutOffBeforeItsRenameIsRemovedByTheFirstListing)
+{
+    const QByteArray kept = encoded(leftRedRightBlue(6, 4), "png");
+    addPhoto(source("kept.png", kept));
+    const Entry before = store->load(entryID);
+    const CutBeforePhotoRename cut(dir.filePath("copy-set-aside"));
+    EntryStore killed(dir.filePath("library"), EntryStoreOptions{&cut});
+
+    EXPECT_TRUE(errorOf([&] {
+        killed.addAttachment(source("new.png", encoded(leftRedRightBlue(4, 4), "png")), entryID, std::nullopt,
+                             "image", addedAt);
+    }));
+    const QString leftover = cut.leaveCopyAsKilled();
+    ASSERT_FALSE(leftover.isEmpty());
+    // Our own hidden name beside the photos, which the clean-up knows.
+    EXPECT_EQ(QFileInfo(leftover).absolutePath(), QFileInfo(attachmentsFolder()).absoluteFilePath());
+    EXPECT_TRUE(DurableFile::isTemporaryName(QFileInfo(leftover).fileName())) << leftover.toStdString();
+    // The clean-up leaves what may still be in use: only names a minute old go.
+    ASSERT_TRUE(age(leftover, 120));
+
+    EntryStore reopened(dir.filePath("library"));
+    reopened.listAll();
+    reopened.waitUntilTidied();
+
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_EQ(QDir(attachmentsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"image-1.png"});
+    EXPECT_EQ(reopened.load(entryID), before);
+    EXPECT_EQ(contentOf(reopened.attachmentURL(entryID, "image-1.png")), kept);
 }
 
 TEST_F(EntryStoreAttachmentsTest, AnAddUsesOnlyThePrivateScratchFolderForItsWork)

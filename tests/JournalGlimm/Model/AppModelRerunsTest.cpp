@@ -211,6 +211,7 @@ TEST_F(AppModelRerunsTest, AFinishedRetranscriptionOffersItsUndoWhichPutsEveryTe
     EXPECT_EQ(rerun.transcript.raw, "New words after the walk.");
     EXPECT_EQ(rerun.language, "en");
     EXPECT_EQ(rerun.title, FakeChatService::label().value("title").toString());
+    EXPECT_NE(rerun.transcript.provider, before.transcript.provider);
 
     model->undoRerun();
 
@@ -219,6 +220,8 @@ TEST_F(AppModelRerunsTest, AFinishedRetranscriptionOffersItsUndoWhichPutsEveryTe
     EXPECT_EQ(undone.title, before.title);
     EXPECT_EQ(undone.transcript.raw, before.transcript.raw);
     EXPECT_EQ(undone.transcript.tidy, before.transcript.tidy);
+    EXPECT_EQ(undone.transcript.provider, before.transcript.provider);
+    EXPECT_EQ(undone.pipeline.stage, PipelineStage::done);
     EXPECT_EQ(undone.tags, before.tags);
     EXPECT_EQ(undone.summary, before.summary);
     EXPECT_EQ(undone.mood, before.mood);
@@ -250,6 +253,7 @@ TEST_F(AppModelRerunsTest, TheUndoWaitsWhileItsEntryIsProcessedAgainAndANewReRun
             e.title = QStringLiteral("New title");
             e.transcript.tidy = QStringLiteral("New words, tidied.");
             e.transcript.raw = QStringLiteral("New words.");
+            e.transcript.provider = QStringLiteral("import");
             e.language = QStringLiteral("id");
         });
         AppModelProbe::handle(*model, PipelineEvent::stageChanged(before.id, PipelineStage::done));
@@ -277,6 +281,7 @@ TEST_F(AppModelRerunsTest, TheUndoWaitsWhileItsEntryIsProcessedAgainAndANewReRun
     EXPECT_EQ(undone.title, before.title);
     EXPECT_EQ(undone.transcript.tidy, before.transcript.tidy);
     EXPECT_EQ(undone.transcript.raw, "New words.") << "a re-tidy leaves the transcript and language";
+    EXPECT_EQ(undone.transcript.provider, "import");
     EXPECT_EQ(undone.language, "id");
 
     offerUndo();

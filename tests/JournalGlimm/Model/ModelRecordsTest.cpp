@@ -16,11 +16,17 @@ TEST(ModelRecordsTest, EveryFieldTakesPartInEquality)
     EXPECT_EQ(undo, (DeleteUndo{QStringLiteral("a"), QStringLiteral("Walk"), at}));
     EXPECT_NE(undo, (DeleteUndo{QStringLiteral("a"), QStringLiteral("Walk"), at.addMSecs(1)}));
 
-    const RerunUndo rerun{QStringLiteral("a"),   RerunMode::tidy,
-                          QStringLiteral("T"),   std::nullopt,
-                          QStringLiteral("raw"), {QStringLiteral("x"), QStringLiteral("y")},
-                          std::nullopt,          std::nullopt,
-                          std::nullopt,          at};
+    const RerunUndo rerun{QStringLiteral("a"),
+                          RerunMode::tidy,
+                          QStringLiteral("T"),
+                          std::nullopt,
+                          QStringLiteral("raw"),
+                          QStringLiteral("elevenlabs"),
+                          {QStringLiteral("x"), QStringLiteral("y")},
+                          std::nullopt,
+                          std::nullopt,
+                          std::nullopt,
+                          at};
     RerunUndo reordered = rerun;
     reordered.tags = {QStringLiteral("y"), QStringLiteral("x")};
     EXPECT_NE(rerun, reordered);
@@ -69,10 +75,11 @@ TEST(ModelRecordsTest, ARerunSnapshotKeepsTheTextsAndWaitsUntilTheRerunEnds)
     entry.tags = {QStringLiteral("b"), QStringLiteral("a")};
     entry.mood = QStringLiteral("calm");
     entry.language = QStringLiteral("id");
+    entry.transcript.provider = QStringLiteral("elevenlabs");
     const RerunUndo undo = RerunUndo::snapshot(entry, RerunMode::transcribe);
     EXPECT_EQ(undo, (RerunUndo{entry.id, RerunMode::transcribe, entry.title, entry.transcript.tidy,
-                               entry.transcript.raw, entry.tags, entry.summary, entry.mood, entry.language,
-                               undo.expiresAt}));
+                               entry.transcript.raw, entry.transcript.provider, entry.tags, entry.summary,
+                               entry.mood, entry.language, undo.expiresAt}));
     EXPECT_GT(undo.expiresAt, march14(10).addYears(1000));
 }
 

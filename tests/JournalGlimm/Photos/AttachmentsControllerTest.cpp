@@ -225,6 +225,36 @@ TEST_F(AttachmentsControllerTest, DroppedImageDataIsAddedThroughAScratchFileThat
     EXPECT_EQ(controller().notice()->message, "Only photos can be added to an entry.");
 }
 
+TEST_F(AttachmentsControllerTest, ADropOfLinksAndImageDataTakesTheDataOnlyWhenNoLinkIsAPhoto)
+{
+    controller().start();
+    struct Case {
+        const char* name;
+        QList<QUrl> links;
+        qint64 addedWidth;
+    };
+    const Case cases[] = {
+        {"a link to a text file", {QUrl::fromLocalFile(notes)}, 12},
+        {"a link to a web page", {QUrl(QStringLiteral("https://example.invalid/walk.html"))}, 12},
+        {"a link to a photo", {QUrl::fromLocalFile(png1)}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = attachments().size();
+        QMimeData data;
+        data.setUrls(c.links);
+        data.setData(QStringLiteral("image/png"),
+                     ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(12, 8), "png"));
+
+        EXPECT_EQ(AwaitTask::result(controller().handleDrop(data, entryID)), 1);
+
+        ASSERT_EQ(attachments().size(), before + 1);
+        EXPECT_EQ(attachments().last().width, c.addedWidth);
+        EXPECT_FALSE(controller().notice().has_value()) << "the data stands for the links";
+        EXPECT_TRUE(leftScratch().isEmpty()) << leftScratch().join(", ").toStdString();
+    }
+}
+
 TEST_F(AttachmentsControllerTest, CtrlVWithCopiedImageBytesAddsAPastedPngAndLeavesNoFolder)
 {
     controller().start();

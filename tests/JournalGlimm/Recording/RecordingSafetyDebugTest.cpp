@@ -1,5 +1,10 @@
 #include "JournalGlimm/Recording/RecordingSafetyDebug.h"
 
+#include "JournalGlimm/Recording/RecordingSession.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
+#include "support/FakeClock.h"
+#include "support/LogRecorder.h"
+
 #include <gtest/gtest.h>
 
 namespace jg {
@@ -72,6 +77,47 @@ TEST(RecordingSafetyDebugTest, ReadsEachSwitchByItsRules)
         EXPECT_EQ(parsed.powerOff, testCase.expected.powerOff);
         EXPECT_EQ(parsed.hideApp, testCase.expected.hideApp);
     }
+}
+
+// The scenarios wait on the model's continuous clock, which counts a real
+// sleep of the system too: moving the clock alone drives them, without any
+// wait in real time.
+TEST(RecordingSafetyDebugTest, TheScenariosWaitOnTheModelsClock)
+{
+    const auto clock = std::make_shared<test::FakeClock>();
+    VoiceRecorderOptions options;
+    options.runsMeterLoop = false;
+    RecordingSession session(options);
+    VoiceRecorder& recorder = session.recorder();
+    const test::LogRecorder log;
+
+    parse({"--simulate-device-lost", "4", "--simulate-clock-jump", "2,5"})
+        .apply({.recording = &session, .clock = clock});
+
+    // No recording yet: both look again a tenth of a second later.
+    EXPECT_EQ(clock->pendingWakes(), 2);
+    EXPECT_NEAR(clock->nextWakeIn().value_or(-1), 0.1, 1e-9);
+    recorder.startDemo();
+    clock->advance(0.1);
+    EXPECT_EQ(clock->pendingWakes(), 2);
+    EXPECT_EQ(clock->nextWakeIn(), 2.0);
+
+    clock->advance(2);
+    EXPECT_EQ(log.linesStartingWith("simulate-clock-jump: "),
+              QStringList{"simulate-clock-jump: pushed the meter deadline 5.0 s into the past"});
+    clock->advance(1);
+    const QStringList jumped = log.linesStartingWith("simulate-clock-jump: next ");
+    ASSERT_EQ(jumped.size(), 1);
+    EXPECT_TRUE(jumped.first().startsWith("simulate-clock-jump: next 1.00 s: "))
+        << jumped.first().toStdString();
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::recording);
+
+    clock->advance(1);
+    EXPECT_EQ(recorder.pauseReason(), VoiceRecorder::PauseReason::deviceLost);
+    EXPECT_EQ(log.linesStartingWith("simulate-device-lost: "),
+              QStringList{"simulate-device-lost: state=paused reason=deviceLost segments=0"});
+    EXPECT_EQ(clock->pendingWakes(), 0);
+    recorder.stopDemo();
 }
 
 } // namespace
