@@ -6,6 +6,7 @@
 #include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 #include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/RoleMenu.h"
 #include "JournalGlimm/Style/Symbols.h"
 
 #include <QHBoxLayout>
@@ -58,7 +59,7 @@ void EntryActionBar::refresh()
 
 QMenu* EntryActionBar::makeMoreMenu(QWidget* parent) const
 {
-    auto* menu = new QMenu(parent);
+    auto* menu = new RoleMenu(parent);
     const EntryPageActions& actions = m_sources.actions;
     const QString id = m_entryID;
     const std::optional<Entry> entry = m_sources.entries.entry(id);
@@ -80,8 +81,9 @@ QMenu* EntryActionBar::makeMoreMenu(QWidget* parent) const
     rerun->addAction(L10n::string(QStringLiteral("Re-tidy")), menu,
                      [requestRerun = actions.requestRerun, id] { requestRerun(id, RerunMode::tidy); });
     menu->addSeparator();
-    menu->addAction(menuIcon(QStringLiteral("trash"), *menu), L10n::string(QStringLiteral("Delete…")), menu,
-                    [requestDelete = actions.requestDelete, id] { requestDelete(id); });
+    RoleMenu::setDestructive(
+        menu->addAction(menuIcon(QStringLiteral("trash"), *menu), L10n::string(QStringLiteral("Delete…")),
+                        menu, [requestDelete = actions.requestDelete, id] { requestDelete(id); }));
     return menu;
 }
 

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace jg {
 
@@ -94,6 +95,8 @@ PhotoStripView::PhotoStripView(AttachmentsController& controller, QString entryI
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
+    // Scrolling moves the row inside the viewport.
+    m_row->installEventFilter(this);
     column->addWidget(m_scroll);
 
     auto* notice = new QHBoxLayout(m_noticeRow);
@@ -161,9 +164,32 @@ bool PhotoStripView::eventFilter(QObject* watched, QEvent* event)
             setHovering(true);
         } else if (event->type() == QEvent::Leave) {
             setHovering(false);
+        } else if (event->type() == QEvent::Resize) {
+            reportTilesOnScreen();
+        }
+    } else if (watched == m_row || qobject_cast<PhotoTile*>(watched) != nullptr) {
+        // A tile added to a shown row shows a turn of the event loop later.
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+            event->type() == QEvent::Show) {
+            reportTilesOnScreen();
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void PhotoStripView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    reportTilesOnScreen();
+}
+
+void PhotoStripView::reportTilesOnScreen()
+{
+    const QWidget* viewport = m_scroll->viewport();
+    for (PhotoTile* tile : std::as_const(m_tiles)) {
+        const QRect placed(tile->mapTo(viewport, QPoint(0, 0)), tile->size());
+        tile->setOnScreen(tile->isVisible() && placed.intersects(viewport->rect()));
+    }
 }
 
 void PhotoStripView::refresh()
@@ -187,6 +213,7 @@ void PhotoStripView::refresh()
         PhotoTile* tile = m_tiles.take(info.fileName);
         if (tile == nullptr) {
             tile = new PhotoTile(m_controller, m_entryID, info, int(position), int(images.size()));
+            tile->installEventFilter(this);
         } else {
             tile->setInfo(info, int(position), int(images.size()));
             m_rowLayout->removeWidget(tile);
@@ -194,8 +221,9 @@ void PhotoStripView::refresh()
         m_rowLayout->insertWidget(int(position), tile);
         kept.insert(info.fileName, tile);
     }
-    qDeleteAll(m_tiles);
-    m_tiles = kept;
+    // Swapped first: a tile going away must not be looked at again.
+    const QHash<QString, PhotoTile*> gone = std::exchange(m_tiles, kept);
+    qDeleteAll(gone);
 
     m_progress->setVisible(adding);
     const bool compactAdd = !target && m_hovering && !images.isEmpty() && !adding;
@@ -211,6 +239,8 @@ void PhotoStripView::refresh()
     }
     m_noticeRow->setVisible(noticed);
     setVisible(true);
+    m_rowLayout->activate();
+    reportTilesOnScreen();
     refreshSheet();
 }
 

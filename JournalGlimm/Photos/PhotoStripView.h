@@ -22,7 +22,8 @@ class ProgressTile;
 // progress tile while photos are being added and an add tile, and under it
 // the notice of a failed add or removal. It draws nothing (and takes no room)
 // unless the controller's showsStrip says so. It also opens the preview
-// sheet while the controller's preview names its entry.
+// sheet while the controller's preview names its entry, and tells each tile
+// whether it lies in the visible part of the row.
 class PhotoStripView final : public QWidget {
     Q_OBJECT
 
@@ -51,9 +52,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void scheduleRefresh() { m_refresh.start(); }
+    // A tile is on screen while it is shown and some of it lies inside the
+    // row's viewport; scrolled out of sight it is not.
+    void reportTilesOnScreen();
     void refreshSheet();
 
     AttachmentsController& m_controller;

@@ -4,13 +4,15 @@
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
 #include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/RoleMenu.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
 
 #include <algorithm>
 #include <cmath>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -48,6 +50,63 @@ protected:
     }
 };
 
+QString removePhotoText()
+{
+    return L10n::string(QStringLiteral("Remove photo"));
+}
+
+// The tile as one button: its default action opens the preview while the
+// file is there, and the named action "Remove photo" stands in for the
+// cross, which shows only under the pointer.
+class PhotoTileAccessible final : public QAccessibleWidget {
+public:
+    explicit PhotoTileAccessible(PhotoTile* tile) : QAccessibleWidget(tile, QAccessible::Button) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!tile()->canOpen()) {
+            state.disabled = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!tile()->canOpen()) {
+            return {removePhotoText()};
+        }
+        return {pressAction(), removePhotoText()};
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction()) {
+            tile()->openPreview();
+        } else if (action == removePhotoText()) {
+            tile()->requestRemoval();
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    PhotoTile* tile() const { return static_cast<PhotoTile*>(widget()); }
+};
+
+QAccessibleInterface* photoTileAccessible(const QString& className, QObject* object)
+{
+    if (object == nullptr || className != QLatin1String(PhotoTile::staticMetaObject.className())) {
+        return nullptr;
+    }
+    return new PhotoTileAccessible(static_cast<PhotoTile*>(object));
+}
+
 } // namespace
 
 PhotoTile::PhotoTile(AttachmentsController& controller, QString entryID, AttachmentInfo info, int index,
@@ -55,20 +114,23 @@ PhotoTile::PhotoTile(AttachmentsController& controller, QString entryID, Attachm
     : QAbstractButton(parent), m_controller(controller), m_entryID(std::move(entryID)),
       m_info(std::move(info)), m_index(index), m_total(total), m_removeButton(new TileRemoveButton(this))
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+    static const bool installed = [] {
+        QAccessible::installFactory(photoTileAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setFixedSize(sizeHint());
     m_removeButton->hide();
     connect(this, &QAbstractButton::clicked, this, &PhotoTile::openPreview);
     connect(m_removeButton, &QAbstractButton::clicked, this, &PhotoTile::requestRemoval);
-    refreshTexts();
+    // Taken first, so that a new tile tells screen readers of no change.
+    m_canOpen = m_controller.url(m_entryID, m_info.fileName).has_value();
+    refreshState();
 }
 
 PhotoTile::~PhotoTile()
 {
-    if (m_reported) {
-        m_controller.tileDisappeared(m_entryID, m_info.fileName);
-    }
+    setOnScreen(false);
 }
 
 double PhotoTile::tileWidth(const AttachmentInfo& info)
@@ -86,15 +148,32 @@ int PhotoTile::maxPixels(double tileWidth, double scale)
 
 void PhotoTile::setInfo(const AttachmentInfo& info, int index, int total)
 {
-    if (info == m_info && index == m_index && total == m_total) {
+    const bool couldOpen = m_canOpen;
+    if (info != m_info || index != m_index || total != m_total) {
+        m_info = info;
+        m_index = index;
+        m_total = total;
+        setFixedSize(sizeHint());
+        update();
+    }
+    // A synced photo's file arrives, or goes, without its record changing.
+    refreshState();
+    if (m_canOpen != couldOpen) {
+        update();
+    }
+}
+
+void PhotoTile::setOnScreen(bool onScreen)
+{
+    if (onScreen == m_onScreen) {
         return;
     }
-    m_info = info;
-    m_index = index;
-    m_total = total;
-    setFixedSize(sizeHint());
-    refreshTexts();
-    update();
+    m_onScreen = onScreen;
+    if (onScreen) {
+        m_controller.tileAppeared(m_entryID, m_info.fileName);
+    } else {
+        m_controller.tileDisappeared(m_entryID, m_info.fileName);
+    }
 }
 
 QSize PhotoTile::sizeHint() const
@@ -102,16 +181,36 @@ QSize PhotoTile::sizeHint() const
     return QSize(int(std::lround(tileWidth(m_info))), int(height));
 }
 
-void PhotoTile::refreshTexts()
+void PhotoTile::refreshState()
 {
-    const bool present = m_controller.url(m_entryID, m_info.fileName).has_value();
-    setToolTip(present ? L10n::string(QStringLiteral("Open photo"))
-                       : L10n::string(QStringLiteral(
-                             "This photo isn't on this Mac yet. It arrives with the next sync.")));
+    const bool couldOpen = m_canOpen;
+    m_canOpen = m_controller.url(m_entryID, m_info.fileName).has_value();
+    setToolTip(m_canOpen ? L10n::string(QStringLiteral("Open photo"))
+                         : L10n::string(QStringLiteral(
+                               "This photo isn't on this Mac yet. It arrives with the next sync.")));
     setAccessibleName(L10n::format(QStringLiteral("Photo %d of %d"), qint64(m_index) + 1, qint64(m_total)));
-    const QString removeText = L10n::string(QStringLiteral("Remove photo"));
-    m_removeButton->setToolTip(removeText);
-    m_removeButton->setAccessibleName(removeText);
+    m_removeButton->setToolTip(removePhotoText());
+    m_removeButton->setAccessibleName(removePhotoText());
+    // The tile stays an enabled widget, so that its cross and its menu still
+    // remove a missing photo; only its own button part is off.
+    if (m_canOpen) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    } else {
+        unsetCursor();
+        setFocusPolicy(Qt::NoFocus);
+    }
+    if (m_canOpen != couldOpen && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.disabled = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+bool PhotoTile::hitButton(const QPoint& position) const
+{
+    return m_canOpen && QAbstractButton::hitButton(position);
 }
 
 void PhotoTile::openPreview()
@@ -199,23 +298,10 @@ void PhotoTile::leaveEvent(QEvent* event)
     m_removeButton->hide();
 }
 
-void PhotoTile::showEvent(QShowEvent* event)
-{
-    QAbstractButton::showEvent(event);
-    refreshTexts();
-    if (!m_reported) {
-        m_reported = true;
-        m_controller.tileAppeared(m_entryID, m_info.fileName);
-    }
-}
-
 void PhotoTile::hideEvent(QHideEvent* event)
 {
     QAbstractButton::hideEvent(event);
-    if (m_reported) {
-        m_reported = false;
-        m_controller.tileDisappeared(m_entryID, m_info.fileName);
-    }
+    setOnScreen(false);
 }
 
 void PhotoTile::resizeEvent(QResizeEvent* event)
@@ -227,14 +313,15 @@ void PhotoTile::resizeEvent(QResizeEvent* event)
 void PhotoTile::contextMenuEvent(QContextMenuEvent* event)
 {
     const bool present = m_controller.url(m_entryID, m_info.fileName).has_value();
-    QMenu menu(this);
+    RoleMenu menu(this);
     QAction* open = menu.addAction(L10n::string(QStringLiteral("Open photo")), this, &PhotoTile::openPreview);
     QAction* show = menu.addAction(L10n::string(QStringLiteral("Show in Finder")), this,
                                    [this] { m_controller.showInFileManager(m_entryID, m_info.fileName); });
     open->setEnabled(present);
     show->setEnabled(present);
     menu.addSeparator();
-    menu.addAction(L10n::string(QStringLiteral("Remove Photo…")), this, &PhotoTile::requestRemoval);
+    RoleMenu::setDestructive(
+        menu.addAction(L10n::string(QStringLiteral("Remove Photo…")), this, &PhotoTile::requestRemoval));
     menu.exec(event->globalPos());
 }
 

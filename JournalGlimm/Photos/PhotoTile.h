@@ -14,7 +14,8 @@ class AttachmentsController;
 // One photo of the strip: its thumbnail filling a rounded tile whose width
 // follows the photo's shape. Clicking opens the preview; while the pointer is
 // over it a small button removes the photo (after the controller's
-// question). A photo whose file is not on this computer yet shows a symbol.
+// question). A photo whose file is not on this computer yet shows a symbol
+// and does not open, though it can still be removed.
 class PhotoTile final : public QAbstractButton {
     Q_OBJECT
 
@@ -36,6 +37,8 @@ public:
     // The longer side asked of the cache: max(400, ⌈max(width, 96) × scale⌉).
     static int maxPixels(double tileWidth, double scale);
 
+    // Takes the photo's record and place again and looks whether its file is
+    // there now.
     void setInfo(const AttachmentInfo& info, int index, int total);
     const AttachmentInfo& info() const { return m_info; }
     // The text the thumbnail was last asked for: the cache key, or
@@ -43,6 +46,13 @@ public:
     const QString& loadKey() const { return m_loadKey; }
     const QPixmap& picture() const { return m_picture; }
     bool hovering() const { return m_hovering; }
+    // Whether the photo's file is on this computer, so the tile opens it;
+    // as last looked at.
+    bool canOpen() const { return m_canOpen; }
+    // Whether the tile lies in the visible part of its strip; the strip
+    // says so, and the controller counts the tiles on screen from it.
+    bool isOnScreen() const { return m_onScreen; }
+    void setOnScreen(bool onScreen);
     QAbstractButton* removeButton() const { return m_removeButton; }
 
     void openPreview();
@@ -53,15 +63,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& position) const override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void refreshTexts();
+    // Texts, cursor and focus for whether the file is there.
+    void refreshState();
     void loadIfNeeded(const std::optional<QString>& path);
 
     AttachmentsController& m_controller;
@@ -72,7 +83,8 @@ private:
     QPixmap m_picture;
     QString m_loadKey;
     bool m_hovering = false;
-    bool m_reported = false;
+    bool m_canOpen = false;
+    bool m_onScreen = false;
     QAbstractButton* m_removeButton;
 };
 

@@ -2,13 +2,16 @@
 
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/EntryList.h"
+#include "JournalGlimm/Sidebar/SidebarListAccessible.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/RoleMenu.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 
 #include <cmath>
 #include <numbers>
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -33,6 +36,7 @@ SidebarList::SidebarList(EntryList& entries, SidebarState& sidebar, ModelClock& 
     : QListView(parent), m_entries(entries), m_sidebar(sidebar), m_clock(clock),
       m_actions(std::move(actions)), m_items(this), m_delegate(this)
 {
+    SidebarListAccessible::install();
     setObjectName(QStringLiteral("sidebar-list"));
     setModel(&m_items);
     setItemDelegate(&m_delegate);
@@ -137,24 +141,67 @@ void SidebarList::openSelectedMonth()
 
 void SidebarList::toggleMonth(const QDateTime& month)
 {
-    const bool shown =
-        SidebarListModel::isExpanded(month, m_sidebar.sidebarIsFiltered(), m_sidebar.monthExpanded(),
-                                     m_clock.now(), QTimeZone::systemTimeZone());
+    const bool shown = showsMonthOpen(month);
     m_sidebar.setMonthExpanded(month, !shown);
+    // While filtered the month shows open either way: its chevron stays put
+    // and a screen reader hears no change.
+    const bool showsNow = showsMonthOpen(month);
+    if (showsNow == shown) {
+        return;
+    }
+    announceMonthState(month);
     if (StyleEnvironment::reducesMotion()) {
         return;
     }
-    // The chevron turns from what it showed; while filtered it shows open
-    // either way and stays put.
-    const bool showsNow =
-        SidebarListModel::isExpanded(month, m_sidebar.sidebarIsFiltered(), m_sidebar.monthExpanded(),
-                                     m_clock.now(), QTimeZone::systemTimeZone());
-    if (showsNow != shown) {
-        m_turningMonth = month;
-        m_chevronTurn.stop();
-        m_chevronTurn.setStartValue(shown ? 90.0 : 0.0);
-        m_chevronTurn.setEndValue(showsNow ? 90.0 : 0.0);
-        m_chevronTurn.start();
+    m_turningMonth = month;
+    m_chevronTurn.stop();
+    m_chevronTurn.setStartValue(shown ? 90.0 : 0.0);
+    m_chevronTurn.setEndValue(showsNow ? 90.0 : 0.0);
+    m_chevronTurn.start();
+}
+
+bool SidebarList::showsMonthOpen(const QDateTime& month) const
+{
+    return SidebarListModel::isExpanded(month, m_sidebar.sidebarIsFiltered(), m_sidebar.monthExpanded(),
+                                        m_clock.now(), QTimeZone::systemTimeZone());
+}
+
+void SidebarList::pressLine(int row)
+{
+    if (row < 0 || row >= m_items.rowCount()) {
+        return;
+    }
+    const SidebarListItem& item = m_items.item(row);
+    switch (item.kind) {
+    case SidebarListItem::Kind::month:
+        toggleMonth(item.date);
+        break;
+    case SidebarListItem::Kind::entry:
+        m_entries.setSelectedID(item.row.id);
+        break;
+    case SidebarListItem::Kind::day:
+        break;
+    }
+}
+
+// A screen reader hears the month open or close at once; its lines follow
+// at the next refresh.
+void SidebarList::announceMonthState(const QDateTime& month)
+{
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    for (int row = 0; row < m_items.rowCount(); ++row) {
+        const SidebarListItem& item = m_items.item(row);
+        if (item.kind == SidebarListItem::Kind::month && item.date == month) {
+            QAccessible::State changed;
+            changed.expanded = true;
+            changed.collapsed = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            event.setChild(row);
+            QAccessible::updateAccessibility(&event);
+            return;
+        }
     }
 }
 
@@ -162,7 +209,7 @@ void SidebarList::toggleMonth(const QDateTime& month)
 
 QMenu* SidebarList::contextMenu(const RowModel& row, QWidget* parent)
 {
-    auto* menu = new QMenu(parent);
+    auto* menu = new RoleMenu(parent);
     const QString id = row.id;
     menu->addAction(L10n::string(QStringLiteral("Copy Text")), menu,
                     [copy = m_actions.copyMarkdown, id] { copy(id); });
@@ -177,8 +224,9 @@ QMenu* SidebarList::contextMenu(const RowModel& row, QWidget* parent)
     rerun->addAction(L10n::string(QStringLiteral("Re-tidy")), menu,
                      [request = m_actions.requestRerun, id] { request(id, RerunMode::tidy); });
     menu->addSeparator();
-    menu->addAction(L10n::string(QStringLiteral("Delete…")), menu,
-                    [request = m_actions.requestDelete, id] { request(id); });
+    QAction* deleteEntry = menu->addAction(L10n::string(QStringLiteral("Delete…")), menu,
+                                           [request = m_actions.requestDelete, id] { request(id); });
+    RoleMenu::setDestructive(deleteEntry);
     return menu;
 }
 
@@ -227,17 +275,7 @@ void SidebarList::mousePressEvent(QMouseEvent* event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    const SidebarListItem& item = m_items.item(index.row());
-    switch (item.kind) {
-    case SidebarListItem::Kind::month:
-        toggleMonth(item.date);
-        break;
-    case SidebarListItem::Kind::entry:
-        m_entries.setSelectedID(item.row.id);
-        break;
-    case SidebarListItem::Kind::day:
-        break;
-    }
+    pressLine(index.row());
     event->accept();
 }
 

@@ -50,6 +50,12 @@ public:
     // Opens a closed month, closes an open one; while the list is filtered
     // every month shows open, so a click stores it closed for later.
     void toggleMonth(const QDateTime& month);
+    // Whether the month shows open now, by the model's state (the drawn
+    // lines follow at the next refresh).
+    bool showsMonthOpen(const QDateTime& month) const;
+    // What a click on the line does: a month opens or closes, an entry is
+    // selected, a day does nothing.
+    void pressLine(int row);
 
     // The row's actions: copying, showing in the file manager, re-running the
     // AI steps, deleting. The caller owns the menu.
@@ -76,6 +82,7 @@ private:
     void showSelection();
     // A selection of an entry in a month the user closed opens that month.
     void openSelectedMonth();
+    void announceMonthState(const QDateTime& month);
     // Moves to the next (+1) or previous (-1) entry row, past headers.
     void selectNeighbour(int step);
     // The first and last rows on screen, partly shown ones included.

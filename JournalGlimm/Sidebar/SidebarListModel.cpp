@@ -153,11 +153,6 @@ QVariant SidebarListModel::data(const QModelIndex& index, int role) const
         return line.kind == SidebarListItem::Kind::entry ? line.row.title : line.title;
     case Qt::AccessibleTextRole:
         return accessibleText(line);
-    case Qt::AccessibleDescriptionRole:
-        if (line.kind == SidebarListItem::Kind::month) {
-            return L10n::string(line.expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-        }
-        return {};
     default:
         return {};
     }

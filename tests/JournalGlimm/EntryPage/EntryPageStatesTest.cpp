@@ -18,6 +18,7 @@
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/Home/NoticeButton.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Style/RoleMenu.h"
 #include "support/EntryPageFixture.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/LogRecorder.h"
@@ -270,6 +271,8 @@ TEST_F(EntryPageStatesTest, TheMoreMenuOffersWhatTheEntryAllows)
 
     // The last entry's delete asks the main window for a confirmation.
     std::unique_ptr<QMenu> menu(page->actionBar()->makeMoreMenu(nullptr));
+    EXPECT_TRUE(RoleMenu::isDestructive(menu->actions().at(4)));
+    ASSERT_NE(qobject_cast<RoleMenu*>(menu.get()), nullptr);
     menu->actions().at(4)->trigger();
     EXPECT_EQ(model->pendingDeleteID(), page->entryID());
 }

@@ -1,6 +1,7 @@
 // The photo strip and its tiles: tile sizes and thumbnail keys, what the row
-// holds while a drag hovers or photos are on their way, the notice row, and
-// the preview sheet following the controller.
+// holds while a drag hovers or photos are on their way, the notice row, the
+// preview sheet following the controller, the tiles as screen readers meet
+// them, and which tiles count as on screen.
 #include "JournalGlimm/Photos/PhotoStripView.h"
 
 #include "JournalCore/Files/PrivateScratch.h"
@@ -16,7 +17,12 @@
 #include "support/LoadedModelTest.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +76,33 @@ protected:
         }
         model->reloadEntries();
         strip->refresh();
+    }
+
+    // Answers the open "Remove this photo?" question.
+    void answerRemoval(QMessageBox::ButtonRole role)
+    {
+        QMessageBox* alert = controller().removalAlert();
+        ASSERT_NE(alert, nullptr);
+        for (QAbstractButton* button : alert->buttons()) {
+            if (alert->buttonRole(button) == role) {
+                button->click();
+                return;
+            }
+        }
+        FAIL() << "no button of role " << role;
+    }
+
+    // The positions of the tiles the controller counts as on screen.
+    QList<int> tilesOnScreen()
+    {
+        QList<int> shown;
+        const QList<PhotoTile*> tiles = strip->tiles();
+        for (int position = 0; position < tiles.size(); ++position) {
+            if (controller().shownTiles().value(entryID).contains(tiles.at(position)->info().fileName)) {
+                shown.append(position);
+            }
+        }
+        return shown;
     }
 
     QTemporaryDir m_scratch;
@@ -188,6 +221,97 @@ TEST_F(PhotoStripViewTest, ThePreviewSheetFollowsThePreviewOfItsOwnEntry)
     EXPECT_EQ(strip->previewSheet()->index(), 1);
     strip->previewSheet()->reject();
     EXPECT_FALSE(controller().preview().has_value()) << "closing the sheet clears the preview";
+}
+
+TEST_F(PhotoStripViewTest, ATileIsOneButtonThatOpensOrRemovesItsPhotoAndAMissingFileOnlyRemoves)
+{
+    addPhotos(2);
+    const QString missing = strip->tiles().at(0)->info().fileName;
+    const QString present = strip->tiles().at(1)->info().fileName;
+    ASSERT_TRUE(QFile::remove(*controller().url(entryID, missing)));
+    strip->refresh();
+
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString remove = QStringLiteral("Remove photo");
+    const struct {
+        int position;
+        QString name;
+        bool disabled;
+        QStringList actions;
+        Qt::CursorShape cursor;
+    } tiles[] = {
+        {0, "Photo 1 of 2", true, {remove}, Qt::ArrowCursor},
+        {1, "Photo 2 of 2", false, {press, remove}, Qt::PointingHandCursor},
+    };
+    for (const auto& row : tiles) {
+        SCOPED_TRACE(row.position);
+        PhotoTile* tile = strip->tiles().at(row.position);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tile);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        EXPECT_EQ(element->text(QAccessible::Name), row.name);
+        EXPECT_EQ(element->childCount(), 0) << "the cross is the named action";
+        EXPECT_EQ(bool(element->state().disabled), row.disabled);
+        ASSERT_NE(element->actionInterface(), nullptr);
+        EXPECT_EQ(element->actionInterface()->actionNames(), row.actions);
+        EXPECT_EQ(tile->cursor().shape(), row.cursor);
+    }
+
+    // The missing photo neither opens by a click nor by a screen reader's
+    // press, but is removed like any other.
+    PhotoTile* missingTile = strip->tiles().at(0);
+    QTest::mouseClick(missingTile, Qt::LeftButton, {}, missingTile->rect().center());
+    QAccessible::queryAccessibleInterface(missingTile)->actionInterface()->doAction(press);
+    EXPECT_FALSE(controller().preview().has_value());
+    QAccessible::queryAccessibleInterface(missingTile)->actionInterface()->doAction(remove);
+    EXPECT_EQ(controller().pendingRemoval(), (PendingPhotoRemoval{entryID, missing}));
+    answerRemoval(QMessageBox::RejectRole);
+    EXPECT_FALSE(controller().pendingRemoval().has_value());
+
+    // The present one opens the preview, and "Remove photo" removes it once
+    // the question is answered.
+    QAccessibleInterface* presentElement = QAccessible::queryAccessibleInterface(strip->tiles().at(1));
+    presentElement->actionInterface()->doAction(press);
+    EXPECT_EQ(controller().preview(), (PhotoPreviewItem{entryID, present}));
+    controller().setPreview(std::nullopt);
+    presentElement->actionInterface()->doAction(remove);
+    EXPECT_EQ(controller().pendingRemoval(), (PendingPhotoRemoval{entryID, present}));
+    answerRemoval(QMessageBox::DestructiveRole);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->entry(entryID)->attachments.size() == 1; }, 30'000));
+    EXPECT_EQ(model->entry(entryID)->attachments.first().fileName, missing);
+}
+
+TEST_F(PhotoStripViewTest, OnlyTilesInTheVisiblePartOfTheScrolledRowCountAsOnScreen)
+{
+    // Six 128 pt tiles 8 pt apart make a row 808 pt wide; 300 pt of it show.
+    strip->resize(300, 200);
+    addPhotos(6);
+    ASSERT_EQ(strip->tiles().size(), 6);
+    auto* scroll = qobject_cast<QScrollArea*>(strip->photoRow());
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->horizontalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == 808 - 300; }, 30'000)) << bar->maximum();
+
+    const struct {
+        int scrolled;
+        QList<int> shown;
+    } cases[] = {
+        {0, {0, 1, 2}},
+        {200, {1, 2, 3}}, // the second and the fourth only in part
+        {508, {3, 4, 5}},
+        {0, {0, 1, 2}},
+    };
+    for (const auto& row : cases) {
+        bar->setValue(row.scrolled);
+        EXPECT_EQ(tilesOnScreen(), row.shown) << "scrolled " << row.scrolled;
+        EXPECT_EQ(controller().thumbnailCount(entryID), 3);
+    }
+
+    // Hidden, no tile is on screen; shown again, the visible ones are.
+    strip->hide();
+    EXPECT_EQ(controller().thumbnailCount(entryID), 0);
+    strip->show();
+    EXPECT_EQ(tilesOnScreen(), QList<int>({0, 1, 2}));
 }
 
 } // namespace jg

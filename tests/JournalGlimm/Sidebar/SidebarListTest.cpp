@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Sidebar/SidebarInputs.h"
+#include "JournalGlimm/Style/RoleMenu.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 #include "support/EnglishInterface.h"
@@ -133,6 +134,15 @@ TEST_F(SidebarListTest, TheRowMenuActsOnItsEntryAndTheDeleteKeysOnTheSelection)
     const auto list = listOn(*model, actions);
 
     const std::unique_ptr<QMenu> menu(list->contextMenu(rowIn(PipelineStage::done, false)));
+    // Only "Delete…" carries the destructive role, in a menu that draws it.
+    ASSERT_NE(qobject_cast<RoleMenu*>(menu.get()), nullptr);
+    QStringList destructive;
+    for (const QAction* action : menu->actions()) {
+        if (RoleMenu::isDestructive(action)) {
+            destructive.append(action->text());
+        }
+    }
+    EXPECT_EQ(destructive, QStringList{QStringLiteral("Delete…")});
     triggerAll(*menu);
     QTest::keyClick(list.get(), Qt::Key_Delete);
     QTest::keyClick(list.get(), Qt::Key_Backspace);

@@ -18,6 +18,7 @@
 #include "support/SidebarJournal.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimeZone>
@@ -161,8 +162,70 @@ TEST_F(SidebarViewTest, OnlyThisMonthOpensAndAMonthClosedWhileFilteredClosesOnce
     ASSERT_TRUE(shapeBecomes(QStringLiteral("M- M+ D1 E M-")));
     EXPECT_EQ(list().model()->data(list().items().index(0), Qt::AccessibleTextRole).toString(),
               QStringLiteral("March 2025, 2"));
-    EXPECT_EQ(list().model()->data(list().items().index(0), Qt::AccessibleDescriptionRole).toString(),
-              QStringLiteral("Collapsed"));
+}
+
+TEST_F(SidebarViewTest, ScreenReadersMeetMonthsAsHeadingsThatOpenAndCloseAndEntriesAsItemsThatSelect)
+{
+    open(fourEntries);
+    ASSERT_EQ(shape().join(u' '), QStringLiteral("M+ D2 E E M- M-"));
+    QAccessibleInterface* listElement = QAccessible::queryAccessibleInterface(&list());
+    ASSERT_NE(listElement, nullptr);
+    EXPECT_EQ(listElement->role(), QAccessible::List);
+    ASSERT_EQ(listElement->childCount(), 6);
+
+    const QString press = QAccessibleActionInterface::pressAction();
+    const struct {
+        int row;
+        QAccessible::Role role;
+        QString name;
+        QString value;
+        bool expandable;
+        bool expanded;
+        QStringList actions;
+    } lines[] = {
+        {0, QAccessible::Heading, "March 2025, 2", "Expanded", true, true, {press}},
+        {1, QAccessible::Heading, "Today, 2", "", false, false, {}},
+        {2, QAccessible::ListItem, "Morning pages", "", false, false, {press}},
+        {4, QAccessible::Heading, "February 2025, 1", "Collapsed", true, false, {press}},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.row);
+        QAccessibleInterface* element = listElement->child(line.row);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->parent(), listElement);
+        EXPECT_EQ(listElement->indexOfChild(element), line.row);
+        EXPECT_EQ(element->role(), line.role);
+        EXPECT_TRUE(element->text(QAccessible::Name).startsWith(line.name))
+            << element->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(element->text(QAccessible::Value), line.value);
+        const QAccessible::State state = element->state();
+        EXPECT_EQ(bool(state.expandable), line.expandable);
+        EXPECT_EQ(bool(state.expanded), line.expanded);
+        EXPECT_EQ(bool(state.collapsed), line.expandable && !line.expanded);
+        ASSERT_NE(element->actionInterface(), nullptr);
+        EXPECT_EQ(element->actionInterface()->actionNames(), line.actions);
+    }
+
+    // Pressing February opens it, as a click would.
+    QAccessibleInterface* february = listElement->child(4);
+    february->actionInterface()->doAction(press);
+    EXPECT_TRUE(february->state().expanded) << "the state follows the model at once";
+    EXPECT_EQ(february->text(QAccessible::Value), "Expanded");
+    ASSERT_TRUE(shapeBecomes(QStringLiteral("M+ D2 E E M+ D1 E M-"))) << shape().join(u' ').toStdString();
+
+    // Closing March moves February up; its element follows the line.
+    listElement->child(0)->actionInterface()->doAction(press);
+    ASSERT_TRUE(shapeBecomes(QStringLiteral("M- M+ D1 E M-"))) << shape().join(u' ').toStdString();
+    EXPECT_TRUE(listElement->child(0)->state().collapsed);
+    EXPECT_EQ(listElement->indexOfChild(february), 1);
+    EXPECT_EQ(listElement->child(1), february);
+
+    // Pressing an entry selects it.
+    QAccessibleInterface* shopping = listElement->child(3);
+    EXPECT_FALSE(shopping->state().selected);
+    shopping->actionInterface()->doAction(press);
+    EXPECT_EQ(model->selectedID(), idOf(QStringLiteral("Shopping list")));
+    ASSERT_TRUE(processEventsUntil([&] { return bool(shopping->state().selected); }));
 }
 
 TEST_F(SidebarViewTest, SelectingAnEntryOpensItsMonthOnlyWhenTheUserHadClosedIt)

@@ -1,5 +1,6 @@
 // The photo views on a real model whose library holds one typed entry: the
-// strip with two photos, with an add in progress and with a notice; the
+// strip with two photos, with an add in progress, with a notice and with a
+// photo whose file is missing; the
 // entry page while a drag of photos hovers it; and the preview sheet. The
 // photos are painted here, and their thumbnails are decoded before the
 // render, so every picture shows.
@@ -17,6 +18,7 @@
 #include "support/ModelFixture.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
@@ -28,7 +30,7 @@ namespace jg::render {
 namespace {
 
 const QStringList stripStates = {QStringLiteral("two-tiles"), QStringLiteral("adding"),
-                                 QStringLiteral("notice")};
+                                 QStringLiteral("notice"), QStringLiteral("missing")};
 
 // A landscape: sky, sun and two hills.
 QImage landscape(int width, int height)
@@ -149,6 +151,10 @@ public:
             controller.jobs().setMaxThreadCount(1);
             controller.jobs().start([gate = m_gate] { gate->acquire(); });
             controller.add(QStringList{QStringLiteral("/nowhere/photo.jpg")}, m_library.entryID);
+        } else if (state == QLatin1String("missing")) {
+            // The second photo's file has not arrived yet.
+            const AttachmentInfo second = m_library.model->entry(m_library.entryID)->attachments.at(1);
+            QFile::remove(*controller.url(m_library.entryID, second.fileName));
         } else if (state == QLatin1String("notice")) {
             controller.setNotice(AttachmentNotice{
                 m_library.entryID, L10n::format(QStringLiteral("Couldn't add %@. Only photos can be added."),

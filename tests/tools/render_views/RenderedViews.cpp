@@ -23,6 +23,7 @@ std::unique_ptr<QWidget> makeSpeechBubbleSample(const RenderContext& context);  
 std::unique_ptr<QWidget> makeSidebarSample(const RenderContext& context);          // SidebarSamples.cpp
 std::unique_ptr<QWidget> makeSidebarSearchSample(const RenderContext& context);    // SidebarSamples.cpp
 std::unique_ptr<QWidget> makeSidebarEmptySample(const RenderContext& context);     // SidebarSamples.cpp
+std::unique_ptr<QWidget> makeSidebarMenuSample(const RenderContext& context);      // SidebarSamples.cpp
 std::unique_ptr<QWidget> makeRecordAreaSample(const RenderContext& context);       // HomeSamples.cpp
 QList<RenderVariant> recordAreaVariants(const RenderOptions& given);               // HomeSamples.cpp
 std::unique_ptr<QWidget> makeRecordingPanelSample(const RenderContext& context);   // HomeSamples.cpp
@@ -74,6 +75,7 @@ const std::vector<RenderedView>& renderedViews()
         {"sidebar", QSize(300, 680), makeSidebarSample},
         {"sidebar-search", QSize(300, 680), makeSidebarSearchSample},
         {"sidebar-empty", QSize(300, 480), makeSidebarEmptySample},
+        {"sidebar-row-menu", QSize(300, 400), makeSidebarMenuSample},
         {"record-area", QSize(640, 360), makeRecordAreaSample, recordAreaVariants},
         {"recording-panel", QSize(520, 230), makeRecordingPanelSample, recordingPanelVariants},
         {"home-hint", QSize(500, 50), makeHomeHintSample, homeHintVariants},

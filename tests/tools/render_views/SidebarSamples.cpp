@@ -1,6 +1,8 @@
 // The sidebar on a small journal: as it opens with one entry selected, while
-// a search and a filter narrow it, and on an empty library.
+// a search and a filter narrow it, on an empty library, and with a row's
+// context menu open.
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Sidebar/SidebarList.h"
 #include "JournalGlimm/Sidebar/SidebarSections.h"
 #include "JournalGlimm/Sidebar/SidebarView.h"
 #include "RenderedViews.h"
@@ -8,13 +10,14 @@
 #include "support/ModelFixture.h"
 #include "support/SidebarJournal.h"
 
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace jg::render {
 
 namespace {
 
-enum class SidebarState { opened, searched, empty };
+enum class SidebarState { opened, searched, empty, menu };
 
 // Owns what the sidebar shows: a model on a library of its own.
 class SidebarSample final : public QWidget {
@@ -42,6 +45,9 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(m_view);
+        if (state == SidebarState::menu) {
+            showRowMenu();
+        }
     }
     ~SidebarSample() override
     {
@@ -50,6 +56,18 @@ public:
     }
 
 private:
+    // The first row's menu, drawn over the list as a child, where the
+    // pointer would have opened it.
+    void showRowMenu()
+    {
+        const RowModel row = m_model->sidebarSections().first().days.first().rows.first();
+        QMenu* menu = m_view->list()->contextMenu(row, this);
+        menu->setWindowFlags(Qt::Widget);
+        menu->move(70, 110);
+        menu->resize(menu->sizeHint());
+        menu->show();
+    }
+
     bool showsSnippets() const
     {
         for (const SidebarSection& section : m_model->sidebarSections()) {
@@ -84,6 +102,11 @@ std::unique_ptr<QWidget> makeSidebarSearchSample(const RenderContext& context)
 std::unique_ptr<QWidget> makeSidebarEmptySample(const RenderContext& context)
 {
     return std::make_unique<SidebarSample>(context, SidebarState::empty);
+}
+
+std::unique_ptr<QWidget> makeSidebarMenuSample(const RenderContext& context)
+{
+    return std::make_unique<SidebarSample>(context, SidebarState::menu);
 }
 
 } // namespace jg::render
