@@ -16,8 +16,7 @@ int main(int argc, char** argv)
     jg::StartupGuards::install(arguments);
 
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("JournalGlimm"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("journalglimm"));
+    jg::JournalGlimmApp::nameApplication();
 
     jg::JournalGlimmApp app(arguments);
     if (const std::optional<int> status = app.start()) {

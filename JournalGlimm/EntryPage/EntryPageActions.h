@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Support/JournalError.h"
+#include "JournalGlimm/Account/AccountNotice.h"
 #include "JournalGlimm/Model/ModelRecords.h"
 
 #include <functional>
@@ -46,6 +47,9 @@ struct EntryPageActions {
     std::function<void(PlanBlock block)> openPlanFix;
     std::function<void()> openSettings;
 
+    // The account and the keys, as the account notice reads them.
+    std::function<AccountNotice::Inputs()> accountNoticeInputs;
+
     // The entry's audio file, only while it exists on disk.
     std::function<std::optional<QString>(const Entry& entry)> audioURL;
     // Whether sync is on and has recorded the entry's current revision.
@@ -56,6 +60,9 @@ struct EntryPageActions {
     // Calls `handler` while `context` lives whenever the entry text size
     // changes.
     std::function<void(QObject* context, std::function<void()> handler)> followBodyFontSize;
+    // Calls `handler` while `context` lives whenever the account or a key
+    // changes.
+    std::function<void(QObject* context, std::function<void()> handler)> followAccountNoticeInputs;
     // Calls `handler` while `context` lives before the model reads an
     // entry's stored text, so unsaved edits of it are written first; the
     // handler runs before the model goes on.

@@ -43,7 +43,8 @@ FailureText::Failure FailureText::describe(const Entry& entry)
     return {L10n::string(QStringLiteral("Something went wrong while writing this entry.")), false};
 }
 
-std::optional<FailureText::Waiting> FailureText::waiting(const std::optional<Entry>& entry)
+std::optional<FailureText::Waiting> FailureText::waiting(const std::optional<Entry>& entry,
+                                                         std::optional<AccountNotice::Kind> notice)
 {
     if (!entry) {
         return std::nullopt;
@@ -51,6 +52,10 @@ std::optional<FailureText::Waiting> FailureText::waiting(const std::optional<Ent
     const std::optional<PlanBlock> block = entry->pipeline.planBlock();
     if (!block) {
         return std::nullopt;
+    }
+    if (notice && *notice != AccountNotice::Kind::signIn) {
+        return Waiting{*block, AccountNotice::message(*notice), L10n::string(QStringLiteral("Open Settings")),
+                       *block, true};
     }
     QString message;
     if (*block == PlanBlock::signedOut) {

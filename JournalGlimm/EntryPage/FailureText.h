@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalCore/Entries/Entry.h"
+#include "JournalGlimm/Account/AccountNotice.h"
 
 #include <optional>
 #include <QString>
@@ -27,6 +28,10 @@ struct Waiting {
     QString button;
     // Always the hold itself.
     PlanBlock action = PlanBlock::signedOut;
+    // The user's own keys are chosen and one is missing: the card asks for
+    // the key, and its button opens Settings where keys are entered rather
+    // than the account.
+    bool asksForKey = false;
 
     bool operator==(const Waiting&) const = default;
 };
@@ -38,9 +43,13 @@ struct Waiting {
 // otherwise.
 Failure describe(const Entry& entry);
 
-// The sign-in card of an entry held until the user signs in; none for any
-// other entry (done and failed entries never are held).
-std::optional<Waiting> waiting(const std::optional<Entry>& entry);
+// The card of an entry held for the account; none for any other entry (done
+// and failed entries never are held). `notice` is the account notice that
+// applies now (AccountNotice::applying), the one the home page shows too:
+// when it asks for a key, so does the card, in the same words; otherwise
+// the card asks to sign in, as the entry's hold says.
+std::optional<Waiting> waiting(const std::optional<Entry>& entry,
+                               std::optional<AccountNotice::Kind> notice = std::nullopt);
 
 } // namespace FailureText
 

@@ -8,9 +8,10 @@
 
 namespace jg {
 
-// An entry held until the user signs in: it is saved and waits, and "Sign
-// in" leads to the account settings (after a quiet refresh when the session
-// expired).
+// An entry held for the account: it is saved and waits, and "Sign in" leads
+// to the account settings (after a quiet refresh when the session expired).
+// While the user's own keys are chosen and one is missing, the card asks for
+// the key instead, as the home page does, and leads to Settings.
 class WaitingCard final : public EntryNoticeCard {
     Q_OBJECT
 
@@ -24,6 +25,7 @@ private:
     EntryPageSources m_sources;
     QString m_entryID;
     PlanBlock m_action = PlanBlock::signedOut;
+    bool m_asksForKey = false;
 };
 
 } // namespace jg

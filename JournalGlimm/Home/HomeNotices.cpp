@@ -75,20 +75,12 @@ Elapsed largestUnit(const QDateTime& from, const QDateTime& to, const QTimeZone&
 
 std::optional<HomeNotices::Account> HomeNotices::account(const HomeContext& home)
 {
-    if (home.settings.useOwnKeys()) {
-        if (!home.actions.hasElevenLabsKey()) {
-            return Account::elevenLabsKey;
-        }
-        if (!home.actions.hasDeepSeekKey()) {
-            return Account::deepSeekKey;
-        }
-        return std::nullopt;
-    }
-    // A code sent but not yet verified is not signed in either.
-    if (!home.account.state().isSignedIn()) {
-        return Account::signIn;
-    }
-    return std::nullopt;
+    return AccountNotice::applying({
+        .useOwnKeys = home.settings.useOwnKeys(),
+        .hasElevenLabsKey = home.actions.hasElevenLabsKey(),
+        .hasDeepSeekKey = home.actions.hasDeepSeekKey(),
+        .isSignedIn = home.account.state().isSignedIn(),
+    });
 }
 
 std::optional<QString> HomeNotices::draftNotice(const HomeContext& home, const QDateTime& now)
@@ -167,20 +159,10 @@ QList<HomeNotices::Notice> HomeNotices::notices(const HomeContext& home, const R
     if (const std::optional<Account> account = accountNotice(home, now)) {
         Notice notice{Slot::account,         QStringLiteral("key"), QString(), &Palette::accent(),
                       text("Open Settings"), std::nullopt,          account};
-        switch (*account) {
-        case Account::signIn:
+        notice.message = AccountNotice::message(*account);
+        if (*account == Account::signIn) {
             notice.systemImage = QStringLiteral("person.crop.circle");
-            notice.message = text("Sign in to turn your recordings into text.");
             notice.buttonTitle = text("Sign in");
-            break;
-        case Account::elevenLabsKey:
-            notice.message =
-                text("Add your ElevenLabs key so recordings become text. You can still record now.");
-            break;
-        case Account::deepSeekKey:
-            notice.message = text("Add your DeepSeek key so entries get a tidy text, title and tags. You can "
-                                  "still record now.");
-            break;
         }
         list.append(notice);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalGlimm/Account/AccountNotice.h"
 #include "JournalGlimm/Home/HomeContext.h"
 
 #include <functional>
@@ -36,7 +37,7 @@ public:
     static constexpr double draftAgeFloorSeconds = 60;
 
     // Which account notice applies.
-    enum class Account { signIn, elevenLabsKey, deepSeekKey };
+    using Account = AccountNotice::Kind;
 
     enum class Slot { draft, account, recordingNotice, microphone, recordingError, unrecoverable, library };
 
@@ -55,9 +56,8 @@ public:
         bool operator==(const Notice&) const = default;
     };
 
-    // The account notice for the model's state: with the user's own keys
-    // the first missing key, else sign-in while not signed in. Reads no
-    // view state, so any code holding the home context may ask.
+    // The account notice for the model's state, by AccountNotice's rule.
+    // Reads no view state, so any code holding the home context may ask.
     static std::optional<Account> account(const HomeContext& home);
 
     // Each notice's own rule at `now`; none while it does not show.

@@ -31,6 +31,13 @@ DatePattern fullDayPattern(const QString& localeId)
     return DatePattern::bestFor(QStringLiteral("EEEEdMMMMy"), localeId);
 }
 
+// The locale's own order and separators for a short month name, day, year,
+// hour and minute, with its preferred hour cycle ("j").
+DatePattern dateAndTimePattern(const QString& localeId)
+{
+    return DatePattern::bestFor(QStringLiteral("yMMMdjmm"), localeId);
+}
+
 QString joined(const QDateTime& date, const DatePattern& day, const DatePattern& time, const QTimeZone& zone)
 {
     return day.format(date, zone) + QStringLiteral(" \u00B7 ") + time.format(date, zone);
@@ -117,6 +124,17 @@ QString TimeText::fullDate(const QDateTime& date)
 QString TimeText::fullDate(const QDateTime& date, const QString& localeId, const QTimeZone& timeZone)
 {
     return joined(date, fullDayPattern(localeId), DatePattern::clock(localeId), timeZone);
+}
+
+QString TimeText::dateAndTime(const QDateTime& date)
+{
+    static const DatePattern pattern = dateAndTimePattern(L10n::localeId());
+    return pattern.format(date, QTimeZone::systemTimeZone());
+}
+
+QString TimeText::dateAndTime(const QDateTime& date, const QString& localeId, const QTimeZone& timeZone)
+{
+    return dateAndTimePattern(localeId).format(date, timeZone);
 }
 
 const DatePattern& TimeText::timeFormatter()

@@ -39,6 +39,13 @@ QString fullDate(const QDateTime& date);
 // The same in a given locale and time zone.
 QString fullDate(const QDateTime& date, const QString& localeId, const QTimeZone& timeZone);
 
+// The abbreviated date and the time of day in hours and minutes, arranged
+// as the locale arranges them ("Jan 2, 2024, 3:04 PM", "2 Jan 2024, 15:04"),
+// in L10n::locale() and the system's time zone at the time of the call.
+QString dateAndTime(const QDateTime& date);
+// The same in a given locale and time zone.
+QString dateAndTime(const QDateTime& date, const QString& localeId, const QTimeZone& timeZone);
+
 // The shared formatters of L10n::locale(), made once: the time of day ("h:mm a"
 // where the locale prefers a 12-hour clock, else "HH:mm"), the stand-alone
 // month with the year, and the full weekday name.

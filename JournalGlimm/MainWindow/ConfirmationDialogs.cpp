@@ -1,5 +1,6 @@
 #include "JournalGlimm/MainWindow/ConfirmationDialogs.h"
 
+#include "JournalGlimm/Foundation/MessageBoxSizing.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -121,6 +122,7 @@ void ConfirmationDialogs::setTexts(QMessageBox& box, const Texts& texts)
     box.setText(texts.title);
     box.setInformativeText(texts.message);
     confirmButton(&box)->setText(texts.confirm);
+    MessageBoxSizing::fitTexts(box);
 }
 
 void ConfirmationDialogs::deleteBoxFinished(QMessageBox* box)

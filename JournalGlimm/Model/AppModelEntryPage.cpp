@@ -1,8 +1,10 @@
 // The inputs of an entry page: the state owners it shows and the model's
 // operations, each of which does nothing once the model is gone.
+#include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/EntryPage/EntryPageSources.h"
 #include "JournalGlimm/Foundation/Guarded.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Settings/AppSettings.h"
 
 namespace jg {
 
@@ -36,6 +38,15 @@ EntryPageActions entryPageActions(const QPointer<AppModel>& target)
         .filterByMood = guarded(target, [](AppModel& m, const QString& mood) { m.filterByMood(mood); }),
         .openPlanFix = guarded(target, [](AppModel& m, PlanBlock block) { m.openPlanFix(block); }),
         .openSettings = guarded(target, [](AppModel& m) { m.raiseSettingsOpenRequest(); }),
+        .accountNoticeInputs = guarded(target,
+                                       [](AppModel& m) {
+                                           return AccountNotice::Inputs{
+                                               .useOwnKeys = m.settings().useOwnKeys(),
+                                               .hasElevenLabsKey = m.hasElevenLabsKey(),
+                                               .hasDeepSeekKey = m.hasDeepSeekKey(),
+                                               .isSignedIn = m.account().isSignedIn(),
+                                           };
+                                       }),
         .audioURL = guarded(target, [](AppModel& m, const Entry& entry) { return m.audioURL(entry); }),
         .isSynced = guarded(target, [](AppModel& m, const Entry& entry) { return m.isSynced(entry); }),
         .store = guarded(target, [](AppModel& m) { return m.store(); }),
@@ -43,6 +54,14 @@ EntryPageActions entryPageActions(const QPointer<AppModel>& target)
             guarded(target,
                     [](AppModel& m, QObject* context, const std::function<void()>& handler) {
                         QObject::connect(&m, &AppModel::bodyFontSizeChanged, context, handler);
+                    }),
+        .followAccountNoticeInputs =
+            guarded(target,
+                    [](AppModel& m, QObject* context, const std::function<void()>& handler) {
+                        QObject::connect(&m.settings(), &AppSettings::useOwnKeysChanged, context, handler);
+                        QObject::connect(&m, &AppModel::hasElevenLabsKeyChanged, context, handler);
+                        QObject::connect(&m, &AppModel::hasDeepSeekKeyChanged, context, handler);
+                        QObject::connect(&m.account(), &AccountController::stateChanged, context, handler);
                     }),
         .followEditsDue =
             guarded(target,

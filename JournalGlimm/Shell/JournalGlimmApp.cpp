@@ -21,6 +21,7 @@
 #include "JournalGlimm/Updates/UpdatesController.h"
 #include "Platform/SingleInstance/SingleInstance.h"
 
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QRegularExpression>
 
@@ -51,6 +52,14 @@ JournalGlimmApp::~JournalGlimmApp()
     if (m_look) {
         StyleEnvironment::setSystemLook(nullptr);
     }
+}
+
+void JournalGlimmApp::nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("JournalGlimm"));
+    // The product's name, the same in every language.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Journal Glimm"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("journalglimm"));
 }
 
 std::optional<int> JournalGlimmApp::start()

@@ -35,6 +35,13 @@ public:
     explicit JournalGlimmApp(QStringList arguments, QObject* parent = nullptr);
     ~JournalGlimmApp() override;
 
+    // The names the desktop knows the application by: "JournalGlimm" for
+    // its files and services, "Journal Glimm" wherever a window manager
+    // shows a name (an untitled dialog reads it, titled windows end in it),
+    // and the desktop file that gives its icon. Once the application object
+    // exists.
+    static void nameApplication();
+
     // Hands the arguments to an instance that already runs, or builds the
     // model and shows the main window. Returns the exit status when this
     // process should end at once; nothing when it runs.

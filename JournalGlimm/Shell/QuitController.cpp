@@ -1,6 +1,7 @@
 #include "JournalGlimm/Shell/QuitController.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/MessageBoxSizing.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
@@ -121,6 +122,7 @@ void QuitController::ask()
                             QMessageBox::AcceptRole);
     QPushButton* cancel =
         question->addButton(L10n::string(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    MessageBoxSizing::fitTexts(*question);
     question->setDefaultButton(save);
     question->setEscapeButton(cancel);
     // Any way the box closes other than the first button is a "Cancel".

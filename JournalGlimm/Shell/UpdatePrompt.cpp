@@ -1,6 +1,7 @@
 #include "JournalGlimm/Shell/UpdatePrompt.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/MessageBoxSizing.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Shell/AppRelaunch.h"
 #include "Platform/FileManager/FileManager.h"
@@ -47,6 +48,7 @@ void UpdatePrompt::offer(const UpdateItem& item, const QString& packagePath)
         L10n::string(appImage ? QStringLiteral("Install and Relaunch") : QStringLiteral("Show Package")),
         QMessageBox::AcceptRole);
     m_dialog->addButton(L10n::string(QStringLiteral("Later")), QMessageBox::RejectRole);
+    MessageBoxSizing::fitTexts(*m_dialog);
     connect(act, &QPushButton::clicked, this, [this, appImage, packagePath] {
         if (appImage) {
             install(packagePath);
@@ -62,6 +64,7 @@ void UpdatePrompt::inform(const QString& text)
     delete m_dialog;
     m_dialog = new QMessageBox(QMessageBox::Information, QString(), text, QMessageBox::Ok);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    MessageBoxSizing::fitTexts(*m_dialog);
     m_dialog->open();
 }
 

@@ -9,6 +9,7 @@
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/Model/ResultTexts.h"
 #include "JournalGlimm/Model/TimedAction.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -351,9 +352,8 @@ QString SyncCoordinator::syncTooltip() const
     if (!last) {
         return L10n::string(QStringLiteral("Not synced yet"));
     }
-    return L10n::string(QStringLiteral("Last sync")) + QStringLiteral(": ") +
-           L10n::locale().toString(last->toLocalTime(), QLocale::ShortFormat) + QLatin1Char('\n') +
-           m_settings.lastSyncMessage().value_or(QString());
+    return L10n::string(QStringLiteral("Last sync")) + QStringLiteral(": ") + TimeText::dateAndTime(*last) +
+           QLatin1Char('\n') + m_settings.lastSyncMessage().value_or(QString());
 }
 
 } // namespace jg

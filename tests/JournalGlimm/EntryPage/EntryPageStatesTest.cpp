@@ -15,8 +15,11 @@
 #include "JournalGlimm/EntryPage/RerunUndoChip.h"
 #include "JournalGlimm/EntryPage/Shimmer.h"
 #include "JournalGlimm/EntryPage/WaitingCard.h"
+#include "JournalGlimm/Home/HomeContext.h"
+#include "JournalGlimm/Home/HomeNotices.h"
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/Home/NoticeButton.h"
+#include "JournalGlimm/Recording/RecoveryService.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/RoleMenu.h"
 #include "support/EntryPageFixture.h"
@@ -209,6 +212,39 @@ TEST_F(EntryPageStatesTest, TheFailureCardOffersSettingsOnlyForAKeyAndTheSignInC
     WaitingCard& waiting = *page->waitingCard();
     EXPECT_EQ(waiting.message()->text(), "Sign in to tidy your writing. It is saved and waits here.");
     EXPECT_FALSE(shows(waiting.plainButton()));
+    EXPECT_EQ(waiting.filledButton()->text(), "Sign in");
+    QTest::mouseClick(waiting.filledButton(), Qt::LeftButton);
+    EXPECT_EQ(model->account().requestedTab(), "account");
+}
+
+TEST_F(EntryPageStatesTest, AHeldEntryAsksForWhatTheHomePageAsksFor)
+{
+    // Own keys chosen but none stored, and signed out: the work waits for
+    // the account, yet a key would unblock it as well as signing in.
+    model->settings().setUseOwnKeys(true);
+    Entry held = voiceDone(sampleID(), createdAt());
+    held.pipeline.stage = PipelineStage::transcribing;
+    held.pipeline.lastError = waitingFor(PlanBlock::signedOut);
+    open(held);
+    WaitingCard& waiting = *page->waitingCard();
+    const auto homeSays = [&] {
+        const QList<HomeNotices::Notice> notices =
+            HomeNotices::notices(model->homeContext(), RecoveryNotices::shared(), fixture.clock->now());
+        return notices.isEmpty() ? QString() : notices.first().message;
+    };
+    EXPECT_EQ(waiting.message()->text(),
+              "Add your ElevenLabs key so recordings become text. You can still record now.");
+    EXPECT_EQ(waiting.message()->text(), homeSays());
+    EXPECT_EQ(waiting.filledButton()->text(), "Open Settings");
+    const qint64 requests = model->settingsOpenRequest();
+    QTest::mouseClick(waiting.filledButton(), Qt::LeftButton);
+    EXPECT_EQ(model->settingsOpenRequest(), requests + 1);
+
+    // Back to the account: both ask to sign in, and the card follows at once.
+    model->settings().setUseOwnKeys(false);
+    settle();
+    EXPECT_EQ(waiting.message()->text(), "Sign in to turn your recordings into text.");
+    EXPECT_EQ(waiting.message()->text(), homeSays());
     EXPECT_EQ(waiting.filledButton()->text(), "Sign in");
     QTest::mouseClick(waiting.filledButton(), Qt::LeftButton);
     EXPECT_EQ(model->account().requestedTab(), "account");

@@ -182,4 +182,50 @@ TEST_F(FailureTextTest, OnlyAnEntryHeldForSignInWaitsWithItsOwnSentence)
     EXPECT_EQ(FailureText::waiting(std::nullopt), std::nullopt);
 }
 
+TEST_F(FailureTextTest, AHeldEntryAsksForTheKeyWhenTheAccountNoticeDoes)
+{
+    using Kind = AccountNotice::Kind;
+    struct Case {
+        const char* name;
+        EntrySource source;
+        PlanBlock block;
+        std::optional<Kind> notice;
+        QString message;
+        QString button;
+        bool asksForKey;
+    };
+    const QString signIn = QStringLiteral("Sign in");
+    const QString settings = QStringLiteral("Open Settings");
+    const QString speechKey =
+        QStringLiteral("Add your ElevenLabs key so recordings become text. You can still record now.");
+    const QString textKey = QStringLiteral(
+        "Add your DeepSeek key so entries get a tidy text, title and tags. You can still record now.");
+    const Case cases[] = {
+        {"own keys without any", EntrySource::voice, PlanBlock::signedOut, Kind::elevenLabsKey, speechKey,
+         settings, true},
+        {"written entry, own keys without any", EntrySource::text, PlanBlock::signedOut, Kind::elevenLabsKey,
+         speechKey, settings, true},
+        {"own keys, no text key", EntrySource::voice, PlanBlock::sessionExpired, Kind::deepSeekKey, textKey,
+         settings, true},
+        {"the account, signed out", EntrySource::voice, PlanBlock::signedOut, Kind::signIn,
+         "Sign in to turn your recordings into text.", signIn, false},
+        {"the account, session ended", EntrySource::text, PlanBlock::sessionExpired, Kind::signIn,
+         "You were signed out. Sign in again to tidy your writing.", signIn, false},
+        // Signed in since: the hold still says why the entry waits.
+        {"nothing missing now", EntrySource::voice, PlanBlock::signedOut, std::nullopt,
+         "Sign in to turn your recordings into text.", signIn, false},
+    };
+    for (const Case& c : cases) {
+        Entry entry = failed(c.source, std::nullopt, waitingFor(c.block));
+        entry.pipeline.stage = PipelineStage::transcribing;
+        EXPECT_EQ(FailureText::waiting(entry, c.notice),
+                  (FailureText::Waiting{c.block, c.message, c.button, c.block, c.asksForKey}))
+            << c.name;
+    }
+    // An entry that is not held shows no card, whatever notice applies.
+    Entry done = failed(EntrySource::voice, std::nullopt, std::nullopt);
+    done.pipeline.stage = PipelineStage::done;
+    EXPECT_EQ(FailureText::waiting(done, Kind::elevenLabsKey), std::nullopt);
+}
+
 } // namespace jg

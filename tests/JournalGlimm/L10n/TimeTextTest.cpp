@@ -121,6 +121,30 @@ TEST_F(TimeTextTest, AFullDateIsTheLocalesDayThenADotThenTheTime)
     EXPECT_FALSE(dayBeforeMonth("en_US", "March"));
 }
 
+TEST_F(TimeTextTest, ADateAndTimeIsTheAbbreviatedDateAndTheShortTimeOfTheLocale)
+{
+    // Written out as ICU gives them: American English puts a narrow no-break
+    // space before the day period, Indonesian separates hours and minutes
+    // with a dot.
+    const QDateTime date(QDate(2024, 1, 2), QTime(15, 4), QTimeZone::utc());
+    const struct {
+        const char* locale;
+        const char16_t* expected;
+    } cases[] = {
+        {"en_US", u"Jan 2, 2024, 3:04\u202fPM"},
+        {"en_GB", u"2 Jan 2024, 15:04"},
+        {"id_ID", u"2 Jan 2024 15.04"},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(TimeText::dateAndTime(date, testCase.locale, QTimeZone::utc()),
+                  QString::fromUtf16(testCase.expected))
+            << testCase.locale;
+    }
+    // The wall clock of the zone given: 22:04 in Jakarta.
+    EXPECT_EQ(TimeText::dateAndTime(date, QStringLiteral("en_GB"), QTimeZone("Asia/Jakarta")),
+              QStringLiteral("2 Jan 2024, 22:04"));
+}
+
 TEST_F(TimeTextTest, TheSharedFormattersUseTheInterfaceLocale)
 {
     EXPECT_EQ(TimeText::weekdayFormatter().pattern(), "EEEE");

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 
@@ -495,6 +497,36 @@ TEST_F(MainWindowTest, DeleteFromTheSidebarAsksEscapeKeepsTheEntryDeleteDeletesA
     EXPECT_EQ(window->detail()->undoChip(), nullptr);
     EXPECT_TRUE(model->entry(entry.id).has_value());
     EXPECT_EQ(model->selectedID(), entry.id);
+}
+
+TEST_F(MainWindowTest, TheDeleteQuestionIsWideEnoughForItsTitleAndItsExplanation)
+{
+    // The longer of the two explanations.
+    model->settings().setSyncKind(SyncProviderKind::folder);
+    show();
+    model->requestDelete(journal.at(0).id);
+    QMessageBox* box = window->confirmations()->deleteBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
+
+    // A window manager sets the title in its own bar, commonly in bold,
+    // beside its buttons and the window's icon.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleRoom = 100;
+    EXPECT_GE(box->width(), QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + titleRoom)
+        << box->width();
+
+    // Both texts stand on one line each, inside the box.
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        const auto* label = box->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << name << " of " << label->width() << " px: " << label->text().toStdString();
+        EXPECT_TRUE(box->rect().contains(label->geometry())) << name;
+    }
+    EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->text(),
+              QStringLiteral("The audio is removed and the deletion syncs to your other devices."));
 }
 
 TEST_F(MainWindowTest, TheReRunQuestionClearsItsRequestOnCancelAndBeforeTheReRunStarts)

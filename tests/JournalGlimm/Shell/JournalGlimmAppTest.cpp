@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 namespace jg {
@@ -59,6 +60,17 @@ TEST(JournalGlimmAppTest, OneRunPerLibraryTheSecondLaunchHandsOverAndACrashedRun
     AppRun replacement(runtime.path(), onFirst);
     ASSERT_TRUE(replacement.waitForOutput(windowShown)) << replacement.output().toStdString();
     EXPECT_TRUE(replacement.isRunning());
+}
+
+TEST(JournalGlimmAppTest, WindowManagersShowTheProductsNameWhileFilesKeepTheShortOne)
+{
+    // The tests' own name keeps their files apart from the user's.
+    const QString testsName = QCoreApplication::applicationName();
+    JournalGlimmApp::nameApplication();
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Journal Glimm"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("JournalGlimm"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("journalglimm"));
+    QCoreApplication::setApplicationName(testsName);
 }
 
 TEST(JournalGlimmAppTest, TheLogShowsArgumentsWithoutTypedEntryText)

@@ -5,6 +5,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Sync/SyncEngineFactory.h"
@@ -335,10 +336,9 @@ TEST_F(AppModelSyncTest, ASuccessWritesTheReportFlashesTwoSecondsAndShowsInTheTo
     EXPECT_FALSE(settings.lastSyncFailed());
     EXPECT_EQ(model->syncState(), state);
     EXPECT_TRUE(model->syncJustSucceeded());
-    EXPECT_EQ(model->syncTooltip(),
-              QStringLiteral("Last sync: ") +
-                  L10n::locale().toString(fixture.clock->now().toLocalTime(), QLocale::ShortFormat) +
-                  QLatin1Char('\n') + *settings.lastSyncMessage());
+    EXPECT_EQ(model->syncTooltip(), QStringLiteral("Last sync: ") +
+                                        TimeText::dateAndTime(fixture.clock->now()) + QLatin1Char('\n') +
+                                        *settings.lastSyncMessage());
 
     fixture.clock->advance(1.5);
     model->requestSync(false);
