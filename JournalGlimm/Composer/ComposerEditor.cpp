@@ -1,6 +1,7 @@
 #include "JournalGlimm/Composer/ComposerEditor.h"
 
 #include "JournalGlimm/EntryPage/EntryFonts.h"
+#include "JournalGlimm/EntryPage/SpacedLines.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -81,16 +82,7 @@ void ComposerEditor::paintEvent(QPaintEvent* event)
 
 void ComposerEditor::spaceLines()
 {
-    QTextBlockFormat spaced;
-    spaced.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
-    QTextCursor all(document());
-    all.select(QTextCursor::Document);
-    // Typed and pasted lines take the spacing of the line they split from,
-    // so only a replaced document needs it; spacing is no edit to undo.
-    const bool undo = document()->isUndoRedoEnabled();
-    document()->setUndoRedoEnabled(false);
-    all.mergeBlockFormat(spaced);
-    document()->setUndoRedoEnabled(undo);
+    SpacedLines::apply(*document());
 }
 
 } // namespace jg

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/EntryPage/SpacedLines.h"
+
 #include <QTextEdit>
 
 namespace jg {
@@ -14,7 +16,7 @@ class ComposerEditor final : public QTextEdit {
     Q_OBJECT
 
 public:
-    static constexpr double lineSpacing = 6;
+    static constexpr double lineSpacing = SpacedLines::spacing;
 
     explicit ComposerEditor(QWidget* parent = nullptr);
 

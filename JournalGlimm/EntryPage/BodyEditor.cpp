@@ -5,6 +5,7 @@
 #include "JournalGlimm/EntryPage/EditorFocus.h"
 #include "JournalGlimm/EntryPage/EntryFindBar.h"
 #include "JournalGlimm/EntryPage/EntryFonts.h"
+#include "JournalGlimm/EntryPage/SpacedLines.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -14,17 +15,18 @@
 
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QMimeData>
 #include <QPointer>
 
 namespace jg {
 
 BodyEditor::BodyEditor(EntryPageSources sources, QString entryID, const QString& text, double fontSize,
                        QWidget* parent)
-    : QPlainTextEdit(parent), m_sources(std::move(sources)), m_entryID(std::move(entryID)), m_text(text),
+    : QTextEdit(parent), m_sources(std::move(sources)), m_entryID(std::move(entryID)), m_text(text),
       m_findBar(new EntryFindBar(*this, this))
 {
+    setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
-    setBackgroundVisible(false);
     QPalette clear;
     clear.setColor(QPalette::Base, Qt::transparent);
     setPalette(clear);
@@ -33,15 +35,15 @@ BodyEditor::BodyEditor(EntryPageSources sources, QString entryID, const QString&
     document()->setDocumentMargin(0);
     // Lines wrap at the column; nothing scrolls sideways.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setLineWrapMode(QTextEdit::WidgetWidth);
     setAccessibleName(L10n::string(QStringLiteral("Entry text")));
     setFontSize(fontSize);
     if (const std::optional<Entry> stored = m_sources.entries.entry(m_entryID)) {
         adoptBase(*stored);
     }
     m_startDraft = text;
-    setPlainText(text);
-    connect(this, &QPlainTextEdit::textChanged, this, &BodyEditor::scheduleSave);
+    replaceText(text);
+    connect(this, &QTextEdit::textChanged, this, &BodyEditor::scheduleSave);
     connect(m_findBar, &EntryFindBar::shownChanged, this, &BodyEditor::placeFindBar);
     connect(&m_sources.feedback, &EntryFeedback::entryFindRequestChanged, this,
             [this] { handleFindRequest(m_sources.feedback.entryFindRequest()); });
@@ -71,8 +73,14 @@ void BodyEditor::setText(const QString& text)
     // the find bar while it had the focus) keeps the cursor and the undo
     // history.
     if (text != draft()) {
-        setPlainText(text);
+        replaceText(text);
     }
+}
+
+void BodyEditor::replaceText(const QString& text)
+{
+    setPlainText(text);
+    SpacedLines::apply(*document());
 }
 
 void BodyEditor::setFontSize(double fontSize)
@@ -109,7 +117,7 @@ void BodyEditor::flush()
 
 void BodyEditor::focusOutEvent(QFocusEvent* event)
 {
-    QPlainTextEdit::focusOutEvent(event);
+    QTextEdit::focusOutEvent(event);
     if (EditorFocus::leavesField(event->reason())) {
         flush();
     }
@@ -117,14 +125,14 @@ void BodyEditor::focusOutEvent(QFocusEvent* event)
 
 void BodyEditor::showEvent(QShowEvent* event)
 {
-    QPlainTextEdit::showEvent(event);
+    QTextEdit::showEvent(event);
     EntryFindBar::registerEditor(this, m_findBar, m_entryID);
     handleFindRequest(m_sources.feedback.entryFindRequest());
 }
 
 void BodyEditor::hideEvent(QHideEvent* event)
 {
-    QPlainTextEdit::hideEvent(event);
+    QTextEdit::hideEvent(event);
     cancelAnswer();
     EntryFindBar::unregister(this, m_entryID);
     flush();
@@ -132,8 +140,21 @@ void BodyEditor::hideEvent(QHideEvent* event)
 
 void BodyEditor::resizeEvent(QResizeEvent* event)
 {
-    QPlainTextEdit::resizeEvent(event);
+    QTextEdit::resizeEvent(event);
     placeFindBar();
+}
+
+void BodyEditor::insertFromMimeData(const QMimeData* source)
+{
+    // Pasted and dropped words arrive as if typed: in the spacing of the line
+    // they land in, and as the characters they are, never read as Markdown
+    // or other formatting that the saved plain text would lose.
+    const QString text = source->text();
+    if (text.isEmpty()) {
+        return;
+    }
+    textCursor().insertText(text);
+    ensureCursorVisible();
 }
 
 // MARK: - Find requests

@@ -4,8 +4,8 @@
 #include "JournalGlimm/Model/ModelRecords.h"
 
 #include <optional>
-#include <QPlainTextEdit>
 #include <QString>
+#include <QTextEdit>
 
 namespace jg {
 
@@ -21,7 +21,11 @@ struct Entry;
 // Its find bar sits at its top. While it is on screen it is the editor that
 // in-entry find reaches (EntryFindBar's registration), and it answers the
 // model's find requests for its entry.
-class BodyEditor final : public QPlainTextEdit {
+//
+// Its lines are 6 px further apart than the font's own spacing: it is a
+// text edit in plain-text mode rather than a plain-text edit, whose layout
+// ignores line spacing. Pasted formatting is dropped.
+class BodyEditor final : public QTextEdit {
     Q_OBJECT
 
 public:
@@ -58,10 +62,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void tryAnswer(const EntryFindRequest& request, int attempt);
     void cancelAnswer();
+    // Replaces the whole text: the undo history starts anew.
+    void replaceText(const QString& text);
     void placeFindBar();
     void cancelSave();
     void write(const QString& draft);

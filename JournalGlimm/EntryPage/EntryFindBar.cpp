@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,7 +22,7 @@ namespace {
 
 // The one registration: GUI thread only.
 struct Registration {
-    QPointer<QPlainTextEdit> textView;
+    QPointer<QTextEdit> textView;
     QPointer<EntryFindBar> bar;
     std::optional<QString> entryID;
 };
@@ -47,12 +47,12 @@ QToolButton* barButton(const QString& title, QWidget* parent)
 
 // MARK: - The registration
 
-void EntryFindBar::registerEditor(QPlainTextEdit* textView, EntryFindBar* bar, const QString& entryID)
+void EntryFindBar::registerEditor(QTextEdit* textView, EntryFindBar* bar, const QString& entryID)
 {
     registration() = {textView, bar, entryID};
 }
 
-void EntryFindBar::unregister(QPlainTextEdit* textView, const QString& entryID)
+void EntryFindBar::unregister(QTextEdit* textView, const QString& entryID)
 {
     Registration& current = registration();
     if (!current.entryID || *current.entryID != entryID) {
@@ -64,7 +64,7 @@ void EntryFindBar::unregister(QPlainTextEdit* textView, const QString& entryID)
     current = {};
 }
 
-QPlainTextEdit* EntryFindBar::textView()
+QTextEdit* EntryFindBar::textView()
 {
     return registration().textView;
 }
@@ -86,7 +86,7 @@ bool EntryFindBar::show(bool replace)
 
 std::optional<QString> EntryFindBar::selectedText()
 {
-    const QPlainTextEdit* view = registration().textView;
+    const QTextEdit* view = registration().textView;
     if (view == nullptr || !view->isVisible()) {
         return std::nullopt;
     }
@@ -100,7 +100,7 @@ std::optional<QString> EntryFindBar::selectedText()
 
 bool EntryFindBar::editorHasFocus()
 {
-    QPlainTextEdit* view = registration().textView;
+    QTextEdit* view = registration().textView;
     return view != nullptr && view->isVisible() && view->window()->isActiveWindow() &&
            QApplication::focusWidget() == view;
 }
@@ -114,7 +114,7 @@ bool EntryFindBar::findBarHasFocus()
 
 // MARK: - The bar
 
-EntryFindBar::EntryFindBar(QPlainTextEdit& editor, QWidget* parent)
+EntryFindBar::EntryFindBar(QTextEdit& editor, QWidget* parent)
     : QWidget(parent), m_editor(editor), m_search(new QLineEdit), m_status(new QLabel),
       m_replaceRow(new QWidget), m_replace(new QLineEdit)
 {

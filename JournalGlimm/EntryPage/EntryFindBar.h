@@ -9,7 +9,7 @@
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 
 namespace jg {
 
@@ -31,19 +31,19 @@ public:
     static constexpr int spacing = 6;
 
     // The bar works on `editor`'s document; it starts hidden.
-    explicit EntryFindBar(QPlainTextEdit& editor, QWidget* parent = nullptr);
+    explicit EntryFindBar(QTextEdit& editor, QWidget* parent = nullptr);
 
     // MARK: The registration
 
     // Makes `textView` (showing `entryID`, with `bar` at its top) the
     // registered editor.
-    static void registerEditor(QPlainTextEdit* textView, EntryFindBar* bar, const QString& entryID);
+    static void registerEditor(QTextEdit* textView, EntryFindBar* bar, const QString& entryID);
     // Withdraws the registration of `entryID`'s editor: nothing when another
     // entry (or, with `textView` given, another editor) is registered now, so
     // a page going away never clears a newer page's registration.
-    static void unregister(QPlainTextEdit* textView, const QString& entryID);
+    static void unregister(QTextEdit* textView, const QString& entryID);
     // None once the editor is gone.
-    static QPlainTextEdit* textView();
+    static QTextEdit* textView();
     static std::optional<QString> entryID();
     // Opens the registered editor's bar, with the replace row when
     // `replace`; false when no registered editor is on screen.
@@ -96,7 +96,7 @@ private:
     void searchAsTyped();
     void refreshStatus();
 
-    QPlainTextEdit& m_editor;
+    QTextEdit& m_editor;
     QLineEdit* m_search;
     QAbstractButton* m_caseButton;
     QLabel* m_status;

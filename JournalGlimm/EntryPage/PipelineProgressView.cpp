@@ -5,6 +5,7 @@
 #include "JournalGlimm/EntryPage/EntryPageState.h"
 #include "JournalGlimm/EntryPage/PipelineSteps.h"
 #include "JournalGlimm/EntryPage/Shimmer.h"
+#include "JournalGlimm/EntryPage/SpacedTextView.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/EntryFeedback.h"
@@ -20,10 +21,9 @@ namespace jg {
 
 namespace {
 
-QLabel* softText()
+QLabel* placeholderText()
 {
-    auto* label = new QLabel;
-    // Words from a service: never read as markup.
+    auto* label = new QLabel(L10n::string(QStringLiteral("Your words will appear here in a moment.")));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -38,10 +38,9 @@ QLabel* softText()
 PipelineProgressView::PipelineProgressView(EntryPageSources sources, QString entryID, EntryPageState& state,
                                            QWidget* parent)
     : QScrollArea(parent), m_sources(std::move(sources)), m_entryID(std::move(entryID)), m_state(state),
-      m_steps(new PipelineSteps(m_sources.clock.shared_from_this())), m_text(softText()),
-      m_placeholderText(softText())
+      m_steps(new PipelineSteps(m_sources.clock.shared_from_this())), m_text(new SpacedTextView),
+      m_placeholderText(placeholderText())
 {
-    m_placeholderText->setText(L10n::string(QStringLiteral("Your words will appear here in a moment.")));
     m_placeholder = new Shimmer(m_placeholderText, m_sources.clock.shared_from_this());
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -85,9 +84,7 @@ void PipelineProgressView::refresh()
     if (m_placeholderText->font() != font) {
         m_placeholderText->setFont(font);
     }
-    if (m_text->text() != text) {
-        m_text->setText(text);
-    }
+    m_text->setShownText(text);
     m_text->setVisible(!text.isEmpty());
     m_placeholder->setPaused(StyleEnvironment::reducesMotion());
     m_placeholder->setVisible(text.isEmpty());
@@ -95,7 +92,7 @@ void PipelineProgressView::refresh()
 
 QString PipelineProgressView::shownText() const
 {
-    return m_text->isVisibleTo(widget()) ? m_text->text() : QString();
+    return m_text->isVisibleTo(widget()) ? m_text->shownText() : QString();
 }
 
 } // namespace jg

@@ -12,6 +12,7 @@ namespace jg {
 class EntryPageState;
 class PipelineSteps;
 class Shimmer;
+class SpacedTextView;
 
 // The body of an entry being processed, in place of the editor: the steps
 // with the clock since processing began (or, before the model knows when it
@@ -33,6 +34,7 @@ public:
     PipelineSteps* steps() const { return m_steps; }
     // The words shown; empty while the placeholder shows.
     QString shownText() const;
+    SpacedTextView* textView() const { return m_text; }
     Shimmer* placeholder() const { return m_placeholder; }
 
 private:
@@ -40,7 +42,7 @@ private:
     QString m_entryID;
     EntryPageState& m_state;
     PipelineSteps* m_steps;
-    QLabel* m_text;
+    SpacedTextView* m_text;
     QLabel* m_placeholderText;
     Shimmer* m_placeholder;
 };

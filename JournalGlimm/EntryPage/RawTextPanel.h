@@ -2,9 +2,9 @@
 
 #include <QScrollArea>
 
-class QLabel;
-
 namespace jg {
+
+class SpacedTextView;
 
 // The raw version of an entry's words, read-only and selectable: what the
 // speech-to-text service heard, or the text as typed. Shown in place of the
@@ -21,9 +21,10 @@ public:
     // the panel for screen readers).
     void setInputs(const QString& raw, double fontSize, bool typed);
     QString shownText() const;
+    SpacedTextView* textView() const { return m_text; }
 
 private:
-    QLabel* m_text;
+    SpacedTextView* m_text;
 };
 
 } // namespace jg

@@ -1,12 +1,13 @@
 // The entry page on a real model whose library holds one sample entry, on a
-// clock that stands still: a finished voice entry, a typed entry, a long
-// entry whose summary offers "more", entries on their way (transcribing,
-// tidying, a typed one tidying), failed ones (a missing key, a busy service,
-// no internet), ones held for sign-in (signed out or expired, voice or
-// written), the find bar over the text, and a failed export's notice with
-// the re-run undo chip.
+// clock that stands still: a finished voice entry, the same showing its
+// original, a typed entry, a long entry whose summary offers "more", entries
+// on their way (transcribing, tidying, a typed one tidying), failed ones (a
+// missing key, a busy service, no internet), ones held for sign-in (signed
+// out or expired, voice or written), the find bar over the text, and a
+// failed export's notice with the re-run undo chip.
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/EntryFindBar.h"
+#include "JournalGlimm/EntryPage/EntryPageState.h"
 #include "JournalGlimm/EntryPage/EntryPageView.h"
 #include "RenderedViews.h"
 #include "support/EntryPageSamples.h"
@@ -20,6 +21,7 @@ namespace jg::render {
 namespace {
 
 const QStringList entryPageStates = {QStringLiteral("voice-done"),
+                                     QStringLiteral("voice-original"),
                                      QStringLiteral("typed"),
                                      QStringLiteral("long"),
                                      QStringLiteral("processing"),
@@ -114,6 +116,9 @@ void stage(const QString& state, AppModel& model, EntryPageView& page, const Ent
     if (state == QLatin1String("processing") || state == QLatin1String("refining") ||
         state == QLatin1String("typed-tidying")) {
         model.setProcessingStartedAt(entry.id, model.clock().now().addSecs(-74));
+    }
+    if (state == QLatin1String("voice-original")) {
+        page.state().setShowOriginal(true);
     }
     if (state == QLatin1String("find-bar")) {
         EntryFindBar& bar = *page.bodyEditor()->findBar();

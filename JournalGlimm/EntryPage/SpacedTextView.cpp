@@ -1,0 +1,107 @@
+#include "JournalGlimm/EntryPage/SpacedTextView.h"
+
+#include "JournalGlimm/EntryPage/SpacedLines.h"
+
+#include <cmath>
+#include <QEvent>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+namespace jg {
+
+SpacedTextView::SpacedTextView(QWidget* parent) : QTextEdit(parent)
+{
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    viewport()->setAutoFillBackground(false);
+    // The text lines up with the rows above it.
+    document()->setDocumentMargin(0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    followSoftInk();
+    SpacedLines::apply(*document());
+}
+
+void SpacedTextView::setShownText(const QString& text)
+{
+    if (text == m_text) {
+        return;
+    }
+    m_text = text;
+    setPlainText(text);
+    SpacedLines::apply(*document());
+    remeasure();
+}
+
+int SpacedTextView::heightForWidth(int width) const
+{
+    if (m_measured && m_measured->first == width) {
+        return m_measured->second;
+    }
+    // Laid out apart, so that asking for another width leaves the shown
+    // layout alone.
+    QTextDocument probe;
+    probe.setDefaultFont(font());
+    probe.setDocumentMargin(0);
+    probe.setPlainText(m_text);
+    SpacedLines::apply(probe);
+    probe.setTextWidth(width);
+    const int height = int(std::ceil(probe.size().height()));
+    m_measured = std::pair(width, height);
+    return height;
+}
+
+QSize SpacedTextView::sizeHint() const
+{
+    return {QTextEdit::sizeHint().width(), heightForWidth(width())};
+}
+
+QSize SpacedTextView::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
+void SpacedTextView::changeEvent(QEvent* event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        remeasure();
+    } else if (event->type() == QEvent::PaletteChange) {
+        followSoftInk();
+    }
+}
+
+void SpacedTextView::wheelEvent(QWheelEvent* event)
+{
+    // The scroll view around it scrolls, and the text never zooms.
+    event->ignore();
+}
+
+void SpacedTextView::followSoftInk()
+{
+    // The application palette's placeholder colour is the soft ink; it
+    // changes with the appearance, so it is taken again on every change.
+    const QColor soft = palette().color(QPalette::PlaceholderText);
+    if (palette().color(QPalette::Text) == soft && palette().color(QPalette::Base) == Qt::transparent) {
+        return;
+    }
+    QPalette own;
+    own.setColor(QPalette::Text, soft);
+    own.setColor(QPalette::Base, Qt::transparent);
+    setPalette(own);
+}
+
+void SpacedTextView::remeasure()
+{
+    m_measured.reset();
+    updateGeometry();
+}
+
+} // namespace jg
