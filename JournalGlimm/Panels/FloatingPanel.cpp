@@ -1,12 +1,15 @@
 #include "JournalGlimm/Panels/FloatingPanel.h"
 
-#include "JournalGlimm/Style/PaperCard.h"
+#include "JournalGlimm/Style/ContinuousCorners.h"
+#include "JournalGlimm/Style/ShadowCache.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "Platform/Desktop/DesktopWindows.h"
 
 #include <cmath>
-#include <QEnterEvent>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -14,7 +17,16 @@
 
 namespace jg {
 
-FloatingPanel::FloatingPanel(QWidget* content, const QSize& size)
+namespace {
+
+// The blur and offset are the same in both appearances, so the frame around
+// the card does not depend on the scheme a panel is given.
+constexpr double shadowBlur = 10;
+constexpr double shadowOffsetY = 4;
+
+} // namespace
+
+FloatingPanel::FloatingPanel(QWidget* content, const QSize& cardSize, QScreen* screen)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       m_content(content)
@@ -24,15 +36,46 @@ FloatingPanel::FloatingPanel(QWidget* content, const QSize& size)
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::NoFocus);
     content->setParent(this);
-    setFixedSize(size);
-    m_target = placement(size, screenArea());
+    content->installEventFilter(this);
+    if (screen != nullptr) {
+        setScreen(screen);
+    }
     // The native window must exist before the window manager maps it, so it
-    // reads the desktops it is asked for.
+    // reads the desktops it is asked for; its format also tells whether
+    // see-through pixels will show.
     create();
     DesktopWindows::showOnAllDesktops(windowHandle());
+
+    m_castsShadow = desktopComposites(windowHandle());
+    const QMargins frame = m_castsShadow ? shadowMargins() : QMargins();
+    const QPoint cardOrigin(frame.left(), frame.top());
+    setFixedSize(cardSize.grownBy(frame));
+    content->setGeometry(QRect(cardOrigin, cardSize));
+    if (!m_castsShadow) {
+        const QPainterPath outline = ContinuousCorners::roundedRect(QRectF(QPointF(), cardSize), cardRadius);
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    }
+    m_target = placement(cardSize, screenArea(screen)) - cardOrigin;
 }
 
 FloatingPanel::~FloatingPanel() = default;
+
+QScreen* FloatingPanel::screenFor(const MainWindowLookup& mainWindow)
+{
+    const QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && qobject_cast<const FloatingPanel*>(active) == nullptr) {
+        return active->screen();
+    }
+    if (const QWidget* window = mainWindow ? mainWindow() : nullptr) {
+        return window->screen();
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+QRect FloatingPanel::screenArea(const QScreen* screen)
+{
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
 
 QPoint FloatingPanel::placement(const QSize& size, const QRect& area)
 {
@@ -42,17 +85,35 @@ QPoint FloatingPanel::placement(const QSize& size, const QRect& area)
     return {area.x() + area.width() - size.width() - rightMargin, area.y() + topMargin};
 }
 
-QRect FloatingPanel::screenArea()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->availableGeometry() : QRect();
-}
-
 void FloatingPanel::paintCard(QPainter& painter, const QRectF& card, bool dark)
 {
     const PaperCard::Look look{cardRadius, false, PaperElevation::page};
     PaperCard::paintBackground(painter, card, look, dark);
     PaperCard::paintBorder(painter, card, look, dark);
+}
+
+PaperCard::Shadow FloatingPanel::windowShadow(bool dark)
+{
+    return {dark ? 0.45 : 0.16, shadowBlur, shadowOffsetY};
+}
+
+QMargins FloatingPanel::shadowMargins()
+{
+    const int spread = int(std::ceil(ShadowCache::spread(shadowBlur)));
+    const int offset = int(std::ceil(shadowOffsetY));
+    return {spread, spread - offset, spread, spread + offset};
+}
+
+// A frameless window gets no shadow from the window manager, and a painted
+// one needs see-through pixels: a window with an alpha channel on a desktop
+// that composites. X11 tells through its compositing manager; Wayland always
+// composites, and offscreen windows are images.
+bool FloatingPanel::desktopComposites(const QWindow* window)
+{
+    if (window == nullptr || !window->format().hasAlpha()) {
+        return false;
+    }
+    return DesktopWindows::isComposited().value_or(true);
 }
 
 void FloatingPanel::present(const QPoint& offset, double seconds)
@@ -101,22 +162,32 @@ void FloatingPanel::animate(const QPoint& to, double opacity, double seconds, bo
     group->start();
 }
 
-void FloatingPanel::enterEvent(QEnterEvent* event)
+// The card, not the shadow around it, is what the pointer rests on.
+bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::enterEvent(event);
-    emit hoverChanged(true);
+    if (watched == m_content) {
+        if (event->type() == QEvent::Enter) {
+            emit hoverChanged(true);
+        } else if (event->type() == QEvent::Leave) {
+            emit hoverChanged(false);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
-void FloatingPanel::leaveEvent(QEvent* event)
+void FloatingPanel::paintEvent(QPaintEvent*)
 {
-    QWidget::leaveEvent(event);
-    emit hoverChanged(false);
-}
-
-void FloatingPanel::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_content->setGeometry(rect());
+    if (!m_castsShadow) {
+        return;
+    }
+    QPainter painter(this);
+    const PaperCard::Shadow shadow = windowShadow(StyleEnvironment::isDark(this));
+    const QRectF card(cardRect());
+    const QImage image =
+        ShadowCache::shadow(card.size(), cardRadius, shadow.blur, shadow.opacity, devicePixelRatioF());
+    const QSizeF around = (image.deviceIndependentSize() - card.size()) / 2;
+    painter.drawImage(card.topLeft() - QPointF(around.width(), around.height()) + QPointF(0, shadow.offsetY),
+                      image);
 }
 
 } // namespace jg

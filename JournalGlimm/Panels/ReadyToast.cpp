@@ -27,8 +27,9 @@ std::optional<ColorScheme> applicationScheme()
 
 } // namespace
 
-ReadyToast::ReadyToast(std::shared_ptr<ModelClock> clock, QObject* parent)
-    : QObject(parent), m_clock(std::move(clock))
+ReadyToast::ReadyToast(std::shared_ptr<ModelClock> clock, FloatingPanel::MainWindowLookup mainWindow,
+                       QObject* parent)
+    : QObject(parent), m_clock(std::move(clock)), m_mainWindow(std::move(mainWindow))
 {
 }
 
@@ -59,7 +60,7 @@ void ReadyToast::show(const Toast& toast)
             }
         },
         m_clock);
-    auto* panel = new FloatingPanel(view, view->size());
+    auto* panel = new FloatingPanel(view, view->size(), FloatingPanel::screenFor(m_mainWindow));
     StyleEnvironment::setColorScheme(panel, applicationScheme());
     connect(panel, &FloatingPanel::hoverChanged, this,
             [this, panel](bool inside) { hoverChanged(panel, inside); });

@@ -16,7 +16,8 @@ namespace jg {
 // from the right, goes by itself after 7 s (3 s after the pointer leaves it)
 // but never while the pointer rests on it, and fades out when dismissed. One
 // toast at a time: a new one replaces the one on screen, which fades out
-// while the new one comes in. The countdowns run on the injected clock.
+// while the new one comes in. It goes to the screen of the active window,
+// else of the main window. The countdowns run on the injected clock.
 // GUI thread only.
 class ReadyToast final : public QObject, public ReadyToastHost {
     Q_OBJECT
@@ -30,7 +31,8 @@ public:
     static constexpr QPoint slideIn{12, 0};
     static constexpr QPoint slideOut{0, -6};
 
-    explicit ReadyToast(std::shared_ptr<ModelClock> clock, QObject* parent = nullptr);
+    explicit ReadyToast(std::shared_ptr<ModelClock> clock, FloatingPanel::MainWindowLookup mainWindow = {},
+                        QObject* parent = nullptr);
     ~ReadyToast() override;
 
     void show(const Toast& toast) override;
@@ -49,6 +51,7 @@ private:
     void hoverChanged(const FloatingPanel* panel, bool inside);
 
     std::shared_ptr<ModelClock> m_clock;
+    FloatingPanel::MainWindowLookup m_mainWindow;
     QPointer<FloatingPanel> m_panel;
     std::optional<quint64> m_dismissWake;
 };

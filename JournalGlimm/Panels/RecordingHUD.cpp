@@ -8,6 +8,10 @@
 
 namespace jg {
 
+RecordingHUD::RecordingHUD(FloatingPanel::MainWindowLookup mainWindow) : m_mainWindow(std::move(mainWindow))
+{
+}
+
 RecordingHUD::~RecordingHUD()
 {
     delete m_panel;
@@ -21,7 +25,7 @@ void RecordingHUD::show(const RecordingPanelInputs& inputs)
     // A toast in the same corner fades out while the panel comes in.
     ReadyToastHost::shared().dismiss();
     auto* view = new HUDView(inputs.recording, inputs.clock, inputs.actions);
-    auto* panel = new FloatingPanel(view, view->size());
+    auto* panel = new FloatingPanel(view, view->size(), FloatingPanel::screenFor(m_mainWindow));
     // The scheme preferred now stays with this panel until it goes.
     StyleEnvironment::setColorScheme(panel, inputs.colorScheme);
     panel->present(slideIn, inSeconds);

@@ -13,7 +13,8 @@ namespace jg {
 // window is out of sight. It slides 8 px down into place as it fades in and
 // fades out where it stands; the model decides when (refreshRecordingHUD).
 // Showing it takes the "Entry ready" toast away. A panel keeps the
-// appearance it was made with. GUI thread only.
+// appearance and the screen it was made with: the screen of the active
+// window, else of the main window. GUI thread only.
 class RecordingHUD final : public RecordingHUDHost {
 public:
     static constexpr double inSeconds = 0.25;
@@ -21,7 +22,7 @@ public:
     // Starts 8 px above its place.
     static constexpr QPoint slideIn{0, -8};
 
-    RecordingHUD() = default;
+    explicit RecordingHUD(FloatingPanel::MainWindowLookup mainWindow = {});
     ~RecordingHUD() override;
 
     RecordingHUD(const RecordingHUD&) = delete;
@@ -36,6 +37,7 @@ public:
     FloatingPanel* panel() const { return m_panel; }
 
 private:
+    FloatingPanel::MainWindowLookup m_mainWindow;
     QPointer<FloatingPanel> m_panel;
 };
 

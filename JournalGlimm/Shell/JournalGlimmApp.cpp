@@ -86,8 +86,12 @@ std::optional<int> JournalGlimmApp::start()
     m_settings = std::make_unique<AppSettings>(PreferencesStore::standard(), &Palette::setStyle);
     m_model = std::make_unique<AppModel>(*m_settings, LaunchOptions::parse(m_arguments));
     followLook(*m_look, *m_model, *m_settings);
-    RecordingHUDHost::install(std::make_shared<RecordingHUD>());
-    ReadyToastHost::install(std::make_shared<ReadyToast>(m_model->clock().shared_from_this()));
+    // The panels go to the screen of the main window when no window of ours is active.
+    const auto mainWindow = [model = m_model.get()] {
+        return model->mainWindow();
+    };
+    RecordingHUDHost::install(std::make_shared<RecordingHUD>(mainWindow));
+    ReadyToastHost::install(std::make_shared<ReadyToast>(m_model->clock().shared_from_this(), mainWindow));
     m_model->setFloatingPanels(std::make_shared<HostedFloatingPanels>());
     m_model->updates().setPromptFactory(
         [](Updater& updater) { return std::make_unique<UpdatePrompt>(updater); });

@@ -80,4 +80,14 @@ std::optional<bool> DesktopWindows::isOnCurrentDesktop(const QWindow* window)
     return *own == allDesktops || *own == *current;
 }
 
+std::optional<bool> DesktopWindows::isComposited()
+{
+    Display* display = x11Display();
+    if (display == nullptr) {
+        return std::nullopt;
+    }
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection.constData(), False)) != None;
+}
+
 } // namespace jg

@@ -9,6 +9,7 @@
 #include "support/EnglishInterface.h"
 #include "support/FakeClock.h"
 #include "support/LogRecorder.h"
+#include "support/PixelProbes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,14 +33,16 @@ protected:
                 }};
     }
 
-    static void pointer(FloatingPanel* panel, bool inside)
+    // The pointer enters or leaves `target`: the card unless told otherwise.
+    static void pointer(FloatingPanel* panel, bool inside, QWidget* target = nullptr)
     {
+        QWidget* receiver = target != nullptr ? target : panel->content();
         if (inside) {
             QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
-            QApplication::sendEvent(panel, &enter);
+            QApplication::sendEvent(receiver, &enter);
         } else {
             QEvent leave(QEvent::Leave);
-            QApplication::sendEvent(panel, &leave);
+            QApplication::sendEvent(receiver, &leave);
         }
     }
 
@@ -55,7 +58,7 @@ TEST_F(ReadyToastTest, TheToastIsAFloatingPanelInTheTopRightCornerThatTakesNoFoc
     m_toast.show(toast(QStringLiteral("Morning walk")));
     FloatingPanel* panel = m_toast.panel();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->size(), QSize(340, 76));
+    EXPECT_EQ(panel->cardRect().size(), QSize(340, 76));
     const Qt::WindowFlags flags = panel->windowFlags();
     for (const Qt::WindowType flag :
          {Qt::Tool, Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowDoesNotAcceptFocus}) {
@@ -63,11 +66,39 @@ TEST_F(ReadyToastTest, TheToastIsAFloatingPanelInTheTopRightCornerThatTakesNoFoc
     }
     EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
-    const QRect area = FloatingPanel::screenArea();
-    EXPECT_EQ(panel->target(), QPoint(area.right() + 1 - 340 - 16, area.top() + 12));
+    const QRect area = FloatingPanel::screenArea(QGuiApplication::primaryScreen());
+    EXPECT_EQ(panel->restingCard(), QRect(area.right() + 1 - 340 - 16, area.top() + 12, 340, 76));
     EXPECT_EQ(FloatingPanel::placement(QSize(340, 76), QRect()), QPoint(0, 0)) << "no screen: the origin";
     ASSERT_TRUE(processEventsUntil([&] { return panel->pos() == panel->target(); }))
         << "it slides into place";
+}
+
+TEST_F(ReadyToastTest, TheCardCastsASoftShadowInASeeThroughFrameThatStaysOnTheScreen)
+{
+    // Offscreen windows are images with an alpha channel, as on a
+    // compositing desktop.
+    m_toast.show(toast(QStringLiteral("Morning walk")));
+    FloatingPanel* panel = m_toast.panel();
+    ASSERT_TRUE(panel->castsShadow());
+    const QMargins frame = FloatingPanel::shadowMargins();
+    EXPECT_EQ(panel->size(), QSize(340, 76).grownBy(frame));
+    EXPECT_EQ(panel->cardRect().topLeft(), QPoint(frame.left(), frame.top()));
+    const QRect area = FloatingPanel::screenArea(QGuiApplication::primaryScreen());
+    EXPECT_TRUE(area.contains(QRect(panel->target(), panel->size())))
+        << "the shadow fits between the card and the screen's edges";
+
+    const QRect card = panel->cardRect();
+    const QPoint underCard(card.center().x(), card.bottom() + 4);
+    int shadowAlpha[2] = {};
+    for (const bool dark : {false, true}) {
+        const QImage image = test::painted(*panel, dark);
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "the frame's corner is clear; dark " << dark;
+        EXPECT_EQ(qAlpha(image.pixel(card.center())), 255) << "the card is opaque; dark " << dark;
+        shadowAlpha[dark ? 1 : 0] = qAlpha(image.pixel(underCard));
+        EXPECT_GT(shadowAlpha[dark ? 1 : 0], 0) << "a shadow lies under the card; dark " << dark;
+        EXPECT_LT(shadowAlpha[dark ? 1 : 0], 255) << "and it is soft; dark " << dark;
+    }
+    EXPECT_GT(shadowAlpha[1], shadowAlpha[0]) << "deeper on a dark desktop";
 }
 
 TEST_F(ReadyToastTest, WithReducedMotionTheToastComesAndGoesInPlace)
@@ -100,6 +131,8 @@ TEST_F(ReadyToastTest, ThePointerHoldsTheToastAndLeavingGivesItThreeSeconds)
 {
     m_toast.show(toast(QStringLiteral("Morning walk")));
     FloatingPanel* panel = m_toast.panel();
+    pointer(panel, true, panel);
+    EXPECT_TRUE(m_toast.isCountingDown()) << "the shadow around the card does not hold it";
     pointer(panel, true);
     m_clock->advance(60);
     EXPECT_TRUE(m_toast.isShowing());

@@ -131,7 +131,7 @@ TEST_F(RecordingHUDTest, ThePanelIsShownOnceAndAShowDuringItsFadeMakesASecondOne
     startRecording();
     FloatingPanel* first = m_hud->panel();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->size(), QSize(300, 112));
+    EXPECT_EQ(first->cardRect().size(), QSize(300, 112));
     EXPECT_TRUE(first->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_TRUE(first->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_NE(qobject_cast<HUDView*>(first->content()), nullptr);

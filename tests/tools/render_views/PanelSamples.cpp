@@ -1,17 +1,22 @@
-// The floating panels: the "Entry ready" toast with each figure, and the
-// recording panel in each state of its recording.
+// The floating panels: the "Entry ready" toast with each figure, the
+// recording panel in each state of its recording, and both panels' windows
+// with their shadows as a compositing desktop shows them.
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Panels/FloatingPanel.h"
 #include "JournalGlimm/Panels/HUDView.h"
 #include "JournalGlimm/Panels/ToastView.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
 #include "RenderedViews.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <vector>
 
 namespace jg::render {
 
@@ -138,7 +143,50 @@ void prepare(AppModel& model, const HUDState& state)
     }
 }
 
+// A stretch of desktop with floating panels' windows on it, each painted
+// whole (its see-through frame and shadow included) over the page.
+class DesktopWithPanels final : public QWidget {
+public:
+    void add(std::unique_ptr<FloatingPanel> panel) { m_panels.push_back(std::move(panel)); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QPoint at(margin, margin);
+        for (const std::unique_ptr<FloatingPanel>& panel : m_panels) {
+            panel->render(&painter, at, QRegion(), QWidget::DrawChildren);
+            at.ry() += panel->height() + margin;
+        }
+    }
+
+private:
+    static constexpr int margin = 8;
+    std::vector<std::unique_ptr<FloatingPanel>> m_panels;
+};
+
 } // namespace
+
+std::unique_ptr<QWidget> makeFloatingPanelsSample(const RenderContext& context)
+{
+    AppModel& model = PanelModel::shared();
+    prepare(model, hudState(QStringLiteral("recording")));
+    const auto clock = std::make_shared<StillClock>(context.now);
+    QWidget* views[] = {
+        new ToastView({QStringLiteral("Your entry is ready"), QStringLiteral("Morning walk by the river"),
+                       std::nullopt, DecorationLevel::playful},
+                      {}, {}, clock),
+        new HUDView(model.recording(), model.clock(), model.recordingActions()),
+    };
+    auto page = std::make_unique<DesktopWithPanels>();
+    for (QWidget* view : views) {
+        auto panel = std::make_unique<FloatingPanel>(view, view->size(), nullptr);
+        StyleEnvironment::setAppStyle(panel.get(), context.style);
+        StyleEnvironment::setColorScheme(panel.get(), context.scheme);
+        page->add(std::move(panel));
+    }
+    return page;
+}
 
 std::unique_ptr<QWidget> makeReadyToastSample(const RenderContext& context)
 {

@@ -44,6 +44,7 @@ std::unique_ptr<QWidget> makeAudioPlayerCardSample(const RenderContext& context)
 std::unique_ptr<QWidget> makeReadyToastSample(const RenderContext& context);       // PanelSamples.cpp
 std::unique_ptr<QWidget> makeRecordingHUDSample(const RenderContext& context);     // PanelSamples.cpp
 QList<RenderVariant> recordingHUDVariants(const RenderOptions& given);             // PanelSamples.cpp
+std::unique_ptr<QWidget> makeFloatingPanelsSample(const RenderContext& context);   // PanelSamples.cpp
 std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context);        // EntryPageRenders.cpp
 QList<RenderVariant> entryPageVariants(const RenderOptions& given);                // EntryPageRenders.cpp
 std::unique_ptr<QWidget> makeComposerSample(const RenderContext& context);         // ComposerSamples.cpp
@@ -90,6 +91,7 @@ const std::vector<RenderedView>& renderedViews()
         {"audio-player-card", QSize(480, 350), makeAudioPlayerCardSample},
         {"ready-toast", QSize(372, 460), makeReadyToastSample},
         {"recording-hud", QSize(332, 144), makeRecordingHUDSample, recordingHUDVariants},
+        {"floating-panels", QSize(386, 272), makeFloatingPanelsSample},
         {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants},
         {"composer", QSize(620, 520), makeComposerSample, composerVariants},
         {"export-panel", QSize(720, 560), makeExportPanelSample},
