@@ -133,7 +133,7 @@ TEST_F(TimeTextTest, ADateAndTimeIsTheAbbreviatedDateAndTheShortTimeOfTheLocale)
     } cases[] = {
         {"en_US", u"Jan 2, 2024, 3:04\u202fPM"},
         {"en_GB", u"2 Jan 2024, 15:04"},
-        {"id_ID", u"2 Jan 2024 15.04"},
+        {"id_ID", u"2 Jan 2024, 15.04"},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(TimeText::dateAndTime(date, testCase.locale, QTimeZone::utc()),
