@@ -1,6 +1,8 @@
 #include "JournalGlimm/EntryPage/SpacedTextView.h"
 
 #include "JournalGlimm/EntryPage/SpacedLines.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
 
 #include <cmath>
 #include <QEvent>
@@ -73,9 +75,17 @@ void SpacedTextView::changeEvent(QEvent* event)
     QTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         remeasure();
-    } else if (event->type() == QEvent::PaletteChange) {
+    } else if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
         followSoftInk();
     }
+}
+
+void SpacedTextView::paintEvent(QPaintEvent* event)
+{
+    // A forced scheme or a new style reaches no palette event: the ink is
+    // checked as each picture is drawn (a no-op while it is right).
+    followSoftInk();
+    QTextEdit::paintEvent(event);
 }
 
 void SpacedTextView::wheelEvent(QWheelEvent* event)
@@ -86,9 +96,8 @@ void SpacedTextView::wheelEvent(QWheelEvent* event)
 
 void SpacedTextView::followSoftInk()
 {
-    // The application palette's placeholder colour is the soft ink; it
-    // changes with the appearance, so it is taken again on every change.
-    const QColor soft = palette().color(QPalette::PlaceholderText);
+    // The style's soft ink for the appearance this view is drawn in.
+    const QColor& soft = Palette::inkSoft().resolve(StyleEnvironment::isDark(this));
     if (palette().color(QPalette::Text) == soft && palette().color(QPalette::Base) == Qt::transparent) {
         return;
     }

@@ -110,10 +110,17 @@ QMargins FloatingPanel::shadowMargins()
 // composites, and offscreen windows are images.
 bool FloatingPanel::desktopComposites(const QWindow* window)
 {
-    if (window == nullptr || !window->format().hasAlpha()) {
+    if (window == nullptr) {
         return false;
     }
-    return DesktopWindows::isComposited().value_or(true);
+    // Only X11 can run without a compositor; there the visual Qt found must
+    // carry alpha too. Elsewhere (Wayland, offscreen images) every window
+    // asked for alpha is blended.
+    const std::optional<bool> composited = DesktopWindows::isComposited();
+    if (!composited) {
+        return window->requestedFormat().hasAlpha();
+    }
+    return *composited && window->format().hasAlpha();
 }
 
 void FloatingPanel::present(const QPoint& offset, double seconds)

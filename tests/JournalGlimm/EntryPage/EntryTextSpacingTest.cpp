@@ -2,6 +2,7 @@
 // text and the words so far while the entry is processed: measured on the
 // drawn pixels at one and two device pixels per point, and kept through
 // typing, pasting and outside changes without becoming an edit.
+#include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/EntryHeaderView.h"
 #include "JournalGlimm/EntryPage/EntryPageState.h"
@@ -10,6 +11,8 @@
 #include "JournalGlimm/EntryPage/SpacedLines.h"
 #include "JournalGlimm/EntryPage/SpacedTextView.h"
 #include "JournalGlimm/EntryPage/TitleField.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
 #include "support/EntryPageFixture.h"
 #include "support/LogRecorder.h"
 
@@ -83,9 +86,9 @@ bool everyLineIsSpaced(const QTextDocument& document)
 class EntryTextSpacingTest : public test::EntryPageFixture {
 protected:
     // The text view showing `words` in the given part of the page.
-    QTextEdit* textOf(const char* part, const QString& words)
+    QTextEdit* textOf(const char* part, const QString& words, int minute = 0)
     {
-        const QString id = sampleID();
+        const QString id = sampleID(minute);
         if (qstrcmp(part, "editor") == 0) {
             Entry entry = typed(id, createdAt());
             entry.transcript.raw = words;
@@ -112,8 +115,9 @@ protected:
 
 TEST_F(EntryTextSpacingTest, WrappedLinesOfEveryEntryTextAreTheFontsLineSpacingPlusSixApart)
 {
+    int minute = 0;
     for (const char* part : {"editor", "raw text", "words so far"}) {
-        QTextEdit* view = textOf(part, wrappingWords());
+        QTextEdit* view = textOf(part, wrappingWords(), minute++);
         ASSERT_NE(view, nullptr) << part;
         view->clearFocus();
         settle();
@@ -194,14 +198,13 @@ TEST_F(EntryTextSpacingTest, TheWordsSoFarGrowWithoutBeingCutOffAndTakeTheSoftIn
     EXPECT_EQ(view->height(), int(std::ceil(view->document()->size().height())));
     EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
 
-    // The appearance changes the application palette; the words follow its soft ink.
-    const QPalette before = QApplication::palette();
-    QPalette other = before;
-    other.setColor(QPalette::PlaceholderText, QColor(0x12, 0x34, 0x56));
-    QApplication::setPalette(other);
-    EXPECT_EQ(view->palette().color(QPalette::Text), QColor(0x12, 0x34, 0x56));
-    QApplication::setPalette(before);
-    EXPECT_EQ(view->palette().color(QPalette::Text), before.color(QPalette::PlaceholderText));
+    // The words take the style's soft ink of the appearance they are drawn in.
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        StyleEnvironment::setColorScheme(page.get(), scheme);
+        rendered(*view, 1);
+        EXPECT_EQ(view->palette().color(QPalette::Text),
+                  Palette::inkSoft().resolve(scheme == ColorScheme::dark));
+    }
 }
 
 } // namespace jg
