@@ -194,8 +194,11 @@ TEST_F(EntryTextSpacingTest, TheWordsSoFarGrowWithoutBeingCutOffAndTakeTheSoftIn
         return true;
     });
     model->reloadEntries();
-    EXPECT_TRUE(test::processEventsUntil([&] { return view->height() > 2 * oneLine; }));
-    EXPECT_EQ(view->height(), int(std::ceil(view->document()->size().height())));
+    // The layout may take more than one pass to settle on the new height.
+    EXPECT_TRUE(test::processEventsUntil([&] {
+        return view->height() > 2 * oneLine &&
+               view->height() == int(std::ceil(view->document()->size().height()));
+    }));
     EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
 
     // The words take the style's soft ink of the appearance they are drawn in.

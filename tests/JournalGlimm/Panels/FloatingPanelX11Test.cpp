@@ -3,7 +3,7 @@
 // selection: only then may the window be a see-through frame with a shadow.
 #include "JournalGlimm/Panels/FloatingPanel.h"
 #include "Platform/Desktop/DesktopWindows.h"
-#include "support/PrivateXDisplay.h"
+#include "support/PrivateX11Test.h"
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
@@ -14,17 +14,8 @@ namespace jg {
 
 namespace {
 
-class FloatingPanelX11Test : public ::testing::Test {
+class FloatingPanelX11Test : public test::PrivateX11Test {
 protected:
-    void SetUp() override
-    {
-        if (const std::optional<QString> why = test::privateXDisplayUnavailable()) {
-            GTEST_SKIP() << why->toStdString();
-        }
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        m_display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
-    }
-
     // Owns (or gives up) the selection a compositing manager of the default
     // screen holds.
     void playCompositingManager(bool playing)
@@ -46,7 +37,6 @@ protected:
         return std::make_unique<FloatingPanel>(new QWidget, QSize(340, 76), QGuiApplication::primaryScreen());
     }
 
-    Display* m_display = nullptr;
     ::Window m_owner = 0;
 };
 

@@ -3,7 +3,7 @@
 // plays its part by setting the root window's current desktop itself.
 #include "Platform/Desktop/DesktopWindows.h"
 
-#include "support/PrivateXDisplay.h"
+#include "support/PrivateX11Test.h"
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
@@ -16,17 +16,8 @@ namespace jg {
 
 namespace {
 
-class DesktopWindowsTest : public ::testing::Test {
+class DesktopWindowsTest : public test::PrivateX11Test {
 protected:
-    void SetUp() override
-    {
-        if (const std::optional<QString> why = test::privateXDisplayUnavailable()) {
-            GTEST_SKIP() << why->toStdString();
-        }
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        m_display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
-    }
-
     Atom atom(const char* name) const { return XInternAtom(m_display, name, False); }
 
     QList<unsigned long> property(::Window window, const char* name, Atom type) const
@@ -55,8 +46,6 @@ protected:
                         reinterpret_cast<unsigned char*>(&value), 1);
         XSync(m_display, False);
     }
-
-    Display* m_display = nullptr;
 };
 
 TEST_F(DesktopWindowsTest, AStickyWindowKeepsItsStateWhenQtMapsItAboveTheOthers)
