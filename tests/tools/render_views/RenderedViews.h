@@ -49,6 +49,10 @@ struct RenderedView {
     // std::invalid_argument naming it); none: one per style and appearance,
     // named <view>-<style>-<appearance>.
     std::function<QList<RenderVariant>(const RenderOptions& given)> variants = {};
+    // For a view that moves: the change whose motion --at and --frames show,
+    // made on the shown view (an entry inserted, a fade started). None: the
+    // view has no motion to render.
+    std::function<void(QWidget& view, const RenderContext&)> change = {};
 };
 
 // Every view the tool can render. A view issue registers its view with one

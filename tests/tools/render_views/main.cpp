@@ -5,6 +5,8 @@
 //   render_views --view mascot --out DIR [--state done] [--time 0.3]
 //                [--character pip] [--decoration calm] [--level 0.6]
 //   render_views --view account --out DIR --language id
+//   render_views --view sidebar-motion --out DIR --at 0,0.1,0.4 [--reduce-motion]
+//   render_views --view sidebar-motion --out DIR --frames 8
 //   render_views --list
 //
 // Writes DIR/<view>-<style>-<appearance>.png for paper, ink and midnight,
@@ -17,7 +19,10 @@
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 #include "RenderedViews.h"
+#include "support/AnimationFrames.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <QApplication>
@@ -49,20 +54,59 @@ void printViews(FILE* to)
     }
 }
 
-QImage rendered(const render::RenderedView& view, const render::RenderContext& context)
+std::unique_ptr<QWidget> shown(const render::RenderedView& view, const render::RenderContext& context)
 {
-    const std::unique_ptr<QWidget> widget = view.make(context);
+    std::unique_ptr<QWidget> widget = view.make(context);
     StyleEnvironment::setAppStyle(widget.get(), context.style);
     StyleEnvironment::setColorScheme(widget.get(), context.scheme);
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->resize(context.size);
     widget->show();
     QCoreApplication::processEvents();
+    return widget;
+}
 
-    QImage image(context.size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget->render(&image);
-    return image;
+QImage rendered(const render::RenderedView& view, const render::RenderContext& context)
+{
+    return test::grabbed(*shown(view, context));
+}
+
+// Pictures of the view's change at each of `times` (milliseconds after it),
+// or at `frames` even steps over its longest animation, end included.
+QList<QPair<int, QImage>> renderedMotion(const render::RenderedView& view,
+                                         const render::RenderContext& context, QList<int> times, int frames)
+{
+    const std::unique_ptr<QWidget> widget = shown(view, context);
+    view.change(*widget, context);
+    if (frames > 0) {
+        const int longest = test::longestAnimation(*widget);
+        for (int frame = 0; frame < frames; ++frame) {
+            times.append(frames == 1 ? longest : longest * frame / (frames - 1));
+        }
+    }
+    std::sort(times.begin(), times.end());
+    QList<QPair<int, QImage>> pictures;
+    // In rising order: an animation moved to its end is over.
+    for (const int time : std::as_const(times)) {
+        test::seekAnimations(*widget, time);
+        pictures.append({time, test::grabbed(*widget)});
+    }
+    return pictures;
+}
+
+// Seconds after the change, separated by commas, as whole milliseconds.
+std::optional<QList<int>> moments(const QString& text)
+{
+    QList<int> times;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double seconds = part.trimmed().toDouble(&ok);
+        if (!ok || seconds < 0 || seconds > 60) {
+            return std::nullopt;
+        }
+        times.append(int(std::lround(seconds * 1000)));
+    }
+    return times;
 }
 
 // One picture per style and appearance.
@@ -113,7 +157,16 @@ int main(int argc, char** argv)
     const QCommandLineOption languageOption(QStringLiteral("language"),
                                             QStringLiteral("The interface language, en (default) or id."),
                                             QStringLiteral("code"));
-    parser.addOptions({viewOption, outOption, widthOption, heightOption, listOption, languageOption});
+    const QCommandLineOption atOption(QStringLiteral("at"),
+                                      QStringLiteral("Seconds after the view's change to render, by commas."),
+                                      QStringLiteral("seconds"));
+    const QCommandLineOption framesOption(QStringLiteral("frames"),
+                                          QStringLiteral("Frames to render evenly over the view's change."),
+                                          QStringLiteral("count"));
+    const QCommandLineOption reduceMotionOption(QStringLiteral("reduce-motion"),
+                                                QStringLiteral("Render the change with motion reduced."));
+    parser.addOptions({viewOption, outOption, widthOption, heightOption, listOption, languageOption, atOption,
+                       framesOption, reduceMotionOption});
     // Options of views that draw states; each narrows the set they write.
     const QList<QCommandLineOption> stateOptions = {
         {QStringLiteral("state"), QStringLiteral("The state to draw (all when not given)."),
@@ -174,6 +227,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "render_views: %s does not name a choice of %s\n", error.what(), view->name);
         return 2;
     }
+    const bool motion = parser.isSet(atOption) || parser.isSet(framesOption);
+    const std::optional<QList<int>> times =
+        parser.isSet(atOption) ? moments(parser.value(atOption)) : std::optional(QList<int>());
+    const int frames = parser.isSet(framesOption) ? parser.value(framesOption).toInt() : 0;
+    if (!times || frames < 0 || frames > 240) {
+        std::fprintf(stderr, "render_views: --at takes seconds from 0 to 60, --frames a count up to 240\n");
+        return 2;
+    }
+    if (motion && !view->change) {
+        std::fprintf(stderr, "render_views: %s has no motion to render\n", view->name);
+        return 2;
+    }
+
     const QDir out(parser.value(outOption));
     if (!out.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "render_views: cannot make %s\n", qPrintable(out.path()));
@@ -190,22 +256,39 @@ int main(int argc, char** argv)
     StyleEnvironment::setSystemLook(&look);
     const QDateTime now(QDate(2024, 5, 14), QTime(9, 41), QTimeZone::utc());
 
+    const auto save = [&](const QImage& image, const QString& stem) {
+        const QString file = out.filePath(stem + QStringLiteral(".png"));
+        if (!image.save(file, "PNG")) {
+            std::fprintf(stderr, "render_views: cannot write %s\n", qPrintable(file));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(file));
+        return true;
+    };
     for (const render::RenderVariant& variant : std::as_const(variants)) {
         // A view that draws motion as a still of its moving frame asks for
-        // it with the "motion" option "full".
-        look.setReduceMotionOverride(variant.options.value(QStringLiteral("motion")) !=
-                                     QLatin1String("full"));
+        // it with the "motion" option "full"; a change is rendered moving
+        // unless --reduce-motion says otherwise.
+        const bool full = motion ? !parser.isSet(reduceMotionOption)
+                                 : variant.options.value(QStringLiteral("motion")) == QLatin1String("full");
+        look.setReduceMotionOverride(!full);
         Palette::setStyle(variant.style);
         look.setPreferredColorScheme(variant.scheme);
         look.applyApplicationPalette();
-        const QImage image =
-            rendered(*view, {variant.style, variant.scheme, now, QSize(*width, *height), variant.options});
-        const QString file = out.filePath(variant.stem + QStringLiteral(".png"));
-        if (!image.save(file, "PNG")) {
-            std::fprintf(stderr, "render_views: cannot write %s\n", qPrintable(file));
-            return 1;
+        const render::RenderContext context{variant.style, variant.scheme, now, QSize(*width, *height),
+                                            variant.options};
+        if (!motion) {
+            if (!save(rendered(*view, context), variant.stem)) {
+                return 1;
+            }
+            continue;
         }
-        std::printf("%s\n", qPrintable(file));
+        for (const auto& [time, image] : renderedMotion(*view, context, *times, frames)) {
+            if (!save(image,
+                      QStringLiteral("%1-at-%2ms").arg(variant.stem).arg(time, 4, 10, QLatin1Char('0')))) {
+                return 1;
+            }
+        }
     }
     StyleEnvironment::setSystemLook(nullptr);
     return 0;

@@ -1,0 +1,75 @@
+#include "JournalGlimm/Style/Fade.h"
+
+#include "JournalGlimm/Style/Motion.h"
+
+#include <cmath>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QWidget>
+
+namespace jg {
+
+Fade::Fade(QWidget* target, double seconds, QEasingCurve curve)
+    : QObject(target), m_target(target), m_effect(new QGraphicsOpacityEffect(target)),
+      m_animation(new QPropertyAnimation(m_effect, "opacity", this)), m_shown(!target->isHidden())
+{
+    m_effect->setOpacity(m_shown ? 1.0 : 0.0);
+    m_effect->setEnabled(false);
+    target->setGraphicsEffect(m_effect);
+    m_animation->setEasingCurve(curve);
+    setSeconds(seconds);
+    connect(m_animation, &QPropertyAnimation::finished, this, &Fade::settle);
+}
+
+void Fade::setSeconds(double seconds)
+{
+    m_animation->setDuration(std::max(1, int(std::lround(seconds * 1000))));
+}
+
+void Fade::setShown(bool shown, bool animated)
+{
+    if (shown == m_shown && m_animation->state() != QAbstractAnimation::Running) {
+        // A widget shown or hidden by its owner meanwhile follows the state.
+        if (m_target->isHidden() == shown) {
+            m_target->setVisible(shown);
+        }
+        return;
+    }
+    m_shown = shown;
+    const double from = opacity();
+    m_animation->stop();
+    if (!animated || Motion::reduced() || !m_target->window()->isVisible()) {
+        m_effect->setOpacity(shown ? 1.0 : 0.0);
+        settle();
+        return;
+    }
+    m_effect->setEnabled(true);
+    m_effect->setOpacity(from);
+    m_target->setVisible(true);
+    m_animation->setStartValue(from);
+    m_animation->setEndValue(shown ? 1.0 : 0.0);
+    m_animation->start();
+}
+
+double Fade::opacity() const
+{
+    if (m_target->isHidden()) {
+        return 0;
+    }
+    return m_effect->isEnabled() ? m_effect->opacity() : 1.0;
+}
+
+void Fade::settle()
+{
+    m_effect->setOpacity(m_shown ? 1.0 : 0.0);
+    // Fully shown paints without the effect: no offscreen pass, sharp text.
+    m_effect->setEnabled(!m_shown);
+    if (m_target->isHidden() == m_shown) {
+        m_target->setVisible(m_shown);
+    }
+    if (!m_shown) {
+        emit hidden();
+    }
+}
+
+} // namespace jg

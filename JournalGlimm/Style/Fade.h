@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QEasingCurve>
+#include <QObject>
+
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+class QWidget;
+
+namespace jg {
+
+// Fades one widget in and out through an opacity effect: a widget faded out
+// is hidden, so it takes no clicks and no focus. While fully shown the effect
+// is off, so the widget paints as if no fade existed. Under reduced motion
+// every change is immediate.
+class Fade final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Fade(QWidget* target, double seconds = 0.2, QEasingCurve curve = QEasingCurve::OutCubic);
+
+    // Fades in (shown) or out; `animated` false, or a window not on screen,
+    // jumps to the end.
+    void setShown(bool shown, bool animated = true);
+    bool isShown() const { return m_shown; }
+    // The opacity painted now, 0 to 1.
+    double opacity() const;
+
+    void setSeconds(double seconds);
+
+signals:
+    // A fade-out has ended and the widget is hidden.
+    void hidden();
+
+private:
+    void settle();
+
+    QWidget* m_target;
+    QGraphicsOpacityEffect* m_effect;
+    QPropertyAnimation* m_animation;
+    bool m_shown;
+};
+
+} // namespace jg
