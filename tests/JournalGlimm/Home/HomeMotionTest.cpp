@@ -54,9 +54,13 @@ std::unique_ptr<QWidget> shown(std::unique_ptr<QWidget> view)
     return view;
 }
 
-MovingChange homePage(test::HomeTestBed& bed)
+// The home page, on a running recording when `recording`.
+MovingChange homePage(test::HomeTestBed& bed, bool recording)
 {
     bed.makeModel();
+    if (recording) {
+        bed.startRecording();
+    }
     auto view = std::make_unique<HomeView>(bed.model->homeContext());
     view->resize(760, 720);
     return {shown(std::move(view)), {}, {}};
@@ -106,7 +110,7 @@ MovingChange dayHeader(bool hasEntry)
 const MotionCase cases[] = {
     {"the recording panel fades in over the idle panel", 120,
      [](test::HomeTestBed& bed) {
-         MovingChange motion = homePage(bed);
+         MovingChange motion = homePage(bed, false);
          auto& view = static_cast<HomeView&>(*motion.view);
          motion.change = [&bed, &view] {
              bed.startRecording();
@@ -117,11 +121,7 @@ const MotionCase cases[] = {
      }},
     {"the idle panel fades back when the recording is thrown away", 120,
      [](test::HomeTestBed& bed) {
-         bed.makeModel();
-         bed.startRecording();
-         auto view = std::make_unique<HomeView>(bed.model->homeContext());
-         view->resize(760, 720);
-         MovingChange motion{shown(std::move(view)), {}, {}};
+         MovingChange motion = homePage(bed, true);
          auto& home = static_cast<HomeView&>(*motion.view);
          motion.change = [&bed, &home] {
              bed.model->discardRecording();
