@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace jg {
@@ -19,8 +20,8 @@ namespace {
 constexpr int padding = 14;
 constexpr int spacing = 10;
 constexpr double cornerRadius = 10;
-// Room between the window and the companion it points at.
-constexpr int gap = 6;
+// Room between the arrow's tip and the companion it points at.
+constexpr int gap = 2;
 
 } // namespace
 
@@ -36,7 +37,7 @@ CompanionPopover::CompanionPopover(AppSettings& settings, std::function<void()> 
     setAttribute(Qt::WA_TranslucentBackground);
     m_title->setFont(Typography::systemFont(14, QFont::DemiBold, Typography::Design::serif));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
+    column->setContentsMargins(padding, padding, padding, padding + arrowHeight);
     column->setSpacing(spacing);
     column->addWidget(m_title, 0, Qt::AlignLeft);
     column->addWidget(m_picker, 0, Qt::AlignLeft);
@@ -50,10 +51,16 @@ void CompanionPopover::open(const QRect& anchor)
     restyle();
     m_picker->refresh();
     adjustSize();
+    // The arrow on the bottom edge points down at the companion.
     move(anchor.center().x() - width() / 2, anchor.top() - gap - height());
     show();
     raise();
     activateWindow();
+}
+
+QPoint CompanionPopover::arrowTip() const
+{
+    return mapToGlobal(QPoint(width() / 2, height()));
 }
 
 void CompanionPopover::restyle()
@@ -68,9 +75,16 @@ void CompanionPopover::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = StyleEnvironment::isDark(this);
-    const QRectF card = QRectF(rect());
-    painter.fillPath(ContinuousCorners::roundedRect(card, cornerRadius), Palette::paper().resolve(dark));
-    painter.fillPath(ContinuousCorners::border(card, cornerRadius, 1), Palette::rule().resolve(dark));
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - arrowHeight);
+    const double middle = width() / 2.0;
+    QPainterPath arrow;
+    arrow.moveTo(middle - arrowWidth / 2, card.bottom() - 1);
+    arrow.lineTo(middle, card.bottom() + arrowHeight);
+    arrow.lineTo(middle + arrowWidth / 2, card.bottom() - 1);
+    arrow.closeSubpath();
+    const QPainterPath shape = ContinuousCorners::roundedRect(card, cornerRadius).united(arrow).simplified();
+    painter.fillPath(shape, Palette::paper().resolve(dark));
+    painter.strokePath(shape, QPen(Palette::rule().resolve(dark), 1));
 }
 
 void CompanionPopover::hideEvent(QHideEvent* event)

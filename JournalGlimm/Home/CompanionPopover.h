@@ -22,8 +22,14 @@ public:
     // `closed` runs each time the window goes away.
     CompanionPopover(AppSettings& settings, std::function<void()> closed, QWidget* parent);
 
-    // Opens above `anchor` (a rectangle in global coordinates), centred on it.
+    static constexpr int arrowWidth = 18;
+    static constexpr int arrowHeight = 8;
+
+    // Opens above `anchor` (a rectangle in global coordinates), centred on
+    // it, its arrow pointing down at it.
     void open(const QRect& anchor);
+    // Where the arrow points, in global coordinates.
+    QPoint arrowTip() const;
 
     CompanionPicker* picker() const { return m_picker; }
 

@@ -1,8 +1,8 @@
 #include "JournalGlimm/Home/DayStar.h"
 
 #include "JournalGlimm/Style/AccessibleDecoration.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
-#include "JournalGlimm/Style/SpringAnimation.h"
 #include "JournalGlimm/Style/StarPaths.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
@@ -57,7 +57,7 @@ QRectF DayStar::starFrame() const
 void DayStar::setShown(bool shown, bool animated)
 {
     const double target = shown ? 1 : 0;
-    if (!animated) {
+    if (!animated || Motion::reduced()) {
         m_shown = shown;
         m_presence->jumpTo(target);
         update();
@@ -67,11 +67,7 @@ void DayStar::setShown(bool shown, bool animated)
         return;
     }
     m_shown = shown;
-    if (StyleEnvironment::reducesMotion()) {
-        m_presence->easeTo(target, reducedMotionSeconds);
-    } else {
-        m_presence->springTo(target, SpringCurve{springResponse, springDamping});
-    }
+    m_presence->springTo(target, Motion::dayStar);
 }
 
 double DayStar::presence() const
@@ -87,9 +83,7 @@ void DayStar::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.setOpacity(std::clamp(presence, 0.0, 1.0));
-    // Reduce motion keeps the star its size: only the fade remains.
-    const double scale =
-        StyleEnvironment::reducesMotion() ? 1 : hiddenScale + (1 - hiddenScale) * std::max(presence, 0.0);
+    const double scale = hiddenScale + (1 - hiddenScale) * std::max(presence, 0.0);
     const QRectF star = QRectF(rect()).adjusted(glowMargin, glowMargin, -glowMargin, -glowMargin);
     painter.translate(star.center());
     painter.scale(scale, scale);

@@ -13,7 +13,7 @@ class SpringAnimation;
 // entry: the mascot's four-point sparkle filled with gold, in a soft gold
 // glow. The widget reaches `glowMargin` beyond the star on every side, room
 // for the glow. It comes and goes by fading in from a third of its size with
-// a little overshoot (a plain fade under reduce motion), and takes no clicks.
+// a little overshoot (at once under reduced motion), and takes no clicks.
 class DayStar : public QWidget {
     Q_OBJECT
 
@@ -24,9 +24,6 @@ public:
     static constexpr double glowRadius = 2;
     // Where it starts from and shrinks to.
     static constexpr double hiddenScale = 0.3;
-    static constexpr double springResponse = 0.4;
-    static constexpr double springDamping = 0.6;
-    static constexpr double reducedMotionSeconds = 0.25;
 
     // The star filling the square of the smaller side centred in `frame`.
     static void paint(QPainter& painter, const QRectF& frame, bool dark);

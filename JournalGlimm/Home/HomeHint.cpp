@@ -8,6 +8,8 @@
 #include "JournalGlimm/Home/WrappedText.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Recording/RecordingSession.h"
+#include "JournalGlimm/Style/Fade.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
@@ -81,6 +83,7 @@ HomeHint::HomeHint(const HomeContext& home, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_soundSettings->setFont(Typography::small());
     m_soundSettings->hide();
+    m_soundSettingsFade = new Fade(m_soundSettings, Motion::chipFade);
     connect(m_soundSettings, &QPushButton::clicked, this, [this] {
         if (m_openSoundSettings) {
             m_openSoundSettings();
@@ -151,7 +154,12 @@ void HomeHint::refresh()
         m_interrupted = new InterruptedHint(m_recorder, *content.reason, m_clock.shared_from_this(), this);
         m_interrupted->show();
     }
-    m_soundSettings->setVisible(content.offersSoundSettings);
+    if (content.offersSoundSettings && !m_soundSettingsFade->isShown()) {
+        m_soundSettingsFade->setShown(true);
+    } else if (!content.offersSoundSettings && m_soundSettingsFade->isShown()) {
+        // Speaking again takes the offer away at once; its picture fades.
+        m_soundSettingsFade->hideLeavingPicture();
+    }
     m_content = content;
     setAccessibleName(interrupted ? QString() : content.text);
     placeChildren();

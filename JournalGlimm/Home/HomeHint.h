@@ -12,6 +12,7 @@ class QPushButton;
 namespace jg {
 
 struct HomeContext;
+class Fade;
 class InterruptedHint;
 class ModelClock;
 class RecordingSession;
@@ -84,6 +85,7 @@ private:
     bool m_announced = false;
     InterruptedHint* m_interrupted = nullptr;
     QPushButton* m_soundSettings;
+    Fade* m_soundSettingsFade;
 };
 
 } // namespace jg

@@ -3,7 +3,6 @@
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Home/HomeDayHeader.h"
 #include "JournalGlimm/Home/HomeDozing.h"
-#include "JournalGlimm/Home/HomeFade.h"
 #include "JournalGlimm/Home/HomeFonts.h"
 #include "JournalGlimm/Home/HomeHint.h"
 #include "JournalGlimm/Home/HomeText.h"
@@ -16,6 +15,8 @@
 #include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/DailyPrompt.h"
+#include "JournalGlimm/Style/Fade.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
@@ -247,6 +248,7 @@ void HomeView::showPanel(bool recording, bool animated)
 {
     m_showsRecordingPanel = recording;
     QWidget* leaving = recording ? static_cast<QWidget*>(m_idlePanel) : m_recordingPanel;
+    Fade* leavingFade = m_panelFade;
     QWidget* coming = nullptr;
     if (recording) {
         m_recordingPanel = new RecordingPanel(
@@ -262,10 +264,12 @@ void HomeView::showPanel(bool recording, bool animated)
     coming->hide();
     coming->stackUnder(m_notices);
     placeRows();
-    HomeFade::setShown(coming, true, animated);
-    if (leaving) {
-        HomeFade::setShown(leaving, false, animated, HomeFade::defaultSeconds, QEasingCurve::InOutQuad,
-                           [leaving] { leaving->deleteLater(); });
+    m_panelFade = new Fade(coming, Motion::stageFade, QEasingCurve::InOutQuad);
+    m_panelFade->setShown(true, animated);
+    if (leaving && leavingFade) {
+        // The leaving panel keeps drawing live while it fades, then goes.
+        connect(leavingFade, &Fade::hidden, leaving, &QObject::deleteLater);
+        leavingFade->setShown(false, animated);
     }
 }
 

@@ -19,6 +19,7 @@
 
 namespace jg {
 
+class Fade;
 class HomeDayHeader;
 class HomeDozing;
 class HomeText;
@@ -136,6 +137,8 @@ private:
     RecordArea* m_recordArea;
     IdlePanel* m_idlePanel = nullptr;
     RecordingPanel* m_recordingPanel = nullptr;
+    // The fade of the panel in the slot now.
+    Fade* m_panelFade = nullptr;
     HomeNotices* m_notices;
     QPointer<QMessageBox> m_discardConfirmation;
     bool m_showsRecordingPanel = false;

@@ -3,7 +3,6 @@
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Insights/Insights.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
-#include "JournalGlimm/Home/HomeFade.h"
 #include "JournalGlimm/Home/HomeFonts.h"
 #include "JournalGlimm/Home/HomeHint.h"
 #include "JournalGlimm/Home/HomeText.h"
@@ -13,6 +12,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
+#include "JournalGlimm/Style/Fade.h"
 #include "JournalGlimm/Style/Palette.h"
 
 #include <QTimeZone>
@@ -74,6 +74,7 @@ IdlePanel::IdlePanel(const HomeContext& home, const Inputs& inputs, QWidget* par
     m_welcome->setText(L10n::string(QStringLiteral("Press the button and tell me about your day.")));
     m_welcome->setWidest(welcomeWidest);
     m_welcome->hide();
+    m_welcomeFade = new Fade(m_welcome, welcomeFadeSeconds, QEasingCurve::OutCubic);
     m_column->addWidget(m_welcome, 0, Qt::AlignHCenter);
 
     m_todayColumn->setContentsMargins(0, todaySpaceAbove, 0, 0);
@@ -90,6 +91,7 @@ IdlePanel::IdlePanel(const HomeContext& home, const Inputs& inputs, QWidget* par
     new QVBoxLayout(m_reflectionSlot);
     m_reflectionSlot->layout()->setContentsMargins(0, cardSpaceAbove, 0, 0);
     m_reflectionSlot->hide();
+    m_reflectionFade = new Fade(m_reflectionSlot, cardFadeSeconds, QEasingCurve::InOutQuad);
     m_column->addWidget(m_reflectionSlot);
 
     m_stats->setMaximumLines(1);
@@ -140,7 +142,7 @@ void IdlePanel::refresh()
 
     if (m_inputs.showsWelcome != m_showsWelcome) {
         m_showsWelcome = m_inputs.showsWelcome;
-        HomeFade::setShown(m_welcome, m_showsWelcome, animated, welcomeFadeSeconds, QEasingCurve::OutCubic);
+        m_welcomeFade->setShown(m_showsWelcome, animated);
     }
 
     const QList<Entry> earlier =
@@ -149,8 +151,8 @@ void IdlePanel::refresh()
     const int rows = todayRowCount(m_inputs.hasReflectionCard, onThisDay.has_value());
     refreshToday(m_inputs.today.mid(0, rows), std::max<qsizetype>(m_inputs.today.size() - rows, 0));
     refreshOnThisDay(onThisDay);
-    if (m_inputs.hasReflectionCard != HomeFade::isShown(m_reflectionSlot)) {
-        HomeFade::setShown(m_reflectionSlot, m_inputs.hasReflectionCard, animated, cardFadeSeconds);
+    if (m_inputs.hasReflectionCard != m_reflectionFade->isShown()) {
+        m_reflectionFade->setShown(m_inputs.hasReflectionCard, animated);
     }
 
     const std::optional<QString> stats = m_home.actions.homeStatsText();

@@ -12,6 +12,7 @@ class QVBoxLayout;
 
 namespace jg {
 
+class Fade;
 class HomeHint;
 class HomeText;
 class OnThisDayLine;
@@ -99,6 +100,7 @@ private:
     HomeHint* m_hint;
     WriteInsteadLink* m_writeInstead;
     HomeText* m_welcome;
+    Fade* m_welcomeFade;
     bool m_showsWelcome = false;
     QWidget* m_today;
     QVBoxLayout* m_todayColumn;
@@ -109,6 +111,7 @@ private:
     OnThisDayLine* m_onThisDay = nullptr;
     bool m_onThisDayShown = false;
     QWidget* m_reflectionSlot;
+    Fade* m_reflectionFade;
     HomeText* m_stats;
     QTimer m_refresh;
     bool m_refreshedOnce = false;

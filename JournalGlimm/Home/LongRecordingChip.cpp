@@ -3,6 +3,8 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Style/ChipView.h"
+#include "JournalGlimm/Style/Fade.h"
+#include "JournalGlimm/Style/Motion.h"
 
 #include <QVBoxLayout>
 
@@ -21,14 +23,24 @@ LongRecordingChip::LongRecordingChip(const VoiceRecorder& recorder, QWidget* par
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 0);
     column->addWidget(m_chip, 0, Qt::AlignHCenter);
+    setVisible(shows(recorder));
+    m_fade = new Fade(this, Motion::chipFade);
     connect(&recorder, &VoiceRecorder::elapsedSecondsChanged, this, &LongRecordingChip::refresh);
     connect(&recorder, &VoiceRecorder::stateChanged, this, &LongRecordingChip::refresh);
-    refresh();
 }
 
 void LongRecordingChip::refresh()
 {
-    setVisible(shows(m_recorder));
+    const bool shown = shows(m_recorder);
+    if (shown == m_fade->isShown()) {
+        return;
+    }
+    if (shown) {
+        m_fade->setShown(true);
+        return;
+    }
+    // The recording has ended: the notice is over at once, its picture fades.
+    m_fade->hideLeavingPicture();
 }
 
 } // namespace jg

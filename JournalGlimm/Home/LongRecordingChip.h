@@ -5,6 +5,7 @@
 namespace jg {
 
 class ChipView;
+class Fade;
 class VoiceRecorder;
 
 // The notice under a recording that has grown long ("Long recording —
@@ -26,6 +27,7 @@ private:
 
     const VoiceRecorder& m_recorder;
     ChipView* m_chip;
+    Fade* m_fade;
 };
 
 } // namespace jg

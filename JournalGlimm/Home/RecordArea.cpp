@@ -7,6 +7,8 @@
 #include "JournalGlimm/Mascot/GlimmSpeechBubble.h"
 #include "JournalGlimm/Mascot/GlimmView.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
+#include "JournalGlimm/Style/Fade.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
 #include <cmath>
@@ -69,6 +71,8 @@ RecordArea::RecordArea(VoiceRecorder& recorder, ModelClock& clock, AppSettings& 
     });
     connect(m_target, &QAbstractButton::clicked, this, &RecordArea::openCompanionPopover);
     placeBubble();
+    m_bubble->setVisible(m_inputs.showsBubble);
+    m_bubbleFade = new Fade(m_bubble, Motion::stageFade, QEasingCurve::OutCubic);
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &RecordArea::refresh);
@@ -125,7 +129,12 @@ void RecordArea::refresh()
     }
     m_target->setVisible(showsTarget);
     placeTarget();
-    m_bubble->setVisible(m_inputs.showsBubble);
+    if (m_inputs.showsBubble && !m_bubbleFade->isShown()) {
+        m_bubbleFade->setShown(true);
+    } else if (!m_inputs.showsBubble && m_bubbleFade->isShown()) {
+        // Gone at once for clicks; only its picture fades.
+        m_bubbleFade->hideLeavingPicture();
+    }
     // Back to front: button, stage, target, bubble.
     if (m_stage) {
         m_stage->raise();
@@ -137,8 +146,11 @@ void RecordArea::refresh()
 void RecordArea::refreshStage()
 {
     if (!m_inputs.companion) {
-        delete m_stage;
-        m_stage = nullptr;
+        if (m_stage) {
+            Fade::fadeOutPicture(m_stage, Motion::stageFade, QEasingCurve::InOutQuad);
+            delete m_stage;
+            m_stage = nullptr;
+        }
         return;
     }
     GlimmView::Inputs stage;
@@ -163,7 +175,8 @@ void RecordArea::refreshStage()
     if (!m_stage) {
         m_stage = new GlimmView(stage, m_clock.shared_from_this(), this);
         m_stage->setGeometry(QRect(topLeftFor(stageSize, buttonCenter + stageOffset), stageSize.toSize()));
-        m_stage->show();
+        m_stage->hide();
+        (new Fade(m_stage, Motion::stageFade, QEasingCurve::InOutQuad))->setShown(true);
         return;
     }
     // Only what changed restarts anything in the mascot.

@@ -17,6 +17,7 @@ namespace jg {
 
 class AppSettings;
 class CompanionPopover;
+class Fade;
 class GlimmSpeechBubble;
 class GlimmView;
 class ModelClock;
@@ -103,6 +104,7 @@ private:
     QAbstractButton* m_target;
     CompanionPopover* m_popover;
     GlimmSpeechBubble* m_bubble;
+    Fade* m_bubbleFade;
     bool m_hovering = false;
     bool m_choosingCompanion = false;
     QTimer m_refresh;

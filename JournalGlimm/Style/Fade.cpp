@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QWidget>
 
@@ -19,6 +20,10 @@ Fade::Fade(QWidget* target, double seconds, QEasingCurve curve)
     m_animation->setEasingCurve(curve);
     setSeconds(seconds);
     connect(m_animation, &QPropertyAnimation::finished, this, &Fade::settle);
+    // An effect at full opacity draws nothing when the widget is rendered
+    // into an image (Qt's shortcut for it skips the source): off while opaque.
+    connect(m_animation, &QVariantAnimation::valueChanged, m_effect,
+            [this](const QVariant& value) { m_effect->setEnabled(value.toDouble() < 1); });
 }
 
 void Fade::setSeconds(double seconds)
@@ -43,12 +48,37 @@ void Fade::setShown(bool shown, bool animated)
         settle();
         return;
     }
-    m_effect->setEnabled(true);
+    m_effect->setEnabled(from < 1);
     m_effect->setOpacity(from);
     m_target->setVisible(true);
     m_animation->setStartValue(from);
     m_animation->setEndValue(shown ? 1.0 : 0.0);
     m_animation->start();
+}
+
+void Fade::fadeOutPicture(QWidget* widget, double seconds, QEasingCurve curve)
+{
+    QWidget* parent = widget->parentWidget();
+    if (parent == nullptr || widget->isHidden() || Motion::reduced() || !widget->window()->isVisible()) {
+        return;
+    }
+    auto* picture = new QLabel(parent);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setPixmap(widget->grab());
+    picture->setGeometry(widget->geometry());
+    picture->show();
+    picture->stackUnder(widget);
+    auto* fade = new Fade(picture, seconds, curve);
+    connect(fade, &Fade::hidden, picture, &QObject::deleteLater);
+    fade->setShown(false);
+}
+
+void Fade::hideLeavingPicture()
+{
+    if (m_shown) {
+        fadeOutPicture(m_target, m_animation->duration() / 1000.0, m_animation->easingCurve());
+    }
+    setShown(false, false);
 }
 
 double Fade::opacity() const

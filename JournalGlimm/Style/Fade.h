@@ -28,6 +28,16 @@ public:
 
     void setSeconds(double seconds);
 
+    // For a widget that must stop counting as shown the moment it leaves (no
+    // clicks, no focus, its owner free to hide or delete it now): a picture
+    // of it, laid over where it stands, fades out in its place. Nothing is
+    // drawn under reduced motion or while its window is not on screen.
+    static void fadeOutPicture(QWidget* widget, double seconds = 0.2,
+                               QEasingCurve curve = QEasingCurve::OutCubic);
+    // Hides the widget at once, its picture fading out over this fade's
+    // length and curve.
+    void hideLeavingPicture();
+
 signals:
     // A fade-out has ended and the widget is hidden.
     void hidden();

@@ -323,3 +323,21 @@ TEST_F(RecordAreaTest, TheCompanionTargetOpensAChooserThatStoresTheChoiceAndStay
 }
 
 } // namespace jg
+
+namespace jg {
+
+TEST_F(RecordAreaTest, TheCompanionChooserPointsItsArrowDownAtTheCompanion)
+{
+    RecordArea& area = shownArea({.companion = GlimmCharacter::luna});
+    QTest::mouseClick(area.companionTarget(), Qt::LeftButton);
+    CompanionPopover* popover = area.companionPopover();
+    ASSERT_TRUE(popover->isVisible());
+    const QRect target(area.companionTarget()->mapToGlobal(QPoint(0, 0)), area.companionTarget()->size());
+    const QPoint tip = popover->arrowTip();
+    EXPECT_NEAR(tip.x(), target.center().x(), 1);
+    EXPECT_LT(tip.y(), target.top());
+    EXPECT_GE(tip.y(), target.top() - 4);
+    EXPECT_EQ(tip.y(), popover->geometry().bottom() + 1);
+}
+
+} // namespace jg

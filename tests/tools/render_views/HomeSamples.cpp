@@ -4,6 +4,7 @@
 // the states a person checks.
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Home/HomeContext.h"
+#include "JournalGlimm/Home/HomeDayHeader.h"
 #include "JournalGlimm/Home/HomeHint.h"
 #include "JournalGlimm/Home/HomeNoticeCard.h"
 #include "JournalGlimm/Home/HomeNotices.h"
@@ -337,6 +338,26 @@ std::unique_ptr<QWidget> makeHomeNoticesSample(const RenderContext& context)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(notices, 0, Qt::AlignHCenter | Qt::AlignTop);
     return page;
+}
+
+void startRecordingOnHome(QWidget& view, const RenderContext&)
+{
+    auto& page = static_cast<HomeSample&>(view);
+    page.start();
+    page.speak(1.2, 0.6);
+    page.findChild<HomeView*>()->refresh();
+}
+
+std::unique_ptr<QWidget> makeDayStarSample(const RenderContext& context)
+{
+    auto page = std::make_unique<QWidget>();
+    centred(*page, new HomeDayHeader({context.now, false, true}, QTimeZone::utc()));
+    return page;
+}
+
+void saveFirstEntryOfTheDay(QWidget& view, const RenderContext& context)
+{
+    view.findChild<HomeDayHeader*>()->setInputs({context.now, true, true});
 }
 
 QList<RenderVariant> homeVariants(const RenderOptions& given)

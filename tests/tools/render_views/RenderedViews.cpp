@@ -34,6 +34,9 @@ std::unique_ptr<QWidget> makeHomeSample(const RenderContext& context);          
 QList<RenderVariant> homeVariants(const RenderOptions& given);                     // HomeSamples.cpp
 std::unique_ptr<QWidget> makeHomeNoticesSample(const RenderContext& context);      // HomeSamples.cpp
 QList<RenderVariant> homeNoticesVariants(const RenderOptions& given);              // HomeSamples.cpp
+void startRecordingOnHome(QWidget& view, const RenderContext& context);            // HomeSamples.cpp
+std::unique_ptr<QWidget> makeDayStarSample(const RenderContext& context);          // HomeSamples.cpp
+void saveFirstEntryOfTheDay(QWidget& view, const RenderContext& context);          // HomeSamples.cpp
 std::unique_ptr<QWidget> makeToolbarCapsulesSample(const RenderContext& context);  // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeToolbarButtonsSample(const RenderContext& context);   // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context);     // MainWindowSamples.cpp
@@ -82,6 +85,8 @@ const std::vector<RenderedView>& renderedViews()
         {"home-hint", QSize(500, 50), makeHomeHintSample, homeHintVariants},
         {"home", QSize(760, 720), makeHomeSample, homeVariants},
         {"home-notices", QSize(560, 520), makeHomeNoticesSample, homeNoticesVariants},
+        {"home-stage-motion", QSize(760, 720), makeHomeSample, {}, startRecordingOnHome},
+        {"day-star-motion", QSize(240, 110), makeDayStarSample, {}, saveFirstEntryOfTheDay},
         {"toolbar-capsules", QSize(460, 190), makeToolbarCapsulesSample},
         {"toolbar-buttons", QSize(300, 90), makeToolbarButtonsSample},
         {"recording-bar", QSize(720, 90), makeRecordingBarSample},
