@@ -4,8 +4,8 @@
 #include "JournalGlimm/Account/DevicesSection.h"
 #include "JournalGlimm/Account/SignedInSection.h"
 #include "JournalGlimm/Account/SignInSection.h"
-#include "JournalGlimm/Home/HomeFade.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
+#include "JournalGlimm/Style/Fade.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
 #include <QVBoxLayout>
@@ -66,7 +66,7 @@ void AccountSettingsView::showSections(bool signedIn)
     }
     m_page->column()->addWidget(m_content);
     if (animated) {
-        HomeFade::setShown(m_content, true, true, switchSeconds, QEasingCurve::OutCubic);
+        (new Fade(m_content, switchSeconds))->setShown(true);
     }
 }
 

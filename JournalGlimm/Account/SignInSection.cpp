@@ -1,9 +1,9 @@
 #include "JournalGlimm/Account/SignInSection.h"
 
 #include "JournalGlimm/Account/AccountController.h"
-#include "JournalGlimm/Home/HomeFade.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
+#include "JournalGlimm/Style/Fade.h"
 #include "JournalGlimm/Style/LinkButton.h"
 #include "JournalGlimm/Style/SpinnerView.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -144,6 +144,7 @@ SignInSection::SignInSection(AccountController& account, QWidget* parent)
     content->addWidget(m_codeStep);
 
     m_error->hide();
+    m_errorFade = new Fade(m_error, 0.15);
     content->addWidget(m_error);
 
     // Return in either field acts as the window's default button would.
@@ -217,8 +218,7 @@ void SignInSection::refresh()
     if (error) {
         m_error->setStatus(StatusPill::Status::failed(*error));
     }
-    HomeFade::setShown(m_error, error.has_value(), !StyleEnvironment::reducesMotion(), 0.15,
-                       QEasingCurve::OutCubic);
+    m_errorFade->setShown(error.has_value());
 }
 
 void SignInSection::showStep(Field step)
@@ -310,7 +310,7 @@ bool SignInSection::showsSpinner() const
 
 bool SignInSection::showsError() const
 {
-    return HomeFade::isShown(m_error);
+    return m_errorFade->isShown();
 }
 
 } // namespace jg

@@ -13,6 +13,7 @@ namespace jg {
 
 class AccountController;
 class SettingsSection;
+class Fade;
 class StatusPill;
 
 // Signing in with an e-mailed code, in the account pane: the e-mail step
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<QTimer> m_resendTimer;
 
     StatusPill* m_error;
+    Fade* m_errorFade;
     QTimer m_refresh;
 };
 

@@ -2,9 +2,9 @@
 
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Account/AccountText.h"
-#include "JournalGlimm/Home/HomeFade.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
+#include "JournalGlimm/Style/Fade.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/SpinnerView.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -181,6 +181,7 @@ SignedInSection::SignedInSection(AccountController& account, CloudController& cl
     m_note->setForegroundRole(QPalette::PlaceholderText);
     content->addWidget(m_note);
     m_error->hide();
+    m_errorFade = new Fade(m_error, 0.15);
     content->addWidget(m_error);
 
     connect(m_signOut, &QAbstractButton::clicked, this, [this] { m_account.signOut(); });
@@ -217,8 +218,7 @@ void SignedInSection::refresh()
     if (error) {
         m_error->setStatus(StatusPill::Status::failed(*error));
     }
-    HomeFade::setShown(m_error, error.has_value(), !StyleEnvironment::reducesMotion(), 0.15,
-                       QEasingCurve::OutCubic);
+    m_errorFade->setShown(error.has_value());
 }
 
 QString SignedInSection::shownEmail() const
@@ -243,7 +243,7 @@ QString SignedInSection::shownNote() const
 
 bool SignedInSection::showsError() const
 {
-    return HomeFade::isShown(m_error);
+    return m_errorFade->isShown();
 }
 
 } // namespace jg

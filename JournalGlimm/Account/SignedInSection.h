@@ -11,6 +11,7 @@ namespace jg {
 class AccountController;
 class CloudController;
 class SettingsSection;
+class Fade;
 class StatusPill;
 
 // The signed-in account in the account pane: the e-mail address with "Sign
@@ -49,6 +50,7 @@ private:
     QAbstractButton* m_checkAgain;
     QLabel* m_note;
     StatusPill* m_error;
+    Fade* m_errorFade;
     QTimer m_refresh;
 };
 

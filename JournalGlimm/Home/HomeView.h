@@ -59,7 +59,6 @@ public:
     static constexpr double warmGlowRadius = 260;
     static constexpr double warmGlowShare = 0.55;
     static constexpr QPointF warmGlowOffset{150, 130};
-    static constexpr double bubbleFadeSeconds = 0.25;
 
     // Where the rows lie, in the page's coordinates.
     struct Rows {
