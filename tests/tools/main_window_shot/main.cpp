@@ -2,12 +2,14 @@
 // application's own model on a small journal of its own (throw-away library,
 // preferences and keychain), shown on the xcb platform, grabbed from the
 // screen once the window is exposed. One picture per style and appearance,
-// for Home and for an open entry while a recording runs, at the window's
-// default size with the application's menu bar in it:
+// for Home, for Home with two notices and the delete undo chip, and for an
+// open entry while a recording runs, at the window's default size with the
+// application's menu bar in it:
 //
 //   main_window_shot --out DIR
 //
-// writes DIR/main-window-<style>-<appearance>.png and
+// writes DIR/main-window-<style>-<appearance>.png,
+// DIR/main-window-notices-<style>-<appearance>.png and
 // DIR/main-window-entry-<style>-<appearance>.png. It needs a display;
 // scripts/screenshot-main-window runs it on a private Xvfb server.
 #include "JournalGlimm/L10n/L10n.h"
@@ -25,6 +27,7 @@
 #include "support/SidebarJournal.h"
 
 #include <cstdio>
+#include <functional>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -120,18 +123,32 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "main_window_shot: the window never came on screen\n");
             return 1;
         }
+        // Home as a new user finds it (signed out, no microphone) just after
+        // a delete, and then an entry open while a recording runs.
+        const auto homeWithNotices = [&] {
+            model->setMicDenied(true);
+            model->requestDelete(model->entries().at(2).id);
+            model->confirmDelete();
+        };
+        const auto entryWhileRecording = [&] {
+            model->undoDelete();
+            model->setMicDenied(false);
+            model->setSelectedID(model->entries().at(1).id);
+            VoiceRecorder& recorder = model->recorder();
+            recorder.startDemo();
+            while (recorder.elapsedSeconds() < 65) {
+                recorder.meterTick();
+            }
+        };
         const struct {
             const char* stem;
-            bool entryWhileRecording;
-        } scenes[] = {{"main-window", false}, {"main-window-entry", true}};
+            std::function<void()> enter;
+        } scenes[] = {{"main-window", {}},
+                      {"main-window-notices", homeWithNotices},
+                      {"main-window-entry", entryWhileRecording}};
         for (const auto& scene : scenes) {
-            if (scene.entryWhileRecording) {
-                model->setSelectedID(model->entries().at(1).id);
-                VoiceRecorder& recorder = model->recorder();
-                recorder.startDemo();
-                while (recorder.elapsedSeconds() < 65) {
-                    recorder.meterTick();
-                }
+            if (scene.enter) {
+                scene.enter();
             }
             for (const AppStyle style : AppStyles::allCases) {
                 fixture.settings->adopt(style);
