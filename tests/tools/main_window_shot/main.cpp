@@ -9,9 +9,11 @@
 //   main_window_shot --out DIR
 //
 // writes DIR/main-window-<style>-<appearance>.png,
-// DIR/main-window-notices-<style>-<appearance>.png and
+// DIR/main-window-notices-<style>-<appearance>.png (and -notices-scrolled-,
+// with Home scrolled to its foot) and
 // DIR/main-window-entry-<style>-<appearance>.png. It needs a display;
 // scripts/screenshot-main-window runs it on a private Xvfb server.
+#include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -32,6 +34,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -41,11 +45,15 @@ using namespace std::chrono_literals;
 
 const QDateTime now(QDate(2024, 5, 14), QTime(9, 45), QTimeZone::utc());
 
-bool shoot(MainWindow& window, const QString& path)
+bool shoot(MainWindow& window, const QString& path, const std::function<void()>& arrange)
 {
     // The content is built again for a new style and repainted for a new
     // appearance: let both land before the grab.
     test::processEventsFor(400ms);
+    if (arrange) {
+        arrange();
+        test::processEventsFor(100ms);
+    }
     const QPixmap shot = window.screen()->grabWindow(window.winId());
     if (shot.isNull() || !shot.save(path)) {
         std::fprintf(stderr, "main_window_shot: could not write %s\n", qPrintable(path));
@@ -140,12 +148,22 @@ int main(int argc, char** argv)
                 recorder.meterTick();
             }
         };
+        // Home's rows scrolled to their foot, where the notices are.
+        const auto scrollHomeDown = [&window] {
+            if (auto* home = qobject_cast<HomeView*>(window.detail()->page())) {
+                QScrollBar* bar = home->scrollArea()->verticalScrollBar();
+                bar->setValue(bar->maximum());
+            }
+        };
         const struct {
             const char* stem;
             std::function<void()> enter;
-        } scenes[] = {{"main-window", {}},
-                      {"main-window-notices", homeWithNotices},
-                      {"main-window-entry", entryWhileRecording}};
+            // Done to the content built for each style, before its picture.
+            std::function<void()> arrange;
+        } scenes[] = {{"main-window", {}, {}},
+                      {"main-window-notices", homeWithNotices, {}},
+                      {"main-window-notices-scrolled", {}, scrollHomeDown},
+                      {"main-window-entry", entryWhileRecording, {}}};
         for (const auto& scene : scenes) {
             if (scene.enter) {
                 scene.enter();
@@ -158,7 +176,7 @@ int main(int argc, char** argv)
                     const QString name = QStringLiteral("%1-%2-%3.png")
                                              .arg(QString::fromLatin1(scene.stem), AppStyles::rawValue(style),
                                                   AppearancePreferences::rawValue(appearance));
-                    failures += shoot(window, out.filePath(name)) ? 0 : 1;
+                    failures += shoot(window, out.filePath(name), scene.arrange) ? 0 : 1;
                 }
             }
         }
