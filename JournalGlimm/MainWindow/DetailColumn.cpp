@@ -145,8 +145,6 @@ void DetailColumn::showPage(const Route& route)
     }
     page->setParent(m_pages);
     page->setGeometry(m_pages->rect());
-    // A page lays nothing it shows under the undo chip.
-    page->setContentsMargins(0, 0, 0, chipRoom());
 
     if (QWidget* leaving = m_page) {
         QGraphicsOpacityEffect* effect = fade(leaving, 1);
@@ -155,6 +153,7 @@ void DetailColumn::showPage(const Route& route)
             [leaving] { leaving->deleteLater(); });
     }
     m_page = page;
+    reserveChipRoom();
     page->show();
     page->raise();
     if (first) {
@@ -265,10 +264,13 @@ int DetailColumn::chipRoom() const
     return m_chip ? height() - chipPosition(m_chip).y() : 0;
 }
 
+// Home's notices end at its foot, right under the chip; the entry page
+// keeps its own actions at the side, clear of the chip, and needs all its
+// height for the card.
 void DetailColumn::reserveChipRoom()
 {
     if (m_page) {
-        m_page->setContentsMargins(0, 0, 0, chipRoom());
+        m_page->setContentsMargins(0, 0, 0, m_route.page == Page::home ? chipRoom() : 0);
     }
 }
 

@@ -22,7 +22,7 @@ class RecordingBar;
 // fading in (0.22 s, ease-out; only the fade under reduce motion) as the old
 // one fades out (0.12 s). A selected id whose entry is not loaded shows Home
 // and stays selected. The delete undo chip floats 18 px above the column's
-// foot; the page keeps that room clear of its content while the chip shows.
+// foot; Home keeps that room clear of its rows while the chip shows.
 class DetailColumn final : public QWidget {
     Q_OBJECT
 
@@ -81,7 +81,7 @@ private:
     QPoint chipPosition(const DeletedUndoChip* chip) const;
     void placeChip(DeletedUndoChip* chip, double sunk);
     // From the top of the chip to the column's foot while a chip shows, else
-    // 0; the page keeps it clear as its bottom contents margin.
+    // 0; Home keeps it clear as its bottom contents margin.
     int chipRoom() const;
     void reserveChipRoom();
 
