@@ -19,6 +19,11 @@ Fade::Fade(QWidget* target, double seconds, QEasingCurve curve)
     m_animation->setEasingCurve(curve);
     setSeconds(seconds);
     connect(m_animation, &QPropertyAnimation::finished, this, &Fade::settle);
+    // An opacity effect at full opacity paints nothing in a widget's render
+    // (a grab): at full opacity the widget paints without it, also while a
+    // fade passes there.
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& opacity) { m_effect->setEnabled(opacity.toDouble() < 1); });
 }
 
 void Fade::setSeconds(double seconds)
@@ -43,7 +48,7 @@ void Fade::setShown(bool shown, bool animated)
         settle();
         return;
     }
-    m_effect->setEnabled(true);
+    m_effect->setEnabled(from < 1);
     m_effect->setOpacity(from);
     m_target->setVisible(true);
     m_animation->setStartValue(from);

@@ -538,6 +538,7 @@ TEST_F(MainWindowTest, TheUndoChipRisesInAndSinksOutWithItsFadeAndOnlyAppearsUnd
             if (reduced) {
                 EXPECT_EQ(middle, end);
             } else {
+                EXPECT_NE(start, end);
                 EXPECT_NE(middle, start);
                 EXPECT_NE(middle, end);
             }
