@@ -27,6 +27,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadialGradient>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace jg {
@@ -133,10 +135,22 @@ HomeView::HomeView(const HomeContext& home, QWidget* parent)
           home.clock.shared_from_this(),
           [&recorder = home.recording.status()] { return recorder.state() == RecorderStatus::State::idle; },
           this)),
-      m_headerGroup(new QWidget(this)), m_dayHeader(new HomeDayHeader({home.clock.now(), false, true})),
+      m_scroll(new QScrollArea(this)), m_content(new QWidget), m_headerGroup(new QWidget(m_content)),
+      m_dayHeader(new HomeDayHeader({home.clock.now(), false, true})),
       m_prompt(new HomeText(Palette::inkSoft(), HomeFonts::prompt())),
-      m_recordArea(makeRecordArea(home, {}, this)), m_notices(new HomeNotices(home, this))
+      m_recordArea(makeRecordArea(home, {}, m_content)), m_notices(new HomeNotices(home, m_content))
 {
+    // The glows behind show through; the page sizes the content itself.
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(m_content);
+    m_content->setAutoFillBackground(false);
+    // A row that asks for another height asks the content, not the page.
+    m_content->installEventFilter(this);
+
     // Pointer movement anywhere over the page, children included, is a sign
     // of the user; it reaches the page as hover moves.
     setAttribute(Qt::WA_Hover);
@@ -253,11 +267,11 @@ void HomeView::showPanel(bool recording, bool animated)
     if (recording) {
         m_recordingPanel = new RecordingPanel(
             m_home.recording, m_home.clock, m_home.recordingActions, new HomeHint(m_home),
-            [this] { confirmDiscard(); }, this);
+            [this] { confirmDiscard(); }, m_content);
         m_idlePanel = nullptr;
         coming = m_recordingPanel;
     } else {
-        m_idlePanel = new IdlePanel(m_home, {}, this);
+        m_idlePanel = new IdlePanel(m_home, {}, m_content);
         m_recordingPanel = nullptr;
         coming = m_idlePanel;
     }
@@ -306,18 +320,58 @@ QSize HomeView::sizeHint() const
     return {760, 680};
 }
 
+bool HomeView::scrolls() const
+{
+    return m_scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+}
+
 void HomeView::placeRows()
 {
-    const int inner = std::max(0, width() - 2 * sideInset);
-    const int headerHeight = m_headerGroup->heightForWidth(inner);
-    const int recordHeight = recordRowHeight();
-    const int noticesHeight = m_notices->showsAnyNotice() ? m_notices->heightForWidth(inner) : 0;
-    // The two flexible spaces share what is left evenly, each keeping its
-    // least; a page too short for the rows lets the last ones run off its foot.
-    const int free =
-        height() - 2 * verticalInset - headerHeight - recordHeight - panelSlotHeight - noticesHeight;
-    const int above = std::max(spaceAboveRecordArea, std::min(free / 2, free - spaceBelow));
+    // The rows whose height follows the width, at the content's width.
+    struct Heights {
+        int inner = 0;
+        int header = 0;
+        int notices = 0;
+        int rows() const { return header + recordRowHeight() + panelSlotHeight + notices; }
+    };
+    const auto heightsAt = [this](int contentWidth) {
+        Heights heights;
+        heights.inner = std::max(0, contentWidth - 2 * sideInset);
+        heights.header = m_headerGroup->heightForWidth(heights.inner);
+        heights.notices = m_notices->showsAnyNotice() ? m_notices->heightForWidth(heights.inner) : 0;
+        return heights;
+    };
+    // What floats over the page's foot needs the rows to end above it; the
+    // space below them makes that room where the page has it to spare.
+    const int reserve = contentsMargins().bottom();
+    const int foot = std::max(verticalInset + spaceBelow, reserve);
+    const bool scrolling = verticalInset + heightsAt(width()).rows() + spaceAboveRecordArea + foot > height();
 
+    int contentWidth = width();
+    int viewportHeight = height();
+    int below = foot - verticalInset;
+    if (scrolling) {
+        // The rows keep their least spacing and run on below the viewport,
+        // which ends where the reserved room begins.
+        contentWidth -= m_scroll->verticalScrollBar()->sizeHint().width();
+        viewportHeight = std::max(0, height() - reserve);
+        below = spaceBelow;
+    }
+    m_scroll->setVerticalScrollBarPolicy(scrolling ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_scroll->setGeometry(0, 0, width(), viewportHeight);
+
+    const Heights heights = heightsAt(contentWidth);
+    const int least = 2 * verticalInset + heights.rows() + spaceAboveRecordArea + below;
+    const int contentHeight = scrolling ? least : std::max(viewportHeight, least);
+    m_content->resize(contentWidth, contentHeight);
+    // The two flexible spaces share what is left evenly, each keeping its least.
+    const int free = contentHeight - 2 * verticalInset - heights.rows();
+    const int above = std::max(spaceAboveRecordArea, std::min(free / 2, free - below));
+
+    const int inner = heights.inner;
+    const int headerHeight = heights.header;
+    const int recordHeight = recordRowHeight();
+    const int noticesHeight = heights.notices;
     Rows rows;
     int y = verticalInset;
     rows.header = QRect(sideInset, y, inner, headerHeight);
@@ -330,7 +384,7 @@ void HomeView::placeRows()
     m_rows = rows;
 
     m_headerGroup->setGeometry(rows.header);
-    const QPointF buttonCenter(width() / 2.0, rows.recordRow.top() + RecordArea::footprint / 2);
+    const QPointF buttonCenter(contentWidth / 2.0, rows.recordRow.top() + RecordArea::footprint / 2);
     m_recordArea->setGeometry(
         QRect((buttonCenter - RecordArea::buttonCenter).toPoint(), RecordArea::areaSize));
     if (m_idlePanel) {
@@ -357,12 +411,21 @@ bool HomeView::event(QEvent* event)
         m_dozing->noteActivity();
         break;
     case QEvent::LayoutRequest:
+    case QEvent::ContentsRectChange:
         placeRows();
         break;
     default:
         break;
     }
     return QWidget::event(event);
+}
+
+bool HomeView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        placeRows();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomeView::resizeEvent(QResizeEvent* event)

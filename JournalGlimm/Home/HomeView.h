@@ -17,6 +17,8 @@
 #include <QTimeZone>
 #include <QWidget>
 
+class QScrollArea;
+
 namespace jg {
 
 class Fade;
@@ -31,7 +33,10 @@ class RecordingPanel;
 // the daily prompt, the mascot's stage with the big record button, the idle
 // panel (or the recording panel while a recording runs or is paused) in a
 // slot of fixed height, so changing panels moves nothing around it, and the
-// notices; two soft colour glows lie behind it all.
+// notices; two soft colour glows lie behind it all. A page too short for its
+// rows scrolls them, each row at its least spacing, rather than cut the
+// last ones off; the room that the bottom contents margin names (where the
+// main window floats its undo chip) is kept clear of them.
 //
 // The page decides the mascot's state (dozing after 15 s without a sign of
 // the user while nothing records), which companion stands on the stage and
@@ -60,7 +65,8 @@ public:
     static constexpr double warmGlowShare = 0.55;
     static constexpr QPointF warmGlowOffset{150, 130};
 
-    // Where the rows lie, in the page's coordinates.
+    // Where the rows lie, in the coordinates of the scrolled content, which
+    // are the page's while it is not scrolled.
     struct Rows {
         QRect header;
         QRect recordRow;
@@ -91,6 +97,10 @@ public:
     // The glows' strength as painted now; none while there are none.
     std::optional<double> shownGlowStrength() const;
     Rows rows() const { return m_rows; }
+    // Scrolls the rows while the page is too short for them; its scroll bar
+    // shows only then.
+    QScrollArea* scrollArea() const { return m_scroll; }
+    bool scrolls() const;
 
     // MARK: Parts
 
@@ -120,6 +130,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -130,6 +141,9 @@ private:
 
     HomeContext m_home;
     HomeDozing* m_dozing;
+    QScrollArea* m_scroll;
+    // The rows, inside the scroll area.
+    QWidget* m_content;
     QWidget* m_headerGroup;
     HomeDayHeader* m_dayHeader;
     HomeText* m_prompt;

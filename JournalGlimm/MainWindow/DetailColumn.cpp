@@ -3,6 +3,8 @@
 #include "JournalGlimm/MainWindow/DeletedUndoChip.h"
 #include "JournalGlimm/MainWindow/RecordingBar.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Style/Fade.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
@@ -20,6 +22,8 @@ namespace {
 
 // The column's own motions, told apart from any a page runs itself.
 const QString motionName = QStringLiteral("detail-column-motion");
+// How far the undo chip stands below its place.
+const QString chipSinkName = QStringLiteral("undo-chip-sink");
 
 // Runs `step` with the eased progress from 0 to 1 over `milliseconds`, then
 // `done`. The motion belongs to `target` and goes with it.
@@ -149,6 +153,7 @@ void DetailColumn::showPage(const Route& route)
             [leaving] { leaving->deleteLater(); });
     }
     m_page = page;
+    reserveChipRoom();
     page->show();
     page->raise();
     if (first) {
@@ -205,47 +210,68 @@ void DetailColumn::refreshBar()
     });
 }
 
+// The chip rises from 8 px below its place while it fades in and sinks back
+// as it fades out, easing out over 0.2 s; under reduced motion, or while the
+// window is not on screen, it simply appears and goes.
 void DetailColumn::refreshChip()
 {
     const bool wanted = m_model.deleteUndo().has_value();
     if (wanted == bool(m_chip)) {
         return;
     }
-    const double rise = StyleEnvironment::reducesMotion() ? 0 : chipRise;
+    const bool moves = m_animates && !Motion::reduced() && window()->isVisible();
     if (wanted) {
         auto* chip = new DeletedUndoChip(
             m_model, [this] { m_model.undoDelete(); }, this);
         chip->resize(chip->sizeHint());
+        chip->hide();
+        auto* sink = new SpringAnimation(chip);
+        sink->setObjectName(chipSinkName);
+        connect(sink, &QVariantAnimation::valueChanged, chip,
+                [this, chip](const QVariant& offset) { placeChip(chip, offset.toDouble()); });
+        auto* fade = new Fade(chip, Motion::chipFade);
         m_chip = chip;
-        if (!m_animates) {
-            chip->move(chipPosition(chip));
-            chip->show();
-            return;
-        }
-        QGraphicsOpacityEffect* effect = fade(chip, 0);
-        const QPoint rest = chipPosition(chip);
-        chip->move(rest + QPoint(0, int(std::lround(rise))));
-        chip->show();
+        sink->jumpTo(moves ? chipRise : 0);
+        placeChip(chip, sink->value());
         chip->raise();
-        animate(
-            chip, chipMilliseconds,
-            [this, chip, effect, rise](double t) {
-                effect->setOpacity(t);
-                chip->move(chipPosition(chip) + QPoint(0, int(std::lround(rise * (1 - t)))));
-            },
-            [chip] { chip->setGraphicsEffect(nullptr); });
+        fade->setShown(true, moves);
+        if (moves) {
+            sink->easeTo(0, Motion::chipFade, QEasingCurve::OutCubic);
+        }
+        reserveChipRoom();
         return;
     }
     DeletedUndoChip* leaving = m_chip;
     m_chip = nullptr;
-    QGraphicsOpacityEffect* effect = fade(leaving, 1);
-    animate(
-        leaving, chipMilliseconds,
-        [this, leaving, effect, rise](double t) {
-            effect->setOpacity(1 - t);
-            leaving->move(chipPosition(leaving) + QPoint(0, int(std::lround(rise * t))));
-        },
-        [leaving] { leaving->deleteLater(); });
+    auto* fade = leaving->findChild<Fade*>(QString(), Qt::FindDirectChildrenOnly);
+    // The page keeps the chip's room until the chip has gone.
+    connect(fade, &Fade::hidden, this, &DetailColumn::reserveChipRoom);
+    connect(fade, &Fade::hidden, leaving, &QObject::deleteLater);
+    fade->setShown(false, moves);
+    if (moves) {
+        leaving->findChild<SpringAnimation*>(chipSinkName, Qt::FindDirectChildrenOnly)
+            ->easeTo(chipRise, Motion::chipFade, QEasingCurve::OutCubic);
+    }
+}
+
+void DetailColumn::placeChip(DeletedUndoChip* chip, double sunk)
+{
+    chip->move(chipPosition(chip) + QPoint(0, int(std::lround(sunk))));
+}
+
+int DetailColumn::chipRoom() const
+{
+    return m_chip ? height() - chipPosition(m_chip).y() : 0;
+}
+
+// Home's notices end at its foot, right under the chip; the entry page
+// keeps its own actions at the side, clear of the chip, and needs all its
+// height for the card.
+void DetailColumn::reserveChipRoom()
+{
+    if (m_page) {
+        m_page->setContentsMargins(0, 0, 0, m_route.page == Page::home ? chipRoom() : 0);
+    }
 }
 
 QPoint DetailColumn::chipPosition(const DeletedUndoChip* chip) const
@@ -265,8 +291,8 @@ void DetailColumn::paintEvent(QPaintEvent* event)
 void DetailColumn::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_chip) {
-        m_chip->move(chipPosition(m_chip));
+    for (auto* chip : findChildren<DeletedUndoChip*>(Qt::FindDirectChildrenOnly)) {
+        placeChip(chip, chip->findChild<SpringAnimation*>(chipSinkName, Qt::FindDirectChildrenOnly)->value());
     }
 }
 

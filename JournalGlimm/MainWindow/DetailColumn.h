@@ -21,7 +21,8 @@ class RecordingBar;
 // Home; every change of page makes a new page, which slides up 8 px while
 // fading in (0.22 s, ease-out; only the fade under reduce motion) as the old
 // one fades out (0.12 s). A selected id whose entry is not loaded shows Home
-// and stays selected.
+// and stays selected. The delete undo chip floats 18 px above the column's
+// foot; Home keeps that room clear of its rows while the chip shows.
 class DetailColumn final : public QWidget {
     Q_OBJECT
 
@@ -49,7 +50,6 @@ public:
     static constexpr int pageLeaveMilliseconds = 120;
     static constexpr double pageRise = 8;
     static constexpr int barMilliseconds = 200;
-    static constexpr int chipMilliseconds = 200;
     static constexpr double chipRise = 8;
     // From the undo chip's card to the column's bottom edge.
     static constexpr double chipBottomInset = 18;
@@ -76,8 +76,14 @@ private:
     void showPage(const Route& route);
     void refreshBar();
     void refreshChip();
-    // The chip's resting place in the column.
+    // The chip's resting place in the column, and the chip placed `sunk`
+    // pixels below it.
     QPoint chipPosition(const DeletedUndoChip* chip) const;
+    void placeChip(DeletedUndoChip* chip, double sunk);
+    // From the top of the chip to the column's foot while a chip shows, else
+    // 0; Home keeps it clear as its bottom contents margin.
+    int chipRoom() const;
+    void reserveChipRoom();
 
     AppModel& m_model;
     MainWindowViews m_views;

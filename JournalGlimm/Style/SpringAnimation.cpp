@@ -79,10 +79,10 @@ void SpringAnimation::springTo(double target, const SpringCurve& spring)
     moveTo(target, int(std::ceil(spring.settleSeconds() * 1000)));
 }
 
-void SpringAnimation::easeTo(double target, double seconds)
+void SpringAnimation::easeTo(double target, double seconds, const QEasingCurve& curve)
 {
     m_spring.reset();
-    setEasingCurve(QEasingCurve::InOutQuad);
+    setEasingCurve(curve);
     moveTo(target, int(std::ceil(seconds * 1000)));
 }
 

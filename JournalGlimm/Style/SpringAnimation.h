@@ -20,8 +20,8 @@ struct SpringCurve {
     double settleSeconds() const;
 };
 
-// A number that moves with a spring, or with an ease-in-out of a given
-// length. Its value goes from startValue() to endValue() like any
+// A number that moves with a spring, or with an ease (in-out unless told
+// otherwise) of a given length. Its value goes from startValue() to endValue() like any
 // QVariantAnimation's; only the path differs. Starting a move from the value
 // shown lets a spring change direction half-way.
 class SpringAnimation final : public QVariantAnimation {
@@ -32,7 +32,7 @@ public:
 
     // Moves from the current value to `target`, stopping any move under way.
     void springTo(double target, const SpringCurve& spring);
-    void easeTo(double target, double seconds);
+    void easeTo(double target, double seconds, const QEasingCurve& curve = QEasingCurve::InOutQuad);
     // Jumps to `target` without motion.
     void jumpTo(double target);
 

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace jg {
@@ -271,6 +273,42 @@ TEST_F(HomeViewTest, ThePanelSlotFollowsTheRecorderAndKeepsItsPlace)
     settle();
     EXPECT_NE(view.idlePanel(), nullptr);
     EXPECT_EQ(view.rows(), idle);
+}
+
+TEST_F(HomeViewTest, AShortPageScrollsItsRowsAtTheirLeastSpacingAndKeepsTheBottomRoomClear)
+{
+    useOwnKeys();
+    HomeView& view = shownView();
+    m_bed.model->setMicDenied(true);
+    m_bed.model->setRecordingError(QStringLiteral("The recording could not be saved."));
+    awaitShown([&] { return view.notices()->shown().size() == 2; });
+    const QWidget& content = *view.scrollArea()->widget();
+    const int foot = HomeView::verticalInset + HomeView::spaceBelow;
+    constexpr int chipRoom = 60;
+
+    // Tall enough: no scrolling, and room kept at the foot that the space
+    // below the rows already has moves nothing.
+    view.resize(760, 1200);
+    const HomeView::Rows tall = view.rows();
+    EXPECT_FALSE(view.scrolls());
+    EXPECT_EQ(content.height(), 1200);
+    EXPECT_GT(tall.recordRow.top() - tall.header.bottom() - 1, HomeView::spaceAboveRecordArea);
+    view.setContentsMargins(0, 0, 0, chipRoom);
+    EXPECT_EQ(view.rows(), tall);
+    EXPECT_LE(tall.notices.bottom() + 1, 1200 - chipRoom);
+
+    // Too short: each row at its least spacing, the whole of it reachable,
+    // and the viewport ending where the kept room begins.
+    view.resize(760, 500);
+    const HomeView::Rows shortRows = view.rows();
+    EXPECT_TRUE(view.scrolls());
+    EXPECT_EQ(shortRows.recordRow.top() - shortRows.header.bottom() - 1, HomeView::spaceAboveRecordArea);
+    EXPECT_EQ(content.height(), shortRows.notices.bottom() + 1 + foot);
+    EXPECT_EQ(view.scrollArea()->height(), 500 - chipRoom);
+    EXPECT_EQ(view.scrollArea()->verticalScrollBar()->maximum(),
+              content.height() - view.scrollArea()->viewport()->height());
+    view.setContentsMargins(0, 0, 0, 0);
+    EXPECT_EQ(view.scrollArea()->height(), 500);
 }
 
 TEST_F(HomeViewTest, TheDiscardQuestionKeepsOrEndsTheRecording)

@@ -23,6 +23,7 @@
 #include "JournalGlimm/Style/Restyler.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
+#include "support/AnimationFrames.h"
 #include "support/AppModelProbe.h"
 #include "support/EnglishInterface.h"
 #include "support/FakePanels.h"
@@ -497,6 +498,52 @@ TEST_F(MainWindowTest, DeleteFromTheSidebarAsksEscapeKeepsTheEntryDeleteDeletesA
     EXPECT_EQ(window->detail()->undoChip(), nullptr);
     EXPECT_TRUE(model->entry(entry.id).has_value());
     EXPECT_EQ(model->selectedID(), entry.id);
+}
+
+TEST_F(MainWindowTest, TheUndoChipRisesInAndSinksOutWithItsFadeAndOnlyAppearsUnderReducedMotion)
+{
+    show();
+    const DeleteUndo undo{journal.at(0).id, journal.at(0).title, now.addSecs(DeleteUndo::undoSeconds)};
+    const struct {
+        const char* name;
+        std::optional<DeleteUndo> before;
+        std::optional<DeleteUndo> after;
+    } changes[] = {{"the chip comes", std::nullopt, undo}, {"the chip goes", undo, std::nullopt}};
+    DetailColumn& detail = *window->detail();
+    // The band at the column's foot where the chip rests and moves.
+    const auto band = [&detail] {
+        const int height = 2 * DetailColumn::chipBottomInset + int(DeletedUndoChip::height) +
+                           int(DetailColumn::chipRise) + 24;
+        return test::grabbed(detail).copy(0, detail.height() - height, detail.width(), height);
+    };
+    for (const auto& change : changes) {
+        for (const bool reduced : {false, true}) {
+            SCOPED_TRACE(std::string(change.name) + (reduced ? ", reduced motion" : ""));
+            look.setReduceMotionOverride(true);
+            model->setDeleteUndo(change.before);
+            ASSERT_TRUE(processEventsUntil([&] {
+                return (detail.undoChip() != nullptr) == change.before.has_value() &&
+                       test::longestAnimation(detail) == 0;
+            }));
+            look.setReduceMotionOverride(reduced);
+
+            model->setDeleteUndo(change.after);
+            EXPECT_EQ(test::longestAnimation(detail), reduced ? 0 : 200);
+            test::seekAnimations(detail, 0);
+            const QImage start = band();
+            test::seekAnimations(detail, 100);
+            const QImage middle = band();
+            test::seekAnimations(detail, 200);
+            const QImage end = band();
+            if (reduced) {
+                EXPECT_EQ(middle, end);
+            } else {
+                EXPECT_NE(start, end);
+                EXPECT_NE(middle, start);
+                EXPECT_NE(middle, end);
+            }
+        }
+    }
 }
 
 TEST_F(MainWindowTest, TheDeleteQuestionIsWideEnoughForItsTitleAndItsExplanation)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <QGraphicsEffect>
+#include <QPalette>
 #include <QWidget>
 
 namespace jg {
@@ -52,6 +53,26 @@ TEST(FadeTest, AFadeOutPassesThroughHalfOpacityAndHidesTheWidgetAtTheEnd)
     test::seekAnimations(bed.window, 200);
     EXPECT_EQ(fade.opacity(), 1);
     EXPECT_FALSE(bed.chip->graphicsEffect()->isEnabled()) << "a shown widget paints without the effect";
+}
+
+TEST(FadeTest, AFadeOutStartsFromTheWidgetAsItWasPainted)
+{
+    FadeBed bed;
+    bed.look.setReduceMotionOverride(false);
+    bed.window.resize(40, 40);
+    bed.chip->setGeometry(10, 10, 20, 20);
+    bed.chip->setAutoFillBackground(true);
+    bed.chip->setPalette(QPalette(Qt::red));
+    bed.window.setAttribute(Qt::WA_DontShowOnScreen);
+    bed.window.show();
+    Fade fade(bed.chip, 0.2);
+    const QImage shown = test::grabbed(bed.window);
+
+    fade.setShown(false);
+    test::seekAnimations(bed.window, 0);
+    EXPECT_EQ(test::grabbed(bed.window), shown);
+    test::seekAnimations(bed.window, 100);
+    EXPECT_NE(test::grabbed(bed.window), shown);
 }
 
 TEST(FadeTest, UnderReducedMotionOrForAHiddenWindowEveryChangeIsImmediate)

@@ -2,14 +2,18 @@
 // application's own model on a small journal of its own (throw-away library,
 // preferences and keychain), shown on the xcb platform, grabbed from the
 // screen once the window is exposed. One picture per style and appearance,
-// for Home and for an open entry while a recording runs, at the window's
-// default size with the application's menu bar in it:
+// for Home, for Home with two notices and the delete undo chip, and for an
+// open entry while a recording runs, at the window's default size with the
+// application's menu bar in it:
 //
 //   main_window_shot --out DIR
 //
-// writes DIR/main-window-<style>-<appearance>.png and
+// writes DIR/main-window-<style>-<appearance>.png,
+// DIR/main-window-notices-<style>-<appearance>.png (and -notices-scrolled-,
+// with Home scrolled to its foot) and
 // DIR/main-window-entry-<style>-<appearance>.png. It needs a display;
 // scripts/screenshot-main-window runs it on a private Xvfb server.
+#include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -25,10 +29,13 @@
 #include "support/SidebarJournal.h"
 
 #include <cstdio>
+#include <functional>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -38,11 +45,15 @@ using namespace std::chrono_literals;
 
 const QDateTime now(QDate(2024, 5, 14), QTime(9, 45), QTimeZone::utc());
 
-bool shoot(MainWindow& window, const QString& path)
+bool shoot(MainWindow& window, const QString& path, const std::function<void()>& arrange)
 {
     // The content is built again for a new style and repainted for a new
     // appearance: let both land before the grab.
     test::processEventsFor(400ms);
+    if (arrange) {
+        arrange();
+        test::processEventsFor(100ms);
+    }
     const QPixmap shot = window.screen()->grabWindow(window.winId());
     if (shot.isNull() || !shot.save(path)) {
         std::fprintf(stderr, "main_window_shot: could not write %s\n", qPrintable(path));
@@ -120,18 +131,42 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "main_window_shot: the window never came on screen\n");
             return 1;
         }
+        // Home as a new user finds it (signed out, no microphone) just after
+        // a delete, and then an entry open while a recording runs.
+        const auto homeWithNotices = [&] {
+            model->setMicDenied(true);
+            model->requestDelete(model->entries().at(2).id);
+            model->confirmDelete();
+        };
+        const auto entryWhileRecording = [&] {
+            model->undoDelete();
+            model->setMicDenied(false);
+            model->setSelectedID(model->entries().at(1).id);
+            VoiceRecorder& recorder = model->recorder();
+            recorder.startDemo();
+            while (recorder.elapsedSeconds() < 65) {
+                recorder.meterTick();
+            }
+        };
+        // Home's rows scrolled to their foot, where the notices are.
+        const auto scrollHomeDown = [&window] {
+            if (auto* home = qobject_cast<HomeView*>(window.detail()->page())) {
+                QScrollBar* bar = home->scrollArea()->verticalScrollBar();
+                bar->setValue(bar->maximum());
+            }
+        };
         const struct {
             const char* stem;
-            bool entryWhileRecording;
-        } scenes[] = {{"main-window", false}, {"main-window-entry", true}};
+            std::function<void()> enter;
+            // Done to the content built for each style, before its picture.
+            std::function<void()> arrange;
+        } scenes[] = {{"main-window", {}, {}},
+                      {"main-window-notices", homeWithNotices, {}},
+                      {"main-window-notices-scrolled", {}, scrollHomeDown},
+                      {"main-window-entry", entryWhileRecording, {}}};
         for (const auto& scene : scenes) {
-            if (scene.entryWhileRecording) {
-                model->setSelectedID(model->entries().at(1).id);
-                VoiceRecorder& recorder = model->recorder();
-                recorder.startDemo();
-                while (recorder.elapsedSeconds() < 65) {
-                    recorder.meterTick();
-                }
+            if (scene.enter) {
+                scene.enter();
             }
             for (const AppStyle style : AppStyles::allCases) {
                 fixture.settings->adopt(style);
@@ -141,7 +176,7 @@ int main(int argc, char** argv)
                     const QString name = QStringLiteral("%1-%2-%3.png")
                                              .arg(QString::fromLatin1(scene.stem), AppStyles::rawValue(style),
                                                   AppearancePreferences::rawValue(appearance));
-                    failures += shoot(window, out.filePath(name)) ? 0 : 1;
+                    failures += shoot(window, out.filePath(name), scene.arrange) ? 0 : 1;
                 }
             }
         }

@@ -51,6 +51,8 @@ public:
         }
         return *m_models.emplace_back(fixture.make());
     }
+    // The model made first.
+    AppModel& firstModel() const { return *m_models.front(); }
 
 private:
     std::vector<std::unique_ptr<test::ModelFixture>> m_fixtures;
@@ -212,6 +214,13 @@ std::unique_ptr<QWidget> makeMainWindowSample(const RenderContext& context)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(window);
     return page;
+}
+
+// The main window's motion: the undo chip sinking out as the delete can no
+// longer be undone.
+void dismissUndoChip(QWidget& view, const RenderContext&)
+{
+    dynamic_cast<ModelPage&>(view).firstModel().setDeleteUndo(std::nullopt);
 }
 
 // The style chooser as it first comes up: the style in force highlighted.
