@@ -2,17 +2,20 @@
 // application's own model on a small journal of its own (throw-away library,
 // preferences and keychain), shown on the xcb platform, grabbed from the
 // screen once the window is exposed. One picture per style and appearance,
-// for Home and for an open entry while a recording runs, at the window's
+// for Home, for an entry with a long text, its recording and three photos, and
+// for an open entry while a recording runs, at the window's
 // default size with the application's menu bar in it:
 //
 //   main_window_shot --out DIR
 //
-// writes DIR/main-window-<style>-<appearance>.png and
+// writes DIR/main-window-<style>-<appearance>.png,
+// DIR/main-window-full-entry-<style>-<appearance>.png and
 // DIR/main-window-entry-<style>-<appearance>.png. It needs a display;
 // scripts/screenshot-main-window runs it on a private Xvfb server.
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Shell/AppCommands.h"
@@ -20,6 +23,8 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
+#include "support/EntryPageSamples.h"
+#include "support/InertCommandTargets.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 #include "support/SidebarJournal.h"
@@ -96,36 +101,32 @@ int main(int argc, char** argv)
         const std::unique_ptr<AppModel> model = fixture.make();
         test::ModelFixture::waitUntilLoaded(*model);
         JournalGlimmApp::followLook(look, *model, *fixture.settings);
+        model->attachments().start();
 
         MainWindow window(*model);
         // The menu bar takes its height from the window's, as in the application.
-        AppCommands::Targets targets;
-        targets.toggleSidebar = [] {
-        };
-        targets.sidebarShown = [] {
-            return true;
-        };
-        targets.openSettings = [] {
-        };
-        targets.requestQuit = [] {
-        };
-        targets.focusSearch = [] {
-        };
-        targets.addHelpItems = [](QMenu&) {
-        };
-        new AppCommands(*model, *window.menuBar(), std::move(targets), &window);
+        new AppCommands(*model, *window.menuBar(), test::inertCommandTargets(), &window);
         window.resize(MainWindow::defaultSize);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) {
             std::fprintf(stderr, "main_window_shot: the window never came on screen\n");
             return 1;
         }
+        enum class Scene { home, fullEntry, entryWhileRecording };
         const struct {
             const char* stem;
-            bool entryWhileRecording;
-        } scenes[] = {{"main-window", false}, {"main-window-entry", true}};
+            Scene scene;
+        } scenes[] = {{"main-window", Scene::home},
+                      {"main-window-full-entry", Scene::fullEntry},
+                      {"main-window-entry", Scene::entryWhileRecording}};
         for (const auto& scene : scenes) {
-            if (scene.entryWhileRecording) {
+            if (scene.scene == Scene::fullEntry) {
+                model->setSelectedID(test::EntryPageSamples::addFullVoiceEntry(
+                                         *model, QStringLiteral("2024-05-14_081500_fulle"),
+                                         now.addSecs(-5400), fixture.folder(QStringLiteral("photos")))
+                                         .id);
+            }
+            if (scene.scene == Scene::entryWhileRecording) {
                 model->setSelectedID(model->entries().at(1).id);
                 VoiceRecorder& recorder = model->recorder();
                 recorder.startDemo();
