@@ -106,10 +106,12 @@ Entry addFullVoiceEntry(AppModel& model, const QString& id, const QDateTime& cre
                            "water kept changing as the clouds moved over the hills."));
     }
     entry.transcript.tidy = paragraphs.join(QStringLiteral("\n\n"));
+    const QByteArray recording(2048, '\0');
+    entry.audio = AudioInfo{QStringLiteral("audio.m4a"), recording.size(), std::nullopt};
     const Entry stored = add(model, entry);
     QFile audio(model.store()->entryFolderURL(stored.id) + QLatin1Char('/') + stored.audio->fileName);
     if (audio.open(QIODevice::WriteOnly)) {
-        audio.write(QByteArray(2048, '\0'));
+        audio.write(recording);
     }
     const struct {
         QSize size;
