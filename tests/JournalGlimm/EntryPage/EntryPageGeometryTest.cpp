@@ -162,6 +162,11 @@ TEST_F(EntryPageGeometryTest, WhileTheEntryIsWrittenTheMascotLeavesTheStatusChip
     ASSERT_NE(page.cornerMascot(), nullptr);
     ChipView& chip = *page.header()->statusChipView();
     ASSERT_TRUE(chip.isVisible());
+    // The header makes its room once its own refresh has run and laid it out.
+    const auto clear = [&] {
+        return !page.cornerMascot()->geometry().intersects(rectIn(chip, *page.card()));
+    };
+    test::processEventsUntil(clear, std::chrono::seconds(30));
     const QRect mascot = page.cornerMascot()->geometry();
     const QRect chipRect = rectIn(chip, *page.card());
     EXPECT_FALSE(mascot.intersects(chipRect))
