@@ -1,6 +1,7 @@
 #include "JournalGlimm/EntryPage/ActionBarButton.h"
 
 #include "JournalGlimm/Style/ContinuousCorners.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
@@ -22,8 +23,11 @@ const QFont& titleFont()
 
 } // namespace
 
-ActionBarButton::ActionBarButton(QWidget* parent) : QAbstractButton(parent), m_tint(&Palette::inkSoft())
+ActionBarButton::ActionBarButton(QWidget* parent)
+    : QAbstractButton(parent), m_tint(&Palette::inkSoft()), m_labelChange(new SpringAnimation(this))
 {
+    m_labelChange->jumpTo(1);
+    connect(m_labelChange, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -35,10 +39,18 @@ ActionBarButton::ActionBarButton(QWidget* parent) : QAbstractButton(parent), m_t
     });
 }
 
-void ActionBarButton::setLabel(const QString& title, const QString& systemImage, const DynamicColor& tint)
+void ActionBarButton::setLabel(const QString& title, const QString& systemImage, const DynamicColor& tint,
+                               bool animated)
 {
     if (title == text() && systemImage == m_systemImage && &tint == m_tint) {
         return;
+    }
+    m_previous = {text(), m_systemImage, m_tint};
+    if (animated && !Motion::reduced() && isVisible()) {
+        m_labelChange->jumpTo(0);
+        m_labelChange->easeTo(1, labelChangeSeconds);
+    } else {
+        m_labelChange->jumpTo(1);
     }
     setText(title);
     m_systemImage = systemImage;
@@ -92,14 +104,29 @@ void ActionBarButton::paintEvent(QPaintEvent*)
         painter.fillPath(ContinuousCorners::border(capsule, radius, 1), Palette::rule().resolve(dark));
         painter.restore();
     }
-    const QColor& color = m_tint->resolve(dark);
+    const double change = m_labelChange->value();
+    if (change < 1 && !m_previous.title.isEmpty()) {
+        paintLabel(painter, m_previous, 1 - change, dark);
+    }
+    paintLabel(painter, {text(), m_systemImage, m_tint}, change, dark);
+}
+
+void ActionBarButton::paintLabel(QPainter& painter, const Label& label, double opacity, bool dark)
+{
+    if (opacity <= 0) {
+        return;
+    }
+    painter.save();
+    painter.setOpacity(opacity);
+    const QColor& color = label.tint->resolve(dark);
     const QRectF symbol(sidePadding, (height() - symbolSide) / 2, symbolSide, symbolSide);
-    Symbols::paint(painter, symbol, m_systemImage, color);
+    Symbols::paint(painter, symbol, label.systemImage, color);
     painter.setFont(titleFont());
     painter.setPen(color);
     const QRectF title(symbol.right() + spacing, 0, width() - symbol.right() - spacing - sidePadding,
                        height());
-    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label.title);
+    painter.restore();
 }
 
 } // namespace jg

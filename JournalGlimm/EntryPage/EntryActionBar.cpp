@@ -51,8 +51,12 @@ void EntryActionBar::refresh()
 {
     const bool copied = m_sources.feedback.copiedFlashID() == m_entryID;
     const QString title = L10n::string(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+    // The flash coming and going is a change the user sees happen; the
+    // label the bar starts with is not.
+    const bool changed = m_copied.has_value() && *m_copied != copied;
+    m_copied = copied;
     m_copy->setLabel(title, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
-                     copied ? Palette::accentText() : Palette::inkSoft());
+                     copied ? Palette::accentText() : Palette::inkSoft(), changed);
     m_copy->setAccessibleName(L10n::string(QStringLiteral("Copy")));
     m_copy->setAccessibleDescription(copied ? title : QString());
 }

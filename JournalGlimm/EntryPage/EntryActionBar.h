@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/EntryPage/EntryPageSources.h"
 
+#include <optional>
 #include <QString>
 #include <QWidget>
 
@@ -39,6 +40,8 @@ private:
     QString m_entryID;
     ActionBarButton* m_copy;
     ActionBarButton* m_more;
+    // Whether the bar showed "Copied" at its last refresh; none before the first.
+    std::optional<bool> m_copied;
 };
 
 } // namespace jg

@@ -121,8 +121,12 @@ double EntryDetailsRegion::contentHeight() const
 {
     const QMargins margins = m_column->contentsMargins();
     const int padding = margins.top() + margins.bottom();
-    const int total = m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(width())
-                                                    : m_column->totalSizeHint().height();
+    const int hinted = m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(width())
+                                                     : m_column->totalSizeHint().height();
+    // An item never gets less than its minimum (a player or a strip of a
+    // fixed height may ask for less than that in its hint): measured short,
+    // the area would cut it off without letting it scroll.
+    const int total = std::max(hinted, m_column->totalMinimumSize().height());
     return std::max(0, total - padding);
 }
 

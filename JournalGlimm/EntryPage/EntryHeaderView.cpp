@@ -229,6 +229,9 @@ void EntryHeaderView::refresh()
     m_statusChip->setVisible(chip.has_value());
     const bool mascotShows =
         (processing || m_state.celebrating()) && m_sources.settings.visibleCompanion().has_value();
+    // The mascot's frame reaches into the end of this row: the chip stays
+    // clear of it, whatever the mascot's drift while it writes.
+    m_statusArea->layout()->setContentsMargins(0, 0, mascotShows ? mascotRoom : 0, 0);
     m_statusArea->setMinimumWidth(mascotShows ? mascotRoom : 0);
     m_statusArea->setVisible(chip.has_value() || mascotShows);
 

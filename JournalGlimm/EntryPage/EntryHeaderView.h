@@ -39,8 +39,10 @@ public:
     static constexpr int topRowSpacing = 8;
     static constexpr int metaSpacing = 6;
     static constexpr int titleTopPadding = 4;
-    // The room the corner mascot needs beside the status chip.
-    static constexpr int mascotRoom = 34;
+    // The room the corner mascot takes at the end of the top row, after the
+    // status chip: its 80 px frame stands 6 px in from the card's edge, past
+    // the card's 32 px padding.
+    static constexpr int mascotRoom = 54;
     static constexpr double starSide = 12;
     static constexpr double starOffset = -50;
     static constexpr double starOpacity = 0.7;

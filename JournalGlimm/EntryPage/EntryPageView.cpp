@@ -12,6 +12,7 @@
 #include "JournalGlimm/EntryPage/FadingGlimmView.h"
 #include "JournalGlimm/EntryPage/FailureCard.h"
 #include "JournalGlimm/EntryPage/FailureText.h"
+#include "JournalGlimm/EntryPage/LeavingSection.h"
 #include "JournalGlimm/EntryPage/PipelineProgressView.h"
 #include "JournalGlimm/EntryPage/RawTextPanel.h"
 #include "JournalGlimm/EntryPage/RerunUndoChip.h"
@@ -27,9 +28,9 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/BodyFontSize.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
-#include <cmath>
 #include <QEvent>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -54,6 +55,11 @@ bool isFilled(const QWidget* slot)
     return slot->layout() != nullptr && slot->layout()->count() > 0;
 }
 
+// The header keeps its status chip out of the corner mascot's frame.
+static_assert(EntryHeaderView::mascotRoom == EntryPageView::cornerMascotSize.width() -
+                                                 EntryPageView::cornerMascotOffset.x() -
+                                                 EntryCard::trailingPadding);
+
 // Where the corner mascot comes from and where it goes.
 constexpr QPointF mascotEntryOffset{30, -20};
 constexpr QPointF mascotExitOffset{24, -28};
@@ -62,12 +68,12 @@ constexpr QPointF mascotExitOffset{24, -28};
 
 EntryPageView::EntryPageView(EntryPageSources sources, const QString& entryID, QWidget* parent)
     : QWidget(parent), m_sources(std::move(sources)), m_entryID(entryID), m_state(new EntryPageState(this)),
-      m_content(new QWidget), m_card(new EntryCard), m_stateCardSlot(makeSlot()),
-      m_region(new EntryDetailsRegion), m_tagsRow(new TagsRow(m_sources, entryID)),
-      m_audioCardSlot(makeSlot()), m_photoStripSlot(makeSlot()), m_summary(new SummaryQuote),
-      m_processingSlot(makeSlot()), m_rawPanel(new RawTextPanel), m_noticeSlot(makeSlot()),
-      m_actionBarSlot(makeSlot()), m_failureCard(new FailureCard(m_sources, entryID)),
-      m_waitingCard(new WaitingCard(m_sources, entryID)),
+      m_content(new QWidget), m_card(new EntryCard(EntryCard::ShadowRoom::outside)),
+      m_stateCardSlot(makeSlot()), m_region(new EntryDetailsRegion),
+      m_tagsRow(new TagsRow(m_sources, entryID)), m_audioCardSlot(makeSlot()), m_photoStripSlot(makeSlot()),
+      m_summary(new SummaryQuote), m_processingSlot(makeSlot()), m_rawPanel(new RawTextPanel),
+      m_noticeSlot(makeSlot()), m_actionBarSlot(makeSlot()),
+      m_failureCard(new FailureCard(m_sources, entryID)), m_waitingCard(new WaitingCard(m_sources, entryID)),
       m_progress(new PipelineProgressView(m_sources, entryID, *m_state)),
       m_notice(new ActionNoticeCard(m_sources.feedback, entryID)),
       m_actionBar(new EntryActionBar(m_sources, entryID)), m_undoChip(new RerunUndoChip(m_sources, entryID))
@@ -87,17 +93,17 @@ EntryPageView::EntryPageView(EntryPageSources sources, const QString& entryID, Q
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(pagePadding, pageVerticalPadding, pagePadding, pageVerticalPadding);
     column->setSpacing(pageSpacing);
+    // The card's shadow reaches into the padding and the gaps around it: the
+    // layout gives the card, the notice and the bar their full widths, each
+    // centred in the column.
     column->addWidget(m_card, 1);
-    // The notice and the bar line up with the card's paper, inside the room
-    // its shadow takes.
-    const QMarginsF shadow = PaperCard::shadowMargins(m_card->look());
     for (QWidget* slot : {m_noticeSlot, m_actionBarSlot}) {
-        slot->setMaximumWidth(m_card->QWidget::maximumWidth());
-        slot->layout()->setContentsMargins(int(std::ceil(shadow.left())), 0, int(std::ceil(shadow.right())),
-                                           0);
+        slot->setMaximumWidth(int(EntryCard::maximumWidth));
     }
     column->addWidget(m_noticeSlot);
     column->addWidget(m_actionBarSlot);
+    m_noticeFade = new LeavingSection(m_noticeSlot, noticeFadeSeconds, QEasingCurve::OutCubic);
+    m_undoChipFade = new LeavingSection(m_header->undoChipSlot(), Motion::chipFade, QEasingCurve::InOutQuad);
 
     // The header spans the card's margin (the finish star sits there); the
     // other rows start after it.
@@ -355,11 +361,12 @@ void EntryPageView::refreshSections(const Entry& entry, bool processing)
     if (processing) {
         m_progress->refresh();
     }
+    // What shows when the page opens is simply there; later changes fade.
     m_notice->refresh();
-    m_noticeSlot->setVisible(m_notice->hasNotice());
+    m_noticeFade->setShown(m_notice->hasNotice(), m_seenEntry);
     m_actionBarSlot->setVisible(isFilled(m_actionBarSlot));
     m_undoChip->refresh();
-    m_header->undoChipSlot()->setVisible(m_undoChip->offered());
+    m_undoChipFade->setShown(m_undoChip->offered(), m_seenEntry);
 }
 
 void EntryPageView::refreshDetails(const Entry& entry, bool processing, double bodySize)

@@ -23,6 +23,7 @@ class EntryHeaderView;
 class EntryPageState;
 class FadingGlimmView;
 class FailureCard;
+class LeavingSection;
 class PipelineProgressView;
 class RawTextPanel;
 class RerunUndoChip;
@@ -60,6 +61,7 @@ public:
     static constexpr QPoint cornerMascotOffset{-6, 6};
     static constexpr QSize failureMascotSize{64, 84};
     static constexpr int mascotMotionMilliseconds = 500;
+    static constexpr double noticeFadeSeconds = 0.2;
 
     EntryPageView(EntryPageSources sources, const QString& entryID, QWidget* parent = nullptr);
     // Saves the editors first.
@@ -160,6 +162,8 @@ private:
     ActionNoticeCard* m_notice;
     EntryActionBar* m_actionBar;
     RerunUndoChip* m_undoChip;
+    LeavingSection* m_noticeFade;
+    LeavingSection* m_undoChipFade;
     bool m_empty = false;
     // Whether a refresh has shown the entry: what is there at first shows
     // without coming in.

@@ -3,6 +3,9 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Model/AppModel.h"
 
+#include <QColor>
+#include <QFile>
+#include <QImage>
 #include <QStringList>
 
 namespace jg::test::EntryPageSamples {
@@ -90,6 +93,41 @@ Entry add(AppModel& model, Entry entry, const std::function<void(Entry&)>& adjus
     const Entry stored = model.store()->create(entry);
     model.reloadEntries();
     return stored;
+}
+
+Entry addFullVoiceEntry(AppModel& model, const QString& id, const QDateTime& createdAt,
+                        const QString& photoFolder)
+{
+    Entry entry = voiceDone(id, createdAt);
+    QStringList paragraphs;
+    for (int at = 0; at < 14; ++at) {
+        paragraphs.append(
+            QStringLiteral("The path along the river was quiet this morning, and the light on the "
+                           "water kept changing as the clouds moved over the hills."));
+    }
+    entry.transcript.tidy = paragraphs.join(QStringLiteral("\n\n"));
+    const QByteArray recording(2048, '\0');
+    entry.audio = AudioInfo{QStringLiteral("audio.m4a"), recording.size(), std::nullopt};
+    const Entry stored = add(model, entry);
+    QFile audio(model.store()->entryFolderURL(stored.id) + QLatin1Char('/') + stored.audio->fileName);
+    if (audio.open(QIODevice::WriteOnly)) {
+        audio.write(recording);
+    }
+    const struct {
+        QSize size;
+        QColor color;
+    } photos[] = {{{1600, 1200}, QColor(120, 150, 110)},
+                  {{900, 1200}, QColor(200, 160, 110)},
+                  {{1200, 1200}, QColor(110, 140, 190)}};
+    for (const auto& photo : photos) {
+        QImage image(photo.size, QImage::Format_RGB32);
+        image.fill(photo.color);
+        const QString path = photoFolder + QStringLiteral("/photo-%1.jpg").arg(photo.size.width());
+        image.save(path, "JPEG", 85);
+        model.store()->addAttachment(path, stored.id, std::nullopt, QStringLiteral("image"), createdAt);
+    }
+    model.reloadEntries();
+    return *model.entry(stored.id);
 }
 
 } // namespace jg::test::EntryPageSamples

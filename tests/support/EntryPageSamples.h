@@ -26,6 +26,12 @@ Entry longEntry(const QString& id, const QDateTime& createdAt);
 // A voice entry being transcribed, without a title or text yet.
 Entry processing(const QString& id, const QDateTime& createdAt);
 
+// A finished voice entry whose text runs over many paragraphs, with its
+// recording on disk and three photos (made in `photoFolder` and copied into
+// the entry), stored and loaded as `add` does.
+Entry addFullVoiceEntry(AppModel& model, const QString& id, const QDateTime& createdAt,
+                        const QString& photoFolder);
+
 // Stores the entry (changed by `adjust` first) in the model's library and
 // loads it into the model's list; returns it as stored.
 Entry add(AppModel& model, Entry entry, const std::function<void(Entry&)>& adjust = {});

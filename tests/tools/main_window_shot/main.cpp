@@ -2,21 +2,23 @@
 // application's own model on a small journal of its own (throw-away library,
 // preferences and keychain), shown on the xcb platform, grabbed from the
 // screen once the window is exposed. One picture per style and appearance,
-// for Home, for Home with two notices and the delete undo chip, and for an
-// open entry while a recording runs, at the window's default size with the
+// for Home, for Home with two notices and the delete undo chip, for an
+// entry with a long text, its recording and three photos, and for an open
+// entry while a recording runs, at the window's default size with the
 // application's menu bar in it:
 //
 //   main_window_shot --out DIR
 //
 // writes DIR/main-window-<style>-<appearance>.png,
 // DIR/main-window-notices-<style>-<appearance>.png (and -notices-scrolled-,
-// with Home scrolled to its foot) and
+// with Home scrolled to its foot), DIR/main-window-full-entry-<style>-<appearance>.png and
 // DIR/main-window-entry-<style>-<appearance>.png. It needs a display;
 // scripts/screenshot-main-window runs it on a private Xvfb server.
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Shell/AppCommands.h"
@@ -24,6 +26,8 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
+#include "support/EntryPageSamples.h"
+#include "support/InertCommandTargets.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 #include "support/SidebarJournal.h"
@@ -107,24 +111,11 @@ int main(int argc, char** argv)
         const std::unique_ptr<AppModel> model = fixture.make();
         test::ModelFixture::waitUntilLoaded(*model);
         JournalGlimmApp::followLook(look, *model, *fixture.settings);
+        model->attachments().start();
 
         MainWindow window(*model);
         // The menu bar takes its height from the window's, as in the application.
-        AppCommands::Targets targets;
-        targets.toggleSidebar = [] {
-        };
-        targets.sidebarShown = [] {
-            return true;
-        };
-        targets.openSettings = [] {
-        };
-        targets.requestQuit = [] {
-        };
-        targets.focusSearch = [] {
-        };
-        targets.addHelpItems = [](QMenu&) {
-        };
-        new AppCommands(*model, *window.menuBar(), std::move(targets), &window);
+        new AppCommands(*model, *window.menuBar(), test::inertCommandTargets(), &window);
         window.resize(MainWindow::defaultSize);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) {
@@ -132,15 +123,22 @@ int main(int argc, char** argv)
             return 1;
         }
         // Home as a new user finds it (signed out, no microphone) just after
-        // a delete, and then an entry open while a recording runs.
+        // a delete, then an entry with all its parts, and then an entry open
+        // while a recording runs.
         const auto homeWithNotices = [&] {
             model->setMicDenied(true);
             model->requestDelete(model->entries().at(2).id);
             model->confirmDelete();
         };
-        const auto entryWhileRecording = [&] {
+        const auto fullEntry = [&] {
             model->undoDelete();
             model->setMicDenied(false);
+            model->setSelectedID(test::EntryPageSamples::addFullVoiceEntry(
+                                     *model, QStringLiteral("2024-05-14_081500_fulle"), now.addSecs(-5400),
+                                     fixture.folder(QStringLiteral("photos")))
+                                     .id);
+        };
+        const auto entryWhileRecording = [&] {
             model->setSelectedID(model->entries().at(1).id);
             VoiceRecorder& recorder = model->recorder();
             recorder.startDemo();
@@ -163,6 +161,7 @@ int main(int argc, char** argv)
         } scenes[] = {{"main-window", {}, {}},
                       {"main-window-notices", homeWithNotices, {}},
                       {"main-window-notices-scrolled", {}, scrollHomeDown},
+                      {"main-window-full-entry", fullEntry, {}},
                       {"main-window-entry", entryWhileRecording, {}}};
         for (const auto& scene : scenes) {
             if (scene.enter) {

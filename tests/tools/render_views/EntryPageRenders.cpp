@@ -162,6 +162,21 @@ public:
         delete m_page;
     }
 
+    // The feedback of the page's actions changing: "Copy" turns into
+    // "Copied", and the notice and the undo chip come in, or go when shown.
+    void changeFeedback()
+    {
+        const QString& id = m_page->entryID();
+        m_model->setCopiedFlashID(id);
+        if (m_model->actionNotice()) {
+            m_model->setActionNotice(std::nullopt);
+            m_model->setRerunUndo(std::nullopt);
+            m_page->refresh();
+        } else {
+            stage(QStringLiteral("notice-undo"), *m_model, *m_page, *m_model->entry(id));
+        }
+    }
+
 private:
     test::ModelFixture m_fixture;
     std::unique_ptr<AppModel> m_model;
@@ -173,6 +188,13 @@ private:
 std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context)
 {
     return std::make_unique<EntryPageSample>(context);
+}
+
+void changeEntryPage(QWidget& view, const RenderContext&)
+{
+    if (auto* sample = dynamic_cast<EntryPageSample*>(&view)) {
+        sample->changeFeedback();
+    }
 }
 
 QList<RenderVariant> entryPageVariants(const RenderOptions& given)

@@ -51,6 +51,7 @@ QList<RenderVariant> recordingHUDVariants(const RenderOptions& given);          
 std::unique_ptr<QWidget> makeFloatingPanelsSample(const RenderContext& context);   // PanelSamples.cpp
 std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context);        // EntryPageRenders.cpp
 QList<RenderVariant> entryPageVariants(const RenderOptions& given);                // EntryPageRenders.cpp
+void changeEntryPage(QWidget& view, const RenderContext& context);                 // EntryPageRenders.cpp
 std::unique_ptr<QWidget> makeComposerSample(const RenderContext& context);         // ComposerSamples.cpp
 QList<RenderVariant> composerVariants(const RenderOptions& given);                 // ComposerSamples.cpp
 std::unique_ptr<QWidget> makeExportPanelSample(const RenderContext& context);      // ExportSamples.cpp
@@ -98,7 +99,7 @@ const std::vector<RenderedView>& renderedViews()
         {"ready-toast", QSize(372, 460), makeReadyToastSample},
         {"recording-hud", QSize(332, 144), makeRecordingHUDSample, recordingHUDVariants},
         {"floating-panels", QSize(386, 272), makeFloatingPanelsSample},
-        {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants},
+        {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants, changeEntryPage},
         {"composer", QSize(620, 520), makeComposerSample, composerVariants},
         {"export-panel", QSize(720, 560), makeExportPanelSample},
         {"photo-strip", QSize(520, 190), makePhotoStripSample, photoStripVariants},
