@@ -234,11 +234,11 @@ void PhotoStripView::refresh()
     const QHash<QString, PhotoTile*> gone = std::exchange(m_tiles, kept);
     arrangeTiles(ordered, gone, animated);
     qDeleteAll(gone);
-    if (animated) {
-        for (PhotoTile* tile : std::as_const(arriving)) {
-            // Shown now rather than a turn later, so it grows from its
-            // first frame.
-            tile->show();
+    for (PhotoTile* tile : std::as_const(arriving)) {
+        // Shown now rather than a turn later, so the row is whole as soon
+        // as it is refreshed and a new tile grows from its first frame.
+        tile->show();
+        if (animated) {
             tile->growIn();
         }
     }
