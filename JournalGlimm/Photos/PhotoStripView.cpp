@@ -3,9 +3,12 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Photos/AddPhotoTile.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
+#include "JournalGlimm/Photos/LeavingTile.h"
 #include "JournalGlimm/Photos/PhotoPreviewSheet.h"
 #include "JournalGlimm/Photos/PhotoTile.h"
 #include "JournalGlimm/Photos/ProgressTile.h"
+#include "JournalGlimm/Style/Fade.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
@@ -84,6 +87,7 @@ PhotoStripView::PhotoStripView(AttachmentsController& controller, QString entryI
     m_rowLayout->setSizeConstraint(QLayout::SetFixedSize);
     m_rowLayout->addWidget(m_progress);
     m_rowLayout->addWidget(m_add);
+    m_addFade = new Fade(m_add, Motion::quickFade);
     m_scroll->setWidget(m_row);
     // The scroll area paints its widget's background; the row shows the card.
     m_row->setAutoFillBackground(false);
@@ -205,30 +209,43 @@ void PhotoStripView::refresh()
     const bool target = m_controller.dropTargetID() == m_entryID;
     const bool adding = m_controller.isAdding(m_entryID);
 
+    // Tiles come and go with motion only in a row that is already on screen.
+    const bool animated = m_scroll->isVisible() && !Motion::reduced();
+
     // Tiles follow the photos by file name; a tile keeps its thumbnail for
     // as long as its photo stays.
     QHash<QString, PhotoTile*> kept;
+    QList<PhotoTile*> ordered;
+    QList<PhotoTile*> arriving;
     for (qsizetype position = 0; position < images.size(); ++position) {
         const AttachmentInfo& info = images.at(position);
         PhotoTile* tile = m_tiles.take(info.fileName);
         if (tile == nullptr) {
             tile = new PhotoTile(m_controller, m_entryID, info, int(position), int(images.size()));
             tile->installEventFilter(this);
+            arriving.append(tile);
         } else {
             tile->setInfo(info, int(position), int(images.size()));
-            m_rowLayout->removeWidget(tile);
         }
-        m_rowLayout->insertWidget(int(position), tile);
         kept.insert(info.fileName, tile);
+        ordered.append(tile);
     }
     // Swapped first: a tile going away must not be looked at again.
     const QHash<QString, PhotoTile*> gone = std::exchange(m_tiles, kept);
+    arrangeTiles(ordered, gone, animated);
     qDeleteAll(gone);
+    for (PhotoTile* tile : std::as_const(arriving)) {
+        // Shown now rather than a turn later, so the row is whole as soon
+        // as it is refreshed and a new tile grows from its first frame.
+        tile->show();
+        if (animated) {
+            tile->growIn();
+        }
+    }
 
     m_progress->setVisible(adding);
     const bool compactAdd = !target && m_hovering && !images.isEmpty() && !adding;
-    m_add->setCompact(compactAdd);
-    m_add->setVisible(target || compactAdd);
+    refreshAddTile(target || compactAdd, compactAdd, animated);
     m_scroll->setVisible(!images.isEmpty() || target || adding);
     m_row->adjustSize();
 
@@ -242,6 +259,68 @@ void PhotoStripView::refresh()
     m_rowLayout->activate();
     reportTilesOnScreen();
     refreshSheet();
+}
+
+void PhotoStripView::arrangeTiles(const QList<PhotoTile*>& tiles, const QHash<QString, PhotoTile*>& gone,
+                                  bool animated)
+{
+    QList<QWidget*> before;
+    for (int position = 0; position < m_rowLayout->indexOf(m_progress); ++position) {
+        before.append(m_rowLayout->itemAt(position)->widget());
+    }
+    QList<QWidget*> placed;
+    for (PhotoTile* tile : tiles) {
+        placed.append(tile);
+    }
+    QList<LeavingTile*> leaving;
+    QWidget* neighbour = nullptr;
+    for (QWidget* widget : std::as_const(before)) {
+        auto* tile = qobject_cast<PhotoTile*>(widget);
+        LeavingTile* picture = qobject_cast<LeavingTile*>(widget);
+        if (tile != nullptr && gone.value(tile->info().fileName) == tile) {
+            m_rowLayout->removeWidget(tile);
+            if (!animated || !tile->isVisible()) {
+                continue;
+            }
+            picture =
+                new LeavingTile(tile->wholePicture(), tile->presence(), TilePresence::Change::shrinks, m_row);
+            leaving.append(picture);
+        }
+        if (picture != nullptr) {
+            placed.insert(neighbour == nullptr ? 0 : placed.indexOf(neighbour) + 1, picture);
+        }
+        if (picture != nullptr || placed.contains(widget)) {
+            neighbour = picture != nullptr ? picture : widget;
+        }
+    }
+    for (QWidget* widget : std::as_const(placed)) {
+        m_rowLayout->removeWidget(widget);
+    }
+    for (qsizetype position = 0; position < placed.size(); ++position) {
+        m_rowLayout->insertWidget(int(position), placed.at(position));
+    }
+    for (LeavingTile* picture : std::as_const(leaving)) {
+        picture->show();
+        picture->leave();
+    }
+}
+
+// The add tile fades in and out; going, its picture fades in its place, so
+// the tile itself is gone at once.
+void PhotoStripView::refreshAddTile(bool shown, bool compact, bool animated)
+{
+    if (shown) {
+        delete m_addLeaving;
+    } else if (animated && m_add->isVisible()) {
+        delete m_addLeaving;
+        m_addLeaving =
+            new LeavingTile(m_add->grab(), m_addFade->opacity(), TilePresence::Change::fades, m_row);
+        m_rowLayout->insertWidget(m_rowLayout->indexOf(m_add) + 1, m_addLeaving);
+        m_addLeaving->show();
+        m_addLeaving->leave();
+    }
+    m_add->setCompact(compact);
+    m_addFade->setShown(shown, shown && animated);
 }
 
 // The sheet is up exactly while the controller's preview names this entry.

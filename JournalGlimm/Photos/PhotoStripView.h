@@ -14,6 +14,8 @@ namespace jg {
 
 class AddPhotoTile;
 class AttachmentsController;
+class Fade;
+class LeavingTile;
 class PhotoPreviewSheet;
 class PhotoTile;
 class ProgressTile;
@@ -60,6 +62,10 @@ private:
     // row's viewport; scrolled out of sight it is not.
     void reportTilesOnScreen();
     void refreshSheet();
+    // Places the photo tiles in the order of the photos, each tile that
+    // left standing in as a picture right after its former left neighbour.
+    void arrangeTiles(const QList<PhotoTile*>& tiles, const QHash<QString, PhotoTile*>& gone, bool animated);
+    void refreshAddTile(bool shown, bool compact, bool animated);
 
     AttachmentsController& m_controller;
     QString m_entryID;
@@ -70,6 +76,8 @@ private:
     QHash<QString, PhotoTile*> m_tiles;
     ProgressTile* m_progress;
     AddPhotoTile* m_add;
+    Fade* m_addFade;
+    QPointer<LeavingTile> m_addLeaving;
     QWidget* m_noticeRow;
     QLabel* m_noticeText;
     QPointer<PhotoPreviewSheet> m_sheet;

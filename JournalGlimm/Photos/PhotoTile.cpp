@@ -2,7 +2,10 @@
 
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
+#include "JournalGlimm/Photos/TilePresence.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
+#include "JournalGlimm/Style/Fade.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/RoleMenu.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -112,7 +115,8 @@ QAccessibleInterface* photoTileAccessible(const QString& className, QObject* obj
 PhotoTile::PhotoTile(AttachmentsController& controller, QString entryID, AttachmentInfo info, int index,
                      int total, QWidget* parent)
     : QAbstractButton(parent), m_controller(controller), m_entryID(std::move(entryID)),
-      m_info(std::move(info)), m_index(index), m_total(total), m_removeButton(new TileRemoveButton(this))
+      m_info(std::move(info)), m_index(index), m_total(total), m_removeButton(new TileRemoveButton(this)),
+      m_removeFade(nullptr), m_presence(new TilePresence(*this, tileWidth(m_info)))
 {
     static const bool installed = [] {
         QAccessible::installFactory(photoTileAccessible);
@@ -121,6 +125,7 @@ PhotoTile::PhotoTile(AttachmentsController& controller, QString entryID, Attachm
     Q_UNUSED(installed);
     setFixedSize(sizeHint());
     m_removeButton->hide();
+    m_removeFade = new Fade(m_removeButton, Motion::quickFade);
     connect(this, &QAbstractButton::clicked, this, &PhotoTile::openPreview);
     connect(m_removeButton, &QAbstractButton::clicked, this, &PhotoTile::requestRemoval);
     // Taken first, so that a new tile tells screen readers of no change.
@@ -153,6 +158,7 @@ void PhotoTile::setInfo(const AttachmentInfo& info, int index, int total)
         m_info = info;
         m_index = index;
         m_total = total;
+        m_presence->setFullWidth(tileWidth(m_info));
         setFixedSize(sizeHint());
         update();
     }
@@ -178,7 +184,30 @@ void PhotoTile::setOnScreen(bool onScreen)
 
 QSize PhotoTile::sizeHint() const
 {
-    return QSize(int(std::lround(tileWidth(m_info))), int(height));
+    return QSize(m_presence->width(), int(height));
+}
+
+void PhotoTile::growIn()
+{
+    m_presence->jumpTo(0);
+    m_presence->moveTo(1);
+}
+
+double PhotoTile::presence() const
+{
+    return m_presence->presence();
+}
+
+QPixmap PhotoTile::wholePicture() const
+{
+    const double scale = devicePixelRatioF();
+    const QRectF bounds(0, 0, std::lround(tileWidth(m_info)), height);
+    QPixmap picture((bounds.size() * scale).toSize());
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    paintTile(painter, bounds, m_controller.url(m_entryID, m_info.fileName));
+    return picture;
 }
 
 void PhotoTile::refreshState()
@@ -262,10 +291,15 @@ void PhotoTile::paintEvent(QPaintEvent*)
     const std::optional<QString> path = m_controller.url(m_entryID, m_info.fileName);
     loadIfNeeded(path);
     QPainter painter(this);
+    m_presence->apply(painter);
+    paintTile(painter, QRectF(0, 0, std::lround(tileWidth(m_info)), height), path);
+}
+
+void PhotoTile::paintTile(QPainter& painter, const QRectF& bounds, const std::optional<QString>& path) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const bool dark = StyleEnvironment::isDark(this);
-    const QRectF bounds(rect());
     const QPainterPath shape = ContinuousCorners::roundedRect(bounds, radius);
     painter.fillPath(shape, Palette::paperDeep().resolve(dark));
     if (!m_picture.isNull()) {
@@ -288,14 +322,14 @@ void PhotoTile::enterEvent(QEnterEvent* event)
 {
     QAbstractButton::enterEvent(event);
     m_hovering = true;
-    m_removeButton->show();
+    m_removeFade->setShown(true);
 }
 
 void PhotoTile::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
     m_hovering = false;
-    m_removeButton->hide();
+    m_removeFade->setShown(false);
 }
 
 void PhotoTile::hideEvent(QHideEvent* event)

@@ -7,9 +7,14 @@
 #include <QPixmap>
 #include <QString>
 
+class QPainter;
+class QRectF;
+
 namespace jg {
 
 class AttachmentsController;
+class Fade;
+class TilePresence;
 
 // One photo of the strip: its thumbnail filling a rounded tile whose width
 // follows the photo's shape. Clicking opens the preview; while the pointer is
@@ -55,6 +60,14 @@ public:
     void setOnScreen(bool onScreen);
     QAbstractButton* removeButton() const { return m_removeButton; }
 
+    // Grows the tile in from nothing, for a photo added to a shown row.
+    void growIn();
+    // How far the tile has grown in, 0 to 1.
+    double presence() const;
+    // The whole tile as it paints when fully in, without the cross, for the
+    // picture that stands in for it while it leaves.
+    QPixmap wholePicture() const;
+
     void openPreview();
     void requestRemoval();
 
@@ -74,6 +87,7 @@ private:
     // Texts, cursor and focus for whether the file is there.
     void refreshState();
     void loadIfNeeded(const std::optional<QString>& path);
+    void paintTile(QPainter& painter, const QRectF& bounds, const std::optional<QString>& path) const;
 
     AttachmentsController& m_controller;
     QString m_entryID;
@@ -86,6 +100,8 @@ private:
     bool m_canOpen = false;
     bool m_onScreen = false;
     QAbstractButton* m_removeButton;
+    Fade* m_removeFade;
+    TilePresence* m_presence;
 };
 
 } // namespace jg

@@ -1,6 +1,7 @@
 // The photo views on a real model whose library holds one typed entry: the
 // strip with two photos, with an add in progress, with a notice and with a
-// photo whose file is missing; the
+// photo whose file is missing, and the motion of a third photo arriving and
+// of a photo's remove button under the pointer; the
 // entry page while a drag of photos hovers it; and the preview sheet. The
 // photos are painted here, and their thumbnails are decoded before the
 // render, so every picture shows.
@@ -17,6 +18,8 @@
 #include "support/EntryPageSamples.h"
 #include "support/ModelFixture.h"
 
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QLinearGradient>
@@ -111,27 +114,27 @@ public:
         if (!withPhotos) {
             return;
         }
-        const QString folder = m_fixture.folder(QStringLiteral("photos"));
-        const QString hills = folder + QStringLiteral("/hills.jpg");
-        const QString cup = folder + QStringLiteral("/cup.jpg");
-        landscape(1600, 1200).save(hills, "JPEG", 90);
-        portrait(900, 1200).save(cup, "JPEG", 90);
-        for (const QString& path : {hills, cup}) {
-            model->store()->addAttachment(path, entryID, std::nullopt, QStringLiteral("image"), context.now);
-        }
+        addPhoto(QStringLiteral("hills.jpg"), landscape(1600, 1200), context.now);
+        addPhoto(QStringLiteral("cup.jpg"), portrait(900, 1200), context.now);
+    }
+    // Adds `image` as a photo of the entry, its thumbnails decoded at the
+    // sizes the views ask for.
+    void addPhoto(const QString& name, const QImage& image, const QDateTime& now)
+    {
+        const QString path = m_fixture.folder(QStringLiteral("photos")) + QLatin1Char('/') + name;
+        image.save(path, "JPEG", 90);
+        model->store()->addAttachment(path, entryID, std::nullopt, QStringLiteral("image"), now);
         model->reloadEntries();
         AttachmentsController& controller = model->attachments();
-        const Entry entry = *model->entry(entryID);
-        for (const AttachmentInfo& info : entry.attachments) {
-            const QString path = *controller.url(entryID, info.fileName);
-            const QString content = ThumbnailCache::contentTag(info, path);
-            const int pixels = PhotoTile::maxPixels(PhotoTile::tileWidth(info), 1.0);
-            decode(controller.thumbnails(), path,
-                   ThumbnailCache::key(entryID, info.fileName, pixels, content), pixels);
-            decode(controller.thumbnails(), path,
-                   ThumbnailCache::key(entryID, info.fileName, PhotoPreviewSheet::previewPixels, content),
-                   PhotoPreviewSheet::previewPixels);
-        }
+        const AttachmentInfo info = model->entry(entryID)->attachments.constLast();
+        const QString stored = *controller.url(entryID, info.fileName);
+        const QString content = ThumbnailCache::contentTag(info, stored);
+        const int pixels = PhotoTile::maxPixels(PhotoTile::tileWidth(info), 1.0);
+        decode(controller.thumbnails(), stored, ThumbnailCache::key(entryID, info.fileName, pixels, content),
+               pixels);
+        decode(controller.thumbnails(), stored,
+               ThumbnailCache::key(entryID, info.fileName, PhotoPreviewSheet::previewPixels, content),
+               PhotoPreviewSheet::previewPixels);
     }
     ~PhotoLibrary() { PrivateScratch::setFolderOverride(QString()); }
 
@@ -167,6 +170,21 @@ public:
     {
         m_gate->release();
         delete m_strip;
+    }
+
+    // A third photo arriving in the shown row.
+    void addPhoto(const RenderContext& context)
+    {
+        m_library.addPhoto(QStringLiteral("dunes.jpg"), landscape(1920, 1080), context.now);
+        m_strip->refresh();
+    }
+
+    // The pointer coming onto the first photo.
+    void hoverFirstPhoto()
+    {
+        QWidget* tile = m_strip->tiles().constFirst();
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QCoreApplication::sendEvent(tile, &enter);
     }
 
 private:
@@ -218,6 +236,16 @@ std::unique_ptr<QWidget> makePhotoStripSample(const RenderContext& context)
 QList<RenderVariant> photoStripVariants(const RenderOptions& given)
 {
     return variantsPerState(QStringLiteral("photo-strip"), stripStates, given);
+}
+
+void insertPhotoIntoStrip(QWidget& view, const RenderContext& context)
+{
+    static_cast<PhotoStripSample&>(view).addPhoto(context);
+}
+
+void hoverFirstPhotoTile(QWidget& view, const RenderContext&)
+{
+    static_cast<PhotoStripSample&>(view).hoverFirstPhoto();
 }
 
 std::unique_ptr<QWidget> makePhotoDropSample(const RenderContext& context)

@@ -57,6 +57,8 @@ QList<RenderVariant> composerVariants(const RenderOptions& given);              
 std::unique_ptr<QWidget> makeExportPanelSample(const RenderContext& context);      // ExportSamples.cpp
 std::unique_ptr<QWidget> makePhotoStripSample(const RenderContext& context);       // PhotoSamples.cpp
 QList<RenderVariant> photoStripVariants(const RenderOptions& given);               // PhotoSamples.cpp
+void insertPhotoIntoStrip(QWidget& view, const RenderContext& context);            // PhotoSamples.cpp
+void hoverFirstPhotoTile(QWidget& view, const RenderContext& context);             // PhotoSamples.cpp
 std::unique_ptr<QWidget> makePhotoDropSample(const RenderContext& context);        // PhotoSamples.cpp
 std::unique_ptr<QWidget> makePhotoPreviewSample(const RenderContext& context);     // PhotoSamples.cpp
 std::unique_ptr<QWidget> makeAccountSample(const RenderContext& context);          // AccountSamples.cpp
@@ -103,6 +105,8 @@ const std::vector<RenderedView>& renderedViews()
         {"composer", QSize(620, 520), makeComposerSample, composerVariants},
         {"export-panel", QSize(720, 560), makeExportPanelSample},
         {"photo-strip", QSize(520, 190), makePhotoStripSample, photoStripVariants},
+        {"photo-strip-insert-motion", QSize(520, 190), makePhotoStripSample, {}, insertPhotoIntoStrip},
+        {"photo-remove-button-motion", QSize(520, 190), makePhotoStripSample, {}, hoverFirstPhotoTile},
         {"photo-drop-target", QSize(820, 680), makePhotoDropSample},
         {"photo-preview-sheet", QSize(860, 660), makePhotoPreviewSample},
         {"account", QSize(600, 560), makeAccountSample, accountVariants},
