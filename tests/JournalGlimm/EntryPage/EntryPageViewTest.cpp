@@ -98,7 +98,9 @@ TEST(EntryPageRulesTest,
 TEST_F(EntryPageViewTest, ALongEntryQuotesItsSummaryAsPlainTextWithMore)
 {
     Entry entry = longEntry(sampleID(), createdAt());
-    entry.summary = QStringLiteral("<b>Bold</b> claims ") + entry.summary.value();
+    // Twice the sample's summary: more than three lines at any card width.
+    entry.summary =
+        QStringLiteral("<b>Bold</b> claims ") + entry.summary.value() + u' ' + entry.summary.value();
     open(entry);
     SummaryQuote* quote = page->summaryQuote();
     ASSERT_TRUE(quote->isVisible());
