@@ -2,6 +2,7 @@
 // text and the words so far while the entry is processed: measured on the
 // drawn pixels at one and two device pixels per point, and kept through
 // typing, pasting and outside changes without becoming an edit.
+#include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/EntryHeaderView.h"
 #include "JournalGlimm/EntryPage/EntryPageState.h"
