@@ -4,7 +4,9 @@
 #include "JournalGlimm/L10n/MoodText.h"
 #include "JournalGlimm/Sidebar/SidebarSymbols.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
+#include "JournalGlimm/Style/Fade.h"
 #include "JournalGlimm/Style/MoodDotShape.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
@@ -60,18 +62,8 @@ FilterChip::FilterChip(QWidget* parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     setToolTip(L10n::string(QStringLiteral("Show all entries")));
     setAccessibleName(L10n::string(QStringLiteral("Remove filter")));
-    m_fade.setDuration(fadeMilliseconds);
-    m_fade.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_opacity = value.toDouble();
-        update();
-    });
-    connect(&m_fade, &QVariantAnimation::finished, this, [this] {
-        if (!m_filter) {
-            hide();
-        }
-    });
     hide();
+    m_fade = new Fade(this, Motion::chipFade);
 }
 
 void FilterChip::setFilter(const std::optional<EntryFilter>& filter)
@@ -80,30 +72,18 @@ void FilterChip::setFilter(const std::optional<EntryFilter>& filter)
         return;
     }
     m_filter = filter;
+    // A cleared filter keeps its content while the chip fades out.
     if (filter) {
         m_content = content(*filter);
         updateGeometry();
-        show();
-        fadeTo(1);
-    } else {
-        fadeTo(0);
+        update();
     }
+    m_fade->setShown(filter.has_value());
 }
 
-void FilterChip::fadeTo(double opacity)
+double FilterChip::opacity() const
 {
-    m_fade.stop();
-    if (StyleEnvironment::reducesMotion() || !isVisible()) {
-        m_opacity = opacity;
-        if (!m_filter) {
-            hide();
-        }
-        update();
-        return;
-    }
-    m_fade.setStartValue(m_opacity);
-    m_fade.setEndValue(opacity);
-    m_fade.start();
+    return m_fade->opacity();
 }
 
 QSize FilterChip::sizeHint() const
@@ -116,7 +96,6 @@ void FilterChip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(m_opacity);
     const bool dark = StyleEnvironment::isDark(this);
     const QColor& text = Palette::accentText().resolve(dark);
     const Layout parts = layout(m_content);

@@ -6,9 +6,10 @@
 #include <QAbstractButton>
 #include <QRectF>
 #include <QString>
-#include <QVariantAnimation>
 
 namespace jg {
+
+class Fade;
 
 // The active filter as a removable capsule: what it keeps ("#work", a mood
 // dot and its name, "Voice", an origin) and a small cross. Clicking it clears
@@ -24,7 +25,6 @@ public:
     static constexpr double symbolSide = 11;
     static constexpr double moodDotSide = 8;
     static constexpr double crossSide = 8;
-    static constexpr int fadeMilliseconds = 150;
 
     // What leads the text.
     enum class Lead { none, symbol, moodDot };
@@ -52,12 +52,14 @@ public:
 
     explicit FilterChip(QWidget* parent = nullptr);
 
-    // None fades the chip out; a filter shows it at once or fades it in.
+    // None fades the chip out; a filter fades it in (at once under reduced
+    // motion or off screen).
     void setFilter(const std::optional<EntryFilter>& filter);
     const std::optional<EntryFilter>& filter() const { return m_filter; }
     // What it shows, kept while it fades out.
     const Content& shown() const { return m_content; }
-    double opacity() const { return m_opacity; }
+    // The opacity painted now, 0 to 1.
+    double opacity() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -66,12 +68,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void fadeTo(double opacity);
-
     std::optional<EntryFilter> m_filter;
     Content m_content;
-    double m_opacity = 0;
-    QVariantAnimation m_fade;
+    Fade* m_fade;
 };
 
 } // namespace jg

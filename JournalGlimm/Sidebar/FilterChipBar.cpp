@@ -5,6 +5,8 @@
 #include "JournalGlimm/Sidebar/SidebarFilterMenu.h"
 #include "JournalGlimm/Sidebar/SidebarLabel.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
+#include "JournalGlimm/Style/Fade.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Typography.h"
@@ -23,7 +25,7 @@ QString FilterChipBar::countText(qint64 count)
 FilterChipBar::FilterChipBar(SidebarState& sidebar, TagManagerController& tagManager, QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_chip(new FilterChip),
       m_count(new SidebarLabel(Palette::inkSoft(), Typography::small())),
-      m_menu(new SidebarFilterMenu(sidebar, tagManager))
+      m_menu(new SidebarFilterMenu(sidebar, tagManager)), m_countFade(new Fade(m_count, Motion::chipFade))
 {
     setObjectName(QStringLiteral("sidebar-filter-bar"));
     setMinimumHeight(minimumHeight);
@@ -47,7 +49,8 @@ void FilterChipBar::refresh()
     const std::optional<EntryFilter>& filter = m_sidebar.activeFilter();
     m_chip->setFilter(filter);
     m_count->setText(countText(m_sidebar.sidebarResultCount()));
-    m_count->setVisible(filter.has_value());
+    // The count comes and goes with the chip.
+    m_countFade->setShown(filter.has_value());
     m_menu->refresh();
 }
 

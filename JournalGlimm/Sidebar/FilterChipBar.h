@@ -5,6 +5,7 @@
 
 namespace jg {
 
+class Fade;
 class FilterChip;
 class SidebarFilterMenu;
 class SidebarLabel;
@@ -43,6 +44,7 @@ private:
     FilterChip* m_chip;
     SidebarLabel* m_count;
     SidebarFilterMenu* m_menu;
+    Fade* m_countFade;
 };
 
 } // namespace jg

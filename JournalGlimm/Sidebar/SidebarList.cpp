@@ -3,7 +3,9 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/SidebarListAccessible.h"
+#include "JournalGlimm/Sidebar/SidebarListMotion.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
+#include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/RoleMenu.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -34,7 +36,8 @@ constexpr double faintestPulse = 0.35;
 SidebarList::SidebarList(EntryList& entries, SidebarState& sidebar, ModelClock& clock, SidebarActions actions,
                          QWidget* parent)
     : QListView(parent), m_entries(entries), m_sidebar(sidebar), m_clock(clock),
-      m_actions(std::move(actions)), m_items(this), m_delegate(this)
+      m_actions(std::move(actions)), m_items(this), m_delegate(this), m_motion(new SidebarListMotion(*this)),
+      m_chevronTurn(new SpringAnimation(this))
 {
     SidebarListAccessible::install();
     setObjectName(QStringLiteral("sidebar-list"));
@@ -54,13 +57,11 @@ SidebarList::SidebarList(EntryList& entries, SidebarState& sidebar, ModelClock& 
     viewport()->setAutoFillBackground(false);
     m_delegate.setLineWidth(viewport()->width());
 
-    m_chevronTurn.setDuration(chevronTurnMilliseconds);
-    m_chevronTurn.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&m_chevronTurn, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
+    connect(m_chevronTurn, &QVariantAnimation::valueChanged, this, [this](const QVariant& angle) {
         m_delegate.setTurningChevron(std::pair(m_turningMonth, angle.toDouble()));
         viewport()->update();
     });
-    connect(&m_chevronTurn, &QVariantAnimation::finished, this, [this] {
+    connect(m_chevronTurn, &QVariantAnimation::finished, this, [this] {
         m_delegate.setTurningChevron(std::nullopt);
         viewport()->update();
     });
@@ -74,6 +75,19 @@ SidebarList::SidebarList(EntryList& entries, SidebarState& sidebar, ModelClock& 
                                &SidebarState::monthExpandedChanged, &SidebarState::remoteFirstIDsChanged}) {
         connect(&sidebar, changed, this, &SidebarList::scheduleRefresh);
     }
+    // A filter's result may come later, from the search service: the first
+    // publication after the change is the filter's.
+    connect(&sidebar, &SidebarState::activeFilterChanged, this, [this] { m_filterChanged = true; });
+    connect(&sidebar, &SidebarState::searchTextChanged, this, [this] { m_filterChanged = false; });
+    connect(&sidebar, &SidebarState::sidebarPublished, this, [this](bool animated) {
+        if (animated) {
+            m_nextSpring = Motion::entryList;
+        } else if (m_filterChanged) {
+            m_nextSpring = Motion::sidebar;
+        }
+        m_filterChanged = false;
+        scheduleRefresh();
+    });
     connect(&entries, &EntryList::selectedIDChanged, this, [this] {
         openSelectedMonth();
         showSelection();
@@ -86,9 +100,27 @@ SidebarList::SidebarList(EntryList& entries, SidebarState& sidebar, ModelClock& 
 void SidebarList::refresh()
 {
     m_refreshQueued = false;
-    const SidebarListModel::Changes changes =
-        m_items.apply({m_sidebar.sidebarSections(), m_sidebar.sidebarIsFiltered(), m_sidebar.monthExpanded(),
-                       m_sidebar.remoteFirstIDs(), m_clock.now(), QTimeZone::systemTimeZone()});
+    const std::optional<SpringCurve> spring = std::exchange(m_nextSpring, std::nullopt);
+    const SidebarListModel::Input input{m_sidebar.sidebarSections(),
+                                        m_sidebar.sidebarIsFiltered(),
+                                        m_sidebar.monthExpanded(),
+                                        m_sidebar.remoteFirstIDs(),
+                                        m_clock.now(),
+                                        QTimeZone::systemTimeZone()};
+    const QList<SidebarListItem> lines = SidebarListModel::lines(input);
+    const SidebarListModel::Span span = m_items.span(lines);
+    // Lines move only where they are seen, and never under reduced motion;
+    // a change that replaces lines mid-way ends the motion under way.
+    const bool replaces = span.removed > 0 || span.inserted > 0;
+    const bool moves = replaces && spring && isVisible() && !Motion::reduced() &&
+                       m_motion->prepare(int(span.head), int(span.removed));
+    if (replaces && !moves) {
+        m_motion->finish();
+    }
+    const SidebarListModel::Changes changes = m_items.apply(lines, input.now, input.timeZone);
+    if (moves) {
+        m_motion->start(int(span.inserted), *spring);
+    }
     // A row that changed in place may have grown a line (a snippet, a longer
     // title); inserted and removed rows lay the list out anyway.
     if (changes.changed > 0 && changes.inserted == 0 && changes.removed == 0) {
@@ -150,14 +182,18 @@ void SidebarList::toggleMonth(const QDateTime& month)
         return;
     }
     announceMonthState(month);
-    if (StyleEnvironment::reducesMotion()) {
+    if (Motion::reduced()) {
         return;
     }
+    // The month's days follow at the refresh this change asked for.
+    m_nextSpring = Motion::sidebar;
+    // A chevron turned back mid-way turns from where it stands.
+    const bool turning = month == m_turningMonth && m_chevronTurn->state() != QAbstractAnimation::Stopped;
     m_turningMonth = month;
-    m_chevronTurn.stop();
-    m_chevronTurn.setStartValue(shown ? 90.0 : 0.0);
-    m_chevronTurn.setEndValue(showsNow ? 90.0 : 0.0);
-    m_chevronTurn.start();
+    if (!turning) {
+        m_chevronTurn->jumpTo(shown ? 90.0 : 0.0);
+    }
+    m_chevronTurn->springTo(showsNow ? 90.0 : 0.0, Motion::sidebar);
 }
 
 bool SidebarList::showsMonthOpen(const QDateTime& month) const
@@ -254,8 +290,25 @@ void SidebarList::paintEvent(QPaintEvent* event)
         QPainter painter(viewport());
         painter.fillRect(event->rect(), Palette::paperDeep().resolve(StyleEnvironment::isDark(this)));
     }
-    QListView::paintEvent(event);
+    if (!m_motion->isMoving() || !paintMovingLines()) {
+        QListView::paintEvent(event);
+    }
     updatePulse();
+}
+
+bool SidebarList::paintMovingLines()
+{
+    QPainter painter(viewport());
+    return m_motion->paint(painter,
+                           [this](QPainter& linePainter, const QModelIndex& index, const QRect& rect) {
+                               QStyleOptionViewItem option;
+                               initViewItemOption(&option);
+                               option.rect = rect;
+                               if (selectionModel()->isSelected(index)) {
+                                   option.state |= QStyle::State_Selected;
+                               }
+                               m_delegate.paint(&linePainter, option, index);
+                           });
 }
 
 void SidebarList::resizeEvent(QResizeEvent* event)

@@ -3,11 +3,12 @@
 #include "JournalGlimm/Sidebar/EntryRowDelegate.h"
 #include "JournalGlimm/Sidebar/SidebarActions.h"
 #include "JournalGlimm/Sidebar/SidebarListModel.h"
+#include "JournalGlimm/Style/SpringAnimation.h"
 
+#include <optional>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QTimer>
-#include <QVariantAnimation>
 
 class QMenu;
 
@@ -15,6 +16,7 @@ namespace jg {
 
 class EntryList;
 class ModelClock;
+class SidebarListMotion;
 class SidebarState;
 
 // The sidebar's list of months, days and entries, drawn from what the model
@@ -30,18 +32,20 @@ public:
     // One pulse of an unfinished entry's dot, and the frame rate it is drawn at.
     static constexpr int pulsePeriodMilliseconds = 1200;
     static constexpr int pulseFrameMilliseconds = 50;
-    // A month's chevron turns in this time when the month opens or closes.
-    static constexpr int chevronTurnMilliseconds = 250;
-
     SidebarList(EntryList& entries, SidebarState& sidebar, ModelClock& clock, SidebarActions actions,
                 QWidget* parent = nullptr);
 
     SidebarListModel& items() { return m_items; }
     EntryRowDelegate& rowDelegate() { return m_delegate; }
+    // The lines moving into place after a change.
+    SidebarListMotion& motion() const { return *m_motion; }
     bool isPulsing() const { return m_pulse.isActive(); }
 
     // Reads the sections, the filter state, the stored months and the
     // remote-first ids again and applies them to the list, then the selection.
+    // Lines move into place when the change asked for motion: the entry
+    // list's spring after a re-listing of a few entries, the sidebar's after
+    // a month opened or closed or the filter changed.
     void refresh();
     // Asks for a refresh after the events already waiting, so that several
     // changes published together are drawn once.
@@ -91,6 +95,9 @@ private:
     // motion is allowed.
     void updatePulse();
     void pulseTick();
+    // Paints the lines as they stand in a motion's frame; false when the
+    // motion cannot place them.
+    bool paintMovingLines();
 
     EntryList& m_entries;
     SidebarState& m_sidebar;
@@ -100,8 +107,13 @@ private:
     EntryRowDelegate m_delegate;
     QTimer m_pulse;
     QElapsedTimer m_pulseClock;
-    QVariantAnimation m_chevronTurn;
+    SidebarListMotion* m_motion;
+    SpringAnimation* m_chevronTurn;
     QDateTime m_turningMonth;
+    // The spring the next refresh moves its lines with, and whether the
+    // filter changed since the last publication.
+    std::optional<SpringCurve> m_nextSpring;
+    bool m_filterChanged = false;
     bool m_refreshQueued = false;
 };
 

@@ -57,11 +57,8 @@ QList<SidebarListItem> SidebarListModel::lines(const Input& input)
     return lines;
 }
 
-SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& lines, const QDateTime& now,
-                                                  const QTimeZone& timeZone)
+SidebarListModel::Span SidebarListModel::span(const QList<SidebarListItem>& lines) const
 {
-    m_now = now;
-    m_timeZone = timeZone;
     const qsizetype oldSize = m_items.size();
     const qsizetype newSize = lines.size();
     const qsizetype shorter = std::min(oldSize, newSize);
@@ -73,6 +70,18 @@ SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& 
     while (tail < shorter - head && m_items.at(oldSize - 1 - tail).sameLine(lines.at(newSize - 1 - tail))) {
         ++tail;
     }
+    return {head, oldSize - head - tail, newSize - head - tail};
+}
+
+SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& lines, const QDateTime& now,
+                                                  const QTimeZone& timeZone)
+{
+    m_now = now;
+    m_timeZone = timeZone;
+    const qsizetype oldSize = m_items.size();
+    const qsizetype newSize = lines.size();
+    const auto [head, removed, inserted] = span(lines);
+    const qsizetype tail = oldSize - head - removed;
 
     Changes changes;
     // Lines kept at both ends are updated where they stand.
@@ -100,14 +109,12 @@ SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& 
     }
 
     // The middle is replaced: removed first, then the new lines inserted.
-    const qsizetype removed = oldSize - head - tail;
     if (removed > 0) {
         beginRemoveRows({}, int(head), int(head + removed - 1));
         m_items.remove(head, removed);
         endRemoveRows();
         changes.removed = removed;
     }
-    const qsizetype inserted = newSize - head - tail;
     if (inserted > 0) {
         beginInsertRows({}, int(head), int(head + inserted - 1));
         m_items.insert(head, inserted, SidebarListItem());

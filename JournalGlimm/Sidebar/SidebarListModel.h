@@ -59,6 +59,16 @@ public:
         QTimeZone timeZone;
     };
 
+    // The run of lines an apply() replaces: the lines before `head` and
+    // after the run stay, `removed` old lines give way to `inserted` new ones.
+    struct Span {
+        qsizetype head = 0;
+        qsizetype removed = 0;
+        qsizetype inserted = 0;
+
+        bool operator==(const Span&) const = default;
+    };
+
     // What one apply() changed.
     struct Changes {
         qsizetype removed = 0;
@@ -80,6 +90,8 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
+    // Where `lines` would replace the lines shown now.
+    Span span(const QList<SidebarListItem>& lines) const;
     // Replaces the lines: the unchanged lines at the start and the end stay,
     // the ones between are removed and inserted, and lines that stayed but
     // changed are reported as changed.

@@ -35,9 +35,7 @@ void Fade::setShown(bool shown, bool animated)
 {
     if (shown == m_shown && m_animation->state() != QAbstractAnimation::Running) {
         // A widget shown or hidden by its owner meanwhile follows the state.
-        if (m_target->isHidden() == shown) {
-            m_target->setVisible(shown);
-        }
+        follow();
         return;
     }
     m_shown = shown;
@@ -94,11 +92,18 @@ void Fade::settle()
     m_effect->setOpacity(m_shown ? 1.0 : 0.0);
     // Fully shown paints without the effect: no offscreen pass, sharp text.
     m_effect->setEnabled(!m_shown);
-    if (m_target->isHidden() == m_shown) {
-        m_target->setVisible(m_shown);
-    }
+    follow();
     if (!m_shown) {
         emit hidden();
+    }
+}
+
+void Fade::follow()
+{
+    // A child that was never shown counts as hidden only until its parent
+    // shows: hiding it says so for good.
+    if (!m_shown || m_target->isHidden()) {
+        m_target->setVisible(m_shown);
     }
 }
 

@@ -44,6 +44,8 @@ signals:
 
 private:
     void settle();
+    // Shows or hides the widget as the state says.
+    void follow();
 
     QWidget* m_target;
     QGraphicsOpacityEffect* m_effect;

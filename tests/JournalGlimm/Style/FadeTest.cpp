@@ -97,4 +97,16 @@ TEST(FadeTest, UnderReducedMotionOrForAHiddenWindowEveryChangeIsImmediate)
     }
 }
 
+TEST(FadeTest, AChildFadedOutBeforeItsWindowFirstShowsStaysHidden)
+{
+    FadeBed bed;
+    bed.look.setReduceMotionOverride(false);
+    Fade fade(bed.chip);
+    fade.setShown(false);
+    bed.window.setAttribute(Qt::WA_DontShowOnScreen);
+    bed.window.show();
+    EXPECT_FALSE(bed.chip->isVisible());
+    EXPECT_EQ(fade.opacity(), 0);
+}
+
 } // namespace jg

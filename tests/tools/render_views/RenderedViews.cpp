@@ -24,6 +24,8 @@ std::unique_ptr<QWidget> makeSidebarSample(const RenderContext& context);       
 std::unique_ptr<QWidget> makeSidebarSearchSample(const RenderContext& context);    // SidebarSamples.cpp
 std::unique_ptr<QWidget> makeSidebarEmptySample(const RenderContext& context);     // SidebarSamples.cpp
 std::unique_ptr<QWidget> makeSidebarMenuSample(const RenderContext& context);      // SidebarSamples.cpp
+std::unique_ptr<QWidget> makeSidebarMotionSample(const RenderContext& context);    // SidebarSamples.cpp
+void insertSidebarEntry(QWidget& view, const RenderContext& context);              // SidebarSamples.cpp
 std::unique_ptr<QWidget> makeRecordAreaSample(const RenderContext& context);       // HomeSamples.cpp
 QList<RenderVariant> recordAreaVariants(const RenderOptions& given);               // HomeSamples.cpp
 std::unique_ptr<QWidget> makeRecordingPanelSample(const RenderContext& context);   // HomeSamples.cpp
@@ -84,6 +86,7 @@ const std::vector<RenderedView>& renderedViews()
         {"sidebar-search", QSize(300, 680), makeSidebarSearchSample},
         {"sidebar-empty", QSize(300, 480), makeSidebarEmptySample},
         {"sidebar-row-menu", QSize(300, 400), makeSidebarMenuSample},
+        {"sidebar-motion", QSize(300, 520), makeSidebarMotionSample, {}, insertSidebarEntry},
         {"record-area", QSize(640, 360), makeRecordAreaSample, recordAreaVariants},
         {"recording-panel", QSize(520, 230), makeRecordingPanelSample, recordingPanelVariants},
         {"home-hint", QSize(500, 50), makeHomeHintSample, homeHintVariants},

@@ -1,6 +1,7 @@
 // The sidebar on a small journal: as it opens with one entry selected, while
-// a search and a filter narrow it, on an empty library, and with a row's
-// context menu open.
+// a search and a filter narrow it, on an empty library, with a row's context
+// menu open, and as a new entry moves in.
+#include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Sidebar/SidebarList.h"
 #include "JournalGlimm/Sidebar/SidebarSections.h"
@@ -17,7 +18,17 @@ namespace jg::render {
 
 namespace {
 
-enum class SidebarState { opened, searched, empty, menu };
+enum class SidebarState { opened, searched, empty, menu, motion };
+
+// The sample journal with every entry finished: an unfinished entry's dot
+// pulses on the wall clock, which no render can hold still.
+QList<test::SidebarJournal::Spec> finishedSample()
+{
+    QList<test::SidebarJournal::Spec> specs = test::SidebarJournal::sample();
+    specs.removeIf(
+        [](const test::SidebarJournal::Spec& spec) { return !PipelineStages::isTerminal(spec.stage); });
+    return specs;
+}
 
 // Owns what the sidebar shows: a model on a library of its own.
 class SidebarSample final : public QWidget {
@@ -26,12 +37,14 @@ public:
     {
         m_fixture.clock = std::make_shared<test::FakeClock>(context.now);
         if (state != SidebarState::empty) {
-            test::SidebarJournal::write(m_fixture.library, test::SidebarJournal::entries(
-                                                               test::SidebarJournal::sample(), context.now));
+            const QList<test::SidebarJournal::Spec> specs =
+                state == SidebarState::motion ? finishedSample() : test::SidebarJournal::sample();
+            test::SidebarJournal::write(m_fixture.library, test::SidebarJournal::entries(specs, context.now));
         }
         m_model = m_fixture.make();
         test::ModelFixture::waitUntilLoaded(*m_model);
-        if (state == SidebarState::opened && !m_model->entries().isEmpty()) {
+        if ((state == SidebarState::opened || state == SidebarState::motion) &&
+            !m_model->entries().isEmpty()) {
             m_model->setSelectedID(m_model->entries().at(1).id);
         }
         if (state == SidebarState::searched) {
@@ -53,6 +66,19 @@ public:
     {
         // The view reads the model to the end.
         delete m_view;
+    }
+
+    // Saves a new entry and waits until the list shows its row, moving in.
+    void insertEntry(const QDateTime& now)
+    {
+        const Entry made = m_model->store()->create(
+            test::SidebarJournal::entries(
+                {{10 * test::SidebarJournal::minute, QStringLiteral("Lunch by the river"), EntrySource::voice,
+                  95, PipelineStage::done, QStringLiteral("calm")}},
+                now)
+                .constFirst());
+        m_model->reloadEntries();
+        test::processEventsUntil([&] { return m_view->list()->items().rowOf(made.id).has_value(); });
     }
 
 private:
@@ -107,6 +133,16 @@ std::unique_ptr<QWidget> makeSidebarEmptySample(const RenderContext& context)
 std::unique_ptr<QWidget> makeSidebarMenuSample(const RenderContext& context)
 {
     return std::make_unique<SidebarSample>(context, SidebarState::menu);
+}
+
+std::unique_ptr<QWidget> makeSidebarMotionSample(const RenderContext& context)
+{
+    return std::make_unique<SidebarSample>(context, SidebarState::motion);
+}
+
+void insertSidebarEntry(QWidget& view, const RenderContext& context)
+{
+    static_cast<SidebarSample&>(view).insertEntry(context.now);
 }
 
 } // namespace jg::render
