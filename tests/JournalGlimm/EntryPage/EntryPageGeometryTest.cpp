@@ -154,25 +154,4 @@ TEST_F(EntryPageGeometryTest, AtTheDefaultWindowSizeEverySectionShowsWhole)
     EXPECT_LE(rectIn(scrollBar, card).right(), card.width() - EntryCard::trailingPadding);
 }
 
-TEST_F(EntryPageGeometryTest, WhileTheEntryIsWrittenTheMascotLeavesTheStatusChipClear)
-{
-    EntryPageView* shown = openInWindow(addEntry(PipelineStage::transcribing));
-    ASSERT_NE(shown, nullptr);
-    EntryPageView& page = *shown;
-    ASSERT_NE(page.cornerMascot(), nullptr);
-    ChipView& chip = *page.header()->statusChipView();
-    ASSERT_TRUE(chip.isVisible());
-    // The header makes its room once its own refresh has run and laid it out.
-    const auto clear = [&] {
-        return !page.cornerMascot()->geometry().intersects(rectIn(chip, *page.card()));
-    };
-    test::processEventsUntil(clear, std::chrono::seconds(30));
-    const QRect mascot = page.cornerMascot()->geometry();
-    const QRect chipRect = rectIn(chip, *page.card());
-    EXPECT_FALSE(mascot.intersects(chipRect))
-        << "chip ends at " << chipRect.right() << ", mascot starts at " << mascot.left();
-    // The chip shows its whole text.
-    EXPECT_GE(chip.width(), chip.sizeHint().width());
-}
-
 } // namespace jg

@@ -13,6 +13,7 @@
 #include "JournalGlimm/EntryPage/TagsRow.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Style/ChipView.h"
 #include "support/AppModelProbe.h"
 #include "support/EntryPageFixture.h"
 #include "support/LogRecorder.h"
@@ -160,6 +161,28 @@ TEST_F(EntryPageViewTest, OnlyAVoiceEntryShowsTheAudioCard)
     page->refresh();
     EXPECT_TRUE(page->audioCard()->isAvailable());
     EXPECT_EQ(model->player().loadedURL(), path);
+}
+
+// At every page width the window allows, the status chip of an entry being
+// written stays clear of the corner mascot and shows its whole text.
+TEST_F(EntryPageViewTest, WhileTheEntryIsWrittenTheMascotLeavesTheStatusChipClear)
+{
+    Entry entry = processing(sampleID(), createdAt());
+    entry.pipeline.stage = PipelineStage::transcribing;
+    open(entry);
+    for (const int width : {560, 760, 1100}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 640);
+        settle();
+        ASSERT_NE(page->cornerMascot(), nullptr);
+        ChipView& chip = *page->header()->statusChipView();
+        ASSERT_TRUE(chip.isVisible());
+        const QRect mascot = page->cornerMascot()->geometry();
+        const QRect chipRect(chip.mapTo(page->card(), QPoint()), chip.size());
+        EXPECT_FALSE(mascot.intersects(chipRect))
+            << "chip ends at " << chipRect.right() << ", mascot starts at " << mascot.left();
+        EXPECT_GE(chip.width(), chip.sizeHint().width());
+    }
 }
 
 TEST_F(EntryPageViewTest, AnEntryFinishingOnItsPageCelebratesForTwoPointSixSeconds)
