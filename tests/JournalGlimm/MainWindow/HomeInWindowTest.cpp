@@ -13,6 +13,7 @@
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 #include "support/EnglishInterface.h"
+#include "support/InertCommandTargets.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
 #include "support/SidebarJournal.h"
@@ -65,21 +66,7 @@ protected:
     MainWindow& show(QSize size)
     {
         window = std::make_unique<MainWindow>(*model);
-        AppCommands::Targets targets;
-        targets.toggleSidebar = [] {
-        };
-        targets.sidebarShown = [] {
-            return true;
-        };
-        targets.openSettings = [] {
-        };
-        targets.requestQuit = [] {
-        };
-        targets.focusSearch = [] {
-        };
-        targets.addHelpItems = [](QMenu&) {
-        };
-        new AppCommands(*model, *window->menuBar(), std::move(targets), window.get());
+        new AppCommands(*model, *window->menuBar(), test::inertCommandTargets(), window.get());
         window->resize(size);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
