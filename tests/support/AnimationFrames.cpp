@@ -45,11 +45,11 @@ int longestAnimation(QObject& root)
     return longest;
 }
 
-QImage grabbed(QWidget& widget, double scale)
+QImage grabbed(QWidget& widget, double scale, const QColor& background)
 {
     QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
+    image.fill(background);
     widget.render(&image);
     return image;
 }

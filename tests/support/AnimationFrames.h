@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 
 class QObject;
@@ -16,7 +17,8 @@ void seekAnimations(QObject& root, int milliseconds);
 // none runs (a loop counts one round).
 int longestAnimation(QObject& root);
 
-// The widget painted as it stands, at `scale` device pixels a point.
-QImage grabbed(QWidget& widget, double scale = 1.0);
+// The widget painted as it stands, at `scale` device pixels a point, over
+// `background`.
+QImage grabbed(QWidget& widget, double scale = 1.0, const QColor& background = Qt::transparent);
 
 } // namespace jg::test

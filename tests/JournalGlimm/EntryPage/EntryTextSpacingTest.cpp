@@ -13,6 +13,7 @@
 #include "JournalGlimm/EntryPage/TitleField.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
+#include "support/AnimationFrames.h"
 #include "support/EntryPageFixture.h"
 #include "support/LogRecorder.h"
 
@@ -56,15 +57,6 @@ QList<int> lineTops(const QImage& image)
         inLine = inked;
     }
     return tops;
-}
-
-QImage rendered(QWidget& view, int pixelRatio)
-{
-    QImage image(view.size() * pixelRatio, QImage::Format_ARGB32);
-    image.setDevicePixelRatio(pixelRatio);
-    image.fill(Qt::white);
-    view.render(&image);
-    return image;
 }
 
 bool isSpaced(const QTextBlock& block)
@@ -128,7 +120,7 @@ TEST_F(EntryTextSpacingTest, WrappedLinesOfEveryEntryTextAreTheFontsLineSpacingP
             EXPECT_EQ(view->verticalScrollBar()->maximum(), 0) << part;
         }
         for (const int ratio : {1, 2}) {
-            const QList<int> tops = lineTops(rendered(*view, ratio));
+            const QList<int> tops = lineTops(test::grabbed(*view, ratio, Qt::white));
             ASSERT_GE(tops.size(), 3) << part << " at " << ratio << "x";
             for (qsizetype line = 1; line < tops.size(); ++line) {
                 EXPECT_NEAR(double(tops[line] - tops[line - 1]) / ratio, expected, 1.0 / ratio)
@@ -204,7 +196,7 @@ TEST_F(EntryTextSpacingTest, TheWordsSoFarGrowWithoutBeingCutOffAndTakeTheSoftIn
     // The words take the style's soft ink of the appearance they are drawn in.
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
         StyleEnvironment::setColorScheme(page.get(), scheme);
-        rendered(*view, 1);
+        test::grabbed(*view);
         EXPECT_EQ(view->palette().color(QPalette::Text),
                   Palette::inkSoft().resolve(scheme == ColorScheme::dark));
     }
