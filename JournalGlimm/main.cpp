@@ -2,10 +2,18 @@
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Shell/JournalGlimmApp.h"
 
+#include <malloc.h>
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // Opening a library makes hundreds of thousands of small blocks on
+    // several threads at once. Without padding, each thread's heap grows a
+    // page at a time, one mprotect per page, and every such call stalls the
+    // other threads' page faults; a megabyte at a time cuts those calls
+    // about a hundredfold for at most a megabyte held back per heap.
+    mallopt(M_TOP_PAD, 1 << 20);
+
     // Before any thread starts (the log's among them): SIGTERM must reach
     // the power monitor's thread, which closes the recording first.
     jg::PowerMonitor::blockTerminationSignal();

@@ -249,7 +249,17 @@ QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 ge
         m_sidebar->refresh(false);
     }
     // The first search should find the index built.
-    m_sidebar->prepareSearch();
+    if (!m_launchOptions.logSearchTiming) {
+        m_sidebar->prepareSearch();
+        co_return;
+    }
+    QElapsedTimer sinceQueued;
+    sinceQueued.start();
+    m_sidebar->prepareSearch([sinceQueued](qsizetype count) {
+        // The time includes the wait for whatever the search thread was doing.
+        log(QString::asprintf("perf: search index built for %lld entries in %.1f ms (off the main thread)",
+                              qlonglong(count), double(sinceQueued.nsecsElapsed()) / 1e6));
+    });
 }
 
 void AppModel::reopenLibrary()

@@ -93,11 +93,15 @@ SidebarSearchService::~SidebarSearchService()
     m_queue.stop();
 }
 
-void SidebarSearchService::prepare(QList<Entry> entries, qint64 generation)
+void SidebarSearchService::prepare(QList<Entry> entries, qint64 generation, std::function<void()> indexed)
 {
-    m_queue.post([this, entries = std::move(entries), generation] {
-        if (!m_closing) {
-            bringIndexUpTo(entries, generation);
+    m_queue.post([this, entries = std::move(entries), generation, indexed = std::move(indexed)] {
+        if (m_closing) {
+            return;
+        }
+        bringIndexUpTo(entries, generation);
+        if (indexed) {
+            indexed();
         }
     });
 }

@@ -33,8 +33,10 @@ public:
     SidebarSearchService& operator=(const SidebarSearchService&) = delete;
 
     // Queues bringing the index up to these entries, if `generation` is newer
-    // than the one it holds, so the first search finds it built.
-    void prepare(QList<Entry> entries, qint64 generation);
+    // than the one it holds, so the first search finds it built. `indexed`,
+    // when given, is called on the service's thread once the index holds
+    // them (or a newer generation).
+    void prepare(QList<Entry> entries, qint64 generation, std::function<void()> indexed = {});
 
     // Queues the request; `deliver` is then called on the thread that made the
     // service with the result, or with nothing when `stop` was requested

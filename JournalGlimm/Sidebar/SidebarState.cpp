@@ -293,10 +293,16 @@ void SidebarState::replaceSearchService()
     m_searchService = std::make_shared<SidebarSearchService>();
 }
 
-void SidebarState::prepareSearch()
+void SidebarState::prepareSearch(std::function<void(qsizetype)> indexed)
 {
     const Listing listing = m_listing();
-    m_searchService->prepare(listing.entries, listing.generation);
+    std::function<void()> done;
+    if (indexed) {
+        done = [indexed = std::move(indexed), count = listing.entries.size()] {
+            indexed(count);
+        };
+    }
+    m_searchService->prepare(listing.entries, listing.generation, std::move(done));
 }
 
 } // namespace jg

@@ -148,8 +148,10 @@ public:
     void publish(const SidebarResult& result, bool animated);
     // A new library gets a new search index.
     void replaceSearchService();
-    // Builds the search index in the background, so the first search finds it.
-    void prepareSearch();
+    // Builds the search index in the background, so the first search finds it;
+    // `indexed`, when given, is called on the search thread with the number
+    // of entries once it is built.
+    void prepareSearch(std::function<void(qsizetype)> indexed = {});
 
 signals:
     void searchTextChanged();

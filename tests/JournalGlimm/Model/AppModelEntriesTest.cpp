@@ -318,6 +318,8 @@ TEST_F(AppModelEntriesTest, TheSearchTimingIsLoggedWhenAskedFor)
     EXPECT_EQ(
         log.linesStartingWith(QStringLiteral("perf: library loaded 1 entries off the main thread: ")).size(),
         1);
+    // The index is built on the search thread after the load.
+    EXPECT_TRUE(log.waitFor(QStringLiteral("perf: search index built for 1 entries in ")).has_value());
     timed->setActiveFilter(EntryFilter::tag(QStringLiteral("walk")));
     ASSERT_TRUE(processEventsUntil([&] { return timed->sidebarIsFiltered(); }));
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("perf: sidebar search '' -> 1 rows: match ")).size(), 1);

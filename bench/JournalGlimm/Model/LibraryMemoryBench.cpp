@@ -1,0 +1,78 @@
+// What a loaded library holds in memory, structure by structure, against the
+// size of its entries' files: the store's listing, the sidebar's row infos,
+// the unfiltered sidebar and the search index, each as the bytes the heap
+// gained while it was made and kept (mallinfo2, so freed temporaries do not
+// count). The target: everything together at most twice the entry files'
+// size.
+//
+// Counters are bytes per entry; `json_bytes` is the entry.json files' size.
+// The library is made once (see GeneratedLibrary) and reused; JG_BENCH_LIBRARY
+// points the benchmark at another one.
+#include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Search/EntrySearch.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Sidebar/SidebarSections.h"
+#include "support/BenchApplication.h"
+#include "support/GeneratedLibrary.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTimeZone>
+
+namespace {
+
+constexpr int entryCount = 10'000;
+
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+qint64 entryFilesSize(const QString& library)
+{
+    qint64 total = 0;
+    QDirIterator files(library + QStringLiteral("/entries"), {QStringLiteral("entry.json")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        total += QFileInfo(files.next()).size();
+    }
+    return total;
+}
+
+void libraryMemory(benchmark::State& state)
+{
+    jg::bench::application();
+    const QString library = jg::bench::generatedLibrary(
+        jg::bench::benchLibraryFolder(QStringLiteral("JournalGlimmAppModelOpenBench-10000")), entryCount);
+    const QTimeZone timeZone = QTimeZone::systemTimeZone();
+    const QString localeId = jg::L10n::localeId();
+    for (auto _ : state) {
+        const qint64 before = heapInUse();
+        auto store = std::make_shared<jg::EntryStore>(library);
+        const QList<jg::Entry> entries = store->listAll(false);
+        store->waitUntilTidied();
+        const qint64 listed = heapInUse();
+        const jg::SidebarEntryInfos infos = jg::SidebarEntryInfo::build(entries, {}, timeZone, localeId);
+        const qint64 withInfos = heapInUse();
+        const jg::SidebarResult sidebar = jg::SidebarBuilder::unfiltered(entries, infos, timeZone, localeId);
+        const qint64 withSidebar = heapInUse();
+        const jg::EntrySearch::Index index(entries);
+        const qint64 withIndex = heapInUse();
+
+        const double count = double(entries.size());
+        const double json = double(entryFilesSize(library));
+        state.counters["json_bytes"] = json / count;
+        state.counters["entries_bytes"] = double(listed - before) / count;
+        state.counters["infos_bytes"] = double(withInfos - listed) / count;
+        state.counters["sidebar_bytes"] = double(withSidebar - withInfos) / count;
+        state.counters["index_bytes"] = double(withIndex - withSidebar) / count;
+        state.counters["total_per_json"] = double(withIndex - before) / json;
+        benchmark::DoNotOptimize(sidebar);
+    }
+}
+BENCHMARK(libraryMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
