@@ -1036,6 +1036,9 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
     if (!m_cacheComplete) {
         scanLocked();
     }
+    if (!includeDeleted && m_sortedLiveCache) {
+        return *m_sortedLiveCache;
+    }
     if (!m_sortedCache) {
         // Sort small keys and indexes, not whole entries.
         struct Key {
@@ -1066,10 +1069,24 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
     if (includeDeleted || std::none_of(m_sortedCache->cbegin(), m_sortedCache->cend(), isDeleted)) {
         return *m_sortedCache;
     }
+    // The listing without tombstones is kept in place of the one with them.
+    // When no caller holds that one, its entries are moved over rather than
+    // copied.
+    QList<Entry> all = std::move(*m_sortedCache);
+    m_sortedCache.reset();
     QList<Entry> live;
-    live.reserve(m_sortedCache->size());
-    std::copy_if(m_sortedCache->cbegin(), m_sortedCache->cend(), std::back_inserter(live),
-                 [](const Entry& entry) { return !entry.deleted; });
+    live.reserve(all.size());
+    if (all.isDetached()) {
+        for (Entry& entry : all) {
+            if (!entry.deleted) {
+                live.append(std::move(entry));
+            }
+        }
+    } else {
+        std::copy_if(all.cbegin(), all.cend(), std::back_inserter(live),
+                     [](const Entry& entry) { return !entry.deleted; });
+    }
+    m_sortedLiveCache = live;
     return live;
 }
 

@@ -384,7 +384,11 @@ private:
     void removeAudioLocked(const Entry& entry);
     void removeAttachmentFilesLocked(const QString& entryID);
     QString allocateEntryIDLocked(const QDateTime& createdAt, const QTimeZone& timeZone);
-    void forgetSortedLocked() { m_sortedCache.reset(); }
+    void forgetSortedLocked()
+    {
+        m_sortedCache.reset();
+        m_sortedLiveCache.reset();
+    }
 
     // The steps of sync's writes; these expect m_lock to be held too.
     // The entry stored now; absent when there is none or it cannot be read.
@@ -464,7 +468,12 @@ private:
     QHash<QString, Entry> m_cache;
     bool m_cacheComplete = false;
     bool m_tidyingStarted = false; // the first scan started the clean-up after a crash
+    // The listing with tombstones, and the one without. The one without is
+    // what the window holds; while it is kept, the listing with tombstones
+    // is made again from the cache when asked for, rather than holding every
+    // entry twice.
     std::optional<QList<Entry>> m_sortedCache;
+    std::optional<QList<Entry>> m_sortedLiveCache;
 
     // The clean-up's thread. m_tidyingLock (taken after m_lock, never the
     // other way) guards m_tidying and is what waitUntilTidied waits on.

@@ -2,8 +2,8 @@
 // size of its entries' files: the store's listing, the sidebar's row infos,
 // the unfiltered sidebar and the search index, each as the bytes the heap
 // gained while it was made and kept (mallinfo2, so freed temporaries do not
-// count). The target: everything together at most twice the entry files'
-// size.
+// count), and the time the row infos and the sidebar took. The target: everything together at most twice the
+// entry files' size.
 //
 // Counters are bytes per entry; `json_bytes` is the entry.json files' size.
 // The library is made once (see GeneratedLibrary) and reused; JG_BENCH_LIBRARY
@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimeZone>
 
@@ -55,10 +56,14 @@ void libraryMemory(benchmark::State& state)
         const QList<jg::Entry> entries = store->listAll(false);
         store->waitUntilTidied();
         const qint64 listed = heapInUse();
+        QElapsedTimer rowsTime;
+        rowsTime.start();
         const jg::SidebarEntryInfos infos = jg::SidebarEntryInfo::build(entries, {}, timeZone, localeId);
         const qint64 withInfos = heapInUse();
+        const qint64 infosNanoseconds = rowsTime.nsecsElapsed();
         const jg::SidebarResult sidebar = jg::SidebarBuilder::unfiltered(entries, infos, timeZone, localeId);
         const qint64 withSidebar = heapInUse();
+        const qint64 rowsNanoseconds = rowsTime.nsecsElapsed();
         const jg::EntrySearch::Index index(entries);
         const qint64 withIndex = heapInUse();
 
@@ -69,6 +74,8 @@ void libraryMemory(benchmark::State& state)
         state.counters["infos_bytes"] = double(withInfos - listed) / count;
         state.counters["sidebar_bytes"] = double(withSidebar - withInfos) / count;
         state.counters["index_bytes"] = double(withIndex - withSidebar) / count;
+        state.counters["infos_ms"] = double(infosNanoseconds) / 1e6;
+        state.counters["rows_ms"] = double(rowsNanoseconds) / 1e6;
         state.counters["total_per_json"] = double(withIndex - before) / json;
         benchmark::DoNotOptimize(sidebar);
     }

@@ -724,6 +724,41 @@ TEST_F(EntryStoreTest, TombstonesAreListedInTheirPlaceOnlyWhenAskedFor)
               (QStringList{"2025-03-14_110000_ccccc", "2025-03-14_090000_aaaaa"}));
 }
 
+// The store keeps one of the two listings and makes the other from its cache;
+// a listing a caller still holds is never emptied by that.
+TEST_F(EntryStoreTest, BothListingsStayWholeWhicheverIsAskedForFirstAndWhileOneIsHeld)
+{
+    const QStringList all{"2025-03-14_110000_ccccc", "2025-03-14_100000_bbbbb", "2025-03-14_090000_aaaaa"};
+    const QStringList live{"2025-03-14_110000_ccccc", "2025-03-14_090000_aaaaa"};
+    {
+        const auto writer = openStore();
+        writer->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+        writer->save(sampleEntry("2025-03-14_100000_bbbbb", march14(10)));
+        writer->save(sampleEntry("2025-03-14_110000_ccccc", march14(11)));
+        writer->markDeleted("2025-03-14_100000_bbbbb", march14(12));
+    }
+    for (const bool holdFirst : {false, true}) {
+        SCOPED_TRACE(holdFirst ? "first listing held" : "nothing held");
+        const auto store = openStore();
+        std::optional<QList<Entry>> held;
+        if (holdFirst) {
+            held = store->listAll(true);
+        }
+        EXPECT_EQ(idsOf(store->listAll(false)), live);
+        EXPECT_EQ(idsOf(store->listAll(true)), all);
+        EXPECT_EQ(idsOf(store->listAll(false)), live);
+        if (held) {
+            EXPECT_EQ(idsOf(*held), all);
+            EXPECT_EQ(held->at(1).transcript.raw, store->load("2025-03-14_100000_bbbbb").transcript.raw);
+        }
+    }
+    const auto store = openStore();
+    store->listAll(false);
+    store->save(sampleEntry("2025-03-14_120000_ddddd", march14(12)));
+    EXPECT_EQ(idsOf(store->listAll(false)), QStringList{"2025-03-14_120000_ddddd"} + live);
+    EXPECT_EQ(idsOf(store->listAll(true)), QStringList{"2025-03-14_120000_ddddd"} + all);
+}
+
 TEST_F(EntryStoreTest, ScanSkipsWhatIsNotAnEntryOfItsYearFolder)
 {
     const Entry good = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
