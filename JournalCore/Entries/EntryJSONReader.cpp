@@ -5,12 +5,34 @@
 #include "JournalCore/Entries/JSONScanner.h"
 
 #include <QLocale>
+#include <QSet>
 #include <string_view>
 #include <vector>
 
 namespace jg {
 
 namespace {
+
+// The short values that most entries repeat (a client, a language, a mood,
+// tags, a photo's kind) as one shared string each: a library of thousands
+// holds them once rather than once per entry. Kept per reading thread, so no
+// lock is taken; a thread stops adding after a few hundred different values.
+QString recurring(QString&& text)
+{
+    constexpr qsizetype longestShared = 32;
+    constexpr qsizetype mostShared = 512;
+    if (text.size() > longestShared) {
+        return std::move(text);
+    }
+    thread_local QSet<QString> shared;
+    if (const auto known = shared.constFind(text); known != shared.cend()) {
+        return *known;
+    }
+    if (shared.size() < mostShared) {
+        shared.insert(text);
+    }
+    return std::move(text);
+}
 
 // MARK: - Values
 
@@ -277,6 +299,15 @@ public:
         }
         return text(key);
     }
+    // For the short values that recur from entry to entry: see recurring().
+    QString recurringText(int key) const { return recurring(text(key)); }
+    std::optional<QString> optionalRecurringText(int key) const
+    {
+        if (!has(key)) {
+            return std::nullopt;
+        }
+        return recurringText(key);
+    }
 
     qint64 integer(int key) const
     {
@@ -364,7 +395,7 @@ AudioInfo audioFrom(Value* values)
 {
     const Fields fields(values, AudioKey::names, {QLatin1StringView("audio")});
     AudioInfo info;
-    info.fileName = fields.text(AudioKey::fileName);
+    info.fileName = fields.recurringText(AudioKey::fileName);
     info.byteSize = fields.integer(AudioKey::byteSize);
     info.sha256 = fields.optionalText(AudioKey::sha256);
     return info;
@@ -376,7 +407,7 @@ Transcript transcriptFrom(Value* values)
     Transcript transcript;
     transcript.raw = fields.text(TranscriptKey::raw);
     transcript.tidy = fields.optionalText(TranscriptKey::tidy);
-    transcript.provider = fields.optionalText(TranscriptKey::provider);
+    transcript.provider = fields.optionalRecurringText(TranscriptKey::provider);
     return transcript;
 }
 
@@ -389,13 +420,13 @@ AttachmentInfo attachmentFrom(AttachmentItem& item, qsizetype index)
     const Fields fields(item.fields, AttachmentKey::names, place);
     AttachmentInfo info;
     info.fileName = fields.text(AttachmentKey::fileName);
-    info.kind = fields.text(AttachmentKey::kind);
+    info.kind = fields.recurringText(AttachmentKey::kind);
     info.byteSize = fields.integer(AttachmentKey::byteSize);
     info.sha256 = fields.optionalText(AttachmentKey::sha256);
     info.width = fields.optionalInteger(AttachmentKey::width);
     info.height = fields.optionalInteger(AttachmentKey::height);
     info.addedAt = fields.date(AttachmentKey::addedAt);
-    info.contentType = fields.optionalText(AttachmentKey::contentType);
+    info.contentType = fields.optionalRecurringText(AttachmentKey::contentType);
     return info;
 }
 
@@ -434,9 +465,9 @@ Entry entryFrom(Document& d)
         }
         entry.source = *source;
     }
-    entry.client = fields.optionalText(EntryKey::client);
+    entry.client = fields.optionalRecurringText(EntryKey::client);
     entry.duration = fields.number(EntryKey::duration);
-    entry.language = fields.optionalText(EntryKey::language);
+    entry.language = fields.optionalRecurringText(EntryKey::language);
     if (fields.hasKind(EntryKey::audio, Kind::object)) {
         entry.audio = audioFrom(d.audio);
     }
@@ -458,9 +489,9 @@ Entry entryFrom(Document& d)
                 JSONCoding::childPath(fields.pathOf(EntryKey::tags), QString::number(qsizetype(i))),
                 "a string", tag.kind);
         }
-        entry.tags.append(std::move(tag.text));
+        entry.tags.append(recurring(std::move(tag.text)));
     }
-    entry.mood = fields.optionalText(EntryKey::mood);
+    entry.mood = fields.optionalRecurringText(EntryKey::mood);
     fields.requireKind(EntryKey::pipeline, Kind::object);
     entry.pipeline = pipelineFrom(d.pipeline);
     return entry;

@@ -489,6 +489,28 @@ QByteArray mutated(QByteArray json, std::mt19937& random)
     return json;
 }
 
+// A library holds the values most entries repeat once, not once per entry;
+// the texts of each entry stay its own.
+TEST(EntryJSONReaderTest, RecurringShortValuesAreSharedBetweenEntriesReadOnOneThread)
+{
+    const QByteArray json = JSONCoding::encode(sampleEntry());
+    const Entry first = EntryJSONReader::read(json);
+    const Entry second = EntryJSONReader::read(json);
+    ASSERT_EQ(first, sampleEntry());
+    const auto shared = [](const QString& a, const QString& b) {
+        return a.constData() == b.constData();
+    };
+    EXPECT_TRUE(shared(*first.mood, *second.mood));
+    EXPECT_TRUE(shared(*first.client, *second.client));
+    EXPECT_TRUE(shared(*first.language, *second.language));
+    EXPECT_TRUE(shared(first.tags.at(1), second.tags.at(1)));
+    EXPECT_TRUE(shared(first.audio->fileName, second.audio->fileName));
+    EXPECT_TRUE(shared(first.attachments.at(0).kind, second.attachments.at(1).kind));
+    EXPECT_TRUE(shared(*first.transcript.provider, *second.transcript.provider));
+    EXPECT_FALSE(shared(first.transcript.raw, second.transcript.raw));
+    EXPECT_FALSE(shared(first.title, second.title));
+}
+
 TEST(EntryJSONReaderTest, FuzzedFilesAreReadAlikeByBothReaders)
 {
     // A million by default; JG_ENTRY_FUZZ_COUNT asks for more or fewer and
