@@ -25,7 +25,9 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 
 namespace jg {
@@ -648,6 +650,20 @@ QThreadPool& scanPool()
     return *pool;
 }
 
+// The scan's helpers run a little behind the GUI thread: a library opens
+// while the window is being built, and the window should appear as soon as
+// it would without a library to read. The scanning thread itself keeps its
+// priority, so a scan always moves on. Set once per helper thread, which
+// only ever scans.
+void giveWayToTheWindow()
+{
+    thread_local bool given = false;
+    if (!given) {
+        given = true;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 5);
+    }
+}
+
 // One parallel scan: chunks are claimed from a counter by the pool's workers
 // and by the scanning thread itself, so the scan finishes even when no pool
 // thread ever starts. Workers that start late find no chunk left and leave;
@@ -832,7 +848,10 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
         sortNewestFirst(into);
     };
     for (int worker = 1; worker < plan.workerCount; ++worker) {
-        scanPool().start([scan] { scan->work(); });
+        scanPool().start([scan] {
+            giveWayToTheWindow();
+            scan->work();
+        });
     }
     scan->work();
     std::unique_lock guard(scan->doneLock);
