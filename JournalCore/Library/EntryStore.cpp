@@ -1078,6 +1078,11 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
         for (const Key& key : keys) {
             sorted.append(*key.entry);
         }
+        if (m_sortedLiveCache) {
+            // Only tombstones would tell the two listings apart: the one
+            // with them is made for this caller alone.
+            return sorted;
+        }
         m_sortedCache = std::move(sorted);
     }
     const auto isDeleted = [](const Entry& entry) {

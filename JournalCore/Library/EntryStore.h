@@ -470,8 +470,8 @@ private:
     bool m_tidyingStarted = false; // the first scan started the clean-up after a crash
     // The listing with tombstones, and the one without. The one without is
     // what the window holds; while it is kept, the listing with tombstones
-    // is made again from the cache when asked for, rather than holding every
-    // entry twice.
+    // is made anew from the cache for each caller rather than kept, so that
+    // no entry is held twice.
     std::optional<QList<Entry>> m_sortedCache;
     std::optional<QList<Entry>> m_sortedLiveCache;
 
