@@ -1147,6 +1147,21 @@ std::optional<QList<qsizetype>> Index::matching(const QString& query, const Para
     return chunks->map<qsizetype>(m_documents.size(), minimumChunk, matchRange);
 }
 
+qsizetype Index::memoryBytes() const
+{
+    // A hash node holds the key and the value; a span adds about a byte of
+    // offsets and a pointer per slot, with slots kept at most half full.
+    constexpr qsizetype hashBytesPerEntry =
+        qsizetype(sizeof(QString) + sizeof(qsizetype)) + 2 * qsizetype(1 + sizeof(void*));
+    qsizetype bytes = m_documents.capacity() * qsizetype(sizeof(Document)) +
+                      m_ids.capacity() * qsizetype(sizeof(QString)) + m_positions.size() * hashBytesPerEntry;
+    for (const Document& document : m_documents) {
+        bytes += document.folded.text.capacity() +
+                 document.folded.runs.capacity() * qsizetype(sizeof(Folded::Run));
+    }
+    return bytes;
+}
+
 std::optional<QString> Index::snippet(const QString& id, const QString& query, int maxChars) const
 {
     const Document* indexed = document(id);

@@ -194,6 +194,10 @@ public:
     // is hit. Absent for an id the index does not hold or `maxChars` below 1.
     std::optional<QString> snippet(const QString& id, const QString& query, int maxChars) const;
 
+    // The heap bytes the index holds of its own: its tables and the folded
+    // texts. The entries' texts it shares with the entries are not counted.
+    qsizetype memoryBytes() const;
+
 private:
     // The part of an entry that its searchable text depends on.
     struct Source {
