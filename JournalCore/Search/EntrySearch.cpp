@@ -783,6 +783,10 @@ Folded foldedSearchableText(const Entry& entry)
         folded.runsAreKnown = false;
     }
     folded.isPlain = Folded::isPlainText(QByteArrayView(folded.text));
+    // The index keeps every entry's fold for as long as the entry lives:
+    // what appending grew beyond the text is given back.
+    folded.text.squeeze();
+    folded.runs.squeeze();
     return folded;
 }
 

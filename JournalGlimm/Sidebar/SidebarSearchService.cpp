@@ -286,11 +286,13 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
                                                         const std::stop_token& stop) const
 {
     Part part;
-    // Without a query every candidate with an info becomes a row; with one,
-    // the lists grow with the hits.
-    if (!query) {
-        part.infos.reserve(to - from);
-        part.ids.reserve(to - from);
+    // Room for every candidate at once: a list grown hit by hit is copied
+    // again and again, into memory the system must first hand over, which
+    // cost a common word more than its rows.
+    part.infos.reserve(to - from);
+    part.ids.reserve(to - from);
+    if (query) {
+        part.hits.reserve(to - from);
     }
     // Rows in order go straight into sections while their infos are at hand;
     // from the first row out of order on, the part's rows are left to be

@@ -342,8 +342,12 @@ void BM_Keystroke(benchmark::State& state)
         return;
     }
     const SidebarRequest request = requestFor(journal(size), kind.query);
+    // Asked in between, so that each measured keystroke is a full search
+    // rather than one among the hits of the same query.
+    const SidebarRequest unrelated = requestFor(journal(size), QStringLiteral("qwv"));
     Samples samples;
     for (auto _ : state) {
+        service.results(unrelated);
         samples.measure(service, request);
     }
     samples.report(state, service);
