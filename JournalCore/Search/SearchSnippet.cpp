@@ -287,6 +287,11 @@ std::optional<QString> SearchSnippet::passage(const Entry& entry, const EntrySea
         const SearchedText searched = field == SearchField::tidy  ? displayText(entry)
                                       : field == SearchField::raw ? SearchedText{entry.transcript.raw}
                                                                   : summaryText(entry);
+        if (searched.field != field) {
+            // A tidy text of characters that trimming takes for space but
+            // the tokens do not: the display text is the raw one.
+            return passageFrom(entry, &folded, i);
+        }
         const std::optional<qsizetype> offset =
             EntrySearch::offsetInField(folded, field, at, fieldText(entry, field));
         if (offset) {
