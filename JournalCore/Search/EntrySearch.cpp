@@ -484,9 +484,9 @@ qsizetype firstOccurrence(QStringView token, QStringView foldedText)
     }
 }
 
-// Whether the token occurs as whole characters: the first byte hit that
-// starts and ends on character boundaries counts.
-bool occursIn(const Folded& folded, QByteArrayView token, bool tokenIsPlain)
+// Where the token first occurs as whole characters: the first byte hit that
+// starts and ends on character boundaries counts; -1 for none.
+qsizetype firstHitIn(const Folded& folded, QByteArrayView token, bool tokenIsPlain)
 {
     const char* bytes = folded.text.constData();
     const auto size = static_cast<size_t>(folded.text.size());
@@ -494,16 +494,16 @@ bool occursIn(const Folded& folded, QByteArrayView token, bool tokenIsPlain)
     for (size_t from = 0; from + length <= size;) {
         const char* hit = findBytes(bytes + from, size - from, token.data(), length);
         if (!hit) {
-            return false;
+            return -1;
         }
         const qsizetype start = hit - bytes;
         if ((tokenIsPlain && folded.isPlain) ||
             isWholeCharacterHit(folded.text, start, start + qsizetype(length))) {
-            return true;
+            return start;
         }
         from = size_t(start) + 1;
     }
-    return false;
+    return -1;
 }
 
 bool isPlainCodePoint(char32_t c)
@@ -783,6 +783,10 @@ Folded foldedSearchableText(const Entry& entry)
         folded.runsAreKnown = false;
     }
     folded.isPlain = Folded::isPlainText(QByteArrayView(folded.text));
+    // The index keeps every entry's fold for as long as the entry lives:
+    // what appending grew beyond the text is given back.
+    folded.text.squeeze();
+    folded.runs.squeeze();
     return folded;
 }
 
@@ -847,11 +851,69 @@ Query::Query(const QString& query)
     }
 }
 
+QStringList Query::tokens() const
+{
+    QStringList texts;
+    texts.reserve(m_tokens.size());
+    for (const Token& token : m_tokens) {
+        texts.append(token.text);
+    }
+    return texts;
+}
+
 // A document is dropped at its first missing token.
 bool Query::isMatchedBy(const Folded& folded) const
 {
-    return std::all_of(m_tokens.begin(), m_tokens.end(),
-                       [&](const Token& token) { return occursIn(folded, token.utf8, token.isPlain); });
+    return std::all_of(m_tokens.begin(), m_tokens.end(), [&](const Token& token) {
+        return firstHitIn(folded, token.utf8, token.isPlain) >= 0;
+    });
+}
+
+bool Query::isMatchedBy(const Folded& folded, qsizetype* firstHits, qsizetype noted) const
+{
+    for (qsizetype i = 0; i < m_tokens.size(); ++i) {
+        const qsizetype hit = firstHitIn(folded, m_tokens[i].utf8, m_tokens[i].isPlain);
+        if (hit < 0) {
+            return false;
+        }
+        if (i < noted) {
+            firstHits[i] = hit;
+        }
+    }
+    return true;
+}
+
+bool refines(const QStringList& tokens, const QStringList& previous)
+{
+    if (tokens.size() < previous.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < previous.size(); ++i) {
+        // A hit of the longer token starts on a character boundary of the
+        // text, and the shorter one ends on a boundary of the longer one, so
+        // the shorter one is a hit of whole characters there too.
+        if (!tokens[i].startsWith(previous[i]) ||
+            !TextUnits::isCharacterBoundary(tokens[i], previous[i].size())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+SearchField fieldAt(const Folded& folded, qsizetype at)
+{
+    for (size_t i = folded.fields.size(); i-- > 1;) {
+        if (at >= folded.fields[i].start) {
+            return static_cast<SearchField>(i);
+        }
+    }
+    return SearchField::title;
+}
+
+std::optional<qsizetype> offsetInField(const Folded& folded, SearchField field, qsizetype at,
+                                       std::optional<QStringView> fieldText)
+{
+    return originalOffset(folded, folded.fields[static_cast<size_t>(field)], at, fieldText);
 }
 
 bool occurs(QStringView token, QStringView foldedText)
@@ -1145,6 +1207,21 @@ std::optional<QList<qsizetype>> Index::matching(const QString& query, const Para
     }
     constexpr qsizetype minimumChunk = 256;
     return chunks->map<qsizetype>(m_documents.size(), minimumChunk, matchRange);
+}
+
+qsizetype Index::memoryBytes() const
+{
+    // A hash node holds the key and the value; a span adds about a byte of
+    // offsets and a pointer per slot, with slots kept at most half full.
+    constexpr qsizetype hashBytesPerEntry =
+        qsizetype(sizeof(QString) + sizeof(qsizetype)) + 2 * qsizetype(1 + sizeof(void*));
+    qsizetype bytes = m_documents.capacity() * qsizetype(sizeof(Document)) +
+                      m_ids.capacity() * qsizetype(sizeof(QString)) + m_positions.size() * hashBytesPerEntry;
+    for (const Document& document : m_documents) {
+        bytes += document.folded.text.capacity() +
+                 document.folded.runs.capacity() * qsizetype(sizeof(Folded::Run));
+    }
+    return bytes;
 }
 
 std::optional<QString> Index::snippet(const QString& id, const QString& query, int maxChars) const

@@ -94,8 +94,13 @@ public:
     explicit Query(const QString& query);
 
     bool hasTokens() const { return !m_tokens.isEmpty(); }
+    QStringList tokens() const;
     // Whether the folded text holds every token, each as whole characters.
     bool isMatchedBy(const Folded& folded) const;
+    // The same, writing where each of the first `noted` tokens first occurs
+    // (a byte offset in `folded.text`) to `firstHits`; a passage is placed
+    // there without searching the text again.
+    bool isMatchedBy(const Folded& folded, qsizetype* firstHits, qsizetype noted) const;
 
 private:
     struct Token {
@@ -122,6 +127,19 @@ struct FieldHit {
 // `fieldText`, when given, is the text the field was folded from.
 FieldHit findInField(const Folded& folded, SearchField field, QByteArrayView token,
                      std::optional<QStringView> fieldText = std::nullopt);
+
+// Whether every text holding all of `tokens` holds all of `previous`, so
+// that a search for `tokens` need only look among the hits of `previous`:
+// each previous token begins the token at its place, ending on a character
+// boundary of it, and further tokens only narrow the hits.
+bool refines(const QStringList& tokens, const QStringList& previous);
+
+// The field of a folded searchable text that holds byte `at` of its text.
+SearchField fieldAt(const Folded& folded, qsizetype at);
+// The UTF-16 offset in a field's own text of a whole-character hit starting
+// at byte `at` of the folded text, known as for `FieldHit::offset`.
+std::optional<qsizetype> offsetInField(const Folded& folded, SearchField field, qsizetype at,
+                                       std::optional<QStringView> fieldText = std::nullopt);
 
 // Where a folded token first occurs, as whole characters, in the folded form
 // of `text`: the UTF-16 start and length of the characters of `text` that
@@ -193,6 +211,10 @@ public:
     // query, searched in the text as shown; the start of the text when nothing
     // is hit. Absent for an id the index does not hold or `maxChars` below 1.
     std::optional<QString> snippet(const QString& id, const QString& query, int maxChars) const;
+
+    // The heap bytes the index holds of its own: its tables and the folded
+    // texts. The entries' texts it shares with the entries are not counted.
+    qsizetype memoryBytes() const;
 
 private:
     // The part of an entry that its searchable text depends on.

@@ -115,6 +115,12 @@ QStringView fieldText(const Entry& entry, EntrySearch::SearchField field)
     return {};
 }
 
+SearchedText summaryText(const Entry& entry)
+{
+    return {entry.summary ? QStringView(*entry.summary) : QStringView(), false,
+            EntrySearch::SearchField::summary};
+}
+
 SearchedText displayText(const Entry& entry)
 {
     if (entry.transcript.tidy) {
@@ -171,6 +177,39 @@ QString cut(SearchedText searched, qsizetype hitStart, qsizetype wordCharacters,
     return result;
 }
 
+// Where a word first occurs in a text. The folded fields are searched as
+// bytes, and a hit maps back to the text without folding it again.
+std::optional<qsizetype> find(const Entry& entry, const EntrySearch::Folded* folded, const SearchWord& word,
+                              const SearchedText& text)
+{
+    if (folded) {
+        const EntrySearch::FieldHit hit =
+            EntrySearch::findInField(*folded, text.field, word.utf8, fieldText(entry, text.field));
+        if (!hit.found) {
+            return std::nullopt;
+        }
+        if (hit.offset) {
+            return *hit.offset - text.offset;
+        }
+    }
+    if (const auto hit = EntrySearch::locate(word.folded, text.text)) {
+        return hit->first;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> passageIn(const Entry& entry, const EntrySearch::Folded* folded,
+                                 const SearchWord& word, const SearchedText& text, int length)
+{
+    if (text.text.isEmpty()) {
+        return std::nullopt;
+    }
+    if (const auto hit = find(entry, folded, word, text)) {
+        return cut(text, *hit, word.characters, length);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 SearchSnippet::SearchSnippet(const QString& query, int length) : m_length(length)
@@ -186,6 +225,12 @@ SearchSnippet::SearchSnippet(const QString& query, int length) : m_length(length
 
 std::optional<QString> SearchSnippet::passage(const Entry& entry, const EntrySearch::Folded* folded) const
 {
+    return passageFrom(entry, folded, 0);
+}
+
+std::optional<QString> SearchSnippet::passageFrom(const Entry& entry, const EntrySearch::Folded* folded,
+                                                  qsizetype firstWord) const
+{
     using EntrySearch::SearchField;
     if (m_words.isEmpty()) {
         return std::nullopt;
@@ -195,38 +240,65 @@ std::optional<QString> SearchSnippet::passage(const Entry& entry, const EntrySea
     const SearchedText texts[] = {
         display,
         {rawIsShown ? QStringView() : QStringView(entry.transcript.raw)},
-        {entry.summary ? QStringView(*entry.summary) : QStringView(), false, SearchField::summary},
+        summaryText(entry),
     };
-    // Where a word first occurs in a text. The folded fields are searched as
-    // bytes, and a hit maps back to the text without folding it again.
-    const auto find = [&](const Word& word, QStringView text, SearchField field,
-                          qsizetype offset) -> std::optional<qsizetype> {
-        if (folded) {
-            const EntrySearch::FieldHit hit =
-                EntrySearch::findInField(*folded, field, word.utf8, fieldText(entry, field));
-            if (!hit.found) {
-                return std::nullopt;
-            }
-            if (hit.offset) {
-                return *hit.offset - offset;
-            }
-        }
-        if (const auto hit = EntrySearch::locate(word.folded, text)) {
-            return hit->first;
-        }
-        return std::nullopt;
-    };
-    for (const Word& word : m_words) {
-        if (find(word, entry.title, SearchField::title, 0)) {
+    for (qsizetype i = firstWord; i < m_words.size(); ++i) {
+        const Word& word = m_words[i];
+        if (find(entry, folded, word, SearchedText{entry.title, false, SearchField::title})) {
             return std::nullopt;
         }
         for (const SearchedText& text : texts) {
-            if (text.text.isEmpty()) {
-                continue;
+            if (auto made = passageIn(entry, folded, word, text, m_length)) {
+                return made;
             }
-            if (const auto hit = find(word, text.text, text.field, text.offset)) {
-                return cut(text, *hit, word.characters, m_length);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SearchSnippet::passage(const Entry& entry, const EntrySearch::Folded& folded,
+                                              const QStringList& tokens, const qsizetype* firstHits,
+                                              qsizetype hitCount) const
+{
+    using EntrySearch::SearchField;
+    for (qsizetype i = 0; i < m_words.size(); ++i) {
+        const Word& word = m_words[i];
+        if (i >= hitCount || i >= tokens.size() || tokens[i] != word.folded) {
+            // From here on the words and the tokens differ ("#" at a word's
+            // end, a word split by other white space): search as usual.
+            return passageFrom(entry, &folded, i);
+        }
+        // The first hit in the whole text is the first in its field, and no
+        // field before it holds the word.
+        const qsizetype at = firstHits[i];
+        const SearchField field = EntrySearch::fieldAt(folded, at);
+        if (field == SearchField::title) {
+            return std::nullopt;
+        }
+        if (field == SearchField::tags) {
+            // Only the summary, after the tags, may still hold it.
+            if (auto made = passageIn(entry, &folded, word, summaryText(entry), m_length)) {
+                return made;
             }
+            continue;
+        }
+        // A hit in the tidy text makes it the display text (it is not blank);
+        // a hit in the raw text means the display text, if tidy, lacks it.
+        const SearchedText searched = field == SearchField::tidy  ? displayText(entry)
+                                      : field == SearchField::raw ? SearchedText{entry.transcript.raw}
+                                                                  : summaryText(entry);
+        if (searched.field != field) {
+            // A tidy text of characters that trimming takes for space but
+            // the tokens do not: the display text is the raw one.
+            return passageFrom(entry, &folded, i);
+        }
+        const std::optional<qsizetype> offset =
+            EntrySearch::offsetInField(folded, field, at, fieldText(entry, field));
+        if (offset) {
+            return cut(searched, *offset - searched.offset, word.characters, m_length);
+        }
+        if (const auto hit = EntrySearch::locate(word.folded, searched.text)) {
+            return cut(searched, hit->first, word.characters, m_length);
         }
     }
     return std::nullopt;

@@ -9,6 +9,14 @@
 
 namespace jg {
 
+// A word of a query as passages look for it.
+struct SearchWord {
+    QString folded;
+    QByteArray utf8;
+    // User-perceived characters of the word as typed.
+    qsizetype characters = 0;
+};
+
 // The short passage a search result shows under its title: a stretch of the
 // entry's text around the first word of the query found in it. Made once per
 // query and then cut for every hit; safe to use from several threads at once.
@@ -27,15 +35,22 @@ public:
     // characters count. `folded`, the entry's folded searchable text as the
     // index holds it, spares folding the entry's texts again.
     std::optional<QString> passage(const Entry& entry, const EntrySearch::Folded* folded = nullptr) const;
+    // The same, placed at the hits the matcher found: `firstHits` holds, for
+    // the first query tokens, where each first occurs in `folded` (the entry's
+    // own folded text), as `EntrySearch::Query::isMatchedBy` writes them. A
+    // word that is not the token at its place is searched for as above.
+    std::optional<QString> passage(const Entry& entry, const EntrySearch::Folded& folded,
+                                   const QStringList& tokens, const qsizetype* firstHits,
+                                   qsizetype hitCount) const;
 
     static std::optional<QString> passage(const Entry& entry, const QString& query, int length);
 
 private:
-    struct Word {
-        QString folded;
-        QByteArray utf8;
-        qsizetype characters = 0;
-    };
+    using Word = SearchWord;
+
+    // The passage of the words from `firstWord` on, each searched for.
+    std::optional<QString> passageFrom(const Entry& entry, const EntrySearch::Folded* folded,
+                                       qsizetype firstWord) const;
 
     QList<Word> m_words;
     int m_length;

@@ -21,6 +21,10 @@ constexpr qsizetype minimumMatchChunk = 256;
 // Candidates are taken this many at a time, between checks of the stop token.
 constexpr qsizetype rowBlock = 64;
 
+// For this many of a query's first tokens the matcher notes where each
+// first occurs, which places a row's passage; later words are searched for.
+constexpr qsizetype hitSlots = 4;
+
 // How many rows ahead of the one being made its texts are asked for.
 constexpr size_t textsAhead = 4;
 
@@ -164,16 +168,26 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
     // request in its order.
     const EntrySearch::Query query(request.query);
     const bool hasQuery = query.hasTokens();
+    const QStringList tokens = query.tokens();
     std::optional<SearchSnippet> snippet;
+    Candidates candidates;
     if (hasQuery) {
         snippet.emplace(request.query, passageLength);
         positionInfos(request.infos);
+        // A keystroke that lengthens the last word or adds one looks only
+        // among the last hits; the hits are taken before the filter, so a
+        // changed filter does not matter, while a newer index does.
+        if (m_lastHits && m_lastHits->generation == m_indexedGeneration &&
+            EntrySearch::refines(tokens, m_lastHits->tokens)) {
+            candidates.positions = &m_lastHits->positions;
+        }
     }
-    const qsizetype count = hasQuery ? m_index.count() : request.entries.size();
+    const qsizetype count = hasQuery ? (candidates.positions ? candidates.positions->size() : m_index.count())
+                                     : request.entries.size();
     QList<Part> parts = m_chunks.map<Part>(
         count, hasQuery ? minimumMatchChunk : minimumRowChunk, [&](qsizetype from, qsizetype to) {
-            return QList<Part>{
-                rowsOf(request, hasQuery ? &query : nullptr, snippet ? &*snippet : nullptr, from, to, stop)};
+            return QList<Part>{rowsOf(request, hasQuery ? &query : nullptr, snippet ? &*snippet : nullptr,
+                                      candidates, from, to, stop)};
         });
     double matching = 0;
     SidebarResult result;
@@ -192,6 +206,18 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
         newestFirst = newestFirst && part.sections &&
                       (!previous || part.infos.constFirst()->entry.createdAt <= previous->entry.createdAt);
         previous = part.infos.constLast();
+    }
+    if (hasQuery) {
+        LastHits hits{tokens, m_indexedGeneration, {}};
+        qsizetype hitCount = 0;
+        for (const Part& part : parts) {
+            hitCount += part.hits.size();
+        }
+        hits.positions.reserve(hitCount);
+        for (const Part& part : parts) {
+            hits.positions.append(part.hits);
+        }
+        m_lastHits = std::move(hits);
     }
     result.orderedIDs.reserve(rows);
     for (Part& part : parts) {
@@ -259,29 +285,40 @@ void SidebarSearchService::positionInfos(const SidebarEntryInfos& infos)
 
 SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& request,
                                                         const EntrySearch::Query* query,
-                                                        const SearchSnippet* snippet, qsizetype from,
-                                                        qsizetype to, const std::stop_token& stop) const
+                                                        const SearchSnippet* snippet, Candidates candidates,
+                                                        qsizetype from, qsizetype to,
+                                                        const std::stop_token& stop) const
 {
     Part part;
-    // Without a query every candidate with an info becomes a row; with one,
-    // the lists grow with the hits.
-    if (!query) {
-        part.infos.reserve(to - from);
-        part.ids.reserve(to - from);
+    // Room for every candidate at once: a list grown hit by hit is copied
+    // again and again, into memory the system must first hand over, which
+    // cost a common word more than its rows.
+    part.infos.reserve(to - from);
+    part.ids.reserve(to - from);
+    if (query) {
+        part.hits.reserve(to - from);
     }
     // Rows in order go straight into sections while their infos are at hand;
     // from the first row out of order on, the part's rows are left to be
     // sorted with the others, and the passages are kept beside them.
     SidebarBuilder::InOrderSections inOrder(request.timeZone, request.localeId);
     bool isInOrder = true;
-    const auto keep = [&](const SidebarEntryInfo* info, const EntrySearch::Folded* folded) {
+    const QStringList tokens = query ? query->tokens() : QStringList();
+    const auto keep = [&](const SidebarEntryInfo* info, const EntrySearch::Folded* folded,
+                          const qsizetype* firstHits) {
         if (!info || (request.filter &&
                       !request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
             return;
         }
         part.infos.append(info);
         part.ids.append(info->entry.id);
-        std::optional<QString> passage = snippet ? snippet->passage(info->entry, folded) : std::nullopt;
+        std::optional<QString> passage;
+        if (snippet) {
+            // The hits the matcher found place the passage when the folded
+            // text it searched is the entry's own.
+            passage = folded ? snippet->passage(info->entry, *folded, tokens, firstHits, hitSlots)
+                             : snippet->passage(info->entry);
+        }
         if (isInOrder && inOrder.isNewerThanLast(*info)) {
             isInOrder = false;
             if (snippet) {
@@ -303,7 +340,7 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         if (!query) {
             for (qsizetype i = start; i < end; ++i) {
                 const auto info = request.infos.constFind(request.entries[i].id);
-                keep(info == request.infos.cend() ? nullptr : &*info, nullptr);
+                keep(info == request.infos.cend() ? nullptr : &*info, nullptr, nullptr);
             }
             continue;
         }
@@ -311,16 +348,19 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         // hit's text is still in the processor's cache when its passage is
         // cut from it.
         std::array<qsizetype, rowBlock> hits{};
+        std::array<std::array<qsizetype, hitSlots>, rowBlock> firstHits{};
         size_t found = 0;
         const Clock::time_point matchStarted = Clock::now();
         // The block's texts are asked for together, so that their first
         // bytes arrive from memory at once rather than one text after another.
-        for (qsizetype position = start; position < end; ++position) {
-            __builtin_prefetch(m_index.folded(position).text.constData());
+        for (qsizetype i = start; i < end; ++i) {
+            __builtin_prefetch(m_index.folded(candidates.at(i)).text.constData());
         }
-        for (qsizetype position = start; position < end; ++position) {
-            if (query->isMatchedBy(m_index.folded(position))) {
+        for (qsizetype i = start; i < end; ++i) {
+            const qsizetype position = candidates.at(i);
+            if (query->isMatchedBy(m_index.folded(position), firstHits[found].data(), hitSlots)) {
                 hits[found++] = position;
+                part.hits.append(position);
             }
         }
         part.matchMilliseconds += millisecondsBetween(matchStarted, Clock::now());
@@ -340,7 +380,7 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
                     __builtin_prefetch(folded->runs.constData());
                 }
             }
-            keep(m_infoAtPosition[hits[k]], m_foldedAtPosition[hits[k]]);
+            keep(m_infoAtPosition[hits[k]], m_foldedAtPosition[hits[k]], firstHits[k].data());
         }
     }
     if (isInOrder) {

@@ -70,6 +70,15 @@ private:
         bool stopped = false;
         // Time spent matching documents.
         double matchMilliseconds = 0;
+        // With a query, the index positions that hold it, before the filter.
+        QList<qsizetype> hits;
+    };
+    // The candidates of a search with a query: every index position, or the
+    // hits of an earlier query that this one refines.
+    struct Candidates {
+        const QList<qsizetype>* positions = nullptr;
+
+        qsizetype at(qsizetype i) const { return positions ? (*positions)[i] : i; }
     };
     // Finds each index position's info among these infos (null for none) and
     // the document's folded text when it was made from that info's entry.
@@ -77,7 +86,7 @@ private:
     // The rows of candidates [from, to): those that hold the query (when
     // given), have an info and pass the filter, in order.
     Part rowsOf(const SidebarRequest& request, const EntrySearch::Query* query, const SearchSnippet* snippet,
-                qsizetype from, qsizetype to, const std::stop_token& stop) const;
+                Candidates candidates, qsizetype from, qsizetype to, const std::stop_token& stop) const;
 
     // Results are posted to this object, so they arrive on its thread and are
     // dropped with it.
@@ -97,6 +106,15 @@ private:
     QList<const SidebarEntryInfo*> m_infoAtPosition;
     QList<const EntrySearch::Folded*> m_foldedAtPosition;
     bool m_infoAtPositionIsCurrent = false;
+    // The last search with a query that ran to its end: its tokens, the
+    // generation of the index it searched and the positions that held it.
+    // A keystroke that refines it looks only among those positions.
+    struct LastHits {
+        QStringList tokens;
+        qint64 generation = -1;
+        QList<qsizetype> positions;
+    };
+    std::optional<LastHits> m_lastHits;
     // Declared last, so its thread has ended before anything it uses goes.
     SerialQueue m_queue;
 };

@@ -1,15 +1,20 @@
 // A sidebar search per keystroke over a large journal: from the request to
 // the finished result (matching, filter, passages, sections). The journal is
-// 10,000 entries of 2-6 KB in English and Indonesian with diacritics, one in
-// eight with an emoji. Run under `taskset -c 0,1` for the two-core figures;
-// the search uses the cores the process may run on. Before timing, the
-// answers are checked against a one-core service.
+// 10,000 or 50,000 entries of 2-6 KB in English and Indonesian with
+// diacritics, one in eight with an emoji. Run under `taskset -c 0,1` for the
+// two-core figures; the search uses the cores the process may run on. Before
+// timing, the answers are checked against a one-core service.
 //
-// Targets per keystroke on two cores: median under 8 ms, p95 under 16 ms, for
-// each kind of query (`BM_Keystroke`) and while typing (`BM_Typing`). The
-// other benchmarks show that the index does no work for an unchanged update,
-// that an emoji in every entry costs a search little, and how matching
-// compares with glibc's memmem over the same folded bytes.
+// Targets per keystroke on two cores, for each kind of query
+// (`BM_Keystroke`): at 10,000 entries a median under 8 ms; at 50,000 a median
+// at most 1.5 times the floor, a one-thread scan of the same folded texts in
+// memory that looks for each word's rarest byte with memchr and compares
+// there ("floor_median_ms" beside each kind, "over_floor" the ratio).
+// `BM_Typing` types queries a letter at a time. `BM_IndexMemory` reports the
+// index's own bytes per entry against the entry's text. The other benchmarks
+// show that the index does no work for an unchanged update, that an emoji in
+// every entry costs a search little, and how matching compares with glibc's
+// memmem over the same folded bytes.
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
 #include "support/GeneratedJournal.h"
@@ -20,6 +25,9 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,6 +35,7 @@ namespace {
 using namespace jg;
 
 constexpr int journalSize = 10000;
+constexpr int largeJournalSize = 50000;
 
 struct QueryKind {
     const char* name;
@@ -68,18 +77,98 @@ struct Journal {
     SidebarEntryInfos infos;
 };
 
-Journal made(int emojiEvery)
+Journal made(int emojiEvery, int size = journalSize)
 {
     Journal j;
-    j.entries = GeneratedJournal::bilingualEntries(journalSize, emojiEvery);
+    j.entries = GeneratedJournal::bilingualEntries(size, emojiEvery);
     j.infos = SidebarEntryInfo::build(j.entries, {}, QTimeZone::utc(), QStringLiteral("en_US"));
     return j;
 }
 
-const Journal& journal()
+const Journal& journal(int size = journalSize)
 {
-    static const Journal one = made(8);
-    return one;
+    static std::map<int, Journal> journals;
+    auto it = journals.find(size);
+    if (it == journals.end()) {
+        it = journals.emplace(size, made(8, size)).first;
+    }
+    return it->second;
+}
+
+// How common a byte is in the journal's text: letters from the most to the
+// least frequent; anything else is rarer still.
+int commonness(char byte)
+{
+    static constexpr std::string_view byFrequency = " aenitorsukhldmgcpybwfjvqxz";
+    const auto at = byFrequency.find(byte);
+    return at == std::string_view::npos ? 0 : int(byFrequency.size() - at);
+}
+
+// The floor a keystroke is held to: one thread, the folded texts already in
+// memory, each word looked for by memchr of its rarest byte and a compare
+// there; a text is dropped at its first missing word.
+struct Floor {
+    std::vector<QByteArray> texts;
+
+    explicit Floor(const QList<Entry>& entries)
+    {
+        texts.reserve(size_t(entries.size()));
+        for (const Entry& entry : entries) {
+            texts.push_back(EntrySearch::foldedSearchableText(entry).text);
+        }
+    }
+
+    static bool holds(const QByteArray& text, const QByteArray& word)
+    {
+        size_t rare = 0;
+        for (size_t i = 1; i < size_t(word.size()); ++i) {
+            if (commonness(word[qsizetype(i)]) < commonness(word[qsizetype(rare)])) {
+                rare = i;
+            }
+        }
+        const char* begin = text.constData();
+        const size_t size = size_t(text.size());
+        const size_t length = size_t(word.size());
+        if (length > size) {
+            return false;
+        }
+        const size_t starts = size - length + 1;
+        for (size_t at = 0; at < starts;) {
+            const auto* found =
+                static_cast<const char*>(std::memchr(begin + at + rare, word[qsizetype(rare)], starts - at));
+            if (!found) {
+                return false;
+            }
+            const size_t candidate = size_t(found - begin) - rare;
+            if (std::memcmp(begin + candidate, word.constData(), length) == 0) {
+                return true;
+            }
+            at = candidate + 1;
+        }
+        return false;
+    }
+
+    qsizetype matches(const QList<QByteArray>& words) const
+    {
+        qsizetype found = 0;
+        for (const QByteArray& text : texts) {
+            found += std::all_of(words.begin(), words.end(),
+                                 [&](const QByteArray& word) { return holds(text, word); })
+                         ? 1
+                         : 0;
+        }
+        return found;
+    }
+};
+
+const Floor& floorOf(int size)
+{
+    static std::map<int, Floor> floors;
+    auto it = floors.find(size);
+    if (it == floors.end()) {
+        it = floors.emplace(size, Floor(journal(size).entries)).first;
+    }
+    return it->second;
 }
 
 SidebarRequest requestFor(const Journal& j, const QString& query)
@@ -119,13 +208,13 @@ double millisecondsSince(std::chrono::steady_clock::time_point started)
 }
 
 // Whether the fanned-out service answers every query as a one-core one does.
-bool answersAgree(SidebarSearchService& service, const QStringList& queries)
+bool answersAgree(SidebarSearchService& service, const QStringList& queries, int size = journalSize)
 {
     SidebarSearchService oneCore(1);
-    oneCore.prepare(journal().entries, 1);
+    oneCore.prepare(journal(size).entries, 1);
     for (const QString& query : queries) {
-        auto many = service.results(requestFor(journal(), query));
-        auto one = oneCore.results(requestFor(journal(), query));
+        auto many = service.results(requestFor(journal(size), query));
+        auto one = oneCore.results(requestFor(journal(size), query));
         if (!many || !one) {
             return false;
         }
@@ -138,16 +227,16 @@ bool answersAgree(SidebarSearchService& service, const QStringList& queries)
     return true;
 }
 
-SidebarSearchService& preparedService()
+SidebarSearchService& preparedService(int size = journalSize)
 {
-    static SidebarSearchService service;
-    static const bool prepared = [] {
-        service.prepare(journal().entries, 1);
-        service.indexedGeneration();
-        return true;
-    }();
-    (void)prepared;
-    return service;
+    static std::map<int, std::unique_ptr<SidebarSearchService>> services;
+    auto& service = services[size];
+    if (!service) {
+        service = std::make_unique<SidebarSearchService>();
+        service->prepare(journal(size).entries, 1);
+        service->indexedGeneration();
+    }
+    return *service;
 }
 
 // Samples of keystrokes: the time on the clock, the processor time of every
@@ -239,26 +328,84 @@ void BM_InfosBuild(benchmark::State& state)
 }
 BENCHMARK(BM_InfosBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// One kind of query, searched again and again as a keystroke; the time
-// includes freeing the previous answer, which the model does when it
-// publishes the next.
+// One kind of query (the second argument), searched again and again as a
+// keystroke over a journal of the first argument's size; the time includes
+// freeing the previous answer, which the model does when it publishes the
+// next. The floor is measured beside it, on one thread.
 void BM_Keystroke(benchmark::State& state)
 {
-    SidebarSearchService& service = preparedService();
-    const QueryKind& kind = queryKinds()[size_t(state.range(0))];
-    if (!answersAgree(service, {kind.query})) {
+    const int size = int(state.range(0));
+    SidebarSearchService& service = preparedService(size);
+    const QueryKind& kind = queryKinds()[size_t(state.range(1))];
+    if (!answersAgree(service, {kind.query}, size)) {
         state.SkipWithError("the fanned-out search differs from the one-core search");
         return;
     }
-    const SidebarRequest request = requestFor(journal(), kind.query);
+    const SidebarRequest request = requestFor(journal(size), kind.query);
+    // Asked in between, so that each measured keystroke is a full search
+    // rather than one among the hits of the same query.
+    const SidebarRequest unrelated = requestFor(journal(size), QStringLiteral("qwv"));
     Samples samples;
     for (auto _ : state) {
+        service.results(unrelated);
         samples.measure(service, request);
     }
     samples.report(state, service);
+
+    const Floor& floor = floorOf(size);
+    QList<QByteArray> words;
+    for (const QString& token : EntrySearch::tokenize(kind.query)) {
+        words.append(token.toUtf8());
+    }
+    std::vector<double> floorTimes;
+    qsizetype floorRows = 0;
+    for (int round = 0; round < 15; ++round) {
+        const auto started = std::chrono::steady_clock::now();
+        floorRows = floor.matches(words);
+        floorTimes.push_back(millisecondsSince(started));
+    }
+    const double floorMedian = percentile(floorTimes, 0.5);
+    state.counters["floor_median_ms"] = floorMedian;
+    state.counters["floor_rows"] = double(floorRows);
+    state.counters["over_floor"] = percentile(samples.keystrokes, 0.5) / std::max(floorMedian, 1e-6);
     state.SetLabel(kind.name);
 }
-BENCHMARK(BM_Keystroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
+BENCHMARK(BM_Keystroke)
+    ->ArgsProduct({{journalSize}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->UseRealTime();
+BENCHMARK(BM_Keystroke)
+    ->ArgsProduct({{largeJournalSize}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(25)
+    ->UseRealTime();
+
+// The index's own bytes per entry (its tables and folded texts) against the
+// entry's searchable text as the entry holds it (UTF-16).
+void BM_IndexMemory(benchmark::State& state)
+{
+    const QList<Entry>& entries = journal(int(state.range(0))).entries;
+    qsizetype indexBytes = 0;
+    for (auto _ : state) {
+        const EntrySearch::Index index(entries);
+        indexBytes = index.memoryBytes();
+    }
+    double textBytes = 0;
+    for (const Entry& entry : entries) {
+        textBytes += double(EntrySearch::searchableText(entry).size()) * 2;
+    }
+    const double count = double(entries.size());
+    state.counters["index_bytes_per_entry"] = double(indexBytes) / count;
+    state.counters["entry_text_bytes_per_entry"] = textBytes / count;
+    state.counters["index_over_text"] = double(indexBytes) / textBytes;
+}
+BENCHMARK(BM_IndexMemory)
+    ->Arg(journalSize)
+    ->Arg(largeJournalSize)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // Queries typed a letter at a time, every prefix a keystroke.
 void BM_Typing(benchmark::State& state)

@@ -211,5 +211,42 @@ TEST(SearchSnippetTest, PassagesCountUserPerceivedCharacters)
                             QStringLiteral("👍🏽").repeated(30) + "…");
 }
 
+// Passages placed at the hits the matcher found are the passages a search
+// of the texts finds: hits in every field, after text that folded to other
+// lengths, and queries whose words are not their tokens.
+TEST(SearchSnippetTest, PassagesPlacedAtTheMatchersHitsAreThoseOfASearch)
+{
+    const QString long_ = QStringLiteral("Şişli'de öğle yemeği, then a long walk past the harbour and "
+                                         "the old market where we bought kopi and bread for later.");
+    const struct {
+        const char* query;
+        Entry entry;
+    } cases[] = {
+        {"kopi", entryOf({"", {}, {}, long_, {}, {}, {}, {}})},
+        {"KOPI harbour", entryOf({"", {}, {}, long_, QStringLiteral("  \n ") + long_, {}, {}, {}})},
+        {"harbour",
+         entryOf({"", {}, {}, QStringLiteral("raw harbour"), QStringLiteral("tidy only"), {}, {}, {}})},
+        {"kopi", entryOf({"", {}, QStringLiteral("Kopi"), long_, {}, {}, {}, {}})},
+        {"work",
+         entryOf({"", {}, {}, QStringLiteral("nothing"), {}, {"work"}, QStringLiteral("work later"), {}})},
+        {"work cafe",
+         entryOf({"", {}, {}, QStringLiteral("at the Café"), {}, {"work"}, QStringLiteral("none"), {}})},
+        {"work#", entryOf({"", {}, {}, QStringLiteral("we work hard"), {}, {"work#"}, {}, {}})},
+        {"ｋｏｐｉ", entryOf({"", {}, {}, long_, {}, {}, QStringLiteral("kopi twice"), {}})},
+        {"ogle", entryOf({"", {}, {}, long_, {}, {}, {}, {}})},
+        {"a b c d e", entryOf({"", {}, {}, QStringLiteral("e d c b a"), {}, {}, {}, {}})},
+    };
+    for (const auto& c : cases) {
+        const QString query = QString::fromUtf8(c.query);
+        const EntrySearch::Folded folded = EntrySearch::foldedSearchableText(c.entry);
+        const EntrySearch::Query tokens(query);
+        qsizetype hits[4] = {};
+        ASSERT_TRUE(tokens.isMatchedBy(folded, hits, 4)) << c.query;
+        EXPECT_EQ(SearchSnippet(query, 50).passage(c.entry, folded, tokens.tokens(), hits, 4),
+                  SearchSnippet::passage(c.entry, query, 50))
+            << c.query;
+    }
+}
+
 } // namespace
 } // namespace jg

@@ -249,6 +249,73 @@ TEST(SidebarSearchServiceTest, KeystrokesReuseTheIndexAndAnEditRefoldsOneEntry)
     EXPECT_EQ(EntrySearch::foldedEntryCount() - before, 1u);
 }
 
+// A keystroke that refines the last query looks only among its hits; every
+// answer must still be that of a fresh search, whether the next query
+// refines the last one or not, the filter changed or the index did.
+TEST(SidebarSearchServiceTest, KeystrokesThatRefineTheLastQueryAnswerAsAFreshSearch)
+{
+    // Enough entries that the hits are matched on two cores.
+    QList<Entry> given{
+        entry("accented", QStringLiteral("espresso at the Café"), {"work"}),
+        entry("plain", QStringLiteral("a CAFE without accents")),
+        entry("caffeine", QStringLiteral("too much caffeine")),
+        entry("letter", QStringLiteral("\u0915 alone")),
+        entry("mark", QStringLiteral("\u0915\u093F with its sign")),
+    };
+    for (int i = 0; i < 700; ++i) {
+        given.append(
+            entry(QStringLiteral("filler%1").arg(i),
+                  i % 2 ? QStringLiteral("cafe walk number %1").arg(i) : QStringLiteral("caf\u00E9s")));
+    }
+    const Library first(given);
+    Library second(given + QList<Entry>{entry("new", QStringLiteral("a new cafe"))});
+    second.generation = 2;
+    const EntryFilter work = EntryFilter::tag(QStringLiteral("work"));
+
+    struct Keystroke {
+        const Library* library;
+        const char16_t* query;
+        std::optional<EntryFilter> filter;
+    };
+    const std::vector<std::vector<Keystroke>> sequences{
+        // Typing, accents and case folded away, then a second word.
+        {{&first, u"c"},
+         {&first, u"ca"},
+         {&first, u"CAF"},
+         {&first, u"café"},
+         {&first, u"cafe w"},
+         {&first, u"cafe walk 1"}},
+        // A token that shrinks, a deleted character, a word taken back.
+        {{&first, u"cafes"},
+         {&first, u"cafe"},
+         {&first, u"cafx"},
+         {&first, u"caf"},
+         {&first, u"caf walk"},
+         {&first, u"caf"}},
+        // A changed filter between keystrokes, both ways.
+        {{&first, u"ca", work}, {&first, u"caf"}, {&first, u"cafe", work}, {&first, u"cafe e", work}},
+        // A new generation between keystrokes.
+        {{&first, u"ca"}, {&second, u"caf"}, {&second, u"cafe"}},
+        // A longer token whose start is not a whole character of it.
+        {{&first, u"\u0915"}, {&first, u"\u0915\u093F"}},
+        // Tokens reordered and a leading "#".
+        {{&first, u"walk cafe"}, {&first, u"cafe walk"}, {&first, u"#caf"}, {&first, u"#cafe"}},
+    };
+    for (const auto& sequence : sequences) {
+        SidebarSearchService typing(2);
+        for (const Keystroke& keystroke : sequence) {
+            const QString query = QString::fromUtf16(keystroke.query);
+            const SidebarRequest request = keystroke.library->request(query, keystroke.filter);
+            std::optional<SidebarResult> typed = typing.results(request);
+            std::optional<SidebarResult> fresh = SidebarSearchService(2).results(request);
+            ASSERT_TRUE(typed && fresh) << query.toStdString();
+            typed->matchMilliseconds = fresh->matchMilliseconds = 0;
+            typed->totalMilliseconds = fresh->totalMilliseconds = 0;
+            EXPECT_EQ(*typed, *fresh) << query.toStdString();
+        }
+    }
+}
+
 TEST(SidebarSearchServiceTest, FannedOutAnswersEqualOneCoreAnswersInEitherOrder)
 {
     // Enough entries for four cores; rows, passages and sections made apart
