@@ -1,13 +1,10 @@
 #include "RealisticLibrary.h"
 
+#include "GeneratedLibrary.h"
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/JSONCoding.h"
-#include "JournalCore/Entries/MarkdownRenderer.h"
-#include "JournalCore/Library/EntryStore.h"
 
 #include <array>
-#include <QDir>
-#include <QFile>
 #include <QTimeZone>
 #include <random>
 
@@ -282,32 +279,8 @@ Entry realisticEntry(int index, int count)
 
 QString realisticLibrary(const QString& folder, int count)
 {
-    const QString marker = folder + QStringLiteral("/.bench-complete-realistic");
-    if (QFile::exists(marker)) {
-        return folder;
-    }
-    QDir(folder).removeRecursively();
-    // Written directly rather than through the store's durable save: fifty
-    // thousand flushes to disk would take longer than the runs they serve.
-    EntryStore store(folder);
-    for (int index = 0; index < count; ++index) {
-        const Entry entry = realisticEntry(index, count);
-        const QString entryFolder = store.entryFolderURL(entry.id);
-        QDir().mkpath(entryFolder);
-        // The rendering after the record, as a save writes them: an older one
-        // would be written again by the clean-up after the store's first
-        // listing.
-        QFile file(entryFolder + QStringLiteral("/entry.json"));
-        QFile rendering(entryFolder + QStringLiteral("/entry.md"));
-        if (!file.open(QIODevice::WriteOnly) || !rendering.open(QIODevice::WriteOnly)) {
-            qFatal("cannot write the benchmark library in %s", qPrintable(folder));
-        }
-        file.write(JSONCoding::encode(entry));
-        file.close();
-        rendering.write(MarkdownRenderer::render(entry, QStringLiteral("attachments")).toUtf8());
-    }
-    QFile(marker).open(QIODevice::WriteOnly);
-    return folder;
+    return writtenLibrary(folder, QStringLiteral(".bench-complete-realistic"), count,
+                          [count](int index) { return realisticEntry(index, count); });
 }
 
 } // namespace jg::bench

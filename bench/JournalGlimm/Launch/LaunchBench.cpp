@@ -72,7 +72,9 @@ struct Launch {
 
 struct Series {
     std::vector<Launch> launches;
-    QString failure;
+    // Launches that went wrong, the uncounted first one among them; each is
+    // tried again, up to three times in a row.
+    QStringList failures;
 };
 // By entry count and program ("app", "floor").
 std::map<std::pair<int, std::string>, Series> results;
@@ -134,6 +136,9 @@ public:
         if (!m_display) {
             return;
         }
+        // A window may be gone by the time its owner is asked for; Xlib's
+        // own handler would end the program over that.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
         m_pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
         XFlush(m_display);
@@ -247,8 +252,9 @@ std::vector<std::string> launchEnvironment(const QString& root)
     return environment;
 }
 
-// Waits up to `seconds` for the process to end; its status, or nothing.
-std::optional<int> waitForExit(pid_t pid, double seconds)
+// Waits up to `seconds` for the process to end, reading what it still
+// writes so that a full pipe cannot hold it up; its status, or nothing.
+std::optional<int> waitForExit(pid_t pid, int output, double seconds)
 {
     const Clock::time_point until =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -261,11 +267,26 @@ std::optional<int> waitForExit(pid_t pid, double seconds)
         if (Clock::now() > until) {
             return std::nullopt;
         }
+        char buffer[4096];
+        while (::read(output, buffer, sizeof buffer) > 0) {
+        }
         usleep(10'000);
     }
 }
 
-// One launch of `program` on `library`; throws a text when it went wrong.
+QString describe(int status)
+{
+    if (WIFEXITED(status)) {
+        return QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
+    }
+    return QStringLiteral("status %1").arg(status);
+}
+
+// One launch of the app or the floor on `library`; throws a text when it
+// went wrong, after printing what the program wrote.
 Launch launch(bool app, const QString& library)
 {
     MapWatch& watch = mapWatch();
@@ -384,7 +405,7 @@ Launch launch(bool app, const QString& library)
         if (int status = 0; waitpid(pid, &status, WNOHANG) == pid) {
             exitStatus = status;
             if (app) {
-                failure = QStringLiteral("the app ended before its figures came");
+                failure = QStringLiteral("the app ended before its figures came (%1)").arg(describe(status));
                 break;
             }
         }
@@ -414,10 +435,11 @@ Launch launch(bool app, const QString& library)
         if (app) {
             ::kill(pid, SIGTERM);
         }
-        exitStatus = waitForExit(pid, 30);
+        ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+        exitStatus = waitForExit(pid, output[0], 30);
         if (!exitStatus) {
             ::kill(pid, SIGKILL);
-            waitForExit(pid, 30);
+            waitForExit(pid, output[0], 30);
             if (failure.isEmpty()) {
                 failure = QStringLiteral("it did not quit within 30 s of SIGTERM and was killed");
             }
@@ -427,13 +449,13 @@ Launch launch(bool app, const QString& library)
     QDir(root).removeRecursively();
     result.cleanQuit = exitStatus && WIFEXITED(*exitStatus) && WEXITSTATUS(*exitStatus) == 0;
     if (failure.isEmpty() && !result.cleanQuit) {
-        failure = QStringLiteral("it did not quit cleanly (status %1)").arg(exitStatus.value_or(-1));
+        failure = QStringLiteral("it did not quit cleanly (%1)").arg(describe(exitStatus.value_or(-1)));
     }
     if (failure.isEmpty() && (!result.mapped || !result.loaded)) {
         failure = QStringLiteral("no window was mapped or no load was logged");
     }
     if (!failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", log.c_str());
+        std::fprintf(stderr, "%s: %s; its output:\n%s\n", argv[0], qPrintable(failure), log.c_str());
         throw failure.toStdString();
     }
     return result;
@@ -447,16 +469,29 @@ void runLaunches(benchmark::State& state, bool app, int count)
         return;
     }
     const QString library = libraryFolder(count);
-    try {
-        launch(app, library); // warms the page cache; not counted
-        for (auto _ : state) {
-            const Launch one = launch(app, library);
-            state.SetIterationTime(*one.loaded / 1000);
-            series.launches.push_back(one);
+    const auto attempt = [&](const char* which) -> std::optional<Launch> {
+        for (int tries = 0; tries < 3; ++tries) {
+            try {
+                return launch(app, library);
+            } catch (const std::string& failure) {
+                series.failures.append(QString::fromLatin1(which) + QStringLiteral(": ") +
+                                       QString::fromStdString(failure));
+            }
         }
-    } catch (const std::string& failure) {
-        series.failure = QString::fromStdString(failure);
-        state.SkipWithError(failure.c_str());
+        return std::nullopt;
+    };
+    if (!attempt("uncounted first launch")) {
+        state.SkipWithError("three launches in a row failed");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<Launch> one = attempt("launch");
+        if (!one) {
+            state.SkipWithError("three launches in a row failed");
+            break;
+        }
+        state.SetIterationTime(*one->loaded / 1000);
+        series.launches.push_back(*one);
     }
 }
 
@@ -518,13 +553,26 @@ void printTable()
                 "library loaded ms", "search index ms", "VmRSS MB", "VmHWM MB", "quit");
     for (const auto& [key, series] : results) {
         const std::string quit =
-            series.failure.isEmpty() ? "clean" : "FAILED: " + series.failure.toStdString();
+            series.failures.isEmpty() ? "clean" : std::to_string(series.failures.size()) + " failed (below)";
         std::printf("%-7d %-8s %-24s %-24s %-24s %-22s %-22s %s\n", key.first, key.second.c_str(),
                     cell(figures(series, &Launch::mapped), 1, "%.0f [%.0f - %.0f]").c_str(),
                     cell(figures(series, &Launch::loaded), 1, "%.0f [%.0f - %.0f]").c_str(),
                     cell(figures(series, &Launch::index), 1, "%.0f [%.0f - %.0f]").c_str(),
                     cell(figures(series, &Launch::rssKB), 1024, "%.0f [%.0f - %.0f]").c_str(),
                     cell(figures(series, &Launch::hwmKB), 1024, "%.0f [%.0f - %.0f]").c_str(), quit.c_str());
+    }
+    for (const auto& [key, series] : results) {
+        for (const QString& failure : series.failures) {
+            std::printf("%d %s failed: %s\n", key.first, key.second.c_str(), qPrintable(failure));
+        }
+    }
+    const bool indexLogged = std::any_of(results.begin(), results.end(), [](const auto& result) {
+        return result.first.second == "app" && !figures(result.second, &Launch::index).empty();
+    });
+    if (!indexLogged) {
+        std::printf(
+            "(the app logged no \"perf: search index built\" line: memory was read once it held still, at "
+            "least 5 s after the load)\n");
     }
     const std::optional<double> emptyMapped = medianOf("app", 0, &Launch::mapped);
     const std::optional<double> emptyRSS = medianOf("app", 0, &Launch::rssKB);
