@@ -47,7 +47,13 @@ Entry generatedEntry(int index)
 
 QString generatedLibrary(const QString& folder, int count)
 {
-    const QString marker = folder + QStringLiteral("/.bench-complete-with-renderings");
+    return writtenLibrary(folder, QStringLiteral(".bench-complete-with-renderings"), count, generatedEntry);
+}
+
+QString writtenLibrary(const QString& folder, const QString& markerName, int count,
+                       const std::function<Entry(int)>& makeEntry)
+{
+    const QString marker = folder + u'/' + markerName;
     if (QFile::exists(marker)) {
         return folder;
     }
@@ -56,7 +62,7 @@ QString generatedLibrary(const QString& folder, int count)
     // thousand flushes to disk would make the set-up slower than the runs.
     EntryStore store(folder);
     for (int index = 0; index < count; ++index) {
-        const Entry entry = generatedEntry(index);
+        const Entry entry = makeEntry(index);
         const QString entryFolder = store.entryFolderURL(entry.id);
         QDir().mkpath(entryFolder);
         // The rendering after the record, as a save writes them: an older one
@@ -65,7 +71,7 @@ QString generatedLibrary(const QString& folder, int count)
         QFile file(entryFolder + QStringLiteral("/entry.json"));
         QFile rendering(entryFolder + QStringLiteral("/entry.md"));
         if (!file.open(QIODevice::WriteOnly) || !rendering.open(QIODevice::WriteOnly)) {
-            qFatal("cannot write the benchmark library");
+            qFatal("cannot write the benchmark library in %s", qPrintable(folder));
         }
         file.write(JSONCoding::encode(entry));
         file.close();

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/Entry.h"
 
+#include <functional>
 #include <QString>
 
 namespace jg::bench {
@@ -15,6 +16,12 @@ Entry generatedEntry(int index);
 // marker file says it is complete, so later runs reuse it and measure a
 // warm page cache). Returns the folder.
 QString generatedLibrary(const QString& folder, int count);
+
+// `count` entries made by `makeEntry(index)` in `folder`, each with the
+// "entry.md" rendering a save writes beside it; skipped when the marker file
+// `markerName` says an earlier run completed the folder. Returns the folder.
+QString writtenLibrary(const QString& folder, const QString& markerName, int count,
+                       const std::function<Entry(int)>& makeEntry);
 
 // "$JG_BENCH_LIBRARY" when set, else a folder named `name` in the
 // temporary folder.

@@ -1,0 +1,698 @@
+// Launches of the real application beside the floor program, on realistic
+// libraries of 10,000 and 50,000 entries and on an empty one:
+//   build/bench/LaunchBench [--runs N] [--sizes 10000,50000] [--libraries <folder>]
+//   JG_LAUNCH_RUNS=5 JG_LAUNCH_SIZES=10000 scripts/bench LaunchBench
+// The libraries are made once in <folder>/<count> (by default
+// jg-launch-libraries in the temporary folder) and reused.
+// Every launch runs in a fresh HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and
+// XDG_RUNTIME_DIR (no user settings, no keyring: --no-keychain --no-env) on
+// a private X server and session bus, which the program starts for itself
+// (scripts/with-session-bus, scripts/with-xvfb). A launch is timed from
+// spawning the process to:
+//   mapped  the X server mapping its first top-level window (seen from
+//           outside, on the root window)
+//   loaded  the "perf: library loaded" line (the floor: "floor: library read")
+//   index   the "perf: search index built" line
+// and its memory is read from /proc/<pid>/status once the index line came
+// and the resident size stopped growing. The app is then ended with SIGTERM
+// and must quit cleanly with status 0. One launch of each kind warms the
+// page cache first and is not counted. The table after Google Benchmark's
+// own lines gives the median and range of each figure and the ratios the
+// launch is held to; the CPU column of those lines is this program's own.
+#include "support/RealisticLibrary.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QStringList>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int runs = 7;
+    std::vector<int> sizes = {10'000, 50'000};
+    QString libraries;
+    int timeoutSeconds = 600;
+};
+Options options;
+
+// What one launch showed; a figure is absent when its sign never came.
+struct Launch {
+    std::optional<double> mapped;
+    std::optional<double> loaded;
+    std::optional<double> index;
+    std::optional<double> rssKB;
+    std::optional<double> hwmKB;
+    bool cleanQuit = false;
+};
+
+struct Series {
+    std::vector<Launch> launches;
+    // Launches that went wrong, the uncounted first one among them; each is
+    // tried again, up to three times in a row.
+    QStringList failures;
+};
+// By entry count and program ("app", "floor").
+std::map<std::pair<int, std::string>, Series> results;
+
+double milliseconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+QString libraryFolder(int count)
+{
+    const QString folder = options.libraries + u'/' + QString::number(count);
+    if (count == 0) {
+        QDir().mkpath(folder + QStringLiteral("/entries"));
+        return folder;
+    }
+    return jg::bench::realisticLibrary(folder, count);
+}
+
+qint64 entryTextBytes(const QString& library)
+{
+    qint64 bytes = 0;
+    QDirIterator it(library + QStringLiteral("/entries"), {QStringLiteral("entry.json")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        bytes += QFileInfo(it.next()).size();
+    }
+    return bytes;
+}
+
+// VmRSS and VmHWM in kB, or nothing once the process is gone.
+std::optional<std::pair<double, double>> memoryOf(pid_t pid)
+{
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status) {
+        return std::nullopt;
+    }
+    double rss = -1;
+    double hwm = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        std::sscanf(line, "VmRSS: %lf kB", &rss);
+        std::sscanf(line, "VmHWM: %lf kB", &hwm);
+    }
+    std::fclose(status);
+    if (rss < 0 || hwm < 0) {
+        return std::nullopt;
+    }
+    return std::pair{rss, hwm};
+}
+
+// Watches the private X server's root window for the top-level windows that
+// get mapped.
+class MapWatch {
+public:
+    MapWatch()
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display) {
+            return;
+        }
+        // A window may be gone by the time its owner is asked for; Xlib's
+        // own handler would end the program over that.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+        m_pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        XFlush(m_display);
+    }
+    ~MapWatch()
+    {
+        if (m_display) {
+            XCloseDisplay(m_display);
+        }
+    }
+    bool isOpen() const { return m_display != nullptr; }
+    int fd() const { return ConnectionNumber(m_display); }
+
+    void drop()
+    {
+        XSync(m_display, False);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+        }
+    }
+
+    // True when a real top-level window of `pid` was among the events read.
+    bool mappedWindowOf(pid_t pid)
+    {
+        bool mapped = false;
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == MapNotify && !event.xmap.override_redirect && pidOf(event.xmap.window) == pid) {
+                // Qt's own helper windows are 1x1 or 3x3 and never mapped;
+                // the size check keeps it that way should that change.
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(m_display, event.xmap.window, &attributes) &&
+                    attributes.width > 100) {
+                    mapped = true;
+                }
+            }
+        }
+        return mapped;
+    }
+
+private:
+    long pidOf(Window window)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty(m_display, window, m_pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data) == Success &&
+            data) {
+            if (format == 32 && items == 1) {
+                pid = long(*reinterpret_cast<unsigned long*>(data));
+            }
+            XFree(data);
+        }
+        return pid;
+    }
+
+    Display* m_display = nullptr;
+    Atom m_pidAtom = None;
+};
+
+MapWatch& mapWatch()
+{
+    static MapWatch watch;
+    return watch;
+}
+
+// A fresh 0700 folder with the home, configuration, data and runtime folders
+// of one launch.
+QString scratchHome()
+{
+    QByteArray pattern = (QDir::tempPath() + QStringLiteral("/jg-launch.XXXXXX")).toLocal8Bit();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    const QString root = QString::fromLocal8Bit(pattern);
+    for (const char* folder : {"/home/.config", "/home/.local/share", "/runtime"}) {
+        QDir().mkpath(root + QString::fromLatin1(folder));
+    }
+    ::chmod(qPrintable(root + QStringLiteral("/runtime")), 0700);
+    return root;
+}
+
+std::vector<std::string> launchEnvironment(const QString& root)
+{
+    static const char* replaced[] = {
+        "HOME=",           "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=",
+        "XDG_CACHE_HOME=", "QT_QPA_PLATFORM="};
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        const bool isReplaced = std::any_of(std::begin(replaced), std::end(replaced), [&](const char* name) {
+            return std::strncmp(*variable, name, std::strlen(name)) == 0;
+        });
+        if (!isReplaced) {
+            environment.emplace_back(*variable);
+        }
+    }
+    const std::string home = (root + QStringLiteral("/home")).toStdString();
+    environment.push_back("HOME=" + home);
+    environment.push_back("XDG_CONFIG_HOME=" + home + "/.config");
+    environment.push_back("XDG_DATA_HOME=" + home + "/.local/share");
+    environment.push_back("XDG_CACHE_HOME=" + home + "/.cache");
+    environment.push_back("XDG_RUNTIME_DIR=" + (root + QStringLiteral("/runtime")).toStdString());
+    environment.emplace_back("QT_QPA_PLATFORM=xcb");
+    return environment;
+}
+
+// Waits up to `seconds` for the process to end, reading what it still
+// writes so that a full pipe cannot hold it up; its status, or nothing.
+std::optional<int> waitForExit(pid_t pid, int output, double seconds)
+{
+    const Clock::time_point until =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    while (true) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            return status;
+        }
+        if (Clock::now() > until) {
+            return std::nullopt;
+        }
+        char buffer[4096];
+        while (::read(output, buffer, sizeof buffer) > 0) {
+        }
+        usleep(10'000);
+    }
+}
+
+QString describe(int status)
+{
+    if (WIFEXITED(status)) {
+        return QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
+    }
+    return QStringLiteral("status %1").arg(status);
+}
+
+// One launch of the app or the floor on `library`; throws a text when it
+// went wrong, after printing what the program wrote.
+Launch launch(bool app, const QString& library)
+{
+    MapWatch& watch = mapWatch();
+    const QString root = scratchHome();
+    std::vector<std::string> arguments;
+    if (app) {
+        arguments = {JG_APP_EXECUTABLE,     "--library",     library.toStdString(),
+                     "--log-search-timing", "--no-keychain", "--no-env"};
+    } else {
+        arguments = {JG_FLOOR_EXECUTABLE, library.toStdString()};
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = launchEnvironment(root);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        throw std::string("cannot make a pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    watch.drop();
+
+    const Clock::time_point spawned = Clock::now();
+    pid_t pid = 0;
+    const int spawnError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (spawnError != 0) {
+        ::close(output[0]);
+        throw std::string("cannot start ") + argv[0] + ": " + std::strerror(spawnError);
+    }
+
+    Launch result;
+    std::string pending;
+    std::string log;
+    bool outputOpen = true;
+    std::optional<Clock::time_point> loadedAt;
+    std::vector<std::pair<Clock::time_point, double>> samples;
+    std::optional<int> exitStatus;
+    QString failure;
+    const Clock::time_point giveUp = spawned + std::chrono::seconds(options.timeoutSeconds);
+
+    const auto line = [&](const std::string& text, Clock::time_point at) {
+        log += text + '\n';
+        const double elapsed = milliseconds(spawned, at);
+        if (text.find(app ? "perf: library loaded" : "floor: library read") != std::string::npos) {
+            result.loaded = elapsed;
+            loadedAt = at;
+        } else if (text.find("perf: search index built") != std::string::npos) {
+            result.index = elapsed;
+        } else if (double rss = 0, hwm = 0;
+                   !app &&
+                   std::sscanf(text.c_str(), "floor: memory VmRSS %lf kB, VmHWM %lf kB", &rss, &hwm) == 2) {
+            result.rssKB = rss;
+            result.hwmKB = hwm;
+        }
+    };
+
+    // The memory is read once the index line came (or, when the app never
+    // logs one, a while after the load) and the resident size held still
+    // for half a second.
+    const auto steady = [&](Clock::time_point now) {
+        if (samples.size() < 6) {
+            return false;
+        }
+        const double last = samples.back().second;
+        for (auto it = samples.rbegin(); it != samples.rend(); ++it) {
+            if (std::abs(it->second - last) > std::max(256.0, last * 0.005)) {
+                return false;
+            }
+            if (milliseconds(it->first, now) >= 500) {
+                return true;
+            }
+        }
+        return false;
+    };
+    Clock::time_point lastSample;
+
+    while (true) {
+        const Clock::time_point now = Clock::now();
+        if (now > giveUp) {
+            failure = QStringLiteral("no figures after %1 s").arg(options.timeoutSeconds);
+            break;
+        }
+        if (!app && !outputOpen) {
+            break; // The floor quits by itself.
+        }
+        if (app && loadedAt && result.mapped) {
+            if (now - lastSample >= std::chrono::milliseconds(100)) {
+                lastSample = now;
+                if (const auto memory = memoryOf(pid)) {
+                    samples.emplace_back(now, memory->first);
+                }
+            }
+            const double sinceLoaded = milliseconds(*loadedAt, now);
+            const bool indexWaitOver = result.index || sinceLoaded > std::max(5'000.0, 2 * *result.loaded);
+            if (indexWaitOver && steady(now)) {
+                if (const auto memory = memoryOf(pid)) {
+                    result.rssKB = memory->first;
+                    result.hwmKB = memory->second;
+                }
+                break;
+            }
+        }
+        if (int status = 0; waitpid(pid, &status, WNOHANG) == pid) {
+            exitStatus = status;
+            if (app) {
+                failure = QStringLiteral("the app ended before its figures came (%1)").arg(describe(status));
+                break;
+            }
+        }
+
+        pollfd fds[2] = {{watch.fd(), POLLIN, 0}, {output[0], short(outputOpen ? POLLIN : 0), 0}};
+        ::poll(fds, 2, 20);
+        const Clock::time_point at = Clock::now();
+        // Read on every pass, so that later events do not keep the poll awake.
+        if (watch.mappedWindowOf(pid) && !result.mapped) {
+            result.mapped = milliseconds(spawned, at);
+        }
+        if (outputOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
+            char buffer[4096];
+            const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+            if (got <= 0) {
+                outputOpen = false;
+            } else {
+                pending.append(buffer, size_t(got));
+                for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                    line(pending.substr(0, end), at);
+                }
+            }
+        }
+    }
+
+    if (!exitStatus) {
+        if (app) {
+            ::kill(pid, SIGTERM);
+        }
+        ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+        exitStatus = waitForExit(pid, output[0], 30);
+        if (!exitStatus) {
+            ::kill(pid, SIGKILL);
+            waitForExit(pid, output[0], 30);
+            if (failure.isEmpty()) {
+                failure = QStringLiteral("it did not quit within 30 s of SIGTERM and was killed");
+            }
+        }
+    }
+    ::close(output[0]);
+    QDir(root).removeRecursively();
+    result.cleanQuit = exitStatus && WIFEXITED(*exitStatus) && WEXITSTATUS(*exitStatus) == 0;
+    if (failure.isEmpty() && !result.cleanQuit) {
+        failure = QStringLiteral("it did not quit cleanly (%1)").arg(describe(exitStatus.value_or(-1)));
+    }
+    if (failure.isEmpty() && (!result.mapped || !result.loaded)) {
+        failure = QStringLiteral("no window was mapped or no load was logged");
+    }
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "%s: %s; its output:\n%s\n", argv[0], qPrintable(failure), log.c_str());
+        throw failure.toStdString();
+    }
+    return result;
+}
+
+void runLaunches(benchmark::State& state, bool app, int count)
+{
+    Series& series = results[{count, app ? "app" : "floor"}];
+    if (!mapWatch().isOpen()) {
+        state.SkipWithError("cannot open the X display");
+        return;
+    }
+    const QString library = libraryFolder(count);
+    const auto attempt = [&](const char* which) -> std::optional<Launch> {
+        for (int tries = 0; tries < 3; ++tries) {
+            try {
+                return launch(app, library);
+            } catch (const std::string& failure) {
+                series.failures.append(QString::fromLatin1(which) + QStringLiteral(": ") +
+                                       QString::fromStdString(failure));
+            }
+        }
+        return std::nullopt;
+    };
+    if (!attempt("uncounted first launch")) {
+        state.SkipWithError("three launches in a row failed");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<Launch> one = attempt("launch");
+        if (!one) {
+            state.SkipWithError("three launches in a row failed");
+            break;
+        }
+        state.SetIterationTime(*one->loaded / 1000);
+        series.launches.push_back(*one);
+    }
+}
+
+std::vector<double> figures(const Series& series, std::optional<double> Launch::*field)
+{
+    std::vector<double> values;
+    for (const Launch& one : series.launches) {
+        if (one.*field) {
+            values.push_back(*(one.*field));
+        }
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+std::optional<double> median(const std::vector<double>& sorted)
+{
+    if (sorted.empty()) {
+        return std::nullopt;
+    }
+    const size_t half = sorted.size() / 2;
+    return sorted.size() % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+}
+
+std::string cell(const std::vector<double>& sorted, double scale, const char* format)
+{
+    if (sorted.empty()) {
+        return "-";
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, format, *median(sorted) / scale, sorted.front() / scale,
+                  sorted.back() / scale);
+    return text;
+}
+
+std::optional<double> medianOf(const std::string& program, int count, std::optional<double> Launch::*field)
+{
+    const auto found = results.find({count, program});
+    return found == results.end() ? std::nullopt : median(figures(found->second, field));
+}
+
+std::string ratio(std::optional<double> numerator, std::optional<double> denominator, double target)
+{
+    if (!numerator || !denominator || *denominator <= 0) {
+        return "-";
+    }
+    const double value = *numerator / *denominator;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2fx (target <= %.1fx: %s)", value, target,
+                  value <= target ? "met" : "MISSED");
+    return text;
+}
+
+void printTable()
+{
+    std::printf("\nLaunch figures: median [min - max] of %d runs; times from spawning the process\n",
+                options.runs);
+    std::printf("%-7s %-8s %-24s %-24s %-24s %-22s %-22s %s\n", "entries", "program", "window mapped ms",
+                "library loaded ms", "search index ms", "VmRSS MB", "VmHWM MB", "quit");
+    for (const auto& [key, series] : results) {
+        const std::string quit =
+            series.failures.isEmpty() ? "clean" : std::to_string(series.failures.size()) + " failed (below)";
+        std::printf("%-7d %-8s %-24s %-24s %-24s %-22s %-22s %s\n", key.first, key.second.c_str(),
+                    cell(figures(series, &Launch::mapped), 1, "%.0f [%.0f - %.0f]").c_str(),
+                    cell(figures(series, &Launch::loaded), 1, "%.0f [%.0f - %.0f]").c_str(),
+                    cell(figures(series, &Launch::index), 1, "%.0f [%.0f - %.0f]").c_str(),
+                    cell(figures(series, &Launch::rssKB), 1024, "%.0f [%.0f - %.0f]").c_str(),
+                    cell(figures(series, &Launch::hwmKB), 1024, "%.0f [%.0f - %.0f]").c_str(), quit.c_str());
+    }
+    for (const auto& [key, series] : results) {
+        for (const QString& failure : series.failures) {
+            std::printf("%d %s failed: %s\n", key.first, key.second.c_str(), qPrintable(failure));
+        }
+    }
+    const bool indexLogged = std::any_of(results.begin(), results.end(), [](const auto& result) {
+        return result.first.second == "app" && !figures(result.second, &Launch::index).empty();
+    });
+    if (!indexLogged) {
+        std::printf(
+            "(the app logged no \"perf: search index built\" line: memory was read once it held still, at "
+            "least 5 s after the load)\n");
+    }
+    const std::optional<double> emptyMapped = medianOf("app", 0, &Launch::mapped);
+    const std::optional<double> emptyRSS = medianOf("app", 0, &Launch::rssKB);
+    for (const int count : options.sizes) {
+        const QString library = options.libraries + u'/' + QString::number(count);
+        const qint64 text = entryTextBytes(library);
+        std::printf("\n%d entries: entry.json files %.1f MB in all (%.0f bytes each)\n", count,
+                    double(text) / 1e6, count ? double(text) / count : 0.0);
+        std::printf(
+            "  loaded / floor loaded:           %s\n",
+            ratio(medianOf("app", count, &Launch::loaded), medianOf("floor", count, &Launch::loaded), 1.5)
+                .c_str());
+        std::printf("  window mapped / empty library's: %s\n",
+                    ratio(medianOf("app", count, &Launch::mapped), emptyMapped, 1.3).c_str());
+        const std::optional<double> rss = medianOf("app", count, &Launch::rssKB);
+        if (rss && emptyRSS) {
+            const double budget = 2 * double(text) / 1024 + *emptyRSS;
+            std::printf(
+                "  VmRSS %.0f MB against 2 x text + empty app's VmRSS = %.0f MB: %s; %.0f bytes per entry "
+                "above the empty app\n",
+                *rss / 1024, budget / 1024, *rss <= budget ? "met" : "MISSED",
+                count ? (*rss - *emptyRSS) * 1024 / count : 0.0);
+        }
+    }
+}
+
+// "10000,50000"; an empty library is always measured besides.
+std::vector<int> sizesFrom(const char* list)
+{
+    std::vector<int> sizes;
+    for (const QString& size : QString::fromLatin1(list).split(u',', Qt::SkipEmptyParts)) {
+        if (const int count = size.toInt(); count > 0) {
+            sizes.push_back(count);
+        }
+    }
+    return sizes;
+}
+
+// Our own options, taken out of the arguments Google Benchmark has left.
+void parseOptions(int argc, char** argv)
+{
+    options.libraries = QDir::tempPath() + QStringLiteral("/jg-launch-libraries");
+    // Also from the environment, for scripts/bench, which passes no arguments.
+    if (const char* runs = std::getenv("JG_LAUNCH_RUNS")) {
+        options.runs = std::atoi(runs);
+    }
+    if (const char* sizes = std::getenv("JG_LAUNCH_SIZES")) {
+        options.sizes = sizesFrom(sizes);
+    }
+    for (int n = 1; n < argc; ++n) {
+        const std::string argument = argv[n];
+        const char* value = n + 1 < argc ? argv[n + 1] : nullptr;
+        if (argument == "--runs" && value) {
+            options.runs = std::atoi(value);
+        } else if (argument == "--sizes" && value) {
+            options.sizes = sizesFrom(value);
+        } else if (argument == "--libraries" && value) {
+            options.libraries = QDir(QString::fromLocal8Bit(value)).absolutePath();
+        } else if (argument == "--timeout" && value) {
+            options.timeoutSeconds = std::atoi(value);
+        } else {
+            std::fprintf(stderr, "usage: LaunchBench [benchmark flags] [--runs N] [--sizes 10000,50000] "
+                                 "[--libraries <folder>] [--timeout <seconds per launch>]\n");
+            std::exit(2);
+        }
+        ++n;
+    }
+    if (options.runs < 1) {
+        options.runs = 1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The launches need a private X server and session bus: the program
+    // starts again inside them.
+    if (qEnvironmentVariable("JG_PRIVATE_X_DISPLAY") != QStringLiteral("1")) {
+        if (qEnvironmentVariableIsSet("JG_X_DISPLAY_UNAVAILABLE")) {
+            std::fprintf(stderr, "LaunchBench: no private X server: %s\n",
+                         qPrintable(qEnvironmentVariable("JG_X_DISPLAY_UNAVAILABLE")));
+            return 1;
+        }
+        std::vector<char*> again = {const_cast<char*>(JG_SCRIPTS "/with-session-bus"),
+                                    const_cast<char*>(JG_SCRIPTS "/with-xvfb")};
+        char self[4096];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length <= 0) {
+            std::perror("readlink");
+            return 1;
+        }
+        self[length] = '\0';
+        again.push_back(self);
+        for (int n = 1; n < argc; ++n) {
+            again.push_back(argv[n]);
+        }
+        again.push_back(nullptr);
+        execv(again[0], again.data());
+        std::perror("cannot start scripts/with-session-bus");
+        return 1;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    parseOptions(argc, argv);
+    std::vector<int> counts = {0};
+    counts.insert(counts.end(), options.sizes.begin(), options.sizes.end());
+    for (const int count : counts) {
+        for (const bool app : {true, false}) {
+            const std::string name =
+                std::string("Launch/") + (app ? "app" : "floor") + "/" + std::to_string(count);
+            benchmark::RegisterBenchmark(
+                name.c_str(), [app, count](benchmark::State& state) { runLaunches(state, app, count); })
+                ->Iterations(options.runs)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printTable();
+    return 0;
+}
