@@ -1,6 +1,7 @@
 // Launches of the real application beside the floor program, on realistic
 // libraries of 10,000 and 50,000 entries and on an empty one:
 //   build/bench/LaunchBench [--runs N] [--sizes 10000,50000] [--libraries <folder>]
+//                           [--app <another build's journalglimm>] [--tunables <GLIBC_TUNABLES>]
 //   JG_LAUNCH_RUNS=5 JG_LAUNCH_SIZES=10000 scripts/bench LaunchBench
 // The libraries are made once in <folder>/<count> (by default
 // jg-launch-libraries in the temporary folder) and reused.
@@ -15,7 +16,9 @@
 //   index   the "perf: search index built" line
 // and its memory is read from /proc/<pid>/status once the index line came
 // and the resident size stopped growing. The app is then ended with SIGTERM
-// and must quit cleanly with status 0. One launch of each kind warms the
+// and must quit cleanly with status 0. Both programs start with the C
+// library's settings that scripts/run gives the application (--tunables ""
+// for none, as an older scripts/run started it). One launch of each kind warms the
 // page cache first and is not counted. The table after Google Benchmark's
 // own lines gives the median and range of each figure and the ratios the
 // launch is held to; the CPU column of those lines is this program's own.
@@ -57,6 +60,9 @@ struct Options {
     std::vector<int> sizes = {10'000, 50'000};
     QString libraries;
     int timeoutSeconds = 600;
+    // Another build of the application, to compare with this one.
+    std::string app = JG_APP_EXECUTABLE;
+    std::string tunables = "glibc.malloc.hugetlb=1";
 };
 Options options;
 
@@ -232,7 +238,7 @@ std::vector<std::string> launchEnvironment(const QString& root)
 {
     static const char* replaced[] = {
         "HOME=",           "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=",
-        "XDG_CACHE_HOME=", "QT_QPA_PLATFORM="};
+        "XDG_CACHE_HOME=", "QT_QPA_PLATFORM=", "GLIBC_TUNABLES="};
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
         const bool isReplaced = std::any_of(std::begin(replaced), std::end(replaced), [&](const char* name) {
@@ -249,6 +255,9 @@ std::vector<std::string> launchEnvironment(const QString& root)
     environment.push_back("XDG_CACHE_HOME=" + home + "/.cache");
     environment.push_back("XDG_RUNTIME_DIR=" + (root + QStringLiteral("/runtime")).toStdString());
     environment.emplace_back("QT_QPA_PLATFORM=xcb");
+    if (!options.tunables.empty()) {
+        environment.push_back("GLIBC_TUNABLES=" + options.tunables);
+    }
     return environment;
 }
 
@@ -293,7 +302,7 @@ Launch launch(bool app, const QString& library)
     const QString root = scratchHome();
     std::vector<std::string> arguments;
     if (app) {
-        arguments = {JG_APP_EXECUTABLE,     "--library",     library.toStdString(),
+        arguments = {options.app,           "--library",     library.toStdString(),
                      "--log-search-timing", "--no-keychain", "--no-env"};
     } else {
         arguments = {JG_FLOOR_EXECUTABLE, library.toStdString()};
@@ -633,9 +642,14 @@ void parseOptions(int argc, char** argv)
             options.libraries = QDir(QString::fromLocal8Bit(value)).absolutePath();
         } else if (argument == "--timeout" && value) {
             options.timeoutSeconds = std::atoi(value);
+        } else if (argument == "--app" && value) {
+            options.app = value;
+        } else if (argument == "--tunables" && value) {
+            options.tunables = value;
         } else {
             std::fprintf(stderr, "usage: LaunchBench [benchmark flags] [--runs N] [--sizes 10000,50000] "
-                                 "[--libraries <folder>] [--timeout <seconds per launch>]\n");
+                                 "[--libraries <folder>] [--timeout <seconds per launch>] [--app <path>] "
+                                 "[--tunables <GLIBC_TUNABLES>]\n");
             std::exit(2);
         }
         ++n;
