@@ -4,6 +4,7 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace jg {
 
@@ -60,6 +61,11 @@ public:
     // value. Other values are checked and skipped. Keys are compared as the
     // general reader does, after their escapes are decoded.
     template <class OnKey> void readObject(const std::string_view* names, int count, OnKey onKey);
+
+    // `offset()` at '{', for an object whose keys are data rather than
+    // names: calls `onMember(QString&& key)` with the scanner at each value;
+    // the callback must read it.
+    template <class OnMember> void readMembers(OnMember onMember);
 
     // `offset()` at '['. Calls `onItem()` with the scanner at each item; the
     // callback must read it.
@@ -160,6 +166,26 @@ template <class OnKey> void JSONScanner::readObject(const std::string_view* name
         } else {
             readValue(nullptr);
         }
+        if (!hasNext('}')) {
+            return;
+        }
+    }
+}
+
+template <class OnMember> void JSONScanner::readMembers(OnMember onMember)
+{
+    if (!opens('}')) {
+        return;
+    }
+    for (;;) {
+        if (peek() != '"') {
+            fail("expected a key");
+        }
+        ++m_p;
+        QString key;
+        readString(&key);
+        expectColon();
+        onMember(std::move(key));
         if (!hasNext('}')) {
             return;
         }
