@@ -210,6 +210,10 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     }
     listed.clear();
     SyncState state = loadState();
+    // Someone else may have written the file since this engine's last run.
+    if (m_savedState && state != *m_savedState) {
+        m_savedState.reset();
+    }
     SyncReport report;
     const QStringList ids = unionOfIDs(remote, local);
     // Declared after the running flag, so the folder is gone before the flag
@@ -306,10 +310,17 @@ SyncState SyncEngine::loadState() const
     return *read;
 }
 
-bool SyncEngine::saveState(const SyncState& state, SyncReport& report) const
+bool SyncEngine::saveState(const SyncState& state, SyncReport& report)
 {
+    // Writing the same state again would only turn the backup into a copy
+    // of the file.
+    if (m_savedState && state == *m_savedState) {
+        return true;
+    }
+    m_savedState.reset();
     try {
         DurableFile::write(state.encoded(), m_stateURL, true, *m_fileSystem);
+        m_savedState = state;
         return true;
     } catch (...) {
         const QString text = JournalError::userText(std::current_exception());

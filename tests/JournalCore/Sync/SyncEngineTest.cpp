@@ -351,6 +351,44 @@ TEST(SyncEngineTest, FailedSaveIsReportedOnceAndTriedAgainFiftyEntriesLater)
     EXPECT_EQ(SyncState::read(bed.statePath())->entries.size(), 120);
 }
 
+TEST(SyncEngineTest, StateThatTheFileAlreadyHoldsIsNotWrittenAgain)
+{
+    test::SyncTestBed bed;
+    const QStringList ids = listOnTarget(bed, 3);
+    FaultyFileSystemCalls calls;
+    calls.failRename(
+        [](const QString&, const QString& to) { return QFileInfo(to).fileName() == "sync-state.json"; }, EIO,
+        1);
+    // A clock that stands still, so that a run that changes no record ends
+    // with the state its previous run wrote.
+    const auto engine = bed.engine("target", &calls, [] { return march14(10); });
+    SyncEngine::Version version = settled;
+    SyncEngineProbe::replaceEntryWork(
+        *engine, [&](const std::optional<Entry>&, EntryPass& pass, SyncState& state, SyncReport&) {
+            SyncEngineProbe::setRecord(version, false, pass, state);
+        });
+    // The state files the run tried to put in place, and its error lines.
+    const auto run = [&] {
+        const qsizetype before = stateFileWrites(calls);
+        const SyncReport report = engine->sync();
+        return std::pair(stateFileWrites(calls) - before, report.errors.size());
+    };
+    using Outcome = std::pair<qsizetype, qsizetype>;
+
+    EXPECT_EQ(run(), Outcome(1, 1)) << "the first write fails";
+    EXPECT_EQ(run(), Outcome(1, 0)) << "and is made again, although nothing changed";
+    EXPECT_EQ(run(), Outcome(0, 0)) << "the file holds this state";
+    version.revision = 2;
+    EXPECT_EQ(run(), Outcome(1, 0)) << "a changed record";
+    EXPECT_EQ(SyncState::read(bed.statePath())->entries.value(ids.at(0)).revision, 2);
+
+    SyncState other = *SyncState::read(bed.statePath());
+    other.entries.remove(ids.at(0));
+    writeFile(bed.statePath(), other.encoded());
+    EXPECT_EQ(run(), Outcome(1, 0)) << "the file was written by someone else";
+    EXPECT_EQ(SyncState::read(bed.statePath())->entries.size(), 3);
+}
+
 TEST(SyncEngineTest, FailingEntryBecomesOneLineAndTheRunGoesOn)
 {
     test::SyncTestBed bed;
