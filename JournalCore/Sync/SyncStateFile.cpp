@@ -109,7 +109,7 @@ public:
         if (m_count > 0) {
             m_out.append('\n');
         }
-        m_out.append(4 * m_level, ' ');
+        indent(m_level);
         m_out.append(m_close);
     }
 
@@ -122,7 +122,7 @@ public:
         if (m_count++ > 0) {
             m_out.append(",\n", 2);
         }
-        m_out.append(4 * (m_level + 1), ' ');
+        indent(m_level + 1);
         return m_out;
     }
 
@@ -142,6 +142,15 @@ public:
     int innerLevel() const { return m_level + 1; }
 
 private:
+    // Appended as a view: QByteArray's append of a repeated character
+    // grows the array to the exact size each time, which copies a large
+    // file over and over.
+    void indent(int level)
+    {
+        static constexpr char spaces[] = "                                ";
+        m_out.append(QByteArrayView(spaces, 4 * level));
+    }
+
     QByteArray& m_out;
     int m_level;
     char m_close;
