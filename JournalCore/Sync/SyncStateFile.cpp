@@ -142,9 +142,7 @@ public:
     int innerLevel() const { return m_level + 1; }
 
 private:
-    // Appended as a view: QByteArray's append of a repeated character
-    // grows the array to the exact size each time, which copies a large
-    // file over and over.
+    // At most four levels deep, so one run of spaces covers every line.
     void indent(int level)
     {
         static constexpr char spaces[] = "                                ";

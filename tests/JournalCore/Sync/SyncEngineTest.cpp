@@ -126,6 +126,7 @@ TEST(SyncEngineTest, GroupingKeepsEntryFilesAndPhotosAndSkipsEveryOtherShapeSile
         {folder + "attachments/photo-1.jpg", 30, march14(8), "c"},
         {folder + "entry.json", 11, march14(9), "d"}, // a later listing of one key replaces the earlier
         {"entries/2025/" + photoOnly + "/attachments/image-1.png", 40, march14(8), "e"},
+        {folder + "entry.md", 12, march14(8), "f"}, // the first id again, after another
         // Skipped:
         {"entries/2024/" + id + "/entry.json", 1, {}, {}},              // year folder of another year
         {"entries/2025/2025-03-14_081530_K3m9x/entry.json", 1, {}, {}}, // capital letter in the id
@@ -149,7 +150,7 @@ TEST(SyncEngineTest, GroupingKeepsEntryFilesAndPhotosAndSkipsEveryOtherShapeSile
     EXPECT_EQ(QSet<QString>(grouping.keyBegin(), grouping.keyEnd()), (QSet<QString>{id, photoOnly}));
     const SyncEngine::RemoteFiles& files = grouping.value(id);
     EXPECT_EQ(QSet<QString>(files.keyBegin(), files.keyEnd()),
-              (QSet<QString>{"entry.json", "audio.m4a", "attachments/photo-1.jpg"}));
+              (QSet<QString>{"entry.json", "audio.m4a", "attachments/photo-1.jpg", "entry.md"}));
     EXPECT_EQ(files.value("entry.json").etag, "d");
     EXPECT_EQ(grouping.value(photoOnly).keys(), QStringList{"attachments/image-1.png"});
 }
