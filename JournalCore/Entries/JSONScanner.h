@@ -8,6 +8,8 @@
 
 namespace jg {
 
+class JSONCodingError;
+
 // JSON read straight from its bytes, value by value, without building a
 // document: a reader walks the containers it cares about, keeps the values of
 // the keys it names and skips everything else after checking it. The bytes
@@ -75,6 +77,10 @@ public:
     void readValue(Value* into);
 
     [[noreturn]] void fail(const char* what) const;
+
+    // A kept value of another kind than the reader expected, worded as the
+    // general reader words it ("Expected a string but found null").
+    static JSONCodingError typeMismatch(const QString& path, const char* expected, Kind found);
 
 private:
     bool opens(char close);

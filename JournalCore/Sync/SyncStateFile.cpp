@@ -268,34 +268,6 @@ constexpr std::string_view names[count] = {"revision",         "updatedAt",  "au
                                            "remoteModifiedAt", "firstSeen",  "attachmentsUploaded"};
 } // namespace RecordKey
 
-const char* typeName(Kind kind)
-{
-    switch (kind) {
-    case Kind::null:
-        return "null";
-    case Kind::boolean:
-        return "a boolean";
-    case Kind::number:
-        return "a number";
-    case Kind::string:
-        return "a string";
-    case Kind::array:
-        return "an array";
-    case Kind::object:
-        return "an object";
-    case Kind::absent:
-        break;
-    }
-    return "nothing";
-}
-
-[[noreturn]] void throwTypeMismatch(const QString& path, const char* expected, Kind found)
-{
-    throw JSONCodingError(JSONCodingError::Code::typeMismatch, path,
-                          QStringLiteral("Expected %1 but found %2")
-                              .arg(QLatin1StringView(expected), QLatin1StringView(typeName(found))));
-}
-
 // The fields of one object as the scanner kept them, read by the tolerant
 // rules of every record: a missing key and null are both absent, a wrong
 // type fails. Paths are only spelled out for an error.
@@ -333,7 +305,7 @@ public:
     {
         const Value& value = required(key);
         if (value.kind != Kind::number) {
-            throwTypeMismatch(pathOf(key), "an integer", value.kind);
+            throw JSONScanner::typeMismatch(pathOf(key), "an integer", value.kind);
         }
         if (!value.integral) {
             throw JSONCodingError(JSONCodingError::Code::dataCorrupted, pathOf(key),
@@ -351,7 +323,7 @@ public:
     {
         Value& value = required(key);
         if (value.kind != Kind::string) {
-            throwTypeMismatch(pathOf(key), "a string", value.kind);
+            throw JSONScanner::typeMismatch(pathOf(key), "a string", value.kind);
         }
         return std::move(value.text);
     }
@@ -364,7 +336,7 @@ public:
     {
         const Value& value = required(key);
         if (value.kind != Kind::boolean) {
-            throwTypeMismatch(pathOf(key), "a boolean", value.kind);
+            throw JSONScanner::typeMismatch(pathOf(key), "a boolean", value.kind);
         }
         return value.boolean;
     }
@@ -398,14 +370,15 @@ public:
             return std::nullopt;
         }
         if (m_values[key].kind != Kind::array) {
-            throwTypeMismatch(pathOf(key), "an array", m_values[key].kind);
+            throw JSONScanner::typeMismatch(pathOf(key), "an array", m_values[key].kind);
         }
         QStringList list;
         list.reserve(qsizetype(items.size()));
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].kind != Kind::string) {
-                throwTypeMismatch(JSONCoding::childPath(pathOf(key), QString::number(qsizetype(i))),
-                                  "a string", items[i].kind);
+                throw JSONScanner::typeMismatch(
+                    JSONCoding::childPath(pathOf(key), QString::number(qsizetype(i))), "a string",
+                    items[i].kind);
             }
             list.append(std::move(items[i].text));
         }
@@ -499,9 +472,7 @@ private:
             return JSONCodingError(JSONCodingError::Code::valueNotFound, path,
                                    QStringLiteral("The key \"%1\" holds null").arg(id));
         }
-        return JSONCodingError(JSONCodingError::Code::typeMismatch, path,
-                               QStringLiteral("Expected %1 but found %2")
-                                   .arg(QLatin1StringView("an object"), QLatin1StringView(typeName(kind))));
+        return JSONScanner::typeMismatch(path, "an object", kind);
     }
 
     SyncedRecord recordFrom(const QString& id)
@@ -531,7 +502,8 @@ private:
         state.schemaVersion = fields.integer(StateKey::schemaVersion);
         state.targetID = fields.optionalText(StateKey::targetID);
         if (fields.required(StateKey::entries).kind != Kind::object) {
-            throwTypeMismatch(fields.pathOf(StateKey::entries), "an object", m_state[StateKey::entries].kind);
+            throw JSONScanner::typeMismatch(fields.pathOf(StateKey::entries), "an object",
+                                            m_state[StateKey::entries].kind);
         }
         if (!m_failures.isEmpty()) {
             throw m_failures.first();
