@@ -203,27 +203,6 @@ private:
 
 // MARK: - Fields
 
-const char* typeName(Kind kind)
-{
-    switch (kind) {
-    case Kind::null:
-        return "null";
-    case Kind::boolean:
-        return "a boolean";
-    case Kind::number:
-        return "a number";
-    case Kind::string:
-        return "a string";
-    case Kind::array:
-        return "an array";
-    case Kind::object:
-        return "an object";
-    case Kind::absent:
-        break;
-    }
-    return "nothing";
-}
-
 // Where a record sits: the root, a nested record, or an item of a list of
 // records. The dotted path is only spelled out for an error.
 struct Place {
@@ -265,9 +244,7 @@ public:
     }
     [[noreturn]] static void throwTypeMismatchAt(const QString& path, const char* expected, Kind found)
     {
-        throw JSONCodingError(JSONCodingError::Code::typeMismatch, path,
-                              QStringLiteral("Expected %1 but found %2")
-                                  .arg(QLatin1StringView(expected), QLatin1StringView(typeName(found))));
+        throw JSONScanner::typeMismatch(path, expected, found);
     }
 
     Value& required(int key) const

@@ -179,6 +179,36 @@ void JSONScanner::fail(const char* what) const
                               .arg(m_p - m_begin));
 }
 
+JSONCodingError JSONScanner::typeMismatch(const QString& path, const char* expected, Kind found)
+{
+    const char* foundName = "nothing";
+    switch (found) {
+    case Kind::null:
+        foundName = "null";
+        break;
+    case Kind::boolean:
+        foundName = "a boolean";
+        break;
+    case Kind::number:
+        foundName = "a number";
+        break;
+    case Kind::string:
+        foundName = "a string";
+        break;
+    case Kind::array:
+        foundName = "an array";
+        break;
+    case Kind::object:
+        foundName = "an object";
+        break;
+    case Kind::absent:
+        break;
+    }
+    return JSONCodingError(JSONCodingError::Code::typeMismatch, path,
+                           QStringLiteral("Expected %1 but found %2")
+                               .arg(QLatin1StringView(expected), QLatin1StringView(foundName)));
+}
+
 // MARK: - Containers
 
 // `m_p` just after the opening quote of a key. The index of the key in

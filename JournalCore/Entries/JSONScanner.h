@@ -4,8 +4,11 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace jg {
+
+class JSONCodingError;
 
 // JSON read straight from its bytes, value by value, without building a
 // document: a reader walks the containers it cares about, keeps the values of
@@ -61,6 +64,11 @@ public:
     // general reader does, after their escapes are decoded.
     template <class OnKey> void readObject(const std::string_view* names, int count, OnKey onKey);
 
+    // `offset()` at '{', for an object whose keys are data rather than
+    // names: calls `onMember(QString&& key)` with the scanner at each value;
+    // the callback must read it.
+    template <class OnMember> void readMembers(OnMember onMember);
+
     // `offset()` at '['. Calls `onItem()` with the scanner at each item; the
     // callback must read it.
     template <class OnItem> void readArray(OnItem onItem);
@@ -69,6 +77,10 @@ public:
     void readValue(Value* into);
 
     [[noreturn]] void fail(const char* what) const;
+
+    // A kept value of another kind than the reader expected, worded as the
+    // general reader words it ("Expected a string but found null").
+    static JSONCodingError typeMismatch(const QString& path, const char* expected, Kind found);
 
 private:
     bool opens(char close);
@@ -160,6 +172,26 @@ template <class OnKey> void JSONScanner::readObject(const std::string_view* name
         } else {
             readValue(nullptr);
         }
+        if (!hasNext('}')) {
+            return;
+        }
+    }
+}
+
+template <class OnMember> void JSONScanner::readMembers(OnMember onMember)
+{
+    if (!opens('}')) {
+        return;
+    }
+    for (;;) {
+        if (peek() != '"') {
+            fail("expected a key");
+        }
+        ++m_p;
+        QString key;
+        readString(&key);
+        expectColon();
+        onMember(std::move(key));
         if (!hasNext('}')) {
             return;
         }

@@ -210,6 +210,10 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     }
     listed.clear();
     SyncState state = loadState();
+    // Someone else may have written the file since this engine's last run.
+    if (m_savedState && state != *m_savedState) {
+        m_savedState.reset();
+    }
     SyncReport report;
     const QStringList ids = unionOfIDs(remote, local);
     // Declared after the running flag, so the folder is gone before the flag
@@ -306,10 +310,17 @@ SyncState SyncEngine::loadState() const
     return *read;
 }
 
-bool SyncEngine::saveState(const SyncState& state, SyncReport& report) const
+bool SyncEngine::saveState(const SyncState& state, SyncReport& report)
 {
+    // Writing the same state again would only turn the backup into a copy
+    // of the file.
+    if (m_savedState && state == *m_savedState) {
+        return true;
+    }
+    m_savedState.reset();
     try {
         DurableFile::write(state.encoded(), m_stateURL, true, *m_fileSystem);
+        m_savedState = state;
         return true;
     } catch (...) {
         const QString text = JournalError::userText(std::current_exception());
@@ -319,38 +330,83 @@ bool SyncEngine::saveState(const SyncState& state, SyncReport& report) const
     }
 }
 
+namespace {
+
+// The parts of a listed key between its "/"s, empty ones kept (a doubled or
+// trailing "/" shows), as views of the key: a large target lists tens of
+// thousands of keys. At most `limit` parts; `count` is `limit` + 1 when the
+// key has more.
+struct KeyParts {
+    static constexpr int limit = 5;
+    QStringView parts[limit];
+    int count = 0;
+
+    explicit KeyParts(QStringView key)
+    {
+        qsizetype start = 0;
+        for (;;) {
+            if (count == limit) {
+                ++count;
+                return;
+            }
+            const qsizetype slash = key.indexOf(u'/', start);
+            if (slash < 0) {
+                parts[count++] = key.mid(start);
+                return;
+            }
+            parts[count++] = key.mid(start, slash - start);
+            start = slash + 1;
+        }
+    }
+};
+
+} // namespace
+
 SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObject>& listing)
 {
     static const QString entriesFolder = QString(remotePrefix).chopped(1);
     static const QString attachmentsFolder = EntryStore::attachmentsFolderName;
     RemoteGrouping grouping;
+    // The files of one entry are listed together: the id just checked and
+    // its map serve the keys that follow it until another id comes.
+    QString currentID;
+    RemoteFiles* currentFiles = nullptr;
     for (const RemoteObject& object : listing) {
-        // Views rather than copies: a large target lists tens of thousands
-        // of keys. Empty parts are kept, so a doubled or trailing "/" shows.
-        const QList<QStringView> parts = QStringView(object.key).split(u'/');
-        if ((parts.size() != 4 && parts.size() != 5) || parts.at(0) != entriesFolder) {
+        const KeyParts key(object.key);
+        if ((key.count != 4 && key.count != 5) || key.parts[0] != entriesFolder) {
             continue;
         }
         // Checked for every object: a later key may name the same id under
         // another year folder.
-        const QString id = parts.at(2).toString();
-        if (!EntryID::isValid(id) || parts.at(1) != EntryID::yearFolder(id)) {
+        const QStringView id = key.parts[2];
+        if (key.parts[1] != id.left(4)) {
             continue;
         }
         QString name;
-        if (parts.size() == 4) {
-            if (parts.at(3).isEmpty() || parts.at(3) == u"." || parts.at(3) == u"..") {
+        if (key.count == 4) {
+            const QStringView file = key.parts[3];
+            if (file.isEmpty() || file == u"." || file == u"..") {
                 continue;
             }
-            name = parts.at(3).toString();
+            name = file.toString();
         } else {
-            const QString photo = parts.at(4).toString();
-            if (parts.at(3) != attachmentsFolder || !AttachmentName::isValid(photo)) {
+            const QString photo = key.parts[4].toString();
+            if (key.parts[3] != attachmentsFolder || !AttachmentName::isValid(photo)) {
                 continue;
             }
             name = attachmentsFolder + u'/' + photo;
         }
-        grouping[id].insert(name, object);
+        if (!currentFiles || id != currentID) {
+            QString entryID = id.toString();
+            if (!EntryID::isValid(entryID)) {
+                continue;
+            }
+            // A new id may move the other ids' maps, so only the newest
+            // one is held on to.
+            currentFiles = &grouping[entryID];
+            currentID = std::move(entryID);
+        }
+        currentFiles->insert(name, object);
     }
     return grouping;
 }

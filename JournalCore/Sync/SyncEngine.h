@@ -310,9 +310,10 @@ private:
     static void setRecord(const Version& version, bool audioUploaded, const EntryPass& pass,
                           SyncState& state);
 
-    // Writes the state file; a failure becomes a "sync-state: " line of the
-    // report. Returns whether the write succeeded.
-    bool saveState(const SyncState& state, SyncReport& report) const;
+    // Writes the state file unless this engine's last write put the same
+    // state there; a failure becomes a "sync-state: " line of the report.
+    // Returns whether the file now holds the state.
+    bool saveState(const SyncState& state, SyncReport& report);
 
     // Takes the running flag for one run and gives it back at every end.
     class RunningFlag;
@@ -332,6 +333,11 @@ private:
     SyncWriteGating* m_writeGating;
     EntryWork m_syncEntry;
     LibraryWriteHook m_beforeLibraryWrite;
+
+    // The state this engine last wrote, while the file is known to hold it:
+    // cleared by a failed write, so the next save writes again, and by a run
+    // that reads something else back. Touched only by the running run.
+    std::optional<SyncState> m_savedState;
 
     // Guards m_running only; never held while the run waits on the target.
     std::mutex m_lock;

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Sync/SyncStateFile.h"
 
 #include <algorithm>
 #include <QFile>
@@ -46,12 +47,12 @@ SyncState SyncState::fromJson(const QJsonObject& object, const QString& codingPa
 
 QByteArray SyncState::encoded() const
 {
-    return JSONCoding::encode(*this);
+    return SyncStateFile::encode(*this);
 }
 
 SyncState SyncState::decode(const QByteArray& bytes)
 {
-    return JSONCoding::decode<SyncState>(bytes);
+    return SyncStateFile::decode(bytes);
 }
 
 std::optional<SyncState> SyncState::read(const QString& path)

@@ -28,6 +28,8 @@ struct SyncState {
 
     bool operator==(const SyncState&) const = default;
 
+    // The general JSON form, which the file's own coding (SyncStateFile)
+    // matches byte for byte and value for value.
     QJsonObject toJson() const;
     // Strict: "schemaVersion" and "entries" are required, every record must
     // read (SyncedRecord::fromJson), and a wrongly typed known key fails the
@@ -35,7 +37,7 @@ struct SyncState {
     static SyncState fromJson(const QJsonObject& object, const QString& codingPath = QString());
 
     // The file's bytes as the shared encoder writes them, and the reverse
-    // (throws JSONCodingError).
+    // (throws JSONCodingError); both straight from and into the records.
     QByteArray encoded() const;
     static SyncState decode(const QByteArray& bytes);
 

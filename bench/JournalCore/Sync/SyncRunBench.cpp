@@ -6,6 +6,7 @@
 //
 // The library is generated once into the temporary folder and reused by
 // later runs; each process syncs it to a fresh target first (not measured).
+#include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Sync/FolderSyncProvider.h"
@@ -217,5 +218,43 @@ void writeStateFile(benchmark::State& state)
     state.counters["records"] = double(loaded.entries.size());
 }
 BENCHMARK(writeStateFile)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read of that file at the start of every run: the bytes decoded into
+// 10,000 records, by the file's own reader (0) and, for comparison, through
+// a general JSON document (1).
+void readStateFile(benchmark::State& state)
+{
+    QFile file(targetFor(state).statePath);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const bool general = state.range(1) == 1;
+    qsizetype records = 0;
+    for (auto _ : state) {
+        const SyncState read = general ? SyncState::fromJson(JSONCoding::sharedDecoder().decodeObject(bytes))
+                                       : SyncState::decode(bytes);
+        records = read.entries.size();
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["records"] = double(records);
+    state.SetLabel(general ? "general JSON document" : "direct");
+}
+BENCHMARK(readStateFile)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Encoding alone, without the file: direct (0) and through a general JSON
+// document (1).
+void encodeState(benchmark::State& state)
+{
+    SyncEngine reader(std::make_shared<EntryStore>(library()), targetFor(state).provider,
+                      targetFor(state).statePath, QStringLiteral("bench"));
+    const SyncState loaded = reader.loadState();
+    const bool general = state.range(1) == 1;
+    for (auto _ : state) {
+        const QByteArray bytes =
+            general ? JSONCoding::sharedEncoder().encode(loaded.toJson()) : loaded.encoded();
+        benchmark::DoNotOptimize(bytes.size());
+    }
+    state.SetLabel(general ? "general JSON document" : "direct");
+}
+BENCHMARK(encodeState)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

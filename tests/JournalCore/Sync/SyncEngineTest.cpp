@@ -126,6 +126,7 @@ TEST(SyncEngineTest, GroupingKeepsEntryFilesAndPhotosAndSkipsEveryOtherShapeSile
         {folder + "attachments/photo-1.jpg", 30, march14(8), "c"},
         {folder + "entry.json", 11, march14(9), "d"}, // a later listing of one key replaces the earlier
         {"entries/2025/" + photoOnly + "/attachments/image-1.png", 40, march14(8), "e"},
+        {folder + "entry.md", 12, march14(8), "f"}, // the first id again, after another
         // Skipped:
         {"entries/2024/" + id + "/entry.json", 1, {}, {}},              // year folder of another year
         {"entries/2025/2025-03-14_081530_K3m9x/entry.json", 1, {}, {}}, // capital letter in the id
@@ -149,7 +150,7 @@ TEST(SyncEngineTest, GroupingKeepsEntryFilesAndPhotosAndSkipsEveryOtherShapeSile
     EXPECT_EQ(QSet<QString>(grouping.keyBegin(), grouping.keyEnd()), (QSet<QString>{id, photoOnly}));
     const SyncEngine::RemoteFiles& files = grouping.value(id);
     EXPECT_EQ(QSet<QString>(files.keyBegin(), files.keyEnd()),
-              (QSet<QString>{"entry.json", "audio.m4a", "attachments/photo-1.jpg"}));
+              (QSet<QString>{"entry.json", "audio.m4a", "attachments/photo-1.jpg", "entry.md"}));
     EXPECT_EQ(files.value("entry.json").etag, "d");
     EXPECT_EQ(grouping.value(photoOnly).keys(), QStringList{"attachments/image-1.png"});
 }
@@ -349,6 +350,44 @@ TEST(SyncEngineTest, FailedSaveIsReportedOnceAndTriedAgainFiftyEntriesLater)
     EXPECT_TRUE(report.errors.first().startsWith("sync-state: Storage problem: "))
         << report.errors.first().toStdString();
     EXPECT_EQ(SyncState::read(bed.statePath())->entries.size(), 120);
+}
+
+TEST(SyncEngineTest, StateThatTheFileAlreadyHoldsIsNotWrittenAgain)
+{
+    test::SyncTestBed bed;
+    const QStringList ids = listOnTarget(bed, 3);
+    FaultyFileSystemCalls calls;
+    calls.failRename(
+        [](const QString&, const QString& to) { return QFileInfo(to).fileName() == "sync-state.json"; }, EIO,
+        1);
+    // A clock that stands still, so that a run that changes no record ends
+    // with the state its previous run wrote.
+    const auto engine = bed.engine("target", &calls, [] { return march14(10); });
+    SyncEngine::Version version = settled;
+    SyncEngineProbe::replaceEntryWork(
+        *engine, [&](const std::optional<Entry>&, EntryPass& pass, SyncState& state, SyncReport&) {
+            SyncEngineProbe::setRecord(version, false, pass, state);
+        });
+    // The state files the run tried to put in place, and its error lines.
+    const auto run = [&] {
+        const qsizetype before = stateFileWrites(calls);
+        const SyncReport report = engine->sync();
+        return std::pair(stateFileWrites(calls) - before, report.errors.size());
+    };
+    using Outcome = std::pair<qsizetype, qsizetype>;
+
+    EXPECT_EQ(run(), Outcome(1, 1)) << "the first write fails";
+    EXPECT_EQ(run(), Outcome(1, 0)) << "and is made again, although nothing changed";
+    EXPECT_EQ(run(), Outcome(0, 0)) << "the file holds this state";
+    version.revision = 2;
+    EXPECT_EQ(run(), Outcome(1, 0)) << "a changed record";
+    EXPECT_EQ(SyncState::read(bed.statePath())->entries.value(ids.at(0)).revision, 2);
+
+    SyncState other = *SyncState::read(bed.statePath());
+    other.entries.remove(ids.at(0));
+    writeFile(bed.statePath(), other.encoded());
+    EXPECT_EQ(run(), Outcome(1, 0)) << "the file was written by someone else";
+    EXPECT_EQ(SyncState::read(bed.statePath())->entries.size(), 3);
 }
 
 TEST(SyncEngineTest, FailingEntryBecomesOneLineAndTheRunGoesOn)

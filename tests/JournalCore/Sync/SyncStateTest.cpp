@@ -4,7 +4,9 @@
 #include "JournalCore/Files/DurableFile.h"
 #include "support/EntryStoreFixtures.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -121,6 +123,145 @@ TEST(SyncStateTest, ReadTakesTheFileElseItsBackupAndNeverWrites)
 
     writeFile(DurableFile::backupURL(path), "{");
     EXPECT_EQ(SyncState::read(path), std::nullopt);
+}
+
+// The file as the general JSON path writes and reads it, which stored files
+// and other clients were made with.
+QByteArray generalEncoding(const SyncState& state)
+{
+    return JSONCoding::sharedEncoder().encode(state.toJson());
+}
+
+// Either the state or the failure's code, as text, for comparing outcomes.
+QString outcome(const std::function<SyncState()>& decode)
+{
+    try {
+        return QString::fromUtf8(generalEncoding(decode()));
+    } catch (const JSONCodingError& error) {
+        return QStringLiteral("error ") + error.codeName() + u' ' + error.codingPath();
+    }
+}
+
+QString generalOutcome(const QByteArray& bytes)
+{
+    return outcome([&] { return SyncState::fromJson(JSONCoding::sharedDecoder().decodeObject(bytes)); });
+}
+
+QString directOutcome(const QByteArray& bytes)
+{
+    return outcome([&] { return SyncState::decode(bytes); });
+}
+
+TEST(SyncStateTest, FileIsWrittenByteForByteAsTheGeneralEncoderWritesItAndReadsBack)
+{
+    const QDateTime utcNoon = QDateTime(QDate(2025, 3, 14), QTime(12, 0), Qt::UTC);
+    SyncedRecord bare;
+    bare.revision = 0;
+    bare.updatedAt = utcNoon;
+    SyncedRecord full = record(std::numeric_limits<qint64>::max(), "remote");
+    full.audioUploaded = true;
+    full.deleted = true;
+    full.remoteETag = QStringLiteral("\"d41d8/cd98\"");
+    full.remoteSize = std::numeric_limits<qint64>::min();
+    full.remoteModifiedAt = utcNoon.addMSecs(999);
+    full.attachmentsUploaded = QStringList{"b.jpg", "a photo.png", QString::fromUtf8("f\xc3\xb6to.heic")};
+    SyncedRecord emptyList = record(-3, "local");
+    emptyList.attachmentsUploaded = QStringList{};
+    emptyList.remoteSize = (qint64(1) << 53) + 1;
+    emptyList.updatedAt = QDateTime(QDate(1850, 1, 2), QTime(3, 4, 5, 1), Qt::UTC);
+    emptyList.remoteModifiedAt = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+
+    const QString controls = QString(QChar(0x01)) + QChar(0x1F) + QChar(0x7F) + "\b\f\n\r\t\"\\/";
+    const QString loneSurrogates = QString(QChar(0xD83D)) + "x" + QChar(0xDE00) + QChar(0xD800);
+    const struct {
+        const char* name;
+        QHash<QString, SyncedRecord> entries;
+        std::optional<QString> targetID;
+        std::optional<QDateTime> lastSyncAt;
+        qint64 schemaVersion;
+    } cases[] = {
+        {"no records at all", {}, std::nullopt, std::nullopt, 1},
+        {"only required fields", {{"2025-03-14_081530_aaa", bare}}, "folder:/x", utcNoon, 1},
+        {"every field, extreme numbers",
+         {{"2025-03-14_081530_aaa", full}, {"2025-03-14_081531_bbb", emptyList}},
+         "s3:bucket/prefix",
+         utcNoon.addMSecs(1),
+         -7},
+        {"non-ASCII ids in code-unit order",
+         {{QString::fromUtf8("2025-03-14_081530_\xc3\xa4"), bare},
+          {QString::fromUtf8("\xef\xbf\xbd"), bare},
+          {QString::fromUtf8("\xf0\x9f\x98\x80"), full},
+          {QString::fromUtf8("\xe4\xb8\xad\xe6\x96\x87"), emptyList},
+          {QString(), bare}},
+         QString::fromUtf8("cloud:\xe6\x97\xa5\xe6\x9c\xac"),
+         std::nullopt,
+         1},
+        {"escapes and lone surrogates",
+         {{controls, full}, {loneSurrogates, bare}, {"2025/03\u2028", emptyList}},
+         controls + loneSurrogates,
+         utcNoon,
+         1},
+    };
+    for (const auto& c : cases) {
+        SyncState state;
+        state.schemaVersion = c.schemaVersion;
+        state.targetID = c.targetID;
+        state.entries = c.entries;
+        state.lastSyncAt = c.lastSyncAt;
+        const QByteArray written = state.encoded();
+        EXPECT_EQ(written, generalEncoding(state)) << c.name;
+        EXPECT_EQ(directOutcome(written), generalOutcome(written)) << c.name;
+        if (!c.entries.contains(loneSurrogates)) {
+            EXPECT_EQ(SyncState::decode(written), state) << c.name;
+        }
+    }
+}
+
+TEST(SyncStateTest, FileIsReadExactlyAsTheGeneralReaderReadsIt)
+{
+    const QByteArray good = stateWithOrigins("target").encoded();
+    const char* files[] = {
+        // Accepted: byte order mark, unknown and null keys, integral numbers
+        // in other spellings, escapes in keys, repeated keys (the last counts).
+        "\xEF\xBB\xBF{\"schemaVersion\": 1, \"entries\": {}}",
+        R"({"schemaVersion": 1.0, "targetID": null, "lastSyncAt": null, "entries": {"a": {"revision": 1e3,
+            "updatedAt": "2025-03-14T08:15:30.1234Z", "audioUploaded": false, "deleted": null, "x": [{}],
+            "attachmentsUploaded": null}}})",
+        R"({"schemaVersion": 1, "entries": {"\u0061\ud83d\ude00": {"revision": 1, "updatedAt":
+            "2025-03-14T09:15:30+01:00", "audioUploaded": true, "firstSeen": "remote"}}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": "bad"}, "a": {"revision": 2,
+            "updatedAt": "2025-03-14T08:15:30Z", "audioUploaded": true}}})",
+        R"({"schemaVersion": 1, "entries": {"a": 4}, "entries": {}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "revision": 2, "updatedAt":
+            "2025-03-14T08:15:30Z", "audioUploaded": true, "attachmentsUploaded": ["x"],
+            "attachmentsUploaded": ["y", "z"]}}})",
+        // Refused, each for its own reason.
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 2, "updatedAt": "2025-03-14T08:15:30Z",
+            "audioUploaded": true}, "a": {"revision": "bad"}}})",
+        R"({"schemaVersion": 1.5, "entries": {}})",
+        R"({"schemaVersion": 9223372036854775808, "entries": {}})",
+        R"({"schemaVersion": 1, "entries": {"b": {"revision": 1}, "a": 4}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "updatedAt": "2025-03-14T08:15:30Z",
+            "audioUploaded": true, "attachmentsUploaded": ["x", 3]}}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "updatedAt": "2025-03-14T08:15:30Z",
+            "audioUploaded": true, "remoteModifiedAt": 5}}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "updatedAt": "2025-03-14T08:15:30Z",
+            "audioUploaded": 1}}})",
+        R"({"schemaVersion": "1", "entries": {"a": {"revision": 1}}})",
+        R"({"schemaVersion": 1, "entries": {}} {})",
+        "{\"schemaVersion\": 1, \"entries\": {\"a\xff\": {}}}",
+        R"([{"schemaVersion": 1, "entries": {}}])",
+        "",
+    };
+    for (const char* file : files) {
+        EXPECT_EQ(directOutcome(file), generalOutcome(file)) << file;
+    }
+    // Every truncation of a good file is refused, as the general reader
+    // refuses it.
+    for (qsizetype length = 0; length < good.size(); ++length) {
+        const QByteArray cut = good.left(length);
+        ASSERT_EQ(directOutcome(cut), generalOutcome(cut)) << length;
+    }
 }
 
 TEST(SyncStateTest, RemoteFirstIDsBelongToTheStatesOwnTarget)
