@@ -126,6 +126,31 @@ public:
     CrashPointHook& operator=(const CrashPointHook&) = delete;
 };
 
+// Holds a store's clean-up after its look until a store is closing, so that
+// closing stops it with its work still to do.
+class CleanUpHeldUntilClosing {
+public:
+    CleanUpHeldUntilClosing()
+        : m_hook([this](std::string_view name) {
+              std::unique_lock guard(m_mutex);
+              if (name == "store.tidying-stopped") {
+                  m_closing = true;
+                  m_changed.notify_all();
+              } else if (name == "store.tidying-looked") {
+                  m_changed.wait(guard, [this] { return m_closing; });
+              }
+          })
+    {
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_closing = false;
+    // Last: installed once the fields it uses exist, removed before they go.
+    CrashPointHook m_hook;
+};
+
 } // namespace
 
 // MARK: - Save and load
@@ -653,19 +678,7 @@ TEST_F(EntryStoreTest, ClosingAStoreStopsItsCleanUpAndTheNextOpeningDoesIt)
     // Nothing to wait for before a listing started the clean-up.
     openAtNoon()->waitUntilTidied();
 
-    // The clean-up is held after its look until the store is closing.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closing = false;
-    const CrashPointHook hook([&](std::string_view name) {
-        std::unique_lock guard(mutex);
-        if (name == "store.tidying-stopped") {
-            closing = true;
-            changed.notify_all();
-        } else if (name == "store.tidying-looked") {
-            changed.wait(guard, [&] { return closing; });
-        }
-    });
+    const CleanUpHeldUntilClosing held;
     const test::LogRecorder logs;
     auto store = openAtNoon();
     EXPECT_EQ(store->listAll(), QList<Entry>{entry}) << "the listing does not wait for the clean-up";
@@ -782,18 +795,7 @@ TEST_F(EntryStoreTest, TheCleanCloseIsRecordedByTheLastStoreAndOnlyForACleanUpTh
     const QString leftover =
         writeFile(library + "/.library.json.0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B.tmp", "x");
     setModified(leftover, QDateTime::currentDateTimeUtc().addSecs(-120));
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closing = false;
-    const CrashPointHook hook([&](std::string_view name) {
-        std::unique_lock guard(mutex);
-        if (name == "store.tidying-stopped") {
-            closing = true;
-            changed.notify_all();
-        } else if (name == "store.tidying-looked") {
-            changed.wait(guard, [&] { return closing; });
-        }
-    });
+    const CleanUpHeldUntilClosing held;
     auto stopped = openStore();
     stopped->listAll();
     stopped.reset();
