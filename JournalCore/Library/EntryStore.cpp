@@ -638,6 +638,11 @@ qint64 milliseconds(const timespec& time)
 // A temporary this young may still be another store's write in progress.
 constexpr qint64 leftoverAgeMilliseconds = 60'000;
 
+// How long before its start a complete clean-up counts as having looked: a
+// folder changed in the moments before may carry a slightly earlier time (a
+// coarse file-system clock, a file server's own clock).
+constexpr qint64 tidiedMarginSeconds = 120;
+
 // The scan's own threads: a scan waits for them while holding the store's
 // lock, so they must not queue behind unrelated work in the global pool.
 QThreadPool& scanPool()
@@ -945,15 +950,45 @@ void EntryStore::waitUntilTidied()
 
 void EntryStore::tidyAfterCrash()
 {
-    const CrashFindings findings = lookThroughLibrary();
+    // The system clock, whatever clock the store was given: it is compared
+    // with the times the file system gives folders.
+    const QDateTime lookStart = QDateTime::currentDateTimeUtc();
+    std::optional<qint64> changedSince;
+    if (const std::optional<QDateTime>& tidiedBefore = m_libraryLock->tidiedBefore()) {
+        changedSince = tidiedBefore->toMSecsSinceEpoch();
+    }
+    const CrashFindings findings = lookThroughLibrary(changedSince);
     CrashPoint::reached("store.tidying-looked");
-    actOnCrashFindings(findings);
+    // Anything left (stopped, failed, too young) keeps the next opening's
+    // look where this one began.
+    if (actOnCrashFindings(findings) && findings.complete) {
+        m_libraryLock->noteTidied(lookStart.addSecs(-tidiedMarginSeconds));
+    }
     const std::lock_guard guard(m_tidyingLock);
     m_tidying = false;
     m_tidyingChanged.notify_all();
 }
 
-EntryStore::CrashFindings EntryStore::lookThroughLibrary() const
+namespace {
+
+// Whether the entry folder may hold something written since `since` (ms since
+// the epoch): every write of the store creates, renames or removes a name in
+// the entry folder or its attachments folder, which moves that folder's
+// modification time, and what a crash cuts off is such a write.
+bool entryFolderChangedSince(const QString& folder, qint64 since)
+{
+    const std::optional<timespec> folderTime = modificationTime(folder);
+    if (!folderTime || milliseconds(*folderTime) >= since) {
+        return true;
+    }
+    const std::optional<timespec> attachmentsTime =
+        modificationTime(folder + u'/' + EntryStore::attachmentsFolderName);
+    return attachmentsTime && milliseconds(*attachmentsTime) >= since;
+}
+
+} // namespace
+
+EntryStore::CrashFindings EntryStore::lookThroughLibrary(std::optional<qint64> changedSince) const
 {
     CrashFindings findings;
     for (const QString& year : yearNames(m_entriesURL)) {
@@ -966,7 +1001,8 @@ EntryStore::CrashFindings EntryStore::lookThroughLibrary() const
             if (DurableFile::isTemporaryName(name)) {
                 findings.temporaries.append(
                     {folder, milliseconds(modificationTime(folder).value_or(timespec{}))});
-            } else if (EntryID::isValid(name) && QStringView(name).left(4) == year) {
+            } else if (EntryID::isValid(name) && QStringView(name).left(4) == year &&
+                       (!changedSince || entryFolderChangedSince(folder, *changedSince))) {
                 inspectEntryFolder(folder, name, findings);
             }
         }
@@ -975,6 +1011,7 @@ EntryStore::CrashFindings EntryStore::lookThroughLibrary() const
     // The import index is written durably like an entry's record, and a
     // crash leaves its temporaries the same way.
     lookThrough(m_rootURL + u'/' + importsFolderName, findings.temporaries);
+    findings.complete = true;
     return findings;
 }
 
@@ -995,14 +1032,18 @@ bool hasStaleRendering(const QString& folder)
 
 } // namespace
 
-void EntryStore::actOnCrashFindings(const CrashFindings& findings)
+bool EntryStore::actOnCrashFindings(const CrashFindings& findings)
 {
+    bool allDone = true;
     int removed = 0;
     for (const auto& [path, modified] : findings.temporaries) {
         if (!tidyingGoesOn()) {
+            allDone = false;
             break;
         }
+        // Maybe a write in progress elsewhere; the next opening looks again.
         if (nowMilliseconds() - modified <= leftoverAgeMilliseconds) {
+            allDone = false;
             continue;
         }
         const std::lock_guard guard(m_lock);
@@ -1010,13 +1051,18 @@ void EntryStore::actOnCrashFindings(const CrashFindings& findings)
         // renamed its temporary into place or removed it by now, and one
         // that touched it since is younger than it was.
         const std::optional<timespec> current = modificationTime(path);
-        if (!current || nowMilliseconds() - milliseconds(*current) <= leftoverAgeMilliseconds) {
+        if (!current) {
+            continue;
+        }
+        if (nowMilliseconds() - milliseconds(*current) <= leftoverAgeMilliseconds) {
+            allDone = false;
             continue;
         }
         try {
             LibraryFiles::removeFolderIfPresent(path);
             ++removed;
         } catch (const JournalError& error) {
+            allDone = false;
             log(QStringLiteral("store: could not remove a leftover temporary file: ") +
                 error.errorDescription());
         }
@@ -1027,6 +1073,7 @@ void EntryStore::actOnCrashFindings(const CrashFindings& findings)
     }
     for (const QString& id : findings.staleRenderings) {
         if (!tidyingGoesOn()) {
+            allDone = false;
             break;
         }
         const std::lock_guard guard(m_lock);
@@ -1043,10 +1090,12 @@ void EntryStore::actOnCrashFindings(const CrashFindings& findings)
             writeRenderingLocked(folder, *entry);
             log(QStringLiteral("store: wrote the missing or outdated entry.md of ") + id);
         } catch (const JournalError& error) {
+            allDone = false;
             log(QStringLiteral("store: entry.md of ") + id + QStringLiteral(" is still outdated: ") +
                 error.errorDescription());
         }
     }
+    return allDone;
 }
 
 QList<Entry> EntryStore::listAll(bool includeDeleted)

@@ -75,6 +75,8 @@ struct EntryStoreOptions {
 // renderings. It reads folders without the store's lock and takes the lock
 // only for each removal or rewrite, after checking again that it is still
 // due. Closing the store stops it where it is; the next opening finishes it.
+// After a clean close (see LibraryLock) it looks only into the entry folders
+// changed since the last complete clean-up; after a crash, through them all.
 class EntryStore final {
 public:
     static constexpr QLatin1String entryFileName{"entry.json"};
@@ -411,6 +413,7 @@ private:
     struct CrashFindings {
         QList<QPair<QString, qint64>> temporaries; // path, modification time in ms since the epoch
         QStringList staleRenderings;               // entry ids
+        bool complete = false;                     // false when the look was stopped
     };
     struct ScanChunk {
         QList<Entry> entries;    // newest first
@@ -441,11 +444,14 @@ private:
     bool tidyingGoesOn() const { return !m_stopTidying.load(std::memory_order_relaxed); }
     // Every year's temporary names and entry folders, and the temporary names
     // of the root and of the imports folder; stops early when the store is
-    // closing.
-    CrashFindings lookThroughLibrary() const;
+    // closing. With `changedSince` (ms since the epoch) only the entry folders
+    // changed since then are looked into.
+    CrashFindings lookThroughLibrary(std::optional<qint64> changedSince) const;
     // Removes the temporary names older than a minute and rewrites missing or
-    // stale renderings, each under the lock after checking it again.
-    void actOnCrashFindings(const CrashFindings& findings);
+    // stale renderings, each under the lock after checking it again. Returns
+    // whether nothing it found is left: none failed, none was too young to
+    // touch, and it was not stopped.
+    bool actOnCrashFindings(const CrashFindings& findings);
     qint64 nowMilliseconds() const;
 
     const FileSystemCalls& fileSystem() const { return *m_fileSystem; }

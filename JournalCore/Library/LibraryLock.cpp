@@ -1,5 +1,8 @@
 #include "JournalCore/Library/LibraryLock.h"
 
+#include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 
@@ -7,6 +10,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <sys/file.h>
 #include <unistd.h>
@@ -17,10 +21,14 @@ namespace {
 
 // One open descriptor per locked folder in this process. flock belongs to the
 // open file description, so a second open of the same folder in this process
-// would conflict with the first: holders share this one instead.
+// would conflict with the first: holders share this one instead. The session
+// fields are the process's session on the folder.
 struct HeldFolder {
     int fd = -1;
     int holders = 0;
+    // What the previous session recorded; what this one noted so far.
+    std::optional<QDateTime> tidiedBefore;
+    std::optional<QDateTime> tidiedNow;
 };
 
 struct Registry {
@@ -65,6 +73,79 @@ int lockFolder(const QString& folder)
     return -1;
 }
 
+const QString closedAtKey = QStringLiteral("closedAt");
+const QString tidiedBeforeKey = QStringLiteral("tidiedBefore");
+
+QString cleanCloseFile(const QString& folder)
+{
+    return folder + u'/' + LibraryLock::cleanCloseFileName;
+}
+
+// What the record of the previous clean close says, if it can be trusted.
+std::optional<QDateTime> readCleanClose(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    try {
+        const JSONObjectReader record(JSONCoding::sharedDecoder().decodeObject(file.readAll()));
+        const QDateTime closedAt = record.requiredDate(closedAtKey);
+        const QDateTime tidiedBefore = record.requiredDate(tidiedBeforeKey);
+        // Folder times after a clock that went back say nothing about what
+        // changed since the close.
+        if (closedAt > QDateTime::currentDateTimeUtc() || tidiedBefore > closedAt) {
+            log(QStringLiteral("store: the clock is behind the last clean close; looking through the whole "
+                               "library"));
+            return std::nullopt;
+        }
+        return tidiedBefore;
+    } catch (const std::exception&) {
+        log(QStringLiteral(
+            "store: the record of the last clean close is unreadable; looking through the whole "
+            "library"));
+        return std::nullopt;
+    }
+}
+
+// Reads the record and removes it before the session writes anything: from
+// now on only a clean close puts it back. A record that cannot be removed
+// stays as it is; it still holds, since whatever this session changes gets a
+// later folder time than the close it records.
+std::optional<QDateTime> takeCleanClose(const QString& folder)
+{
+    const QString path = cleanCloseFile(folder);
+    if (!LibraryFiles::pathExists(path)) {
+        return std::nullopt;
+    }
+    std::optional<QDateTime> tidiedBefore = readCleanClose(path);
+    try {
+        LibraryFiles::removeFileIfPresent(path);
+        DurableFile::flushFolder(folder);
+    } catch (const JournalError& error) {
+        log(QStringLiteral("store: could not take away the record of the last clean close: ") +
+            error.errorDescription());
+    }
+    return tidiedBefore;
+}
+
+void writeCleanClose(const QString& folder, const QDateTime& tidiedBefore)
+{
+    // A library folder removed while open is not made again for this.
+    if (!QFileInfo(folder).isDir()) {
+        return;
+    }
+    JSONObjectWriter record;
+    record.setDate(closedAtKey, QDateTime::currentDateTimeUtc());
+    record.setDate(tidiedBeforeKey, tidiedBefore);
+    try {
+        DurableFile::write(JSONCoding::sharedEncoder().encode(record.object()), cleanCloseFile(folder),
+                           false);
+    } catch (const JournalError& error) {
+        log(QStringLiteral("store: could not record the clean close: ") + error.errorDescription());
+    }
+}
+
 } // namespace
 
 std::shared_ptr<LibraryLock> LibraryLock::acquire(const QString& folder)
@@ -74,10 +155,26 @@ std::shared_ptr<LibraryLock> LibraryLock::acquire(const QString& folder)
     auto found = locks.folders.find(folder);
     if (found == locks.folders.end()) {
         const int fd = lockFolder(folder);
-        found = locks.folders.insert(folder, HeldFolder{fd, 0});
+        HeldFolder held{fd, 0, takeCleanClose(folder), std::nullopt};
+        // Unlocked, another process may be in a session of its own: neither
+        // one's record could tell for the other.
+        if (fd < 0) {
+            held.tidiedBefore.reset();
+        }
+        found = locks.folders.insert(folder, held);
     }
     ++found->holders;
-    return std::shared_ptr<LibraryLock>(new LibraryLock(folder));
+    return std::shared_ptr<LibraryLock>(new LibraryLock(folder, found->tidiedBefore));
+}
+
+void LibraryLock::noteTidied(const QDateTime& before)
+{
+    Registry& locks = registry();
+    const std::lock_guard guard(locks.mutex);
+    const auto found = locks.folders.find(m_folder);
+    if (found != locks.folders.end() && (!found->tidiedNow || *found->tidiedNow < before)) {
+        found->tidiedNow = before;
+    }
 }
 
 LibraryLock::~LibraryLock()
@@ -89,6 +186,12 @@ LibraryLock::~LibraryLock()
         return;
     }
     if (found->fd >= 0) {
+        // Written while the folder is still locked, so another process never
+        // reads a session as closed before it is.
+        if (const std::optional<QDateTime> tidiedBefore =
+                found->tidiedNow ? found->tidiedNow : found->tidiedBefore) {
+            writeCleanClose(m_folder, *tidiedBefore);
+        }
         ::close(found->fd);
     }
     locks.folders.erase(found);

@@ -1,6 +1,7 @@
 #include "support/SyncCrashScenario.h"
 
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Library/LibraryLock.h"
 #include "JournalCore/Sync/CloudCrypto.h"
 #include "JournalCore/Sync/CloudCryptoError.h"
 #include "JournalCore/Sync/SyncEngine.h"
@@ -179,6 +180,11 @@ QMap<QString, QString> libraryFiles(const QString& work, const QString& name)
     QMap<QString, QString> found = files(libraryFolder(work, name), {QString(SyncEngine::stateFileName)});
     // Backups stand for the writes made, not for what the library holds.
     found.removeIf([](const auto& file) { return file.key().endsWith(QLatin1String(".bak")); });
+    // The record of a clean close holds the time of it: only whether the
+    // last session closed cleanly is compared.
+    if (const auto record = found.find(QString(LibraryLock::cleanCloseFileName)); record != found.end()) {
+        *record = QStringLiteral("present");
+    }
     return found;
 }
 

@@ -6,14 +6,20 @@
 // get two cores.
 //
 // Arguments: entries in the library (10,000 and 50,000), processors. The first
-// scan lists from the records only, as a reload does; the look through every
-// entry folder for what a crash left (two more folder reads and two stats per
-// entry) runs after it in the background, and the andTidying rows wait for it.
+// scan lists from the records only, as a reload does; the look for what a
+// crash left runs after it in the background, and the andTidying rows wait for
+// it. After a clean close (andTidying: the previous store closed cleanly) it
+// looks only into entry folders changed since, two stats per entry; after a
+// crash (andTidyingAfterCrash: the record of the clean close is taken away
+// before each opening) it reads every entry folder (two more folder reads and
+// two stats per entry). A library generated less than a few minutes ago counts
+// as changed throughout: let it age before reading the andTidying rows.
 //
 // The libraries are generated once into $JG_BENCH_LIBRARY (default: the
 // temporary folder, one per size) and reused by later runs; runs after the
 // first measure a warm page cache.
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Library/LibraryLock.h"
 #include "support/GeneratedLibrary.h"
 
 #include <atomic>
@@ -52,17 +58,36 @@ void countEntries(benchmark::State& state, int count, int processors)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// With `tidy`, also waits for the clean-up after a crash that the first
-// listing starts in the background: what a store costs the machine in all,
-// against what it costs the caller.
-void openAndListAll(benchmark::State& state, bool tidy)
+// How the store before the measured one went.
+enum class Opening {
+    listing,    // not waiting for the clean-up
+    andTidying, // waiting for it, after a clean close
+    afterCrash, // waiting for it, after a session that never closed
+};
+
+// Waiting also for the clean-up after a crash that the first listing starts
+// in the background: what a store costs the machine in all, against what it
+// costs the caller.
+void openAndListAll(benchmark::State& state, Opening opening)
 {
     const int count = int(state.range(0));
     const QString& root = library(count);
     jg::EntryStoreOptions options;
     options.processorCount = int(state.range(1));
+    const bool tidy = opening != Opening::listing;
+    if (opening == Opening::andTidying) {
+        // The first opening's look completes and the close records it.
+        jg::EntryStore warmUp(root, options);
+        warmUp.listAll(true);
+        warmUp.waitUntilTidied();
+    }
     qsizetype listed = 0;
     for (auto _ : state) {
+        if (opening == Opening::afterCrash) {
+            state.PauseTiming();
+            QFile::remove(root + u'/' + jg::LibraryLock::cleanCloseFileName);
+            state.ResumeTiming();
+        }
         auto store = std::make_unique<jg::EntryStore>(root, options);
         listed = store->listAll(true).size();
         if (tidy) {
@@ -172,8 +197,9 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 }
 
 BENCHMARK(readFileBytes)->Apply(sizes);
-BENCHMARK_CAPTURE(openAndListAll, listing, false)->Apply(sizes);
+BENCHMARK_CAPTURE(openAndListAll, listing, Opening::listing)->Apply(sizes);
 BENCHMARK(reloadAndListAll)->Apply(sizes);
-BENCHMARK_CAPTURE(openAndListAll, andTidying, true)->Apply(sizes);
+BENCHMARK_CAPTURE(openAndListAll, andTidying, Opening::andTidying)->Apply(sizes);
+BENCHMARK_CAPTURE(openAndListAll, andTidyingAfterCrash, Opening::afterCrash)->Apply(sizes);
 
 } // namespace

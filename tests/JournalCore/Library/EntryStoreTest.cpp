@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Library/LibraryLock.h"
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "support/EntryStoreFixtures.h"
@@ -123,6 +124,31 @@ public:
     }
     CrashPointHook(const CrashPointHook&) = delete;
     CrashPointHook& operator=(const CrashPointHook&) = delete;
+};
+
+// Holds a store's clean-up after its look until a store is closing, so that
+// closing stops it with its work still to do.
+class CleanUpHeldUntilClosing {
+public:
+    CleanUpHeldUntilClosing()
+        : m_hook([this](std::string_view name) {
+              std::unique_lock guard(m_mutex);
+              if (name == "store.tidying-stopped") {
+                  m_closing = true;
+                  m_changed.notify_all();
+              } else if (name == "store.tidying-looked") {
+                  m_changed.wait(guard, [this] { return m_closing; });
+              }
+          })
+    {
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_closing = false;
+    // Last: installed once the fields it uses exist, removed before they go.
+    CrashPointHook m_hook;
 };
 
 } // namespace
@@ -652,19 +678,7 @@ TEST_F(EntryStoreTest, ClosingAStoreStopsItsCleanUpAndTheNextOpeningDoesIt)
     // Nothing to wait for before a listing started the clean-up.
     openAtNoon()->waitUntilTidied();
 
-    // The clean-up is held after its look until the store is closing.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool closing = false;
-    const CrashPointHook hook([&](std::string_view name) {
-        std::unique_lock guard(mutex);
-        if (name == "store.tidying-stopped") {
-            closing = true;
-            changed.notify_all();
-        } else if (name == "store.tidying-looked") {
-            changed.wait(guard, [&] { return closing; });
-        }
-    });
+    const CleanUpHeldUntilClosing held;
     const test::LogRecorder logs;
     auto store = openAtNoon();
     EXPECT_EQ(store->listAll(), QList<Entry>{entry}) << "the listing does not wait for the clean-up";
@@ -682,6 +696,113 @@ TEST_F(EntryStoreTest, ClosingAStoreStopsItsCleanUpAndTheNextOpeningDoesIt)
     EXPECT_EQ(readFile(folder + "/entry.md"), renderingOf(entry).toUtf8());
     EXPECT_EQ(logs.lines(), (QStringList{"store: removed 1 temporary file(s) left by an interrupted write",
                                          "store: wrote the missing or outdated entry.md of " + id}));
+}
+
+// What a clean close records: the instant before which the clean-up already
+// looked; absent when no record is there.
+std::optional<QDateTime> recordedCleanClose(const QString& library)
+{
+    const QString path = library + u'/' + LibraryLock::cleanCloseFileName;
+    if (!QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    return JSONObjectReader(JSONCoding::sharedDecoder().decodeObject(readFile(path)))
+        .requiredDate(QStringLiteral("tidiedBefore"));
+}
+
+// After a clean close the opening looks only into entry folders changed since;
+// a session that never closed (a crash, or a library from before the record)
+// leaves no record, and the next opening looks through everything again.
+TEST_F(EntryStoreTest, AfterACleanCloseOnlyFoldersChangedSinceAreLookedThrough)
+{
+    const QString library = m_folder.path() + "/Journal";
+    const QString untouched = "2025-03-14_090000_aaaaa";
+    const QString edited = "2025-03-14_100000_bbbbb";
+    const QString photographed = "2025-03-14_110000_ccccc";
+    Entry withPhoto = sampleEntry(photographed, march14(11));
+    withPhoto.attachments = {
+        AttachmentInfo{"image-1.jpg", "image", 3, {}, {}, {}, march14(11), "image/jpeg"}};
+    Entry editedEntry;
+    {
+        const auto store = openStore();
+        store->save(sampleEntry(untouched, march14(9)));
+        editedEntry = store->save(sampleEntry(edited, march14(10)));
+        store->save(withPhoto);
+        writeFile(store->attachmentURL(photographed, "image-1.jpg"), "jpg");
+        store->listAll();
+        store->waitUntilTidied();
+        EXPECT_FALSE(recordedCleanClose(library)) << "a library without a record is looked through once";
+    }
+    ASSERT_TRUE(recordedCleanClose(library));
+
+    // Left where no write of the store could have put it since the close: in
+    // folders whose times are older than the close.
+    const QString old = "0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B";
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QString unchangedFolder = library + "/entries/2025/" + untouched;
+    const QString hidden = writeFile(unchangedFolder + "/.entry.json." + old + ".tmp", "left over");
+    setModified(hidden, longAgo);
+    setModified(unchangedFolder, longAgo);
+    // Changed after the close: a rendering removed by hand, a temporary in
+    // the attachments folder only, and a new entry's scratch folder.
+    const QString photoFolder = library + "/entries/2025/" + photographed;
+    setModified(photoFolder, longAgo);
+    const QString inAttachments = writeFile(photoFolder + "/attachments/.image-1.jpg." + old + ".tmp", "x");
+    const QString scratch =
+        writeFile(library + "/entries/2025/.2025-03-14_120000_ddddd." + old + ".tmp/entry.json", "x");
+    for (const QString& path : {inAttachments, scratch, QFileInfo(scratch).path()}) {
+        setModified(path, longAgo);
+    }
+    QFile::remove(library + "/entries/2025/" + edited + "/entry.md");
+
+    {
+        const auto store = openStore();
+        EXPECT_FALSE(recordedCleanClose(library)) << "an open library carries no record";
+        store->listAll();
+        store->waitUntilTidied();
+        EXPECT_TRUE(QFileInfo::exists(hidden));
+        EXPECT_FALSE(QFileInfo::exists(inAttachments));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(scratch).path()));
+        EXPECT_EQ(readFile(store->markdownURL(edited)), renderingOf(editedEntry).toUtf8());
+        EXPECT_EQ(readFile(store->attachmentURL(photographed, "image-1.jpg")), "jpg");
+    }
+
+    // What a crash leaves: no record.
+    ASSERT_TRUE(QFile::remove(library + u'/' + LibraryLock::cleanCloseFileName));
+    const auto store = openStore();
+    store->listAll();
+    store->waitUntilTidied();
+    EXPECT_FALSE(QFileInfo::exists(hidden));
+}
+
+// The record speaks for the whole process: stores on one folder share its
+// session, and only a clean-up that finished moves the recorded instant on.
+TEST_F(EntryStoreTest, TheCleanCloseIsRecordedByTheLastStoreAndOnlyForACleanUpThatFinished)
+{
+    const QString library = m_folder.path() + "/Journal";
+    auto first = openStore();
+    auto second = openStore();
+    first->listAll();
+    first->waitUntilTidied();
+    first.reset();
+    EXPECT_FALSE(recordedCleanClose(library));
+    second.reset();
+    const std::optional<QDateTime> recorded = recordedCleanClose(library);
+    ASSERT_TRUE(recorded);
+
+    // A store closed while its clean-up still has work, and one that never
+    // listed, leave the previous instant as it was.
+    const QString leftover =
+        writeFile(library + "/.library.json.0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B.tmp", "x");
+    setModified(leftover, QDateTime::currentDateTimeUtc().addSecs(-120));
+    const CleanUpHeldUntilClosing held;
+    auto stopped = openStore();
+    stopped->listAll();
+    stopped.reset();
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    EXPECT_EQ(recordedCleanClose(library), recorded);
+    openStore();
+    EXPECT_EQ(recordedCleanClose(library), recorded);
 }
 
 // MARK: - Listing
