@@ -177,6 +177,21 @@ void LibraryLock::noteTidied(const QDateTime& before)
     }
 }
 
+void LibraryLock::recordCleanClosesBeforeExit()
+{
+    Registry& locks = registry();
+    const std::lock_guard guard(locks.mutex);
+    for (auto found = locks.folders.cbegin(); found != locks.folders.cend(); ++found) {
+        if (found->fd < 0) {
+            continue;
+        }
+        if (const std::optional<QDateTime> tidiedBefore =
+                found->tidiedNow ? found->tidiedNow : found->tidiedBefore) {
+            writeCleanClose(found.key(), *tidiedBefore);
+        }
+    }
+}
+
 LibraryLock::~LibraryLock()
 {
     Registry& locks = registry();

@@ -35,6 +35,13 @@ public:
     // The last holder records the clean close.
     ~LibraryLock();
 
+    // For a process about to end without unwinding (a termination signal
+    // ends it with _exit): records every library it holds as closed
+    // cleanly, as their last holders would. A write cut off on the way out
+    // leaves its folder changed after the clean-up the record speaks of, so
+    // the next session still looks there. The locks stay held.
+    static void recordCleanClosesBeforeExit();
+
     LibraryLock(const LibraryLock&) = delete;
     LibraryLock& operator=(const LibraryLock&) = delete;
 

@@ -1,5 +1,6 @@
 #include "JournalGlimm/Recording/PowerMonitor.h"
 
+#include "JournalCore/Library/LibraryLock.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Foundation/RollingLog.h"
 #include "JournalGlimm/Recording/SimulatedSleep.h"
@@ -173,6 +174,10 @@ void PowerMonitor::terminationSignalReceived()
         },
         Qt::QueuedConnection);
     handled->tryAcquire(1, static_cast<int>(m_options.terminationWait.count()));
+    // The stores are never closed on this way out; the libraries are still
+    // recorded as closed cleanly, so the next launch does not look through
+    // every entry folder as it does after a crash.
+    LibraryLock::recordCleanClosesBeforeExit();
     // _exit, not exit: the GUI thread may still be running (it did not finish
     // in time), and static destructors must not pull its objects away under
     // it. What exit would have written is written here first.

@@ -1,6 +1,7 @@
 #include "Platform/Power/TerminationSignal.h"
 
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Library/LibraryLock.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
 #include "JournalGlimm/Recording/RecordingFiles.h"
 #include "JournalGlimm/Recording/RecoveryService.h"
@@ -72,6 +73,10 @@ TEST(TerminationSignalChildTest, ChildProcess)
         announceReady(*recorder.currentID());
         test::processEventsFor(60s);
     } else if (scenario == QStringLiteral("idle")) {
+        // A library open and looked through, as at any launch.
+        EntryStore store(folder + QStringLiteral("/library"));
+        store.listAll();
+        store.waitUntilTidied();
         announceReady();
         test::processEventsFor(60s);
     } else if (scenario == QStringLiteral("blocked")) {
@@ -188,6 +193,9 @@ TEST(TerminationSignalTest, SigtermWhileIdleRunsTheHandlerAndExitsWithZero)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_LT(run.millisecondsAfterSignal, 3500);
     EXPECT_TRUE(QFile::exists(folder.filePath(handledFileName)));
+    // A quit by SIGTERM is a clean close: the next launch is spared the
+    // look through every entry folder.
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("library/") + LibraryLock::cleanCloseFileName)));
 }
 
 TEST(TerminationSignalTest, ABlockedGuiThreadDelaysTheExitByTheWaitAndNoLonger)
