@@ -16,9 +16,8 @@
 //   index   the "perf: search index built" line
 // and its memory is read from /proc/<pid>/status once the index line came
 // and the resident size stopped growing. The app is then ended with SIGTERM
-// and must quit cleanly with status 0. Both programs start with the C
-// library's settings that scripts/run gives the application (--tunables ""
-// for none, as an older scripts/run started it). One launch of each kind warms the
+// and must quit cleanly with status 0. --tunables starts both programs with
+// those C library settings (GLIBC_TUNABLES), to try allocator settings. One launch of each kind warms the
 // page cache first and is not counted. The table after Google Benchmark's
 // own lines gives the median and range of each figure and the ratios the
 // launch is held to; the CPU column of those lines is this program's own.
@@ -62,7 +61,7 @@ struct Options {
     int timeoutSeconds = 600;
     // Another build of the application, to compare with this one.
     std::string app = JG_APP_EXECUTABLE;
-    std::string tunables = "glibc.malloc.hugetlb=1";
+    std::string tunables;
 };
 Options options;
 
