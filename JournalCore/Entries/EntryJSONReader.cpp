@@ -324,18 +324,7 @@ public:
         return value.boolean;
     }
 
-    QDateTime date(int key) const
-    {
-        const Value& value = required(key);
-        if (value.kind != Kind::string) {
-            throw JSONCodingError(JSONCodingError::Code::typeMismatch, pathOf(key),
-                                  QStringLiteral("Expected a date string"));
-        }
-        if (auto instant = ISO8601::date(value.text)) {
-            return *instant;
-        }
-        throwCorrupted(key, QStringLiteral("Invalid ISO-8601 date: ") + value.text);
-    }
+    QDateTime date(int key) const { return JSONScanner::date(required(key), pathOf(key)); }
 
     // A nested record or list: present, and of the kind named.
     void requireKind(int key, Kind kind) const

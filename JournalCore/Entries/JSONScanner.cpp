@@ -1,5 +1,6 @@
 #include "JournalCore/Entries/JSONScanner.h"
 
+#include "JournalCore/Entries/ISO8601.h"
 #include "JournalCore/Entries/JSONCoding.h"
 
 #include <algorithm>
@@ -177,6 +178,19 @@ void JSONScanner::fail(const char* what) const
                           QStringLiteral("The data is not valid JSON: %1 at offset %2")
                               .arg(QLatin1StringView(what))
                               .arg(m_p - m_begin));
+}
+
+QDateTime JSONScanner::date(const Value& value, const QString& path)
+{
+    if (value.kind != Kind::string) {
+        throw JSONCodingError(JSONCodingError::Code::typeMismatch, path,
+                              QStringLiteral("Expected a date string"));
+    }
+    if (auto instant = ISO8601::date(value.text)) {
+        return *instant;
+    }
+    throw JSONCodingError(JSONCodingError::Code::dataCorrupted, path,
+                          QStringLiteral("Invalid ISO-8601 date: ") + value.text);
 }
 
 JSONCodingError JSONScanner::typeMismatch(const QString& path, const char* expected, Kind found)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -81,6 +82,9 @@ public:
     // A kept value of another kind than the reader expected, worded as the
     // general reader words it ("Expected a string but found null").
     static JSONCodingError typeMismatch(const QString& path, const char* expected, Kind found);
+    // A kept value read as an ISO-8601 date, refused as the general reader
+    // refuses it.
+    static QDateTime date(const Value& value, const QString& path);
 
 private:
     bool opens(char close);

@@ -345,19 +345,7 @@ public:
         return has(key) ? std::optional(boolean(key)) : std::nullopt;
     }
 
-    QDateTime date(int key) const
-    {
-        const Value& value = required(key);
-        if (value.kind != Kind::string) {
-            throw JSONCodingError(JSONCodingError::Code::typeMismatch, pathOf(key),
-                                  QStringLiteral("Expected a date string"));
-        }
-        if (auto instant = ISO8601::date(value.text)) {
-            return *instant;
-        }
-        throw JSONCodingError(JSONCodingError::Code::dataCorrupted, pathOf(key),
-                              QStringLiteral("Invalid ISO-8601 date: ") + value.text);
-    }
+    QDateTime date(int key) const { return JSONScanner::date(required(key), pathOf(key)); }
     std::optional<QDateTime> optionalDate(int key) const
     {
         return has(key) ? std::optional(date(key)) : std::nullopt;

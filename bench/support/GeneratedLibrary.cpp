@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 namespace jg::bench {
@@ -85,6 +87,17 @@ QString benchLibraryFolder(const QString& name)
 {
     const QString configured = qEnvironmentVariable("JG_BENCH_LIBRARY");
     return configured.isEmpty() ? QDir::tempPath() + u'/' + name : configured;
+}
+
+qint64 entryFilesSize(const QString& library)
+{
+    qint64 total = 0;
+    QDirIterator files(library + QStringLiteral("/entries"), {QStringLiteral("entry.json")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        total += QFileInfo(files.next()).size();
+    }
+    return total;
 }
 
 } // namespace jg::bench

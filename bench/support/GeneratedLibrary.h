@@ -27,4 +27,7 @@ QString writtenLibrary(const QString& folder, const QString& markerName, int cou
 // temporary folder.
 QString benchLibraryFolder(const QString& name);
 
+// The size of every entry.json in the library, in bytes.
+qint64 entryFilesSize(const QString& library);
+
 } // namespace jg::bench

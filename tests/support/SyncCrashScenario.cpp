@@ -180,11 +180,10 @@ QMap<QString, QString> libraryFiles(const QString& work, const QString& name)
     QMap<QString, QString> found = files(libraryFolder(work, name), {QString(SyncEngine::stateFileName)});
     // Backups stand for the writes made, not for what the library holds.
     found.removeIf([](const auto& file) { return file.key().endsWith(QLatin1String(".bak")); });
-    // The record of a clean close holds the time of it: only whether the
-    // last session closed cleanly is compared.
-    if (const auto record = found.find(QString(LibraryLock::cleanCloseFileName)); record != found.end()) {
-        *record = QStringLiteral("present");
-    }
+    // The record of a clean close tells of the stores' clean-up, not of
+    // sync: whether one is written depends on whether the clean-up after the
+    // last opening finished before its store closed.
+    found.remove(QString(LibraryLock::cleanCloseFileName));
     return found;
 }
 

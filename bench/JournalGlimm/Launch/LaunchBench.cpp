@@ -21,6 +21,7 @@
 // page cache first and is not counted. The table after Google Benchmark's
 // own lines gives the median and range of each figure and the ratios the
 // launch is held to; the CPU column of those lines is this program's own.
+#include "support/GeneratedLibrary.h"
 #include "support/RealisticLibrary.h"
 
 #include <algorithm>
@@ -97,17 +98,6 @@ QString libraryFolder(int count)
         return folder;
     }
     return jg::bench::realisticLibrary(folder, count);
-}
-
-qint64 entryTextBytes(const QString& library)
-{
-    qint64 bytes = 0;
-    QDirIterator it(library + QStringLiteral("/entries"), {QStringLiteral("entry.json")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        bytes += QFileInfo(it.next()).size();
-    }
-    return bytes;
 }
 
 // VmRSS and VmHWM in kB, or nothing once the process is gone.
@@ -586,7 +576,7 @@ void printTable()
     const std::optional<double> emptyRSS = medianOf("app", 0, &Launch::rssKB);
     for (const int count : options.sizes) {
         const QString library = options.libraries + u'/' + QString::number(count);
-        const qint64 text = entryTextBytes(library);
+        const qint64 text = jg::bench::entryFilesSize(library);
         std::printf("\n%d entries: entry.json files %.1f MB in all (%.0f bytes each)\n", count,
                     double(text) / 1e6, count ? double(text) / count : 0.0);
         std::printf(

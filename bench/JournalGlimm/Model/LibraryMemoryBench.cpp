@@ -17,9 +17,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QTimeZone>
 
 namespace {
@@ -30,17 +28,6 @@ qint64 heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks + info.hblkhd);
-}
-
-qint64 entryFilesSize(const QString& library)
-{
-    qint64 total = 0;
-    QDirIterator files(library + QStringLiteral("/entries"), {QStringLiteral("entry.json")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        total += QFileInfo(files.next()).size();
-    }
-    return total;
 }
 
 void libraryMemory(benchmark::State& state)
@@ -68,7 +55,7 @@ void libraryMemory(benchmark::State& state)
         const qint64 withIndex = heapInUse();
 
         const double count = double(entries.size());
-        const double json = double(entryFilesSize(library));
+        const double json = double(jg::bench::entryFilesSize(library));
         state.counters["json_bytes"] = json / count;
         state.counters["entries_bytes"] = double(listed - before) / count;
         state.counters["infos_bytes"] = double(withInfos - listed) / count;
