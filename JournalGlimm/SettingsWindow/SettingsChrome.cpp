@@ -8,8 +8,10 @@
 #include "JournalGlimm/Style/Typography.h"
 
 #include <cmath>
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -135,6 +137,55 @@ SettingsRow::SettingsRow(const QString& label, QWidget* control, QWidget* parent
 QString SettingsRow::label() const
 {
     return m_label->text();
+}
+
+// MARK: - Menu picker
+
+SettingsMenuPicker::SettingsMenuPicker(const QString& title, QWidget* parent)
+    : QToolButton(parent), m_title(title), m_menu(new QMenu(this)), m_group(new QActionGroup(this))
+{
+    m_group->setExclusive(true);
+    setMenu(m_menu);
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setAutoRaise(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(m_title + QStringLiteral(": "));
+    connect(m_group, &QActionGroup::triggered, this,
+            [this](QAction* action) { emit chosen(action->data()); });
+}
+
+QAction* SettingsMenuPicker::addOption(const QString& text, const QVariant& value)
+{
+    QAction* action = m_menu->addAction(text);
+    action->setCheckable(true);
+    action->setData(value);
+    m_group->addAction(action);
+    return action;
+}
+
+QList<QAction*> SettingsMenuPicker::options() const
+{
+    return m_group->actions();
+}
+
+void SettingsMenuPicker::setLabel(const QString& label)
+{
+    setText(label);
+    setAccessibleName(m_title + QStringLiteral(": ") + label);
+}
+
+void SettingsMenuPicker::setSelection(const QVariant& value)
+{
+    for (QAction* action : m_group->actions()) {
+        action->setChecked(action->data() == value);
+    }
+}
+
+QVariant SettingsMenuPicker::selection() const
+{
+    const QAction* checked = m_group->checkedAction();
+    return checked != nullptr ? checked->data() : QVariant();
 }
 
 // MARK: - Divider

@@ -3,9 +3,13 @@
 #include <optional>
 #include <QScrollArea>
 #include <QString>
+#include <QToolButton>
+#include <QVariant>
 #include <QWidget>
 
+class QActionGroup;
 class QLabel;
+class QMenu;
 class QVBoxLayout;
 
 namespace jg {
@@ -72,6 +76,40 @@ public:
 
 private:
     QLabel* m_label;
+};
+
+// A compact pull-down for a row whose control is a choice: the closed face
+// shows the caller's wording of the choice, the menu lists the options with
+// a check mark on the selected one. Never stretched by its row.
+class SettingsMenuPicker : public QToolButton {
+    Q_OBJECT
+
+public:
+    // `title` names the choice for assistive technology only.
+    explicit SettingsMenuPicker(const QString& title, QWidget* parent = nullptr);
+
+    // Appends an option tagged with `value`.
+    QAction* addOption(const QString& text, const QVariant& value);
+    QList<QAction*> options() const;
+
+    QString title() const { return m_title; }
+    // The face, shown as given even when it does not name the selection.
+    QString label() const { return text(); }
+    void setLabel(const QString& label);
+
+    // Checks the option tagged `value`; none is checked for an unknown one.
+    // Does not emit `chosen`.
+    void setSelection(const QVariant& value);
+    QVariant selection() const;
+
+signals:
+    // The user picked an option (also the one already selected).
+    void chosen(const QVariant& value);
+
+private:
+    QString m_title;
+    QMenu* m_menu;
+    QActionGroup* m_group;
 };
 
 // The 1 px rule between the rows of a section, in the palette's rule colour.
