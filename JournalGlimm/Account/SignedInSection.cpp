@@ -5,6 +5,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/Fade.h"
+#include "JournalGlimm/Style/MiddleElidedLabel.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/SpinnerView.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -13,13 +14,8 @@
 #include "JournalGlimm/Sync/CloudStorageLine.h"
 
 #include <cmath>
-#include <QApplication>
-#include <QClipboard>
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,82 +23,6 @@
 namespace jg {
 
 namespace {
-
-// The account's address on one line, shortened in the middle when the row
-// is too narrow. It can be selected, and copying gives the whole address,
-// never the shortened one.
-class AddressLabel final : public QLabel {
-public:
-    AddressLabel()
-    {
-        setTextFormat(Qt::PlainText);
-        setForegroundRole(QPalette::PlaceholderText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-
-    const QString& address() const { return m_address; }
-    void setAddress(const QString& address)
-    {
-        if (address != m_address) {
-            m_address = address;
-            setToolTip(address);
-            updateGeometry();
-            elide();
-        }
-    }
-
-    QSize sizeHint() const override
-    {
-        // A little room beyond the words, so the whole address fits where
-        // the row has room for it.
-        return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_address))) + 6,
-                QLabel::sizeHint().height()};
-    }
-    QSize minimumSizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(QStringLiteral("a…z")), 0};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
-            copyAddress();
-            return;
-        }
-        QLabel::keyPressEvent(event);
-    }
-    void contextMenuEvent(QContextMenuEvent* event) override
-    {
-        QMenu menu(this);
-        menu.addAction(L10n::string(QStringLiteral("Copy")), this, [this] { copyAddress(); });
-        menu.exec(event->globalPos());
-    }
-
-private:
-    void elide()
-    {
-        const QString shown = fontMetrics().elidedText(m_address, Qt::ElideMiddle, contentsRect().width());
-        if (shown != text()) {
-            setText(shown);
-        }
-    }
-    // A partial selection of the whole address copies what was selected.
-    void copyAddress()
-    {
-        const bool elided = text() != m_address;
-        QApplication::clipboard()->setText(elided || selectedText() == text() ? m_address : selectedText());
-    }
-
-    QString m_address;
-};
 
 // A borderless button of one symbol in the accent's text colour.
 class SymbolButton final : public QAbstractButton {
@@ -139,10 +59,10 @@ private:
 SignedInSection::SignedInSection(AccountController& account, CloudController& cloud, QWidget* parent)
     : QWidget(parent), m_account(account),
       m_section(new SettingsSection(L10n::string(QStringLiteral("Account")), std::nullopt)),
-      m_email(new AddressLabel), m_signOut(new QPushButton(L10n::string(QStringLiteral("Sign out")))),
-      m_spinner(new SpinnerView), m_lastChecked(new QLabel),
-      m_checkAgain(new SymbolButton(QStringLiteral("arrow.clockwise"))), m_note(new QLabel),
-      m_error(new StatusPill)
+      m_email(new MiddleElidedLabel(Qt::AlignRight | Qt::AlignVCenter)),
+      m_signOut(new QPushButton(L10n::string(QStringLiteral("Sign out")))), m_spinner(new SpinnerView),
+      m_lastChecked(new QLabel), m_checkAgain(new SymbolButton(QStringLiteral("arrow.clockwise"))),
+      m_note(new QLabel), m_error(new StatusPill)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -203,7 +123,7 @@ void SignedInSection::refresh()
     // Signed out, the pane is about to show the sign-in section: keep what
     // was shown rather than blank it.
     if (const std::optional<AccountSnapshot> snapshot = m_account.snapshot()) {
-        static_cast<AddressLabel*>(m_email)->setAddress(snapshot->account.email);
+        static_cast<MiddleElidedLabel*>(m_email)->setFullText(snapshot->account.email);
         m_lastChecked->setText(AccountText::relative(snapshot->fetchedAt, m_account.now()()));
     }
     m_signOut->setEnabled(!working);
@@ -223,7 +143,7 @@ void SignedInSection::refresh()
 
 QString SignedInSection::shownEmail() const
 {
-    return static_cast<AddressLabel*>(m_email)->address();
+    return static_cast<MiddleElidedLabel*>(m_email)->fullText();
 }
 
 QString SignedInSection::shownLastChecked() const

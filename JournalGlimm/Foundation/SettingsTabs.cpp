@@ -19,12 +19,43 @@ QAction* actionLabelled(const QToolBar& toolbar, const QString& label)
     return nullptr;
 }
 
+// Only the settings window has that first tab; that is how it is told from
+// the other windows without knowing its type.
+const QToolBar* tabBar(const QWidget& window, const QString& firstTab)
+{
+    for (const QToolBar* toolbar : window.findChildren<QToolBar*>()) {
+        if (actionLabelled(*toolbar, firstTab) != nullptr) {
+            return toolbar;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+QWidget* SettingsTabs::window(const QString& firstTab)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && tabBar(*window, firstTab) != nullptr) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+QStringList SettingsTabs::labels(const QWidget& window, const QString& firstTab)
+{
+    QStringList labels;
+    if (const QToolBar* toolbar = tabBar(window, firstTab)) {
+        for (const QAction* action : toolbar->actions()) {
+            labels.append(action->text());
+        }
+    }
+    return labels;
+}
 
 bool SettingsTabs::select(const QString& label, const QString& firstTab)
 {
-    // Only the settings window has that first tab; that is how it is told
-    // from the other windows without knowing its type.
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible()) {
             continue;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+class QWidget;
 
 namespace jg {
 
@@ -15,6 +18,12 @@ namespace SettingsTabs {
 // (it is left alone) or, enabled, was triggered; false without such a window
 // or tab, or for a disabled one.
 bool select(const QString& label, const QString& firstTab);
+
+// The visible settings window told apart that way; null without one.
+QWidget* window(const QString& firstTab);
+
+// The labels of the tab actions of `window`'s tab tool bar, in order.
+QStringList labels(const QWidget& window, const QString& firstTab);
 
 } // namespace SettingsTabs
 

@@ -26,8 +26,10 @@ struct HomeActions {
     // Empties the composer and deletes its saved draft.
     std::function<void()> clearComposerText;
     std::function<void()> openMicrophoneSettings;
-    // Asks for the Settings window, where the service keys are entered.
+    // Asks for the Settings window.
     std::function<void()> openSettings;
+    // The same, opened at the Advanced section, where the own keys are.
+    std::function<void()> openAdvancedSettings;
     // Lets the user pick the library folder and opens it.
     std::function<void()> chooseLibraryFolder;
     // Forgets the chosen folder and opens the default library.

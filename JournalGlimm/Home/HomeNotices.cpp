@@ -354,7 +354,7 @@ void HomeNotices::actOn(const Notice& notice, bool secondary)
             m_home.account.openSettings();
         } else {
             // The keys are entered on the Settings window's Advanced section.
-            m_home.actions.openSettings();
+            m_home.actions.openAdvancedSettings();
         }
         return;
     case Slot::recordingNotice: {

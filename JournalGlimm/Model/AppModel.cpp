@@ -30,6 +30,7 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/BodyFontSize.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/SettingsWindow/AdvancedSettingsState.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Sync/CloudController.h"
 #include "JournalGlimm/Sync/SyncCoordinator.h"
@@ -78,6 +79,7 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
       m_entryFeedback(new EntryFeedback(this)), m_account(makeAccount()),
       m_permissions(new PermissionsController(this)), m_diagnostics(makeDiagnostics(this)),
       m_updates(new UpdatesController(this)), m_cloud(makeCloudController()),
+      m_advancedSettings(new AdvancedSettingsState(this)),
       m_composer(new ComposerState(
           m_clock, [this] { return m_showingComposer; }, this)),
       m_hotkeys(new GlobalHotkeyService(services.hotkeyBackend, this)),
@@ -436,6 +438,16 @@ QAction* AppModel::menuItem(const QWidget* menu, const QKeySequence& shortcut)
 bool AppModel::selectSettingsTab(const QString& label)
 {
     return SettingsTabs::select(label, L10n::string(QStringLiteral("General")));
+}
+
+QWidget* AppModel::settingsWindowForTest()
+{
+    return SettingsTabs::window(L10n::string(QStringLiteral("General")));
+}
+
+QStringList AppModel::settingsTabLabels(const QWidget& window)
+{
+    return SettingsTabs::labels(window, L10n::string(QStringLiteral("General")));
 }
 
 // MARK: - Floating panels

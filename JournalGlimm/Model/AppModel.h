@@ -50,6 +50,7 @@ class AskController;
 class AttachmentsController;
 class AudioPlayerController;
 class CloudController;
+class AdvancedSettingsState;
 struct ComposerActions;
 class ComposerDrafts;
 class ComposerState;
@@ -293,6 +294,9 @@ public:
     AppFacts diagnosticsFacts() const;
     UpdatesController& updates() const { return *m_updates; }
     CloudController& cloud() const { return *m_cloud; }
+    // The Advanced section's open state and its scroll requests, for the
+    // settings window and whoever wants the section shown.
+    AdvancedSettingsState& advancedSettings() const { return *m_advancedSettings; }
     SyncCoordinator& syncCoordinator() const { return *m_sync; }
     GlobalHotkeyService& hotkeys() const { return *m_hotkeys; }
     const QDateTime& launchedAt() const { return m_launchedAt; }
@@ -740,6 +744,11 @@ public:
     // left alone) or, enabled, was triggered; false without such a window or
     // tab, or for a disabled one.
     static bool selectSettingsTab(const QString& label);
+    // The settings window while it shows, told apart the same way; null
+    // while it is hidden or was never made.
+    static QWidget* settingsWindowForTest();
+    // The labels of its tabs, in order.
+    static QStringList settingsTabLabels(const QWidget& window);
 
     // Entries created at or after `since`, and of those the voice entries
     // and their talk time.
@@ -1142,6 +1151,7 @@ private:
     DiagnosticsController* m_diagnostics;
     UpdatesController* m_updates;
     CloudController* m_cloud;
+    AdvancedSettingsState* m_advancedSettings;
     ComposerState* m_composer;
     std::optional<PendingRerun> m_pendingRerun;
     std::optional<QString> m_pendingDeleteID;

@@ -1,6 +1,7 @@
 #include "JournalGlimm/Foundation/Guarded.h"
 #include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/SettingsWindow/AdvancedSettingsState.h"
 
 namespace jg {
 
@@ -25,6 +26,11 @@ HomeContext AppModel::homeContext()
         .clearComposerText = guarded(target, [](AppModel& m) { m.clearComposerText(); }),
         .openMicrophoneSettings = guarded(target, [](AppModel& m) { m.openMicrophoneSettings(); }),
         .openSettings = guarded(target, [](AppModel& m) { m.raiseSettingsOpenRequest(); }),
+        .openAdvancedSettings = guarded(target,
+                                        [](AppModel& m) {
+                                            m.advancedSettings().reveal();
+                                            m.raiseSettingsOpenRequest();
+                                        }),
         .chooseLibraryFolder = guarded(target, [](AppModel& m) { m.chooseLibraryFolder(); }),
         .useDefaultLibraryFolder = guarded(target, [](AppModel& m) { m.useDefaultLibraryFolder(); }),
         .hasLibrary = guarded(target, [](AppModel& m) { return m.store() != nullptr; }),

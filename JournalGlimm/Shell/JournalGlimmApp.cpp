@@ -10,6 +10,7 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/SettingsWindow/SettingsView.h"
 #include "JournalGlimm/Shell/AppDelegate.h"
 #include "JournalGlimm/Shell/HelpMenu.h"
 #include "JournalGlimm/Shell/KeyMonitor.h"
@@ -46,6 +47,7 @@ JournalGlimmApp::~JournalGlimmApp()
         RecordingHUDHost::install(nullptr);
         ReadyToastHost::install(nullptr);
     }
+    m_settingsWindow.reset();
     m_window.reset();
     m_model.reset();
     m_settings.reset();
@@ -130,11 +132,18 @@ void JournalGlimmApp::openMainWindow()
         // Released, not deleted: the call may come from inside the old window.
         m_window.release()->deleteLater();
     }
-    m_window = std::make_unique<MainWindow>(*m_model, m_arguments, MainWindow::Actions{{}, [this] {
-                                                                                           openMainWindow();
-                                                                                       }});
+    m_window = std::make_unique<MainWindow>(*m_model, m_arguments,
+                                            MainWindow::Actions{[this] { openSettingsWindow(); },
+                                                                [this] {
+                                                                    openMainWindow();
+                                                                }});
     new AppCommands(*m_model, *m_window->menuBar(), commandTargets(*m_window), m_window.get());
     m_window->show();
+}
+
+void JournalGlimmApp::openSettingsWindow()
+{
+    SettingsView::present(m_settingsWindow, *m_model, m_arguments);
 }
 
 AppCommands::Targets JournalGlimmApp::commandTargets(MainWindow& window)

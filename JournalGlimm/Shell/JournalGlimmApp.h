@@ -15,6 +15,7 @@ class AppDelegate;
 class AppModel;
 class AppSettings;
 class MainWindow;
+class SettingsView;
 class SingleInstance;
 class SystemLook;
 class TrayMenu;
@@ -66,6 +67,9 @@ public:
     // Shows the main window; one that was closed is replaced by a new one,
     // which starts afresh.
     void openMainWindow();
+    // Shows the one settings window, made on the first call.
+    void openSettingsWindow();
+    SettingsView* settingsWindow() const { return m_settingsWindow.get(); }
 
 private:
     void handleLaunch(const QStringList& arguments);
@@ -80,6 +84,7 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<SettingsView> m_settingsWindow;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<TrayMenu> m_tray;
 };

@@ -19,6 +19,87 @@
 <TS version="2.1" language="en">
 <context>
     <name>JournalGlimm</name>
+    <!-- Settings window -->
+    <message>
+        <source>Sync</source>
+        <translation>Sync</translation>
+    </message>
+    <message>
+        <source>Journal</source>
+        <translation>Journal</translation>
+    </message>
+    <message>
+        <source>Helps transcription. Pick Indonesian if you mix in English words.</source>
+        <translation>Helps transcription. Pick Indonesian if you mix in English words.</translation>
+    </message>
+    <message>
+        <source>Journal folder</source>
+        <translation>Journal folder</translation>
+    </message>
+    <message>
+        <source>Change…</source>
+        <translation>Change…</translation>
+    </message>
+    <message>
+        <source>Spoken language</source>
+        <translation>Spoken language</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Tidy typed entries</source>
+        <translation>Tidy typed entries</translation>
+    </message>
+    <message>
+        <source>Entries you type get a tidy text, title and tags, like recordings. The composer can still switch it off for one entry.</source>
+        <translation>Entries you type get a tidy text, title and tags, like recordings. The composer can still switch it off for one entry.</translation>
+    </message>
+    <message>
+        <source>App</source>
+        <translation>App</translation>
+    </message>
+    <message>
+        <source>Decoration</source>
+        <translation>Decoration</translation>
+    </message>
+    <message>
+        <source>How much sparkle and motion the app shows.</source>
+        <translation>How much sparkle and motion the app shows.</translation>
+    </message>
+    <message>
+        <source>Playful</source>
+        <translation>Playful</translation>
+    </message>
+    <message>
+        <source>Minimal</source>
+        <translation>Minimal</translation>
+    </message>
+    <message>
+        <source>Companion</source>
+        <translation>Companion</translation>
+    </message>
+    <message>
+        <source>Show in menu bar</source>
+        <translation>Show in system tray</translation>
+    </message>
+    <message>
+        <source>Global shortcut (Control-Option-J)</source>
+        <translation>Global shortcut (Ctrl+Alt+J)</translation>
+    </message>
+    <message>
+        <source>Shortcut unavailable (used by another app)</source>
+        <translation>Shortcut unavailable (used by another app)</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>Use my own API keys (advanced)</source>
+        <translation>Use my own API keys (advanced)</translation>
+    </message>
     <!-- Errors -->
     <message>
         <source>%@ rejected the key.</source>

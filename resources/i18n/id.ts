@@ -19,6 +19,87 @@
 <TS version="2.1" language="id_ID">
 <context>
     <name>JournalGlimm</name>
+    <!-- Settings window -->
+    <message>
+        <source>Sync</source>
+        <translation>Sinkronisasi</translation>
+    </message>
+    <message>
+        <source>Journal</source>
+        <translation>Jurnal</translation>
+    </message>
+    <message>
+        <source>Helps transcription. Pick Indonesian if you mix in English words.</source>
+        <translation>Membantu transkripsi. Pilih Indonesia jika Anda menyelipkan kata bahasa Inggris.</translation>
+    </message>
+    <message>
+        <source>Journal folder</source>
+        <translation>Folder jurnal</translation>
+    </message>
+    <message>
+        <source>Change…</source>
+        <translation>Ubah…</translation>
+    </message>
+    <message>
+        <source>Spoken language</source>
+        <translation>Bahasa lisan</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Otomatis</translation>
+    </message>
+    <message>
+        <source>Tidy typed entries</source>
+        <translation>Rapikan entri ketikan</translation>
+    </message>
+    <message>
+        <source>Entries you type get a tidy text, title and tags, like recordings. The composer can still switch it off for one entry.</source>
+        <translation>Entri yang Anda ketik mendapat teks rapi, judul, dan tag, seperti rekaman. Penyusun entri tetap bisa mematikannya untuk satu entri.</translation>
+    </message>
+    <message>
+        <source>App</source>
+        <translation>Aplikasi</translation>
+    </message>
+    <message>
+        <source>Decoration</source>
+        <translation>Dekorasi</translation>
+    </message>
+    <message>
+        <source>How much sparkle and motion the app shows.</source>
+        <translation>Seberapa banyak kilau dan gerak yang ditampilkan aplikasi.</translation>
+    </message>
+    <message>
+        <source>Playful</source>
+        <translation>Ceria</translation>
+    </message>
+    <message>
+        <source>Minimal</source>
+        <translation>Minimal</translation>
+    </message>
+    <message>
+        <source>Companion</source>
+        <translation>Teman</translation>
+    </message>
+    <message>
+        <source>Show in menu bar</source>
+        <translation>Tampilkan di baki sistem</translation>
+    </message>
+    <message>
+        <source>Global shortcut (Control-Option-J)</source>
+        <translation>Pintasan global (Ctrl+Alt+J)</translation>
+    </message>
+    <message>
+        <source>Shortcut unavailable (used by another app)</source>
+        <translation>Pintasan tidak tersedia (dipakai aplikasi lain)</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Lanjutan</translation>
+    </message>
+    <message>
+        <source>Use my own API keys (advanced)</source>
+        <translation>Pakai kunci API sendiri (lanjutan)</translation>
+    </message>
     <!-- Errors -->
     <message>
         <source>%@ rejected the key.</source>

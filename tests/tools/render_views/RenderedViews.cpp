@@ -65,6 +65,8 @@ std::unique_ptr<QWidget> makePhotoDropSample(const RenderContext& context);     
 std::unique_ptr<QWidget> makePhotoPreviewSample(const RenderContext& context);     // PhotoSamples.cpp
 std::unique_ptr<QWidget> makeAccountSample(const RenderContext& context);          // AccountSamples.cpp
 QList<RenderVariant> accountVariants(const RenderOptions& given);                  // AccountSamples.cpp
+std::unique_ptr<QWidget> makeSettingsWindowSample(const RenderContext& context);   // SettingsWindowSamples.cpp
+QList<RenderVariant> settingsWindowVariants(const RenderOptions& given);           // SettingsWindowSamples.cpp
 std::unique_ptr<QWidget> makeCloudSettingsSample(const RenderContext& context);    // CloudSettingsSamples.cpp
 QList<RenderVariant> cloudSettingsVariants(const RenderOptions& given);            // CloudSettingsSamples.cpp
 
@@ -113,6 +115,7 @@ const std::vector<RenderedView>& renderedViews()
         {"photo-drop-target", QSize(820, 680), makePhotoDropSample},
         {"photo-preview-sheet", QSize(860, 660), makePhotoPreviewSample},
         {"account", QSize(600, 560), makeAccountSample, accountVariants},
+        {"settings-window", QSize(560, 470), makeSettingsWindowSample, settingsWindowVariants},
         {"cloud-settings", QSize(560, 330), makeCloudSettingsSample, cloudSettingsVariants},
     };
     return views;
