@@ -1619,10 +1619,6 @@
         <source>Unknown device</source>
         <translation>Unknown device</translation>
     </message>
-    <message>
-        <source>Testing…</source>
-        <translation>Testing…</translation>
-    </message>
     <!-- Menu bar and tray menu -->
     <message>
         <source>File</source>

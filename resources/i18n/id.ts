@@ -1619,10 +1619,6 @@
         <source>Unknown device</source>
         <translation>Perangkat tak dikenal</translation>
     </message>
-    <message>
-        <source>Testing…</source>
-        <translation>Menguji…</translation>
-    </message>
     <!-- Menu bar and tray menu -->
     <message>
         <source>File</source>
