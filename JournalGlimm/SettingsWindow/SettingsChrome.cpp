@@ -87,13 +87,21 @@ SettingsPage::SettingsPage(QWidget* parent) : QScrollArea(parent), m_column(new 
     // The bar shows whenever there is more page than window, so a reader
     // sees at once that a long tab goes on.
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The sections stack at the top and the stretch below them takes what
+    // the window has to spare. (An aligned layout would do the same but
+    // measures itself without the heights that wrapped text needs.)
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    m_column->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    auto* padded = new QVBoxLayout(content);
+    padded->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    padded->setSpacing(0);
+    m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(sectionSpacing);
-    m_column->setAlignment(Qt::AlignTop);
-    content->setLayout(m_column);
+    padded->addLayout(m_column);
+    padded->addStretch(1);
     setWidget(content);
+    // setWidget makes the content fill itself with the window colour; the
+    // page paints its own paper behind it instead.
+    content->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
 
     // Precise timers never fire early: the delays are there to let the
@@ -144,6 +152,11 @@ void SettingsPage::setScrollToken(qint64 token)
     if (isVisible()) {
         scheduleJump();
     }
+}
+
+QPropertyAnimation* SettingsPage::jumpAnimation() const
+{
+    return m_jump;
 }
 
 int SettingsPage::scrollValueShowingTop(const QWidget& view) const
@@ -250,7 +263,6 @@ SettingsSection::SettingsSection(const std::optional<QString>& title, const std:
 
     m_content->setContentsMargins(contentPadding, contentPadding, contentPadding, contentPadding);
     m_content->setSpacing(contentSpacing);
-    m_content->setAlignment(Qt::AlignTop);
     m_card->setLayout(m_content);
     column->addWidget(m_card);
 
@@ -278,9 +290,6 @@ SettingsRow::SettingsRow(const QString& label, QWidget* control, QWidget* parent
 {
     m_label->setText(label);
     m_label->setWordWrap(true);
-    // Below even its longest word, so no label can push the control out of
-    // the row.
-    m_label->setMinimumWidth(1);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);

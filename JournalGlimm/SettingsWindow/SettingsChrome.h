@@ -69,7 +69,7 @@ public:
 
     // The running (or last) jump animation; null before the first animated
     // jump and after a jump made without motion.
-    QPropertyAnimation* jumpAnimation() const { return m_jump; }
+    QPropertyAnimation* jumpAnimation() const;
 
     // The scroll position that puts the top of `view` at the top of the
     // visible area, and the one that puts its bottom at the bottom, both

@@ -13,6 +13,7 @@
 #include "support/EnglishInterface.h"
 #include "support/LogRecorder.h"
 
+#include <cmath>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -383,20 +384,25 @@ TEST_F(SettingsChromeTest, ASuccessStaysOneLineOnItsCapsuleAndAFailureWraps)
     const QString longText =
         QStringLiteral("Connected to the bucket journal-archive-2026 in the eu-central-1 region "
                        "with the access key you entered");
-    QWidget window;
-    window.setAttribute(Qt::WA_DontShowOnScreen);
-    auto* column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Each in a column 200 wide.
+    const auto shownInColumn = [](QWidget& window, StatusPill* pill) {
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(pill);
+        column->addStretch();
+        window.resize(200, 400);
+        window.show();
+        QCoreApplication::processEvents();
+    };
+    QWidget worksWindow;
     auto* works = new StatusPill;
     works->setStatus(StatusPill::Status::works(longText));
+    shownInColumn(worksWindow, works);
+    QWidget failedWindow;
     auto* failed = new StatusPill;
     failed->setStatus(StatusPill::Status::failed(longText));
-    column->addWidget(works);
-    column->addWidget(failed);
-    column->addStretch();
-    window.resize(200, 400);
-    window.show();
-    QCoreApplication::processEvents();
+    shownInColumn(failedWindow, failed);
 
     const StatusPill::Layout success = StatusPill::layout(works->status(), 200);
     ASSERT_TRUE(success.capsule.has_value());
@@ -407,7 +413,8 @@ TEST_F(SettingsChromeTest, ASuccessStaysOneLineOnItsCapsuleAndAFailureWraps)
     EXPECT_EQ(works->symbol(), QStringLiteral("checkmark"));
     EXPECT_FALSE(works->hasHeightForWidth());
     EXPECT_EQ(works->height(), 22);
-    EXPECT_GT(works->width(), 200) << "kept whole at its ideal width";
+    EXPECT_EQ(works->width(), int(std::ceil(success.capsule->width()))) << "kept whole at its ideal width";
+    EXPECT_GT(works->width(), 200);
     EXPECT_EQ(works->findChild<ChipView*>()->text(), longText);
 
     const StatusPill::Layout failure = StatusPill::layout(failed->status(), 200);
