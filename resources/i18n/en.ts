@@ -1700,10 +1700,6 @@
         <source>Unknown device</source>
         <translation>Unknown device</translation>
     </message>
-    <message>
-        <source>Testing…</source>
-        <translation>Testing…</translation>
-    </message>
     <!-- Menu bar and tray menu -->
     <message>
         <source>File</source>

@@ -1700,10 +1700,6 @@
         <source>Unknown device</source>
         <translation>Perangkat tak dikenal</translation>
     </message>
-    <message>
-        <source>Testing…</source>
-        <translation>Menguji…</translation>
-    </message>
     <!-- Menu bar and tray menu -->
     <message>
         <source>File</source>

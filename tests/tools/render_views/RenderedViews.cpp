@@ -69,6 +69,7 @@ std::unique_ptr<QWidget> makeSettingsWindowSample(const RenderContext& context);
 QList<RenderVariant> settingsWindowVariants(const RenderOptions& given);           // SettingsWindowSamples.cpp
 std::unique_ptr<QWidget> makeCloudSettingsSample(const RenderContext& context);    // CloudSettingsSamples.cpp
 QList<RenderVariant> cloudSettingsVariants(const RenderOptions& given);            // CloudSettingsSamples.cpp
+std::unique_ptr<QWidget> makeSettingsPageSample(const RenderContext& context);     // SettingsSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -117,6 +118,7 @@ const std::vector<RenderedView>& renderedViews()
         {"account", QSize(600, 560), makeAccountSample, accountVariants},
         {"settings-window", QSize(560, 470), makeSettingsWindowSample, settingsWindowVariants},
         {"cloud-settings", QSize(560, 330), makeCloudSettingsSample, cloudSettingsVariants},
+        {"settings-page", QSize(560, 520), makeSettingsPageSample},
     };
     return views;
 }
