@@ -14,10 +14,6 @@ namespace jg {
 
 namespace {
 
-constexpr int topPadding = 2;
-constexpr int bottomPadding = 8;
-constexpr double cornerRadius = 10;
-
 const QFont& nameFont()
 {
     static const QFont* const font =
@@ -29,27 +25,12 @@ const QFont& nameFont()
 
 CompanionCard::CompanionCard(GlimmCharacter character, bool isSelected, std::function<void()> choose,
                              QWidget* parent)
-    : QAbstractButton(parent), m_character(character),
-      m_mascot(new GlimmView({.state = GlimmState::idle,
-                              .level = 0,
-                              .anchor = {0.5, 0.56},
-                              .orbitCenter = {0, 0},
-                              .orbitRadius = {110, 20},
-                              .writingDrift = 70,
-                              .scale = 1.4,
-                              .glow = true,
-                              .compact = false,
-                              .character = character,
-                              .still = true,
-                              .decoration = DecorationLevel::playful},
-                             nullptr, this))
+    : QAbstractButton(parent), m_character(character), m_mascot(stillMascot(character, this))
 {
     setCheckable(true);
     setChecked(isSelected);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(name(character));
-    m_mascot->setGeometry((width - mascotSize.width()) / 2, topPadding, mascotSize.width(),
-                          mascotSize.height());
     connect(this, &QAbstractButton::clicked, this, [choose = std::move(choose)] { choose(); });
 }
 
@@ -64,29 +45,59 @@ QString CompanionCard::name(GlimmCharacter character)
                                             : L10n::string(QStringLiteral("Luna"));
 }
 
-QSize CompanionCard::sizeHint() const
+GlimmView* CompanionCard::stillMascot(GlimmCharacter character, QWidget* parent)
+{
+    auto* mascot = new GlimmView({.state = GlimmState::idle,
+                                  .level = 0,
+                                  .anchor = {0.5, 0.56},
+                                  .orbitCenter = {0, 0},
+                                  .orbitRadius = {110, 20},
+                                  .writingDrift = 70,
+                                  .scale = 1.4,
+                                  .glow = true,
+                                  .compact = false,
+                                  .character = character,
+                                  .still = true,
+                                  .decoration = DecorationLevel::playful},
+                                 nullptr, parent);
+    mascot->setGeometry((width - mascotSize.width()) / 2, topPadding, mascotSize.width(),
+                        mascotSize.height());
+    return mascot;
+}
+
+QSize CompanionCard::cardSize()
 {
     return {width, topPadding + mascotSize.height() + QFontMetrics(nameFont()).height() + bottomPadding};
 }
 
-void CompanionCard::paintEvent(QPaintEvent*)
+void CompanionCard::paintFace(QPainter& painter, const QRectF& card, const QString& title, bool selected,
+                              bool dark)
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = StyleEnvironment::isDark(this);
-    const QRectF card = rect();
     const QPainterPath shape = ContinuousCorners::roundedRect(card, cornerRadius);
     painter.fillPath(shape, Palette::paper().resolve(dark));
-    if (isSelected()) {
-        painter.fillPath(shape, Palette::withOpacity(Palette::accent().resolve(dark), 0.08));
+    if (selected) {
+        painter.fillPath(shape, Palette::withOpacity(Palette::accent().resolve(dark), selectedWash));
         painter.fillPath(ContinuousCorners::border(card, cornerRadius, 2), Palette::accent().resolve(dark));
     } else {
         painter.fillPath(ContinuousCorners::border(card, cornerRadius, 1), Palette::rule().resolve(dark));
     }
     painter.setFont(nameFont());
-    painter.setPen((isSelected() ? Palette::accentText() : Palette::ink()).resolve(dark));
-    const QRectF label(0, topPadding + mascotSize.height(), width, QFontMetrics(nameFont()).height());
-    painter.drawText(label, Qt::AlignCenter, name(m_character));
+    painter.setPen((selected ? Palette::accentText() : Palette::ink()).resolve(dark));
+    const QRectF label(card.left(), card.top() + topPadding + mascotSize.height(), card.width(),
+                       QFontMetrics(nameFont()).height());
+    painter.drawText(label, Qt::AlignCenter, title);
+}
+
+QSize CompanionCard::sizeHint() const
+{
+    return cardSize();
+}
+
+void CompanionCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintFace(painter, rect(), name(m_character), isSelected(), StyleEnvironment::isDark(this));
 }
 
 } // namespace jg

@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <QAbstractButton>
+#include <QRectF>
+
+class QPainter;
 
 namespace jg {
 
@@ -19,6 +22,10 @@ class CompanionCard : public QAbstractButton {
 public:
     static constexpr int width = 104;
     static constexpr QSize mascotSize{88, 78};
+    static constexpr int topPadding = 2;
+    static constexpr int bottomPadding = 8;
+    static constexpr double cornerRadius = 10;
+    static constexpr double selectedWash = 0.08;
 
     CompanionCard(GlimmCharacter character, bool isSelected, std::function<void()> choose,
                   QWidget* parent = nullptr);
@@ -30,6 +37,18 @@ public:
 
     // The companion's name as the interface shows it.
     static QString name(GlimmCharacter character);
+
+    // The still figure of a companion as its card shows it, in a frame of
+    // mascotSize; the settings window's companion cards show the same.
+    static GlimmView* stillMascot(GlimmCharacter character, QWidget* parent);
+    // A card of `width` whose picture sits in mascotSize under topPadding,
+    // captioned with one line of `title`, with bottomPadding below it.
+    static QSize cardSize();
+    // The card drawn around its picture: paper, and when selected an accent
+    // wash with a 2 px accent border (a 1 px rule otherwise), the caption in
+    // the accent text or the ink.
+    static void paintFace(QPainter& painter, const QRectF& card, const QString& title, bool selected,
+                          bool dark);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

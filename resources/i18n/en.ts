@@ -360,6 +360,19 @@
         <source>Pip</source>
         <translation>Pip</translation>
     </message>
+    <!-- Style and companion settings -->
+    <message>
+        <source>Style</source>
+        <translation>Style</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Decoration and companion were set to this style's defaults; change them below if you like.</source>
+        <translation>Decoration and companion were set to this style's defaults; change them below if you like.</translation>
+    </message>
     <!-- Mood chip and streak -->
     <message>
         <source>Mood</source>

@@ -360,6 +360,19 @@
         <source>Pip</source>
         <translation>Pip</translation>
     </message>
+    <!-- Style and companion settings -->
+    <message>
+        <source>Style</source>
+        <translation>Gaya</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Tidak ada</translation>
+    </message>
+    <message>
+        <source>Decoration and companion were set to this style's defaults; change them below if you like.</source>
+        <translation>Hiasan dan teman diatur ke bawaan gaya ini; ubah di bawah jika Anda mau.</translation>
+    </message>
     <!-- Mood chip and streak -->
     <message>
         <source>Mood</source>

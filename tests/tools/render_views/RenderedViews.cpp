@@ -70,6 +70,7 @@ QList<RenderVariant> settingsWindowVariants(const RenderOptions& given);        
 std::unique_ptr<QWidget> makeCloudSettingsSample(const RenderContext& context);    // CloudSettingsSamples.cpp
 QList<RenderVariant> cloudSettingsVariants(const RenderOptions& given);            // CloudSettingsSamples.cpp
 std::unique_ptr<QWidget> makeSettingsPageSample(const RenderContext& context);     // SettingsSamples.cpp
+std::unique_ptr<QWidget> makeStyleChoiceSample(const RenderContext& context);      // StyleChoiceSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -119,6 +120,7 @@ const std::vector<RenderedView>& renderedViews()
         {"settings-window", QSize(560, 470), makeSettingsWindowSample, settingsWindowVariants},
         {"cloud-settings", QSize(560, 330), makeCloudSettingsSample, cloudSettingsVariants},
         {"settings-page", QSize(560, 520), makeSettingsPageSample},
+        {"style-choice", QSize(560, 440), makeStyleChoiceSample},
     };
     return views;
 }
