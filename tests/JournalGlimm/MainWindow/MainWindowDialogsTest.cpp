@@ -3,6 +3,7 @@
 // click on its button picks the folder shown.
 #include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 
+#include "JournalGlimm/SettingsWindow/ExportPanelOptions.h"
 #include "support/EnglishInterface.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
@@ -67,9 +68,8 @@ protected:
 
     QFileDialog* chooseExportFolder(const std::optional<QString>& startIn = std::nullopt)
     {
-        dialogs->chooseExportFolder(
-            ExportLayout::perEntry, false, startIn,
-            [this](const Dialogs::ExportChoice& choice) { picked.append(choice.folder); });
+        dialogs->chooseExportFolder(std::make_shared<ExportPanelOptions>(ExportLayout::perEntry, false),
+                                    startIn, [this](const QString& folder) { picked.append(folder); });
         return shownChooser();
     }
 

@@ -67,6 +67,8 @@ std::unique_ptr<QWidget> makeAccountSample(const RenderContext& context);       
 QList<RenderVariant> accountVariants(const RenderOptions& given);                  // AccountSamples.cpp
 std::unique_ptr<QWidget> makeCloudSettingsSample(const RenderContext& context);    // CloudSettingsSamples.cpp
 QList<RenderVariant> cloudSettingsVariants(const RenderOptions& given);            // CloudSettingsSamples.cpp
+std::unique_ptr<QWidget> makeExportRowSample(const RenderContext& context);        // ExportRowSamples.cpp
+QList<RenderVariant> exportRowVariants(const RenderOptions& given);                // ExportRowSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -114,6 +116,7 @@ const std::vector<RenderedView>& renderedViews()
         {"photo-preview-sheet", QSize(860, 660), makePhotoPreviewSample},
         {"account", QSize(600, 560), makeAccountSample, accountVariants},
         {"cloud-settings", QSize(560, 330), makeCloudSettingsSample, cloudSettingsVariants},
+        {"export-row", QSize(560, 170), makeExportRowSample, exportRowVariants},
     };
     return views;
 }
