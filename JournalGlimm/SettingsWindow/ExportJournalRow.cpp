@@ -56,6 +56,7 @@ ExportJournalRow::ExportJournalRow(AppModel& model, QWidget* parent)
     m_progressBar->setRange(0, progressSteps);
     m_progressBar->setTextVisible(false);
     m_progressBar->setMaximumWidth(progressBarMaximumWidth);
+    m_progressBar->setFixedHeight(progressBarHeight);
     m_progressAnimation = new QVariantAnimation(this);
     m_progressAnimation->setDuration(int(std::lround(Motion::quickFade * 1000)));
     m_progressAnimation->setEasingCurve(easeOut);

@@ -30,6 +30,8 @@ public:
 
     static constexpr int spacing = 8;
     static constexpr int progressBarMaximumWidth = 160;
+    // A thin bar, as a line of progress under a row should be.
+    static constexpr int progressBarHeight = 6;
     static constexpr int progressSteps = 1000;
     // The least room between the result and its button.
     static constexpr int resultGap = 4;

@@ -7,6 +7,7 @@
 #include "support/EnglishInterface.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/TopLevelWidgets.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -37,11 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QFileDialog*>(widget) != nullptr) {
-                delete widget;
-            }
-        }
+        test::deleteTopLevelWidgets<QFileDialog>();
         qputenv("HOME", homeBefore);
     }
 

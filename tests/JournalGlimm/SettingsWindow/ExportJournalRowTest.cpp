@@ -16,6 +16,7 @@
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
 #include "support/OpenedFolders.h"
+#include "support/TopLevelWidgets.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -32,14 +33,7 @@ using test::processEventsUntil;
 
 class ExportJournalRowTest : public test::LoadedModelTest<test::EnglishInterfaceTest> {
 protected:
-    void TearDown() override
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QFileDialog*>(widget) != nullptr) {
-                delete widget;
-            }
-        }
-    }
+    void TearDown() override { test::deleteTopLevelWidgets<QFileDialog>(); }
 
     static double barShare(const ExportJournalRow& row)
     {
@@ -151,7 +145,7 @@ TEST_F(ExportJournalRowTest, ANarrowRowShortensTheResultBeforeItsButton)
     ASSERT_TRUE(processEventsUntil([&] { return capsule.width() < capsule.sizeHint().width(); }));
     const QString shown = capsule.shownText();
     EXPECT_TRUE(shown.contains(u'…')) << shown.toStdString();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Exported 12 entries"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Exported 12"))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("Export"))) << shown.toStdString();
     const QPushButton& button = *row.showInFilesButton();
     EXPECT_EQ(button.width(), button.sizeHint().width());

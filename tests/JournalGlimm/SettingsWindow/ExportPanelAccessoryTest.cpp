@@ -12,6 +12,7 @@
 #include "support/HeldExportRunner.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
+#include "support/TopLevelWidgets.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -29,14 +30,7 @@ using test::processEventsUntil;
 
 class ExportPanelAccessoryTest : public test::EnglishInterfaceTest {
 protected:
-    void TearDown() override
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QFileDialog*>(widget) != nullptr) {
-                delete widget;
-            }
-        }
-    }
+    void TearDown() override { test::deleteTopLevelWidgets<QFileDialog>(); }
 
     static QFileDialog* shownPanel()
     {
