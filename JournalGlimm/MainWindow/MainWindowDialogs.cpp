@@ -35,19 +35,18 @@ void MainWindowDialogs::chooseLibraryFolder(const std::optional<QString>& startI
     dialog->open();
 }
 
-void MainWindowDialogs::chooseExportFolder(ExportLayout layout, bool includeAudio,
+void MainWindowDialogs::chooseExportFolder(std::shared_ptr<ExportPanelOptions> options,
                                            const std::optional<QString>& startIn,
-                                           std::function<void(const ExportChoice& choice)> chosen)
+                                           std::function<void(const QString& folder)> chosen)
 {
-    QFileDialog* panel = ExportPanelAccessory::folderPanel(m_model.mainWindow(), layout, includeAudio);
+    QFileDialog* panel = ExportPanelAccessory::folderPanel(m_model.mainWindow(), std::move(options));
     DialogFolders::follow(*panel, DialogFolders::Chooser::journalExport);
     if (startIn) {
         panel->setDirectory(*startIn);
     }
-    auto* accessory = panel->findChild<ExportPanelAccessory*>();
-    QObject::connect(panel, &QFileDialog::fileSelected, panel, [accessory, chosen](const QString& folder) {
+    QObject::connect(panel, &QFileDialog::fileSelected, panel, [chosen](const QString& folder) {
         if (!folder.isEmpty()) {
-            chosen(ExportChoice{folder, accessory->exportLayout(), accessory->includesAudio()});
+            chosen(folder);
         }
     });
     panel->open();

@@ -15,8 +15,9 @@ public:
 
     void chooseLibraryFolder(const std::optional<QString>& startIn,
                              std::function<void(const QString& folder)> chosen) override;
-    void chooseExportFolder(ExportLayout layout, bool includeAudio, const std::optional<QString>& startIn,
-                            std::function<void(const ExportChoice& choice)> chosen) override;
+    void chooseExportFolder(std::shared_ptr<ExportPanelOptions> options,
+                            const std::optional<QString>& startIn,
+                            std::function<void(const QString& folder)> chosen) override;
     void chooseMarkdownFile(const QString& suggestedName,
                             std::function<void(const QString& path)> chosen) override;
     // "Show in Finder" shows the folder in the file manager, "OK" only

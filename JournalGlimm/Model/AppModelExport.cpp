@@ -15,6 +15,7 @@
 #include "JournalGlimm/Model/Dialogs.h"
 #include "JournalGlimm/Model/ResultTexts.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/SettingsWindow/ExportPanelOptions.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -44,17 +45,20 @@ void AppModel::chooseAndExportJournal(bool alert, const std::optional<QString>& 
         return;
     }
     const QPointer<AppModel> self(this);
-    m_dialogs->chooseExportFolder(m_settings.exportLayout(), m_settings.exportIncludesAudio(), startIn,
-                                  [self, alert](const Dialogs::ExportChoice& choice) {
-                                      // Another export may have started while the panel was open.
-                                      if (!self || !self->m_store || isRunning(self->m_journalExportState)) {
-                                          return;
-                                      }
-                                      self->m_settings.setExportLayout(choice.layout);
-                                      self->m_settings.setExportIncludesAudio(choice.includeAudio);
-                                      self->exportAndReport(JournalExporter::destination(choice.folder),
-                                                            choice.layout, choice.includeAudio, alert);
-                                  });
+    // The panel edits its own copy of the choices; only a confirmed panel
+    // makes them the stored ones.
+    auto options =
+        std::make_shared<ExportPanelOptions>(m_settings.exportLayout(), m_settings.exportIncludesAudio());
+    m_dialogs->chooseExportFolder(options, startIn, [self, alert, options](const QString& folder) {
+        // Another export may have started while the panel was open.
+        if (!self || !self->m_store || isRunning(self->m_journalExportState)) {
+            return;
+        }
+        self->m_settings.setExportLayout(options->layout());
+        self->m_settings.setExportIncludesAudio(options->includeAudio());
+        self->exportAndReport(JournalExporter::destination(folder), options->layout(),
+                              options->includeAudio(), alert);
+    });
 }
 
 QCoro::Task<> AppModel::exportAndReport(QString destination, ExportLayout layout, bool includeAudio,

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "JournalCore/Export/ExportLayout.h"
-
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QString>
 
 namespace jg {
+
+class ExportPanelOptions;
 
 // The choosers and confirmations the model puts to the user. The main window
 // answers them with real dialogs; tests may answer with a fake. Each call
@@ -14,23 +15,16 @@ namespace jg {
 // or confirmed (never on cancel). GUI thread only.
 class Dialogs {
 public:
-    // A folder picked for a journal export, with the choices made beside it.
-    struct ExportChoice {
-        QString folder;
-        ExportLayout layout = ExportLayout::perEntry;
-        bool includeAudio = false;
-    };
-
     virtual ~Dialogs() = default;
 
     // A window-modal folder chooser for the library, opened in `startIn`.
     virtual void chooseLibraryFolder(const std::optional<QString>& startIn,
                                      std::function<void(const QString& folder)> chosen) = 0;
-    // The folder panel of a journal export, starting from the given choices
-    // and opened in `startIn` when given.
-    virtual void chooseExportFolder(ExportLayout layout, bool includeAudio,
+    // The folder panel of a journal export, whose accessory edits `options`,
+    // opened in `startIn` when given.
+    virtual void chooseExportFolder(std::shared_ptr<ExportPanelOptions> options,
                                     const std::optional<QString>& startIn,
-                                    std::function<void(const ExportChoice& choice)> chosen) = 0;
+                                    std::function<void(const QString& folder)> chosen) = 0;
     // A save panel for one Markdown file, suggesting `suggestedName`.
     virtual void chooseMarkdownFile(const QString& suggestedName,
                                     std::function<void(const QString& path)> chosen) = 0;

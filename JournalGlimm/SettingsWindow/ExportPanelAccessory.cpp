@@ -1,34 +1,62 @@
 #include "JournalGlimm/SettingsWindow/ExportPanelAccessory.h"
 
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/SettingsWindow/ExportPanelOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 namespace jg {
 
-ExportPanelAccessory::ExportPanelAccessory(ExportLayout layout, bool includeAudio, QWidget* parent)
-    : QWidget(parent), m_layout(new QComboBox(this)),
+ExportPanelAccessory::ExportPanelAccessory(std::shared_ptr<ExportPanelOptions> options, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)), m_layout(new QComboBox(this)),
       m_audio(new QCheckBox(L10n::string(QStringLiteral("Include audio")), this))
 {
-    m_layout->addItem(L10n::string(QStringLiteral("One file per entry")),
-                      ExportLayouts::rawValue(ExportLayout::perEntry));
-    m_layout->addItem(L10n::string(QStringLiteral("One file per month")),
-                      ExportLayouts::rawValue(ExportLayout::perMonth));
-    m_layout->setCurrentIndex(m_layout->findData(ExportLayouts::rawValue(layout)));
-    m_audio->setChecked(includeAudio);
+    for (const ExportLayout layout : ExportLayouts::allCases) {
+        const QString text = layout == ExportLayout::perEntry
+                                 ? L10n::string(QStringLiteral("One file per entry"))
+                                 : L10n::string(QStringLiteral("One file per month"));
+        m_layout->addItem(text, ExportLayouts::rawValue(layout));
+    }
+    m_layout->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* title = new QLabel(L10n::string(QStringLiteral("Layout")), this);
+    title->setBuddy(m_layout);
 
-    auto* form = new QFormLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->addRow(L10n::string(QStringLiteral("Layout")), m_layout);
-    form->addRow(QString(), m_audio);
+    // The picker with its title, then the switch, on one line.
+    auto* picker = new QHBoxLayout;
+    picker->setContentsMargins(0, 0, 0, 0);
+    picker->addWidget(title, 0, Qt::AlignVCenter);
+    picker->addWidget(m_layout, 0, Qt::AlignVCenter);
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(sidePadding, verticalPadding, sidePadding, verticalPadding);
+    line->setSpacing(spacing);
+    line->addLayout(picker);
+    line->addWidget(m_audio, 0, Qt::AlignVCenter);
+    line->addStretch(1);
+
+    refresh();
+    connect(m_options.get(), &ExportPanelOptions::layoutChanged, this, &ExportPanelAccessory::refresh);
+    connect(m_options.get(), &ExportPanelOptions::includeAudioChanged, this, &ExportPanelAccessory::refresh);
+    connect(m_layout, &QComboBox::currentIndexChanged, this, [this] {
+        if (const std::optional<ExportLayout> chosen =
+                ExportLayouts::fromRawValue(m_layout->currentData().toString())) {
+            m_options->setLayout(*chosen);
+        }
+    });
+    connect(m_audio, &QCheckBox::toggled, m_options.get(), &ExportPanelOptions::setIncludeAudio);
 }
 
-QFileDialog* ExportPanelAccessory::folderPanel(QWidget* window, ExportLayout layout, bool includeAudio)
+void ExportPanelAccessory::refresh()
+{
+    m_layout->setCurrentIndex(m_layout->findData(ExportLayouts::rawValue(m_options->layout())));
+    m_audio->setChecked(m_options->includeAudio());
+}
+
+QFileDialog* ExportPanelAccessory::folderPanel(QWidget* window, std::shared_ptr<ExportPanelOptions> options)
 {
     auto* panel = new QFileDialog(window);
     panel->setOption(QFileDialog::DontUseNativeDialog);
@@ -43,7 +71,7 @@ QFileDialog* ExportPanelAccessory::folderPanel(QWidget* window, ExportLayout lay
     panel->setWindowTitle(text);
     auto* message = new QLabel(text);
     message->setWordWrap(true);
-    auto* accessory = new ExportPanelAccessory(layout, includeAudio);
+    auto* accessory = new ExportPanelAccessory(std::move(options));
     if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
         const int row = grid->rowCount();
         grid->addWidget(message, row, 0, 1, grid->columnCount());
@@ -53,16 +81,6 @@ QFileDialog* ExportPanelAccessory::folderPanel(QWidget* window, ExportLayout lay
         accessory->setParent(panel);
     }
     return panel;
-}
-
-ExportLayout ExportPanelAccessory::exportLayout() const
-{
-    return ExportLayouts::fromRawValue(m_layout->currentData().toString()).value_or(ExportLayout::perEntry);
-}
-
-bool ExportPanelAccessory::includesAudio() const
-{
-    return m_audio->isChecked();
 }
 
 } // namespace jg

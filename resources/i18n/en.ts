@@ -1352,6 +1352,19 @@
         <source>Include audio</source>
         <translation>Include audio</translation>
     </message>
+    <!-- Settings window: journal export -->
+    <message>
+        <source>Export journal</source>
+        <translation>Export journal</translation>
+    </message>
+    <message>
+        <source>Save every entry as Markdown files, with or without the audio (⇧⌘E).</source>
+        <translation>Save every entry as Markdown files, with or without the audio (Ctrl+Shift+E).</translation>
+    </message>
+    <message>
+        <source>Exporting… %d of %d</source>
+        <translation>Exporting… %d of %d</translation>
+    </message>
     <!-- Main window -->
     <message>
         <source>Show or hide the sidebar</source>

@@ -1352,6 +1352,19 @@
         <source>Include audio</source>
         <translation>Sertakan audio</translation>
     </message>
+    <!-- Settings window: journal export -->
+    <message>
+        <source>Export journal</source>
+        <translation>Ekspor jurnal</translation>
+    </message>
+    <message>
+        <source>Save every entry as Markdown files, with or without the audio (⇧⌘E).</source>
+        <translation>Simpan setiap entri sebagai berkas Markdown, dengan atau tanpa audio (Ctrl+Shift+E).</translation>
+    </message>
+    <message>
+        <source>Exporting… %d of %d</source>
+        <translation>Mengekspor… %d dari %d</translation>
+    </message>
     <!-- Main window -->
     <message>
         <source>Show or hide the sidebar</source>

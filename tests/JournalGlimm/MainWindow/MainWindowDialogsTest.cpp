@@ -3,9 +3,11 @@
 // click on its button picks the folder shown.
 #include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 
+#include "JournalGlimm/SettingsWindow/ExportPanelOptions.h"
 #include "support/EnglishInterface.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/TopLevelWidgets.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -36,11 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QFileDialog*>(widget) != nullptr) {
-                delete widget;
-            }
-        }
+        test::deleteTopLevelWidgets<QFileDialog>();
         qputenv("HOME", homeBefore);
     }
 
@@ -67,9 +65,8 @@ protected:
 
     QFileDialog* chooseExportFolder(const std::optional<QString>& startIn = std::nullopt)
     {
-        dialogs->chooseExportFolder(
-            ExportLayout::perEntry, false, startIn,
-            [this](const Dialogs::ExportChoice& choice) { picked.append(choice.folder); });
+        dialogs->chooseExportFolder(std::make_shared<ExportPanelOptions>(ExportLayout::perEntry, false),
+                                    startIn, [this](const QString& folder) { picked.append(folder); });
         return shownChooser();
     }
 

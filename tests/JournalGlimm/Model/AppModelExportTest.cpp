@@ -13,6 +13,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/SettingsWindow/ExportPanelAccessory.h"
+#include "JournalGlimm/SettingsWindow/ExportPanelOptions.h"
 #include "support/AppModelProbe.h"
 #include "support/AwaitTask.h"
 #include "support/EnglishInterface.h"
@@ -161,8 +162,8 @@ TEST_F(AppModelExportTest, ThePanelsChoicesAreUsedAndPreselectedAndTheAlertShows
     QFileDialog* panel = shown<QFileDialog>();
     ASSERT_NE(panel, nullptr);
     auto* accessory = panel->findChild<ExportPanelAccessory*>();
-    EXPECT_EQ(accessory->exportLayout(), ExportLayout::perMonth);
-    EXPECT_TRUE(accessory->includesAudio());
+    EXPECT_EQ(accessory->options().layout(), ExportLayout::perMonth);
+    EXPECT_TRUE(accessory->options().includeAudio());
     const QString busy = fixture.folder(QStringLiteral("busy"));
     QFile(busy + QStringLiteral("/notes.txt")).open(QIODevice::WriteOnly);
     choose(busy);

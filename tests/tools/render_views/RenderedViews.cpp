@@ -71,6 +71,8 @@ std::unique_ptr<QWidget> makeCloudSettingsSample(const RenderContext& context); 
 QList<RenderVariant> cloudSettingsVariants(const RenderOptions& given);            // CloudSettingsSamples.cpp
 std::unique_ptr<QWidget> makeSettingsPageSample(const RenderContext& context);     // SettingsSamples.cpp
 std::unique_ptr<QWidget> makeStyleChoiceSample(const RenderContext& context);      // StyleChoiceSamples.cpp
+std::unique_ptr<QWidget> makeExportRowSample(const RenderContext& context);        // ExportRowSamples.cpp
+QList<RenderVariant> exportRowVariants(const RenderOptions& given);                // ExportRowSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -121,6 +123,7 @@ const std::vector<RenderedView>& renderedViews()
         {"cloud-settings", QSize(560, 330), makeCloudSettingsSample, cloudSettingsVariants},
         {"settings-page", QSize(560, 520), makeSettingsPageSample},
         {"style-choice", QSize(560, 440), makeStyleChoiceSample},
+        {"export-row", QSize(560, 170), makeExportRowSample, exportRowVariants},
     };
     return views;
 }
