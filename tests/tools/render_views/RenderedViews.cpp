@@ -67,6 +67,7 @@ std::unique_ptr<QWidget> makeAccountSample(const RenderContext& context);       
 QList<RenderVariant> accountVariants(const RenderOptions& given);                  // AccountSamples.cpp
 std::unique_ptr<QWidget> makeCloudSettingsSample(const RenderContext& context);    // CloudSettingsSamples.cpp
 QList<RenderVariant> cloudSettingsVariants(const RenderOptions& given);            // CloudSettingsSamples.cpp
+std::unique_ptr<QWidget> makeAppLanguageSample(const RenderContext& context);      // AppLanguageSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -114,6 +115,7 @@ const std::vector<RenderedView>& renderedViews()
         {"photo-preview-sheet", QSize(860, 660), makePhotoPreviewSample},
         {"account", QSize(600, 560), makeAccountSample, accountVariants},
         {"cloud-settings", QSize(560, 330), makeCloudSettingsSample, cloudSettingsVariants},
+        {"app-language", QSize(560, 170), makeAppLanguageSample},
     };
     return views;
 }
