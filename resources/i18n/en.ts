@@ -2084,5 +2084,17 @@
         <source>Cloud storage</source>
         <translation>Cloud storage</translation>
     </message>
+    <message>
+        <source>App language</source>
+        <translation>App language</translation>
+    </message>
+    <message>
+        <source>Relaunch to apply</source>
+        <translation>Relaunch to apply</translation>
+    </message>
+    <message>
+        <source>Relaunch now</source>
+        <translation>Relaunch now</translation>
+    </message>
 </context>
 </TS>

@@ -2084,5 +2084,17 @@
         <source>Cloud storage</source>
         <translation>Penyimpanan cloud</translation>
     </message>
+    <message>
+        <source>App language</source>
+        <translation>Bahasa aplikasi</translation>
+    </message>
+    <message>
+        <source>Relaunch to apply</source>
+        <translation>Buka ulang untuk menerapkan</translation>
+    </message>
+    <message>
+        <source>Relaunch now</source>
+        <translation>Buka ulang sekarang</translation>
+    </message>
 </context>
 </TS>

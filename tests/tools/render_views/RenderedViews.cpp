@@ -73,6 +73,7 @@ std::unique_ptr<QWidget> makeSettingsPageSample(const RenderContext& context);  
 std::unique_ptr<QWidget> makeStyleChoiceSample(const RenderContext& context);      // StyleChoiceSamples.cpp
 std::unique_ptr<QWidget> makeExportRowSample(const RenderContext& context);        // ExportRowSamples.cpp
 QList<RenderVariant> exportRowVariants(const RenderOptions& given);                // ExportRowSamples.cpp
+std::unique_ptr<QWidget> makeAppLanguageSample(const RenderContext& context);      // AppLanguageSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -124,6 +125,7 @@ const std::vector<RenderedView>& renderedViews()
         {"settings-page", QSize(560, 520), makeSettingsPageSample},
         {"style-choice", QSize(560, 440), makeStyleChoiceSample},
         {"export-row", QSize(560, 170), makeExportRowSample, exportRowVariants},
+        {"app-language", QSize(560, 170), makeAppLanguageSample},
     };
     return views;
 }
