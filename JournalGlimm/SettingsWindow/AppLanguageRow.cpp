@@ -69,7 +69,11 @@ AppLanguageRow::AppLanguageRow(AppModel& model, QStringList arguments, Relaunch 
 
     m_message->setTextFormat(Qt::PlainText);
     m_relaunchButton->setAttribute(Qt::WA_MacSmallSize);
-    connect(m_relaunchButton, &QPushButton::clicked, this, [this] { m_relaunch(m_arguments); });
+    connect(m_relaunchButton, &QPushButton::clicked, this, [this] {
+        if (m_relaunch) {
+            m_relaunch(m_arguments);
+        }
+    });
     auto* line = new QHBoxLayout(m_line);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(lineSpacing);

@@ -5,7 +5,11 @@
 #include "JournalGlimm/Recording/RecorderStatus.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/SettingsWindow/AdvancedSettingsState.h"
+#include "JournalGlimm/SettingsWindow/AppLanguageRow.h"
+#include "JournalGlimm/SettingsWindow/CompanionChoicePicker.h"
+#include "JournalGlimm/SettingsWindow/ExportJournalRow.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
+#include "JournalGlimm/SettingsWindow/StyleSettingsRow.h"
 #include "JournalGlimm/SettingsWindow/UpdatesSettingsRows.h"
 #include "JournalGlimm/Style/MiddleElidedLabel.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -15,6 +19,7 @@
 #include "JournalGlimm/Style/Typography.h"
 
 #include <map>
+#include <QDir>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,15 +124,16 @@ void GeneralSettingsView::contributeRows(ContributedRows slot, RowsFactory facto
     contributed()[slot] = std::move(factory);
 }
 
-GeneralSettingsView::GeneralSettingsView(AppModel& model, QStringList launchArguments, QWidget* parent)
+GeneralSettingsView::GeneralSettingsView(AppModel& model, QStringList launchArguments, Relaunch relaunch,
+                                         QWidget* parent)
     : QWidget(parent), m_model(model), m_page(new SettingsPage)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
 
-    m_page->column()->addWidget(buildJournal(launchArguments));
-    m_page->column()->addWidget(buildApp(launchArguments));
+    m_page->column()->addWidget(buildJournal());
+    m_page->column()->addWidget(buildApp(launchArguments, relaunch));
     m_page->column()->addWidget(buildAdvanced());
 
     if (m_model.launchOptions().settingsTab == QLatin1String("app")) {
@@ -141,6 +147,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, QStringList launchArgu
 
     AppSettings& settings = m_model.settings();
     connect(&m_model, &AppModel::libraryURLChanged, this, &GeneralSettingsView::refreshFolder);
+    connect(&m_model, &AppModel::storeChanged, this, &GeneralSettingsView::refreshFolder);
     connect(&settings, &AppSettings::libraryBookmarkChanged, this, &GeneralSettingsView::refreshUseDefault);
     connect(&settings, &AppSettings::libraryPathChanged, this, &GeneralSettingsView::refreshUseDefault);
     connect(&m_model.recorderStatus(), &RecorderStatus::stateChanged, this,
@@ -178,9 +185,8 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, QStringList launchArgu
 
 // MARK: - Journal
 
-QWidget* GeneralSettingsView::buildJournal(QStringList launchArguments)
+QWidget* GeneralSettingsView::buildJournal()
 {
-    Q_UNUSED(launchArguments);
     m_journal = new SettingsSection(
         text("Journal"), text("Helps transcription. Pick Indonesian if you mix in English words."));
     QVBoxLayout* rows = m_journal->content();
@@ -252,14 +258,14 @@ QWidget* GeneralSettingsView::tidyRow()
 
 // MARK: - App
 
-QWidget* GeneralSettingsView::buildApp(const QStringList& launchArguments)
+QWidget* GeneralSettingsView::buildApp(const QStringList& launchArguments, const Relaunch& relaunch)
 {
     m_app = new SettingsSection(text("App"), std::nullopt);
     SettingsPage::setViewId(m_app, QStringLiteral("app"));
     QVBoxLayout* rows = m_app->content();
     AppSettings& settings = m_model.settings();
 
-    if (QWidget* language = appLanguageRow(launchArguments)) {
+    if (QWidget* language = appLanguageRow(launchArguments, relaunch)) {
         rows->addWidget(language);
         rows->addWidget(new SettingsDivider);
     }
@@ -347,23 +353,22 @@ QWidget* GeneralSettingsView::hotkeyRows()
 
 QWidget* GeneralSettingsView::exportRow()
 {
-    return nullptr;
+    return new ExportJournalRow(m_model);
 }
 
-QWidget* GeneralSettingsView::appLanguageRow(const QStringList& launchArguments)
+QWidget* GeneralSettingsView::appLanguageRow(const QStringList& launchArguments, const Relaunch& relaunch)
 {
-    Q_UNUSED(launchArguments);
-    return nullptr;
+    return new AppLanguageRow(m_model, launchArguments, relaunch);
 }
 
 QWidget* GeneralSettingsView::styleRow()
 {
-    return nullptr;
+    return new StyleSettingsRow(m_model);
 }
 
 QWidget* GeneralSettingsView::companionPicker()
 {
-    return nullptr;
+    return new CompanionChoicePicker(m_model.settings());
 }
 
 QWidget* GeneralSettingsView::buildAdvanced()
@@ -387,11 +392,13 @@ QWidget* GeneralSettingsView::buildAdvanced()
 
 void GeneralSettingsView::refreshFolder()
 {
+    // A folder that failed to open is no library: the home page's notice
+    // names it and offers the way out.
     const std::optional<QString>& library = m_model.libraryURL();
-    const QString path = library ? QUrl(*library).toLocalFile() : QString();
-    m_folderPath->setFullText(library ? (path.isEmpty() ? *library : path) : QStringLiteral("—"));
-    m_folderPath->setToolTip(library ? m_folderPath->fullText() : QString());
-    m_reveal->setEnabled(library.has_value());
+    const bool open = library.has_value() && m_model.store() != nullptr;
+    m_folderPath->setFullText(open ? QDir::toNativeSeparators(*library) : QStringLiteral("—"));
+    m_folderPath->setToolTip(open ? m_folderPath->fullText() : QString());
+    m_reveal->setEnabled(open);
 }
 
 void GeneralSettingsView::refreshUseDefault()

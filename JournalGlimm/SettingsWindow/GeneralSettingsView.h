@@ -37,7 +37,11 @@ public:
     static void contributeRows(ContributedRows slot, RowsFactory factory);
 
     // `launchArguments`: the process's whole command line, for the relaunch.
-    GeneralSettingsView(AppModel& model, QStringList launchArguments, QWidget* parent = nullptr);
+    using Relaunch = std::function<void(const QStringList& arguments)>;
+
+    // `launchArguments` are handed to `relaunch` by the app language row.
+    GeneralSettingsView(AppModel& model, QStringList launchArguments, Relaunch relaunch = {},
+                        QWidget* parent = nullptr);
 
     SettingsPage* page() const { return m_page; }
     SettingsSection* journalSection() const { return m_journal; }
@@ -60,12 +64,12 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QWidget* buildJournal(QStringList launchArguments);
-    QWidget* buildApp(const QStringList& launchArguments);
+    QWidget* buildJournal();
+    QWidget* buildApp(const QStringList& launchArguments, const Relaunch& relaunch);
     QWidget* buildAdvanced();
     // The rows of their own types; null where a row is not part of the tab.
     QWidget* exportRow();
-    QWidget* appLanguageRow(const QStringList& launchArguments);
+    QWidget* appLanguageRow(const QStringList& launchArguments, const Relaunch& relaunch);
     QWidget* styleRow();
     QWidget* companionPicker();
     QWidget* folderRow();

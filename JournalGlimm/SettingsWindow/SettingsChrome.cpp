@@ -293,7 +293,9 @@ SettingsRow::SettingsRow(const QString& label, QWidget* control, QWidget* parent
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
-    row->addWidget(m_label, 0, Qt::AlignVCenter);
+    // The label takes the room the control leaves, so it wraps only when
+    // one line does not fit, never at a guessed width.
+    row->addWidget(m_label, 1, Qt::AlignVCenter);
     row->addSpacerItem(new QSpacerItem(minimumSpace, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
     row->addWidget(control, 0, Qt::AlignVCenter);
 }

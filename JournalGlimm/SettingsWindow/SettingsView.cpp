@@ -71,9 +71,9 @@ QString tagFor(const std::optional<QString>& name)
 
 } // namespace
 
-SettingsView::SettingsView(AppModel& model, QStringList launchArguments, QWidget* parent)
+SettingsView::SettingsView(AppModel& model, QStringList launchArguments, Relaunch relaunch, QWidget* parent)
     : QWidget(parent, Qt::Window), m_model(model), m_launchArguments(std::move(launchArguments)),
-      m_tabBar(new QToolBar(this)), m_tabGroup(new QActionGroup(this))
+      m_relaunch(std::move(relaunch)), m_tabBar(new QToolBar(this)), m_tabGroup(new QActionGroup(this))
 {
     setObjectName(windowName);
     setWindowTitle(L10n::string(QStringLiteral("Settings")));
@@ -125,10 +125,10 @@ SettingsView::SettingsView(AppModel& model, QStringList launchArguments, QWidget
 SettingsView::~SettingsView() = default;
 
 void SettingsView::present(std::unique_ptr<SettingsView>& slot, AppModel& model,
-                           const QStringList& launchArguments)
+                           const QStringList& launchArguments, const Relaunch& relaunch)
 {
     if (!slot) {
-        slot = std::make_unique<SettingsView>(model, launchArguments);
+        slot = std::make_unique<SettingsView>(model, launchArguments, relaunch);
     }
     if (slot->isMinimized()) {
         slot->showNormal();
@@ -167,16 +167,15 @@ QWidget* SettingsView::buildTabs()
 
 QWidget* SettingsView::buildGeneral()
 {
-    return new GeneralSettingsView(m_model, m_launchArguments);
+    return new GeneralSettingsView(m_model, m_launchArguments, m_relaunch);
 }
 
 QWidget* SettingsView::buildSync()
 {
     auto* page = new SettingsPage;
     auto* section = new SettingsSection(std::nullopt, std::nullopt);
-    section->content()->addWidget(
-        new CloudSyncSettingsRows(m_model.account(), m_model.cloud(), m_model.settings(),
-                                  m_model.clock().shared_from_this()));
+    section->content()->addWidget(new CloudSyncSettingsRows(
+        m_model.account(), m_model.cloud(), m_model.settings(), m_model.clock().shared_from_this()));
     page->column()->addWidget(section);
     return page;
 }

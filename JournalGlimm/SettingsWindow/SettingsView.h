@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <QString>
 #include <QStringList>
@@ -28,15 +29,20 @@ public:
     static constexpr int fixedWidth = 560;
     static constexpr int fixedHeight = 470;
 
-    // `launchArguments`: the process's whole command line, for the rows that
-    // relaunch the application.
-    SettingsView(AppModel& model, QStringList launchArguments, QWidget* parent = nullptr);
+    // Restarts the application with the given process arguments; only the
+    // shell can.
+    using Relaunch = std::function<void(const QStringList& arguments)>;
+
+    // `launchArguments`: the process's whole command line, for the row that
+    // relaunches the application through `relaunch`.
+    SettingsView(AppModel& model, QStringList launchArguments, Relaunch relaunch = {},
+                 QWidget* parent = nullptr);
     ~SettingsView() override;
 
     // Shows the one settings window of the process, made in `slot` on the
     // first call, and brings it to the front.
     static void present(std::unique_ptr<SettingsView>& slot, AppModel& model,
-                        const QStringList& launchArguments);
+                        const QStringList& launchArguments, const Relaunch& relaunch = {});
     // The settings window is known by its object name (the app lock keeps
     // it apart from the main window that way).
     static bool isSettingsWindow(const QWidget* window);
@@ -66,6 +72,7 @@ private:
 
     AppModel& m_model;
     QStringList m_launchArguments;
+    Relaunch m_relaunch;
     QString m_tab;
     bool m_appeared = false;
     QToolBar* m_tabBar;

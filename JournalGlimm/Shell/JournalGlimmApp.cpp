@@ -12,6 +12,7 @@
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalGlimm/SettingsWindow/SettingsView.h"
 #include "JournalGlimm/Shell/AppDelegate.h"
+#include "JournalGlimm/Shell/AppRelaunch.h"
 #include "JournalGlimm/Shell/HelpMenu.h"
 #include "JournalGlimm/Shell/KeyMonitor.h"
 #include "JournalGlimm/Shell/TrayMenu.h"
@@ -143,7 +144,7 @@ void JournalGlimmApp::openMainWindow()
 
 void JournalGlimmApp::openSettingsWindow()
 {
-    SettingsView::present(m_settingsWindow, *m_model, m_arguments);
+    SettingsView::present(m_settingsWindow, *m_model, m_arguments, &AppRelaunch::relaunch);
 }
 
 AppCommands::Targets JournalGlimmApp::commandTargets(MainWindow& window)

@@ -67,6 +67,7 @@ std::unique_ptr<QWidget> makeAccountSample(const RenderContext& context);       
 QList<RenderVariant> accountVariants(const RenderOptions& given);                  // AccountSamples.cpp
 std::unique_ptr<QWidget> makeSettingsWindowSample(const RenderContext& context);   // SettingsWindowSamples.cpp
 QList<RenderVariant> settingsWindowVariants(const RenderOptions& given);           // SettingsWindowSamples.cpp
+std::unique_ptr<QWidget> makeGeneralTabSample(const RenderContext& context);       // SettingsWindowSamples.cpp
 std::unique_ptr<QWidget> makeCloudSettingsSample(const RenderContext& context);    // CloudSettingsSamples.cpp
 QList<RenderVariant> cloudSettingsVariants(const RenderOptions& given);            // CloudSettingsSamples.cpp
 std::unique_ptr<QWidget> makeSettingsPageSample(const RenderContext& context);     // SettingsSamples.cpp
@@ -121,6 +122,7 @@ const std::vector<RenderedView>& renderedViews()
         {"photo-preview-sheet", QSize(860, 660), makePhotoPreviewSample},
         {"account", QSize(600, 560), makeAccountSample, accountVariants},
         {"settings-window", QSize(560, 470), makeSettingsWindowSample, settingsWindowVariants},
+        {"general-tab", QSize(560, 1480), makeGeneralTabSample},
         {"cloud-settings", QSize(560, 330), makeCloudSettingsSample, cloudSettingsVariants},
         {"settings-page", QSize(560, 520), makeSettingsPageSample},
         {"style-choice", QSize(560, 440), makeStyleChoiceSample},

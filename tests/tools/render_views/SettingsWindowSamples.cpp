@@ -2,11 +2,13 @@
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/SettingsWindow/GeneralSettingsView.h"
 #include "JournalGlimm/SettingsWindow/SettingsView.h"
 #include "RenderedViews.h"
 #include "support/ModelFixture.h"
 
 #include <QCoreApplication>
+#include <QVBoxLayout>
 
 namespace jg::render {
 
@@ -35,7 +37,24 @@ public:
     }
 };
 
+// The whole General tab at once, as tall as its content.
+class GeneralTabSample : private SampleModel, public QWidget {
+public:
+    explicit GeneralTabSample(const RenderContext& context) : SampleModel(context)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new GeneralSettingsView(*model, {QStringLiteral("journalglimm")}));
+        QCoreApplication::processEvents();
+    }
+};
+
 } // namespace
+
+std::unique_ptr<QWidget> makeGeneralTabSample(const RenderContext& context)
+{
+    return std::make_unique<GeneralTabSample>(context);
+}
 
 std::unique_ptr<QWidget> makeSettingsWindowSample(const RenderContext& context)
 {
