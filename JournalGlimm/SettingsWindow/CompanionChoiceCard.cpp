@@ -5,62 +5,15 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
 
 namespace jg {
 
-namespace {
-
-// What screen readers get of a card: a pressable button named by its caption
-// that can be selected and is selected while it stands for the choice.
-class CompanionChoiceAccessible final : public QAccessibleWidget {
-public:
-    explicit CompanionChoiceAccessible(CompanionChoiceCard* card)
-        : QAccessibleWidget(card, QAccessible::Button)
-    {
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = static_cast<const CompanionChoiceCard*>(widget())->isSelected();
-        return state;
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction()) {
-            static_cast<CompanionChoiceCard*>(widget())->click();
-        }
-    }
-};
-
-QAccessibleInterface* accessibleCard(const QString& className, QObject* object)
-{
-    if (object != nullptr && object->isWidgetType() &&
-        className == QLatin1String(CompanionChoiceCard::staticMetaObject.className())) {
-        return new CompanionChoiceAccessible(static_cast<CompanionChoiceCard*>(object));
-    }
-    return nullptr;
-}
-
-} // namespace
-
 CompanionChoiceCard::CompanionChoiceCard(const QString& title, bool isSelected, std::function<void()> choose,
                                          QWidget* preview, QWidget* parent)
-    : QAbstractButton(parent), m_selected(isSelected), m_choose(std::move(choose)), m_preview(preview)
+    : SelectableButton(isSelected, parent), m_choose(std::move(choose)), m_preview(preview)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(accessibleCard);
-        return true;
-    }();
-    Q_UNUSED(installed);
     setText(title);
     setAccessibleName(title);
     setFocusPolicy(Qt::StrongFocus);
@@ -78,19 +31,6 @@ CompanionChoiceCard::CompanionChoiceCard(const QString& title, bool isSelected, 
     });
 }
 
-void CompanionChoiceCard::setSelected(bool selected)
-{
-    if (selected == m_selected) {
-        return;
-    }
-    m_selected = selected;
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
-    update();
-}
-
 QSize CompanionChoiceCard::sizeHint() const
 {
     return CompanionCard::cardSize();
@@ -100,7 +40,7 @@ void CompanionChoiceCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const bool dark = StyleEnvironment::isDark(this);
-    CompanionCard::paintFace(painter, rect(), text(), m_selected, dark);
+    CompanionCard::paintFace(painter, rect(), text(), isSelected(), dark);
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         // Keyboard focus: a ring just inside the border, clear of the selection's.
         const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);

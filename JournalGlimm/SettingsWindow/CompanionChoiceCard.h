@@ -1,7 +1,8 @@
 #pragma once
 
+#include "JournalGlimm/Style/SelectableButton.h"
+
 #include <functional>
-#include <QAbstractButton>
 
 namespace jg {
 
@@ -10,7 +11,7 @@ namespace jg {
 // current choice. A button that takes keyboard focus: a click anywhere on the
 // rounded card, Space or Return runs `choose`. Screen readers hear the
 // caption and whether the card is the selected one.
-class CompanionChoiceCard final : public QAbstractButton {
+class CompanionChoiceCard final : public SelectableButton {
     Q_OBJECT
 
 public:
@@ -20,8 +21,6 @@ public:
                         QWidget* parent = nullptr);
 
     QString title() const { return text(); }
-    bool isSelected() const { return m_selected; }
-    void setSelected(bool selected);
     QWidget* preview() const { return m_preview; }
 
     QSize sizeHint() const override;
@@ -34,7 +33,6 @@ protected:
     bool hitButton(const QPoint& position) const override;
 
 private:
-    bool m_selected;
     std::function<void()> m_choose;
     QWidget* m_preview;
 };

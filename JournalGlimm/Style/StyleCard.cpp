@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -61,50 +59,6 @@ const Measures& measures(bool large)
 QFont descriptionFont(bool large)
 {
     return large ? Typography::systemFont(largeMeasures.descriptionSize) : Typography::small();
-}
-
-// What screen readers get of a card: a button with the card's label that
-// can be selected, is selected when its style is the chosen one, and presses.
-class StyleCardAccessible : public QAccessibleWidget {
-public:
-    explicit StyleCardAccessible(StyleCard* card) : QAccessibleWidget(card, QAccessible::Button) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = card()->isSelected();
-        return state;
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction()) {
-            card()->click();
-        }
-    }
-
-private:
-    StyleCard* card() const { return static_cast<StyleCard*>(widget()); }
-};
-
-QAccessibleInterface* makeAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(StyleCard::staticMetaObject.className()) && object->isWidgetType()) {
-        return new StyleCardAccessible(static_cast<StyleCard*>(object));
-    }
-    return nullptr;
-}
-
-void installAccessibleFactory()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(makeAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
 }
 
 QPainterPath circle(const QRectF& rect)
@@ -181,10 +135,8 @@ StyleCard::FittedText StyleCard::fitted(const QString& text, const QFont& font, 
 }
 
 StyleCard::StyleCard(AppStyle style, bool selected, bool large, std::function<void()> choose, QWidget* parent)
-    : QAbstractButton(parent), m_style(style), m_selected(selected), m_large(large),
-      m_choose(std::move(choose))
+    : SelectableButton(selected, parent), m_style(style), m_large(large), m_choose(std::move(choose))
 {
-    installAccessibleFactory();
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -194,19 +146,6 @@ StyleCard::StyleCard(AppStyle style, bool selected, bool large, std::function<vo
         }
     });
     refresh();
-}
-
-void StyleCard::setSelected(bool selected)
-{
-    if (selected == m_selected) {
-        return;
-    }
-    m_selected = selected;
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
-    update();
 }
 
 void StyleCard::refresh()
@@ -238,11 +177,11 @@ void StyleCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const bool dark = StyleEnvironment::isDark(this);
-    const Layout parts = layout(width(), m_large, m_selected);
+    const Layout parts = layout(width(), m_large, isSelected());
     const QPainterPath shape = ContinuousCorners::roundedRect(parts.card, parts.radius);
 
     painter.fillPath(shape, Palette::paper().resolve(dark));
-    if (m_selected) {
+    if (isSelected()) {
         QColor tint = Palette::accent().resolve(dark);
         tint.setAlphaF(float(selectedTint));
         painter.fillPath(shape, tint);
@@ -251,7 +190,7 @@ void StyleCard::paintEvent(QPaintEvent*)
 
     const auto line = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     painter.setFont(parts.nameFont);
-    painter.setPen((m_selected ? Palette::accentText() : Palette::ink()).resolve(dark));
+    painter.setPen((isSelected() ? Palette::accentText() : Palette::ink()).resolve(dark));
     painter.drawText(parts.name, line,
                      QFontMetricsF(parts.nameFont).elidedText(text(), Qt::ElideRight, parts.name.width()));
 
@@ -266,13 +205,13 @@ void StyleCard::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(0, -height / 2, parts.description.width() / fit.scale, height), line, fit.text);
     painter.restore();
 
-    const Border edge = border(m_selected, m_hovering);
+    const Border edge = border(isSelected(), m_hovering);
     QColor edgeColor =
         (edge.color == Border::Color::accent ? Palette::accent() : Palette::rule()).resolve(dark);
     edgeColor.setAlphaF(float(edge.opacity));
     painter.fillPath(ContinuousCorners::border(parts.card, parts.radius, edge.width), edgeColor);
 
-    if (m_selected) {
+    if (isSelected()) {
         painter.fillPath(circle(parts.badge), Palette::accentFill().resolve(dark));
         const double side = parts.badgeSymbolSize;
         Symbols::paint(painter,

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "JournalGlimm/Settings/PreferenceEnums.h"
+#include "JournalGlimm/Style/SelectableButton.h"
 
 #include <functional>
-#include <QAbstractButton>
 #include <QFont>
 #include <QRectF>
 
@@ -15,7 +15,7 @@ namespace jg {
 // and a check badge; hovering another card draws its border in the accent at
 // 45 %. Screen readers hear "Paper, Warm and playful" and whether it is
 // selected.
-class StyleCard : public QAbstractButton {
+class StyleCard : public SelectableButton {
     Q_OBJECT
 
 public:
@@ -67,8 +67,6 @@ public:
               QWidget* parent = nullptr);
 
     AppStyle style() const { return m_style; }
-    bool isSelected() const { return m_selected; }
-    void setSelected(bool selected);
     bool isLarge() const { return m_large; }
     bool isHovering() const { return m_hovering; }
 
@@ -89,7 +87,6 @@ private:
     void setHovering(bool hovering);
 
     AppStyle m_style;
-    bool m_selected;
     bool m_large;
     bool m_hovering = false;
     std::function<void()> m_choose;
