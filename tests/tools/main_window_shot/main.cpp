@@ -11,8 +11,9 @@
 //
 // writes DIR/main-window-<style>-<appearance>.png,
 // DIR/main-window-notices-<style>-<appearance>.png (and -notices-scrolled-,
-// with Home scrolled to its foot), DIR/main-window-full-entry-<style>-<appearance>.png and
-// DIR/main-window-entry-<style>-<appearance>.png. It needs a display;
+// with Home scrolled to its foot), DIR/main-window-full-entry-<style>-<appearance>.png,
+// DIR/main-window-entry-<style>-<appearance>.png, and the Settings window on each
+// tab, DIR/settings-<tab>-<style>-<appearance>.png. It needs a display;
 // scripts/screenshot-main-window runs it on a private Xvfb server.
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -21,6 +22,7 @@
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/SettingsWindow/SettingsView.h"
 #include "JournalGlimm/Shell/AppCommands.h"
 #include "JournalGlimm/Shell/JournalGlimmApp.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -49,7 +51,7 @@ using namespace std::chrono_literals;
 
 const QDateTime now(QDate(2024, 5, 14), QTime(9, 45), QTimeZone::utc());
 
-bool shoot(MainWindow& window, const QString& path, const std::function<void()>& arrange)
+bool shoot(QWidget& window, const QString& path, const std::function<void()>& arrange)
 {
     // The content is built again for a new style and repainted for a new
     // appearance: let both land before the grab.
@@ -180,6 +182,29 @@ int main(int argc, char** argv)
             }
         }
         model->recorder().stopDemo();
+
+        // The Settings window over it, on each tab.
+        std::unique_ptr<SettingsView> settings;
+        SettingsView::present(settings, *model, {QStringLiteral("journalglimm")});
+        if (!QTest::qWaitForWindowExposed(settings.get())) {
+            std::fprintf(stderr, "main_window_shot: the settings window never came on screen\n");
+            return 1;
+        }
+        for (const QString& tab :
+             {QStringLiteral("General"), QStringLiteral("Sync"), QStringLiteral("Account")}) {
+            AppModel::selectSettingsTab(tab);
+            for (const AppStyle style : AppStyles::allCases) {
+                fixture.settings->adopt(style);
+                for (const AppearancePreference appearance :
+                     {AppearancePreference::light, AppearancePreference::dark}) {
+                    fixture.settings->setAppearance(appearance);
+                    const QString name = QStringLiteral("settings-%1-%2-%3.png")
+                                             .arg(tab.toLower(), AppStyles::rawValue(style),
+                                                  AppearancePreferences::rawValue(appearance));
+                    failures += shoot(*settings, out.filePath(name), {}) ? 0 : 1;
+                }
+            }
+        }
     }
     StyleEnvironment::setSystemLook(nullptr);
     return failures == 0 ? 0 : 1;
