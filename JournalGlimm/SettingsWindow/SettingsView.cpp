@@ -12,6 +12,7 @@
 #include "JournalGlimm/Style/Restyler.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
+#include "JournalGlimm/Style/SystemLook.h"
 #include "JournalGlimm/Sync/CloudSyncSettingsRows.h"
 
 #include <array>
@@ -110,8 +111,13 @@ SettingsView::SettingsView(AppModel& model, QStringList launchArguments, Relaunc
 
     connect(&m_model.settings(), &AppSettings::activeStyleChanged, this, [this] {
         m_restyler->setStyle(m_model.settings().activeStyle());
+        applyTint();
         update();
     });
+    if (const SystemLook* look = StyleEnvironment::systemLook()) {
+        connect(look, &SystemLook::isDarkChanged, this, &SettingsView::applyTint);
+    }
+    applyTint();
     connect(&m_model.account(), &AccountController::requestedTabChanged, this, [this] {
         // Before the first show the show itself serves the request.
         if (m_appeared && isVisible()) {
@@ -247,6 +253,14 @@ void SettingsView::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange) {
         paintIcons();
     }
+}
+
+// Switches, selections and focus rings in the style's control tint.
+void SettingsView::applyTint()
+{
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::Highlight, Palette::controlTint().resolve(StyleEnvironment::isDark(this)));
+    setPalette(tinted);
 }
 
 // The tab symbols in the ink of the appearance in force.

@@ -69,6 +69,7 @@ private:
     void setTab(const QString& tag);
     void showTab();
     void paintIcons();
+    void applyTint();
 
     AppModel& m_model;
     QStringList m_launchArguments;
