@@ -11,6 +11,7 @@
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Model/ModelRecords.h"
 #include "JournalGlimm/Model/ObservedProperty.h"
+#include "JournalGlimm/Model/SecretSource.h"
 #include "JournalGlimm/Model/SharedSnapshot.h"
 #include "JournalGlimm/Recording/VoiceRecorderOptions.h"
 #include "JournalGlimm/Style/ColorScheme.h"
@@ -573,6 +574,16 @@ public:
     void revealLibrary();
     // Reads again, on a worker thread, which service keys are present.
     void refreshKeyPresence();
+    // Where `key` comes from: the keyring when its own store holds any value
+    // (never under "--no-keychain"), else the environment when the layers as
+    // a whole give one, else none. Read on a worker: the keyring answers
+    // over D-Bus (AppModelSecrets.cpp).
+    QCoro::Task<SecretSource> secretSource(SecretKey key);
+    // The one way the settings window writes or (with none) removes a
+    // secret, through the publishing store so a new value is masked in the
+    // log at once. Answers the sentence to show when the write failed, none
+    // when it worked; the key flags are read again either way.
+    QCoro::Task<std::optional<QString>> saveSecret(std::optional<QString> value, SecretKey key);
 
     // MARK: Sync (SyncCoordinator)
 

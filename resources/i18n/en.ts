@@ -21,6 +21,10 @@
     <name>JournalGlimm</name>
     <!-- Settings window -->
     <message>
+        <source>The key could not be saved.</source>
+        <translation>The key could not be saved.</translation>
+    </message>
+    <message>
         <source>Sync</source>
         <translation>Sync</translation>
     </message>

@@ -21,6 +21,10 @@
     <name>JournalGlimm</name>
     <!-- Settings window -->
     <message>
+        <source>The key could not be saved.</source>
+        <translation>Kunci tidak dapat disimpan.</translation>
+    </message>
+    <message>
         <source>Sync</source>
         <translation>Sinkronisasi</translation>
     </message>
