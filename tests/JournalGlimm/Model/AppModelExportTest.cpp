@@ -22,6 +22,7 @@
 #include "support/HeldExportRunner.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
+#include "support/TopLevelWidgets.h"
 #include "support/OpenedFolders.h"
 
 #include <gtest/gtest.h>
@@ -75,11 +76,7 @@ protected:
 
     void TearDown() override
     {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(widget)) {
-                delete widget;
-            }
-        }
+        test::deleteTopLevelWidgets<QDialog>();
     }
 
     Entry add(int minute, const QString& title)
