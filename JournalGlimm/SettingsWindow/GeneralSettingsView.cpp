@@ -19,8 +19,8 @@
 #include "JournalGlimm/Style/Typography.h"
 
 #include <map>
-#include <QDir>
 #include <QButtonGroup>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -43,13 +43,10 @@ std::map<GeneralSettingsView::ContributedRows, GeneralSettingsView::RowsFactory>
     return rows;
 }
 
-// A small text in the soft ink that wraps over as many lines as it needs.
+// A note that wraps over as many lines as it needs.
 QLabel* note(const QString& words)
 {
-    auto* label = new QLabel(words);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Typography::small());
-    label->setForegroundRole(QPalette::PlaceholderText);
+    QLabel* label = settingsNote(words);
     label->setWordWrap(true);
     return label;
 }

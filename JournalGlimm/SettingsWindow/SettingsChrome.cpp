@@ -398,6 +398,18 @@ void SettingsMenuPicker::paintEvent(QPaintEvent*)
     }
 }
 
+// MARK: - Note
+
+QLabel* settingsNote(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Typography::small());
+    // The palette's placeholder colour is the soft ink in every style.
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
 // MARK: - Divider
 
 SettingsDivider::SettingsDivider(QWidget* parent) : QWidget(parent)

@@ -215,6 +215,9 @@ private:
     QActionGroup* m_group;
 };
 
+// A small text in the soft ink, as the notes under settings rows are.
+QLabel* settingsNote(const QString& text = QString());
+
 // The 1 px rule between the rows of a section, in the palette's rule colour.
 class SettingsDivider : public QWidget {
     Q_OBJECT

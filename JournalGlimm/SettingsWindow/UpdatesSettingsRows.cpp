@@ -15,20 +15,6 @@
 
 namespace jg {
 
-namespace {
-
-QLabel* softLabel()
-{
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Typography::small());
-    // The palette's placeholder colour is the soft ink in every style.
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-} // namespace
-
 UpdatesSettingsRows::UpdatesSettingsRows(UpdatesController& updates, QWidget* parent)
     : QWidget(parent), m_updates(updates)
 {
@@ -38,7 +24,7 @@ UpdatesSettingsRows::UpdatesSettingsRows(UpdatesController& updates, QWidget* pa
     m_automatic->setCheckable(true);
     connect(m_automatic, &QAbstractButton::toggled, &updates, &UpdatesController::setAutomaticallyChecks);
 
-    m_lastCheck = softLabel();
+    m_lastCheck = settingsNote();
     m_checkNow = new QPushButton(L10n::string(QStringLiteral("Check now")));
     m_checkNow->setAttribute(Qt::WA_MacSmallSize);
     connect(m_checkNow, &QPushButton::clicked, &updates, &UpdatesController::checkForUpdates);
@@ -49,7 +35,7 @@ UpdatesSettingsRows::UpdatesSettingsRows(UpdatesController& updates, QWidget* pa
     checkLayout->addWidget(m_lastCheck, 0, Qt::AlignVCenter);
     checkLayout->addWidget(m_checkNow, 0, Qt::AlignVCenter);
 
-    m_note = softLabel();
+    m_note = settingsNote();
     m_note->setWordWrap(true);
     m_note->setText(
         L10n::format(QStringLiteral("Automatic updates arrive with the signed version of the app. For "
