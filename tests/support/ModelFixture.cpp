@@ -38,7 +38,7 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.clock = clock;
     services.environment = environment;
     services.executableFolder = executableFolder;
-    services.keychain = keychain;
+    services.keychain = keyring ? keyring : std::shared_ptr<SecretStore>(keychain);
     services.deviceIDKeychain = deviceIDKeychain;
     services.startDetached = startDetached;
     services.recorder = recorder;

@@ -52,6 +52,9 @@ public:
     std::unique_ptr<AppSettings> settings;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<InMemorySecretStore> keychain = std::make_shared<InMemorySecretStore>();
+    // A real keyring store (the private one of scripts/with-keyring) used in
+    // place of `keychain` when set.
+    std::shared_ptr<SecretStore> keyring;
     // The device id's keychain place.
     std::shared_ptr<InMemoryDeviceIDStore> deviceIDKeychain = std::make_shared<InMemoryDeviceIDStore>();
     QHash<QString, QString> environment;
