@@ -4,6 +4,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecorderStatus.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/SettingsWindow/AdvancedSettingsSection.h"
 #include "JournalGlimm/SettingsWindow/AdvancedSettingsState.h"
 #include "JournalGlimm/SettingsWindow/AppLanguageRow.h"
 #include "JournalGlimm/SettingsWindow/CompanionChoicePicker.h"
@@ -370,19 +371,8 @@ QWidget* GeneralSettingsView::companionPicker()
 
 QWidget* GeneralSettingsView::buildAdvanced()
 {
-    const QString label = text("Use my own API keys (advanced)");
-    auto* section = new SettingsSection(text("Advanced"), std::nullopt);
-    SettingsPage::setViewId(section, QStringLiteral("advanced"));
-    ToggleSwitch* toggle = rowSwitch(label, m_model.settings().useOwnKeys());
-    connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {
-        if (m_model.settings().useOwnKeys() != on) {
-            m_model.settings().setUseOwnKeys(on);
-            m_model.refreshKeyPresence();
-            m_model.rebuildRunner();
-        }
-    });
-    section->content()->addWidget(new SettingsRow(label, toggle));
-    return section;
+    m_advanced = new AdvancedSettingsSection(m_model);
+    return m_advanced;
 }
 
 // MARK: - Following the model

@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace jg {
 
+class AdvancedSettingsSection;
 class AppModel;
 class MiddleElidedLabel;
 class SettingsMenuPicker;
@@ -46,6 +47,7 @@ public:
     SettingsPage* page() const { return m_page; }
     SettingsSection* journalSection() const { return m_journal; }
     SettingsSection* appSection() const { return m_app; }
+    AdvancedSettingsSection* advancedSection() const { return m_advanced; }
     MiddleElidedLabel* folderPath() const { return m_folderPath; }
     QToolButton* revealButton() const { return m_reveal; }
     QPushButton* changeButton() const { return m_change; }
@@ -88,6 +90,7 @@ private:
     SettingsPage* m_page;
     SettingsSection* m_journal = nullptr;
     SettingsSection* m_app = nullptr;
+    AdvancedSettingsSection* m_advanced = nullptr;
     MiddleElidedLabel* m_folderPath = nullptr;
     QToolButton* m_reveal = nullptr;
     QPushButton* m_change = nullptr;

@@ -1356,6 +1356,51 @@
         <source>Include audio</source>
         <translation>Include audio</translation>
     </message>
+    <!-- Settings window: own API keys -->
+    <message>
+        <source>ElevenLabs API key</source>
+        <translation>ElevenLabs API key</translation>
+    </message>
+    <message>
+        <source>DeepSeek API key</source>
+        <translation>DeepSeek API key</translation>
+    </message>
+    <message>
+        <source>ElevenLabs turns your voice into text.</source>
+        <translation>ElevenLabs turns your voice into text.</translation>
+    </message>
+    <message>
+        <source>Get a key</source>
+        <translation>Get a key</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>Works</source>
+        <translation>Works</translation>
+    </message>
+    <message>
+        <source>Saved in Keychain — paste to replace</source>
+        <translation>Saved in keyring — paste to replace</translation>
+    </message>
+    <message>
+        <source>Using .env (development) — paste to save</source>
+        <translation>Using .env (development) — paste to save</translation>
+    </message>
+    <message>
+        <source>Paste your key</source>
+        <translation>Paste your key</translation>
+    </message>
+    <message>
+        <source>For testing. With this on, recordings and text go straight to ElevenLabs and DeepSeek with your own keys instead of through Journal Glimm's service.</source>
+        <translation>For testing. With this on, recordings and text go straight to ElevenLabs and DeepSeek with your own keys instead of through Journal Glimm's service.</translation>
+    </message>
+    <message>
+        <source>Keys are stored in your Keychain and never leave this Mac except to the provider.</source>
+        <translation>Keys are stored in your keyring and never leave this computer except to the provider.</translation>
+    </message>
     <!-- Settings window: journal export -->
     <message>
         <source>Export journal</source>

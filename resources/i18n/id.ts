@@ -1356,6 +1356,51 @@
         <source>Include audio</source>
         <translation>Sertakan audio</translation>
     </message>
+    <!-- Settings window: own API keys -->
+    <message>
+        <source>ElevenLabs API key</source>
+        <translation>Kunci API ElevenLabs</translation>
+    </message>
+    <message>
+        <source>DeepSeek API key</source>
+        <translation>Kunci API DeepSeek</translation>
+    </message>
+    <message>
+        <source>ElevenLabs turns your voice into text.</source>
+        <translation>ElevenLabs mengubah suara Anda menjadi teks.</translation>
+    </message>
+    <message>
+        <source>Get a key</source>
+        <translation>Dapatkan kunci</translation>
+    </message>
+    <message>
+        <source>Test</source>
+        <translation>Uji</translation>
+    </message>
+    <message>
+        <source>Works</source>
+        <translation>Berfungsi</translation>
+    </message>
+    <message>
+        <source>Saved in Keychain — paste to replace</source>
+        <translation>Tersimpan di keyring — tempel untuk mengganti</translation>
+    </message>
+    <message>
+        <source>Using .env (development) — paste to save</source>
+        <translation>Memakai .env (pengembangan) — tempel untuk menyimpan</translation>
+    </message>
+    <message>
+        <source>Paste your key</source>
+        <translation>Tempel kunci Anda</translation>
+    </message>
+    <message>
+        <source>For testing. With this on, recordings and text go straight to ElevenLabs and DeepSeek with your own keys instead of through Journal Glimm's service.</source>
+        <translation>Untuk pengujian. Bila aktif, rekaman dan teks langsung dikirim ke ElevenLabs dan DeepSeek dengan kunci Anda sendiri, bukan lewat layanan Journal Glimm.</translation>
+    </message>
+    <message>
+        <source>Keys are stored in your Keychain and never leave this Mac except to the provider.</source>
+        <translation>Kunci disimpan di keyring Anda dan tidak pernah meninggalkan komputer ini kecuali ke penyedianya.</translation>
+    </message>
     <!-- Settings window: journal export -->
     <message>
         <source>Export journal</source>
