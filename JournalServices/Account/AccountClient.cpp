@@ -29,20 +29,6 @@ QByteArray compactJSON(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-// Every occurrence of the trimmed token replaced by the mask, in the body
-// before it is read and again in the text after (where JSON escapes were
-// undone), so no part of a token survives a cut at the length limit either.
-QString maskedErrorText(const QByteArray& body, const std::optional<QString>& token)
-{
-    const QString trimmed = token.value_or(QString()).trimmed();
-    if (TextUnits::characterCount(trimmed) < shortestMaskedToken) {
-        return AccountClient::serviceErrorMessage(body);
-    }
-    QByteArray maskedBody = body;
-    maskedBody.replace(trimmed.toUtf8(), tokenMask.toUtf8());
-    return AccountClient::serviceErrorMessage(maskedBody).replace(trimmed, tokenMask);
-}
-
 // The answer as a record; any failure to read it is the service's fault.
 template <class Record> Record decodeAnswer(const QByteArray& body, const QString& what)
 {
@@ -215,6 +201,20 @@ std::optional<QString> AccountClient::serviceErrorCode(std::exception_ptr error)
     return head;
 }
 
+// Every occurrence of the trimmed token replaced by the mask, in the body
+// before it is read and again in the text after (where JSON escapes were
+// undone), so no part of a token survives a cut at the length limit either.
+QString AccountClient::maskedServiceErrorMessage(const QByteArray& body, const std::optional<QString>& token)
+{
+    const QString trimmed = token.value_or(QString()).trimmed();
+    if (TextUnits::characterCount(trimmed) < shortestMaskedToken) {
+        return serviceErrorMessage(body);
+    }
+    QByteArray maskedBody = body;
+    maskedBody.replace(trimmed.toUtf8(), tokenMask.toUtf8());
+    return serviceErrorMessage(maskedBody).replace(trimmed, tokenMask);
+}
+
 HTTPRequest AccountClient::request(const QStringList& components, const QByteArray& method) const
 {
     HTTPRequest request(url(components), method, requestTimeout);
@@ -253,7 +253,7 @@ QByteArray AccountClient::send(const HTTPRequest& request, const std::optional<Q
     if (status >= 200 && status <= 299) {
         return result.body;
     }
-    throw JournalError::providerRejected(status, maskedErrorText(result.body, token));
+    throw JournalError::providerRejected(status, maskedServiceErrorMessage(result.body, token));
 }
 
 } // namespace jg

@@ -83,6 +83,10 @@ public:
     // trimmed, blank ones dropped, joined by ": " and cut to 500 characters;
     // without a usable envelope, HTTP::errorMessage of the body.
     static QString serviceErrorMessage(const QByteArray& body);
+    // The same with every occurrence of the trimmed token replaced by "•••",
+    // for a token of at least four characters (a shorter one could be any
+    // word of the text).
+    static QString maskedServiceErrorMessage(const QByteArray& body, const std::optional<QString>& token);
     // The service's machine code at the head of a rejection's text ("invalid_code"
     // of "invalid_code: That code is not right."), or nothing: for any other
     // error, or when that head holds anything but letters, digits, "_" and "-".

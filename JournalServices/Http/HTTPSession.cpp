@@ -1,5 +1,7 @@
 #include "JournalServices/Http/HTTPSession.h"
 
+#include "JournalCore/Support/JournalError.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -20,6 +22,11 @@
 namespace jg {
 
 namespace {
+
+bool holdsHeaderBreak(const QByteArray& text)
+{
+    return text.contains('\r') || text.contains('\n') || text.contains('\0');
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -583,6 +590,14 @@ struct HTTPSession::Impl {
         }
         if (stop.stop_requested()) {
             throw URLError(URLError::cancelled);
+        }
+        // A line break in a header would end it and start another of the
+        // sender's choosing (a token from outside, say); a NUL would cut it.
+        for (const auto& [name, value] : request.headers) {
+            if (holdsHeaderBreak(name) || holdsHeaderBreak(value)) {
+                throw JournalError::network(
+                    QStringLiteral("A request header held a line break and was not sent"));
+            }
         }
 
         BodySource source;

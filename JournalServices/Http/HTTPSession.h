@@ -141,6 +141,8 @@ public:
 
     // Sends the request and returns the answer with its body in memory. Any
     // status is an answer; transport failures and cancellation throw URLError.
+    // A header name or value holding CR, LF or NUL is never sent: the call
+    // throws JournalError::network before connecting.
     HTTPResult data(const HTTPRequest& request, std::stop_token stop = {});
 
     // Like data(), but the answer's body is written to `destination` (created

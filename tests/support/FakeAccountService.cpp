@@ -107,8 +107,20 @@ bool FakeAccountService::waitForRequests(int count, std::chrono::milliseconds ti
 
 LoopbackServer::Reply FakeAccountService::handle(const LoopbackServer::Request& request)
 {
+    std::shared_ptr<RequestGate> stall;
+    {
+        const std::lock_guard lock(m_lock);
+        stall = m_switches.stall;
+    }
+    // Outside the lock, so the test can still look at the fake meanwhile.
+    if (stall) {
+        stall->pass();
+    }
     const std::lock_guard lock(m_lock);
     LoopbackServer::Reply reply = [&] {
+        if (m_switches.failure) {
+            return failure(m_switches.failure->status, m_switches.failure->code, m_switches.failure->message);
+        }
         if (m_switches.serverError) {
             return failure(*m_switches.serverError, QStringLiteral("server_error"),
                            QStringLiteral("Something broke on our side."));
@@ -126,8 +138,10 @@ LoopbackServer::Reply FakeAccountService::handle(const LoopbackServer::Request& 
         if (request.method == "POST" && route == "auth/verify") {
             return verify(request);
         }
+        const bool settingsRoute =
+            route == "journal/settings" && (request.method == "GET" || request.method == "PATCH");
         const bool accountRoute =
-            (request.method == "GET" && route == "account") ||
+            settingsRoute || (request.method == "GET" && route == "account") ||
             (request.method == "POST" && route == "auth/logout") ||
             (request.method == "DELETE" && route.startsWith(sessionsRoute) &&
              route.size() > sessionsRoute.size() && !route.mid(sessionsRoute.size()).contains('/'));
@@ -137,6 +151,9 @@ LoopbackServer::Reply FakeAccountService::handle(const LoopbackServer::Request& 
         const std::optional<StoredSession> session = caller(request);
         if (!session || m_switches.sessionExpired) {
             return failure(401, QStringLiteral("unauthorized"), QStringLiteral("Sign in again."));
+        }
+        if (settingsRoute) {
+            return journalSettings(*session, request);
         }
         if (request.method == "GET") {
             return account(*session);
@@ -211,6 +228,31 @@ LoopbackServer::Reply FakeAccountService::revoke(const StoredSession& caller, co
         return failure(404, QStringLiteral("not_found"), QStringLiteral("No such session."));
     }
     return LoopbackServer::Reply::text(204, QByteArray());
+}
+
+bool FakeAccountService::weeklyReflections(const QString& email) const
+{
+    const std::lock_guard lock(m_lock);
+    return m_weeklyReflections.value(email, true);
+}
+
+LoopbackServer::Reply FakeAccountService::journalSettings(const StoredSession& caller,
+                                                          const LoopbackServer::Request& request)
+{
+    if (m_switches.settingsAnswer) {
+        return *m_switches.settingsAnswer;
+    }
+    if (request.method == "PATCH") {
+        const QJsonValue value =
+            QJsonDocument::fromJson(request.body).object().value(QStringLiteral("weeklyReflections"));
+        if (!value.isBool()) {
+            return failure(400, QStringLiteral("bad_request"), QStringLiteral("The request is incomplete."));
+        }
+        m_weeklyReflections.insert(caller.email, value.toBool());
+    }
+    return LoopbackServer::Reply::json(200,
+                                       compact(QJsonObject{{QStringLiteral("weeklyReflections"),
+                                                            m_weeklyReflections.value(caller.email, true)}}));
 }
 
 LoopbackServer::Reply FakeAccountService::failure(int status, const QString& code,

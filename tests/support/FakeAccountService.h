@@ -2,6 +2,7 @@
 
 #include "JournalServices/Account/AccountRecords.h"
 #include "support/LoopbackServer.h"
+#include "support/RequestGate.h"
 
 #include <chrono>
 #include <memory>
@@ -24,6 +25,8 @@ namespace jg::test {
 //                                                              caller's session is "current"
 //   POST   auth/logout        Bearer                        -> 204, the caller's session ends
 //   DELETE account/sessions/<id> Bearer                     -> 204, or 404 for an unknown id
+//   GET    journal/settings   Bearer                        -> 200 {"weeklyReflections"} of the account
+//   PATCH  journal/settings   Bearer {"weeklyReflections"}  -> 200 {"weeklyReflections"}, stored
 // A bad address is refused with 400 "invalid_email", a wrong code with 400
 // "invalid_code", an unknown token with 401 "unauthorized", a malformed body
 // with 400 "bad_request", anything else with 404 "not_found"; each failure
@@ -45,6 +48,20 @@ public:
         std::chrono::milliseconds delay{0};
         // Failures carry the error envelope; false: an empty body.
         bool envelopes = true;
+        // Every request fails with this status and an envelope of this code
+        // and message.
+        struct Failure {
+            int status = 500;
+            QString code;
+            QString message;
+        };
+        std::optional<Failure> failure;
+        // The settings route answers a known token with this status and body
+        // instead of the account's value (a change is not stored then).
+        std::optional<LoopbackServer::Reply> settingsAnswer;
+        // Every request waits here, before anything else, until the test
+        // opens the gate.
+        std::shared_ptr<RequestGate> stall;
     };
 
     FakeAccountService();
@@ -69,6 +86,8 @@ public:
     QList<AccountSession> sessions(const QString& email) const;
     // Whether `token` belongs to a live session.
     bool knowsToken(const QString& token) const;
+    // The account's weekly-reflection switch as the service holds it.
+    bool weeklyReflections(const QString& email) const;
     // The addresses a code was requested for, in order.
     QList<QString> codeRequests() const;
 
@@ -90,6 +109,8 @@ private:
     LoopbackServer::Reply account(const StoredSession& caller);
     LoopbackServer::Reply logout(const StoredSession& caller);
     LoopbackServer::Reply revoke(const StoredSession& caller, const QString& id);
+    LoopbackServer::Reply journalSettings(const StoredSession& caller,
+                                          const LoopbackServer::Request& request);
     LoopbackServer::Reply failure(int status, const QString& code, const QString& message) const;
     // The session of the request's bearer token; guarded by m_lock.
     std::optional<StoredSession> caller(const LoopbackServer::Request& request) const;
@@ -98,7 +119,8 @@ private:
 
     mutable std::mutex m_lock;
     Switches m_switches;
-    QHash<QString, Account> m_accounts; // by e-mail
+    QHash<QString, Account> m_accounts;       // by e-mail
+    QHash<QString, bool> m_weeklyReflections; // by e-mail; on when missing
     QList<StoredSession> m_sessions;
     QList<QString> m_codeRequests;
     int m_nextID = 1;

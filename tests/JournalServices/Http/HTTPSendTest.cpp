@@ -583,3 +583,27 @@ TEST(HTTPSendTest, OfflineRequestGoesOutOnceTheNetworkIsBack)
     ASSERT_EQ(server->requests().size(), 1);
     EXPECT_EQ(server->requests().first().header("host"), std::optional<QByteArray>("api.vendor.test"));
 }
+
+// A value from outside (a token, say) with a line break would end its header
+// and start another one of the sender's choosing.
+TEST(HTTPSendTest, AHeaderWithALineBreakOrNulIsNeverSent)
+{
+    LoopbackServer server;
+    server.replyAlways(Reply::text(200, "ok"));
+    const auto session = testSession();
+    for (const QByteArray& value : {QByteArray("Bearer abc\r\nX-Evil: 1"), QByteArray("Bearer abc\nX"),
+                                    QByteArray("Bearer abc\0def", 14)}) {
+        HTTPRequest request(server.url(), "GET");
+        request.setHeader("Authorization", value);
+        const JournalError error = thrownError([&] { HTTP::exchange(request, *session, 5.0); });
+        EXPECT_EQ(error.kind(), JournalError::Kind::network);
+    }
+    HTTPRequest badName(server.url(), "GET");
+    badName.setHeader("X-A\r\nX-B", "1");
+    EXPECT_EQ(thrownError([&] { HTTP::exchange(badName, *session, 5.0); }).kind(),
+              JournalError::Kind::network);
+    EXPECT_TRUE(server.requests().isEmpty());
+    HTTPRequest plain(server.url(), "GET");
+    plain.setHeader("Authorization", "Bearer abc");
+    EXPECT_EQ(HTTP::exchange(plain, *session, 5.0).response.statusCode, 200);
+}
