@@ -13,6 +13,7 @@
 #include "JournalGlimm/Style/MiddleElidedLabel.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/SpinnerView.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "JournalGlimm/Style/TokenLabel.h"
 #include "JournalGlimm/Style/Typography.h"
@@ -118,6 +119,9 @@ SyncSettingsView::SyncSettingsView(AppModel& model, QWidget* parent)
 
 SyncSettingsView::~SyncSettingsView()
 {
+    // The key fields are deleted after this body, and a focused one tells
+    // the application its focus moved: no longer to this half-gone view.
+    disconnect(qApp, nullptr, this, nullptr);
     // A test still waiting for its answer ends with the tab.
     m_testStop.request_stop();
 }
@@ -355,11 +359,37 @@ void SyncSettingsView::refreshKind()
     for (std::size_t index = 0; index < kindSegments.size(); ++index) {
         m_kinds[index]->setChecked(kindSegments[index].kind == kind);
     }
+    recolourSegments();
     m_cloudRows->setVisible(kind == SyncProviderKind::cloud);
     m_offText->setVisible(kind == SyncProviderKind::off);
     m_folderPart->setVisible(kind == SyncProviderKind::folder);
     m_bucketPart->setVisible(kind == SyncProviderKind::s3);
     m_syncSection->setVisible(kind != SyncProviderKind::off);
+}
+
+// The chosen segment is filled with the style's control tint: the plain
+// pressed look barely stands out in a dark appearance. Taken again when the
+// appearance changes.
+void SyncSettingsView::recolourSegments()
+{
+    const bool dark = StyleEnvironment::isDark(this);
+    for (QAbstractButton* segment : m_kinds) {
+        QPalette colours;
+        if (segment->isChecked()) {
+            colours = palette();
+            colours.setColor(QPalette::Button, Palette::controlTint().resolve(dark));
+            colours.setColor(QPalette::ButtonText, Palette::onControlTint().resolve(dark));
+        }
+        segment->setPalette(colours);
+    }
+}
+
+void SyncSettingsView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        recolourSegments();
+    }
 }
 
 void SyncSettingsView::kindChanged()

@@ -97,6 +97,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildTarget();
@@ -108,6 +109,7 @@ private:
     QLineEdit* keyField(const QString& title);
 
     void refreshKind();
+    void recolourSegments();
     void refreshFolder();
     void refreshBucketFields();
     void refreshButtons();

@@ -119,6 +119,15 @@ protected:
         return *m_view;
     }
 
+    // Syncing to a folder that is chosen.
+    SyncSettingsView& showFolderTarget()
+    {
+        m_fixture.settings->setSyncKind(SyncProviderKind::folder);
+        m_fixture.settings->setSyncFolderPath(m_fixture.folder(QStringLiteral("cloud-drive")));
+        makeModel();
+        return show();
+    }
+
     static bool waitForPlaceholders(const SyncSettingsView& view, const QString& access,
                                     const QString& secret)
     {
@@ -313,11 +322,7 @@ TEST_F(SyncSettingsViewTest, WithoutTheKeyringASaveFailsWithTheReasonAndKeepsThe
 
 TEST_F(SyncSettingsViewTest, SyncNowSavesTheKeysRefreshesThenAsksForOneSync)
 {
-    AppSettings& settings = *m_fixture.settings;
-    settings.setSyncKind(SyncProviderKind::folder);
-    settings.setSyncFolderPath(m_fixture.folder(QStringLiteral("cloud-drive")));
-    makeModel();
-    SyncSettingsView& view = show();
+    SyncSettingsView& view = showFolderTarget();
     // A key typed on the bucket's page and left unsaved.
     view.accessKeyField()->setText(QStringLiteral("AKIAUNSAVED"));
     const qsizetype before = m_targets->count();
@@ -441,11 +446,8 @@ TEST_F(SyncSettingsViewTest, AnAnswerForATargetNoLongerShownIsDropped)
 
 TEST_F(SyncSettingsViewTest, TheSecondSectionFollowsTheLastSyncTheRunAndItsSwitch)
 {
-    AppSettings& settings = *m_fixture.settings;
-    settings.setSyncKind(SyncProviderKind::folder);
-    settings.setSyncFolderPath(m_fixture.folder(QStringLiteral("cloud-drive")));
-    makeModel();
-    SyncSettingsView& view = show();
+    SyncSettingsView& view = showFolderTarget();
+    AppSettings& settings = m_model->settings();
     EXPECT_EQ(
         view.syncSection()->footer(),
         QStringLiteral("Syncs automatically every 10 minutes while the app is open and after each entry "
