@@ -7,13 +7,12 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/SettingsWindow/AdvancedSettingsState.h"
 #include "JournalGlimm/SettingsWindow/GeneralSettingsView.h"
-#include "JournalGlimm/SettingsWindow/SettingsChrome.h"
+#include "JournalGlimm/SettingsWindow/SyncSettingsView.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/Restyler.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
 #include "JournalGlimm/Style/SystemLook.h"
-#include "JournalGlimm/Sync/CloudSyncSettingsRows.h"
 
 #include <array>
 #include <QAction>
@@ -178,12 +177,7 @@ QWidget* SettingsView::buildGeneral()
 
 QWidget* SettingsView::buildSync()
 {
-    auto* page = new SettingsPage;
-    auto* section = new SettingsSection(std::nullopt, std::nullopt);
-    section->content()->addWidget(new CloudSyncSettingsRows(
-        m_model.account(), m_model.cloud(), m_model.settings(), m_model.clock().shared_from_this()));
-    page->column()->addWidget(section);
-    return page;
+    return new SyncSettingsView(m_model);
 }
 
 // The one way a name becomes a selection: places on General open General,

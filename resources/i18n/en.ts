@@ -104,6 +104,95 @@
         <source>Use my own API keys (advanced)</source>
         <translation>Use my own API keys (advanced)</translation>
     </message>
+    <!-- Settings window: sync -->
+    <message>
+        <source>Off</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>Cloudflare R2 (S3)</source>
+        <translation>Cloudflare R2 (S3)</translation>
+    </message>
+    <message>
+        <source>Entries stay on this Mac. Choose a folder (iCloud Drive, Dropbox) or an R2 bucket to sync.</source>
+        <translation>Entries stay on this computer. Choose a folder (Dropbox, Nextcloud) or an R2 bucket to sync.</translation>
+    </message>
+    <message>
+        <source>Sync folder</source>
+        <translation>Sync folder</translation>
+    </message>
+    <message>
+        <source>Not chosen</source>
+        <translation>Not chosen</translation>
+    </message>
+    <message>
+        <source>Choose a folder that your cloud drive keeps in sync.</source>
+        <translation>Choose a folder that your cloud drive keeps in sync.</translation>
+    </message>
+    <message>
+        <source>Endpoint</source>
+        <translation>Endpoint</translation>
+    </message>
+    <message>
+        <source>Bucket</source>
+        <translation>Bucket</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>Prefix (optional)</source>
+        <translation>Prefix (optional)</translation>
+    </message>
+    <message>
+        <source>Access key</source>
+        <translation>Access key</translation>
+    </message>
+    <message>
+        <source>Secret key</source>
+        <translation>Secret key</translation>
+    </message>
+    <message>
+        <source>Not set</source>
+        <translation>Not set</translation>
+    </message>
+    <message>
+        <source>Saved in Keychain — paste to replace</source>
+        <translation>Saved in keyring — paste to replace</translation>
+    </message>
+    <message>
+        <source>Using .env (development) — paste to save</source>
+        <translation>Using .env (development) — paste to save</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>Test connection</translation>
+    </message>
+    <message>
+        <source>Connected.</source>
+        <translation>Connected.</translation>
+    </message>
+    <message>
+        <source>Syncs automatically every 10 minutes while the app is open and after each entry is written.</source>
+        <translation>Syncs automatically every 10 minutes while the app is open and after each entry is written.</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation>Never</translation>
+    </message>
+    <message>
+        <source>Sync when the app comes to the front</source>
+        <translation>Sync when the app comes to the front</translation>
+    </message>
+    <message>
+        <source>Also after the Mac wakes. Entries made on the web or from Telegram show up without waiting for the 10-minute sync.</source>
+        <translation>Also after the computer wakes. Entries made on the web or from Telegram show up without waiting for the 10-minute sync.</translation>
+    </message>
     <!-- Errors -->
     <message>
         <source>%@ rejected the key.</source>
@@ -1380,14 +1469,6 @@
     <message>
         <source>Works</source>
         <translation>Works</translation>
-    </message>
-    <message>
-        <source>Saved in Keychain — paste to replace</source>
-        <translation>Saved in keyring — paste to replace</translation>
-    </message>
-    <message>
-        <source>Using .env (development) — paste to save</source>
-        <translation>Using .env (development) — paste to save</translation>
     </message>
     <message>
         <source>Paste your key</source>

@@ -104,6 +104,95 @@
         <source>Use my own API keys (advanced)</source>
         <translation>Pakai kunci API sendiri (lanjutan)</translation>
     </message>
+    <!-- Settings window: sync -->
+    <message>
+        <source>Off</source>
+        <translation>Mati</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>Cloudflare R2 (S3)</source>
+        <translation>Cloudflare R2 (S3)</translation>
+    </message>
+    <message>
+        <source>Entries stay on this Mac. Choose a folder (iCloud Drive, Dropbox) or an R2 bucket to sync.</source>
+        <translation>Entri tetap di komputer ini. Pilih folder (Dropbox, Nextcloud) atau bucket R2 untuk sinkronisasi.</translation>
+    </message>
+    <message>
+        <source>Sync folder</source>
+        <translation>Folder sinkronisasi</translation>
+    </message>
+    <message>
+        <source>Not chosen</source>
+        <translation>Belum dipilih</translation>
+    </message>
+    <message>
+        <source>Choose a folder that your cloud drive keeps in sync.</source>
+        <translation>Pilih folder yang disinkronkan oleh penyimpanan awan Anda.</translation>
+    </message>
+    <message>
+        <source>Endpoint</source>
+        <translation>Endpoint</translation>
+    </message>
+    <message>
+        <source>Bucket</source>
+        <translation>Bucket</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>Wilayah</translation>
+    </message>
+    <message>
+        <source>Prefix (optional)</source>
+        <translation>Prefiks (opsional)</translation>
+    </message>
+    <message>
+        <source>Access key</source>
+        <translation>Kunci akses</translation>
+    </message>
+    <message>
+        <source>Secret key</source>
+        <translation>Kunci rahasia</translation>
+    </message>
+    <message>
+        <source>Not set</source>
+        <translation>Belum diatur</translation>
+    </message>
+    <message>
+        <source>Saved in Keychain — paste to replace</source>
+        <translation>Tersimpan di keyring — tempel untuk mengganti</translation>
+    </message>
+    <message>
+        <source>Using .env (development) — paste to save</source>
+        <translation>Memakai .env (pengembangan) — tempel untuk menyimpan</translation>
+    </message>
+    <message>
+        <source>Test connection</source>
+        <translation>Uji koneksi</translation>
+    </message>
+    <message>
+        <source>Connected.</source>
+        <translation>Terhubung.</translation>
+    </message>
+    <message>
+        <source>Syncs automatically every 10 minutes while the app is open and after each entry is written.</source>
+        <translation>Sinkronisasi berjalan otomatis setiap 10 menit selama aplikasi terbuka dan setelah setiap entri ditulis.</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation>Belum pernah</translation>
+    </message>
+    <message>
+        <source>Sync when the app comes to the front</source>
+        <translation>Sinkronkan saat aplikasi tampil di depan</translation>
+    </message>
+    <message>
+        <source>Also after the Mac wakes. Entries made on the web or from Telegram show up without waiting for the 10-minute sync.</source>
+        <translation>Juga setelah komputer bangun dari tidur. Entri yang dibuat di web atau dari Telegram muncul tanpa menunggu sinkronisasi 10 menit.</translation>
+    </message>
     <!-- Errors -->
     <message>
         <source>%@ rejected the key.</source>
@@ -1380,14 +1469,6 @@
     <message>
         <source>Works</source>
         <translation>Berfungsi</translation>
-    </message>
-    <message>
-        <source>Saved in Keychain — paste to replace</source>
-        <translation>Tersimpan di keyring — tempel untuk mengganti</translation>
-    </message>
-    <message>
-        <source>Using .env (development) — paste to save</source>
-        <translation>Memakai .env (pengembangan) — tempel untuk menyimpan</translation>
     </message>
     <message>
         <source>Paste your key</source>

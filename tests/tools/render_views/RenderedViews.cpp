@@ -69,6 +69,8 @@ std::unique_ptr<QWidget> makeSettingsWindowSample(const RenderContext& context);
 QList<RenderVariant> settingsWindowVariants(const RenderOptions& given);         // SettingsWindowSamples.cpp
 std::unique_ptr<QWidget> makeGeneralTabSample(const RenderContext& context);     // SettingsWindowSamples.cpp
 std::unique_ptr<QWidget> makeCloudSettingsSample(const RenderContext& context);  // CloudSettingsSamples.cpp
+std::unique_ptr<QWidget> makeSyncTabSample(const RenderContext& context);        // SyncTabSamples.cpp
+QList<RenderVariant> syncTabVariants(const RenderOptions& given);                // SyncTabSamples.cpp
 QList<RenderVariant> cloudSettingsVariants(const RenderOptions& given);          // CloudSettingsSamples.cpp
 std::unique_ptr<QWidget> makeSettingsPageSample(const RenderContext& context);   // SettingsSamples.cpp
 std::unique_ptr<QWidget> makeStyleChoiceSample(const RenderContext& context);    // StyleChoiceSamples.cpp
@@ -127,6 +129,7 @@ const std::vector<RenderedView>& renderedViews()
         {"settings-window", QSize(560, 470), makeSettingsWindowSample, settingsWindowVariants},
         {"general-tab", QSize(560, 1480), makeGeneralTabSample},
         {"cloud-settings", QSize(560, 330), makeCloudSettingsSample, cloudSettingsVariants},
+        {"sync-tab", QSize(560, 640), makeSyncTabSample, syncTabVariants},
         {"settings-page", QSize(560, 520), makeSettingsPageSample},
         {"style-choice", QSize(560, 440), makeStyleChoiceSample},
         {"export-row", QSize(560, 170), makeExportRowSample, exportRowVariants},
