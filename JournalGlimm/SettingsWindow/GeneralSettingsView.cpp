@@ -281,28 +281,15 @@ QWidget* GeneralSettingsView::buildApp(const QStringList& launchArguments, const
         rows->addWidget(new SettingsDivider);
     }
 
-    auto* segments = new QWidget;
-    segments->setToolTip(text("How much sparkle and motion the app shows."));
-    segments->setAccessibleName(text("Decoration"));
-    auto* segmentLine = new QHBoxLayout(segments);
-    segmentLine->setContentsMargins(0, 0, 0, 0);
-    segmentLine->setSpacing(0);
-    auto* group = new QButtonGroup(segments);
-    group->setExclusive(true);
-    for (std::size_t index = 0; index < decorations.size(); ++index) {
-        auto* segment = new QToolButton;
-        segment->setText(text(decorations[index].second));
-        segment->setCheckable(true);
-        segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        group->addButton(segment, int(decorations[index].first));
-        segmentLine->addWidget(segment);
-        m_decoration[index] = segment;
+    m_decorationSegments = new SettingsSegments(text("Decoration"));
+    m_decorationSegments->setToolTip(text("How much sparkle and motion the app shows."));
+    for (const auto& [level, words] : decorations) {
+        m_decorationSegments->addSegment(text(words), int(level));
     }
-    segments->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Choosing writes the stored level; the look decides what shows.
-    connect(group, &QButtonGroup::idClicked, this,
+    connect(m_decorationSegments, &SettingsSegments::chosen, this,
             [this](int id) { m_model.settings().setDecoration(DecorationLevel(id)); });
-    rows->addWidget(new SettingsRow(text("Decoration"), segments));
+    rows->addWidget(new SettingsRow(text("Decoration"), m_decorationSegments));
     rows->addWidget(new SettingsDivider);
 
     if (QWidget* companion = companionPicker()) {
@@ -416,12 +403,14 @@ void GeneralSettingsView::refreshAppearance()
     m_appearance->setLabel(textOf(appearances, appearance));
 }
 
+QAbstractButton* GeneralSettingsView::decorationSegment(int index) const
+{
+    return m_decorationSegments->segment(int(decorations.at(std::size_t(index)).first));
+}
+
 void GeneralSettingsView::refreshDecoration()
 {
-    const DecorationLevel shown = m_model.settings().decorationInEffect();
-    for (std::size_t index = 0; index < decorations.size(); ++index) {
-        m_decoration[index]->setChecked(decorations[index].first == shown);
-    }
+    m_decorationSegments->setSelection(int(m_model.settings().decorationInEffect()));
 }
 
 void GeneralSettingsView::refreshHotkey()

@@ -18,6 +18,7 @@ class MiddleElidedLabel;
 class SettingsMenuPicker;
 class SettingsPage;
 class SettingsSection;
+class SettingsSegments;
 class ToggleSwitch;
 
 // The first tab of the Settings window: the Journal section (library
@@ -55,7 +56,8 @@ public:
     QPushButton* useDefaultButton() const { return m_useDefault; }
     SettingsMenuPicker* spokenLanguage() const { return m_spokenLanguage; }
     SettingsMenuPicker* appearance() const { return m_appearance; }
-    QAbstractButton* decorationSegment(int index) const { return m_decoration.at(std::size_t(index)); }
+    // The segments of the playful, calm and minimal levels, by that index.
+    QAbstractButton* decorationSegment(int index) const;
     ToggleSwitch* hotkeySwitch() const { return m_hotkey; }
     // Shown only while the shortcut is on but could not be registered.
     QLabel* hotkeyWarning() const { return m_hotkeyWarning; }
@@ -98,7 +100,7 @@ private:
     QPushButton* m_useDefault = nullptr;
     SettingsMenuPicker* m_spokenLanguage = nullptr;
     SettingsMenuPicker* m_appearance = nullptr;
-    std::array<QAbstractButton*, 3> m_decoration{};
+    SettingsSegments* m_decorationSegments = nullptr;
     ToggleSwitch* m_hotkey = nullptr;
     QLabel* m_hotkeyWarning = nullptr;
     // The two settings whose changes need more work, as last seen while

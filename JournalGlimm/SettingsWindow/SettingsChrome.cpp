@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <QActionGroup>
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace jg {
@@ -399,6 +401,78 @@ void SettingsMenuPicker::paintEvent(QPaintEvent*)
 }
 
 // MARK: - Note
+
+// MARK: - Segments
+
+SettingsSegments::SettingsSegments(const QString& accessibleName, bool fillWidth, QWidget* parent)
+    : QWidget(parent), m_fillWidth(fillWidth), m_line(new QHBoxLayout(this)), m_group(new QButtonGroup(this))
+{
+    setAccessibleName(accessibleName);
+    m_line->setContentsMargins(0, 0, 0, 0);
+    m_line->setSpacing(0);
+    m_group->setExclusive(true);
+    if (!fillWidth) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
+        recolour();
+        emit chosen(id);
+    });
+}
+
+QAbstractButton* SettingsSegments::addSegment(const QString& text, int id)
+{
+    auto* segment = new QToolButton;
+    segment->setText(text);
+    segment->setCheckable(true);
+    segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (m_fillWidth) {
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    m_group->addButton(segment, id);
+    m_line->addWidget(segment);
+    recolour();
+    return segment;
+}
+
+QAbstractButton* SettingsSegments::segment(int id) const
+{
+    return m_group->button(id);
+}
+
+void SettingsSegments::setSelection(int id)
+{
+    if (QAbstractButton* chosenSegment = segment(id)) {
+        chosenSegment->setChecked(true);
+    } else if (QAbstractButton* checked = m_group->checkedButton()) {
+        m_group->setExclusive(false);
+        checked->setChecked(false);
+        m_group->setExclusive(true);
+    }
+    recolour();
+}
+
+void SettingsSegments::recolour()
+{
+    const bool dark = StyleEnvironment::isDark(this);
+    for (QAbstractButton* segment : m_group->buttons()) {
+        QPalette colours;
+        if (segment->isChecked()) {
+            colours = palette();
+            colours.setColor(QPalette::Button, Palette::controlTint().resolve(dark));
+            colours.setColor(QPalette::ButtonText, Palette::onControlTint().resolve(dark));
+        }
+        segment->setPalette(colours);
+    }
+}
+
+void SettingsSegments::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        recolour();
+    }
+}
 
 QLabel* settingsNote(const QString& text)
 {

@@ -10,7 +10,9 @@
 #include <QVariant>
 #include <QWidget>
 
+class QAbstractButton;
 class QActionGroup;
+class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -213,6 +215,40 @@ private:
     QString m_title;
     QMenu* m_menu;
     QActionGroup* m_group;
+};
+
+// A choice among a few values as a row of joined segments, the chosen one
+// filled with the style's control tint (the plain pressed look barely stands
+// out in a dark appearance).
+class SettingsSegments : public QWidget {
+    Q_OBJECT
+
+public:
+    // `fillWidth`: the segments share the width they are given; otherwise the
+    // row keeps its ideal size.
+    explicit SettingsSegments(const QString& accessibleName, bool fillWidth = false,
+                              QWidget* parent = nullptr);
+
+    // Appends a segment tagged `id`.
+    QAbstractButton* addSegment(const QString& text, int id);
+    // Null for an unknown id.
+    QAbstractButton* segment(int id) const;
+    // Checks the segment of `id` (none for an unknown one) without emitting `chosen`.
+    void setSelection(int id);
+
+signals:
+    // The user clicked a segment (also the one already chosen).
+    void chosen(int id);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void recolour();
+
+    bool m_fillWidth;
+    QHBoxLayout* m_line;
+    QButtonGroup* m_group;
 };
 
 // A small text in the soft ink, as the notes under settings rows are.

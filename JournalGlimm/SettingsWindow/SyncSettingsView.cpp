@@ -10,6 +10,7 @@
 #include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/SettingsWindow/APIKeyRow.h"
 #include "JournalGlimm/Style/MiddleElidedLabel.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/SpinnerView.h"
@@ -128,12 +129,7 @@ SyncSettingsView::~SyncSettingsView()
 
 QAbstractButton* SyncSettingsView::kindSegment(SyncProviderKind kind) const
 {
-    for (std::size_t index = 0; index < kindSegments.size(); ++index) {
-        if (kindSegments[index].kind == kind) {
-            return m_kinds[index];
-        }
-    }
-    return nullptr;
+    return m_kinds->segment(int(kind));
 }
 
 QFileDialog* SyncSettingsView::folderPanel() const
@@ -143,15 +139,8 @@ QFileDialog* SyncSettingsView::folderPanel() const
 
 QString SyncSettingsView::keyPlaceholder(SecretSource source)
 {
-    switch (source) {
-    case SecretSource::keychain:
-        return text("Saved in Keychain — paste to replace");
-    case SecretSource::environment:
-        return text("Using .env (development) — paste to save");
-    case SecretSource::none:
-        break;
-    }
-    return text("Not set");
+    // Where a stored key comes from is said as the own-key rows say it.
+    return source == SecretSource::none ? text("Not set") : APIKeyRow::placeholder(source);
 }
 
 // MARK: - Target
@@ -183,27 +172,14 @@ QWidget* SyncSettingsView::buildTarget()
 
 QWidget* SyncSettingsView::buildKindPicker()
 {
-    auto* picker = new QWidget;
-    picker->setAccessibleName(text("Sync"));
-    auto* line = new QHBoxLayout(picker);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(0);
-    auto* group = new QButtonGroup(picker);
-    group->setExclusive(true);
-    for (std::size_t index = 0; index < kindSegments.size(); ++index) {
-        auto* segment = new QToolButton;
-        segment->setText(text(kindSegments[index].label));
-        segment->setCheckable(true);
-        segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        group->addButton(segment, int(kindSegments[index].kind));
-        line->addWidget(segment);
-        m_kinds[index] = segment;
+    m_kinds = new SettingsSegments(text("Sync"), true);
+    for (const KindSegment& segment : kindSegments) {
+        m_kinds->addSegment(text(segment.label), int(segment.kind));
     }
     // The change handler does the rest, once the setting really changed.
-    connect(group, &QButtonGroup::idClicked, this,
+    connect(m_kinds, &SettingsSegments::chosen, this,
             [this](int id) { m_model.settings().setSyncKind(SyncProviderKind(id)); });
-    return picker;
+    return m_kinds;
 }
 
 QWidget* SyncSettingsView::buildFolder()
@@ -356,40 +332,12 @@ QWidget* SyncSettingsView::buildSync()
 void SyncSettingsView::refreshKind()
 {
     const SyncProviderKind kind = m_model.settings().syncKind();
-    for (std::size_t index = 0; index < kindSegments.size(); ++index) {
-        m_kinds[index]->setChecked(kindSegments[index].kind == kind);
-    }
-    recolourSegments();
+    m_kinds->setSelection(int(kind));
     m_cloudRows->setVisible(kind == SyncProviderKind::cloud);
     m_offText->setVisible(kind == SyncProviderKind::off);
     m_folderPart->setVisible(kind == SyncProviderKind::folder);
     m_bucketPart->setVisible(kind == SyncProviderKind::s3);
     m_syncSection->setVisible(kind != SyncProviderKind::off);
-}
-
-// The chosen segment is filled with the style's control tint: the plain
-// pressed look barely stands out in a dark appearance. Taken again when the
-// appearance changes.
-void SyncSettingsView::recolourSegments()
-{
-    const bool dark = StyleEnvironment::isDark(this);
-    for (QAbstractButton* segment : m_kinds) {
-        QPalette colours;
-        if (segment->isChecked()) {
-            colours = palette();
-            colours.setColor(QPalette::Button, Palette::controlTint().resolve(dark));
-            colours.setColor(QPalette::ButtonText, Palette::onControlTint().resolve(dark));
-        }
-        segment->setPalette(colours);
-    }
-}
-
-void SyncSettingsView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        recolourSegments();
-    }
 }
 
 void SyncSettingsView::kindChanged()

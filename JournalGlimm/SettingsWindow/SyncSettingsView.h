@@ -97,7 +97,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* buildTarget();
@@ -109,7 +108,6 @@ private:
     QLineEdit* keyField(const QString& title);
 
     void refreshKind();
-    void recolourSegments();
     void refreshFolder();
     void refreshBucketFields();
     void refreshButtons();
@@ -135,7 +133,7 @@ private:
 
     AppModel& m_model;
     SettingsPage* m_page;
-    std::array<QAbstractButton*, 4> m_kinds{};
+    SettingsSegments* m_kinds = nullptr;
     CloudSyncSettingsRows* m_cloudRows = nullptr;
     HomeText* m_offText = nullptr;
     QWidget* m_folderPart = nullptr;
