@@ -1,6 +1,8 @@
 #include "JournalCore/Entries/CalendarContext.h"
 
+#include <algorithm>
 #include <QLocale>
+#include <vector>
 
 namespace jg {
 
@@ -21,6 +23,66 @@ QDate CalendarContext::date(const QDateTime& instant) const
         return {};
     }
     return instant.toTimeZone(timeZone).date();
+}
+
+QList<QDate> CalendarContext::dates(const QList<QDateTime>& instants) const
+{
+    QList<QDate> found;
+    found.reserve(instants.size());
+    const auto valid = [](const QDateTime& instant) {
+        return instant.isValid();
+    };
+    const auto firstValid = std::find_if(instants.cbegin(), instants.cend(), valid);
+    const auto oneByOne = [&] {
+        for (const QDateTime& instant : instants) {
+            found.append(date(instant));
+        }
+        return found;
+    };
+    if (!timeZone.isValid() || !timeZone.hasTransitions() || firstValid == instants.cend()) {
+        return oneByOne();
+    }
+    qint64 earliest = firstValid->toMSecsSinceEpoch();
+    qint64 latest = earliest;
+    for (const QDateTime& instant : instants) {
+        if (instant.isValid()) {
+            earliest = std::min(earliest, instant.toMSecsSinceEpoch());
+            latest = std::max(latest, instant.toMSecsSinceEpoch());
+        }
+    }
+    // A damaged date far away would make the zone list transitions for
+    // centuries: such a span is converted one instant at a time.
+    constexpr qint64 longestSpan = qint64(200) * 366 * 86'400'000;
+    if (latest - earliest > longestSpan) {
+        return oneByOne();
+    }
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(earliest, QTimeZone::utc());
+    // Each transition's offset holds from its instant until the next one.
+    std::vector<qint64> changesAt;
+    std::vector<int> offsets;
+    for (const QTimeZone::OffsetData& change :
+         timeZone.transitions(from, QDateTime::fromMSecsSinceEpoch(latest, QTimeZone::utc()))) {
+        changesAt.push_back(change.atUtc.toMSecsSinceEpoch());
+        offsets.push_back(change.offsetFromUtc);
+    }
+    const int offsetAtStart = timeZone.offsetFromUtc(from);
+    constexpr qint64 dayMilliseconds = 86'400'000;
+    constexpr qint64 julianDayOfEpoch = 2'440'588;
+    for (const QDateTime& instant : instants) {
+        if (!instant.isValid()) {
+            found.append(QDate());
+            continue;
+        }
+        const qint64 at = instant.toMSecsSinceEpoch();
+        const auto after = std::upper_bound(changesAt.cbegin(), changesAt.cend(), at);
+        const int offset =
+            after == changesAt.cbegin() ? offsetAtStart : offsets[after - changesAt.cbegin() - 1];
+        const qint64 local = at + qint64(offset) * 1000;
+        // Floor division: instants before 1970 belong to the day they fall in.
+        const qint64 days = local / dayMilliseconds - (local % dayMilliseconds < 0 ? 1 : 0);
+        found.append(QDate::fromJulianDay(julianDayOfEpoch + days));
+    }
+    return found;
 }
 
 QDateTime CalendarContext::startOfDay(const QDateTime& instant) const

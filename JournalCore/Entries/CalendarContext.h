@@ -3,6 +3,7 @@
 #include <optional>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QTimeZone>
 
 namespace jg {
@@ -42,6 +43,11 @@ struct CalendarContext {
 
     // The local date of an instant; its year, month and day numbers.
     QDate date(const QDateTime& instant) const;
+    // date() of each instant, in order. The zone's offsets over the
+    // instants' span are read once, so each instant costs a search of a few
+    // transitions instead of a zone conversion: the statistics ask this of
+    // every entry of a journal.
+    QList<QDate> dates(const QList<QDateTime>& instants) const;
     // The first instant of the day: midnight, or the first moment after a
     // midnight that a daylight-saving change skips.
     QDateTime startOfDay(const QDateTime& instant) const;

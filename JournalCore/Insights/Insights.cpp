@@ -33,13 +33,6 @@ QList<const Entry*> liveEntries(const QList<Entry>& entries)
     return live;
 }
 
-// The start of the day before the day of `instant`; invalid when the
-// calendar has none.
-QDateTime previousDay(const QDateTime& instant, const CalendarContext& calendar)
-{
-    return calendar.startOfDay(calendar.addingDays(calendar.startOfDay(instant), -1));
-}
-
 QDateTime nextDay(const QDateTime& instant, const CalendarContext& calendar)
 {
     return calendar.startOfDay(calendar.addingDays(instant, 1));
@@ -51,16 +44,20 @@ bool isLeapYear(int year, const CalendarContext& calendar)
     return february.isValid() && calendar.daysInMonth(february) == 29;
 }
 
-// The entries grouped by their local date. A zone conversion per entry is
-// unavoidable, but the start of a day (the costlier question) is then asked
-// once per day rather than once per entry.
+// The entries grouped by their local date: the start of a day (a zone
+// question of its own) is then asked once per day rather than per entry.
 QHash<QDate, QList<const Entry*>> byDate(const QList<const Entry*>& entries, const CalendarContext& calendar)
 {
-    QHash<QDate, QList<const Entry*>> groups;
+    QList<QDateTime> instants;
+    instants.reserve(entries.size());
     for (const Entry* entry : entries) {
-        const QDate date = calendar.date(entry->createdAt);
-        if (date.isValid()) {
-            groups[date].append(entry);
+        instants.append(entry->createdAt);
+    }
+    const QList<QDate> dates = calendar.dates(instants);
+    QHash<QDate, QList<const Entry*>> groups;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (dates[i].isValid()) {
+            groups[dates[i]].append(entries[i]);
         }
     }
     return groups;
@@ -139,6 +136,13 @@ std::optional<QString> defaultMoodKey(const std::optional<QString>& mood)
     if (trimmed.isEmpty()) {
         return std::nullopt;
     }
+    // ASCII lower-cases the same in every mapping, and most moods are
+    // ASCII: only other text needs ICU.
+    const bool ascii =
+        std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        return trimmed.toString().toLower();
+    }
     // The root locale: the same key whatever language the user runs in.
     icu::UnicodeString text = ICUText::toUnicode(trimmed);
     return ICUText::fromUnicode(text.toLower(icu::Locale::getRoot()));
@@ -162,36 +166,34 @@ std::optional<QString> dominantMood(const QList<Entry>& entries, const MoodKey& 
 
 Streak streak(const QList<Entry>& entries, const QDateTime& today, const CalendarContext& calendar)
 {
-    QSet<QDateTime> days;
+    // Each day is walked as its local date: a day plus one day is the next
+    // date, which is how the calendar adds days, without asking the zone for
+    // every step.
+    QSet<QDate> days;
     const QHash<QDate, QList<const Entry*>> groups = byDate(liveEntries(entries), calendar);
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        const QDateTime day = calendar.startOfDay(it.key());
-        if (day.isValid()) {
-            days.insert(day);
-        }
+        days.insert(it.key());
     }
     if (days.isEmpty()) {
         return {};
     }
 
     Streak result;
-    const QDateTime todayStart = calendar.startOfDay(today);
-    const QDateTime yesterday = previousDay(todayStart, calendar);
-    if (yesterday.isValid()) {
-        QDateTime day = days.contains(todayStart) ? todayStart : yesterday;
+    const QDate todayDate = calendar.date(today);
+    if (todayDate.isValid()) {
+        QDate day = days.contains(todayDate) ? todayDate : todayDate.addDays(-1);
         while (day.isValid() && days.contains(day)) {
             ++result.current;
-            day = previousDay(day, calendar);
+            day = day.addDays(-1);
         }
     }
 
-    QList<QDateTime> ascending(days.cbegin(), days.cend());
+    QList<QDate> ascending(days.cbegin(), days.cend());
     std::sort(ascending.begin(), ascending.end());
     qint64 run = 0;
-    QDateTime previous;
-    for (const QDateTime& day : std::as_const(ascending)) {
-        const QDateTime followingDay = previous.isValid() ? calendar.addingDays(previous, 1) : QDateTime();
-        run = followingDay.isValid() && calendar.isSameDay(followingDay, day) ? run + 1 : 1;
+    QDate previous;
+    for (const QDate& day : std::as_const(ascending)) {
+        run = previous.isValid() && previous.addDays(1) == day ? run + 1 : 1;
         result.best = std::max(result.best, run);
         previous = day;
     }

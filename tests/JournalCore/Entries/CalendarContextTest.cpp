@@ -92,6 +92,25 @@ TEST(CalendarContextTest, DaysAndMonthsFollowTheZoneAcrossDaylightSavingAndSkipp
     EXPECT_EQ(saoPaulo.addingDays(saoPaulo.startOfDay(QDate(2018, 11, 3)), 1), firstInstant);
     EXPECT_EQ(saoPaulo.addingDays(saoPaulo.startOfDay(QDate(2018, 11, 5)), -1), firstInstant);
 
+    // Many instants at once give the dates that one at a time give: every
+    // 37 minutes over both changes of 2026 in Berlin, São Paulo's skipped
+    // midnight of 2018 and New York's, with a missing instant among them.
+    for (const CalendarContext& zone :
+         {calendar, saoPaulo, CalendarContext{QTimeZone("America/New_York")}, CalendarContext{}}) {
+        QList<QDateTime> instants{QDateTime()};
+        for (const QDate start :
+             {QDate(2018, 11, 2), QDate(2026, 3, 27), QDate(2026, 10, 23), QDate(2026, 10, 30)}) {
+            for (int step = 0; step < 4 * 24 * 60 / 37; ++step) {
+                instants.append(QDateTime(start, QTime(0, 0), QTimeZone::utc()).addSecs(step * 37 * 60));
+            }
+        }
+        QList<QDate> oneByOne;
+        for (const QDateTime& instant : instants) {
+            oneByOne.append(zone.date(instant));
+        }
+        EXPECT_EQ(zone.dates(instants), oneByOne) << zone.timeZone.id().toStdString();
+    }
+
     EXPECT_FALSE(calendar.startOfDay(QDateTime()).isValid());
     EXPECT_EQ(calendar.monthInterval(QDateTime()), std::nullopt);
     EXPECT_EQ(calendar.wholeDaysBetween(QDateTime(), inMarch), std::nullopt);
