@@ -1,78 +1,24 @@
 #include "JournalCore/Insights/Insights.h"
 
+#include "JournalCore/Entries/ICUText.h"
+#include "JournalCore/Support/TextOrder.h"
+#include "JournalCore/Support/TextUnits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <QSet>
+#include <unicode/locid.h>
 
 namespace jg::Insights {
 
 namespace {
-
-// Texts are compared as people's text is: canonically equivalent spellings
-// are one text, and order follows the Unicode scalar values of the composed
-// form (UTF-16 code units would put U+E000 and above before emoji).
-QString composed(const QString& text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
-
-bool comesFirst(const QString& a, const QString& b)
-{
-    return composed(a).toUcs4() < composed(b).toUcs4();
-}
 
 bool inDayOrder(const Entry* a, const Entry* b)
 {
     if (a->createdAt != b->createdAt) {
         return a->createdAt < b->createdAt;
     }
-    return comesFirst(a->id, b->id);
-}
-
-QDateTime dayStart(const QDateTime& instant, const QTimeZone& timeZone)
-{
-    return instant.toTimeZone(timeZone).date().startOfDay(timeZone).toUTC();
-}
-
-// The start of the day `days` after the day of `instant`; invalid when the
-// calendar has no such day.
-QDateTime dayStartAfter(const QDateTime& instant, qint64 days, const QTimeZone& timeZone)
-{
-    return instant.toTimeZone(timeZone).date().addDays(days).startOfDay(timeZone).toUTC();
-}
-
-std::optional<QString> dominantMoodOf(const QList<const Entry*>& entries, const MoodKey& moodKey)
-{
-    struct Use {
-        qint64 count = 0;
-        QDateTime last;
-    };
-    QHash<QString, Use> uses;
-    for (const Entry* entry : entries) {
-        const std::optional<QString> key = moodKey(entry->mood);
-        if (!key) {
-            continue;
-        }
-        Use& use = uses[composed(*key)];
-        use.count += 1;
-        if (!use.last.isValid() || entry->createdAt > use.last) {
-            use.last = entry->createdAt;
-        }
-    }
-    std::optional<QString> best;
-    Use bestUse;
-    for (auto it = uses.cbegin(); it != uses.cend(); ++it) {
-        const Use& use = it.value();
-        const bool wins =
-            !best || use.count > bestUse.count ||
-            (use.count == bestUse.count &&
-             (use.last > bestUse.last || (use.last == bestUse.last && comesFirst(it.key(), *best))));
-        if (wins) {
-            best = it.key();
-            bestUse = use;
-        }
-    }
-    return best;
+    return TextOrder::comesFirst(a->id, b->id);
 }
 
 QList<const Entry*> liveEntries(const QList<Entry>& entries)
@@ -87,21 +33,86 @@ QList<const Entry*> liveEntries(const QList<Entry>& entries)
     return live;
 }
 
-QHash<QDateTime, DayAggregate> dayMapOf(const QList<const Entry*>& live, const QTimeZone& timeZone,
+QDateTime nextDay(const QDateTime& instant, const CalendarContext& calendar)
+{
+    return calendar.startOfDay(calendar.addingDays(instant, 1));
+}
+
+bool isLeapYear(int year, const CalendarContext& calendar)
+{
+    const QDateTime february = calendar.firstOfMonth(year, 2);
+    return february.isValid() && calendar.daysInMonth(february) == 29;
+}
+
+// The entries grouped by their local date: the start of a day (a zone
+// question of its own) is then asked once per day rather than per entry.
+QHash<QDate, QList<const Entry*>> byDate(const QList<const Entry*>& entries, const CalendarContext& calendar)
+{
+    QList<QDateTime> instants;
+    instants.reserve(entries.size());
+    for (const Entry* entry : entries) {
+        instants.append(entry->createdAt);
+    }
+    const QList<QDate> dates = calendar.dates(instants);
+    QHash<QDate, QList<const Entry*>> groups;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (dates[i].isValid()) {
+            groups[dates[i]].append(entries[i]);
+        }
+    }
+    return groups;
+}
+
+std::optional<QString> dominantMoodOf(const QList<const Entry*>& entries, const MoodKey& moodKey)
+{
+    struct Use {
+        qint64 count = 0;
+        QDateTime last;
+    };
+    QHash<QString, Use> uses;
+    for (const Entry* entry : entries) {
+        const std::optional<QString> key = moodKey(entry->mood);
+        if (!key) {
+            continue;
+        }
+        Use& use = uses[TextOrder::composed(*key)];
+        use.count += 1;
+        if (!use.last.isValid() || entry->createdAt > use.last) {
+            use.last = entry->createdAt;
+        }
+    }
+    std::optional<QString> best;
+    Use bestUse;
+    for (auto it = uses.cbegin(); it != uses.cend(); ++it) {
+        const Use& use = it.value();
+        const bool wins = !best || use.count > bestUse.count ||
+                          (use.count == bestUse.count &&
+                           (use.last > bestUse.last ||
+                            (use.last == bestUse.last && TextOrder::comesFirst(it.key(), *best))));
+        if (wins) {
+            best = it.key();
+            bestUse = use;
+        }
+    }
+    return best;
+}
+
+QHash<QDateTime, DayAggregate> dayMapOf(const QList<const Entry*>& live, const CalendarContext& calendar,
                                         const MoodKey& moodKey)
 {
-    QHash<QDateTime, QList<const Entry*>> groups;
-    for (const Entry* entry : live) {
-        groups[dayStart(entry->createdAt, timeZone)].append(entry);
-    }
+    QHash<QDate, QList<const Entry*>> groups = byDate(live, calendar);
     QHash<QDateTime, DayAggregate> days;
     days.reserve(groups.size());
     for (auto it = groups.begin(); it != groups.end(); ++it) {
+        const QDateTime day = calendar.startOfDay(it.key());
+        if (!day.isValid()) {
+            continue;
+        }
         QList<const Entry*>& group = it.value();
         std::sort(group.begin(), group.end(), inDayOrder);
-        DayAggregate aggregate{it.key(), group.size(), 0, dominantMoodOf(group, moodKey), {}};
+        DayAggregate aggregate{day, group.size(), 0, dominantMoodOf(group, moodKey), {}};
         aggregate.entryIDs.reserve(group.size());
-        for (const Entry* entry : group) {
+        for (const Entry* entry : std::as_const(group)) {
             // Durations come from synced files: a damaged one must not spoil the day's total.
             if (entry->source == EntrySource::voice && std::isfinite(entry->duration) &&
                 entry->duration >= 0) {
@@ -109,17 +120,38 @@ QHash<QDateTime, DayAggregate> dayMapOf(const QList<const Entry*>& live, const Q
             }
             aggregate.entryIDs.append(entry->id);
         }
-        days.insert(it.key(), aggregate);
+        days.insert(day, aggregate);
     }
     return days;
 }
 
 } // namespace
 
-QHash<QDateTime, DayAggregate> dayMap(const QList<Entry>& entries, const QTimeZone& timeZone,
+std::optional<QString> defaultMoodKey(const std::optional<QString>& mood)
+{
+    if (!mood) {
+        return std::nullopt;
+    }
+    const QStringView trimmed = TextUnits::trimmedWhiteSpace(*mood);
+    if (trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    // ASCII lower-cases the same in every mapping, and most moods are
+    // ASCII: only other text needs ICU.
+    const bool ascii =
+        std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        return trimmed.toString().toLower();
+    }
+    // The root locale: the same key whatever language the user runs in.
+    icu::UnicodeString text = ICUText::toUnicode(trimmed);
+    return ICUText::fromUnicode(text.toLower(icu::Locale::getRoot()));
+}
+
+QHash<QDateTime, DayAggregate> dayMap(const QList<Entry>& entries, const CalendarContext& calendar,
                                       const MoodKey& moodKey)
 {
-    return dayMapOf(liveEntries(entries), timeZone, moodKey);
+    return dayMapOf(liveEntries(entries), calendar, moodKey);
 }
 
 std::optional<QString> dominantMood(const QList<Entry>& entries, const MoodKey& moodKey)
@@ -132,11 +164,88 @@ std::optional<QString> dominantMood(const QList<Entry>& entries, const MoodKey& 
     return dominantMoodOf(all, moodKey);
 }
 
-QList<DayMood> moodSeries(const QList<Entry>& entries, const QDateTime& since, const QDateTime& through,
-                          const QTimeZone& timeZone, const MoodKey& moodKey)
+Streak streak(const QList<Entry>& entries, const QDateTime& today, const CalendarContext& calendar)
 {
-    const QDateTime start = dayStart(since, timeZone);
-    const QDateTime end = dayStart(through, timeZone);
+    // Each day is walked as its local date: a day plus one day is the next
+    // date, which is how the calendar adds days, without asking the zone for
+    // every step.
+    QSet<QDate> days;
+    const QHash<QDate, QList<const Entry*>> groups = byDate(liveEntries(entries), calendar);
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        days.insert(it.key());
+    }
+    if (days.isEmpty()) {
+        return {};
+    }
+
+    Streak result;
+    const QDate todayDate = calendar.date(today);
+    if (todayDate.isValid()) {
+        QDate day = days.contains(todayDate) ? todayDate : todayDate.addDays(-1);
+        while (day.isValid() && days.contains(day)) {
+            ++result.current;
+            day = day.addDays(-1);
+        }
+    }
+
+    QList<QDate> ascending(days.cbegin(), days.cend());
+    std::sort(ascending.begin(), ascending.end());
+    qint64 run = 0;
+    QDate previous;
+    for (const QDate& day : std::as_const(ascending)) {
+        run = previous.isValid() && previous.addDays(1) == day ? run + 1 : 1;
+        result.best = std::max(result.best, run);
+        previous = day;
+    }
+    result.best = std::max(result.best, result.current);
+    return result;
+}
+
+QList<TagCount> topTags(const QList<Entry>& entries, const QDateTime& since, qint64 limit)
+{
+    if (limit < 1) {
+        return {};
+    }
+    QHash<QString, qint64> counts;
+    QSet<QString> ofEntry;
+    for (const Entry* entry : liveEntries(entries)) {
+        if (entry->createdAt < since) {
+            continue;
+        }
+        ofEntry.clear();
+        for (const QString& tag : entry->tags) {
+            if (tag.isEmpty()) {
+                continue;
+            }
+            const QString key = TextOrder::composed(tag);
+            if (!ofEntry.contains(key)) {
+                ofEntry.insert(key);
+                counts[key] += 1;
+            }
+        }
+    }
+    QList<TagCount> ranked;
+    ranked.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        ranked.append({it.key(), it.value()});
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const TagCount& a, const TagCount& b) {
+        if (a.count != b.count) {
+            return a.count > b.count;
+        }
+        return TextOrder::comesFirst(a.tag, b.tag);
+    });
+    if (ranked.size() > limit) {
+        ranked.resize(limit);
+    }
+    return ranked;
+}
+
+QList<DayMood> moodSeries(const QList<Entry>& entries, const QDateTime& since, const QDateTime& through,
+                          const CalendarContext& calendar, const MoodKey& moodKey)
+{
+    const QDateTime start = calendar.startOfDay(since);
+    const QDateTime end = calendar.startOfDay(through);
     if (!start.isValid() || !end.isValid() || start > end) {
         return {};
     }
@@ -146,9 +255,9 @@ QList<DayMood> moodSeries(const QList<Entry>& entries, const QDateTime& since, c
             recent.append(entry);
         }
     }
-    const QHash<QDateTime, DayAggregate> days = dayMapOf(recent, timeZone, moodKey);
+    const QHash<QDateTime, DayAggregate> days = dayMapOf(recent, calendar, moodKey);
     QList<DayMood> series;
-    for (QDateTime day = start; day.isValid() && day <= end; day = dayStartAfter(day, 1, timeZone)) {
+    for (QDateTime day = start; day.isValid() && day <= end; day = nextDay(day, calendar)) {
         const auto found = days.constFind(day);
         series.append(found == days.cend() ? DayMood{day, std::nullopt, 0}
                                            : DayMood{day, found->dominantMood, found->count});
@@ -157,61 +266,25 @@ QList<DayMood> moodSeries(const QList<Entry>& entries, const QDateTime& since, c
 }
 
 QList<DayMood> moodSeries(const QList<Entry>& entries, qint64 lastDays, const QDateTime& today,
-                          const QTimeZone& timeZone, const MoodKey& moodKey)
+                          const CalendarContext& calendar, const MoodKey& moodKey)
 {
     if (lastDays <= 0) {
         return {};
     }
-    const QDateTime start = dayStartAfter(today, 1 - lastDays, timeZone);
+    const QDateTime start = calendar.addingDays(calendar.startOfDay(today), 1 - lastDays);
     if (!start.isValid()) {
         return {};
     }
-    return moodSeries(entries, start, today, timeZone, moodKey);
+    return moodSeries(entries, start, today, calendar, moodKey);
 }
 
-Streak streak(const QList<Entry>& entries, const QDateTime& today, const QTimeZone& timeZone)
+QList<Entry> onThisDay(const QList<Entry>& entries, const QDateTime& today, const CalendarContext& calendar)
 {
-    QSet<QDateTime> days;
-    for (const Entry* entry : liveEntries(entries)) {
-        const QDateTime day = dayStart(entry->createdAt, timeZone);
-        if (day.isValid()) {
-            days.insert(day);
-        }
-    }
-    if (days.isEmpty()) {
-        return {};
-    }
-
-    Streak result;
-    const QDateTime todayStart = dayStart(today, timeZone);
-    const QDateTime yesterday = dayStartAfter(todayStart, -1, timeZone);
-    QDateTime day = days.contains(todayStart) ? todayStart : yesterday;
-    while (day.isValid() && days.contains(day)) {
-        ++result.current;
-        day = dayStartAfter(day, -1, timeZone);
-    }
-
-    QList<QDateTime> ascending(days.cbegin(), days.cend());
-    std::sort(ascending.begin(), ascending.end());
-    qint64 run = 0;
-    QDateTime previous;
-    for (const QDateTime& each : std::as_const(ascending)) {
-        const QDateTime next = previous.isValid() ? dayStartAfter(previous, 1, timeZone) : QDateTime();
-        run = next.isValid() && next == each ? run + 1 : 1;
-        result.best = std::max(result.best, run);
-        previous = each;
-    }
-    result.best = std::max(result.best, result.current);
-    return result;
-}
-
-QList<Entry> onThisDay(const QList<Entry>& entries, const QDateTime& today, const QTimeZone& timeZone)
-{
-    const QDate date = today.toTimeZone(timeZone).date();
+    const QDate date = calendar.date(today);
     if (!date.isValid()) {
         return {};
     }
-    const bool leapDayMissing = date.month() == 2 && date.day() == 28 && !QDate::isLeapYear(date.year());
+    const bool leapDayMissing = date.month() == 2 && date.day() == 28 && !isLeapYear(date.year(), calendar);
     const auto matches = [&](const QDate& day) {
         if (!day.isValid() || day.year() >= date.year() || day.month() != date.month()) {
             return false;
@@ -224,7 +297,7 @@ QList<Entry> onThisDay(const QList<Entry>& entries, const QDateTime& today, cons
     };
     QList<Match> found;
     for (const Entry* entry : liveEntries(entries)) {
-        const QDate day = entry->createdAt.toTimeZone(timeZone).date();
+        const QDate day = calendar.date(entry->createdAt);
         if (matches(day)) {
             found.append({day.year(), entry});
         }
@@ -241,6 +314,42 @@ QList<Entry> onThisDay(const QList<Entry>& entries, const QDateTime& today, cons
         result.append(*match.entry);
     }
     return result;
+}
+
+QList<QList<QDateTime>> weeks(const QDateTime& inMonthOf, const CalendarContext& calendar)
+{
+    const std::optional<DateInterval> month = calendar.monthInterval(inMonthOf);
+    if (!month) {
+        return {};
+    }
+    const QDateTime monthStart = calendar.startOfDay(month->start);
+    const std::optional<int> leadingDays = calendar.daysIntoWeek(monthStart);
+    if (!leadingDays) {
+        return {};
+    }
+    const QDateTime gridStart = calendar.addingDays(monthStart, -*leadingDays);
+    const QDateTime lastDay = calendar.startOfDay(calendar.addingDays(month->end, -1));
+    if (!gridStart.isValid() || !lastDay.isValid()) {
+        return {};
+    }
+    const std::optional<qint64> wholeDays = calendar.wholeDaysBetween(monthStart, lastDay);
+    const qint64 length = wholeDays ? *wholeDays + 1 : 30;
+    const auto rows = qint64(std::ceil(double(*leadingDays + length) / 7.0));
+
+    QList<QList<QDateTime>> grid;
+    grid.reserve(rows);
+    for (qint64 row = 0; row < rows; ++row) {
+        QList<QDateTime> cells;
+        cells.reserve(7);
+        for (qint64 column = 0; column < 7; ++column) {
+            const QDateTime cell = calendar.startOfDay(calendar.addingDays(gridStart, 7 * row + column));
+            if (cell.isValid()) {
+                cells.append(cell);
+            }
+        }
+        grid.append(cells);
+    }
+    return grid;
 }
 
 } // namespace jg::Insights

@@ -15,7 +15,6 @@
 #include "JournalGlimm/Style/Fade.h"
 #include "JournalGlimm/Style/Palette.h"
 
-#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace jg {
@@ -146,7 +145,7 @@ void IdlePanel::refresh()
     }
 
     const QList<Entry> earlier =
-        Insights::onThisDay(m_home.entryList.entries(), m_home.clock.now(), QTimeZone::systemTimeZone());
+        Insights::onThisDay(m_home.entryList.entries(), m_home.clock.now(), CalendarContext::current());
     const std::optional<Entry> onThisDay = earlier.isEmpty() ? std::nullopt : std::optional(earlier.first());
     const int rows = todayRowCount(m_inputs.hasReflectionCard, onThisDay.has_value());
     refreshToday(m_inputs.today.mid(0, rows), std::max<qsizetype>(m_inputs.today.size() - rows, 0));

@@ -5,15 +5,15 @@
 namespace jg {
 
 QHash<QDateTime, Insights::DayAggregate> AppInsights::dayMap(const QList<Entry>& entries,
-                                                             const QTimeZone& timeZone)
+                                                             const CalendarContext& calendar)
 {
-    return Insights::dayMap(entries, timeZone, MoodText::filterKey);
+    return Insights::dayMap(entries, calendar, MoodText::filterKey);
 }
 
 QList<Insights::DayMood> AppInsights::moodSeries(const QList<Entry>& entries, qint64 lastDays,
-                                                 const QDateTime& today, const QTimeZone& timeZone)
+                                                 const QDateTime& today, const CalendarContext& calendar)
 {
-    return Insights::moodSeries(entries, lastDays, today, timeZone, MoodText::filterKey);
+    return Insights::moodSeries(entries, lastDays, today, calendar, MoodText::filterKey);
 }
 
 } // namespace jg

@@ -9,10 +9,10 @@ namespace jg {
 // Indonesian synonym and a different spelling of its case count as one mood.
 namespace AppInsights {
 
-QHash<QDateTime, Insights::DayAggregate> dayMap(const QList<Entry>& entries, const QTimeZone& timeZone);
+QHash<QDateTime, Insights::DayAggregate> dayMap(const QList<Entry>& entries, const CalendarContext& calendar);
 
 QList<Insights::DayMood> moodSeries(const QList<Entry>& entries, qint64 lastDays, const QDateTime& today,
-                                    const QTimeZone& timeZone);
+                                    const CalendarContext& calendar);
 
 } // namespace AppInsights
 

@@ -1,5 +1,6 @@
 // How much was journalled this week and month, and the looks the views
 // start from.
+#include "JournalCore/Entries/CalendarContext.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -7,26 +8,10 @@
 #include "JournalGlimm/Style/Palette.h"
 
 #include <cmath>
-#include <QTimeZone>
 
 namespace jg {
 
 namespace {
-
-// The start of the local week holding `now`, beginning on the locale's
-// first day of the week.
-QDateTime weekStart(const QDateTime& now, const QTimeZone& timeZone, Qt::DayOfWeek firstDay)
-{
-    const QDate today = now.toTimeZone(timeZone).date();
-    const int daysIntoWeek = (today.dayOfWeek() - int(firstDay) + 7) % 7;
-    return today.addDays(-daysIntoWeek).startOfDay(timeZone).toUTC();
-}
-
-QDateTime monthStart(const QDateTime& now, const QTimeZone& timeZone)
-{
-    const QDate today = now.toTimeZone(timeZone).date();
-    return QDate(today.year(), today.month(), 1).startOfDay(timeZone).toUTC();
-}
 
 // 0–255 with halves away from zero, as two upper-case hexadecimal digits.
 QString hexByte(float component)
@@ -56,12 +41,15 @@ EntryStats AppModel::stats(const QDateTime& since) const
 
 EntryStats AppModel::weekStats() const
 {
-    return stats(weekStart(m_clock->now(), QTimeZone::systemTimeZone(), L10n::locale().firstDayOfWeek()));
+    // The user's calendar, as the month calendar's rows use it: both begin a
+    // week on the same day.
+    return stats(CalendarContext::current().startOfWeek(m_clock->now()));
 }
 
 EntryStats AppModel::monthStats() const
 {
-    return stats(monthStart(m_clock->now(), QTimeZone::systemTimeZone()));
+    const std::optional<DateInterval> month = CalendarContext::current().monthInterval(m_clock->now());
+    return stats(month ? month->start : QDateTime());
 }
 
 std::optional<QString> AppModel::homeStatsText() const

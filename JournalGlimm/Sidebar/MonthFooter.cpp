@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStringList>
-#include <QTimeZone>
 
 namespace jg {
 
@@ -70,7 +69,7 @@ MonthFooter::MonthFooter(EntryList& entries, ModelClock& clock, std::function<En
 void MonthFooter::refresh()
 {
     const qint64 streak =
-        Insights::streak(m_entries.entries(), m_clock.now(), QTimeZone::systemTimeZone()).current;
+        Insights::streak(m_entries.entries(), m_clock.now(), CalendarContext::current()).current;
     m_content = content(m_monthStats(), streak);
     setVisible(m_content.has_value());
     if (!m_content) {

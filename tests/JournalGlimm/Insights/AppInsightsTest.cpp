@@ -43,12 +43,12 @@ TEST_F(AppInsightsTest, MoodsCountAsOneWhateverTheirLanguageCaseOrBlanks)
             entries.append(entry(QStringLiteral("2024-05-04_08000%1_abcde").arg(i), morning.addSecs(i),
                                  testCase.moods[i]));
         }
-        const auto days = AppInsights::dayMap(entries, QTimeZone::utc());
+        const auto days = AppInsights::dayMap(entries, CalendarContext{});
         ASSERT_EQ(days.size(), 1) << testCase.name;
         EXPECT_EQ(days.begin()->dominantMood, testCase.dominant) << testCase.name;
 
         const QList<Insights::DayMood> series =
-            AppInsights::moodSeries(entries, 2, morning, QTimeZone::utc());
+            AppInsights::moodSeries(entries, 2, morning, CalendarContext{});
         ASSERT_EQ(series.size(), 2) << testCase.name;
         EXPECT_EQ(series.last().mood, testCase.dominant) << testCase.name;
     }

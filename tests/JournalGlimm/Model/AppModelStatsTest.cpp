@@ -1,4 +1,4 @@
-#include "JournalGlimm/L10n/L10n.h"
+#include "JournalCore/Entries/CalendarContext.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "support/AppModelProbe.h"
@@ -24,7 +24,7 @@ using test::ModelFixture;
 // the 9th where weeks begin on Sundays.
 QDateTime thisWeeksStart()
 {
-    const int day = L10n::locale().firstDayOfWeek() == Qt::Sunday ? 9 : 10;
+    const int day = CalendarContext::current().firstDayOfWeek == Qt::Sunday ? 9 : 10;
     return QDate(2025, 3, day).startOfDay(QTimeZone::systemTimeZone()).toUTC();
 }
 
