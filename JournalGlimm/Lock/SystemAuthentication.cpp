@@ -136,6 +136,16 @@ QCoro::Task<bool> firstChoice(UnlockDialog* dialog)
     co_return co_await promise->future();
 }
 
+// Hidden at once, deleted once the loop is back: the attempt may have ended
+// inside one of the dialog's own signals.
+void dismiss(UnlockDialog* dialog)
+{
+    if (dialog != nullptr) {
+        dialog->hide();
+        dialog->deleteLater();
+    }
+}
+
 AuthError cancelled()
 {
     return AuthError{AuthError::userCancel, QStringLiteral("cancelled in the unlock dialog")};
@@ -184,9 +194,7 @@ QCoro::Task<AuthResult> authenticate(QWidget* window, const QString& reason, Pas
     dialog->open();
     const bool unlock = co_await firstChoice(dialog);
     if (!unlock || !dialog) {
-        if (dialog) {
-            dialog->deleteLater();
-        }
+        dismiss(dialog);
         co_return cancelled();
     }
     QByteArray password = dialog->takeTypedText();
@@ -199,9 +207,7 @@ QCoro::Task<AuthResult> authenticate(QWidget* window, const QString& reason, Pas
          password = std::move(password)]() mutable { return check(std::move(password), talk); });
     const PamAuthenticator::Outcome outcome = co_await checking;
     const bool userCancelled = conversation->userCancelled();
-    if (dialog) {
-        dialog->deleteLater();
-    }
+    dismiss(dialog);
     co_return userCancelled ? AuthResult(cancelled()) : resultOf(outcome);
 }
 

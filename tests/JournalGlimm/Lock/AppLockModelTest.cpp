@@ -100,6 +100,17 @@ TEST_F(AppLockModelTest, ComingToTheFrontWhileLockedPromptsAfterAMoment)
     ASSERT_TRUE(test::processEventsUntil([&] { return attempts == 1; }));
 }
 
+TEST_F(AppLockModelTest, LeavingTheAppLocksAtOnceWithImmediately)
+{
+    AppModel& model = make();
+    fixture.settings->setLockAfterMinutes(0);
+    comeToTheFront();
+    active = false;
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(model.appLock().isLocked());
+    EXPECT_EQ(model.appLock().lastTrigger(), Trigger::deactivated);
+}
+
 TEST_F(AppLockModelTest, AnIsolatedLockIgnoresWakeAndActivation)
 {
     AppModel& model = make();

@@ -54,7 +54,11 @@ protected:
     void attempt(const QString& typed)
     {
         lock->unlock();
-        UnlockDialog* dialog = window.findChild<UnlockDialog*>();
+        // The dialog of this attempt: earlier ones are hidden, perhaps not yet deleted.
+        UnlockDialog* dialog = nullptr;
+        for (UnlockDialog* shown : window.findChildren<UnlockDialog*>()) {
+            dialog = shown->isVisible() ? shown : dialog;
+        }
         ASSERT_NE(dialog, nullptr);
         dialog->field()->setText(typed);
         dialog->unlockButton()->click();

@@ -30,7 +30,15 @@ protected:
                 }};
     }
 
-    UnlockDialog* dialog() const { return window.findChild<UnlockDialog*>(); }
+    // The dialog of the running attempt; one that is over is hidden at once.
+    UnlockDialog* dialog() const
+    {
+        UnlockDialog* found = nullptr;
+        for (UnlockDialog* shown : window.findChildren<UnlockDialog*>()) {
+            found = shown->isVisible() ? shown : found;
+        }
+        return found;
+    }
 
     void type(const QString& text)
     {
@@ -67,7 +75,7 @@ TEST_F(UnlockDialogTest, CancelNeverReachesTheLoginStack)
     EXPECT_EQ(checks, 0);
 }
 
-TEST_F(UnlockDialogTest, UnlockChecksTheTypedPasswordOnceAndClearsTheField)
+TEST_F(UnlockDialogTest, UnlockChecksTheTypedPasswordOnce)
 {
     test::LogRecorder log;
     QCoro::Task<AuthResult> attempt = SystemAuthentication::authenticate(
@@ -75,7 +83,6 @@ TEST_F(UnlockDialogTest, UnlockChecksTheTypedPasswordOnceAndClearsTheField)
     QPointer<UnlockDialog> shown = dialog();
     ASSERT_TRUE(shown);
     type("s3cret pässword");
-    EXPECT_TRUE(shown->field()->text().isEmpty());
     EXPECT_EQ(AwaitTask::result(std::move(attempt)), AuthResult(true));
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(received, QStringLiteral("s3cret pässword").toUtf8());
@@ -87,6 +94,15 @@ TEST_F(UnlockDialogTest, UnlockChecksTheTypedPasswordOnceAndClearsTheField)
     for (const QString& line : log.lines()) {
         EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
     }
+}
+
+TEST_F(UnlockDialogTest, TakingTheTypedTextEmptiesTheField)
+{
+    UnlockDialog shown("ada", "unlock your journal", &window);
+    shown.field()->setText("s3cret");
+    EXPECT_EQ(shown.takeTypedText(), QByteArray("s3cret"));
+    EXPECT_TRUE(shown.field()->text().isEmpty());
+    EXPECT_FALSE(shown.field()->isUndoAvailable());
 }
 
 TEST_F(UnlockDialogTest, LaterPromptsAndMessagesAppearInTheDialog)
