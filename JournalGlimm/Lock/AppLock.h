@@ -1,58 +1,254 @@
 #pragma once
 
+#include "JournalGlimm/Foundation/ModelClock.h"
+#include "Platform/Auth/AuthResult.h"
+#include "Platform/Auth/PamAuthenticator.h"
+#include "Platform/Power/SessionSignals.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QCoroTask>
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWindow>
+#include <stop_token>
+
+class QWidget;
 
 namespace jg {
 
 class AppModel;
+class AppSettings;
+class RecorderStatus;
 
-// The app lock: locks the journal behind the user's authentication.
-// Made with the model and started by AppModel::start(); nothing of the
-// feature is here yet.
+// The app lock: hides the journal behind the user's own login password and
+// opens it again. It decides when to lock (at launch, on demand, after idle
+// time, when the app is left, when the system sleeps, wakes, locks its screen
+// or switches session), holds system triggers back while a voice recording
+// runs (the recording is never interrupted), schedules the unlock prompt and
+// runs the authentication. One per process, made and owned by the model and
+// started by AppModel::start(). GUI thread only. It stores nothing of its
+// own: "lockEnabled", "lockAfterMinutes" and "lockOnSleep" are read from the
+// settings at each decision.
 class AppLock final : public QObject {
     Q_OBJECT
 
 public:
-    // What asked for the lock.
+    // What asked for the lock; the raw values are the case names.
     enum class Trigger { manual, launch, idle, deactivated, sleep, screenLocked, sessionSwitched, wake };
+    static QString rawValue(Trigger trigger);
+    static std::optional<Trigger> fromRawValue(const QString& raw);
 
-    using QObject::QObject;
+    // Which biometric sensor can unlock; none on this system, where a
+    // fingerprint module in the login stack still works through the prompts.
+    enum class Biometry { touchID, faceID, opticID, none };
+    // "Touch ID", "Face ID", "Optic ID" (names, not translated); empty for none.
+    static QString displayName(Biometry biometry);
 
-    // Called each time the main window appears.
-    void start(AppModel* model) { Q_UNUSED(model); }
+    // What the system can authenticate with, as refreshCapabilities() reads it.
+    struct Capabilities {
+        bool canUseDeviceAuthentication = true;
+        Biometry biometry = Biometry::none;
+        bool operator==(const Capabilities&) const = default;
+    };
 
-    // Locks for `trigger`; the user's own request locks at once.
-    void lock(Trigger trigger)
-    {
-        if (trigger == Trigger::manual) {
-            setLocked(true);
-        }
-    }
-    // The application came to the front. Nothing is due before the lock's
-    // own triggers exist.
-    void handleActivation() {}
-    // A system event such as a wake; locks only when the lock is set up to.
-    void lockForSystem(Trigger trigger) { Q_UNUSED(trigger); }
-    // A self-test drives the lock: the model leaves it out of its
-    // activation and wake handling.
-    bool isolatedForSelfTest() const { return false; }
+    // Performs one authentication with the reason shown to the user.
+    using Authenticator = std::function<QCoro::Task<AuthResult>(const QString& reason)>;
 
-    // The journal is locked behind the user's authentication; nothing of an
-    // entry may show then. Never locked until the lock itself is built.
+    // What the lock reads of the application. The model gives its own at
+    // start; a test may give stand-ins.
+    struct Surroundings {
+        AppSettings* settings = nullptr;
+        RecorderStatus* recorder = nullptr;
+        // --lock-now: the automatic prompt stays off for the whole run.
+        bool lockNow = false;
+        // The window the unlock dialog belongs to; null when there is none.
+        std::function<QWidget*()> mainWindow;
+    };
+
+    // Locked at once when "lockEnabled" in the standard preferences holds
+    // true and the run has no alternate library (`libraryOverride`), so the
+    // journal is hidden before any window exists.
+    AppLock(std::shared_ptr<ModelClock> clock, const std::optional<QString>& libraryOverride,
+            QObject* parent = nullptr);
+    ~AppLock() override;
+
+    // MARK: Starting
+
+    // Remembers the model; the first call also installs the activity filter,
+    // the observers and the idle timer and, when locked at launch, schedules
+    // the first prompt.
+    void start(AppModel* model);
+    // The same with the surroundings given; `owner` stands for the model (the
+    // automatic rules act only while it exists).
+    void start(QObject* owner, Surroundings surroundings);
+    // The filter, the timer and more than five observers are in place (seven
+    // are installed, whether or not their bus answers, and each shown
+    // window's visibility is watched).
+    bool isInstalled() const;
+
+    // MARK: Observed state
+
     bool isLocked() const { return m_isLocked; }
-    void setLocked(bool locked)
+    // Sets the field alone, for views and tests that need a locked journal;
+    // lock() and unlock() are the operations.
+    void setLocked(bool locked);
+    // The sentence under the unlock button after a failed attempt.
+    const std::optional<QString>& lastError() const { return m_lastError; }
+    bool isAuthenticating() const { return m_isAuthenticating; }
+    // What caused the current (or last) lock.
+    std::optional<Trigger> lastTrigger() const { return m_lastTrigger; }
+    bool canUseDeviceAuthentication() const { return m_capabilities.canUseDeviceAuthentication; }
+    Biometry biometry() const { return m_capabilities.biometry; }
+
+    // MARK: Injection points (production defaults; the self-test mode and
+    // tests replace them)
+
+    void setAuthenticator(Authenticator authenticator) { m_authenticator = std::move(authenticator); }
+    // Whether the app is the one in front.
+    void setIsAppActive(std::function<bool()> isAppActive) { m_isAppActive = std::move(isAppActive); }
+    bool autoPromptEnabled() const { return m_autoPromptEnabled; }
+    void setAutoPromptEnabled(bool enabled) { m_autoPromptEnabled = enabled; }
+    // While set, system notices, the idle timer and the activity filter leave
+    // the lock alone, and the model forwards no activation or wake.
+    bool isolatedForSelfTest() const { return m_isolatedForSelfTest; }
+    void setIsolatedForSelfTest(bool isolated) { m_isolatedForSelfTest = isolated; }
+    // Which login stack service and user the default authenticator and
+    // capabilities ask; "journalglimm" and the real user by default.
+    void setLoginStack(PamAuthenticator::Options options) { m_loginStack = std::move(options); }
+    void setCapabilitiesProvider(std::function<Capabilities()> provider)
     {
-        if (locked != m_isLocked) {
-            m_isLocked = locked;
-            emit isLockedChanged();
-        }
+        m_capabilitiesProvider = std::move(provider);
     }
+    // Where the session notices come from; the system's buses by default.
+    // Read once, at the first start.
+    void setSessionBuses(SessionSignals::Buses buses) { m_sessionBuses = std::move(buses); }
+
+    // MARK: Operations
+
+    // The app came to the front.
+    void handleActivation();
+    // sleep, wake, screenLocked or sessionSwitched: locks when the settings
+    // ask for it, after the recording when one runs.
+    void lockForSystem(Trigger trigger);
+    // Locks now, whatever the settings say.
+    void lock(Trigger trigger);
+    // The idle timer's tick; `now` on the model's continuous clock.
+    void runAutoCheck(ModelClock::Instant now);
+    void noteActivity(ModelClock::Instant at);
+    void handleAppDidResignActive();
+    // One authentication attempt; returns when it is over. Does nothing while
+    // unlocked or while an attempt runs.
+    QCoro::Task<> unlock();
+    void refreshCapabilities();
+
+    // MARK: Texts
+
+    QString hint() const;
+    QString settingsCaption() const;
+    static QString afterLabel(qint64 minutes);
+    static QList<qint64> afterChoices();
+    static QList<qint64> afterChoices(qint64 including);
+    // The sentence for a failed attempt; none when the user cancelled.
+    static std::optional<QString> message(const AuthError& error);
+
+    // The idle timer's period.
+    static constexpr int idleTickMilliseconds = 15'000;
+    // No automatic lock or prompt this soon after an attempt ended.
+    static constexpr double graceSeconds = 1.5;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void isLockedChanged();
+    void lastErrorChanged();
+    void isAuthenticatingChanged();
+    void lastTriggerChanged();
+    void capabilitiesChanged();
 
 private:
+    bool hasModel() const;
+    bool lockEnabled() const;
+    qint64 lockAfterMinutes() const;
+    bool lockOnSleep() const;
+    bool recorderBusy() const;
+    bool appActive() const;
+    ModelClock::Instant now() const { return m_clock->continuousNow(); }
+    bool withinGrace() const;
+    bool idleLimitReached(ModelClock::Instant at) const;
+
+    void installObservers();
+    // Runs `action` unless a self-test has isolated the lock.
+    std::function<void()> unlessIsolated(std::function<void()> action);
+    void watchRecorder();
+    void watchVisibility(QWindow* window);
+    void windowVisibilityChanged(QWindow::Visibility visibility);
+    void recorderStateChanged();
+    void sessionReturned();
+
+    void schedulePrompt(double seconds);
+    void cancelPrompt();
+    void finishUnlock();
+    void applyResult(const AuthResult& result);
+    QCoro::Task<AuthResult> systemAuthenticate(const QString& reason);
+
+    void setLastError(std::optional<QString> error);
+    void setAuthenticating(bool authenticating);
+    void setLastTrigger(std::optional<Trigger> trigger);
+
+    // Covering the other windows, the file-panel sweeper and the keyboard
+    // hold plug in here.
+    void coverOtherSurfaces() {}
+    void restoreSurfaces() {}
+    void startPanelSweeper() {}
+    void stopPanelSweeper() {}
+    void releaseKeyboard() {}
+    void windowBecameKey(QWindow* window) { Q_UNUSED(window); }
+    // A key press while locked; true when it is consumed.
+    bool handleLockedKey(QEvent* event)
+    {
+        Q_UNUSED(event);
+        return false;
+    }
+
+    const std::shared_ptr<ModelClock> m_clock;
     bool m_isLocked = false;
+    std::optional<QString> m_lastError;
+    bool m_isAuthenticating = false;
+    std::optional<Trigger> m_lastTrigger;
+    Capabilities m_capabilities;
+
+    Authenticator m_authenticator;
+    std::function<bool()> m_isAppActive;
+    bool m_autoPromptEnabled = true;
+    bool m_isolatedForSelfTest = false;
+    std::function<Capabilities()> m_capabilitiesProvider;
+    SessionSignals::Buses m_sessionBuses;
+    PamAuthenticator::Options m_loginStack;
+
+    ModelClock::Instant m_lastActivity{};
+    std::optional<Trigger> m_pendingTrigger;
+    QPointer<QObject> m_model;
+    Surroundings m_surroundings;
+    QPointer<AppSettings> m_settings;
+    QPointer<RecorderStatus> m_recorder;
+    bool m_filterInstalled = false;
+    QList<QMetaObject::Connection> m_observers;
+    SessionSignals* m_sessionSignals = nullptr;
+    QTimer* m_timer = nullptr;
+    bool m_wasRecording = false;
+    bool m_wasActive = false;
+    std::optional<ModelClock::Instant> m_authEndedAt;
+    // The scheduled prompt, until it wakes or is cancelled.
+    std::optional<std::stop_source> m_prompt;
+    // Counts locks, so an attempt that outlives the lock it began under
+    // cannot open a later one.
+    quint64 m_lockGeneration = 0;
 };
 
 } // namespace jg

@@ -2226,5 +2226,67 @@
         <source>Relaunch now</source>
         <translation>Relaunch now</translation>
     </message>
+    <!-- App lock -->
+    <message>
+        <source>unlock your journal</source>
+        <translation>unlock your journal</translation>
+    </message>
+    <message>
+        <source>Couldn't unlock. Try again.</source>
+        <translation>Couldn't unlock. Try again.</translation>
+    </message>
+    <message>
+        <source>That didn't match. Try again.</source>
+        <translation>That didn't match. Try again.</translation>
+    </message>
+    <message>
+        <source>The unlock prompt couldn't open. Try again.</source>
+        <translation>The unlock prompt couldn't open. Try again.</translation>
+    </message>
+    <message>
+        <source>No login password is set on this Mac</source>
+        <translation>Your login password can't be checked on this computer</translation>
+    </message>
+    <message>
+        <source>Use your login password</source>
+        <translation>Use your login password</translation>
+    </message>
+    <message>
+        <source>%@ or your login password</source>
+        <translation>%@ or your login password</translation>
+    </message>
+    <message>
+        <source>This Mac has no login password, so the lock only hides the journal. Recording keeps going while locked.</source>
+        <translation>Your login password can't be checked on this computer, so the journal stays locked until it can. Recording keeps going while locked.</translation>
+    </message>
+    <message>
+        <source>Unlock with your login password (no Touch ID is set up on this Mac). Recording keeps going while locked.</source>
+        <translation>Unlock with your login password. Recording keeps going while locked.</translation>
+    </message>
+    <message>
+        <source>Unlock with %@ or your login password. Recording keeps going while locked.</source>
+        <translation>Unlock with %@ or your login password. Recording keeps going while locked.</translation>
+    </message>
+    <message>
+        <source>Immediately</source>
+        <translation>Immediately</translation>
+    </message>
+    <!-- Unlock dialog -->
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>Unlock Journal</source>
+        <translation>Unlock Journal</translation>
+    </message>
+    <message>
+        <source>Journal Glimm is trying to %@.</source>
+        <translation>Journal Glimm is trying to %@.</translation>
+    </message>
 </context>
 </TS>

@@ -2226,5 +2226,67 @@
         <source>Relaunch now</source>
         <translation>Buka ulang sekarang</translation>
     </message>
+    <!-- App lock -->
+    <message>
+        <source>unlock your journal</source>
+        <translation>membuka jurnal Anda</translation>
+    </message>
+    <message>
+        <source>Couldn't unlock. Try again.</source>
+        <translation>Tidak dapat membuka. Coba lagi.</translation>
+    </message>
+    <message>
+        <source>That didn't match. Try again.</source>
+        <translation>Tidak cocok. Coba lagi.</translation>
+    </message>
+    <message>
+        <source>The unlock prompt couldn't open. Try again.</source>
+        <translation>Permintaan buka kunci tidak dapat muncul. Coba lagi.</translation>
+    </message>
+    <message>
+        <source>No login password is set on this Mac</source>
+        <translation>Kata sandi masuk Anda tidak dapat diperiksa di komputer ini</translation>
+    </message>
+    <message>
+        <source>Use your login password</source>
+        <translation>Gunakan kata sandi masuk Anda</translation>
+    </message>
+    <message>
+        <source>%@ or your login password</source>
+        <translation>%@ atau kata sandi masuk Anda</translation>
+    </message>
+    <message>
+        <source>This Mac has no login password, so the lock only hides the journal. Recording keeps going while locked.</source>
+        <translation>Kata sandi masuk Anda tidak dapat diperiksa di komputer ini, jadi jurnal tetap terkunci sampai bisa. Perekaman tetap berjalan saat terkunci.</translation>
+    </message>
+    <message>
+        <source>Unlock with your login password (no Touch ID is set up on this Mac). Recording keeps going while locked.</source>
+        <translation>Buka dengan kata sandi masuk Anda. Perekaman tetap berjalan saat terkunci.</translation>
+    </message>
+    <message>
+        <source>Unlock with %@ or your login password. Recording keeps going while locked.</source>
+        <translation>Buka dengan %@ atau kata sandi masuk Anda. Perekaman tetap berjalan saat terkunci.</translation>
+    </message>
+    <message>
+        <source>Immediately</source>
+        <translation>Segera</translation>
+    </message>
+    <!-- Unlock dialog -->
+    <message>
+        <source>Password</source>
+        <translation>Kata sandi</translation>
+    </message>
+    <message>
+        <source>Unlock</source>
+        <translation>Buka</translation>
+    </message>
+    <message>
+        <source>Unlock Journal</source>
+        <translation>Buka Jurnal</translation>
+    </message>
+    <message>
+        <source>Journal Glimm is trying to %@.</source>
+        <translation>Journal Glimm sedang mencoba %@.</translation>
+    </message>
 </context>
 </TS>

@@ -21,7 +21,7 @@ std::optional<QString> privateSessionBusUnavailable()
 }
 
 FakeBusService::FakeBusService(const QString& busAddress, const QString& serviceName,
-                               const QString& objectPath, QDBusVirtualObject* object)
+                               const QString& objectPath, QDBusVirtualObject* object, bool subPaths)
     : m_objectPath(objectPath), m_object(object)
 {
     static std::atomic<int> counter{0};
@@ -35,7 +35,8 @@ FakeBusService::FakeBusService(const QString& busAddress, const QString& service
     m_thread->setObjectName(serviceName);
     m_object->moveToThread(m_thread);
     m_thread->start();
-    if (!connection.registerVirtualObject(objectPath, m_object.get())) {
+    if (!connection.registerVirtualObject(
+            objectPath, m_object.get(), subPaths ? QDBusConnection::SubPath : QDBusConnection::SingleNode)) {
         m_setUpError = QStringLiteral("cannot register the object at ") + objectPath;
         return;
     }
@@ -63,7 +64,13 @@ FakeBusService::~FakeBusService()
 void FakeBusService::sendSignal(const QString& interface, const QString& member,
                                 const QList<QVariant>& arguments)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(m_objectPath, interface, member);
+    sendSignal(m_objectPath, interface, member, arguments);
+}
+
+void FakeBusService::sendSignal(const QString& path, const QString& interface, const QString& member,
+                                const QList<QVariant>& arguments)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(path, interface, member);
     signal.setArguments(arguments);
     QDBusConnection(m_connectionName).send(signal);
 }

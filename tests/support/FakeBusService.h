@@ -21,9 +21,10 @@ std::optional<QString> privateSessionBusUnavailable();
 // service's well-known name.
 class FakeBusService {
 public:
-    // Takes `object`; it is deleted after its thread has stopped.
+    // Takes `object`; it is deleted after its thread has stopped. With
+    // `subPaths` the object also answers for every path below its own.
     FakeBusService(const QString& busAddress, const QString& serviceName, const QString& objectPath,
-                   QDBusVirtualObject* object);
+                   QDBusVirtualObject* object, bool subPaths = false);
     // Leaves the bus first, so no call reaches the object while it goes.
     ~FakeBusService();
 
@@ -34,6 +35,9 @@ public:
     QString setUpError() const { return m_setUpError; }
 
     void sendSignal(const QString& interface, const QString& member, const QList<QVariant>& arguments);
+    // The same from another path of the service.
+    void sendSignal(const QString& path, const QString& interface, const QString& member,
+                    const QList<QVariant>& arguments);
 
 private:
     QString m_connectionName;

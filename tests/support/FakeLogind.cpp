@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVirtualObject>
 #include <unistd.h>
@@ -14,6 +15,7 @@ namespace {
 
 const QString servicePath = QStringLiteral("/org/freedesktop/login1");
 const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 
 } // namespace
 
@@ -29,14 +31,25 @@ public:
                               "<arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
                               "<arg type=\"s\" direction=\"in\"/><arg type=\"h\" direction=\"out\"/></method>"
                               "<signal name=\"PrepareForSleep\"><arg type=\"b\"/></signal>"
+                              "<method name=\"GetSession\"><arg type=\"s\" direction=\"in\"/>"
+                              "<arg type=\"o\" direction=\"out\"/></method>"
                               "<signal name=\"PrepareForShutdown\"><arg type=\"b\"/></signal>"
                               "</interface>");
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        if (message.interface() != managerInterface || message.member() != QStringLiteral("Inhibit") ||
-            message.signature() != QStringLiteral("ssss")) {
+        if (message.path() == servicePath && message.interface() == managerInterface &&
+            message.member() == QStringLiteral("GetSession") && message.signature() == QStringLiteral("s")) {
+            {
+                std::lock_guard lock(m_owner.m_mutex);
+                ++m_owner.m_sessionLookups;
+            }
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(sessionPath()))));
+            return true;
+        }
+        if (message.path() != servicePath || message.interface() != managerInterface ||
+            message.member() != QStringLiteral("Inhibit") || message.signature() != QStringLiteral("ssss")) {
             return false;
         }
         QString refusal;
@@ -65,7 +78,7 @@ private:
 
 FakeLogind::FakeLogind(const QString& busAddress)
     : m_bus(std::make_unique<FakeBusService>(busAddress, QStringLiteral("org.freedesktop.login1"),
-                                             servicePath, new Manager(*this)))
+                                             servicePath, new Manager(*this), true))
 {
 }
 
@@ -120,6 +133,29 @@ void FakeLogind::sendPrepareForSleep(bool start)
 void FakeLogind::sendPrepareForShutdown(bool start)
 {
     send(QStringLiteral("PrepareForShutdown"), start);
+}
+
+QString FakeLogind::sessionPath()
+{
+    return QStringLiteral("/org/freedesktop/login1/session/_31");
+}
+
+void FakeLogind::sendSessionLock(bool lock, const QString& path)
+{
+    m_bus->sendSignal(path, sessionInterface, lock ? QStringLiteral("Lock") : QStringLiteral("Unlock"), {});
+}
+
+void FakeLogind::sendSessionActive(bool active, const QString& path)
+{
+    const QVariantMap changed{{QStringLiteral("Active"), active}};
+    m_bus->sendSignal(path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                      QStringLiteral("PropertiesChanged"), {sessionInterface, changed, QStringList()});
+}
+
+int FakeLogind::sessionLookups() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sessionLookups;
 }
 
 void FakeLogind::send(const QString& member, bool start)

@@ -17,6 +17,8 @@ namespace jg::test {
 // logind's manager on a private bus: answers Inhibit with one end of a pipe
 // and watches the other end, so a test sees when (and whether) the caller
 // released its lock; sends PrepareForSleep and PrepareForShutdown on demand.
+// It also has one session, which GetSession names for any id, and sends
+// that session's Lock, Unlock and Active changes on demand.
 // Calls are answered on a thread of the fake's own, so a test may block its
 // GUI thread and still be served.
 class FakeLogind {
@@ -55,6 +57,15 @@ public:
     void sendPrepareForSleep(bool start);
     void sendPrepareForShutdown(bool start);
 
+    // The path of the fake's one session.
+    static QString sessionPath();
+    // Lock (true) or Unlock (false) of the session at `path`.
+    void sendSessionLock(bool lock, const QString& path = sessionPath());
+    // A PropertiesChanged of the session's Active property.
+    void sendSessionActive(bool active, const QString& path = sessionPath());
+    // GetSession calls answered so far.
+    int sessionLookups() const;
+
 private:
     class Manager;
     friend class Manager;
@@ -68,6 +79,7 @@ private:
     mutable std::condition_variable m_changed;
     QList<Lock> m_locks;
     QString m_refusal;
+    int m_sessionLookups = 0;
     bool m_stopping = false;
     std::vector<std::thread> m_watchers;
     // Last, so the service answers only once everything it touches exists.

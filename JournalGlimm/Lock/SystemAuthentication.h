@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Platform/Auth/AuthResult.h"
+#include "Platform/Auth/PamAuthenticator.h"
+
+#include <functional>
+#include <QCoroTask>
+#include <QString>
+
+class QWidget;
+
+namespace jg {
+
+// The lock's own authentication: the user's login password, asked in our
+// unlock dialog and checked by the system's login stack (PAM).
+namespace SystemAuthentication {
+
+// Who is asked about, and how a typed password is checked (on a worker
+// thread); the login stack by default.
+struct PasswordCheck {
+    QString user;
+    std::function<PamAuthenticator::Outcome(QByteArray password,
+                                            const PamAuthenticator::Conversation& conversation)>
+        check;
+};
+PasswordCheck loginStack(const PamAuthenticator::Options& options = {});
+
+// Whether the login stack can be started for the user at all.
+bool canAuthenticate(const PamAuthenticator::Options& options = {});
+
+// Opens the unlock dialog on `window` with `reason`. Only Unlock checks the
+// typed password, once; the stack's later prompts appear in the dialog.
+// Cancel gives userCancel without reaching the stack, no window
+// notInteractive.
+QCoro::Task<AuthResult> authenticate(QWidget* window, const QString& reason,
+                                     PasswordCheck check = loginStack());
+
+// The result of one check: success unlocks; a wrong password, an unknown
+// user or too many tries is authenticationFailed; any other code is an error
+// outside the family. Described as "PAM <code>".
+AuthResult resultOf(const PamAuthenticator::Outcome& outcome);
+
+} // namespace SystemAuthentication
+
+} // namespace jg

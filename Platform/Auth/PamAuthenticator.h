@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <QByteArray>
+#include <QString>
+
+namespace jg {
+
+// Checks the user's own login password with the system's login stack (PAM),
+// under a service of our own ("journalglimm"; its file includes the system's
+// common authentication, so a fingerprint module there works too).
+//
+// authenticate() blocks while the stack works (a wrong password can take
+// seconds on purpose): call it on a worker thread. Nothing here retries: a
+// stack with a lock-out module counts every call against the user's account.
+class PamAuthenticator {
+public:
+    struct Options {
+        QString service = QStringLiteral("journalglimm");
+        // Empty: the login name of the real user id.
+        QString user;
+    };
+
+    // How the stack's later prompts and messages reach the user. Both are
+    // called on the thread that runs authenticate().
+    struct Conversation {
+        // Asks a prompt after the first hidden one (a one-time code, a second
+        // factor); blocks until the user answers, none when they cancel.
+        std::function<std::optional<QByteArray>(const QString& prompt, bool echo)> ask;
+        // A message of the stack: information, or an error when `isError`.
+        std::function<void(const QString& text, bool isError)> show;
+    };
+
+    // What one attempt gave: PAM's result code (PAM_SUCCESS is 0), and
+    // whether the user cancelled a later prompt.
+    struct Outcome {
+        int code = 0;
+        bool cancelled = false;
+    };
+
+    PamAuthenticator();
+    explicit PamAuthenticator(Options options);
+
+    const QString& service() const { return m_options.service; }
+    // The user the stack is asked about.
+    QString user() const;
+
+    // The login name of the real user id; empty when the system has none.
+    static QString realUserName();
+
+    // Whether the stack starts for our service and user.
+    bool canStart() const;
+
+    // One attempt: the password answers the stack's first hidden prompt.
+    // The password is wiped before this returns; it is never logged.
+    Outcome authenticate(QByteArray password, const Conversation& conversation) const;
+
+private:
+    Options m_options;
+};
+
+} // namespace jg
