@@ -63,18 +63,6 @@ ToggleSwitch* rowSwitch(const QString& label, bool on)
     return toggle;
 }
 
-QWidget* stacked(std::initializer_list<QWidget*> parts, int spacing)
-{
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget* part : parts) {
-        column->addWidget(part);
-    }
-    return holder;
-}
-
 const std::array<std::pair<LanguagePreference, const char*>, 3> spokenLanguages{{
     {LanguagePreference::automatic, "Auto"},
     {LanguagePreference::indonesian, "Indonesian"},
@@ -247,7 +235,7 @@ QWidget* GeneralSettingsView::tidyRow()
     connect(toggle, &QAbstractButton::toggled, &m_model.settings(), &AppSettings::setTidyTypedEntries);
     connect(&m_model.settings(), &AppSettings::tidyTypedEntriesChanged, toggle,
             [this, toggle] { toggle->setChecked(m_model.settings().tidyTypedEntries()); });
-    return stacked(
+    return settingsStack(
         {new SettingsRow(label, toggle),
          note(text("Entries you type get a tidy text, title and tags, like recordings. The composer "
                    "can still switch it off for one entry."))},
@@ -331,7 +319,7 @@ QWidget* GeneralSettingsView::hotkeyRows()
     m_hotkeyWarning->setTextFormat(Qt::PlainText);
     m_hotkeyWarning->setFont(Typography::small());
     m_hotkeyWarning->setWordWrap(true);
-    return stacked({new SettingsRow(label, m_hotkey), m_hotkeyWarning}, 4);
+    return settingsStack({new SettingsRow(label, m_hotkey), m_hotkeyWarning}, 4);
 }
 
 // MARK: - Rows of their own types

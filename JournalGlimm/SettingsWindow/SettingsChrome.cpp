@@ -474,6 +474,18 @@ void SettingsSegments::changeEvent(QEvent* event)
     }
 }
 
+QWidget* settingsStack(std::initializer_list<QWidget*> parts, int spacing)
+{
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    for (QWidget* part : parts) {
+        column->addWidget(part);
+    }
+    return holder;
+}
+
 QLabel* settingsNote(const QString& text)
 {
     auto* label = new QLabel(text);

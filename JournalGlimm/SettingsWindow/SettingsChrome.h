@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <QPointer>
 #include <QRectF>
@@ -250,6 +251,10 @@ private:
     QHBoxLayout* m_line;
     QButtonGroup* m_group;
 };
+
+// The parts one above the other, `spacing` apart, in a plain holder (a row
+// and the note under it, say).
+QWidget* settingsStack(std::initializer_list<QWidget*> parts, int spacing);
 
 // A small text in the soft ink, as the notes under settings rows are.
 QLabel* settingsNote(const QString& text = QString());

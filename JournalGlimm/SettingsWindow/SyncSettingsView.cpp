@@ -61,18 +61,6 @@ constexpr std::array<KindSegment, 4> kindSegments{{
 // translated.
 const QString bucketService = QStringLiteral("Cloudflare R2");
 
-QWidget* stacked(std::initializer_list<QWidget*> parts, int spacing)
-{
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget* part : parts) {
-        column->addWidget(part);
-    }
-    return holder;
-}
-
 QPushButton* plainButton(const QString& label)
 {
     auto* button = new QPushButton(label);
@@ -199,7 +187,7 @@ QWidget* SyncSettingsView::buildFolder()
     auto* row = new SettingsRow(text("Sync folder"), control);
     // The path is what gives up width: the label keeps its one line.
     row->labelView()->setMinimumWidth(row->labelView()->sizeHint().width());
-    m_folderPart = stacked({new SettingsDivider, row}, SettingsSection::contentSpacing);
+    m_folderPart = settingsStack({new SettingsDivider, row}, SettingsSection::contentSpacing);
     return m_folderPart;
 }
 
@@ -266,7 +254,7 @@ QWidget* SyncSettingsView::buildBucket()
     line->addWidget(m_pill, 1, Qt::AlignVCenter);
     line->addStretch(0);
 
-    m_bucketPart = stacked({new SettingsDivider, grid, testLine}, SettingsSection::contentSpacing);
+    m_bucketPart = settingsStack({new SettingsDivider, grid, testLine}, SettingsSection::contentSpacing);
     return m_bucketPart;
 }
 
@@ -323,7 +311,7 @@ QWidget* SyncSettingsView::buildSync()
     note->setWidest(preferredTextWidth);
     note->setText(text("Also after the Mac wakes. Entries made on the web or from Telegram show up without "
                        "waiting for the 10-minute sync."));
-    rows->addWidget(stacked({new SettingsRow(activateLabel, m_syncOnActivate), note}, noteSpacing));
+    rows->addWidget(settingsStack({new SettingsRow(activateLabel, m_syncOnActivate), note}, noteSpacing));
     return m_syncSection;
 }
 
