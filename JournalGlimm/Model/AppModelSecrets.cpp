@@ -1,12 +1,9 @@
 #include "JournalCore/Support/KnownSecrets.h"
+#include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalServices/Secrets/LayeredSecretStore.h"
-
-#include <QCoroFuture>
-#include <QFuture>
-#include <QtConcurrent>
 
 namespace jg {
 
@@ -14,9 +11,7 @@ QCoro::Task<SecretSource> AppModel::secretSource(SecretKey key)
 {
     const std::shared_ptr<PublishingSecretStore> secrets = m_secrets;
     const bool keychainInUse = !m_launchOptions.noKeychain;
-    // A named future: g++ 12 destroys the captures of a lambda made inside a
-    // co_await expression twice.
-    QFuture<SecretSource> lookup = QtConcurrent::run([secrets, keychainInUse, key] {
+    auto lookup = WorkerCall::run([secrets, keychainInUse, key] {
         const auto& layers = static_cast<const LayeredSecretStore&>(*secrets->inner());
         if (keychainInUse && !layers.stores().isEmpty() && layers.stores().first()->secret(key)) {
             return SecretSource::keychain;
@@ -30,15 +25,13 @@ QCoro::Task<std::optional<QString>> AppModel::saveSecret(std::optional<QString> 
 {
     const QPointer<AppModel> self(this);
     const std::shared_ptr<PublishingSecretStore> secrets = m_secrets;
-    QFuture<std::exception_ptr> writing = QtConcurrent::run([secrets, value, key]() -> std::exception_ptr {
-        try {
-            secrets->setSecret(value, key);
-            return nullptr;
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    const std::exception_ptr failure = co_await writing;
+    auto writing = WorkerCall::run([secrets, value, key] { secrets->setSecret(value, key); });
+    std::exception_ptr failure;
+    try {
+        co_await writing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (self) {
         refreshKeyPresence();
     }

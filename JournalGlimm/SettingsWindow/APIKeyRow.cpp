@@ -1,6 +1,7 @@
 #include "JournalGlimm/SettingsWindow/APIKeyRow.h"
 
 #include "JournalCore/Support/KnownSecrets.h"
+#include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -10,14 +11,11 @@
 #include "JournalGlimm/Style/TokenLabel.h"
 #include "JournalGlimm/Style/Typography.h"
 
-#include <QCoroFuture>
 #include <QDesktopServices>
-#include <QFuture>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QtConcurrent>
 #include <QVBoxLayout>
 
 namespace jg {
@@ -28,13 +26,6 @@ QString text(const char* key)
 {
     return L10n::string(QString::fromUtf8(key));
 }
-
-// What a finished check answered: whether the key was accepted, or what it
-// threw.
-struct CheckOutcome {
-    bool accepted = false;
-    std::exception_ptr failure;
-};
 
 } // namespace
 
@@ -165,22 +156,20 @@ QCoro::Task<> APIKeyRow::check(std::stop_source stop)
     // The whole layered store: the check finds the key wherever it is kept.
     const std::shared_ptr<PublishingSecretStore> secrets = m_model.sharedSecrets();
     const std::stop_token token = stop.get_token();
-    // A named future: g++ 12 destroys the captures of a lambda made inside a
-    // co_await expression twice.
-    QFuture<CheckOutcome> checking = QtConcurrent::run([test, secrets, token] {
-        try {
-            return CheckOutcome{test(*secrets, token), nullptr};
-        } catch (...) {
-            return CheckOutcome{false, std::current_exception()};
-        }
-    });
-    const CheckOutcome outcome = co_await checking;
+    auto checking = WorkerCall::run([test, secrets, token] { return test(*secrets, token); });
+    bool accepted = false;
+    std::exception_ptr failure;
+    try {
+        accepted = co_await checking;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self || stop.stop_requested()) {
         co_return;
     }
-    if (outcome.failure) {
-        setStatus(StatusPill::Status::failed(HumanError::describe(outcome.failure, provider, token)));
-    } else if (outcome.accepted) {
+    if (failure) {
+        setStatus(StatusPill::Status::failed(HumanError::describe(failure, provider, token)));
+    } else if (accepted) {
         setStatus(StatusPill::Status::works(text("Works")));
     } else {
         // A check that answers "not accepted" without saying why: the
