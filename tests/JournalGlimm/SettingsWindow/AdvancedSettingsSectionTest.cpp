@@ -11,9 +11,8 @@
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "support/AppModelProbe.h"
-#include "support/EnglishInterface.h"
+#include "support/GeneralTabTest.h"
 #include "support/LogRecorder.h"
-#include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -28,25 +27,11 @@ namespace {
 
 using test::processEventsUntil;
 
-class AdvancedSettingsSectionTest : public test::EnglishInterfaceTest {
+// The whole General tab at the settings window's height, so the section
+// starts below the fold.
+class AdvancedSettingsSectionTest : public test::GeneralTabTest {
 protected:
-    AppModel& makeModel(const QStringList& arguments = {})
-    {
-        m_model = m_fixture.make(arguments);
-        EXPECT_TRUE(test::ModelFixture::waitUntilLoaded(*m_model));
-        return *m_model;
-    }
-
-    // The whole General tab at the settings window's size, so the section
-    // starts below the fold.
-    GeneralSettingsView& show()
-    {
-        m_view = std::make_unique<GeneralSettingsView>(*m_model, QStringList{QStringLiteral("journalglimm")});
-        m_view->resize(560, 420);
-        m_view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
-        return *m_view;
-    }
+    GeneralSettingsView& show() { return GeneralTabTest::show(QSize(560, 420)); }
 
     AdvancedSettingsSection& section() const { return *m_view->advancedSection(); }
     int scrolled() const { return m_view->page()->verticalScrollBar()->value(); }
@@ -55,10 +40,6 @@ protected:
         const QPropertyAnimation* jump = m_view->page()->jumpAnimation();
         return jump && jump->state() == QAbstractAnimation::Running;
     }
-
-    test::ModelFixture m_fixture;
-    std::unique_ptr<AppModel> m_model;
-    std::unique_ptr<GeneralSettingsView> m_view;
 };
 
 } // namespace

@@ -11,10 +11,9 @@
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/MiddleElidedLabel.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
-#include "support/EnglishInterface.h"
 #include "support/FakeSystemInputs.h"
+#include "support/GeneralTabTest.h"
 #include "support/LogRecorder.h"
-#include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -29,24 +28,8 @@ namespace {
 
 using test::processEventsUntil;
 
-class GeneralSettingsViewTest : public test::EnglishInterfaceTest {
+class GeneralSettingsViewTest : public test::GeneralTabTest {
 protected:
-    AppModel& makeModel(const QStringList& arguments = {})
-    {
-        m_model = m_fixture.make(arguments);
-        EXPECT_TRUE(test::ModelFixture::waitUntilLoaded(*m_model));
-        return *m_model;
-    }
-
-    GeneralSettingsView& show()
-    {
-        m_view = std::make_unique<GeneralSettingsView>(*m_model, QStringList{QStringLiteral("journalglimm")});
-        m_view->resize(560, 700);
-        m_view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
-        return *m_view;
-    }
-
     static void choose(SettingsMenuPicker& picker, const QString& text)
     {
         for (QAction* option : picker.options()) {
@@ -57,10 +40,6 @@ protected:
         }
         ADD_FAILURE() << "no option " << text.toStdString();
     }
-
-    test::ModelFixture m_fixture;
-    std::unique_ptr<AppModel> m_model;
-    std::unique_ptr<GeneralSettingsView> m_view;
 };
 
 } // namespace
@@ -198,7 +177,8 @@ TEST_F(GeneralSettingsViewTest, ContributedRowsComeInTheirOrderWithDividersAndAM
             return label;
         };
     };
-    GeneralSettingsView::contributeRows(GeneralSettingsView::ContributedRows::permissions, row("permissions"));
+    GeneralSettingsView::contributeRows(GeneralSettingsView::ContributedRows::permissions,
+                                        row("permissions"));
     GeneralSettingsView::contributeRows(GeneralSettingsView::ContributedRows::lock, row("lock"));
     GeneralSettingsView& view = show();
     const auto* lock = view.appSection()->findChild<QLabel*>(QStringLiteral("lock"));
