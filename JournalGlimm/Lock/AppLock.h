@@ -15,10 +15,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 #include <stop_token>
-
-class QWidget;
 
 namespace jg {
 
@@ -106,6 +105,14 @@ public:
     bool canUseDeviceAuthentication() const { return m_capabilities.canUseDeviceAuthentication; }
     Biometry biometry() const { return m_capabilities.biometry; }
 
+    // The window the lock screen sits in, as the screen last reported it;
+    // kept when the screen leaves its window.
+    QWidget* coverWindow() const { return m_coverWindow; }
+    void setCoverWindow(QWidget* window) { m_coverWindow = window; }
+    // How many lock screens are on screen now; never below 0.
+    int lockScreenCount() const { return m_lockScreenCount; }
+    void setLockScreenCount(int count) { m_lockScreenCount = count < 0 ? 0 : count; }
+
     // MARK: Injection points (production defaults; the self-test mode and
     // tests replace them)
 
@@ -146,6 +153,16 @@ public:
     // unlocked or while an attempt runs.
     QCoro::Task<> unlock();
     void refreshCapabilities();
+
+    // MARK: Surfaces and keyboard (act only while locked)
+
+    // Hides the window's visible toolbars until the unlock, remembering them.
+    void hideToolbar(QWidget* window) { Q_UNUSED(window); }
+    // Moves the invisible key catcher into the window and gives it the focus.
+    void holdKeyboard(QWidget* window) { Q_UNUSED(window); }
+    // The invisible widget that holds the focus while locked; null before the
+    // first hold.
+    QWidget* keyCatcher() const { return nullptr; }
 
     // MARK: Texts
 
@@ -249,6 +266,8 @@ private:
     // Counts locks, so an attempt that outlives the lock it began under
     // cannot open a later one.
     quint64 m_lockGeneration = 0;
+    QPointer<QWidget> m_coverWindow;
+    int m_lockScreenCount = 0;
 };
 
 } // namespace jg
