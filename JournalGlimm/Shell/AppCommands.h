@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Recording/RecorderStatus.h"
+#include "JournalGlimm/Shell/MenuItem.h"
 
 #include <functional>
 #include <QKeySequence>
@@ -46,49 +47,7 @@ public:
         std::function<void(QMenu& help)> addHelpItems;
     };
 
-    enum class Item {
-        newRecording,
-        newWrittenEntry,
-        pauseRecording,
-        importMenu,
-        importDayOne,
-        importAppleJournal,
-        exportEntry,
-        exportJournal,
-        syncNow,
-        quit,
-        undo,
-        redo,
-        cut,
-        copy,
-        paste,
-        selectAll,
-        findEntries,
-        findInEntry,
-        findAndReplaceInEntry,
-        replaceInJournal,
-        settings,
-        toggleSidebar,
-        home,
-        askYourJournal,
-        weeklyReflection,
-        jumpTo,
-        lockJournal,
-        biggerText,
-        smallerText,
-        addPhoto,
-        manageTags,
-        copyText,
-        rerunMenu,
-        retranscribe,
-        retidy,
-        showInFinder,
-        previousEntry,
-        nextEntry,
-        deleteEntry,
-        checkForUpdates,
-        about,
-    };
+    using Item = MenuItem;
 
     // What the rules read, taken at one moment.
     struct State {
@@ -129,7 +88,7 @@ public:
     // An item's title (looked up), enabling and presence in `state`.
     static Look look(Item item, const State& state);
     // The item's key; none for most.
-    static QKeySequence shortcut(Item item);
+    static QKeySequence shortcut(Item item) { return menuShortcut(item); }
 
     // The state as the model and the window show it now.
     State state() const;

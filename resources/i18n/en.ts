@@ -2288,5 +2288,54 @@
         <source>Journal Glimm is trying to %@.</source>
         <translation>Journal Glimm is trying to %@.</translation>
     </message>
+    <!-- Command palette -->
+    <message>
+        <source>New recording</source>
+        <translation>New recording</translation>
+    </message>
+    <message>
+        <source>Trends</source>
+        <translation>Trends</translation>
+    </message>
+    <message>
+        <source>Export journal…</source>
+        <translation>Export journal…</translation>
+    </message>
+    <message>
+        <source>Find entries</source>
+        <translation>Find entries</translation>
+    </message>
+    <message>
+        <source>Replace in journal…</source>
+        <translation>Replace in journal…</translation>
+    </message>
+    <message>
+        <source>Bigger text</source>
+        <translation>Bigger text</translation>
+    </message>
+    <message>
+        <source>Smaller text</source>
+        <translation>Smaller text</translation>
+    </message>
+    <message>
+        <source>Lock journal</source>
+        <translation>Lock journal</translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation>Recent</translation>
+    </message>
+    <message>
+        <source>Go to</source>
+        <translation>Go to</translation>
+    </message>
+    <message>
+        <source>Entries</source>
+        <translation>Entries</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Actions</translation>
+    </message>
 </context>
 </TS>

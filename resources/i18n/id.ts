@@ -2288,5 +2288,54 @@
         <source>Journal Glimm is trying to %@.</source>
         <translation>Journal Glimm sedang mencoba %@.</translation>
     </message>
+    <!-- Command palette -->
+    <message>
+        <source>New recording</source>
+        <translation>Rekaman baru</translation>
+    </message>
+    <message>
+        <source>Trends</source>
+        <translation>Tren</translation>
+    </message>
+    <message>
+        <source>Export journal…</source>
+        <translation>Ekspor jurnal…</translation>
+    </message>
+    <message>
+        <source>Find entries</source>
+        <translation>Cari entri</translation>
+    </message>
+    <message>
+        <source>Replace in journal…</source>
+        <translation>Ganti di jurnal…</translation>
+    </message>
+    <message>
+        <source>Bigger text</source>
+        <translation>Teks lebih besar</translation>
+    </message>
+    <message>
+        <source>Smaller text</source>
+        <translation>Teks lebih kecil</translation>
+    </message>
+    <message>
+        <source>Lock journal</source>
+        <translation>Kunci jurnal</translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation>Terbaru</translation>
+    </message>
+    <message>
+        <source>Go to</source>
+        <translation>Lompat ke</translation>
+    </message>
+    <message>
+        <source>Entries</source>
+        <translation>Entri</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Tindakan</translation>
+    </message>
 </context>
 </TS>

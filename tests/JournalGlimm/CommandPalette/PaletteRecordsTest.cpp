@@ -1,0 +1,189 @@
+#include "JournalGlimm/CommandPalette/PaletteRecords.h"
+
+#include "JournalGlimm/CommandPalette/PaletteOrder.h"
+#include "support/EnglishInterface.h"
+
+#include <gtest/gtest.h>
+
+namespace jg {
+
+namespace {
+
+using Command = CommandPaletteCommand;
+using Kind = CommandPaletteItem::Kind;
+
+const QTimeZone jakarta("Asia/Jakarta");
+const CalendarContext jakartaCalendar{jakarta, Qt::Monday};
+
+const QDateTime noon(QDate(2024, 6, 3), QTime(12, 0), QTimeZone::utc());
+
+CommandPaletteItem actionRow(PaletteAction action, std::optional<QString> detail = std::nullopt)
+{
+    return {CommandPaletteItem::actionID(action),
+            Kind::action,
+            PaletteActions::rawValue(action),
+            std::move(detail),
+            std::nullopt,
+            QStringLiteral("house"),
+            std::nullopt,
+            false,
+            Command{Command::Action{action}}};
+}
+
+Entry entry(const QString& id, const QDateTime& createdAt, bool deleted = false)
+{
+    Entry made;
+    made.id = id;
+    made.createdAt = createdAt;
+    made.deleted = deleted;
+    return made;
+}
+
+QStringList idsOf(const QList<Entry>& entries)
+{
+    QStringList ids;
+    for (const Entry& e : entries) {
+        ids << e.id;
+    }
+    return ids;
+}
+
+class PaletteRecordsEnglishTest : public test::EnglishInterfaceTest {};
+
+} // namespace
+
+TEST(PaletteRecordsTest, RowsDifferingOnlyInTheirDetailAreUnequalButShareTheirID)
+{
+    const CommandPaletteItem one = actionRow(PaletteAction::home, "1 entry");
+    const CommandPaletteItem two = actionRow(PaletteAction::home, "2 entries");
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one.id, two.id);
+    EXPECT_EQ(one, actionRow(PaletteAction::home, "1 entry"));
+
+    CommandPaletteItem typed = one;
+    typed.isTyped = true;
+    EXPECT_NE(typed, one);
+}
+
+TEST(PaletteRecordsTest, CommandsAreEqualWithTheSameCaseAndPayloadAndThenHashAlike)
+{
+    const QDateTime day = noon;
+    const QDateTime sameInstantElsewhere = noon.toTimeZone(jakarta);
+    const std::pair<Command, Command> equal[] = {
+        {Command{Command::GoToDay{day, "a"}}, Command{Command::GoToDay{sameInstantElsewhere, "a"}}},
+        {Command{Command::OpenCalendar{day}}, Command{Command::OpenCalendar{sameInstantElsewhere}}},
+        {Command{Command::OpenEntry{"a"}}, Command{Command::OpenEntry{"a"}}},
+        {Command{Command::FilterTag{"Work"}}, Command{Command::FilterTag{"Work"}}},
+        {Command{Command::FilterMood{"calm"}}, Command{Command::FilterMood{"calm"}}},
+        {Command{Command::SearchAll{"garden"}}, Command{Command::SearchAll{"garden"}}},
+        {Command{Command::Action{PaletteAction::home}}, Command{Command::Action{PaletteAction::home}}},
+    };
+    for (const auto& [a, b] : equal) {
+        EXPECT_EQ(a, b) << a.value.index();
+        EXPECT_EQ(qHash(a, 11), qHash(b, 11)) << a.value.index();
+    }
+    const std::pair<Command, Command> unequal[] = {
+        {Command{Command::GoToDay{day, "a"}}, Command{Command::GoToDay{day, "b"}}},
+        {Command{Command::GoToDay{day, "a"}}, Command{Command::GoToDay{day.addDays(1), "a"}}},
+        {Command{Command::OpenEntry{"a"}}, Command{Command::FilterTag{"a"}}},
+        {Command{Command::FilterTag{"Work"}}, Command{Command::FilterTag{"work"}}},
+        {Command{Command::Action{PaletteAction::home}}, Command{Command::Action{PaletteAction::calendar}}},
+    };
+    for (const auto& [a, b] : unequal) {
+        EXPECT_NE(a, b) << a.value.index();
+    }
+    // Usable as a key.
+    QSet<Command> commands{equal[0].first, equal[0].second, unequal[0].second};
+    EXPECT_EQ(commands.size(), 2);
+}
+
+TEST(PaletteRecordsTest, DayAndMonthIDsAreTheWholeSecondsOfTheirStartInTheCalendar)
+{
+    // 3 June 2024 begins at 17:00 UTC on the 2nd in Jakarta.
+    const QDateTime lateOnTheThird(QDate(2024, 6, 3), QTime(23, 59, 59, 999), jakarta);
+    EXPECT_EQ(CommandPaletteItem::dayID(lateOnTheThird, jakartaCalendar), "day:1717347600");
+    EXPECT_EQ(CommandPaletteItem::dayID(noon, jakartaCalendar), "day:1717347600");
+    EXPECT_EQ(CommandPaletteItem::monthID(lateOnTheThird, jakartaCalendar), "month:1717174800");
+    EXPECT_EQ(CommandPaletteItem::dayID(QDateTime(QDate(1969, 12, 31), QTime(18, 0), QTimeZone::utc()),
+                                        CalendarContext{}),
+              "day:-86400");
+
+    EXPECT_EQ(CommandPaletteItem::entryID("e1"), "entry:e1");
+    EXPECT_EQ(CommandPaletteItem::recentID("e1"), "recent:e1");
+    EXPECT_EQ(CommandPaletteItem::tagID("Work"), "tag:Work");
+    EXPECT_EQ(CommandPaletteItem::moodID("calm"), "mood:calm");
+    EXPECT_EQ(CommandPaletteItem::actionID(PaletteAction::lockJournal), "action:lockJournal");
+    EXPECT_EQ(CommandPaletteItem::searchID(), "search");
+}
+
+TEST(PaletteRecordsTest, GroupKindsReadBackFromTheirExactRawValues)
+{
+    using GroupKind = CommandPaletteGroup::Kind;
+    EXPECT_EQ(CommandPaletteGroup::fromRawValue("goTo"), GroupKind::goTo);
+    EXPECT_EQ(CommandPaletteGroup::fromRawValue("goto"), std::nullopt);
+    for (const GroupKind kind :
+         {GroupKind::recent, GroupKind::goTo, GroupKind::entries, GroupKind::actions}) {
+        EXPECT_EQ(CommandPaletteGroup::fromRawValue(CommandPaletteGroup::rawValue(kind)), kind);
+    }
+    const CommandPaletteGroup group{GroupKind::actions, "Actions", {actionRow(PaletteAction::home)}};
+    EXPECT_EQ(group.id(), "actions");
+    CommandPaletteGroup changed = group;
+    changed.items.first().detail = "1 entry";
+    EXPECT_NE(changed, group);
+}
+
+TEST_F(PaletteRecordsEnglishTest, GroupTitlesAreLookedUp)
+{
+    EXPECT_EQ(CommandPaletteGroup::localizedTitle(CommandPaletteGroup::Kind::goTo), "Go to");
+    EXPECT_EQ(CommandPaletteGroup::localizedTitle(CommandPaletteGroup::Kind::recent), "Recent");
+}
+
+TEST(PaletteOrderTest, TheIndexTakesLiveEntriesNewestFirstAndEqualTimesByTheLargerID)
+{
+    const QDateTime earlier = noon.addSecs(-60);
+    const QList<Entry> journal{entry("b", noon), entry("old", earlier), entry("c", noon),
+                               entry("gone", noon.addSecs(60), true), entry("a", noon),
+                               // Compared by code points: U+1F600 comes after U+FF5E, though its
+                               // first UTF-16 unit does not.
+                               entry(QString::fromUtf8("\U0001F600"), earlier),
+                               entry(QString::fromUtf8("\uFF5E"), earlier)};
+    EXPECT_EQ(
+        idsOf(PaletteOrder::indexOrder(journal)),
+        (QStringList{"c", "b", "a", QString::fromUtf8("\U0001F600"), QString::fromUtf8("\uFF5E"), "old"}));
+}
+
+TEST(PaletteOrderTest, TheFiveNewestKeepTheJournalsOrderForEqualTimes)
+{
+    const QList<Entry> journal{entry("a", noon.addSecs(-5)),
+                               entry("b", noon),
+                               entry("z", noon, true),
+                               entry("c", noon),
+                               entry("a2", noon),
+                               entry("d", noon.addSecs(-10)),
+                               entry("e", noon.addSecs(-20)),
+                               entry("f", noon.addSecs(60))};
+    EXPECT_EQ(idsOf(PaletteOrder::newestFive(journal)), (QStringList{"f", "b", "c", "a2", "a"}));
+    EXPECT_TRUE(PaletteOrder::newestFive({}).isEmpty());
+}
+
+TEST(PaletteOrderTest, TagsGoByCountThenByPlainTextOrder)
+{
+    const QHash<QString, int> counts{{"home", 2}, {"Work", 2},  {"garden", 5},
+                                     {"work", 2}, {"Ärger", 2}, {"a", 1}};
+    EXPECT_EQ(PaletteOrder::tagOrder(counts),
+              (QStringList{"garden", "Work", "home", "work", QString::fromUtf8("Ärger"), "a"}));
+}
+
+TEST(PaletteOrderTest, GroupsGoByScoreAndEqualScoresKeepTheOrderMade)
+{
+    using GroupKind = CommandPaletteGroup::Kind;
+    const CommandPaletteGroup goTo{GroupKind::goTo, "Go to", {}};
+    const CommandPaletteGroup entries{GroupKind::entries, "Entries", {}};
+    const CommandPaletteGroup actions{GroupKind::actions, "Actions", {}};
+    EXPECT_EQ(PaletteOrder::groupOrder({{goTo, 5}, {entries, 1}, {actions, -1}}),
+              (QList<CommandPaletteGroup>{actions, entries, goTo}));
+    EXPECT_EQ(PaletteOrder::groupOrder({{goTo, 1}, {entries, 1}, {actions, 1.5}}),
+              (QList<CommandPaletteGroup>{goTo, entries, actions}));
+}
+
+} // namespace jg
