@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/CommandPalette/PaletteOrder.h"
 #include "support/EnglishInterface.h"
+#include "support/EntryStoreFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -30,22 +31,13 @@ CommandPaletteItem actionRow(PaletteAction action, std::optional<QString> detail
             Command{Command::Action{action}}};
 }
 
+using EntryStoreFixtures::idsOf;
+
 Entry entry(const QString& id, const QDateTime& createdAt, bool deleted = false)
 {
-    Entry made;
-    made.id = id;
-    made.createdAt = createdAt;
+    Entry made = EntryStoreFixtures::sampleEntry(id, createdAt);
     made.deleted = deleted;
     return made;
-}
-
-QStringList idsOf(const QList<Entry>& entries)
-{
-    QStringList ids;
-    for (const Entry& e : entries) {
-        ids << e.id;
-    }
-    return ids;
 }
 
 class PaletteRecordsEnglishTest : public test::EnglishInterfaceTest {};
