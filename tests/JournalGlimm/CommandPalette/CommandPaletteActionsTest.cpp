@@ -6,6 +6,7 @@
 #include "support/EnglishInterface.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace jg {
 
@@ -225,6 +226,20 @@ TEST_F(CommandPaletteActionsTest, HostileQueriesRankNothingOrSomethingWithoutFai
     EXPECT_EQ(ranked(QString::fromUtf8("e\u0301xport"), plain),
               (QList<Ranked>{{PaletteAction::exportJournal, Rank::exact}}));
     EXPECT_EQ(ranked(QString(10'000, u'e'), plain), QList<Ranked>{});
+}
+
+// The palette's search builds and ranks the table on a worker thread.
+TEST_F(CommandPaletteActionsTest, AWorkerBuildsAndRanksTheSameTable)
+{
+    QList<ActionSpec> built;
+    QList<Ranked> found;
+    std::thread worker([&] {
+        built = CommandPalette::actionSpecs(everything);
+        found = ranked("exp", everything);
+    });
+    worker.join();
+    EXPECT_EQ(built, CommandPalette::actionSpecs(everything));
+    EXPECT_EQ(found, ranked("exp", everything));
 }
 
 // Runs only as the child of the Indonesian case below.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <unicode/datefmt.h>
 #include <unicode/timezone.h>
 
@@ -84,6 +85,19 @@ TEST_F(CommandPaletteTextsTest, DayTextsAreTheLocalesArrangementWithTheYearOnlyI
     const QString first = CommandPalette::dayText(newYear, laterIn2024, jakartaCalendar, "en_GB", false);
     EXPECT_EQ(first, icuFormat("EEEdMMM", "en_GB", newYear));
     EXPECT_FALSE(first.contains("202")) << first.toStdString();
+}
+
+// Each thread keeps its own patterns; a worker labels days as the GUI
+// thread does.
+TEST_F(CommandPaletteTextsTest, AWorkerLabelsDaysAsTheGUIThreadDoes)
+{
+    const QDateTime third = inJakarta(2024, 6, 3);
+    const QDateTime now = inJakarta(2025, 2, 1);
+    QString onWorker;
+    std::thread worker(
+        [&] { onWorker = CommandPalette::dayText(third, now, jakartaCalendar, "id_ID", true); });
+    worker.join();
+    EXPECT_EQ(onWorker, CommandPalette::dayText(third, now, jakartaCalendar, "id_ID", true));
 }
 
 } // namespace jg
