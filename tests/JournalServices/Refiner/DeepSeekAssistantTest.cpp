@@ -9,16 +9,10 @@
 #include "support/QtPrinters.h"
 #include "support/ThrownError.h"
 
+#include <future>
 #include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-namespace jg {
-static void PrintTo(const JournalError& error, std::ostream* out)
-{
-    *out << error.errorDescription().toStdString();
-}
-} // namespace jg
 
 using namespace jg;
 using jg::test::FakeChatService;
@@ -280,4 +274,18 @@ TEST_F(DeepSeekAssistantTest, BadRepliesFailClearlyOrKeepOnlyWhatIsUsable)
     const Reflection large = reflectionFrom({{"text", huge}, {"themes", QJsonArray{QJsonObject{}, 5}}});
     EXPECT_EQ(large.text, huge.trimmed());
     EXPECT_TRUE(large.themes.isEmpty());
+}
+
+TEST_F(DeepSeekAssistantTest, AStopRequestEndsAReflectionThatIsStillAwaited)
+{
+    service.holdAnswers();
+    std::stop_source stop;
+    auto call = std::async(std::launch::async, [&] {
+        return thrownError([&] { ownKeyAssistant().reflect(weekInput(), stop.get_token()); });
+    });
+    ASSERT_TRUE(service.waitForCalls(1));
+    EXPECT_EQ(service.calls().first().kind, FakeChatService::CallKind::reflection);
+    stop.request_stop();
+    EXPECT_EQ(call.get(), JournalError::cancelled());
+    service.release(FakeChatService::reflectionKey);
 }
