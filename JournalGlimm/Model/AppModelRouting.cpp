@@ -13,6 +13,7 @@
 #include "JournalServices/Http/AIMode.h"
 #include "JournalServices/Http/ProviderAuth.h"
 #include "JournalServices/Http/ProviderSession.h"
+#include "JournalServices/Refiner/DeepSeekAssistant.h"
 #include "JournalServices/Refiner/DeepSeekRefiner.h"
 #include "JournalServices/Speech/ElevenLabsTranscriber.h"
 
@@ -94,11 +95,22 @@ std::shared_ptr<TextRefiner> AppModel::makeRefiner()
 std::shared_ptr<JournalAssistant> AppModel::makeAssistant()
 {
     const AIMode mode = aiMode();
-    if (mode.kind() == AIMode::Kind::none) {
-        return std::make_shared<BlockedAI>(*mode.block());
+    // Reflections are stamped by the model's clock, so a moved clock moves them too.
+    auto now = [clock = m_clock] {
+        return clock->now();
+    };
+    const QString model = QString::fromLatin1(DeepSeekRefiner::defaultModel);
+    switch (mode.kind()) {
+    case AIMode::Kind::ownKeys:
+        return std::make_shared<DeepSeekAssistant>(ProviderAuth::ownKey(m_secrets), QStringLiteral("mac"),
+                                                   ProviderSession::shared(), m_chatEndpoint, model, now);
+    case AIMode::Kind::managed:
+        return std::make_shared<DeepSeekAssistant>(proxyAuth(), QStringLiteral("mac"),
+                                                   ProviderSession::shared(), m_chatEndpoint, model, now);
+    case AIMode::Kind::none:
+        break;
     }
-    // No assistant client is part of the application yet.
-    return nullptr;
+    return std::make_shared<BlockedAI>(*mode.block());
 }
 
 // The token is asked of the account's token store at every request, so a

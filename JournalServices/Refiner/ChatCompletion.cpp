@@ -54,18 +54,21 @@ FirstChoice firstChoice(const QByteArray& completionBody)
 
 } // namespace
 
-QByteArray requestBody(const QString& model, const QString& system, const QString& user, int maxTokens)
+QByteArray requestBody(const QString& model, const QString& system, const QString& user, int maxTokens,
+                       const Sampling& sampling)
 {
-    const QJsonObject body{
+    QJsonObject body{
         {QStringLiteral("model"), model},
         {QStringLiteral("messages"),
          QJsonArray{message(QStringLiteral("system"), system), message(QStringLiteral("user"), user)}},
-        {QStringLiteral("temperature"), temperature},
+        {QStringLiteral("temperature"), sampling.temperature},
         {QStringLiteral("stream"), false},
-        {QStringLiteral("response_format"),
-         QJsonObject{{QStringLiteral("type"), QStringLiteral("json_object")}}},
         {QStringLiteral("max_tokens"), maxTokens},
     };
+    if (sampling.jsonMode) {
+        body.insert(QStringLiteral("response_format"),
+                    QJsonObject{{QStringLiteral("type"), QStringLiteral("json_object")}});
+    }
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
@@ -99,9 +102,10 @@ QJsonObject answer(const QByteArray& completionBody)
 }
 
 QJsonObject complete(HTTPSession& session, const QString& model, const QString& system, const QString& user,
-                     int maxTokens, const ResolvedAuth& target, std::stop_token stop)
+                     int maxTokens, const ResolvedAuth& target, std::stop_token stop,
+                     const Sampling& sampling)
 {
-    const HTTPRequest post = request(target, requestBody(model, system, user, maxTokens));
+    const HTTPRequest post = request(target, requestBody(model, system, user, maxTokens, sampling));
     const HTTPResult result = HTTP::send(post, session, timeoutSeconds, target.isProxy, std::move(stop));
     return answer(result.body);
 }

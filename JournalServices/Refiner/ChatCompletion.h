@@ -11,8 +11,8 @@
 namespace jg {
 
 // One exchange with a chat-completions model: a POST of a system and a user
-// message in JSON output mode, answered by a completion whose first choice
-// carries the model's answer as a JSON object in text form. The vendor and the
+// message, usually in JSON output mode, answered by a completion whose first
+// choice carries the model's answer as a JSON object in text form. The vendor and the
 // AI proxy take the same body and give the same answer; only the address, the
 // bearer and the reading of rejections differ (by `ResolvedAuth::isProxy`).
 //
@@ -25,10 +25,18 @@ inline constexpr double temperature = 0.3;
 // Both the longest wait for the next bytes and the deadline of the whole exchange.
 inline constexpr double timeoutSeconds = 90;
 
+// How freely the model writes, and whether it is held to one JSON object.
+// The defaults are the refiner's.
+struct Sampling {
+    double temperature = ChatCompletion::temperature;
+    bool jsonMode = true;
+};
+
 // The request body, compact UTF-8 JSON: "model", "messages" (the system then
 // the user message), "temperature", "stream" false, "response_format"
-// {"type": "json_object"} and "max_tokens".
-QByteArray requestBody(const QString& model, const QString& system, const QString& user, int maxTokens);
+// {"type": "json_object"} in JSON mode only, and "max_tokens".
+QByteArray requestBody(const QString& model, const QString& system, const QString& user, int maxTokens,
+                       const Sampling& sampling);
 
 // The POST of `body` to the target with its authorisation header and JSON
 // content type and accept headers.
@@ -46,7 +54,8 @@ QJsonObject answer(const QByteArray& completionBody);
 // cancellation through `stop` and rejections come from the HTTP layer
 // unchanged; the answer is read as `answer` reads it.
 QJsonObject complete(HTTPSession& session, const QString& model, const QString& system, const QString& user,
-                     int maxTokens, const ResolvedAuth& target, std::stop_token stop = {});
+                     int maxTokens, const ResolvedAuth& target, std::stop_token stop = {},
+                     const Sampling& sampling = {});
 
 } // namespace ChatCompletion
 

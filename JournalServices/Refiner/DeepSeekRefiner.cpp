@@ -263,10 +263,15 @@ QString DeepSeekRefiner::contextLines(const std::optional<QString>& languageCode
     return Prompts::contextLines(languageCode, createdAt, style, m_timeZone);
 }
 
+AuthTarget DeepSeekRefiner::authTarget(const QUrl& endpoint)
+{
+    return AuthTarget{SecretKey::deepSeekAPIKey, endpoint, QStringLiteral("Authorization"),
+                      QStringLiteral("Bearer "), QString::fromLatin1(proxyPath)};
+}
+
 ResolvedAuth DeepSeekRefiner::resolveTarget() const
 {
-    return m_auth.resolve(AuthTarget{SecretKey::deepSeekAPIKey, m_endpoint, QStringLiteral("Authorization"),
-                                     QStringLiteral("Bearer "), QString::fromLatin1(proxyPath)});
+    return m_auth.resolve(authTarget(m_endpoint));
 }
 
 TolerantJSON::Metadata DeepSeekRefiner::label(const QString& text, const QString& context,
@@ -298,7 +303,8 @@ QString DeepSeekRefiner::tidy(const QStringList& parts, qsizetype index, const Q
 QJsonObject DeepSeekRefiner::complete(const QString& system, const QString& user, int maxTokens,
                                       const ResolvedAuth& target, std::stop_token stop) const
 {
-    return ChatCompletion::complete(*m_session, m_model, system, user, maxTokens, target, std::move(stop));
+    return ChatCompletion::complete(*m_session, m_model, system, user, maxTokens, target, std::move(stop),
+                                    {.temperature = ChatCompletion::temperature, .jsonMode = true});
 }
 
 } // namespace jg

@@ -43,6 +43,9 @@ public:
 
     // The vendor's chat-completions endpoint, used with an own key.
     static const QUrl& defaultEndpoint();
+    // What a DeepSeek chat call tells ProviderAuth: the chat key slot and
+    // "Authorization: Bearer …" at `endpoint`, or the proxy's DeepSeek route.
+    static AuthTarget authTarget(const QUrl& endpoint);
 
     // A part's tidied text, by the part's index in text order.
     struct TidiedPart {

@@ -31,6 +31,10 @@ FakeChatService::Call readCall(const LoopbackServer::Request& request)
         call.kind = FakeChatService::CallKind::label;
         return call;
     }
+    if (call.system.startsWith(QLatin1String("You write a short weekly reflection"))) {
+        call.kind = FakeChatService::CallKind::reflection;
+        return call;
+    }
     static const QRegularExpression partLine(QStringLiteral("\\nPart (\\d+) of (\\d+)\\.\\n"));
     const QRegularExpressionMatch match = partLine.match(call.user);
     call.kind = FakeChatService::CallKind::tidy;
@@ -43,6 +47,9 @@ LoopbackServer::Reply defaultAnswer(const FakeChatService::Call& call)
 {
     if (call.kind == FakeChatService::CallKind::label) {
         return FakeChatService::answerWith(FakeChatService::label());
+    }
+    if (call.kind == FakeChatService::CallKind::reflection) {
+        return FakeChatService::answerWith(FakeChatService::reflection());
     }
     return FakeChatService::answerWith(
         QJsonObject{{QStringLiteral("tidy"), FakeChatService::tidied(call.part)}});
@@ -160,6 +167,19 @@ QJsonObject FakeChatService::label()
     };
 }
 
+QJsonObject FakeChatService::reflection()
+{
+    return QJsonObject{
+        {QStringLiteral("text"), QStringLiteral("A slow week between the years: long walks and two quiet "
+                                                "evenings with the family.\n\n- the lake\n- a first plan "
+                                                "for spring")},
+        {QStringLiteral("themes"), QJsonArray{QStringLiteral("rest"), QStringLiteral("family")}},
+        {QStringLiteral("moodSummary"), QStringLiteral("Calm and a little tired, in a good way.")},
+        {QStringLiteral("question"), QStringLiteral("What would make the first working week feel light?")},
+        {QStringLiteral("language"), QStringLiteral("en")},
+    };
+}
+
 QString FakeChatService::tidied(int part)
 {
     return QStringLiteral("Tidied part %1.").arg(part);
@@ -173,7 +193,9 @@ LoopbackServer::Reply FakeChatService::defaultReply(const LoopbackServer::Reques
 LoopbackServer::Reply FakeChatService::handle(const LoopbackServer::Request& request)
 {
     const Call call = readCall(request);
-    const int key = call.kind == CallKind::label ? labelKey : call.part;
+    const int key = call.kind == CallKind::label        ? labelKey
+                    : call.kind == CallKind::reflection ? reflectionKey
+                                                        : call.part;
     Answer answer;
     {
         std::unique_lock lock(m_lock);

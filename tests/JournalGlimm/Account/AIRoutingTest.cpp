@@ -11,6 +11,7 @@
 #include "JournalGlimm/Recording/AudioExport.h"
 #include "JournalGlimm/SelfTest/ProxyRequestChecks.h"
 #include "JournalServices/Account/AccountCache.h"
+#include "JournalServices/Refiner/DeepSeekAssistant.h"
 #include "JournalServices/Refiner/DeepSeekRefiner.h"
 #include "JournalServices/Speech/ElevenLabsTranscriber.h"
 #include "support/AppModelProbe.h"
@@ -206,6 +207,11 @@ TEST_F(AIRoutingTest, TheModeFollowsTheSwitchTheKeysAndTheAccountAndPicksTheClie
             ASSERT_TRUE(deepSeek);
             EXPECT_EQ(deepSeek->auth().isProxy(), testCase.mode == AIMode::managed());
             EXPECT_EQ(deepSeek->model(), "deepseek-chat");
+            const auto writer = std::dynamic_pointer_cast<DeepSeekAssistant>(assistant);
+            ASSERT_TRUE(writer);
+            EXPECT_EQ(writer->auth().isProxy(), testCase.mode == AIMode::managed());
+            EXPECT_EQ(writer->model(), "deepseek-chat");
+            EXPECT_EQ(writer->client(), "mac");
         }
         ASSERT_TRUE(model->routingObserver());
         EXPECT_EQ(model->routingObserver()->builtMode(), testCase.mode);

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "JournalCore/Ask/JournalAssistant.h"
+#include "JournalCore/Support/SecretStore.h"
+#include "JournalServices/Http/HTTPSession.h"
+#include "JournalServices/Http/ProviderAuth.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QDateTime>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <stop_token>
+
+namespace jg {
+
+// The journal assistant on DeepSeek's chat model, straight with the user's
+// own key or through the product's AI proxy with the session token. Every
+// operation is one chat completion; the key or token is read afresh for
+// each. Immutable once built: calls may run at once from several threads.
+class DeepSeekAssistant final : public JournalAssistant {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr double reflectionTemperature = 0.5;
+    static constexpr int reflectionMaxTokens = 2048;
+    static constexpr qsizetype maxThemes = 5;
+
+    // Own key, read from `secrets` at each call. `client` is written into
+    // reflections; `now` stamps them (the current time when not given).
+    DeepSeekAssistant(std::shared_ptr<SecretStore> secrets, std::optional<QString> client,
+                      std::shared_ptr<HTTPSession> session, QUrl endpoint, QString model, Clock now = {});
+    // Any authorisation; `endpoint` is used only with an own key.
+    DeepSeekAssistant(ProviderAuth auth, std::optional<QString> client, std::shared_ptr<HTTPSession> session,
+                      QUrl endpoint, QString model, Clock now = {});
+
+    const ProviderAuth& auth() const { return m_auth; }
+    const std::optional<QString>& client() const { return m_client; }
+    const QUrl& endpoint() const { return m_endpoint; }
+    const QString& model() const { return m_model; }
+
+    // Not offered by this assistant yet: fails after the route's own checks.
+    AskAnswer answer(const QString& question, const AskContext& context,
+                     const std::optional<QString>& language, std::stop_token stop) override;
+
+    // The week's reflection, version 1, stamped now. Throws, in this order:
+    // the route's failures (missingAPIKey, plan(signedOut)); invalidResponse
+    // "No entries in week <id>" for an input without items, before any
+    // request; the exchange's failures; invalidResponse "DeepSeek returned
+    // no reflection text" when the reply has no "text".
+    Reflection reflect(const ReflectionInput& input, std::stop_token stop) override;
+
+    // At most five themes from a reply's "themes": an array's strings or a
+    // string's comma-separated pieces, each without leading "#", white space
+    // and full stops at its ends; blank ones and repeats that differ only in
+    // case are dropped, the first spelling kept.
+    static QStringList themes(const QJsonValue& value);
+
+private:
+    ResolvedAuth resolveTarget() const;
+
+    ProviderAuth m_auth;
+    std::optional<QString> m_client;
+    std::shared_ptr<HTTPSession> m_session;
+    QUrl m_endpoint;
+    QString m_model;
+    Clock m_now;
+};
+
+} // namespace jg
