@@ -1,47 +1,15 @@
 #include "JournalGlimm/Lock/LockKeyCatcher.h"
 
 #include "JournalGlimm/Lock/AppLock.h"
+#include "JournalGlimm/Style/AccessibleDecoration.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 
 namespace jg {
 
-namespace {
-
-// Present to the keyboard, absent to a screen reader: it has nothing to say.
-class SilentWidget final : public QAccessibleWidget {
-public:
-    explicit SilentWidget(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State silent = QAccessibleWidget::state();
-        silent.invisible = true;
-        silent.focusable = false;
-        return silent;
-    }
-};
-
-QAccessibleInterface* silentCatcher(const QString& className, QObject* object)
-{
-    if (className == QLatin1StringView(LockKeyCatcher::staticMetaObject.className()) &&
-        object->isWidgetType()) {
-        return new SilentWidget(static_cast<QWidget*>(object));
-    }
-    return nullptr;
-}
-
-} // namespace
-
 LockKeyCatcher::LockKeyCatcher(AppLock& lock) : m_lock(&lock)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(silentCatcher);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    AccessibleDecoration::hide(this);
     setObjectName(QStringLiteral("lockKeyCatcher"));
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -51,13 +19,14 @@ LockKeyCatcher::LockKeyCatcher(AppLock& lock) : m_lock(&lock)
 
 bool LockKeyCatcher::event(QEvent* event)
 {
-    // Tab and Backtab would otherwise move the focus before any key press.
+    // Taken here, not in keyPressEvent alone: QWidget::event would move the
+    // focus on Tab first.
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         if (m_lock && m_lock->isLocked()) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (event->type() == QEvent::ShortcutOverride) {
-                // Taken exactly when the lock would swallow it: the menu
-                // shortcut must not run.
+                // Taken unless the key is one that passes: no menu shortcut
+                // runs for a key the catcher keeps.
                 const bool taken =
                     AppLock::keyAction(key->key(), key->modifiers()) != AppLock::KeyAction::passThrough;
                 event->setAccepted(taken);
