@@ -23,6 +23,9 @@ int main(int argc, char** argv)
     const QStringList arguments = jg::StartupGuards::arguments(argc, argv);
     jg::StartupGuards::install(arguments);
 
+    // Every file panel is then one of our own widgets: the app lock can
+    // cancel it, which a portal's dialog in another process never allows.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication application(argc, argv);
     jg::JournalGlimmApp::nameApplication();
 

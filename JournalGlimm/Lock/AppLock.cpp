@@ -2,6 +2,7 @@
 
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Lock/LockKeyCatcher.h"
 #include "JournalGlimm/Lock/SystemAuthentication.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecorderStatus.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -139,6 +141,10 @@ AppLock::AppLock(std::shared_ptr<ModelClock> clock, const std::optional<QString>
 AppLock::~AppLock()
 {
     cancelPrompt();
+    // Between locks the catcher belongs to no window, so to the lock.
+    if (m_keyCatcher && m_keyCatcher->parent() == nullptr) {
+        delete m_keyCatcher.data();
+    }
 }
 
 void AppLock::start(AppModel* model)
@@ -161,6 +167,7 @@ void AppLock::start(QObject* owner, Surroundings surroundings)
         if (recorderChanged) {
             watchRecorder();
         }
+        watchSurfaces();
         return;
     }
     if (m_surroundings.lockNow) {
@@ -179,6 +186,7 @@ void AppLock::start(QObject* owner, Surroundings surroundings)
     m_timer->start();
     m_wasRecording = recorderBusy();
     watchRecorder();
+    watchSurfaces();
     m_lastActivity = now();
     if (m_isLocked) {
         log(QStringLiteral("lock: locked at launch"));
@@ -401,6 +409,11 @@ void AppLock::recorderStateChanged()
 
 bool AppLock::eventFilter(QObject* watched, QEvent* event)
 {
+    // A locked key is answered wherever it arrives first: its window for the
+    // desktop's own keys, the widget itself for keys sent to a widget.
+    if (m_isLocked && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        return handleLockedKey(watched, static_cast<QKeyEvent*>(event));
+    }
     // Every input event reaches its window before any widget: counting there
     // sees each move once, wherever it lands.
     if (!watched->isWindowType()) {
@@ -413,10 +426,7 @@ bool AppLock::eventFilter(QObject* watched, QEvent* event)
     if (!countsAsActivity(event)) {
         return false;
     }
-    if (m_isLocked) {
-        return event->type() == QEvent::KeyPress && handleLockedKey(event);
-    }
-    if (!m_isolatedForSelfTest) {
+    if (!m_isolatedForSelfTest && !m_isLocked) {
         noteActivity(now());
     }
     return false;

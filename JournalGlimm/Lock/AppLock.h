@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -19,10 +20,16 @@
 #include <QWindow>
 #include <stop_token>
 
+class QDialog;
+class QFileDialog;
+class QKeyEvent;
+class QToolBar;
+
 namespace jg {
 
 class AppModel;
 class AppSettings;
+class LockKeyCatcher;
 class RecorderStatus;
 
 // The app lock: hides the journal behind the user's own login password and
@@ -156,13 +163,45 @@ public:
 
     // MARK: Surfaces and keyboard (act only while locked)
 
+    // How a key press is taken while locked.
+    enum class KeyAction { unlock, passThrough, swallow };
+
     // Hides the window's visible toolbars until the unlock, remembering them.
-    void hideToolbar(QWidget* window) { Q_UNUSED(window); }
+    void hideToolbar(QWidget* window);
     // Moves the invisible key catcher into the window and gives it the focus.
-    void holdKeyboard(QWidget* window) { Q_UNUSED(window); }
+    void holdKeyboard(QWidget* window);
     // The invisible widget that holds the focus while locked; null before the
     // first hold.
-    QWidget* keyCatcher() const { return nullptr; }
+    QWidget* keyCatcher() const;
+    // Gives the focus back to the catcher when its window lost it.
+    void reclaimKeyboard();
+    // Takes the catcher out of its window; the focus is reset there only
+    // when the catcher held it.
+    void releaseKeyboard();
+    // A window of the app came to the front or into view: a file panel is
+    // cancelled, the settings window closed and a sheet of the main window
+    // hidden until the unlock.
+    void windowBecameKey(QWindow* window);
+    // A key press while locked, in `window` (null: none); true when it is
+    // consumed. `isKeyPress` false is Qt's question before the press
+    // (ShortcutOverride): answered alike, without counting or unlocking, so
+    // no menu shortcut runs for a key the press will swallow.
+    bool handleEvent(bool isKeyPress, int key, Qt::KeyboardModifiers modifiers, QWidget* window,
+                     bool isRepeat);
+    // The fixed table: plain Return, keypad Enter and Space unlock; Ctrl+Q,
+    // Ctrl+W and Ctrl+Shift+P pass (quit, close the window, pause or resume
+    // the recording); everything else is swallowed. Only Shift, Ctrl and Alt
+    // count.
+    static KeyAction keyAction(int key, Qt::KeyboardModifiers modifiers);
+    static bool isSettingsWindow(const QWidget* window);
+    // Key presses consumed while locked.
+    int swallowedKeys() const { return m_swallowedKeys; }
+
+    // How often open file panels are looked for while locked.
+    static constexpr int panelSweepMilliseconds = 250;
+    // Delays of bringing back what the lock closed, after the unlock.
+    static constexpr double reopenComposerSeconds = 0.25;
+    static constexpr double reopenSettingsSeconds = 0.3;
 
     // MARK: Texts
 
@@ -218,20 +257,38 @@ private:
     void setAuthenticating(bool authenticating);
     void setLastTrigger(std::optional<Trigger> trigger);
 
+    // What the lock closed or hid, to bring back after the unlock (toolbars
+    // and sheets each once).
+    struct Restore {
+        bool reopenComposer = false;
+        std::optional<QDateTime> composerDate;
+        bool reopenSettings = false;
+        QList<QPointer<QToolBar>> toolbars;
+        QList<QPointer<QDialog>> sheets;
+    };
+
     // Covering the other windows, the file-panel sweeper and the keyboard
-    // hold plug in here.
-    void coverOtherSurfaces() {}
-    void restoreSurfaces() {}
-    void startPanelSweeper() {}
-    void stopPanelSweeper() {}
-    void releaseKeyboard() {}
-    void windowBecameKey(QWindow* window) { Q_UNUSED(window); }
-    // A key press while locked; true when it is consumed.
-    bool handleLockedKey(QEvent* event)
-    {
-        Q_UNUSED(event);
-        return false;
-    }
+    // hold (AppLockSurfaces.cpp).
+    AppModel* surfaceModel() const;
+    QWidget* mainWindow() const;
+    void watchSurfaces();
+    void surfaceChanged();
+    void coverOtherSurfaces();
+    void closeModelSurfaces(AppModel& model);
+    void cancelFilePanels();
+    void cancelFilePanel(QFileDialog* panel);
+    void closeSettingsWindows();
+    void hideSheets(QWidget* window);
+    void hideSheet(QDialog* sheet);
+    void forgetFinishedSheet();
+    void restoreSurfaces();
+    void reopenLater(double seconds, std::function<void(AppModel&)> reopen);
+    void startPanelSweeper();
+    void stopPanelSweeper();
+    void focusMoved(QWidget* now);
+    bool belongsToLockedWindow(const QWidget* window) const;
+    void unlockSoon();
+    bool handleLockedKey(QObject* watched, QKeyEvent* event);
 
     const std::shared_ptr<ModelClock> m_clock;
     bool m_isLocked = false;
@@ -268,6 +325,11 @@ private:
     quint64 m_lockGeneration = 0;
     QPointer<QWidget> m_coverWindow;
     int m_lockScreenCount = 0;
+    QPointer<LockKeyCatcher> m_keyCatcher;
+    QMetaObject::Connection m_focusObservation;
+    int m_swallowedKeys = 0;
+    QTimer* m_panelSweeper = nullptr;
+    Restore m_restore;
 };
 
 } // namespace jg

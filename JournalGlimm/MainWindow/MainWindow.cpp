@@ -4,6 +4,7 @@
 #include "JournalGlimm/Composer/ComposerSheet.h"
 #include "JournalGlimm/Composer/ComposerView.h"
 #include "JournalGlimm/EntryPage/EntryFindCommands.h"
+#include "JournalGlimm/Foundation/AttachedSheet.h"
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
@@ -133,6 +134,11 @@ ComposerSheet* MainWindow::makeComposer(AppModel& model, QWidget* window)
     connect(&model, &AppModel::hasDeepSeekKeyChanged, sheet, &ComposerSheet::refresh);
     connect(&model, &AppModel::bodyFontSizeChanged, sheet, &ComposerSheet::refresh);
     return sheet;
+}
+
+QDialog* MainWindow::attachedSheet() const
+{
+    return AttachedSheet::of(this);
 }
 
 // MARK: - Content

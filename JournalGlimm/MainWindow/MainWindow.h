@@ -85,6 +85,9 @@ public:
     ComposerSheet* composer() const { return m_composer; }
     // The style chooser while it is up.
     StyleChooserSheet* styleChooser() const { return m_styleChooser; }
+    // The sheet on screen over the window (a visible window-modal dialog of
+    // it); null without one.
+    QDialog* attachedSheet() const;
 
     // Shows the window (again, after it was closed), un-minimised, raised
     // and active.

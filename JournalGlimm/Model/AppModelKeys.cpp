@@ -2,13 +2,13 @@
 // stops or plays, Escape leaves an entry, Ctrl+= enlarges the entry text and
 // Ctrl+Z undoes a delete outside text fields. The application's key filter
 // asks these decisions of every key press before the widgets see it.
+#include "JournalGlimm/Foundation/AttachedSheet.h"
 #include "JournalGlimm/Foundation/TextFocus.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Recording/RecorderStatus.h"
 
-#include <QDialog>
 #include <QLineEdit>
 
 namespace jg {
@@ -44,10 +44,7 @@ bool AppModel::focusIsInText(QWidget* window)
 
 bool AppModel::showsSheet(QWidget* window)
 {
-    const QList<QDialog*> dialogs = window->findChildren<QDialog*>();
-    return std::any_of(dialogs.cbegin(), dialogs.cend(), [](const QDialog* dialog) {
-        return dialog->isVisible() && dialog->windowModality() == Qt::WindowModal;
-    });
+    return AttachedSheet::of(window) != nullptr;
 }
 
 bool AppModel::handleKey(int key, QWidget* window)
