@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -99,6 +100,31 @@ private:
     QString m_text;
 };
 
+const QString titleName = QStringLiteral("journal-lock-title");
+
+// The title reads as the card's heading.
+class TitleAccessible final : public QAccessibleWidget {
+public:
+    explicit TitleAccessible(QLabel* title) : QAccessibleWidget(title, QAccessible::Heading) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) {
+            return static_cast<const QLabel*>(widget())->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* titleAccessible(const QString&, QObject* object)
+{
+    auto* label = qobject_cast<QLabel*>(object);
+    if (label == nullptr || label->objectName() != titleName) {
+        return nullptr;
+    }
+    return new TitleAccessible(label);
+}
+
 } // namespace
 
 QString LockCard::unlockSymbol(AppLock::Biometry biometry)
@@ -124,9 +150,15 @@ LockCard::LockCard(const LockScreenInputs& inputs, QWidget* parent)
       m_hint(new TokenLabel(Palette::inkSoft(), Typography::small())), m_recordingPlace(new QWidget),
       m_recordingLine(new LockRecordingLine(inputs.recorder, inputs.recording))
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(titleAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     const QMarginsF room = shadowMargins(cardLook);
     setFixedWidth(cardWidth + int(std::ceil(room.left() + room.right())));
 
+    m_title->setObjectName(titleName);
     m_title->setText(L10n::string(QStringLiteral("Journal Glimm is locked")));
     for (QLabel* label : {m_title, m_hint}) {
         label->setWordWrap(true);

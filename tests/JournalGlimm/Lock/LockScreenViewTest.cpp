@@ -17,6 +17,7 @@
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -86,7 +87,10 @@ TEST_F(LockScreenViewTest, TheButtonAndHintFollowWhatCanUnlock)
         EXPECT_EQ(card().hint()->text(), QLatin1String(row.hint));
         EXPECT_EQ(card().unlockButton()->toolTip(), QLatin1String(row.hint));
     }
-    EXPECT_EQ(card().title()->text(), "Journal Glimm is locked");
+    QAccessibleInterface* title = QAccessible::queryAccessibleInterface(card().title());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), "Journal Glimm is locked");
 }
 
 TEST_F(LockScreenViewTest, AFailedAttemptShowsItsSentenceUntilTheNextAttemptBegins)
