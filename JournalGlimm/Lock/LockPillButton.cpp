@@ -7,7 +7,6 @@
 #include "JournalGlimm/Style/Typography.h"
 
 #include <cmath>
-#include <QFontMetricsF>
 #include <QPainter>
 
 namespace jg {
@@ -19,12 +18,7 @@ QFont LockPillButton::font(bool emphasized)
 
 LockPillButton::Layout LockPillButton::layout(const QString& title, bool emphasized)
 {
-    const double textWidth = std::ceil(QFontMetricsF(font(emphasized)).horizontalAdvance(title));
-    Layout layout;
-    layout.symbol = QRectF(padding, (height - symbolSide) / 2, symbolSide, symbolSide);
-    layout.title = QRectF(layout.symbol.right() + spacing, 0, textWidth, height);
-    layout.capsule = QRectF(0, 0, layout.title.right() + padding, height);
-    return layout;
+    return SymbolCapsule::layout(title, font(emphasized), {height, padding, spacing, symbolSide});
 }
 
 LockPillButton::LockPillButton(QString title, QString systemImage, bool emphasized, QWidget* parent)

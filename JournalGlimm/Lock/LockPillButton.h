@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/Style/SymbolCapsule.h"
+
 #include <QAbstractButton>
 #include <QFont>
 #include <QRectF>
@@ -27,13 +29,7 @@ public:
     static QFont font(bool emphasized);
 
     // Where the parts go, the capsule's top-left corner at the origin.
-    struct Layout {
-        QRectF capsule;
-        QRectF symbol;
-        QRectF title;
-
-        bool operator==(const Layout&) const = default;
-    };
+    using Layout = SymbolCapsule::Layout;
     static Layout layout(const QString& title, bool emphasized);
 
     // `title` is already looked up; `systemImage` names a symbol.

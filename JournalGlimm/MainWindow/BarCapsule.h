@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/Style/SymbolCapsule.h"
+
 #include <QAbstractButton>
 #include <QFont>
 #include <QRectF>
@@ -25,13 +27,7 @@ public:
 
     static QFont font(bool emphasized);
 
-    struct Layout {
-        QRectF capsule;
-        QRectF symbol;
-        QRectF title;
-
-        bool operator==(const Layout&) const = default;
-    };
+    using Layout = SymbolCapsule::Layout;
     // The capsule's top-left corner at the origin.
     static Layout layout(const QString& title, bool emphasized);
 
