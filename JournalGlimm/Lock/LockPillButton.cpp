@@ -6,7 +6,6 @@
 #include "JournalGlimm/Style/Symbols.h"
 #include "JournalGlimm/Style/Typography.h"
 
-#include <cmath>
 #include <QPainter>
 
 namespace jg {
@@ -22,36 +21,10 @@ LockPillButton::Layout LockPillButton::layout(const QString& title, bool emphasi
 }
 
 LockPillButton::LockPillButton(QString title, QString systemImage, bool emphasized, QWidget* parent)
-    : QAbstractButton(parent), m_title(std::move(title)), m_systemImage(std::move(systemImage)),
-      m_emphasized(emphasized)
+    : SymbolCapsuleButton(std::move(title), std::move(systemImage), emphasized, &LockPillButton::layout,
+                          parent)
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    setText(m_title);
-}
-
-void LockPillButton::setContent(const QString& title, const QString& systemImage)
-{
-    if (title == m_title && systemImage == m_systemImage) {
-        return;
-    }
-    m_title = title;
-    m_systemImage = systemImage;
-    setText(m_title);
-    updateGeometry();
-    update();
-}
-
-QSize LockPillButton::sizeHint() const
-{
-    const QRectF capsule = layout(m_title, m_emphasized).capsule;
-    return {int(std::ceil(capsule.width())), int(capsule.height())};
-}
-
-bool LockPillButton::hitButton(const QPoint& position) const
-{
-    return ContinuousCorners::capsule(layout(m_title, m_emphasized).capsule).contains(QPointF(position));
 }
 
 void LockPillButton::paintEvent(QPaintEvent*)
@@ -60,18 +33,18 @@ void LockPillButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity());
     const bool dark = StyleEnvironment::isDark(this);
-    const Layout parts = layout(m_title, m_emphasized);
-    painter.fillPath(ContinuousCorners::capsule(parts.capsule),
-                     (m_emphasized ? Palette::recordBar() : Palette::paper()).resolve(dark));
-    if (!m_emphasized) {
-        painter.fillPath(ContinuousCorners::capsuleBorder(parts.capsule, borderWidth),
+    const Layout drawn = parts();
+    painter.fillPath(ContinuousCorners::capsule(drawn.capsule),
+                     (emphasized() ? Palette::recordBar() : Palette::paper()).resolve(dark));
+    if (!emphasized()) {
+        painter.fillPath(ContinuousCorners::capsuleBorder(drawn.capsule, borderWidth),
                          Palette::rule().resolve(dark));
     }
-    const QColor ink = m_emphasized ? QColor(Qt::white) : Palette::ink().resolve(dark);
-    Symbols::paint(painter, parts.symbol, m_systemImage, ink);
-    painter.setFont(font(m_emphasized));
+    const QColor ink = emphasized() ? QColor(Qt::white) : Palette::ink().resolve(dark);
+    Symbols::paint(painter, drawn.symbol, systemImage(), ink);
+    painter.setFont(font(emphasized()));
     painter.setPen(ink);
-    painter.drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
+    painter.drawText(drawn.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
 }
 
 } // namespace jg

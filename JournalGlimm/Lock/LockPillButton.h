@@ -1,8 +1,7 @@
 #pragma once
 
-#include "JournalGlimm/Style/SymbolCapsule.h"
+#include "JournalGlimm/Style/SymbolCapsuleButton.h"
 
-#include <QAbstractButton>
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -14,7 +13,7 @@ namespace jg {
 // edged in the rule colour, or white on the recording bar's red when
 // emphasized. Only the capsule takes clicks; the whole pill is drawn at half
 // strength while disabled.
-class LockPillButton final : public QAbstractButton {
+class LockPillButton final : public SymbolCapsuleButton {
     Q_OBJECT
 
 public:
@@ -35,24 +34,11 @@ public:
     // `title` is already looked up; `systemImage` names a symbol.
     LockPillButton(QString title, QString systemImage, bool emphasized, QWidget* parent = nullptr);
 
-    const QString& title() const { return m_title; }
-    const QString& systemImage() const { return m_systemImage; }
-    bool emphasized() const { return m_emphasized; }
-    void setContent(const QString& title, const QString& systemImage);
     // The opacity the pill is painted at: 1, or 0.5 while disabled.
     double opacity() const { return isEnabled() ? 1 : disabledOpacity; }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
 protected:
-    bool hitButton(const QPoint& position) const override;
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_title;
-    QString m_systemImage;
-    bool m_emphasized;
 };
 
 } // namespace jg
