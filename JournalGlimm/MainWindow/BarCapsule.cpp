@@ -5,8 +5,6 @@
 #include "JournalGlimm/Style/Symbols.h"
 #include "JournalGlimm/Style/Typography.h"
 
-#include <cmath>
-#include <QFontMetricsF>
 #include <QPainter>
 
 namespace jg {
@@ -18,44 +16,12 @@ QFont BarCapsule::font(bool emphasized)
 
 BarCapsule::Layout BarCapsule::layout(const QString& title, bool emphasized)
 {
-    const double textWidth = std::ceil(QFontMetricsF(font(emphasized)).horizontalAdvance(title));
-    Layout layout;
-    layout.symbol = QRectF(padding, (height - symbolSide) / 2, symbolSide, symbolSide);
-    layout.title = QRectF(layout.symbol.right() + spacing, 0, textWidth, height);
-    layout.capsule = QRectF(0, 0, layout.title.right() + padding, height);
-    return layout;
+    return SymbolCapsule::layout(title, font(emphasized), {height, padding, spacing, symbolSide});
 }
 
 BarCapsule::BarCapsule(QString title, QString systemImage, bool emphasized, QWidget* parent)
-    : QAbstractButton(parent), m_title(std::move(title)), m_systemImage(std::move(systemImage)),
-      m_emphasized(emphasized)
+    : SymbolCapsuleButton(std::move(title), std::move(systemImage), emphasized, &BarCapsule::layout, parent)
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::TabFocus);
-    setText(m_title);
-}
-
-void BarCapsule::setContent(const QString& title, const QString& systemImage)
-{
-    if (title == m_title && systemImage == m_systemImage) {
-        return;
-    }
-    m_title = title;
-    m_systemImage = systemImage;
-    setText(m_title);
-    updateGeometry();
-    update();
-}
-
-QSize BarCapsule::sizeHint() const
-{
-    const QRectF capsule = layout(m_title, m_emphasized).capsule;
-    return {int(std::ceil(capsule.width())), int(capsule.height())};
-}
-
-bool BarCapsule::hitButton(const QPoint& position) const
-{
-    return ContinuousCorners::capsule(layout(m_title, m_emphasized).capsule).contains(QPointF(position));
 }
 
 void BarCapsule::paintEvent(QPaintEvent*)
@@ -65,13 +31,13 @@ void BarCapsule::paintEvent(QPaintEvent*)
     if (!isEnabled()) {
         painter.setOpacity(disabledOpacity);
     }
-    const Layout parts = layout(m_title, m_emphasized);
-    painter.fillPath(ContinuousCorners::capsule(parts.capsule),
-                     Palette::withOpacity(Qt::white, m_emphasized ? emphasizedFillOpacity : fillOpacity));
-    Symbols::paint(painter, parts.symbol, m_systemImage, Qt::white);
-    painter.setFont(font(m_emphasized));
+    const Layout drawn = parts();
+    painter.fillPath(ContinuousCorners::capsule(drawn.capsule),
+                     Palette::withOpacity(Qt::white, emphasized() ? emphasizedFillOpacity : fillOpacity));
+    Symbols::paint(painter, drawn.symbol, systemImage(), Qt::white);
+    painter.setFont(font(emphasized()));
     painter.setPen(Qt::white);
-    painter.drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_title);
+    painter.drawText(drawn.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
 }
 
 } // namespace jg

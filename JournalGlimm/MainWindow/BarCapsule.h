@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "JournalGlimm/Style/SymbolCapsuleButton.h"
+
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -10,7 +11,7 @@ namespace jg {
 // The small capsule buttons of the recording bar ("Pause", "Discard",
 // "Stop & Save"): a symbol and a title in white on a capsule of white at
 // 20 %, or 28 % and semibold when emphasized. Only the capsule takes clicks.
-class BarCapsule final : public QAbstractButton {
+class BarCapsule final : public SymbolCapsuleButton {
     Q_OBJECT
 
 public:
@@ -25,35 +26,15 @@ public:
 
     static QFont font(bool emphasized);
 
-    struct Layout {
-        QRectF capsule;
-        QRectF symbol;
-        QRectF title;
-
-        bool operator==(const Layout&) const = default;
-    };
+    using Layout = SymbolCapsule::Layout;
     // The capsule's top-left corner at the origin.
     static Layout layout(const QString& title, bool emphasized);
 
     // `title` is already looked up; `systemImage` names a symbol.
     BarCapsule(QString title, QString systemImage, bool emphasized = false, QWidget* parent = nullptr);
 
-    const QString& title() const { return m_title; }
-    const QString& systemImage() const { return m_systemImage; }
-    bool emphasized() const { return m_emphasized; }
-    void setContent(const QString& title, const QString& systemImage);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
 protected:
-    bool hitButton(const QPoint& position) const override;
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_title;
-    QString m_systemImage;
-    bool m_emphasized;
 };
 
 } // namespace jg

@@ -4,17 +4,15 @@
 #include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Lock/LockScreenView.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Photos/EntryPagePhotos.h"
-#include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/PaperCard.h"
-#include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Typography.h"
 
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,24 +50,6 @@ protected:
 
 private:
     AppModel& m_model;
-};
-
-// The lock screen's place: paper over the whole window, so nothing of the
-// journal shows while it is locked.
-class PlaceholderLockScreen final : public QWidget {
-public:
-    PlaceholderLockScreen()
-    {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Palette::paperDeep().resolve(StyleEnvironment::isDark(this)));
-    }
 };
 
 // A feature sheet's place: its title and a way out, which ends the sheet
@@ -113,8 +93,8 @@ MainWindowViews MainWindowViews::standard()
     views.commandPalette = [](AppModel& model) {
         return new PlaceholderPalette(model);
     };
-    views.lockScreen = [](AppModel&) {
-        return new PlaceholderLockScreen;
+    views.lockScreen = [](AppModel& model) {
+        return new LockScreenView(model);
     };
     views.ask = [](AppModel&) {
         return placeholderSheet(L10n::string(QStringLiteral("Ask")));

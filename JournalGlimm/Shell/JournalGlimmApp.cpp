@@ -1,6 +1,7 @@
 #include "JournalGlimm/Shell/JournalGlimmApp.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Lock/LockSettingsRows.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
@@ -98,6 +99,7 @@ std::optional<int> JournalGlimmApp::start()
     m_model->setFloatingPanels(std::make_shared<HostedFloatingPanels>());
     m_model->updates().setPromptFactory(
         [](Updater& updater) { return std::make_unique<UpdatePrompt>(updater); });
+    LockSettingsRows::contributeToGeneralTab();
     openMainWindow();
     // Lives as long as the model, whose decisions it asks.
     new KeyMonitor(*m_model);

@@ -2337,5 +2337,30 @@
         <source>Actions</source>
         <translation>Actions</translation>
     </message>
+    <!-- Lock screen -->
+    <message>
+        <source>Journal Glimm is locked</source>
+        <translation>Journal Glimm is locked</translation>
+    </message>
+    <message>
+        <source>Recording · %@</source>
+        <translation>Recording · %@</translation>
+    </message>
+    <message>
+        <source>Paused · %@</source>
+        <translation>Paused · %@</translation>
+    </message>
+    <message>
+        <source>Lock the journal</source>
+        <translation>Lock the journal</translation>
+    </message>
+    <message>
+        <source>Lock after</source>
+        <translation>Lock after</translation>
+    </message>
+    <message>
+        <source>Also lock when the Mac sleeps</source>
+        <translation>Also lock when the computer sleeps</translation>
+    </message>
 </context>
 </TS>

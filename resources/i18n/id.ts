@@ -2337,5 +2337,30 @@
         <source>Actions</source>
         <translation>Tindakan</translation>
     </message>
+    <!-- Lock screen -->
+    <message>
+        <source>Journal Glimm is locked</source>
+        <translation>Journal Glimm terkunci</translation>
+    </message>
+    <message>
+        <source>Recording · %@</source>
+        <translation>Merekam · %@</translation>
+    </message>
+    <message>
+        <source>Paused · %@</source>
+        <translation>Dijeda · %@</translation>
+    </message>
+    <message>
+        <source>Lock the journal</source>
+        <translation>Kunci jurnal</translation>
+    </message>
+    <message>
+        <source>Lock after</source>
+        <translation>Kunci setelah</translation>
+    </message>
+    <message>
+        <source>Also lock when the Mac sleeps</source>
+        <translation>Kunci juga saat komputer tidur</translation>
+    </message>
 </context>
 </TS>

@@ -78,8 +78,12 @@ std::unique_ptr<QWidget> makeExportRowSample(const RenderContext& context);     
 QList<RenderVariant> exportRowVariants(const RenderOptions& given);              // ExportRowSamples.cpp
 std::unique_ptr<QWidget> makeAppLanguageSample(const RenderContext& context);    // AppLanguageSamples.cpp
 std::unique_ptr<QWidget>
-makeAdvancedSectionSample(const RenderContext& context);                  // AdvancedSectionSamples.cpp
-QList<RenderVariant> advancedSectionVariants(const RenderOptions& given); // AdvancedSectionSamples.cpp
+makeAdvancedSectionSample(const RenderContext& context);                     // AdvancedSectionSamples.cpp
+QList<RenderVariant> advancedSectionVariants(const RenderOptions& given);    // AdvancedSectionSamples.cpp
+std::unique_ptr<QWidget> makeLockScreenSample(const RenderContext& context); // LockSamples.cpp
+QList<RenderVariant> lockScreenVariants(const RenderOptions& given);         // LockSamples.cpp
+std::unique_ptr<QWidget> makeLockRowsSample(const RenderContext& context);   // LockSamples.cpp
+QList<RenderVariant> lockRowsVariants(const RenderOptions& given);           // LockSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -135,6 +139,8 @@ const std::vector<RenderedView>& renderedViews()
         {"export-row", QSize(560, 170), makeExportRowSample, exportRowVariants},
         {"app-language", QSize(560, 170), makeAppLanguageSample},
         {"advanced-section", QSize(560, 420), makeAdvancedSectionSample, advancedSectionVariants},
+        {"lock-screen", QSize(900, 640), makeLockScreenSample, lockScreenVariants},
+        {"lock-rows", QSize(560, 260), makeLockRowsSample, lockRowsVariants},
     };
     return views;
 }
