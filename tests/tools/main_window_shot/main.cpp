@@ -17,6 +17,7 @@
 // scripts/screenshot-main-window runs it on a private Xvfb server.
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
@@ -148,6 +149,13 @@ int main(int argc, char** argv)
                 recorder.meterTick();
             }
         };
+        // Locked while that recording runs: the lock screen with its recording line.
+        const auto lockedWhileRecording = [&] {
+            AppLock& lock = model->appLock();
+            lock.setAutoPromptEnabled(false);
+            lock.setCapabilitiesProvider([] { return AppLock::Capabilities{true, AppLock::Biometry::none}; });
+            lock.lock(AppLock::Trigger::manual);
+        };
         // Home's rows scrolled to their foot, where the notices are.
         const auto scrollHomeDown = [&window] {
             if (auto* home = qobject_cast<HomeView*>(window.detail()->page())) {
@@ -164,7 +172,8 @@ int main(int argc, char** argv)
                       {"main-window-notices", homeWithNotices, {}},
                       {"main-window-notices-scrolled", {}, scrollHomeDown},
                       {"main-window-full-entry", fullEntry, {}},
-                      {"main-window-entry", entryWhileRecording, {}}};
+                      {"main-window-entry", entryWhileRecording, {}},
+                      {"main-window-locked", lockedWhileRecording, {}}};
         for (const auto& scene : scenes) {
             if (scene.enter) {
                 scene.enter();
@@ -182,6 +191,7 @@ int main(int argc, char** argv)
             }
         }
         model->recorder().stopDemo();
+        model->appLock().setLocked(false);
 
         // The Settings window over it, on each tab.
         std::unique_ptr<SettingsView> settings;
