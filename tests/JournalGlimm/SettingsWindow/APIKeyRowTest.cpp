@@ -16,6 +16,7 @@
 #include "support/PrivateKeyring.h"
 
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <QLineEdit>
 #include <QPushButton>
@@ -177,16 +178,23 @@ TEST_F(APIKeyRowTest, ARefusedOrUnansweredKeyFailsWithTheVendorsSentence)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         APIKeyRow& row = showSpeechRow();
-        if (testCase.check) {
-            APIKeyRow::Vendor vendor = row.vendor();
-            vendor.test = testCase.check;
-            show(std::move(vendor));
-        }
+        // The check waits for the test, so the running state is seen however
+        // fast the worker would have answered.
+        APIKeyRow::Vendor vendor = row.vendor();
+        const APIKeyRow::Check inner = testCase.check ? testCase.check : vendor.test;
+        std::promise<void> release;
+        vendor.test = [inner, gate = release.get_future().share()](const SecretStore& secrets,
+                                                                   std::stop_token stop) {
+            gate.wait();
+            return inner(secrets, stop);
+        };
+        show(std::move(vendor));
         APIKeyRow& shown = *m_row;
         ASSERT_TRUE(processEventsUntil([&] { return shown.testButton()->isEnabled(); }));
         shown.testButton()->click();
         EXPECT_EQ(shown.status(), StatusPill::Status::testing());
         EXPECT_FALSE(shown.testButton()->isEnabled()) << "one test at a time";
+        release.set_value();
         ASSERT_TRUE(processEventsUntil([&] { return settled(shown); }));
         EXPECT_EQ(*shown.status(), StatusPill::Status::failed(testCase.expected));
         EXPECT_EQ(storedValue(speechAccount), QByteArray("sk-refused-0123456789")) << "the key stays";
