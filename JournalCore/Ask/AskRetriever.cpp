@@ -26,8 +26,15 @@ constexpr double scoreTolerance = 1e-9;
 
 using Scores = QHash<QString, double>;
 
+// Shares the caller's list when nothing is deleted: a large journal is
+// then never copied.
 QList<Entry> liveEntries(const QList<Entry>& entries)
 {
+    const bool anyDeleted =
+        std::any_of(entries.cbegin(), entries.cend(), [](const Entry& entry) { return entry.deleted; });
+    if (!anyDeleted) {
+        return entries;
+    }
     QList<Entry> live;
     live.reserve(entries.size());
     for (const Entry& entry : entries) {
@@ -55,21 +62,28 @@ QList<Entry> entriesIn(const QList<Entry>& live, const std::optional<AskDateRang
 // Adds each term's weight to the entries in scope that hold it: rare terms
 // weigh more, a title hit half as much again and an equal tag three quarters
 // more. A term that names a mood also scores the entries of that mood.
+//
+// Hits come from the index's folded documents by id, so a common term costs
+// a scan of the index and no copy of the entries it hits.
 class TermScoring {
 public:
     TermScoring(const QList<Entry>& scope, const EntrySearch::Index& index, const Insights::MoodKey& moodKey)
         : m_scope(scope), m_index(index), m_moodKey(moodKey),
           m_count(double(std::max<qsizetype>(scope.size(), 1)))
     {
+        m_positions.reserve(scope.size());
+        for (qsizetype position = 0; position < scope.size(); ++position) {
+            m_positions.insert(scope[position].id, position);
+        }
     }
 
     void add(const QString& term)
     {
         QString query = term;
-        QList<Entry> hits = m_index.filter(m_scope, query);
+        QList<qsizetype> hits = hitsOf(query);
         if (hits.isEmpty() && TextUnits::characterCount(term) > 4 && term.endsWith(u's')) {
             query = term.chopped(1);
-            hits = m_index.filter(m_scope, query);
+            hits = hitsOf(query);
         }
         addTextHits(hits, query);
         addMoodMatches(term);
@@ -78,19 +92,36 @@ public:
     const Scores& scores() const { return m_scores; }
 
 private:
-    void addTextHits(const QList<Entry>& hits, const QString& query)
+    // Positions in scope of the entries whose searchable text holds the query.
+    QList<qsizetype> hitsOf(const QString& query) const
+    {
+        QList<qsizetype> hits;
+        if (m_scope.isEmpty()) {
+            return hits;
+        }
+        for (const QString& id : m_index.filter(query)) {
+            const auto position = m_positions.constFind(id);
+            if (position != m_positions.constEnd()) {
+                hits.append(*position);
+            }
+        }
+        return hits;
+    }
+
+    void addTextHits(const QList<qsizetype>& hits, const QString& query)
     {
         if (hits.isEmpty()) {
             return;
         }
         const double idf = std::log(m_count / double(hits.size()) + 1.0);
-        for (const Entry& entry : hits) {
+        for (const qsizetype position : hits) {
+            const Entry& entry = m_scope[position];
             double score = idf;
-            if (foldedTitle(entry).contains(query)) {
+            if (folded(m_foldedTitles, entry.title).contains(query)) {
                 score = idf + 0.5 * idf;
             }
             const bool tagged = std::any_of(entry.tags.cbegin(), entry.tags.cend(), [&](const QString& tag) {
-                return EntrySearch::fold(tag) == query;
+                return folded(m_foldedTags, tag) == query;
             });
             if (tagged) {
                 score += 0.75 * idf;
@@ -123,11 +154,13 @@ private:
         }
     }
 
-    const QString& foldedTitle(const Entry& entry)
+    // Titles and tags repeat across entries and terms: each distinct text
+    // is folded once per retrieval.
+    static const QString& folded(QHash<QString, QString>& cache, const QString& text)
     {
-        auto cached = m_foldedTitles.find(entry.id);
-        if (cached == m_foldedTitles.end()) {
-            cached = m_foldedTitles.insert(entry.id, EntrySearch::fold(entry.title));
+        auto cached = cache.find(text);
+        if (cached == cache.end()) {
+            cached = cache.insert(text, EntrySearch::fold(text));
         }
         return *cached;
     }
@@ -136,8 +169,10 @@ private:
     const EntrySearch::Index& m_index;
     const Insights::MoodKey& m_moodKey;
     const double m_count;
+    QHash<QString, qsizetype> m_positions;
     Scores m_scores;
     QHash<QString, QString> m_foldedTitles;
+    QHash<QString, QString> m_foldedTags;
 };
 
 bool isNewer(const Entry& a, const Entry& b)
@@ -156,20 +191,41 @@ bool isOlder(const Entry& a, const Entry& b)
     return a.id < b.id;
 }
 
+// The entries in `order`, sorted as pointers so that a large scope is not
+// moved about.
+template <typename Less> QList<const Entry*> sortedPointers(const QList<Entry>& scope, Less less)
+{
+    QList<const Entry*> sorted;
+    sorted.reserve(scope.size());
+    for (const Entry& entry : scope) {
+        sorted.append(&entry);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const Entry* a, const Entry* b) { return less(*a, *b); });
+    return sorted;
+}
+
+QList<Entry> entriesAt(const QList<const Entry*>& pointers)
+{
+    QList<Entry> entries;
+    entries.reserve(pointers.size());
+    for (const Entry* entry : pointers) {
+        entries.append(*entry);
+    }
+    return entries;
+}
+
 QList<Entry> chosenEntries(const QList<Entry>& scope, const Scores& scores, bool hasRange)
 {
     if (!scores.isEmpty()) {
-        const QList<Entry> scored = AskRetriever::ranked(scope, scores);
-        return scored.first(std::min(scored.size(), AskRetriever::maxEntries));
+        return AskRetriever::ranked(scope, scores, AskRetriever::maxEntries);
     }
-    QList<Entry> ordered = scope;
     if (hasRange) {
         // Nothing scored: the period from its start to its end.
-        std::stable_sort(ordered.begin(), ordered.end(), isOlder);
-        return AskRetriever::spread(ordered, AskRetriever::maxEntries);
+        return entriesAt(AskRetriever::spread(sortedPointers(scope, isOlder), AskRetriever::maxEntries));
     }
-    std::stable_sort(ordered.begin(), ordered.end(), isNewer);
-    return ordered.first(std::min(ordered.size(), AskRetriever::maxEntries));
+    const QList<const Entry*> newest = sortedPointers(scope, isNewer);
+    return entriesAt(newest.first(std::min(newest.size(), AskRetriever::maxEntries)));
 }
 
 QList<AskSource> sourcesOf(const QList<Entry>& chosen, const EntrySearch::Index& index, const QString& query)
@@ -234,22 +290,38 @@ QHash<QString, double> AskRetriever::scores(const QStringList& terms, const QLis
     return scoring.scores();
 }
 
-QList<Entry> AskRetriever::ranked(const QList<Entry>& scope, const QHash<QString, double>& scores)
+QList<Entry> AskRetriever::ranked(const QList<Entry>& scope, const QHash<QString, double>& scores,
+                                  qsizetype limit)
 {
-    QList<Entry> scored;
+    // Sorted as pointers with their scores: moving whole entries, and
+    // looking scores up in every comparison, would cost more than the rest of
+    // a retrieval.
+    struct Scored {
+        const Entry* entry;
+        double score;
+    };
+    std::vector<Scored> scored;
     for (const Entry& entry : scope) {
-        if (scores.contains(entry.id)) {
-            scored.append(entry);
+        const auto score = scores.constFind(entry.id);
+        if (score != scores.constEnd()) {
+            scored.push_back({&entry, *score});
         }
     }
-    std::stable_sort(scored.begin(), scored.end(), [&](const Entry& a, const Entry& b) {
-        const double difference = scores.value(a.id) - scores.value(b.id);
+    std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+        const double difference = a.score - b.score;
         if (std::abs(difference) > scoreTolerance) {
             return difference > 0;
         }
-        return isNewer(a, b);
+        return isNewer(*a.entry, *b.entry);
     });
-    return scored;
+    QList<Entry> ranked;
+    for (const Scored& each : scored) {
+        if (ranked.size() >= limit) {
+            break;
+        }
+        ranked.append(*each.entry);
+    }
+    return ranked;
 }
 
 QString AskRetriever::truncate(const QString& text, qsizetype limit)

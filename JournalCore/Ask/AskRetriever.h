@@ -6,6 +6,7 @@
 #include "JournalCore/Insights/Insights.h"
 
 #include <cmath>
+#include <limits>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -54,10 +55,12 @@ struct AskRetriever {
     // that a term (or its singular) or the mood a term names hits, keyed by
     // id. ranked(): the scored entries of `scope`, highest first, scores
     // within 1e-9 counting as equal and ordered newest first, then by the
-    // greater id.
+    // greater id; the first `limit` of them. `index` must hold the scope's
+    // entries as they are.
     QHash<QString, double> scores(const QStringList& terms, const QList<Entry>& scope,
                                   const EntrySearch::Index& index) const;
-    static QList<Entry> ranked(const QList<Entry>& scope, const QHash<QString, double>& scores);
+    static QList<Entry> ranked(const QList<Entry>& scope, const QHash<QString, double>& scores,
+                               qsizetype limit = std::numeric_limits<qsizetype>::max());
 
     // At most `limit` items, in list order. A list longer than `limit` (with
     // `limit` at least 2) is sampled evenly from its first to its last item:
