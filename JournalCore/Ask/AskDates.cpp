@@ -23,8 +23,8 @@ enum class Period {
 
 // A phrase of two fixed words.
 struct PairRule {
-    std::initializer_list<const char16_t*> first;
-    std::initializer_list<const char16_t*> second;
+    QStringList first;
+    QStringList second;
     Period period;
     const char* label;
 };
@@ -33,19 +33,19 @@ struct PairRule {
 const std::array<PairRule, 13>& pairRules()
 {
     static const std::array<PairRule, 13> rules{{
-        {{u"last", u"previous"}, {u"week"}, Period::previousWeek, "last week"},
-        {{u"minggu", u"pekan"}, {u"lalu", u"kemarin"}, Period::previousWeek, "last week"},
-        {{u"this"}, {u"week"}, Period::currentWeek, "this week"},
-        {{u"minggu", u"pekan"}, {u"ini"}, Period::currentWeek, "this week"},
-        {{u"last", u"previous"}, {u"month"}, Period::previousMonth, "last month"},
-        {{u"bulan"}, {u"lalu", u"kemarin"}, Period::previousMonth, "last month"},
-        {{u"this"}, {u"month"}, Period::currentMonth, "this month"},
-        {{u"bulan"}, {u"ini"}, Period::currentMonth, "this month"},
-        {{u"last"}, {u"year"}, Period::previousYear, "last year"},
-        {{u"tahun"}, {u"lalu", u"kemarin"}, Period::previousYear, "last year"},
-        {{u"this"}, {u"year"}, Period::currentYear, "this year"},
-        {{u"tahun"}, {u"ini"}, Period::currentYear, "this year"},
-        {{u"hari"}, {u"ini"}, Period::today, "today"},
+        {{"last", "previous"}, {"week"}, Period::previousWeek, "last week"},
+        {{"minggu", "pekan"}, {"lalu", "kemarin"}, Period::previousWeek, "last week"},
+        {{"this"}, {"week"}, Period::currentWeek, "this week"},
+        {{"minggu", "pekan"}, {"ini"}, Period::currentWeek, "this week"},
+        {{"last", "previous"}, {"month"}, Period::previousMonth, "last month"},
+        {{"bulan"}, {"lalu", "kemarin"}, Period::previousMonth, "last month"},
+        {{"this"}, {"month"}, Period::currentMonth, "this month"},
+        {{"bulan"}, {"ini"}, Period::currentMonth, "this month"},
+        {{"last"}, {"year"}, Period::previousYear, "last year"},
+        {{"tahun"}, {"lalu", "kemarin"}, Period::previousYear, "last year"},
+        {{"this"}, {"year"}, Period::currentYear, "this year"},
+        {{"tahun"}, {"ini"}, Period::currentYear, "this year"},
+        {{"hari"}, {"ini"}, Period::today, "today"},
     }};
     return rules;
 }
@@ -285,7 +285,7 @@ std::optional<AskDates::Match> AskDates::match(const QStringList& words, qsizety
     }
     const Window window = windowAt(words, at);
     for (const PairRule& rule : pairRules()) {
-        if (isOneOf(window.w0, rule.first) && isOneOf(window.w1, rule.second)) {
+        if (rule.first.contains(window.w0) && rule.second.contains(window.w1)) {
             return matched(periodInterval(rule.period, now, calendar), QString::fromLatin1(rule.label), 2);
         }
     }
