@@ -1,11 +1,37 @@
 #pragma once
 
+#include "JournalCore/Ask/AskDateRange.h"
+#include "JournalCore/Ask/AskSource.h"
+
+#include <optional>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
 namespace jg {
 
-// What retrieval chose from the journal to answer one Ask question. The
-// assistant contract only hands it on; its fields come with retrieval.
+// What retrieval chose from the journal to answer one Ask question.
 struct AskContext {
+    // As the user typed it.
+    QString question;
+    // In prompt order; a source's number is its place here, from 1.
+    QList<AskSource> sources;
+    // The period the question names.
+    std::optional<AskDateRange> range;
+    // Live entries of the whole journal when the question was asked.
+    qsizetype totalEntries = 0;
+    // Whether any entry scored on the question's terms.
+    bool matchedKeywords = false;
+    QDateTime now;
+    // The zone every date of the prompt is written in.
+    QTimeZone timeZone = QTimeZone::utc();
+
     bool operator==(const AskContext&) const = default;
+
+    // The sources' entry ids, in source order.
+    QStringList entryIDs() const;
 };
 
 } // namespace jg

@@ -281,4 +281,41 @@ QList<Entry> bilingualEntries(int count, int emojiEvery)
     return journal;
 }
 
+QStringList tagPool(const TagPoolOptions& options)
+{
+    const QStringList& plain = commonWords();
+    const QStringList& accented = accentedWords();
+    QStringList pool;
+    pool.reserve(options.size);
+    for (int i = 0; i < options.size; ++i) {
+        // The number keeps names distinct however small the word lists are.
+        const bool nonAscii = options.nonAsciiEvery > 0 && i % options.nonAsciiEvery == 0;
+        QString name =
+            (nonAscii ? accented[i % accented.size()] : plain[i % plain.size()]) + u'-' + QString::number(i);
+        if (nonAscii && options.decomposedEvery > 0 &&
+            (i / options.nonAsciiEvery) % options.decomposedEvery == 0) {
+            name = name.normalized(QString::NormalizationForm_D);
+        }
+        pool.append(name);
+    }
+    return pool;
+}
+
+QList<Entry> withPooledTags(QList<Entry> entries, const TagPoolOptions& options)
+{
+    Random random(20260214);
+    const QStringList pool = tagPool(options);
+    if (pool.isEmpty()) {
+        return entries;
+    }
+    for (Entry& entry : entries) {
+        entry.tags.clear();
+        for (int t = 1 + random.below(5); t > 0; --t) {
+            entry.tags.append(pool[random.skewedBelow(int(pool.size()))]);
+        }
+        entry.tags.removeDuplicates();
+    }
+    return entries;
+}
+
 } // namespace jg::GeneratedJournal

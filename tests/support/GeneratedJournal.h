@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/Entry.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace jg::GeneratedJournal {
 
@@ -20,5 +21,22 @@ QList<Entry> entries(int count);
 // texts otherwise the same whatever `emojiEvery` is. Words include "kopi",
 // "susu", "énak" and "café"; none holds "xylophonist".
 QList<Entry> bilingualEntries(int count, int emojiEvery = 8);
+
+// A journal's tags when there are many of them.
+struct TagPoolOptions {
+    int size = 2000;
+    // One tag in `nonAsciiEvery` has non-ASCII letters (none for 0)...
+    int nonAsciiEvery = 5;
+    // ...and one of those in `decomposedEvery` is written decomposed (NFD),
+    // as some keyboards and imports leave it (none for 0).
+    int decomposedEvery = 2;
+};
+
+// `options.size` distinct tags, the same on every call.
+QStringList tagPool(const TagPoolOptions& options = {});
+
+// The entries with their tags drawn anew from the pool: one to five each,
+// skewed so that early tags of the pool are common and late ones rare.
+QList<Entry> withPooledTags(QList<Entry> entries, const TagPoolOptions& options = {});
 
 } // namespace jg::GeneratedJournal
