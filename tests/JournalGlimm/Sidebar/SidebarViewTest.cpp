@@ -164,6 +164,24 @@ TEST_F(SidebarViewTest, OnlyThisMonthOpensAndAMonthClosedWhileFilteredClosesOnce
               QStringLiteral("March 2025, 2"));
 }
 
+TEST_F(SidebarViewTest, TheLastMidnightOfAMonthOpensTheNewMonthWithoutAnyEntryChanging)
+{
+    // Ten past midnight on 1 March in the machine's zone, where the list
+    // counts its months; the clock starts forty minutes earlier.
+    const QDateTime firstOfMarch = QDateTime(QDate(2025, 3, 1), QTime(0, 10)).toUTC();
+    fixture.clock->setWallClock(firstOfMarch.addSecs(-40 * 60));
+    write(fixture.library, entries({{0, QStringLiteral("Just after midnight"), EntrySource::text, 0},
+                                    {19 * day, QStringLiteral("February walk"), EntrySource::voice, 60}},
+                                   firstOfMarch));
+    model = fixture.make();
+    ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
+    show();
+    ASSERT_TRUE(shapeBecomes(QStringLiteral("M- M+ D1 E"))) << shape().join(u' ').toStdString();
+
+    fixture.clock->advance(30 * 60);
+    EXPECT_TRUE(shapeBecomes(QStringLiteral("M+ D1 E M-"))) << shape().join(u' ').toStdString();
+}
+
 TEST_F(SidebarViewTest, ScreenReadersMeetMonthsAsHeadingsThatOpenAndCloseAndEntriesAsItemsThatSelect)
 {
     open(fourEntries);
