@@ -12,7 +12,14 @@ DayClock::DayClock(std::shared_ptr<ModelClock> clock, QObject* parent)
 {
     m_today = calendar().date(m_clock->now());
     connect(&PowerMonitor::shared(), &PowerMonitor::didWake, this, &DayClock::check);
-    scheduleMidnight();
+}
+
+void DayClock::start()
+{
+    if (!m_started) {
+        m_started = true;
+        scheduleMidnight();
+    }
 }
 
 DayClock::~DayClock()
@@ -46,6 +53,9 @@ void DayClock::scheduleMidnight()
     if (m_wakePlanned) {
         m_clock->cancelWake(m_wake);
         m_wakePlanned = false;
+    }
+    if (!m_started) {
+        return;
     }
     const CalendarContext days = calendar();
     const QDateTime now = m_clock->now();

@@ -32,6 +32,10 @@ public:
 
     QDate today() const { return m_today; }
 
+    // Plans the first midnight; nothing is planned on the clock before.
+    // Later calls change nothing.
+    void start();
+
     // Reads the date again, tells dayChanged when it differs and plans the
     // next midnight. Safe to call at any time.
     void check();
@@ -47,6 +51,7 @@ private:
     QDate m_today;
     quint64 m_wake = 0;
     bool m_wakePlanned = false;
+    bool m_started = false;
 };
 
 } // namespace jg

@@ -87,6 +87,8 @@ void ReflectionsController::start(AppModel* model)
         return;
     }
     m_started = true;
+    // The offer moves to a new week at midnight.
+    model->dayClock().start();
     launch();
     loop();
     connect(model, &AppModel::didBecomeActive, this, [this] { activated(); });

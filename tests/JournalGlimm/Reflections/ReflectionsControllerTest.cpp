@@ -54,6 +54,13 @@ CalendarContext jakarta()
     return CalendarContext{QTimeZone(QByteArrayLiteral("Asia/Jakarta")), Qt::Monday};
 }
 
+// A typed entry made at `time`, its id named after it.
+Entry entryAt(const QDateTime& time, const QString& suffix = QStringLiteral("abcde"))
+{
+    return EntryStoreFixtures::sampleEntry(time.toString(QStringLiteral("yyyy-MM-dd_HHmmss_")) + suffix,
+                                           time);
+}
+
 Reflection reflectionOf(const QString& week, const QString& text)
 {
     const std::optional<ReflectionWeek::Days> days = ReflectionWeek::days(week, jakarta());
@@ -83,8 +90,7 @@ protected:
     void addEntries(const QList<QDateTime>& times)
     {
         for (const QDateTime& time : times) {
-            const QString id = time.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral("_abcde");
-            model->store()->create(EntryStoreFixtures::sampleEntry(id, time));
+            model->store()->create(entryAt(time));
         }
         model->reloadEntries();
     }
@@ -175,9 +181,7 @@ TEST_F(ReflectionsControllerTest, TheHomeCardOffersTheLastWeekOnlyWithTwoEntries
         ASSERT_TRUE(ModelFixture::waitUntilLoaded(*ownModel));
         ownModel->dayClock().setCalendarSource(&jakarta);
         for (int day = 0; day < c.entries; ++day) {
-            const QDateTime time = at(5 + day, 10);
-            ownModel->store()->create(EntryStoreFixtures::sampleEntry(
-                time.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral("_abcde"), time));
+            ownModel->store()->create(entryAt(at(5 + day, 10)));
         }
         ownModel->reloadEntries();
         ReflectionsController& controller = ownModel->reflections();
@@ -229,6 +233,7 @@ TEST(DayClockTest, TellsOnlyWhenTheDateChanges)
         std::make_shared<test::FakeClock>(QDateTime(QDate(2025, 3, 16), QTime(16, 0), QTimeZone::utc()));
     DayClock days(clock);
     days.setCalendarSource(&jakarta);
+    days.start();
     QSignalSpy changes(&days, &DayClock::dayChanged);
     ASSERT_EQ(days.today(), QDate(2025, 3, 16));
 
@@ -378,8 +383,7 @@ TEST_F(ReflectionsControllerTest, AnotherLibraryIsReadBeforeTheNextAutomaticChec
     {
         EntryStore other(second);
         for (const QDateTime& time : {at(5, 10), at(6, 10)}) {
-            other.create(EntryStoreFixtures::sampleEntry(
-                time.toString(QStringLiteral("yyyy-MM-dd_HHmmss")) + QStringLiteral("_fghij"), time));
+            other.create(entryAt(time, QStringLiteral("fghij")));
         }
         ReflectionStore(second).saveGenerated(
             reflectionOf(lastWeek, QStringLiteral("Written on the other computer.")), at(10, 8));

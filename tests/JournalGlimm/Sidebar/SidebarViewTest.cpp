@@ -2,6 +2,7 @@
 #include "JournalGlimm/Sidebar/SidebarView.h"
 
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/DayClock.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Sidebar/EntryRowDelegate.h"
 #include "JournalGlimm/Sidebar/FilterChipBar.h"
@@ -175,6 +176,7 @@ TEST_F(SidebarViewTest, TheLastMidnightOfAMonthOpensTheNewMonthWithoutAnyEntryCh
                                    firstOfMarch));
     model = fixture.make();
     ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
+    model->dayClock().start();
     show();
     ASSERT_TRUE(shapeBecomes(QStringLiteral("M- M+ D1 E"))) << shape().join(u' ').toStdString();
 
