@@ -17,6 +17,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/WordCountText.h"
 #include "JournalGlimm/Lock/AppLock.h"
+#include "JournalGlimm/Model/DayClock.h"
 #include "JournalGlimm/Model/EntryFeedback.h"
 #include "JournalGlimm/Model/FloatingPanels.h"
 #include "JournalGlimm/Model/TimedAction.h"
@@ -61,7 +62,9 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
       m_player(new AudioPlayerController(this)), m_launchOptions(std::move(launchOptions)),
       m_entryList(new EntryList(this)),
       m_appLock(new AppLock(m_clock, m_launchOptions.libraryOverride, this)), m_ask(new AskController(this)),
-      m_reflections(new ReflectionsController(this)), m_importer(new ImportController(this)),
+      m_dayClock(new DayClock(m_clock, this)),
+      m_reflections(new ReflectionsController(PreferencesStore::standard(), this)),
+      m_importer(new ImportController(this)),
       m_attachments(new AttachmentsController({.store = [this] { return m_store; },
                                                .entry = [this](const QString& id) { return entry(id); },
                                                .selectedID = [this] { return selectedID(); },
@@ -105,6 +108,7 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     relayComposerSignals();
     relayEntryFeedbackSignals();
     connect(this, &AppModel::storeChanged, m_attachments, &AttachmentsController::libraryChanged);
+    connect(this, &AppModel::didBecomeActive, m_dayClock, &DayClock::check);
     connect(this, &AppModel::entriesChanged, m_attachments, &AttachmentsController::entriesChanged);
     // Phase 2: the initialiser's body, in order.
     m_showingCalendar = m_launchOptions.openCalendar;

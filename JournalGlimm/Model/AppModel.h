@@ -82,6 +82,7 @@ struct RecordingPanelInputs;
 class RecorderStatus;
 class RecordingSession;
 class ReflectionsController;
+class DayClock;
 class SecretStore;
 struct SidebarInputs;
 struct SidebarEntryInfo;
@@ -280,6 +281,8 @@ public:
     AppLock& appLock() const { return *m_appLock; }
     AskController& ask() const { return *m_ask; }
     ReflectionsController& reflections() const { return *m_reflections; }
+    // The local day on the model's clock; tells when it changes.
+    DayClock& dayClock() const { return *m_dayClock; }
     ImportController& importer() const { return *m_importer; }
     AttachmentsController& attachments() const { return *m_attachments; }
     JournalThisController& journalThis() const { return *m_journalThis; }
@@ -986,6 +989,9 @@ signals:
     void showingStylePickerChanged();
     void styleNoteShownChanged();
     void preferredColorSchemeChanged();
+    // The application came to the front, after the lock and the sync have
+    // had their turn.
+    void didBecomeActive();
     // After a publication changed what the sidebar shows: whether views
     // should animate into it.
     void sidebarPublished(bool animated);
@@ -1148,6 +1154,7 @@ private:
     qint64 m_calendarTrendsRequest = 0;
     AppLock* m_appLock;
     AskController* m_ask;
+    DayClock* m_dayClock;
     ReflectionsController* m_reflections;
     ImportController* m_importer;
     AttachmentsController* m_attachments;

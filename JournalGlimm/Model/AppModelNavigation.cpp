@@ -1,6 +1,7 @@
 // The sidebar's state as the model's and the operations it asks of the model,
 // moving the selection, and bringing the main window forward.
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/DayClock.h"
 #include "JournalGlimm/Sidebar/SidebarInputs.h"
 #include "JournalGlimm/Sidebar/SidebarState.h"
 
@@ -113,7 +114,8 @@ SidebarInputs AppModel::sidebarInputs()
         [this] { refreshOriginInfo(); },
         [model] { return model ? model->mainWindow() : nullptr; },
     };
-    return {*m_sidebar, *m_entryList, *m_clock, recorderStatus(), *m_tagManager, std::move(actions)};
+    return {*m_sidebar,       *m_entryList,  *m_clock,          *m_dayClock,
+            recorderStatus(), *m_tagManager, std::move(actions)};
 }
 
 // MARK: - Filters

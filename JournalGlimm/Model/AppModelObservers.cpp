@@ -61,6 +61,7 @@ void AppModel::appDidBecomeActive()
         setMicDenied(false);
     }
     refreshKeyPresence();
+    emit didBecomeActive();
 }
 
 // MARK: - Windows

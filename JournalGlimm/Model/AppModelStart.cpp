@@ -20,6 +20,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/DayClock.h"
 #include "JournalGlimm/Onboarding/PermissionsController.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
 #include "JournalGlimm/Recording/AudioExport.h"
@@ -106,6 +107,7 @@ void AppModel::start()
     EntryStore::setDefaultClient(QStringLiteral("mac"));
     m_appLock->start(this);
     m_ask->start(this);
+    m_dayClock->start();
     m_reflections->start(this);
     m_importer->start(this);
     m_attachments->start();

@@ -4,6 +4,7 @@
 
 namespace jg {
 
+class DayClock;
 class EntryList;
 class ModelClock;
 class SidebarState;
@@ -19,6 +20,8 @@ struct SidebarInputs {
     // The listed entries, whether they have loaded, and the selection.
     EntryList& entries;
     ModelClock& clock;
+    // A new day opens a new month by default, without any entry changing.
+    DayClock& dayClock;
     // An empty sidebar says when a recording is on its way.
     RecorderStatus& recorder;
     // The tags the filter menu offers.

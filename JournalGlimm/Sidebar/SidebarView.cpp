@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Foundation/SearchFieldMark.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/DayClock.h"
 #include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/FilterChipBar.h"
 #include "JournalGlimm/Sidebar/MonthFooter.h"
@@ -73,6 +74,8 @@ SidebarView::SidebarView(SidebarInputs inputs, QStringList launchArguments, QWid
     // Every edit goes to the model, which waits for the typing to pause.
     connect(m_search, &QLineEdit::textEdited, &m_sidebar, &SidebarState::setSearchText);
     connect(&m_sidebar, &SidebarState::searchTextChanged, this, &SidebarView::refresh);
+    connect(&inputs.dayClock, &DayClock::dayChanged, m_list, &SidebarList::scheduleRefresh);
+    connect(&inputs.dayClock, &DayClock::dayChanged, m_footer, &MonthFooter::refresh);
 
     auto* searchRow = new QVBoxLayout;
     searchRow->setContentsMargins(searchMargin, searchMargin, searchMargin, searchMargin / 2);

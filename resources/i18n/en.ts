@@ -227,6 +227,10 @@
         <translation>Add your DeepSeek API key in Settings.</translation>
     </message>
     <message>
+        <source>There are no entries in this week yet.</source>
+        <translation>There are no entries in this week yet.</translation>
+    </message>
+    <message>
         <source>Add the R2 access key and secret key in Settings → Sync.</source>
         <translation>Add the R2 access key and secret key in Settings → Sync.</translation>
     </message>

@@ -227,6 +227,10 @@
         <translation>Tambahkan kunci API DeepSeek Anda di Pengaturan.</translation>
     </message>
     <message>
+        <source>There are no entries in this week yet.</source>
+        <translation>Belum ada entri di minggu ini.</translation>
+    </message>
+    <message>
         <source>Add the R2 access key and secret key in Settings → Sync.</source>
         <translation>Tambahkan access key dan secret key R2 di Pengaturan → Sinkronisasi.</translation>
     </message>

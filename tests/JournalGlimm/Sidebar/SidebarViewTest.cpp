@@ -2,6 +2,7 @@
 #include "JournalGlimm/Sidebar/SidebarView.h"
 
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Model/DayClock.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Sidebar/EntryRowDelegate.h"
 #include "JournalGlimm/Sidebar/FilterChipBar.h"
@@ -162,6 +163,25 @@ TEST_F(SidebarViewTest, OnlyThisMonthOpensAndAMonthClosedWhileFilteredClosesOnce
     ASSERT_TRUE(shapeBecomes(QStringLiteral("M- M+ D1 E M-")));
     EXPECT_EQ(list().model()->data(list().items().index(0), Qt::AccessibleTextRole).toString(),
               QStringLiteral("March 2025, 2"));
+}
+
+TEST_F(SidebarViewTest, TheLastMidnightOfAMonthOpensTheNewMonthWithoutAnyEntryChanging)
+{
+    // Ten past midnight on 1 March in the machine's zone, where the list
+    // counts its months; the clock starts forty minutes earlier.
+    const QDateTime firstOfMarch = QDateTime(QDate(2025, 3, 1), QTime(0, 10)).toUTC();
+    fixture.clock->setWallClock(firstOfMarch.addSecs(-40 * 60));
+    write(fixture.library, entries({{0, QStringLiteral("Just after midnight"), EntrySource::text, 0},
+                                    {19 * day, QStringLiteral("February walk"), EntrySource::voice, 60}},
+                                   firstOfMarch));
+    model = fixture.make();
+    ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
+    model->dayClock().start();
+    show();
+    ASSERT_TRUE(shapeBecomes(QStringLiteral("M- M+ D1 E"))) << shape().join(u' ').toStdString();
+
+    fixture.clock->advance(30 * 60);
+    EXPECT_TRUE(shapeBecomes(QStringLiteral("M+ D1 E M-"))) << shape().join(u' ').toStdString();
 }
 
 TEST_F(SidebarViewTest, ScreenReadersMeetMonthsAsHeadingsThatOpenAndCloseAndEntriesAsItemsThatSelect)
