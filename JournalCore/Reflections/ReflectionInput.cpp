@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <QHash>
 #include <QMap>
 
@@ -70,17 +71,48 @@ double spokenSeconds(const QList<Entry>& entries, const CalendarContext& calenda
     return seconds;
 }
 
+// The template with each "{{name}}" it holds replaced by its value, in one
+// pass: a value that goes in is never searched again, so an author's
+// "{{text}}" in a title, a tag, a mood or an entry stays as it was written.
+QString filled(const QString& pattern, std::initializer_list<std::pair<QLatin1StringView, QString>> values)
+{
+    QString text;
+    qsizetype from = 0;
+    for (qsizetype open = pattern.indexOf(QLatin1StringView("{{")); open >= 0;
+         open = pattern.indexOf(QLatin1StringView("{{"), from)) {
+        const qsizetype close = pattern.indexOf(QLatin1StringView("}}"), open + 2);
+        if (close < 0) {
+            break;
+        }
+        const QStringView name = QStringView(pattern).sliced(open + 2, close - open - 2);
+        const auto value =
+            std::find_if(values.begin(), values.end(), [&](const auto& pair) { return pair.first == name; });
+        text += QStringView(pattern).sliced(from, open - from);
+        if (value == values.end()) {
+            text += QLatin1StringView("{{");
+            from = open + 2;
+        } else {
+            text += value->second;
+            from = close + 2;
+        }
+    }
+    text += QStringView(pattern).sliced(from);
+    return text;
+}
+
 QString block(const ReflectionInput::Item& item, qsizetype number, const QTimeZone& timeZone)
 {
-    QString text = ReflectionPrompt::entryTemplate();
-    text.replace(QLatin1String("{{n}}"), QString::number(number));
-    text.replace(QLatin1String("{{date}}"), PromptDate::dateTime(item.createdAt, timeZone));
-    text.replace(QLatin1String("{{title}}"), PromptDate::oneLine(item.title));
-    text.replace(QLatin1String("{{mood}}"), item.mood.value_or(QStringLiteral("none")));
-    text.replace(QLatin1String("{{tags}}"),
-                 item.tags.isEmpty() ? QStringLiteral("none") : item.tags.join(QLatin1String(", ")));
-    text.replace(QLatin1String("{{text}}"), item.text.isEmpty() ? QStringLiteral("(no text)") : item.text);
-    return text;
+    return filled(
+        ReflectionPrompt::entryTemplate(),
+        {
+            {QLatin1StringView("n"), QString::number(number)},
+            {QLatin1StringView("date"), PromptDate::dateTime(item.createdAt, timeZone)},
+            {QLatin1StringView("title"), PromptDate::oneLine(item.title)},
+            {QLatin1StringView("mood"), item.mood.value_or(QStringLiteral("none"))},
+            {QLatin1StringView("tags"),
+             item.tags.isEmpty() ? QStringLiteral("none") : item.tags.join(QLatin1String(", "))},
+            {QLatin1StringView("text"), item.text.isEmpty() ? QStringLiteral("(no text)") : item.text},
+        });
 }
 
 QString moodsText(const QList<ReflectionInput::MoodCount>& counts)
@@ -159,21 +191,20 @@ QString ReflectionInput::promptText() const
     const QString language = AskLanguage::name(dominantLanguage)
                                  .value_or(QStringLiteral("the language most entries are written in"));
 
-    // One placeholder after the other, the entries last, so that what an
-    // author wrote in an entry is never taken for a placeholder.
-    QString text = ReflectionPrompt::userTemplate();
-    text.replace(QLatin1String("{{week}}"), weekID);
-    text.replace(QLatin1String("{{weekStart}}"), weekStart);
-    text.replace(QLatin1String("{{weekEnd}}"), weekEnd);
-    text.replace(QLatin1String("{{entryCount}}"), QString::number(entryCount));
-    text.replace(QLatin1String("{{voiceCount}}"), QString::number(voiceCount));
-    text.replace(QLatin1String("{{typedCount}}"), QString::number(typedCount));
-    text.replace(QLatin1String("{{talkMinutes}}"), QString::number(talkMinutes));
-    text.replace(QLatin1String("{{moods}}"), moodsText(moodCounts));
-    text.replace(QLatin1String("{{language}}"), language);
-    text.replace(QLatin1String("{{shown}}"), QString::number(items.size()));
-    text.replace(QLatin1String("{{entries}}"), blocks.join(QLatin1String("\n\n")));
-    return text;
+    return filled(ReflectionPrompt::userTemplate(),
+                  {
+                      {QLatin1StringView("week"), weekID},
+                      {QLatin1StringView("weekStart"), weekStart},
+                      {QLatin1StringView("weekEnd"), weekEnd},
+                      {QLatin1StringView("entryCount"), QString::number(entryCount)},
+                      {QLatin1StringView("voiceCount"), QString::number(voiceCount)},
+                      {QLatin1StringView("typedCount"), QString::number(typedCount)},
+                      {QLatin1StringView("talkMinutes"), QString::number(talkMinutes)},
+                      {QLatin1StringView("moods"), moodsText(moodCounts)},
+                      {QLatin1StringView("language"), language},
+                      {QLatin1StringView("shown"), QString::number(items.size())},
+                      {QLatin1StringView("entries"), blocks.join(QLatin1String("\n\n"))},
+                  });
 }
 
 QStringList ReflectionInput::entryIDs() const

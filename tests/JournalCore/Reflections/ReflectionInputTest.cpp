@@ -167,6 +167,25 @@ TEST(ReflectionInputTest, EachShownEntryHasATitleATextAndOneLineInThePrompt)
     EXPECT_EQ(blocks[14], "Spoken {{week}} and {{entries}} as said.") << "entry texts go in last";
 }
 
+// Titles, tags and moods are the author's words too: a placeholder written in
+// one used to be filled by the placeholders that came after it.
+TEST(ReflectionInputTest, PlaceholdersInAnAuthorsTitleTagsOrMoodStayAsWritten)
+{
+    Entry odd = entry(QStringLiteral("odd"), inWeek(1), QStringLiteral("The text."));
+    odd.title = QStringLiteral("{{text}} and {{mood}}");
+    odd.tags = {QStringLiteral("{{text}}")};
+    odd.mood = QStringLiteral("{{entries}}");
+
+    const QStringList prompt = lines(built({odd}).promptText());
+
+    EXPECT_EQ(prompt[2], "Moods: {{entries}} 1.");
+    ASSERT_GE(prompt.size(), 3);
+    EXPECT_TRUE(prompt[prompt.size() - 3].endsWith(u"\u00B7 {{text}} and {{mood}}"_qs))
+        << prompt[prompt.size() - 3].toStdString();
+    EXPECT_EQ(prompt[prompt.size() - 2], u"mood: {{entries}} \u00B7 tags: {{text}}"_qs);
+    EXPECT_EQ(prompt.last(), "The text.");
+}
+
 TEST(ReflectionInputTest, LongTextsAreCutTo1200CharactersAndNoFurther)
 {
     const QString unit = u"words \U0001F44D\U0001F3FD e\u0301 "_qs; // ten characters
