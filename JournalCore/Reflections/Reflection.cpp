@@ -1,6 +1,7 @@
 #include "JournalCore/Reflections/Reflection.h"
 
 #include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Support/TextUnits.h"
 
 #include <limits>
 #include <QHashFunctions>
@@ -8,30 +9,6 @@
 namespace jg {
 
 namespace {
-
-bool isLineBreak(char16_t c)
-{
-    return (c >= 0x000A && c <= 0x000D) || c == 0x0085 || c == 0x2028 || c == 0x2029;
-}
-
-// Horizontal white space: spaces, tabs and the other space separators.
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedHorizontally(const QString& line)
-{
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && isHorizontalSpace(line.at(start))) {
-        ++start;
-    }
-    while (end > start && isHorizontalSpace(line.at(end - 1))) {
-        --end;
-    }
-    return line.sliced(start, end - start);
-}
 
 size_t hashOptional(const std::optional<QString>& value, size_t seed)
 {
@@ -121,10 +98,10 @@ QString Reflection::excerpt() const
     QStringList kept;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text.at(i).unicode())) {
+        if (i < text.size() && !TextUnits::isLineBreak(text.at(i).unicode())) {
             continue;
         }
-        QString line = trimmedHorizontally(text.sliced(start, i - start));
+        QString line = TextUnits::trimmedSpacesAndTabs(QStringView(text).sliced(start, i - start)).toString();
         start = i + 1;
         qsizetype cut = 0;
         while (cut < line.size() && markers.contains(line.at(cut))) {
@@ -133,7 +110,7 @@ QString Reflection::excerpt() const
         line.remove(0, cut);
         line.remove(QStringLiteral("**"));
         line.remove(QStringLiteral("__"));
-        line = trimmedHorizontally(line);
+        line = TextUnits::trimmedSpacesAndTabs(line).toString();
         if (!line.isEmpty()) {
             kept.append(line);
         }
