@@ -1,6 +1,7 @@
 #include "JournalServices/Account/JournalSettingsClient.h"
 
 #include "JournalServices/Http/HTTPSend.h"
+#include "JournalServices/Http/ProviderAuth.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,19 +67,7 @@ JournalSettingsClient::JournalSettingsClient(QUrl baseURL, std::shared_ptr<HTTPS
 
 QUrl JournalSettingsClient::settingsURL() const
 {
-    QString base = m_baseURL.toString();
-    while (base.endsWith(u'/')) {
-        base.chop(1);
-    }
-    const QUrl joined(base + QStringLiteral("/journal/settings"), QUrl::StrictMode);
-    if (joined.isValid()) {
-        return joined;
-    }
-    QUrl appended = m_baseURL;
-    QString path = appended.path();
-    appended.setPath(path + (path.endsWith(u'/') ? QString() : QStringLiteral("/")) +
-                     QStringLiteral("journal/settings"));
-    return appended;
+    return ProviderAuth::proxyURL(m_baseURL, QStringLiteral("journal/settings"));
 }
 
 HTTPRequest JournalSettingsClient::request(const QByteArray& method, const QString& token) const
