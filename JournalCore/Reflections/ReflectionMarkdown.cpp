@@ -115,11 +115,6 @@ std::optional<Day> readDay(const QString& text)
     return Day{numbers[0], int(numbers[1]), numbers[2]};
 }
 
-QString trimmed(const QString& text)
-{
-    return text.trimmed();
-}
-
 } // namespace
 
 QString ReflectionMarkdown::weekRange(const Reflection& reflection, bool indonesianNames)
@@ -182,7 +177,7 @@ QString ReflectionMarkdown::render(const Reflection& reflection)
                  weekRange(reflection, inIndonesian);
     lines << QString();
 
-    const QString text = trimmed(reflection.text);
+    const QString text = reflection.text.trimmed();
     if (!text.isEmpty()) {
         lines << text << QString();
     }
@@ -191,10 +186,10 @@ QString ReflectionMarkdown::render(const Reflection& reflection)
                      reflection.themes.join(QStringLiteral(", "))
               << QString();
     }
-    if (const QString mood = trimmed(reflection.moodSummary.value_or(QString())); !mood.isEmpty()) {
+    if (const QString mood = reflection.moodSummary.value_or(QString()).trimmed(); !mood.isEmpty()) {
         lines << QStringLiteral("**") + labels.mood + QStringLiteral(":** ") + mood << QString();
     }
-    if (const QString question = trimmed(reflection.question.value_or(QString())); !question.isEmpty()) {
+    if (const QString question = reflection.question.value_or(QString()).trimmed(); !question.isEmpty()) {
         lines << QStringLiteral("**") + labels.question + QStringLiteral(":** _") + question + u'_'
               << QString();
     }
