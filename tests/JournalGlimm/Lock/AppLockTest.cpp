@@ -90,8 +90,7 @@ public:
     QWindow window;
     bool active = true;
     // Nothing answers there: each source logs once and stays off.
-    SessionSignals::Buses buses{QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")),
-                                QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus"))};
+    SessionSignals::Buses buses = test::unansweredSessionBuses(dir.path());
     test::HeldAuthenticator authenticator;
     test::LogRecorder log;
     std::unique_ptr<AppLock> lock;

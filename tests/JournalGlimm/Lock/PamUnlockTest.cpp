@@ -40,8 +40,7 @@ protected:
     {
         lock = std::make_unique<AppLock>(clock, dir.path());
         lock->setLoginStack({service, user});
-        const QString nowhere = QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus"));
-        lock->setSessionBuses({nowhere, nowhere});
+        lock->setSessionBuses(test::unansweredSessionBuses(dir.path()));
         lock->start(&owner, {settings.get(), &recorder, false, [this] {
                                  return &window;
                              }});
