@@ -564,8 +564,8 @@ void AppLock::finishUnlock()
 
 QCoro::Task<AuthResult> AppLock::systemAuthenticate(const QString& reason)
 {
-    QWidget* window = m_surroundings.mainWindow ? m_surroundings.mainWindow() : nullptr;
-    return SystemAuthentication::authenticate(window, reason, SystemAuthentication::loginStack(m_loginStack));
+    return SystemAuthentication::authenticate(mainWindow(), reason,
+                                              SystemAuthentication::loginStack(m_loginStack));
 }
 
 void AppLock::refreshCapabilities()
