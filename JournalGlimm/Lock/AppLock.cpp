@@ -270,12 +270,8 @@ bool AppLock::lockOnSleep() const
 
 bool AppLock::recorderBusy() const
 {
-    if (!hasModel() || !m_recorder) {
-        return false;
-    }
-    const RecorderStatus::State state = m_recorder->state();
-    return state == RecorderStatus::State::recording || state == RecorderStatus::State::paused ||
-           state == RecorderStatus::State::finishing;
+    // Recording, paused or still being saved.
+    return hasModel() && m_recorder && m_recorder->state() != RecorderStatus::State::idle;
 }
 
 bool AppLock::appActive() const
@@ -564,8 +560,8 @@ void AppLock::finishUnlock()
 
 QCoro::Task<AuthResult> AppLock::systemAuthenticate(const QString& reason)
 {
-    QWidget* window = m_surroundings.mainWindow ? m_surroundings.mainWindow() : nullptr;
-    return SystemAuthentication::authenticate(window, reason, SystemAuthentication::loginStack(m_loginStack));
+    return SystemAuthentication::authenticate(mainWindow(), reason,
+                                              SystemAuthentication::loginStack(m_loginStack));
 }
 
 void AppLock::refreshCapabilities()

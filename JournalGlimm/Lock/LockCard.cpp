@@ -221,8 +221,9 @@ void LockCard::refresh()
         level == DecorationLevel::minimal ? std::nullopt : m_inputs.settings.visibleCompanion(), level);
     m_unlock->setSystemImage(unlockSymbol(lock.biometry()));
     m_unlock->setEnabled(!lock.isAuthenticating());
-    m_unlock->setToolTip(lock.hint());
-    m_hint->setText(lock.hint());
+    const QString hint = lock.hint();
+    m_unlock->setToolTip(hint);
+    m_hint->setText(hint);
     m_hint->setContentsMargins(0, lock.lastError() ? hintTopAfterError : hintTop, 0, 0);
     followError(m_refreshed);
     followRecording(m_refreshed);

@@ -5,6 +5,12 @@
 
 namespace jg::test {
 
+SessionSignals::Buses unansweredSessionBuses(const QString& folder)
+{
+    const QString address = QStringLiteral("unix:path=") + folder + QStringLiteral("/bus");
+    return {address, address};
+}
+
 AppLock::Authenticator HeldAuthenticator::function()
 {
     return [this](const QString&) {

@@ -6,6 +6,7 @@
 #include "JournalGlimm/Recording/RecorderStatus.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "Platform/Power/SessionSignals.h"
 
 #include <memory>
 #include <QList>
@@ -13,6 +14,10 @@
 #include <QTemporaryDir>
 
 namespace jg::test {
+
+// Session notices from a bus nothing answers at `folder`: each source logs
+// once and stays off.
+SessionSignals::Buses unansweredSessionBuses(const QString& folder);
 
 // A recorder whose state and clock the test sets.
 class FakeRecorderStatus final : public RecorderStatus {

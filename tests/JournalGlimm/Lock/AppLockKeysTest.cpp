@@ -7,6 +7,7 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Shell/AppCommands.h"
 #include "support/EnglishInterface.h"
+#include "support/LockScreenBed.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 
@@ -60,9 +61,7 @@ protected:
             }
             co_return answer;
         });
-        const QString nowhere =
-            QStringLiteral("unix:path=") + fixture.folder("no-bus") + QStringLiteral("/bus");
-        lock.setSessionBuses({nowhere, nowhere});
+        lock.setSessionBuses(test::unansweredSessionBuses(fixture.folder("no-bus")));
         window.setCentralWidget(field);
         model->setMainWindow(&window);
         model->start();

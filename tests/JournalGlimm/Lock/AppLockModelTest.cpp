@@ -4,6 +4,7 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Shell/AppCommands.h"
 #include "support/EnglishInterface.h"
+#include "support/LockScreenBed.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 
@@ -32,9 +33,7 @@ protected:
             ++attempts;
             co_return AuthError::withCode(AuthError::userCancel);
         });
-        const QString nowhere =
-            QStringLiteral("unix:path=") + fixture.folder("no-bus") + QStringLiteral("/bus");
-        lock.setSessionBuses({nowhere, nowhere});
+        lock.setSessionBuses(test::unansweredSessionBuses(fixture.folder("no-bus")));
         fixture.settings->setLockEnabled(true);
         model->start();
         return *model;

@@ -12,6 +12,7 @@
 #include "support/EnglishInterface.h"
 #include "support/FakePanels.h"
 #include "support/LoadedModelTest.h"
+#include "support/LockScreenBed.h"
 #include "support/LogRecorder.h"
 #include "support/SidebarJournal.h"
 
@@ -45,9 +46,7 @@ protected:
         lock.setIsAppActive([] { return true; });
         lock.setAutoPromptEnabled(false);
         lock.setAuthenticator([](const QString&) -> QCoro::Task<AuthResult> { co_return true; });
-        const QString nowhere =
-            QStringLiteral("unix:path=") + fixture.folder("no-bus") + QStringLiteral("/bus");
-        lock.setSessionBuses({nowhere, nowhere});
+        lock.setSessionBuses(test::unansweredSessionBuses(fixture.folder("no-bus")));
 
         settings.setObjectName(QStringLiteral("settings"));
         // The pages are plain stand-ins: the lock covers them all alike.

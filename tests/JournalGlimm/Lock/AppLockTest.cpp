@@ -8,15 +8,13 @@
 #include "support/FakeBusService.h"
 #include "support/FakeClock.h"
 #include "support/FakeLogind.h"
+#include "support/LockScreenBed.h"
 #include "support/LogRecorder.h"
 
 #include <functional>
 #include <memory>
-#include <QCoroFuture>
 #include <QDBusVirtualObject>
-#include <QFuture>
 #include <QMouseEvent>
-#include <QPromise>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -24,41 +22,6 @@ namespace jg {
 namespace {
 
 using Trigger = AppLock::Trigger;
-
-class FakeRecorder final : public RecorderStatus {
-public:
-    using RecorderStatus::setState;
-};
-
-// An authenticator whose answer the test gives when it wants to: each
-// attempt waits on a promise of its own.
-class HeldAuthenticator {
-public:
-    AppLock::Authenticator function()
-    {
-        return [this](const QString&) {
-            return attempt(pending.emplace_back(std::make_shared<QPromise<AuthResult>>()));
-        };
-    }
-    void answer(const AuthResult& result)
-    {
-        std::shared_ptr<QPromise<AuthResult>> next = pending.takeFirst();
-        next->addResult(result);
-        next->finish();
-    }
-    int attempts() const { return started; }
-
-    QList<std::shared_ptr<QPromise<AuthResult>>> pending;
-
-private:
-    QCoro::Task<AuthResult> attempt(std::shared_ptr<QPromise<AuthResult>> promise)
-    {
-        ++started;
-        promise->start();
-        co_return co_await promise->future();
-    }
-    int started = 0;
-};
 
 // A lock on a fake clock, a fake recorder and its own preferences, with
 // session notices from a bus that does not exist.
@@ -122,14 +85,13 @@ public:
     std::shared_ptr<PreferencesStore> preferences;
     std::unique_ptr<AppSettings> settings;
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    FakeRecorder recorder;
+    test::FakeRecorderStatus recorder;
     QObject owner;
     QWindow window;
     bool active = true;
     // Nothing answers there: each source logs once and stays off.
-    SessionSignals::Buses buses{QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus")),
-                                QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus"))};
-    HeldAuthenticator authenticator;
+    SessionSignals::Buses buses = test::unansweredSessionBuses(dir.path());
+    test::HeldAuthenticator authenticator;
     test::LogRecorder log;
     std::unique_ptr<AppLock> lock;
 };

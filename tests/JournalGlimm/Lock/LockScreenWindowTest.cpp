@@ -40,9 +40,7 @@ protected:
         model->setShowingStylePicker(false);
         AppLock& lock = model->appLock();
         // Nothing answers on this bus, and attempts wait for the test.
-        const QString nowhere =
-            QStringLiteral("unix:path=") + fixture.folder(QStringLiteral("no-bus")) + QStringLiteral("/bus");
-        lock.setSessionBuses({nowhere, nowhere});
+        lock.setSessionBuses(test::unansweredSessionBuses(fixture.folder(QStringLiteral("no-bus"))));
         lock.setAuthenticator(authenticator.function());
         lock.setCapabilitiesProvider([] { return AppLock::Capabilities{true, AppLock::Biometry::none}; });
         window = std::make_unique<MainWindow>(*model);

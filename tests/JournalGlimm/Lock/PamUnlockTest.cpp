@@ -5,6 +5,7 @@
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "support/EnglishInterface.h"
 #include "support/FakeClock.h"
+#include "support/LockScreenBed.h"
 #include "support/LogRecorder.h"
 
 #include <QLineEdit>
@@ -14,8 +15,6 @@
 
 namespace jg {
 namespace {
-
-class FakeRecorder final : public RecorderStatus {};
 
 // The lock's own authenticator against the login stack, which
 // scripts/with-pam-wrapper points at throw-away services: a made-up user
@@ -41,8 +40,7 @@ protected:
     {
         lock = std::make_unique<AppLock>(clock, dir.path());
         lock->setLoginStack({service, user});
-        const QString nowhere = QStringLiteral("unix:path=") + dir.filePath(QStringLiteral("no-bus"));
-        lock->setSessionBuses({nowhere, nowhere});
+        lock->setSessionBuses(test::unansweredSessionBuses(dir.path()));
         lock->start(&owner, {settings.get(), &recorder, false, [this] {
                                  return &window;
                              }});
@@ -71,7 +69,7 @@ protected:
     std::shared_ptr<PreferencesStore> preferences;
     std::unique_ptr<AppSettings> settings;
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    FakeRecorder recorder;
+    test::FakeRecorderStatus recorder;
     QObject owner;
     QWidget window;
     test::LogRecorder log;
