@@ -53,6 +53,16 @@ private:
     std::function<void()> m_clear;
 };
 
+// A blank token is no token.
+std::optional<QString> usableToken(const std::optional<QString>& token)
+{
+    if (!token) {
+        return std::nullopt;
+    }
+    const QString trimmed = token->trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
 } // namespace
 
 ReflectionsController::ReflectionsController(std::shared_ptr<PreferencesStore> defaults, QObject* parent)
@@ -226,7 +236,12 @@ QCoro::Task<> ReflectionsController::open(std::optional<QString> week)
     if (!self) {
         co_return;
     }
-    setSignedIn(sessionToken().has_value());
+    auto readingToken = readSessionToken();
+    const bool hasToken = (co_await readingToken).has_value();
+    if (!self) {
+        co_return;
+    }
+    setSignedIn(hasToken);
     if (m_model) {
         m_model->refreshKeyPresence();
     }
@@ -521,17 +536,27 @@ void ReflectionsController::recordFailure(const QString& week)
 
 std::optional<QString> ReflectionsController::sessionToken() const
 {
-    std::optional<QString> token;
     if (m_tokenOverride) {
-        token = m_tokenOverride();
-    } else if (m_model) {
-        token = m_model->account().tokenStore()->secret(SecretKey::sessionToken);
+        return usableToken(m_tokenOverride());
     }
-    if (!token) {
-        return std::nullopt;
+    if (m_model) {
+        return usableToken(m_model->account().tokenStore()->secret(SecretKey::sessionToken));
     }
-    const QString trimmed = token->trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    return std::nullopt;
+}
+
+// The token store reads the keychain, which answers over D-Bus and may take
+// long: the checks that run at every activation read it on a worker. An
+// injected source is asked at once.
+QCoro::Task<std::optional<QString>> ReflectionsController::readSessionToken() const
+{
+    if (m_tokenOverride || !m_model) {
+        co_return sessionToken();
+    }
+    auto reading = WorkerCall::run([tokens = m_model->account().tokenStore()] {
+        return usableToken(tokens->secret(SecretKey::sessionToken));
+    });
+    co_return co_await reading;
 }
 
 std::shared_ptr<JournalSettingsService> ReflectionsController::settingsService() const
@@ -546,7 +571,11 @@ std::shared_ptr<JournalSettingsService> ReflectionsController::settingsService()
 QCoro::Task<> ReflectionsController::syncWithServer(bool force, std::optional<double> deadline)
 {
     const QPointer<ReflectionsController> self(this);
-    const std::optional<QString> token = sessionToken();
+    auto reading = readSessionToken();
+    const std::optional<QString> token = co_await reading;
+    if (!self) {
+        co_return;
+    }
     if (!token) {
         setSignedIn(false);
         if (m_pendingUpload) {

@@ -160,6 +160,7 @@ private:
     QCoro::Task<WriteOutcome> write(QString week);
     QCoro::Task<> autoGenerate(Trigger trigger);
     QCoro::Task<> syncPass(QString token, std::optional<double> deadline);
+    QCoro::Task<std::optional<QString>> readSessionToken() const;
     QCoro::Task<JournalSettings> within(std::optional<double> deadline,
                                         std::function<JournalSettings(std::stop_token)> operation);
 

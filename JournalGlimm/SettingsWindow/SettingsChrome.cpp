@@ -400,8 +400,6 @@ void SettingsMenuPicker::paintEvent(QPaintEvent*)
     }
 }
 
-// MARK: - Note
-
 // MARK: - Segments
 
 SettingsSegments::SettingsSegments(const QString& accessibleName, bool fillWidth, QWidget* parent)
@@ -473,6 +471,8 @@ void SettingsSegments::changeEvent(QEvent* event)
         recolour();
     }
 }
+
+// MARK: - Stack and note
 
 QWidget* settingsStack(std::initializer_list<QWidget*> parts, int spacing)
 {

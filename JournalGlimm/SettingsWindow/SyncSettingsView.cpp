@@ -1,6 +1,5 @@
 #include "JournalGlimm/SettingsWindow/SyncSettingsView.h"
 
-#include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/Home/HomeFonts.h"
@@ -14,7 +13,6 @@
 #include "JournalGlimm/Style/MiddleElidedLabel.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/SpinnerView.h"
-#include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "JournalGlimm/Style/TokenLabel.h"
 #include "JournalGlimm/Style/Typography.h"
@@ -23,7 +21,6 @@
 #include "JournalServices/S3/S3SyncProvider.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -32,7 +29,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace jg {
@@ -60,6 +56,19 @@ constexpr std::array<KindSegment, 4> kindSegments{{
 // The name a failed connection test gives the service; a brand, never
 // translated.
 const QString bucketService = QStringLiteral("Cloudflare R2");
+
+// A soft text that wraps at about a section's width: the page stacks its
+// sections at their size hints, and a hint of the whole text on one line
+// would leave room for too few lines.
+HomeText* wrappingText(const QString& words, const QFont& font)
+{
+    auto* wrapping = new HomeText(Palette::inkSoft(), font);
+    wrapping->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    wrapping->setMaximumLines(0);
+    wrapping->setWidest(SyncSettingsView::preferredTextWidth);
+    wrapping->setText(words);
+    return wrapping;
+}
 
 QPushButton* plainButton(const QString& label)
 {
@@ -143,14 +152,9 @@ QWidget* SyncSettingsView::buildTarget()
                                             m_model.clock().shared_from_this());
     rows->addWidget(m_cloudRows);
 
-    m_offText = new HomeText(Palette::inkSoft(), HomeFonts::callout());
-    m_offText->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    m_offText->setMaximumLines(0);
-    // Asks for the lines it needs at about a section's width: the page
-    // stacks its sections at their size hints.
-    m_offText->setWidest(preferredTextWidth);
-    m_offText->setText(
-        text("Entries stay on this Mac. Choose a folder (iCloud Drive, Dropbox) or an R2 bucket to sync."));
+    m_offText = wrappingText(
+        text("Entries stay on this Mac. Choose a folder (iCloud Drive, Dropbox) or an R2 bucket to sync."),
+        HomeFonts::callout());
     rows->addWidget(m_offText);
 
     rows->addWidget(buildFolder());
@@ -303,14 +307,9 @@ QWidget* SyncSettingsView::buildSync()
     m_syncOnActivate->setCheckable(true);
     connect(m_syncOnActivate, &QAbstractButton::toggled, &m_model.settings(),
             &AppSettings::setSyncOnActivate);
-    // Wraps at about a section's width: the page stacks its sections at
-    // their size hints, and a label's hint would leave room for too few lines.
-    auto* note = new HomeText(Palette::inkSoft(), Typography::small());
-    note->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    note->setMaximumLines(0);
-    note->setWidest(preferredTextWidth);
-    note->setText(text("Also after the Mac wakes. Entries made on the web or from Telegram show up without "
-                       "waiting for the 10-minute sync."));
+    HomeText* note = wrappingText(text("Also after the Mac wakes. Entries made on the web or from Telegram "
+                                       "show up without waiting for the 10-minute sync."),
+                                  Typography::small());
     rows->addWidget(settingsStack({new SettingsRow(activateLabel, m_syncOnActivate), note}, noteSpacing));
     return m_syncSection;
 }

@@ -22,10 +22,13 @@
 #include "support/ModelFixture.h"
 #include "support/RequestGate.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace jg {
 namespace {
@@ -463,6 +466,47 @@ protected:
     QString token;
     qsizetype requestsBefore = 0;
 };
+
+// A keychain that notes every read of the session token made on the GUI
+// thread, where the keychain's D-Bus round trip would hold up the window.
+class GuiThreadReadsNoted final : public SecretStore {
+public:
+    std::optional<QString> secret(SecretKey key) const override
+    {
+        if (key == SecretKey::sessionToken && QThread::currentThread() == qApp->thread()) {
+            ++guiThreadReads;
+        }
+        return m_values.secret(key);
+    }
+    void setSecret(const std::optional<QString>& value, SecretKey key) override
+    {
+        m_values.setSecret(value, key);
+    }
+
+    mutable std::atomic<int> guiThreadReads = 0;
+
+private:
+    InMemorySecretStore m_values;
+};
+
+TEST_F(ReflectionsSwitchSyncTest, TheChecksReadTheSessionTokenOffTheGuiThread)
+{
+    const auto keychain = std::make_shared<GuiThreadReadsNoted>();
+    keychain->setSecret(token, SecretKey::sessionToken);
+    fixture.keyring = keychain;
+    setServerSwitch(false);
+    make(false);
+    useService(account.baseURL());
+    reflections().start(model.get());
+    ASSERT_TRUE(logs.waitFor(QStringLiteral("reflection: weekly reflections off from the server")));
+    EXPECT_TRUE(reflections().signedIn());
+
+    AwaitTask::result(reflections().open(std::nullopt));
+    fixture.clock->advance(ReflectionsController::serverCheckSpacingSeconds);
+    AwaitTask::result(reflections().syncWithServer(false, 5));
+    EXPECT_EQ(settingsMethods(), (QList<QByteArray>{"GET", "GET"}));
+    EXPECT_EQ(keychain->guiThreadReads, 0);
+}
 
 TEST_F(ReflectionsSwitchSyncTest, SignedOutAFlipStaysOnThisComputer)
 {
