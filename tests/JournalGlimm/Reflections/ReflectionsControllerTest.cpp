@@ -8,6 +8,7 @@
 #include "JournalCore/Reflections/ReflectionStore.h"
 #include "JournalCore/Reflections/ReflectionWeek.h"
 #include "JournalCore/Support/JournalError.h"
+#include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/DayClock.h"
@@ -496,7 +497,11 @@ TEST_F(ReflectionsSwitchSyncTest, TheChecksReadTheSessionTokenOffTheGuiThread)
     fixture.keyring = keychain;
     setServerSwitch(false);
     make(false);
+    // Making the model reads every known secret once, to mask it in logs.
+    keychain->guiThreadReads = 0;
     useService(account.baseURL());
+    // The account's start makes the token store and restores the session.
+    model->account().start();
     reflections().start(model.get());
     ASSERT_TRUE(logs.waitFor(QStringLiteral("reflection: weekly reflections off from the server")));
     EXPECT_TRUE(reflections().signedIn());
