@@ -29,7 +29,7 @@ void JournalThisBridge::handleLink(const QString& link)
 
 std::optional<QString> JournalThisBridge::textRefusal(const QString& text)
 {
-    if (TextUnits::trimmedWhiteSpace(text).isEmpty()) {
+    if (TextUnits::isBlank(text)) {
         return L10n::string(QStringLiteral("There is no text to journal."));
     }
     if (TextUnits::characterCount(text) > JournalThisRoute::maximumTextCharacters) {

@@ -6,6 +6,7 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalCore/Support/WordCount.h"
+#include "JournalGlimm/Foundation/MessageBoxSizing.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/Import/JournalThisBridge.h"
@@ -36,11 +37,6 @@ constexpr int libraryWaitPauses = 150;
 constexpr double libraryWaitPause = 0.1;
 // A voice-memo name may run this far ahead of the clock.
 constexpr qint64 nameDateToleranceSeconds = 60;
-
-bool isBlank(const QString& text)
-{
-    return TextUnits::trimmedWhiteSpace(text).isEmpty();
-}
 
 QString fileName(const QString& path)
 {
@@ -92,6 +88,15 @@ ImportOutcome importOnWorker(const std::shared_ptr<EntryStore>& store, const QSt
 JournalThisController::JournalThisController(std::shared_ptr<PreferencesStore> defaults, QObject* parent)
     : QObject(parent), m_defaults(std::move(defaults)), m_bridge(new JournalThisBridge(this))
 {
+    installLinkHook();
+}
+
+JournalThisController::~JournalThisController() = default;
+
+// At construction, so the link that launched the process finds its way in,
+// and again at every start, so a hook installed since is replaced.
+void JournalThisController::installLinkHook()
+{
     InboundLinks::install([bridge = QPointer<JournalThisBridge>(m_bridge)](const QString& link) {
         if (bridge) {
             bridge->handleLink(link);
@@ -99,16 +104,10 @@ JournalThisController::JournalThisController(std::shared_ptr<PreferencesStore> d
     });
 }
 
-JournalThisController::~JournalThisController() = default;
-
 void JournalThisController::start(AppModel* model)
 {
     m_model = model;
-    InboundLinks::install([bridge = QPointer<JournalThisBridge>(m_bridge)](const QString& link) {
-        if (bridge) {
-            bridge->handleLink(link);
-        }
-    });
+    installLinkHook();
     if (m_started) {
         return;
     }
@@ -322,6 +321,7 @@ QCoro::Task<bool> JournalThisController::confirmExternalAction(QString message, 
     box->setDefaultButton(continueButton);
     box->setEscapeButton(cancelButton);
     box->setWindowModality(Qt::WindowModal);
+    MessageBoxSizing::fitTexts(*box);
     box->open();
     box->raise();
     box->activateWindow();
@@ -341,9 +341,9 @@ void JournalThisController::openDraft(const QString& text)
     }
     const QString current = m_model->composerText();
     QString prefill;
-    if (isBlank(text)) {
+    if (TextUnits::isBlank(text)) {
         prefill = current;
-    } else if (isBlank(current)) {
+    } else if (TextUnits::isBlank(current)) {
         prefill = text;
     } else {
         prefill = TextUnits::trimmedWhiteSpace(current).toString() + QStringLiteral("\n\n") + text;
@@ -355,12 +355,12 @@ std::optional<QString> JournalThisController::saveText(const QString& text)
 {
     if (!m_model || !m_model->store()) {
         log(QStringLiteral("journal-this: no journal folder; text not saved"));
-        if (!isBlank(text)) {
+        if (!TextUnits::isBlank(text)) {
             reportUnsavedText(text, L10n::string(QStringLiteral("No journal folder is open.")));
         }
         return std::nullopt;
     }
-    if (isBlank(text)) {
+    if (TextUnits::isBlank(text)) {
         return std::nullopt;
     }
     m_model->refreshKeyPresence();

@@ -91,6 +91,7 @@ private:
         QStringList files;
     };
 
+    void installLinkHook();
     void enqueue(Request request);
     QCoro::Task<> drain();
     QCoro::Task<> run(Request request);

@@ -84,11 +84,6 @@ private:
     QList<QueryItem> m_items;
 };
 
-bool isBlank(const QString& text)
-{
-    return TextUnits::trimmedWhiteSpace(text).isEmpty();
-}
-
 JournalThisRoute newEntryRoute(const Query& query)
 {
     const Query::Value textValue = query.value(u"text");
@@ -101,7 +96,7 @@ JournalThisRoute newEntryRoute(const Query& query)
             QStringLiteral("text longer than %1 characters").arg(JournalThisRoute::maximumTextCharacters));
     }
     const QString flag = query.value(u"draft").text.value_or(QString()).toLower();
-    const bool draft = flag == u"1" || flag == u"true" || flag == u"yes" || isBlank(text);
+    const bool draft = flag == u"1" || flag == u"true" || flag == u"yes" || TextUnits::isBlank(text);
     return JournalThisRoute::newEntry(text, draft);
 }
 
