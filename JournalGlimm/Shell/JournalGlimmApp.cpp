@@ -99,12 +99,12 @@ void JournalGlimmApp::nameApplication()
 
 std::optional<int> JournalGlimmApp::start()
 {
-    // Named after the preferences in use, so a run on another "--library"
-    // is a process of its own.
     const std::variant<SingleInstance::Message, int> message = launchMessage();
     if (const int* status = std::get_if<int>(&message)) {
         return *status;
     }
+    // Named after the preferences in use, so a run on another "--library"
+    // is a process of its own.
     m_instance =
         std::make_unique<SingleInstance>(SingleInstance::serverName(DefaultsIsolation::domainName()));
     switch (m_instance->claimOrForward(std::get<SingleInstance::Message>(message))) {
@@ -117,8 +117,16 @@ std::optional<int> JournalGlimmApp::start()
         break;
     }
     connect(m_instance.get(), &SingleInstance::argumentsReceived, this, &JournalGlimmApp::handleLaunch);
-    connect(m_instance.get(), &SingleInstance::textReceived, this, &JournalGlimmApp::handleText);
-    connect(m_instance.get(), &SingleInstance::filesReceived, this, &JournalGlimmApp::handleFiles);
+    // Logged by kind and size only: a text is journal text.
+    connect(m_instance.get(), &SingleInstance::textReceived, this, [this](const QString& text) {
+        log(QStringLiteral("single instance: another launch passed a text of %1 characters")
+                .arg(TextUnits::characterCount(text)));
+        handleText(text);
+    });
+    connect(m_instance.get(), &SingleInstance::filesReceived, this, [this](const QStringList& files) {
+        log(QStringLiteral("single instance: another launch passed %1 file(s)").arg(files.size()));
+        handleFiles(files);
+    });
 
     // The look exists before the settings, whose first act is to publish the
     // style in force to the palette.
@@ -188,8 +196,6 @@ std::variant<SingleInstance::Message, int> JournalGlimmApp::launchMessage() cons
 
 void JournalGlimmApp::handleText(const QString& text)
 {
-    log(QStringLiteral("single instance: a text of %1 characters arrived")
-            .arg(TextUnits::characterCount(text)));
     QMimeData data;
     data.setText(text);
     if (const std::optional<QString> refusal = m_model->journalThis().bridge().journalThisText(data)) {
@@ -199,7 +205,6 @@ void JournalGlimmApp::handleText(const QString& text)
 
 void JournalGlimmApp::handleFiles(const QStringList& files)
 {
-    log(QStringLiteral("single instance: %1 file(s) arrived").arg(files.size()));
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& file : files) {
