@@ -22,6 +22,7 @@ enum class Reading {
     decoration,
     recordingLimits,
     recordSeconds,
+    files,
 };
 
 struct Option {
@@ -96,8 +97,10 @@ const Option options[] = {
     {"--self-test-replace", Reading::flag, &L::selfTestReplace},
     {"--open-palette", Reading::flag, &L::openPalette},
     {"--lock-now", Reading::flag, &L::lockNow},
+    {"--journal-this-text", Reading::flag, &L::journalThisText},
+    {"--journal-this-recording", Reading::files},
 };
-static_assert(std::size(options) == 60);
+static_assert(std::size(options) == 62);
 
 const QHash<QString, const Option*>& optionsByText()
 {
@@ -160,6 +163,7 @@ void apply(LaunchOptions& result, const Option& option, const QString& value)
         break;
     case Reading::flag:
     case Reading::recordSeconds:
+    case Reading::files:
         break;
     }
 }
@@ -178,6 +182,14 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
         } else if (option->reading == Reading::flag) {
             result.*option->flag = true;
             index += 1;
+        } else if (option->reading == Reading::files) {
+            // As a file manager passes them: every argument that follows.
+            QStringList files;
+            for (qsizetype file = index + 1; file < arguments.size(); ++file) {
+                files.append(UserPaths::absolute(arguments.at(file)));
+            }
+            result.journalThisRecording = files;
+            index = arguments.size();
         } else if (option->reading == Reading::recordSeconds) {
             // Only a number of seconds is taken as its value; anything else
             // is examined as an argument of its own.

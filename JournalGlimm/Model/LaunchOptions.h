@@ -90,6 +90,11 @@ struct LaunchOptions {
     bool selfTestReplace = false;                   // --self-test-replace
     bool openPalette = false;                       // --open-palette
     bool lockNow = false;                           // --lock-now
+    // Hands standard input over as a text to journal.
+    bool journalThisText = false; // --journal-this-text
+    // Hands these files over as recordings to journal: every argument after
+    // the option, made absolute.
+    std::optional<QStringList> journalThisRecording; // --journal-this-recording <file>…
 
     bool operator==(const LaunchOptions&) const = default;
 

@@ -1,6 +1,10 @@
 #include "JournalGlimm/Shell/JournalGlimmApp.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalCore/Support/TextUnits.h"
+#include "JournalGlimm/Import/JournalThisBridge.h"
+#include "JournalGlimm/Import/JournalThisController.h"
+#include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/LockSettingsRows.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -15,6 +19,7 @@
 #include "JournalGlimm/Shell/AppDelegate.h"
 #include "JournalGlimm/Shell/AppRelaunch.h"
 #include "JournalGlimm/Shell/HelpMenu.h"
+#include "JournalGlimm/Shell/InboundLinks.h"
 #include "JournalGlimm/Shell/KeyMonitor.h"
 #include "JournalGlimm/Shell/TrayMenu.h"
 #include "JournalGlimm/Shell/UpdatePrompt.h"
@@ -24,15 +29,41 @@
 #include "JournalGlimm/Updates/UpdatesController.h"
 #include "Platform/SingleInstance/SingleInstance.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QRegularExpression>
+#include <QUrl>
+#include <unistd.h>
 
 namespace jg {
 
 namespace {
 
 const QString linkScheme = QStringLiteral("journalglimm");
+
+// Standard input up to its end, at most `limit` bytes: asking for one byte
+// past the longest text tells a text that is too long from one that just
+// fits. A pipe hands it over in pieces.
+QByteArray standardInput(qsizetype limit)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() < limit) {
+        const ssize_t count =
+            ::read(STDIN_FILENO, buffer, size_t(std::min<qsizetype>(sizeof buffer, limit - bytes.size())));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        bytes.append(buffer, count);
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -68,11 +99,15 @@ void JournalGlimmApp::nameApplication()
 
 std::optional<int> JournalGlimmApp::start()
 {
+    const std::variant<SingleInstance::Message, int> message = launchMessage();
+    if (const int* status = std::get_if<int>(&message)) {
+        return *status;
+    }
     // Named after the preferences in use, so a run on another "--library"
     // is a process of its own.
     m_instance =
         std::make_unique<SingleInstance>(SingleInstance::serverName(DefaultsIsolation::domainName()));
-    switch (m_instance->claimOrForward(m_arguments)) {
+    switch (m_instance->claimOrForward(std::get<SingleInstance::Message>(message))) {
     case SingleInstance::Role::forwarded:
         return 0;
     case SingleInstance::Role::unreachable:
@@ -82,6 +117,16 @@ std::optional<int> JournalGlimmApp::start()
         break;
     }
     connect(m_instance.get(), &SingleInstance::argumentsReceived, this, &JournalGlimmApp::handleLaunch);
+    // Logged by kind and size only: a text is journal text.
+    connect(m_instance.get(), &SingleInstance::textReceived, this, [this](const QString& text) {
+        log(QStringLiteral("single instance: another launch passed a text of %1 characters")
+                .arg(TextUnits::characterCount(text)));
+        handleText(text);
+    });
+    connect(m_instance.get(), &SingleInstance::filesReceived, this, [this](const QStringList& files) {
+        log(QStringLiteral("single instance: another launch passed %1 file(s)").arg(files.size()));
+        handleFiles(files);
+    });
 
     // The look exists before the settings, whose first act is to publish the
     // style in force to the palette.
@@ -114,7 +159,61 @@ std::optional<int> JournalGlimmApp::start()
     m_delegate->setTrayShown(m_tray->icon() != nullptr);
     connect(m_tray.get(), &TrayMenu::shownChanged, m_delegate.get(), &AppDelegate::setTrayShown);
     handleLinks(m_arguments);
+    // This launch's own text or files wait in the controller for its start.
+    const auto& handedOver = std::get<SingleInstance::Message>(message);
+    if (handedOver.kind == SingleInstance::Kind::text) {
+        handleText(handedOver.text);
+    } else if (handedOver.kind == SingleInstance::Kind::files) {
+        handleFiles(handedOver.items);
+    }
     return std::nullopt;
+}
+
+std::variant<SingleInstance::Message, int> JournalGlimmApp::launchMessage() const
+{
+    const LaunchOptions options = LaunchOptions::parse(m_arguments);
+    std::optional<QString> refusal;
+    SingleInstance::Message message{SingleInstance::Kind::arguments, m_arguments, {}};
+    if (options.journalThisText) {
+        const QByteArray bytes = standardInput(SingleInstance::maximumTextBytes + 1);
+        message = {SingleInstance::Kind::text, {}, QString::fromUtf8(bytes)};
+        refusal = bytes.size() > SingleInstance::maximumTextBytes
+                      ? L10n::string(QStringLiteral("That text is too long for one entry."))
+                      : JournalThisBridge::textRefusal(message.text);
+    } else if (options.journalThisRecording) {
+        const QStringList audio = JournalThisBridge::audioFiles(*options.journalThisRecording);
+        message = {SingleInstance::Kind::files, audio, {}};
+        if (audio.isEmpty()) {
+            refusal = JournalThisBridge::noAudioRefusal();
+        }
+    }
+    if (refusal) {
+        std::fputs((*refusal + u'\n').toUtf8().constData(), stderr);
+        return 1;
+    }
+    return message;
+}
+
+void JournalGlimmApp::handleText(const QString& text)
+{
+    QMimeData data;
+    data.setText(text);
+    if (const std::optional<QString> refusal = m_model->journalThis().bridge().journalThisText(data)) {
+        log(QStringLiteral("journal-this: service text refused: ") + *refusal);
+    }
+}
+
+void JournalGlimmApp::handleFiles(const QStringList& files)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& file : files) {
+        urls.append(QUrl::fromLocalFile(file));
+    }
+    data.setUrls(urls);
+    if (const std::optional<QString> refusal = m_model->journalThis().bridge().journalThisRecording(data)) {
+        log(QStringLiteral("journal-this: service recording refused: ") + *refusal);
+    }
 }
 
 void JournalGlimmApp::followLook(SystemLook& look, const AppModel& model, const AppSettings& settings)
@@ -189,6 +288,8 @@ QString JournalGlimmApp::describe(const QStringList& arguments)
         const QString& argument = arguments.at(index);
         if (isDraftText) {
             shown.append(QStringLiteral("<text>"));
+        } else if (argument.startsWith(linkScheme + u':', Qt::CaseInsensitive)) {
+            shown.append(QStringLiteral("<link>"));
         } else if (argument.isEmpty() || argument.contains(QRegularExpression(QStringLiteral("\\s")))) {
             shown.append(u'"' + argument + u'"');
         } else {
@@ -208,14 +309,14 @@ void JournalGlimmApp::handleLaunch(const QStringList& arguments)
 void JournalGlimmApp::handleLinks(const QStringList& arguments)
 {
     for (qsizetype index = 1; index < arguments.size(); ++index) {
-        const QUrl link(arguments.at(index));
+        // Tolerant, as a desktop hands links over: the route reads the text
+        // itself.
+        const QUrl link(arguments.at(index), QUrl::TolerantMode);
         if (link.scheme() != linkScheme) {
             continue;
         }
-        if (m_inboundLinkHook) {
-            m_inboundLinkHook(link);
-        } else {
-            log(QStringLiteral("inbound: a journalglimm: link arrived; links are not handled yet"));
+        if (!InboundLinks::deliver(arguments.at(index))) {
+            log(QStringLiteral("inbound: a journalglimm: link arrived with nobody to take it"));
         }
     }
 }

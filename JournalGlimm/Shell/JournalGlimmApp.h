@@ -1,13 +1,14 @@
 #pragma once
 
 #include "JournalGlimm/Shell/AppCommands.h"
+#include "Platform/SingleInstance/SingleInstance.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <QObject>
 #include <QStringList>
-#include <QUrl>
+#include <variant>
 
 namespace jg {
 
@@ -16,7 +17,6 @@ class AppModel;
 class AppSettings;
 class MainWindow;
 class SettingsView;
-class SingleInstance;
 class SystemLook;
 class TrayMenu;
 
@@ -27,10 +27,6 @@ class JournalGlimmApp final : public QObject {
     Q_OBJECT
 
 public:
-    // Receives each "journalglimm:" link given to this process or to a later
-    // launch.
-    using InboundLinkHook = std::function<void(const QUrl&)>;
-
     // `arguments`: the process arguments as taken before the application
     // object removed its own options.
     explicit JournalGlimmApp(QStringList arguments, QObject* parent = nullptr);
@@ -54,10 +50,9 @@ public:
     AppDelegate* delegate() const { return m_delegate.get(); }
     // The tray icon and its menu.
     TrayMenu* trayMenu() const { return m_tray.get(); }
-    void setInboundLinkHook(InboundLinkHook hook) { m_inboundLinkHook = std::move(hook); }
 
-    // The arguments as the log shows them: the program left out and typed
-    // entry text masked.
+    // The arguments as the log shows them: the program left out, and typed
+    // entry text and links, which carry journal text, masked.
     static QString describe(const QStringList& arguments);
 
     // Keeps the look on the model's preferred colour scheme and the
@@ -74,11 +69,16 @@ public:
 private:
     void handleLaunch(const QStringList& arguments);
     void handleLinks(const QStringList& arguments);
+    // The text or files this launch hands over ("--journal-this-text",
+    // "--journal-this-recording"), after the refusals a sender applies
+    // itself; an exit status when it was refused.
+    std::variant<SingleInstance::Message, int> launchMessage() const;
+    void handleText(const QString& text);
+    void handleFiles(const QStringList& files);
     AppCommands::Targets commandTargets(MainWindow& window);
     void requestQuit();
 
     QStringList m_arguments;
-    InboundLinkHook m_inboundLinkHook;
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<SystemLook> m_look;
     std::unique_ptr<AppSettings> m_settings;

@@ -69,17 +69,33 @@ private:
             drop(QStringLiteral("longer than it said"));
             return;
         }
+        if (length < 1 || quint8(m_buffer.at(headerBytes)) > quint8(Kind::files)) {
+            drop(QStringLiteral("of no known kind"));
+            return;
+        }
+        const auto kind = Kind(quint8(m_buffer.at(headerBytes)));
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder.decode(QByteArrayView(m_buffer).sliced(headerBytes));
+        const QString text = decoder.decode(QByteArrayView(m_buffer).sliced(headerBytes + 1));
         if (decoder.hasError()) {
             drop(QStringLiteral("not UTF-8"));
             return;
         }
+        m_buffer.clear();
         finish();
         m_socket->write(&acknowledgement, 1);
         m_socket->flush();
         m_socket->disconnectFromServer();
-        emit m_owner->argumentsReceived(text.split(QChar(u'\0')));
+        switch (kind) {
+        case Kind::arguments:
+            emit m_owner->argumentsReceived(text.split(QChar(u'\0')));
+            break;
+        case Kind::text:
+            emit m_owner->textReceived(text);
+            break;
+        case Kind::files:
+            emit m_owner->filesReceived(text.split(QChar(u'\0'), Qt::SkipEmptyParts));
+            break;
+        }
     }
 
     void drop(const QString& why)
@@ -146,20 +162,32 @@ QString SingleInstance::lockPath() const
 
 QByteArray SingleInstance::encode(const QStringList& arguments)
 {
-    const QByteArray payload = arguments.join(QChar(u'\0')).toUtf8();
-    QByteArray message(headerBytes, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(payload.size()), message.data());
-    return message + payload;
+    return encode(Message{Kind::arguments, arguments, {}});
+}
+
+QByteArray SingleInstance::encode(const Message& message)
+{
+    const QString payload = message.kind == Kind::text ? message.text : message.items.join(QChar(u'\0'));
+    const QByteArray bytes = payload.toUtf8();
+    QByteArray encoded(headerBytes, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(bytes.size() + 1), encoded.data());
+    encoded.append(char(message.kind));
+    return encoded + bytes;
 }
 
 SingleInstance::Role SingleInstance::claimOrForward(const QStringList& arguments,
                                                     std::chrono::milliseconds timeout)
 {
+    return claimOrForward(Message{Kind::arguments, arguments, {}}, timeout);
+}
+
+SingleInstance::Role SingleInstance::claimOrForward(const Message& message, std::chrono::milliseconds timeout)
+{
     if (tryLock()) {
         listen();
         return Role::primary;
     }
-    return forward(arguments, timeout) ? Role::forwarded : Role::unreachable;
+    return forward(message, timeout) ? Role::forwarded : Role::unreachable;
 }
 
 bool SingleInstance::tryLock()
@@ -204,7 +232,7 @@ void SingleInstance::accept()
 
 // The running process may hold the lock a moment before it listens: the
 // connection is tried again until the deadline.
-bool SingleInstance::forward(const QStringList& arguments, std::chrono::milliseconds timeout)
+bool SingleInstance::forward(const Message& message, std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout);
     QLocalSocket socket;
@@ -218,9 +246,12 @@ bool SingleInstance::forward(const QStringList& arguments, std::chrono::millisec
         }
         QThread::msleep(50);
     }
-    socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
-        return false;
+    socket.write(encode(message));
+    // A long text leaves in several writes, each reported on its own.
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
+            return false;
+        }
     }
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0)))) {

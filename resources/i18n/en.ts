@@ -2366,5 +2366,41 @@
         <source>Also lock when the Mac sleeps</source>
         <translation>Also lock when the computer sleeps</translation>
     </message>
+    <message>
+        <source>Start a recording?</source>
+        <translation>Start a recording?</translation>
+    </message>
+    <message>
+        <source>A link asked Journal Glimm to start recording.</source>
+        <translation>A link asked Journal Glimm to start recording.</translation>
+    </message>
+    <message>
+        <source>Import this recording?</source>
+        <translation>Import this recording?</translation>
+    </message>
+    <message>
+        <source>A link asked Journal Glimm to import and transcribe “%@”.</source>
+        <translation>A link asked Journal Glimm to import and transcribe “%@”.</translation>
+    </message>
+    <message>
+        <source>There is no text to journal.</source>
+        <translation>There is no text to journal.</translation>
+    </message>
+    <message>
+        <source>That text is too long for one entry.</source>
+        <translation>That text is too long for one entry.</translation>
+    </message>
+    <message>
+        <source>Choose an audio file to journal.</source>
+        <translation>Choose an audio file to journal.</translation>
+    </message>
+    <message>
+        <source>The text was not saved: %@</source>
+        <translation>The text was not saved: %@</translation>
+    </message>
+    <message>
+        <source>No journal folder is open.</source>
+        <translation>No journal folder is open.</translation>
+    </message>
 </context>
 </TS>

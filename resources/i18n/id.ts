@@ -2366,5 +2366,41 @@
         <source>Also lock when the Mac sleeps</source>
         <translation>Kunci juga saat komputer tidur</translation>
     </message>
+    <message>
+        <source>Start a recording?</source>
+        <translation>Mulai merekam?</translation>
+    </message>
+    <message>
+        <source>A link asked Journal Glimm to start recording.</source>
+        <translation>Sebuah tautan meminta Journal Glimm mulai merekam.</translation>
+    </message>
+    <message>
+        <source>Import this recording?</source>
+        <translation>Impor rekaman ini?</translation>
+    </message>
+    <message>
+        <source>A link asked Journal Glimm to import and transcribe “%@”.</source>
+        <translation>Sebuah tautan meminta Journal Glimm mengimpor dan mentranskripsi “%@”.</translation>
+    </message>
+    <message>
+        <source>There is no text to journal.</source>
+        <translation>Tidak ada teks untuk dijurnalkan.</translation>
+    </message>
+    <message>
+        <source>That text is too long for one entry.</source>
+        <translation>Teks itu terlalu panjang untuk satu entri.</translation>
+    </message>
+    <message>
+        <source>Choose an audio file to journal.</source>
+        <translation>Pilih berkas audio untuk dijurnalkan.</translation>
+    </message>
+    <message>
+        <source>The text was not saved: %@</source>
+        <translation>Teks tidak tersimpan: %@</translation>
+    </message>
+    <message>
+        <source>No journal folder is open.</source>
+        <translation>Tidak ada folder jurnal yang terbuka.</translation>
+    </message>
 </context>
 </TS>

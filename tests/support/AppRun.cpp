@@ -30,6 +30,12 @@ AppRun::~AppRun()
     }
 }
 
+void AppRun::sendInput(const QByteArray& bytes)
+{
+    m_process.write(bytes);
+    m_process.closeWriteChannel();
+}
+
 bool AppRun::waitForOutput(const QString& text)
 {
     return processEventsUntil([&] { return output().contains(text); }, 60s);

@@ -20,6 +20,9 @@ public:
     AppRun(const AppRun&) = delete;
     AppRun& operator=(const AppRun&) = delete;
 
+    // Writes `bytes` to the run's standard input and closes it.
+    void sendInput(const QByteArray& bytes);
+
     QString output() const { return QString::fromUtf8(m_output); }
     // Each waits up to a minute.
     bool waitForOutput(const QString& text);

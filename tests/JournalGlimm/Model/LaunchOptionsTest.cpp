@@ -181,6 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
                                o.draftText = QStringLiteral("  two  words ");
                                o.accountServer = QStringLiteral("http://127.0.0.1:9");
                            }},
+                      Case{"recordings take every argument after them, options included",
+                           {"--library", "/tmp/lib", "--journal-this-recording", "/a/b.m4a", "--open-ask"},
+                           [](LaunchOptions& o) {
+                               o.libraryOverride = QStringLiteral("/tmp/lib");
+                               o.journalThisRecording = QStringList{QStringLiteral("/a/b.m4a"),
+                                                                    QDir::current().filePath("--open-ask")};
+                           }},
+                      Case{"recordings without files are an empty list",
+                           {"--journal-this-recording"},
+                           [](LaunchOptions& o) {
+                               o.journalThisRecording = QStringList();
+                           }},
                       Case{"flags twice are flags once, and unknown arguments are skipped",
                            {"--no-keychain", "stray", "--no-keychain", "-v", "--lock-now"},
                            [](LaunchOptions& o) {
@@ -237,8 +249,9 @@ TEST(LaunchOptionsTest, EveryFlagSetsItsOwnFieldOnly)
                             "--self-test-defaults",
                             "--self-test-replace",
                             "--open-palette",
-                            "--lock-now"};
-    ASSERT_EQ(flags.size(), 43);
+                            "--lock-now",
+                            "--journal-this-text"};
+    ASSERT_EQ(flags.size(), 44);
     QList<LaunchOptions> seen;
     for (const QString& flag : flags) {
         const LaunchOptions options = parsed({flag});

@@ -75,11 +75,11 @@ TEST(JournalGlimmAppTest, WindowManagersShowTheProductsNameWhileFilesKeepTheShor
 
 TEST(JournalGlimmAppTest, TheLogShowsArgumentsWithoutTypedEntryText)
 {
-    EXPECT_EQ(
-        JournalGlimmApp::describe({QStringLiteral("/usr/bin/journalglimm"), QStringLiteral("--draft-text"),
-                                   QStringLiteral("Dear diary"), QStringLiteral("--search"), QString(),
-                                   QStringLiteral("--open-ask")}),
-        QStringLiteral("--draft-text <text> --search \"\" --open-ask"));
+    EXPECT_EQ(JournalGlimmApp::describe({QStringLiteral("/usr/bin/journalglimm"),
+                                         QStringLiteral("--draft-text"), QStringLiteral("Dear diary"),
+                                         QStringLiteral("--search"), QString(), QStringLiteral("--open-ask"),
+                                         QStringLiteral("JournalGlimm://new?text=Dear%20diary")}),
+              QStringLiteral("--draft-text <text> --search \"\" --open-ask <link>"));
 }
 
 TEST(JournalGlimmAppTest, TheLookFollowsTheLaunchAppearanceThenTheSetting)

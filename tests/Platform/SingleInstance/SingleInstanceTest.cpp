@@ -25,9 +25,13 @@ using test::processEventsUntil;
 class LaterLaunch {
 public:
     LaterLaunch(const QString& name, const QString& folder, const QStringList& arguments)
-        : m_thread([this, name, folder, arguments] {
+        : LaterLaunch(name, folder, SingleInstance::Message{SingleInstance::Kind::arguments, arguments, {}})
+    {
+    }
+    LaterLaunch(const QString& name, const QString& folder, const SingleInstance::Message& message)
+        : m_thread([this, name, folder, message] {
               SingleInstance instance(name, folder);
-              m_role = instance.claimOrForward(arguments, std::chrono::seconds(10));
+              m_role = instance.claimOrForward(message, std::chrono::seconds(10));
               m_done = true;
           })
     {
@@ -90,7 +94,32 @@ TEST(SingleInstanceTest, ALaterLaunchHandsItsArgumentsToTheRunningOne)
 
     // Another name is another instance.
     SingleInstance beside(QStringLiteral("two"), folder.path());
-    EXPECT_EQ(beside.claimOrForward({}), SingleInstance::Role::primary);
+    EXPECT_EQ(beside.claimOrForward(QStringList()), SingleInstance::Role::primary);
+}
+
+TEST(SingleInstanceTest, ATextArrivesWholeWithItsNulAndFilesArriveInOrder)
+{
+    QTemporaryDir folder;
+    SingleInstance running(QStringLiteral("one"), folder.path());
+    ASSERT_EQ(running.claimOrForward(QStringList()), SingleInstance::Role::primary);
+    QSignalSpy texts(&running, &SingleInstance::textReceived);
+    QSignalSpy files(&running, &SingleInstance::filesReceived);
+    QSignalSpy launches(&running, &SingleInstance::argumentsReceived);
+
+    // The longest entry in four-byte characters: 800,000 bytes.
+    const QString text = QStringLiteral("a\0b") + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(200000);
+    LaterLaunch withText(QStringLiteral("one"), folder.path(), {SingleInstance::Kind::text, {}, text});
+    ASSERT_TRUE(processEventsUntil([&] { return withText.done(); }));
+    EXPECT_EQ(withText.role(), SingleInstance::Role::forwarded);
+    ASSERT_EQ(texts.count(), 1);
+    EXPECT_EQ(texts.at(0).at(0).toString(), text);
+
+    const QStringList paths{QStringLiteral("/a/one.m4a"), QStringLiteral("/b/two words.m4a")};
+    LaterLaunch withFiles(QStringLiteral("one"), folder.path(), {SingleInstance::Kind::files, paths, {}});
+    ASSERT_TRUE(processEventsUntil([&] { return withFiles.done(); }));
+    ASSERT_EQ(files.count(), 1);
+    EXPECT_EQ(files.at(0).at(0).toStringList(), paths);
+    EXPECT_EQ(launches.count(), 0);
 }
 
 TEST(SingleInstanceTest, TheSocketOfACrashedInstanceIsTakenOver)
@@ -108,7 +137,7 @@ TEST(SingleInstanceTest, TheSocketOfACrashedInstanceIsTakenOver)
     ASSERT_TRUE(QFileInfo::exists(socketPath));
 
     SingleInstance running(QStringLiteral("one"), folder.path());
-    ASSERT_EQ(running.claimOrForward({}), SingleInstance::Role::primary);
+    ASSERT_EQ(running.claimOrForward(QStringList()), SingleInstance::Role::primary);
     QSignalSpy received(&running, &SingleInstance::argumentsReceived);
     LaterLaunch later(QStringLiteral("one"), folder.path(), {QStringLiteral("journalglimm")});
     ASSERT_TRUE(processEventsUntil([&] { return later.done(); }));
@@ -120,7 +149,7 @@ TEST(SingleInstanceTest, ABadMessageIsDroppedWithOneLogLineAndTheNextGoodOneStil
 {
     QTemporaryDir folder;
     SingleInstance running(QStringLiteral("one"), folder.path());
-    ASSERT_EQ(running.claimOrForward({}), SingleInstance::Role::primary);
+    ASSERT_EQ(running.claimOrForward(QStringList()), SingleInstance::Role::primary);
     QSignalSpy received(&running, &SingleInstance::argumentsReceived);
 
     const struct {
@@ -130,10 +159,13 @@ TEST(SingleInstanceTest, ABadMessageIsDroppedWithOneLogLineAndTheNextGoodOneStil
     } cases[] = {
         {"too long", withLength(quint32(SingleInstance::maximumMessageBytes + 1), "x"), "too long"},
         {"cut off in the length", QByteArray("\0\0", 2), "cut off"},
-        {"cut off in the text", withLength(10, "abc"), "cut off"},
+        {"cut off in the text", withLength(10, QByteArray("\0abc", 4)), "cut off"},
+        {"of no known kind", withLength(2, "\x07" "a"), "of no known kind"},
+        {"empty", withLength(0, ""), "of no known kind"},
         {"not UTF-8",
-         withLength(3, "a\xff"
-                       "b"),
+         withLength(4, QByteArray("\0a\xff"
+                                  "b",
+                                  4)),
          "not UTF-8"},
         {"more than it said", withLength(1, "ab"), "longer than it said"},
     };
