@@ -111,14 +111,13 @@ ImportView::ImportView(AppModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_controller(model.importer())
 {
     setObjectName(QStringLiteral("ImportView"));
-    setFixedWidth(width);
-    setMinimumHeight(minimumHeight);
+    setFixedWidth(sheetWidth);
+    setMinimumHeight(sheetMinimumHeight);
     setFocusPolicy(Qt::StrongFocus);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(insets);
     layout->setSpacing(spacing);
-    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     m_header = new QWidget;
     m_card = new PaperCard(cardLook);
     m_card->setObjectName(QStringLiteral("card"));
@@ -156,6 +155,24 @@ void ImportView::refresh()
     fillHeader();
     fillContent();
     fillFooter();
+    // A layout shows new children only in a later pass of the event loop;
+    // shown now, they count in the size the sheet takes below.
+    for (QWidget* part : {m_header, static_cast<QWidget*>(m_card), m_content, m_footer}) {
+        part->show();
+        for (QWidget* child : part->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            child->show();
+        }
+        part->updateGeometry();
+    }
+    // Wrapped lines make the height depend on the fixed width: the sheet
+    // is at least as high as its content at that width.
+    for (QLayout* nested : findChildren<QLayout*>()) {
+        nested->invalidate();
+    }
+    layout()->invalidate();
+    const int needed =
+        std::max(layout()->totalSizeHint().height(), layout()->totalHeightForWidth(sheetWidth));
+    setMinimumHeight(std::max(sheetMinimumHeight, needed));
     if (window() != this) {
         window()->adjustSize();
     }

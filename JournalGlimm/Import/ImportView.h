@@ -25,8 +25,8 @@ class ImportView final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int width = 540;
-    static constexpr int minimumHeight = 280;
+    static constexpr int sheetWidth = 540;
+    static constexpr int sheetMinimumHeight = 280;
     static constexpr QMargins insets{24, 22, 24, 18};
     static constexpr int spacing = 20;
     static constexpr int cardPadding = 20;
