@@ -119,15 +119,18 @@ ImportView::ImportView(AppModel& model, QWidget* parent)
     layout->setContentsMargins(insets);
     layout->setSpacing(spacing);
     m_header = new QWidget;
-    m_card = new PaperCard(cardLook);
+    // The card is painted here, behind its widget: its shadow then falls
+    // into the sheet's insets and the card itself lines up with the header.
+    m_card = new QWidget;
     m_card->setObjectName(QStringLiteral("card"));
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
     m_footer = new QWidget;
     layout->addWidget(m_header);
     layout->addWidget(m_card);
     layout->addWidget(m_footer);
-    layout->addStretch();
+    layout->addStretch(1);
 
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
@@ -157,7 +160,7 @@ void ImportView::refresh()
     fillFooter();
     // A layout shows new children only in a later pass of the event loop;
     // shown now, they count in the size the sheet takes below.
-    for (QWidget* part : {m_header, static_cast<QWidget*>(m_card), m_content, m_footer}) {
+    for (QWidget* part : {m_header, m_card, m_content, m_footer}) {
         part->show();
         for (QWidget* child : part->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             child->show();
@@ -220,6 +223,7 @@ void ImportView::fillContent()
     delete m_content;
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("content"));
+    m_content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = column(8);
     m_content->setLayout(layout);
     std::visit(
@@ -495,8 +499,13 @@ void ImportView::fillFooter()
 
 void ImportView::paintEvent(QPaintEvent*)
 {
+    const bool dark = StyleEnvironment::isDark(this);
     QPainter painter(this);
-    painter.fillRect(rect(), Palette::paperDeep().resolve(StyleEnvironment::isDark(this)));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), Palette::paperDeep().resolve(dark));
+    const QRectF card = m_card->geometry();
+    PaperCard::paintBackground(painter, card, cardLook, dark);
+    PaperCard::paintBorder(painter, card, cardLook, dark);
 }
 
 // Escape stands for the first button and Return for the tinted one, each

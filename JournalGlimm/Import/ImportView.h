@@ -12,7 +12,6 @@ class QVBoxLayout;
 namespace jg {
 
 class AppModel;
-class PaperCard;
 
 // The import sheet's content: the chosen export's name, then by phase a
 // spinner, the reason a read failed, the plan with the tidy choice, the
@@ -42,7 +41,8 @@ public:
     // Whether Escape and the close button may end the sheet now.
     bool mayDismiss() const;
 
-    PaperCard* card() const { return m_card; }
+    // Where the paper card is painted.
+    QWidget* card() const { return m_card; }
     // The phase's buttons, left to right.
     QList<QPushButton*> buttons() const;
 
@@ -71,7 +71,7 @@ private:
     AppModel& m_model;
     ImportController& m_controller;
     QWidget* m_header = nullptr;
-    PaperCard* m_card = nullptr;
+    QWidget* m_card = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_footer = nullptr;
     QTimer m_refresh;

@@ -1,7 +1,6 @@
 #include "JournalGlimm/Import/ImportView.h"
 
 #include "JournalGlimm/MainWindow/FeatureSheet.h"
-#include "JournalGlimm/Style/PaperCard.h"
 #include "support/AppModelProbe.h"
 #include "support/AwaitTask.h"
 #include "support/DayOneSamples.h"
@@ -103,7 +102,12 @@ TEST_F(ImportViewTest, TheSheetIsFiveHundredFortyWideAndGrowsFromTwoHundredEight
     many.problems = problems(6);
     show(ImportController::Ready{many});
     EXPECT_GT(sheet->height(), small) << "the sheet grows with its content";
-    EXPECT_EQ(view->card()->look().radius, 14);
+    sheet->show();
+    ASSERT_TRUE(processEventsUntil([this] { return view->card()->width() > 0; }));
+    EXPECT_EQ(view->card()->geometry().left(), ImportView::insets.left())
+        << "the card lines up with the header";
+    EXPECT_EQ(view->card()->width(), ImportView::sheetWidth - 48);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("title"))->mapTo(view, QPoint()).y(), 22);
 }
 
 TEST_F(ImportViewTest, AnExportWithNothingToImportSaysWhyWithoutATidyChoice)
