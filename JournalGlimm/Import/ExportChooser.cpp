@@ -3,11 +3,12 @@
 #include "JournalGlimm/L10n/L10n.h"
 
 #include <QApplication>
-#include <QCoroSignal>
+#include <QCoroFuture>
 #include <QFileInfo>
+#include <QFuture>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPointer>
+#include <QPromise>
 #include <QStandardPaths>
 
 namespace jg {
@@ -22,15 +23,25 @@ ExportFileDialog::ExportFileDialog(ImportFormat kind, QWidget* parent) : QFileDi
     setFileMode(QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);
     setLabelText(QFileDialog::Accept, L10n::string(QStringLiteral("Choose")));
-    setNameFilters(nameFilters(kind));
+    setNameFilters(filtersFor(kind));
     const QString downloads = QStandardPaths::standardLocations(QStandardPaths::DownloadLocation).value(0);
     if (!downloads.isEmpty() && QFileInfo(downloads).isDir()) {
         setDirectory(downloads);
     }
-    placeMessage(message(kind));
+    placeMessage(messageFor(kind));
+    connect(this, &QDialog::finished, this, [this] { m_ended = true; });
 }
 
-QString ExportFileDialog::message(ImportFormat kind)
+ExportFileDialog::~ExportFileDialog()
+{
+    if (!m_ended) {
+        m_going = true;
+        m_chosen.reset();
+        emit finished(QDialog::Rejected);
+    }
+}
+
+QString ExportFileDialog::messageFor(ImportFormat kind)
 {
     switch (kind) {
     case ImportFormat::appleJournal:
@@ -44,7 +55,7 @@ QString ExportFileDialog::message(ImportFormat kind)
         "Choose the Day One export: the .zip (or .json) made with Day One's Export \u25B8 JSON."));
 }
 
-QStringList ExportFileDialog::nameFilters(ImportFormat kind)
+QStringList ExportFileDialog::filtersFor(ImportFormat kind)
 {
     switch (kind) {
     case ImportFormat::appleJournal:
@@ -63,9 +74,11 @@ void ExportFileDialog::accept()
         QDialog::accept();
         return;
     }
+    // Set before the dialog ends: whoever waits for its end reads it then.
+    m_chosen = selected.isEmpty() ? std::nullopt : std::optional<QString>(selected.first());
     QFileDialog::accept();
-    if (result() == QDialog::Accepted && !selected.isEmpty()) {
-        m_chosen = selectedFiles().value(0);
+    if (result() != QDialog::Accepted) {
+        m_chosen.reset();
     }
 }
 
@@ -97,17 +110,24 @@ void ExportFileDialog::placeMessage(const QString& text)
 
 QCoro::Task<std::optional<QString>> ExportChooser::choose(ImportFormat kind)
 {
-    QPointer<ExportFileDialog> dialog = new ExportFileDialog(kind, QApplication::activeWindow());
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The answer travels in a future of its own, not in a signal of the
+    // dialog: a dialog destroyed with its window still answers (none).
+    auto answer = std::make_shared<QPromise<std::optional<QString>>>();
+    answer->start();
+    // Over the window the request came from: the main window, or the sheet
+    // for another file. A window on its way out would take the dialog along.
+    QWidget* over = QApplication::activeWindow();
+    auto* dialog = new ExportFileDialog(kind, over && over->isVisible() ? over : nullptr);
+    QObject::connect(dialog, &QDialog::finished, [answer, dialog](int result) {
+        answer->addResult(result == QDialog::Accepted ? dialog->chosen() : std::nullopt);
+        answer->finish();
+        if (!dialog->isGoing()) {
+            dialog->deleteLater();
+        }
+    });
+    QFuture<std::optional<QString>> answered = answer->future();
     dialog->open();
-    auto finishing = qCoro(dialog.data(), &QDialog::finished);
-    co_await finishing;
-    if (!dialog) {
-        co_return std::nullopt;
-    }
-    const std::optional<QString> chosen =
-        dialog->result() == QDialog::Accepted ? dialog->chosen() : std::nullopt;
-    dialog->deleteLater();
+    const std::optional<QString> chosen = co_await answered;
     co_return chosen;
 }
 

@@ -21,15 +21,20 @@ class ExportFileDialog final : public QFileDialog {
 
 public:
     ExportFileDialog(ImportFormat kind, QWidget* parent);
+    // A dialog that goes with its window before the user answered ends as
+    // cancelled, so whoever waits for its end is not left waiting.
+    ~ExportFileDialog() override;
 
     // The message above the file list.
     QLabel* messageLabel() const { return m_message; }
+    // Whether the dialog is being destroyed (it then ends without a choice).
+    bool isGoing() const { return m_going; }
     // What Choose took; none until it was pressed on an item.
     const std::optional<QString>& chosen() const { return m_chosen; }
 
     // The dialog's message and its file filters for a kind.
-    static QString message(ImportFormat kind);
-    static QStringList nameFilters(ImportFormat kind);
+    static QString messageFor(ImportFormat kind);
+    static QStringList filtersFor(ImportFormat kind);
 
 public slots:
     void accept() override;
@@ -39,6 +44,8 @@ private:
 
     QLabel* m_message = nullptr;
     std::optional<QString> m_chosen;
+    bool m_ended = false;
+    bool m_going = false;
 };
 
 namespace ExportChooser {
