@@ -17,14 +17,14 @@ FeatureSheet::FeatureSheet(QWidget* view, bool dismissable, QWidget* parent)
 
 void FeatureSheet::reject()
 {
-    if (m_dismissable) {
+    if (mayDismiss()) {
         QDialog::reject();
     }
 }
 
 void FeatureSheet::closeEvent(QCloseEvent* event)
 {
-    if (!m_dismissable) {
+    if (!mayDismiss()) {
         event->ignore();
         return;
     }

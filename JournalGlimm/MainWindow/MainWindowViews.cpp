@@ -3,6 +3,7 @@
 #include "JournalGlimm/EntryPage/EntryPageView.h"
 #include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Home/HomeView.h"
+#include "JournalGlimm/Import/ImportView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/LockScreenView.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -102,8 +103,8 @@ MainWindowViews MainWindowViews::standard()
     views.reflections = [](AppModel&) {
         return placeholderSheet(L10n::string(QStringLiteral("Weekly reflection")));
     };
-    views.importer = [](AppModel&) {
-        return placeholderSheet(L10n::string(QStringLiteral("Import")));
+    views.importer = [](AppModel& model) {
+        return new ImportView(model);
     };
     views.tagManager = [](AppModel&) {
         return placeholderSheet(L10n::string(QStringLiteral("Manage Tags…")));

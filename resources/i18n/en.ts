@@ -2402,5 +2402,266 @@
         <source>No journal folder is open.</source>
         <translation>No journal folder is open.</translation>
     </message>
+    <!-- Import sheet -->
+    <message>
+        <source>This is not an export Journal Glimm can read.</source>
+        <translation>This is not an export Journal Glimm can read.</translation>
+    </message>
+    <message>
+        <source>The zip file could not be opened.</source>
+        <translation>The zip file could not be opened.</translation>
+    </message>
+    <message>
+        <source>No Apple Journal entries found. Choose the exported folder (or its .zip) with the Entries folder inside.</source>
+        <translation>No Apple Journal entries found. Choose the exported folder (or its .zip) with the Entries folder inside.</translation>
+    </message>
+    <message>
+        <source>No Day One entries found. Choose the JSON export (a .zip or .json file) made with Day One's Export.</source>
+        <translation>No Day One entries found. Choose the JSON export (a .zip or .json file) made with Day One's Export.</translation>
+    </message>
+    <message>
+        <source>The export could not be read.</source>
+        <translation>The export could not be read.</translation>
+    </message>
+    <message>
+        <source>a photo is missing from the export</source>
+        <translation>a photo is missing from the export</translation>
+    </message>
+    <message>
+        <source>the recording is missing from the export; imported as written</source>
+        <translation>the recording is missing from the export; imported as written</translation>
+    </message>
+    <message>
+        <source>not imported: %@ (%d)</source>
+        <translation>not imported: %@ (%d)</translation>
+    </message>
+    <message>
+        <source>only the first recording was kept</source>
+        <translation>only the first recording was kept</translation>
+    </message>
+    <message>
+        <source>empty, skipped</source>
+        <translation>empty, skipped</translation>
+    </message>
+    <message>
+        <source>could not be read, skipped</source>
+        <translation>could not be read, skipped</translation>
+    </message>
+    <message>
+        <source>there are no photos or recordings next to this JSON file; only the text is imported</source>
+        <translation>there are no photos or recordings next to this JSON file; only the text is imported</translation>
+    </message>
+    <message>
+        <source>a photo could not be added</source>
+        <translation>a photo could not be added</translation>
+    </message>
+    <message>
+        <source>could not be imported</source>
+        <translation>could not be imported</translation>
+    </message>
+    <message>
+        <source>The list of imported entries could not be saved; importing this export again may add duplicates.</source>
+        <translation>The list of imported entries could not be saved; importing this export again may add duplicates.</translation>
+    </message>
+    <message>
+        <source>The list of imported entries could not be read; importing this export again may add duplicates.</source>
+        <translation>The list of imported entries could not be read; importing this export again may add duplicates.</translation>
+    </message>
+    <message>
+        <source>videos</source>
+        <translation>videos</translation>
+    </message>
+    <message>
+        <source>PDFs</source>
+        <translation>PDFs</translation>
+    </message>
+    <message>
+        <source>maps</source>
+        <translation>maps</translation>
+    </message>
+    <message>
+        <source>moods</source>
+        <translation>moods</translation>
+    </message>
+    <message>
+        <source>activities</source>
+        <translation>activities</translation>
+    </message>
+    <message>
+        <source>media cards</source>
+        <translation>media cards</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>links</translation>
+    </message>
+    <message>
+        <source>contacts</source>
+        <translation>contacts</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>files</translation>
+    </message>
+    <message>
+        <source>other items</source>
+        <translation>other items</translation>
+    </message>
+    <message>
+        <source>%d entry</source>
+        <translation>%d entry</translation>
+    </message>
+    <message>
+        <source>%@: %d written, %d voice</source>
+        <translation>%@: %d written, %d voice</translation>
+    </message>
+    <message>
+        <source>%d photo</source>
+        <translation>%d photo</translation>
+    </message>
+    <message>
+        <source>%d photos</source>
+        <translation>%d photos</translation>
+    </message>
+    <message>
+        <source>%d already imported</source>
+        <translation>%d already imported</translation>
+    </message>
+    <message>
+        <source>%d failed</source>
+        <translation>%d failed</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>Choose the Day One export: the .zip (or .json) made with Day One's Export ▸ JSON.</source>
+        <translation>Choose the Day One export: the .zip (or .json) made with Day One's Export ▸ JSON.</translation>
+    </message>
+    <message>
+        <source>Choose the Apple Journal export: the folder (or .zip) from Settings ▸ Apps ▸ Journal ▸ Export.</source>
+        <translation>Choose the Apple Journal export: the folder (or .zip) from Settings ▸ Apps ▸ Journal ▸ Export.</translation>
+    </message>
+    <message>
+        <source>Zip archives, JSON files and folders (*.zip *.json)</source>
+        <translation>Zip archives, JSON files and folders (*.zip *.json)</translation>
+    </message>
+    <message>
+        <source>Zip archives and folders (*.zip)</source>
+        <translation>Zip archives and folders (*.zip)</translation>
+    </message>
+    <message>
+        <source>Import from Apple Journal</source>
+        <translation>Import from Apple Journal</translation>
+    </message>
+    <message>
+        <source>Import from Day One</source>
+        <translation>Import from Day One</translation>
+    </message>
+    <message>
+        <source>Reading the export…</source>
+        <translation>Reading the export…</translation>
+    </message>
+    <message>
+        <source>This export could not be imported</source>
+        <translation>This export could not be imported</translation>
+    </message>
+    <message>
+        <source>There is nothing to import in this export.</source>
+        <translation>There is nothing to import in this export.</translation>
+    </message>
+    <message>
+        <source>Everything in this export is already in your journal.</source>
+        <translation>Everything in this export is already in your journal.</translation>
+    </message>
+    <message>
+        <source>%d recordings have no transcript yet; they are transcribed later with your ElevenLabs key.</source>
+        <translation>%d recordings have no transcript yet; they are transcribed later with your ElevenLabs key.</translation>
+    </message>
+    <message>
+        <source>Tidy imported entries with AI</source>
+        <translation>Tidy imported entries with AI</translation>
+    </message>
+    <message>
+        <source>DeepSeek fixes spelling and paragraphs and writes titles, summaries and tags. Off: entries are kept exactly as written.</source>
+        <translation>DeepSeek fixes spelling and paragraphs and writes titles, summaries and tags. Off: entries are kept exactly as written.</translation>
+    </message>
+    <message>
+        <source>Off: entries are kept exactly as written. On: DeepSeek tidies them after the import.</source>
+        <translation>Off: entries are kept exactly as written. On: DeepSeek tidies them after the import.</translation>
+    </message>
+    <message>
+        <source>Add a DeepSeek key in Settings to tidy imported entries.</source>
+        <translation>Add a DeepSeek key in Settings to tidy imported entries.</translation>
+    </message>
+    <message>
+        <source>Importing %d of %d…</source>
+        <translation>Importing %d of %d…</translation>
+    </message>
+    <message>
+        <source>Import progress</source>
+        <translation>Import progress</translation>
+    </message>
+    <message>
+        <source>%d added · %d already imported</source>
+        <translation>%d added · %d already imported</translation>
+    </message>
+    <message>
+        <source>Import stopped</source>
+        <translation>Import stopped</translation>
+    </message>
+    <message>
+        <source>Import finished</source>
+        <translation>Import finished</translation>
+    </message>
+    <message>
+        <source>Added %@</source>
+        <translation>Added %@</translation>
+    </message>
+    <message>
+        <source>No new entries were added.</source>
+        <translation>No new entries were added.</translation>
+    </message>
+    <message>
+        <source>%d entries are being tidied with AI.</source>
+        <translation>%d entries are being tidied with AI.</translation>
+    </message>
+    <message>
+        <source>%d entries wait to be tidied until a DeepSeek key is added.</source>
+        <translation>%d entries wait to be tidied until a DeepSeek key is added.</translation>
+    </message>
+    <message>
+        <source>%d recordings will be transcribed later.</source>
+        <translation>%d recordings will be transcribed later.</translation>
+    </message>
+    <message>
+        <source>1 thing did not come across</source>
+        <translation>1 thing did not come across</translation>
+    </message>
+    <message>
+        <source>%d things did not come across</source>
+        <translation>%d things did not come across</translation>
+    </message>
+    <message>
+        <source>and %d more</source>
+        <translation>and %d more</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Stop importing; the entries added so far stay.</source>
+        <translation>Stop importing; the entries added so far stay.</translation>
+    </message>
+    <message>
+        <source>Show in Sidebar</source>
+        <translation>Show in Sidebar</translation>
+    </message>
+    <message>
+        <source>Choose Another File…</source>
+        <translation>Choose Another File…</translation>
+    </message>
 </context>
 </TS>

@@ -2402,5 +2402,266 @@
         <source>No journal folder is open.</source>
         <translation>Tidak ada folder jurnal yang terbuka.</translation>
     </message>
+    <!-- Import sheet -->
+    <message>
+        <source>This is not an export Journal Glimm can read.</source>
+        <translation>Ini bukan ekspor yang dapat dibaca Journal Glimm.</translation>
+    </message>
+    <message>
+        <source>The zip file could not be opened.</source>
+        <translation>Berkas zip tidak dapat dibuka.</translation>
+    </message>
+    <message>
+        <source>No Apple Journal entries found. Choose the exported folder (or its .zip) with the Entries folder inside.</source>
+        <translation>Tidak ada entri Apple Journal. Pilih folder ekspor (atau .zip-nya) yang berisi folder Entries.</translation>
+    </message>
+    <message>
+        <source>No Day One entries found. Choose the JSON export (a .zip or .json file) made with Day One's Export.</source>
+        <translation>Tidak ada entri Day One. Pilih ekspor JSON (berkas .zip atau .json) yang dibuat dengan Ekspor Day One.</translation>
+    </message>
+    <message>
+        <source>The export could not be read.</source>
+        <translation>Ekspor tidak dapat dibaca.</translation>
+    </message>
+    <message>
+        <source>a photo is missing from the export</source>
+        <translation>sebuah foto tidak ada dalam ekspor</translation>
+    </message>
+    <message>
+        <source>the recording is missing from the export; imported as written</source>
+        <translation>rekaman tidak ada dalam ekspor; diimpor sebagai tulisan</translation>
+    </message>
+    <message>
+        <source>not imported: %@ (%d)</source>
+        <translation>tidak diimpor: %@ (%d)</translation>
+    </message>
+    <message>
+        <source>only the first recording was kept</source>
+        <translation>hanya rekaman pertama yang disimpan</translation>
+    </message>
+    <message>
+        <source>empty, skipped</source>
+        <translation>kosong, dilewati</translation>
+    </message>
+    <message>
+        <source>could not be read, skipped</source>
+        <translation>tidak dapat dibaca, dilewati</translation>
+    </message>
+    <message>
+        <source>there are no photos or recordings next to this JSON file; only the text is imported</source>
+        <translation>tidak ada foto atau rekaman di samping berkas JSON ini; hanya teksnya yang diimpor</translation>
+    </message>
+    <message>
+        <source>a photo could not be added</source>
+        <translation>sebuah foto tidak dapat ditambahkan</translation>
+    </message>
+    <message>
+        <source>could not be imported</source>
+        <translation>tidak dapat diimpor</translation>
+    </message>
+    <message>
+        <source>The list of imported entries could not be saved; importing this export again may add duplicates.</source>
+        <translation>Daftar entri yang diimpor tidak dapat disimpan; mengimpor ekspor ini lagi dapat menambah duplikat.</translation>
+    </message>
+    <message>
+        <source>The list of imported entries could not be read; importing this export again may add duplicates.</source>
+        <translation>Daftar entri yang diimpor tidak dapat dibaca; mengimpor ekspor ini lagi dapat menambah duplikat.</translation>
+    </message>
+    <message>
+        <source>videos</source>
+        <translation>video</translation>
+    </message>
+    <message>
+        <source>PDFs</source>
+        <translation>PDF</translation>
+    </message>
+    <message>
+        <source>maps</source>
+        <translation>peta</translation>
+    </message>
+    <message>
+        <source>moods</source>
+        <translation>suasana hati</translation>
+    </message>
+    <message>
+        <source>activities</source>
+        <translation>aktivitas</translation>
+    </message>
+    <message>
+        <source>media cards</source>
+        <translation>kartu media</translation>
+    </message>
+    <message>
+        <source>links</source>
+        <translation>tautan</translation>
+    </message>
+    <message>
+        <source>contacts</source>
+        <translation>kontak</translation>
+    </message>
+    <message>
+        <source>files</source>
+        <translation>berkas</translation>
+    </message>
+    <message>
+        <source>other items</source>
+        <translation>item lain</translation>
+    </message>
+    <message>
+        <source>%d entry</source>
+        <translation>%d entri</translation>
+    </message>
+    <message>
+        <source>%@: %d written, %d voice</source>
+        <translation>%@: %d tulisan, %d suara</translation>
+    </message>
+    <message>
+        <source>%d photo</source>
+        <translation>%d foto</translation>
+    </message>
+    <message>
+        <source>%d photos</source>
+        <translation>%d foto</translation>
+    </message>
+    <message>
+        <source>%d already imported</source>
+        <translation>%d sudah diimpor</translation>
+    </message>
+    <message>
+        <source>%d failed</source>
+        <translation>%d gagal</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Pilih</translation>
+    </message>
+    <message>
+        <source>Choose the Day One export: the .zip (or .json) made with Day One's Export ▸ JSON.</source>
+        <translation>Pilih ekspor Day One: berkas .zip (atau .json) yang dibuat dengan Ekspor ▸ JSON di Day One.</translation>
+    </message>
+    <message>
+        <source>Choose the Apple Journal export: the folder (or .zip) from Settings ▸ Apps ▸ Journal ▸ Export.</source>
+        <translation>Pilih ekspor Apple Journal: folder (atau .zip) dari Pengaturan ▸ App ▸ Jurnal ▸ Ekspor.</translation>
+    </message>
+    <message>
+        <source>Zip archives, JSON files and folders (*.zip *.json)</source>
+        <translation>Arsip zip, berkas JSON, dan folder (*.zip *.json)</translation>
+    </message>
+    <message>
+        <source>Zip archives and folders (*.zip)</source>
+        <translation>Arsip zip dan folder (*.zip)</translation>
+    </message>
+    <message>
+        <source>Import from Apple Journal</source>
+        <translation>Impor dari Apple Journal</translation>
+    </message>
+    <message>
+        <source>Import from Day One</source>
+        <translation>Impor dari Day One</translation>
+    </message>
+    <message>
+        <source>Reading the export…</source>
+        <translation>Membaca ekspor…</translation>
+    </message>
+    <message>
+        <source>This export could not be imported</source>
+        <translation>Ekspor ini tidak dapat diimpor</translation>
+    </message>
+    <message>
+        <source>There is nothing to import in this export.</source>
+        <translation>Tidak ada yang dapat diimpor dari ekspor ini.</translation>
+    </message>
+    <message>
+        <source>Everything in this export is already in your journal.</source>
+        <translation>Semua isi ekspor ini sudah ada di jurnal Anda.</translation>
+    </message>
+    <message>
+        <source>%d recordings have no transcript yet; they are transcribed later with your ElevenLabs key.</source>
+        <translation>%d rekaman belum punya transkrip; rekaman itu ditranskripsi nanti dengan kunci ElevenLabs Anda.</translation>
+    </message>
+    <message>
+        <source>Tidy imported entries with AI</source>
+        <translation>Rapikan entri yang diimpor dengan AI</translation>
+    </message>
+    <message>
+        <source>DeepSeek fixes spelling and paragraphs and writes titles, summaries and tags. Off: entries are kept exactly as written.</source>
+        <translation>DeepSeek memperbaiki ejaan dan paragraf serta menulis judul, ringkasan, dan tag. Mati: entri disimpan persis seperti ditulis.</translation>
+    </message>
+    <message>
+        <source>Off: entries are kept exactly as written. On: DeepSeek tidies them after the import.</source>
+        <translation>Mati: entri disimpan persis seperti ditulis. Nyala: DeepSeek merapikannya setelah impor.</translation>
+    </message>
+    <message>
+        <source>Add a DeepSeek key in Settings to tidy imported entries.</source>
+        <translation>Tambahkan kunci DeepSeek di Pengaturan untuk merapikan entri yang diimpor.</translation>
+    </message>
+    <message>
+        <source>Importing %d of %d…</source>
+        <translation>Mengimpor %d dari %d…</translation>
+    </message>
+    <message>
+        <source>Import progress</source>
+        <translation>Kemajuan impor</translation>
+    </message>
+    <message>
+        <source>%d added · %d already imported</source>
+        <translation>%d ditambahkan · %d sudah diimpor</translation>
+    </message>
+    <message>
+        <source>Import stopped</source>
+        <translation>Impor dihentikan</translation>
+    </message>
+    <message>
+        <source>Import finished</source>
+        <translation>Impor selesai</translation>
+    </message>
+    <message>
+        <source>Added %@</source>
+        <translation>Ditambahkan %@</translation>
+    </message>
+    <message>
+        <source>No new entries were added.</source>
+        <translation>Tidak ada entri baru yang ditambahkan.</translation>
+    </message>
+    <message>
+        <source>%d entries are being tidied with AI.</source>
+        <translation>%d entri sedang dirapikan dengan AI.</translation>
+    </message>
+    <message>
+        <source>%d entries wait to be tidied until a DeepSeek key is added.</source>
+        <translation>%d entri menunggu dirapikan sampai kunci DeepSeek ditambahkan.</translation>
+    </message>
+    <message>
+        <source>%d recordings will be transcribed later.</source>
+        <translation>%d rekaman akan ditranskripsi nanti.</translation>
+    </message>
+    <message>
+        <source>1 thing did not come across</source>
+        <translation>1 hal tidak ikut terbawa</translation>
+    </message>
+    <message>
+        <source>%d things did not come across</source>
+        <translation>%d hal tidak ikut terbawa</translation>
+    </message>
+    <message>
+        <source>and %d more</source>
+        <translation>dan %d lainnya</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Hentikan</translation>
+    </message>
+    <message>
+        <source>Stop importing; the entries added so far stay.</source>
+        <translation>Hentikan impor; entri yang sudah ditambahkan tetap ada.</translation>
+    </message>
+    <message>
+        <source>Show in Sidebar</source>
+        <translation>Tampilkan di Bilah Samping</translation>
+    </message>
+    <message>
+        <source>Choose Another File…</source>
+        <translation>Pilih Berkas Lain…</translation>
+    </message>
 </context>
 </TS>

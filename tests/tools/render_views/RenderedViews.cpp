@@ -85,6 +85,9 @@ QList<RenderVariant> lockScreenVariants(const RenderOptions& given);         // 
 std::unique_ptr<QWidget> makeLockRowsSample(const RenderContext& context);   // LockSamples.cpp
 QList<RenderVariant> lockRowsVariants(const RenderOptions& given);           // LockSamples.cpp
 
+std::unique_ptr<QWidget> makeImportSheetSample(const RenderContext& context); // ImportSamples.cpp
+QList<RenderVariant> importSheetVariants(const RenderOptions& given);         // ImportSamples.cpp
+
 const std::vector<RenderedView>& renderedViews()
 {
     static const std::vector<RenderedView> views = {
@@ -141,6 +144,7 @@ const std::vector<RenderedView>& renderedViews()
         {"advanced-section", QSize(560, 420), makeAdvancedSectionSample, advancedSectionVariants},
         {"lock-screen", QSize(900, 640), makeLockScreenSample, lockScreenVariants},
         {"lock-rows", QSize(560, 260), makeLockRowsSample, lockRowsVariants},
+        {"import-sheet", QSize(540, 640), makeImportSheetSample, importSheetVariants},
     };
     return views;
 }

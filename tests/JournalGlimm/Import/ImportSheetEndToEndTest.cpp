@@ -1,0 +1,94 @@
+// The import from the menu command to the sidebar, in the real main window
+// over the real model: a Day One export chosen, its plan, Import, the
+// summary, and Show in Sidebar selecting the newest imported entry.
+#include "JournalGlimm/Import/ImportView.h"
+#include "JournalGlimm/MainWindow/FeatureSheet.h"
+#include "JournalGlimm/MainWindow/FeatureSheets.h"
+#include "JournalGlimm/MainWindow/MainWindow.h"
+#include "support/DayOneSamples.h"
+#include "support/EnglishInterface.h"
+#include "support/ExportArchive.h"
+#include "support/LoadedModelTest.h"
+#include "support/LogRecorder.h"
+
+#include <gtest/gtest.h>
+#include <QPushButton>
+#include <QTest>
+
+namespace jg {
+
+namespace {
+
+using test::processEventsUntil;
+using Sheet = FeatureSheets::Sheet;
+
+QCoro::Task<std::optional<QString>> answerWith(QString path)
+{
+    co_return path;
+}
+
+class ImportSheetEndToEndTest : public test::LoadedModelTest<test::EnglishInterfaceTest> {
+protected:
+    void SetUp() override
+    {
+        // Nothing may reach a desktop bus.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        fixture.recorder.runsMeterLoop = false;
+        LoadedModelTest::SetUp();
+    }
+    void TearDown() override { window.reset(); }
+
+    ImportView* shownView() const
+    {
+        FeatureSheet* sheet = window->sheets()->sheet(Sheet::importer);
+        return sheet ? qobject_cast<ImportView*>(sheet->view()) : nullptr;
+    }
+
+    QPushButton* button(const QString& title) const
+    {
+        for (QPushButton* candidate : shownView()->buttons()) {
+            if (candidate->text() == title) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+TEST_F(ImportSheetEndToEndTest, ADayOneExportIsPlannedImportedAndShownInTheSidebar)
+{
+    window = std::make_unique<MainWindow>(*model);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    test::RealisticDayOneExport sample;
+    const QString zip =
+        test::zipFolder(sample.root(), fixture.folder(QStringLiteral("downloads")) + "/dayone.zip");
+    ImportController& controller = model->importer();
+    controller.setChooser([zip](ImportFormat) { return answerWith(zip); });
+
+    controller.request(ImportFormat::dayOne);
+    ASSERT_TRUE(processEventsUntil([this] { return shownView() && button(QStringLiteral("Import")); }));
+    ASSERT_TRUE(processEventsUntil([this] { return button(QStringLiteral("Import"))->isEnabled(); }));
+    const ImportPlan plan = std::get<ImportController::Ready>(controller.phase()).plan;
+
+    QTest::keyClick(shownView(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([this] { return button(QStringLiteral("Show in Sidebar")) != nullptr; },
+                                   std::chrono::seconds(60)));
+    const ImportReport report = std::get<ImportController::Finished>(controller.phase()).report;
+    EXPECT_EQ(report.created(), plan.entries);
+    ASSERT_TRUE(report.newestID);
+    ASSERT_TRUE(processEventsUntil([&] { return model->entry(*report.newestID).has_value(); }))
+        << "the journal was reloaded";
+
+    button(QStringLiteral("Show in Sidebar"))->click();
+    ASSERT_TRUE(processEventsUntil([this] { return window->sheets()->sheet(Sheet::importer) == nullptr; }));
+    EXPECT_FALSE(controller.isPresented());
+    EXPECT_EQ(model->selectedID(), report.newestID);
+    EXPECT_EQ(controller.phase(), ImportController::Phase(ImportController::Idle{})) << "the sheet closed";
+}
+
+} // namespace jg
