@@ -94,6 +94,28 @@ QWidget* symbolLabel(const QString& symbol, TokenLabel* shown, const DynamicColo
     return row;
 }
 
+// The counts of a plan or a summary: an optional status line, the headline
+// and the detail line, read by accessibility as one element.
+void countsBlock(QVBoxLayout* column, QWidget* status, const QString& statusText, const QString& headline,
+                 const QString& detail)
+{
+    auto* block = new QWidget;
+    block->setObjectName(QStringLiteral("counts"));
+    auto* blockColumn = ::jg::column(4);
+    block->setLayout(blockColumn);
+    if (status) {
+        blockColumn->addWidget(status);
+    }
+    blockColumn->addWidget(label(headline, Palette::ink(), headlineFont(), "headline", true));
+    blockColumn->addWidget(label(detail, Palette::inkSoft(), Typography::meta(), "detail", true));
+    QStringList spoken{headline, detail};
+    if (!statusText.isEmpty()) {
+        spoken.prepend(statusText);
+    }
+    block->setAccessibleName(spoken.join(u'\n'));
+    column->addWidget(block);
+}
+
 } // namespace
 
 // One button of the footer: its title, whether it is enabled, what it does,
@@ -277,10 +299,6 @@ void ImportView::failedContent(QVBoxLayout* column, const QString& message)
 
 void ImportView::planContent(QVBoxLayout* column, const ImportPlan& plan)
 {
-    auto* counts = new QWidget;
-    counts->setObjectName(QStringLiteral("counts"));
-    auto* countsColumn = ::jg::column(4);
-    counts->setLayout(countsColumn);
     QString headline;
     if (plan.entries == 0) {
         headline = plan.alreadyImported == 0 ? text("There is nothing to import in this export.")
@@ -288,11 +306,8 @@ void ImportView::planContent(QVBoxLayout* column, const ImportPlan& plan)
     } else {
         headline = ImportController::countsLine(plan.entries, plan.textEntries, plan.voiceEntries);
     }
-    const QString detail = ImportController::detailLine(plan.photos, plan.alreadyImported, 0);
-    countsColumn->addWidget(label(headline, Palette::ink(), headlineFont(), "headline", true));
-    countsColumn->addWidget(label(detail, Palette::inkSoft(), Typography::meta(), "detail", true));
-    counts->setAccessibleName(headline + u'\n' + detail);
-    column->addWidget(counts);
+    countsBlock(column, nullptr, QString(), headline,
+                ImportController::detailLine(plan.photos, plan.alreadyImported, 0));
 
     const qint64 untranscribed = plan.voiceEntries - plan.transcribedVoiceEntries;
     if (untranscribed >= 1) {
@@ -363,25 +378,19 @@ void ImportView::progressContent(QVBoxLayout* column, const ImportProgress& prog
 
 void ImportView::summaryContent(QVBoxLayout* column, const ImportReport& report)
 {
-    auto* head = new QWidget;
-    head->setObjectName(QStringLiteral("counts"));
-    auto* headColumn = ::jg::column(4);
-    head->setLayout(headColumn);
-    TokenLabel* status = label(report.cancelled ? text("Import stopped") : text("Import finished"),
-                               Palette::accentText(), Typography::caps(), "status");
-    headColumn->addWidget(
-        symbolLabel(report.cancelled ? QStringLiteral("pause.circle") : QStringLiteral("checkmark.circle"),
-                    status, Palette::accentText()));
+    const QString statusText = report.cancelled ? text("Import stopped") : text("Import finished");
+    TokenLabel* status = label(statusText, Palette::accentText(), Typography::caps(), "status");
     const QString headline =
         report.created() != 0 ? L10n::format(QStringLiteral("Added %@"),
                                              ImportController::countsLine(
                                                  report.created(), report.textEntries, report.voiceEntries))
                               : text("No new entries were added.");
-    const QString detail = ImportController::detailLine(report.photos, report.alreadyImported, report.failed);
-    headColumn->addWidget(label(headline, Palette::ink(), headlineFont(), "headline", true));
-    headColumn->addWidget(label(detail, Palette::inkSoft(), Typography::meta(), "detail", true));
-    head->setAccessibleName(status->text() + u'\n' + headline + u'\n' + detail);
-    column->addWidget(head);
+    countsBlock(
+        column,
+        symbolLabel(report.cancelled ? QStringLiteral("pause.circle") : QStringLiteral("checkmark.circle"),
+                    status, Palette::accentText()),
+        statusText, headline,
+        ImportController::detailLine(report.photos, report.alreadyImported, report.failed));
 
     if (!report.tidyQueued.isEmpty()) {
         const QString note =
