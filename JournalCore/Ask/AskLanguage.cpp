@@ -37,13 +37,13 @@ const QSet<QString>& englishWords()
 }
 
 // Maximal runs of letters; anything else (spaces, digits, apostrophes)
-// separates words.
+// separates words. A combining mark stays with the letter it decorates.
 QStringList letterRuns(const QString& text)
 {
     QStringList words;
     QString word;
     for (const char32_t c : text.toUcs4()) {
-        if (QChar::isLetter(c)) {
+        if (QChar::isLetter(c) || (!word.isEmpty() && QChar::isMark(c))) {
             word.append(QString::fromUcs4(&c, 1));
         } else if (!word.isEmpty()) {
             words.append(word);

@@ -96,4 +96,20 @@ TEST(AskAnswerTest, ANumberIsTheFirstSourceCarryingItAndPositionsCountUtf16Units
     EXPECT_EQ(answer.citedEntryIDs, ids({2}));
 }
 
+// Comparisons as booleans: a failure must not print megabytes.
+TEST(AskAnswerTest, LongGroupsAndHugeRepliesParseWithoutFailing)
+{
+    const AskContext context = sixSources();
+    const QString group = QStringLiteral("[#1") + QStringLiteral(", #2").repeated(2'000) + u']';
+    const AskAnswer grouped = AskAnswer::parse(QStringLiteral("All of them ") + group + u'.', context);
+    EXPECT_EQ(grouped.text, QStringLiteral("All of them [1, 2]."));
+    EXPECT_EQ(grouped.citedEntryIDs, ids({1, 2}));
+
+    const QString unclosed = QStringLiteral("[#1") + QStringLiteral(", 2").repeated(200'000);
+    EXPECT_TRUE(AskAnswer::parse(unclosed, context).text == unclosed);
+
+    const QString brackets = QStringLiteral("[# ").repeated(500'000);
+    EXPECT_TRUE(AskAnswer::parse(brackets, context).text == brackets.trimmed());
+}
+
 } // namespace jg
