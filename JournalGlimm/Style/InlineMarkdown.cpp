@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QHash>
 #include <QTextCursor>
+#include <vector>
 
 namespace jg {
 
@@ -169,7 +170,7 @@ private:
         }
         Piece piece;
         piece.content.plain = m_pending;
-        m_pieces.append(piece);
+        m_pieces.push_back(std::move(piece));
         m_pending.clear();
     }
 
@@ -192,7 +193,7 @@ private:
         Piece piece;
         piece.content.plain = content;
         piece.code = true;
-        m_pieces.append(piece);
+        m_pieces.push_back(std::move(piece));
         return *closing + length;
     }
 
@@ -218,7 +219,7 @@ private:
             piece.canOpen = leftFlanking;
             piece.canClose = rightFlanking;
         }
-        m_pieces.append(piece);
+        m_pieces.push_back(std::move(piece));
         return index + length;
     }
 
@@ -259,7 +260,7 @@ private:
         if (InlineMarkdown::isFollowable(QUrl(destination->first, QUrl::StrictMode))) {
             piece.href = destination->first;
         }
-        m_pieces.append(piece);
+        m_pieces.push_back(std::move(piece));
         return cursor + 1;
     }
 
@@ -328,7 +329,7 @@ private:
     // linear.
     void matchEmphasis()
     {
-        const qsizetype size = m_pieces.size();
+        const auto size = qsizetype(m_pieces.size());
         m_emphasisDepth.fill(0, size + 1);
         m_strongDepth.fill(0, size + 1);
         QList<qsizetype> previous(size, -1);
@@ -425,7 +426,7 @@ private:
         InlineMarkdown::Text result;
         int emphasis = 0;
         int strong = 0;
-        for (qsizetype index = 0; index < m_pieces.size(); ++index) {
+        for (qsizetype index = 0; index < qsizetype(m_pieces.size()); ++index) {
             emphasis += m_emphasisDepth[index];
             strong += m_strongDepth[index];
             const Piece& piece = m_pieces[index];
@@ -478,7 +479,8 @@ private:
     QList<qsizetype> m_brackets;
     QHash<qsizetype, QList<qsizetype>> m_backticks;
     QString m_pending;
-    QList<Piece> m_pieces;
+    // A vector, so that growing it moves the pieces instead of copying them.
+    std::vector<Piece> m_pieces;
     QList<int> m_emphasisDepth;
     QList<int> m_strongDepth;
 };
