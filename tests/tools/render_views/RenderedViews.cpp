@@ -87,6 +87,7 @@ QList<RenderVariant> lockRowsVariants(const RenderOptions& given);           // 
 
 std::unique_ptr<QWidget> makeImportSheetSample(const RenderContext& context); // ImportSamples.cpp
 QList<RenderVariant> importSheetVariants(const RenderOptions& given);         // ImportSamples.cpp
+std::unique_ptr<QWidget> makeCitationChipsSample(const RenderContext& context); // CitationChipSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -145,6 +146,7 @@ const std::vector<RenderedView>& renderedViews()
         {"lock-screen", QSize(900, 640), makeLockScreenSample, lockScreenVariants},
         {"lock-rows", QSize(560, 260), makeLockRowsSample, lockRowsVariants},
         {"import-sheet", QSize(540, 640), makeImportSheetSample, importSheetVariants},
+        {"citation-chips", QSize(640, 210), makeCitationChipsSample},
     };
     return views;
 }
