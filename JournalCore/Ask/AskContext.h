@@ -32,6 +32,10 @@ struct AskContext {
 
     // The sources' entry ids, in source order.
     QStringList entryIDs() const;
+
+    // The user message of the Ask request. `languageHint` is the language
+    // the author usually writes in, when known.
+    QString promptText(const std::optional<QString>& languageHint) const;
 };
 
 } // namespace jg

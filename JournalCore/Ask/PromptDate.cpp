@@ -5,6 +5,12 @@
 
 namespace jg::PromptDate {
 
+QString day(const QDateTime& instant, const QTimeZone& timeZone)
+{
+    static const DatePattern pattern(QStringLiteral("EEE d MMM yyyy"), QStringLiteral("en_US_POSIX"));
+    return pattern.format(instant, timeZone);
+}
+
 QString dateTime(const QDateTime& instant, const QTimeZone& timeZone)
 {
     static const DatePattern pattern(QStringLiteral("EEE d MMM yyyy HH:mm"), QStringLiteral("en_US_POSIX"));

@@ -11,6 +11,9 @@ namespace jg {
 // in. Pure functions, safe on any thread.
 namespace PromptDate {
 
+// "EEE d MMM yyyy" in "en_US_POSIX" ("Mon 28 Dec 2026").
+QString day(const QDateTime& instant, const QTimeZone& timeZone);
+
 // "EEE d MMM yyyy HH:mm" in "en_US_POSIX" ("Mon 28 Dec 2026 09:15").
 QString dateTime(const QDateTime& instant, const QTimeZone& timeZone);
 

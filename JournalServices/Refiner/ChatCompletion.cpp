@@ -82,7 +82,10 @@ HTTPRequest request(const ResolvedAuth& target, const QByteArray& body)
     return request;
 }
 
-QJsonObject answer(const QByteArray& completionBody)
+namespace {
+
+// The first choice's content, when the completion was not cut off.
+std::optional<QString> finishedContent(const QByteArray& completionBody)
 {
     FirstChoice choice;
     try {
@@ -95,19 +98,56 @@ QJsonObject answer(const QByteArray& completionBody)
     if (choice.finishReason == QLatin1String("length")) {
         throw JournalError::invalidResponse(QStringLiteral("DeepSeek output was cut off (too long)"));
     }
-    if (!choice.content) {
-        throw JournalError::invalidResponse(QStringLiteral("DeepSeek returned an empty message"));
+    return choice.content;
+}
+
+JournalError emptyMessage()
+{
+    return JournalError::invalidResponse(QStringLiteral("DeepSeek returned an empty message"));
+}
+
+QByteArray completionBody(HTTPSession& session, const QString& model, const QString& system,
+                          const QString& user, int maxTokens, const ResolvedAuth& target,
+                          std::stop_token stop, const Sampling& sampling, double deadlineSeconds)
+{
+    const HTTPRequest post = request(target, requestBody(model, system, user, maxTokens, sampling));
+    return HTTP::send(post, session, deadlineSeconds, target.isProxy, std::move(stop)).body;
+}
+
+} // namespace
+
+QJsonObject answer(const QByteArray& completionBody)
+{
+    const std::optional<QString> content = finishedContent(completionBody);
+    if (!content) {
+        throw emptyMessage();
     }
-    return TolerantJSON::parseJSONObject(*choice.content);
+    return TolerantJSON::parseJSONObject(*content);
+}
+
+QString replyText(const QByteArray& completionBody)
+{
+    const QString content = finishedContent(completionBody).value_or(QString()).trimmed();
+    if (content.isEmpty()) {
+        throw emptyMessage();
+    }
+    return content;
 }
 
 QJsonObject complete(HTTPSession& session, const QString& model, const QString& system, const QString& user,
                      int maxTokens, const ResolvedAuth& target, std::stop_token stop,
                      const Sampling& sampling)
 {
-    const HTTPRequest post = request(target, requestBody(model, system, user, maxTokens, sampling));
-    const HTTPResult result = HTTP::send(post, session, timeoutSeconds, target.isProxy, std::move(stop));
-    return answer(result.body);
+    return answer(completionBody(session, model, system, user, maxTokens, target, std::move(stop), sampling,
+                                 timeoutSeconds));
+}
+
+QString completeText(HTTPSession& session, const QString& model, const QString& system, const QString& user,
+                     int maxTokens, const ResolvedAuth& target, std::stop_token stop,
+                     const Sampling& sampling, double deadlineSeconds)
+{
+    return replyText(completionBody(session, model, system, user, maxTokens, target, std::move(stop),
+                                    sampling, deadlineSeconds));
 }
 
 } // namespace jg::ChatCompletion

@@ -12,7 +12,8 @@ namespace jg {
 
 // One exchange with a chat-completions model: a POST of a system and a user
 // message, usually in JSON output mode, answered by a completion whose first
-// choice carries the model's answer as a JSON object in text form. The vendor and the
+// choice carries the model's answer, as a JSON object in text form or, outside
+// JSON mode, as plain text. The vendor and the
 // AI proxy take the same body and give the same answer; only the address, the
 // bearer and the reading of rejections differ (by `ResolvedAuth::isProxy`).
 //
@@ -50,12 +51,27 @@ HTTPRequest request(const ResolvedAuth& target, const QByteArray& body);
 // tolerant reader's error.
 QJsonObject answer(const QByteArray& completionBody);
 
+// The model's reply of a 2xx completion body as text: the first choice's
+// content trimmed of white space and line breaks. Throws invalidResponse with
+// "DeepSeek returned an unreadable completion" (no completion, or no choice),
+// "DeepSeek output was cut off (too long)" (stopped at the token limit,
+// whatever it holds) or "DeepSeek returned an empty message" (no content, or
+// only blanks).
+QString replyText(const QByteArray& completionBody);
+
 // The whole exchange under the 90-second deadline. Transport failures,
 // cancellation through `stop` and rejections come from the HTTP layer
 // unchanged; the answer is read as `answer` reads it.
 QJsonObject complete(HTTPSession& session, const QString& model, const QString& system, const QString& user,
                      int maxTokens, const ResolvedAuth& target, std::stop_token stop = {},
                      const Sampling& sampling = {});
+
+// The same exchange, its reply read as `replyText` reads it. `deadlineSeconds`
+// bounds the whole exchange; the deadline ends it with network("The request
+// timed out").
+QString completeText(HTTPSession& session, const QString& model, const QString& system, const QString& user,
+                     int maxTokens, const ResolvedAuth& target, std::stop_token stop,
+                     const Sampling& sampling, double deadlineSeconds = timeoutSeconds);
 
 } // namespace ChatCompletion
 

@@ -1,5 +1,6 @@
 #include "JournalServices/Refiner/DeepSeekAssistant.h"
 
+#include "JournalCore/Ask/AskPrompt.h"
 #include "JournalCore/Entries/LanguageCode.h"
 #include "JournalCore/Reflections/ReflectionPrompt.h"
 #include "JournalServices/Refiner/ChatCompletion.h"
@@ -75,26 +76,37 @@ std::optional<QString> replyLanguage(const QJsonObject& reply, const ReflectionI
 
 DeepSeekAssistant::DeepSeekAssistant(std::shared_ptr<SecretStore> secrets, std::optional<QString> client,
                                      std::shared_ptr<HTTPSession> session, QUrl endpoint, QString model,
-                                     Clock now)
+                                     Clock now, double deadlineSeconds)
     : DeepSeekAssistant(ProviderAuth::ownKey(std::move(secrets)), std::move(client), std::move(session),
-                        std::move(endpoint), std::move(model), std::move(now))
+                        std::move(endpoint), std::move(model), std::move(now), deadlineSeconds)
 {
 }
 
 DeepSeekAssistant::DeepSeekAssistant(ProviderAuth auth, std::optional<QString> client,
                                      std::shared_ptr<HTTPSession> session, QUrl endpoint, QString model,
-                                     Clock now)
+                                     Clock now, double deadlineSeconds)
     : m_auth(std::move(auth)), m_client(std::move(client)), m_session(std::move(session)),
       m_endpoint(std::move(endpoint)), m_model(std::move(model)),
-      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+      m_deadlineSeconds(deadlineSeconds)
 {
 }
 
-AskAnswer DeepSeekAssistant::answer(const QString&, const AskContext&, const std::optional<QString>&,
-                                    std::stop_token)
+AskAnswer DeepSeekAssistant::answer(const QString& question, const AskContext& context,
+                                    const std::optional<QString>& language, std::stop_token stop)
 {
-    resolveTarget();
-    throw JournalError::invalidResponse(QStringLiteral("Answering questions is not available yet"));
+    const ResolvedAuth target = resolveTarget();
+    if (question.trimmed().isEmpty()) {
+        throw JournalError::invalidResponse(QStringLiteral("The question is empty"));
+    }
+    const QString reply = ChatCompletion::completeText(
+        *m_session, m_model, AskPrompt::system(), context.promptText(language), answerMaxTokens, target,
+        std::move(stop), {.temperature = answerTemperature, .jsonMode = false}, m_deadlineSeconds);
+    AskAnswer parsed = AskAnswer::parse(reply, context);
+    if (parsed.text.isEmpty()) {
+        throw JournalError::invalidResponse(QStringLiteral("DeepSeek returned an empty answer"));
+    }
+    return parsed;
 }
 
 Reflection DeepSeekAssistant::reflect(const ReflectionInput& input, std::stop_token stop)
@@ -103,9 +115,9 @@ Reflection DeepSeekAssistant::reflect(const ReflectionInput& input, std::stop_to
     if (input.items.isEmpty()) {
         throw JournalError::invalidResponse(QStringLiteral("No entries in week ") + input.weekID);
     }
-    const QJsonObject reply = ChatCompletion::complete(
+    const QJsonObject reply = TolerantJSON::parseJSONObject(ChatCompletion::completeText(
         *m_session, m_model, ReflectionPrompt::system(), input.promptText(), reflectionMaxTokens, target,
-        std::move(stop), {.temperature = reflectionTemperature, .jsonMode = true});
+        std::move(stop), {.temperature = reflectionTemperature, .jsonMode = true}, m_deadlineSeconds));
 
     QString text = TolerantJSON::string(reply.value(QStringLiteral("text"))).value_or(QString());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -4,6 +4,7 @@
 #include "JournalCore/Support/SecretStore.h"
 #include "JournalServices/Http/HTTPSession.h"
 #include "JournalServices/Http/ProviderAuth.h"
+#include "JournalServices/Refiner/ChatCompletion.h"
 
 #include <functional>
 #include <memory>
@@ -25,24 +26,34 @@ class DeepSeekAssistant final : public JournalAssistant {
 public:
     using Clock = std::function<QDateTime()>;
 
+    static constexpr double answerTemperature = 0.3;
+    static constexpr int answerMaxTokens = 1200;
     static constexpr double reflectionTemperature = 0.5;
     static constexpr int reflectionMaxTokens = 2048;
     static constexpr qsizetype maxThemes = 5;
 
     // Own key, read from `secrets` at each call. `client` is written into
     // reflections; `now` stamps them (the current time when not given).
+    // `deadlineSeconds` bounds each whole exchange.
     DeepSeekAssistant(std::shared_ptr<SecretStore> secrets, std::optional<QString> client,
-                      std::shared_ptr<HTTPSession> session, QUrl endpoint, QString model, Clock now = {});
+                      std::shared_ptr<HTTPSession> session, QUrl endpoint, QString model, Clock now = {},
+                      double deadlineSeconds = ChatCompletion::timeoutSeconds);
     // Any authorisation; `endpoint` is used only with an own key.
     DeepSeekAssistant(ProviderAuth auth, std::optional<QString> client, std::shared_ptr<HTTPSession> session,
-                      QUrl endpoint, QString model, Clock now = {});
+                      QUrl endpoint, QString model, Clock now = {},
+                      double deadlineSeconds = ChatCompletion::timeoutSeconds);
 
     const ProviderAuth& auth() const { return m_auth; }
     const std::optional<QString>& client() const { return m_client; }
     const QUrl& endpoint() const { return m_endpoint; }
     const QString& model() const { return m_model; }
 
-    // Not offered by this assistant yet: fails after the route's own checks.
+    // The parsed answer to the context's prompt; `question` only decides
+    // whether there is a question at all. Throws, in this order: the route's
+    // failures (missingAPIKey, plan(signedOut)); invalidResponse "The
+    // question is empty" for a blank question, before any request; the
+    // exchange's failures; invalidResponse "DeepSeek returned an empty
+    // answer" when nothing is left of the reply once parsed.
     AskAnswer answer(const QString& question, const AskContext& context,
                      const std::optional<QString>& language, std::stop_token stop) override;
 
@@ -68,6 +79,7 @@ private:
     QUrl m_endpoint;
     QString m_model;
     Clock m_now;
+    double m_deadlineSeconds;
 };
 
 } // namespace jg

@@ -35,6 +35,10 @@ FakeChatService::Call readCall(const LoopbackServer::Request& request)
         call.kind = FakeChatService::CallKind::reflection;
         return call;
     }
+    if (call.system.startsWith(QLatin1String("You answer questions about the author's own journal"))) {
+        call.kind = FakeChatService::CallKind::ask;
+        return call;
+    }
     static const QRegularExpression partLine(QStringLiteral("\\nPart (\\d+) of (\\d+)\\.\\n"));
     const QRegularExpressionMatch match = partLine.match(call.user);
     call.kind = FakeChatService::CallKind::tidy;
@@ -50,6 +54,9 @@ LoopbackServer::Reply defaultAnswer(const FakeChatService::Call& call)
     }
     if (call.kind == FakeChatService::CallKind::reflection) {
         return FakeChatService::answerWith(FakeChatService::reflection());
+    }
+    if (call.kind == FakeChatService::CallKind::ask) {
+        return FakeChatService::answerWithText(FakeChatService::askReply());
     }
     return FakeChatService::answerWith(
         QJsonObject{{QStringLiteral("tidy"), FakeChatService::tidied(call.part)}});
@@ -156,6 +163,11 @@ LoopbackServer::Reply FakeChatService::answerWith(const QJsonObject& answer)
         200, completion(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))));
 }
 
+LoopbackServer::Reply FakeChatService::answerWithText(const QString& text)
+{
+    return LoopbackServer::Reply::json(200, completion(text));
+}
+
 QJsonObject FakeChatService::label()
 {
     return QJsonObject{
@@ -185,6 +197,11 @@ QString FakeChatService::tidied(int part)
     return QStringLiteral("Tidied part %1.").arg(part);
 }
 
+QString FakeChatService::askReply()
+{
+    return QStringLiteral("You went for a run by the river on Tuesday [#1].");
+}
+
 LoopbackServer::Reply FakeChatService::defaultReply(const LoopbackServer::Request& request)
 {
     return defaultAnswer(readCall(request));
@@ -195,6 +212,7 @@ LoopbackServer::Reply FakeChatService::handle(const LoopbackServer::Request& req
     const Call call = readCall(request);
     const int key = call.kind == CallKind::label        ? labelKey
                     : call.kind == CallKind::reflection ? reflectionKey
+                    : call.kind == CallKind::ask        ? askKey
                                                         : call.part;
     Answer answer;
     {

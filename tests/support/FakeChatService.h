@@ -19,13 +19,14 @@ namespace jg::test {
 // route to it, on 127.0.0.1. It answers as the public API answers: a
 // completion object whose first choice carries the answer as JSON text, with
 // a finish reason and token usage. By default a labelling request gets a fixed
-// label, the tidy request of part N the text "Tidied part N." and a weekly
-// reflection request a fixed reflection; a test can
+// label, the tidy request of part N the text "Tidied part N.", a weekly
+// reflection request a fixed reflection and an Ask question a fixed plain-text
+// answer citing source 1; a test can
 // answer otherwise, and can hold answers back until it releases them, to make
 // calls finish in an order of its choosing.
 class FakeChatService {
 public:
-    enum class CallKind { label, tidy, reflection };
+    enum class CallKind { label, tidy, reflection, ask };
 
     // One request as the service saw it.
     struct Call {
@@ -43,6 +44,7 @@ public:
     // The key a held answer is released by.
     static constexpr int labelKey = 0; // parts use their number
     static constexpr int reflectionKey = -1;
+    static constexpr int askKey = -2;
 
     FakeChatService();
     // Releases every held answer before the server stops.
@@ -71,10 +73,13 @@ public:
     static QByteArray completion(const QString& content,
                                  const QString& finishReason = QStringLiteral("stop"));
     static LoopbackServer::Reply answerWith(const QJsonObject& answer);
+    // A completion whose content is `text` as it is, as outside JSON mode.
+    static LoopbackServer::Reply answerWithText(const QString& text);
     // The default answers.
     static QJsonObject label();
     static QJsonObject reflection();
     static QString tidied(int part);
+    static QString askReply();
     // What the service answers `request` with when no answer is set.
     static LoopbackServer::Reply defaultReply(const LoopbackServer::Request& request);
 

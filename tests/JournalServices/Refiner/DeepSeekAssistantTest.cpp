@@ -1,7 +1,8 @@
-// The weekly reflection asked of DeepSeek: the request on both routes, the
-// reflection made of the reply, and replies that are wrong or odd.
+// The Ask answer and the weekly reflection asked of DeepSeek: the request on
+// both routes, what is made of the reply, and replies that are wrong or odd.
 #include "JournalServices/Refiner/DeepSeekAssistant.h"
 
+#include "JournalCore/Ask/AskPrompt.h"
 #include "JournalCore/Reflections/ReflectionPrompt.h"
 #include "JournalServices/Http/ProviderSession.h"
 #include "JournalServices/Refiner/DeepSeekRefiner.h"
@@ -288,4 +289,198 @@ TEST_F(DeepSeekAssistantTest, AStopRequestEndsAReflectionThatIsStillAwaited)
     stop.request_stop();
     EXPECT_EQ(call.get(), JournalError::cancelled());
     service.release(FakeChatService::reflectionKey);
+}
+
+namespace {
+
+AskContext askContext()
+{
+    AskContext context;
+    context.question = QStringLiteral("When did I last go for a run?");
+    for (int number = 1; number <= 2; ++number) {
+        AskSource source;
+        source.number = number;
+        source.entryID = QStringLiteral("2024-03-0%1_080000_run%1").arg(number);
+        source.createdAt = QDateTime(QDate(2024, 3, number), QTime(8, 0), QTimeZone::utc());
+        source.title = QStringLiteral("Run");
+        source.passage = QStringLiteral("Ran by the river.");
+        context.sources.append(source);
+    }
+    context.totalEntries = 12;
+    context.now = stamped;
+    return context;
+}
+
+class DeepSeekAssistantAnswerTest : public DeepSeekAssistantTest {
+protected:
+    AskAnswer ask(DeepSeekAssistant assistant, const QString& question = askContext().question,
+                  std::stop_token stop = {})
+    {
+        return assistant.answer(question, askContext(), QStringLiteral("id"), std::move(stop));
+    }
+
+    JournalError askError(const LoopbackServer::Reply& reply)
+    {
+        service.setAnswer([reply](const FakeChatService::Call&) { return reply; });
+        return thrownError([&] { ask(ownKeyAssistant()); });
+    }
+};
+
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+} // namespace
+
+TEST_F(DeepSeekAssistantAnswerTest, AnAnswerIsOnePlainTextRequestParsedAgainstItsContext)
+{
+    const AskAnswer answer = ask(ownKeyAssistant());
+
+    EXPECT_EQ(answer, (AskAnswer{QStringLiteral("You went for a run by the river on Tuesday [1]."),
+                                 {askContext().sources[0].entryID},
+                                 askContext().entryIDs()}));
+    ASSERT_EQ(service.calls().size(), 1);
+    const FakeChatService::Call call = service.calls().first();
+    EXPECT_EQ(call.kind, FakeChatService::CallKind::ask);
+    EXPECT_EQ(call.request.method, "POST");
+    EXPECT_EQ(call.request.path, "/chat/completions");
+    EXPECT_EQ(call.body.keys(), (QStringList{"max_tokens", "messages", "model", "stream", "temperature"}));
+    EXPECT_EQ(call.body.value("model").toString(), "deepseek-chat");
+    EXPECT_EQ(call.body.value("temperature").toDouble(), 0.3);
+    EXPECT_EQ(call.body.value("max_tokens"), QJsonValue(1200));
+    EXPECT_EQ(call.body.value("stream"), QJsonValue(false));
+    EXPECT_EQ(call.body.value("messages").toArray(),
+              (QJsonArray{QJsonObject{{"role", "system"}, {"content", AskPrompt::system()}},
+                          QJsonObject{{"role", "user"},
+                                      {"content", askContext().promptText(QStringLiteral("id"))}}}));
+
+    // Beside what the session adds to every request (host, length, user
+    // agent, accepted encodings) and what the test server notes of the
+    // connection, only these three.
+    QHash<QByteArray, QByteArray> ours = call.request.headers;
+    for (const char* notOurs : {"host", "content-length", "user-agent", "accept-encoding", "remote_addr",
+                                "remote_port", "local_addr", "local_port"}) {
+        ours.remove(notOurs);
+    }
+    EXPECT_EQ(ours.keys().size(), 3) << QList<QByteArray>(ours.keys()).join(' ').toStdString();
+    EXPECT_EQ(ours.value("authorization"), "Bearer sk-test");
+    EXPECT_EQ(ours.value("content-type"), "application/json");
+    EXPECT_EQ(ours.value("accept"), "application/json");
+}
+
+TEST_F(DeepSeekAssistantAnswerTest, ThroughTheProxyEveryBaseSpellingReachesTheSameRoute)
+{
+    const QString base = service.proxyBase().toString();
+    for (const QString& written : {base, base.chopped(1)}) {
+        SCOPED_TRACE(written.toStdString());
+        EXPECT_EQ(ask(proxyAssistant(QStringLiteral("tok-1"), QUrl(written))).citedEntryIDs.size(), 1);
+        const FakeChatService::Call call = service.calls().last();
+        EXPECT_EQ(call.request.path, "/api/v1/ai/deepseek/chat/completions");
+        EXPECT_EQ(call.request.header("authorization"), "Bearer tok-1");
+        EXPECT_EQ(call.body.value("model").toString(), "deepseek-chat");
+    }
+}
+
+TEST_F(DeepSeekAssistantAnswerTest, RouteFailuresAndAnEmptyQuestionComeFirstAndSendNothing)
+{
+    EXPECT_EQ(thrownError([&] { ask(ownKeyAssistant(), QStringLiteral(" \n\t")); }),
+              JournalError::invalidResponse(QStringLiteral("The question is empty")));
+    EXPECT_EQ(
+        thrownError([&] { ask(proxyAssistant(QStringLiteral(" \n"), service.proxyBase()), QString()); }),
+        JournalError::plan(PlanBlock::signedOut));
+    EXPECT_EQ(thrownError([&] { ask(proxyAssistant(std::nullopt, service.proxyBase())); }),
+              JournalError::plan(PlanBlock::signedOut));
+    secrets->setSecret(QStringLiteral("  "), SecretKey::deepSeekAPIKey);
+    EXPECT_EQ(thrownError([&] { ask(ownKeyAssistant(), QString()); }),
+              JournalError::missingAPIKey(SecretKey::deepSeekAPIKey));
+    EXPECT_TRUE(service.calls().isEmpty());
+}
+
+TEST_F(DeepSeekAssistantAnswerTest, BadOrRejectedRepliesFailWithTheirOwnError)
+{
+    const auto text = [](const QByteArray& content, const char* finish = "stop") {
+        return LoopbackServer::Reply::json(
+            200, FakeChatService::completion(QString::fromUtf8(content), QString::fromLatin1(finish)));
+    };
+    const auto body = [](const QByteArray& bytes) {
+        return LoopbackServer::Reply::json(200, bytes);
+    };
+    const JournalError unreadable =
+        JournalError::invalidResponse(QStringLiteral("DeepSeek returned an unreadable completion"));
+    const JournalError emptyMessage =
+        JournalError::invalidResponse(QStringLiteral("DeepSeek returned an empty message"));
+    const JournalError emptyAnswer =
+        JournalError::invalidResponse(QStringLiteral("DeepSeek returned an empty answer"));
+    const QByteArray vendorRejection =
+        R"json({"error":{"message":"Authentication Fails, no such user"}})json";
+    const struct {
+        const char* name;
+        LoopbackServer::Reply reply;
+        JournalError error;
+    } cases[] = {
+        {"cut off with content", text("You ran [#1].", "length"),
+         JournalError::invalidResponse(QStringLiteral("DeepSeek output was cut off (too long)"))},
+        {"no choices", body(R"({"choices":[]})"), unreadable},
+        {"null content", body(R"({"choices":[{"message":{"content":null},"finish_reason":"stop"}]})"),
+         emptyMessage},
+        {"no content", body(R"({"choices":[{"message":{"role":"assistant"}}]})"), emptyMessage},
+        {"blank content", text(" \n\t "), emptyMessage},
+        {"only an unknown citation", text("[#7]"), emptyAnswer},
+        {"a citation too large for 64 bits", text("[#99999999999999999999]"), emptyAnswer},
+        {"vendor rejection", LoopbackServer::Reply::json(401, vendorRejection),
+         JournalError::providerRejected(401, QString::fromUtf8(vendorRejection))},
+        {"an HTML page with status 200",
+         LoopbackServer::Reply::text(200, "<html><body>Bad gateway</body></html>", "text/html"), unreadable},
+        {"NaN in the completion",
+         body(R"({"choices":[{"message":{"content":"Hi"},"finish_reason":"stop","logprobs":NaN}]})"),
+         unreadable},
+        {"not UTF-8", body("{\"choices\":[{\"message\":{\"content\":\"caf\xe9\"}}]}"), unreadable},
+        {"nested 10,000 deep", body(R"({"choices":)" + nested(10'000) + "}"), unreadable},
+        {"10 MB that is not JSON", body(QByteArray(10 * 1024 * 1024, 'x')), unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(askError(c.reply), c.error);
+    }
+}
+
+TEST_F(DeepSeekAssistantAnswerTest, ALongAnswerIsKeptWhole)
+{
+    const QString long10MB = QStringLiteral("We ran. ").repeated(10 * 1024 * 1024 / 8);
+    service.setAnswer([&](const FakeChatService::Call&) {
+        return FakeChatService::answerWithText(long10MB + QStringLiteral("[#2]"));
+    });
+    const AskAnswer answer = ask(ownKeyAssistant());
+    EXPECT_EQ(answer.text, long10MB + QStringLiteral("[1]"));
+    EXPECT_EQ(answer.citedEntryIDs, QStringList{askContext().sources[1].entryID});
+}
+
+TEST_F(DeepSeekAssistantAnswerTest, TheProxysExpiredSessionIsReportedAsSuch)
+{
+    service.setAnswer([](const FakeChatService::Call&) {
+        return LoopbackServer::Reply::json(401, R"({"error":{"code":"UNAUTHORIZED"}})");
+    });
+    EXPECT_EQ(thrownError([&] { ask(proxyAssistant(QStringLiteral("tok-1"), service.proxyBase())); }),
+              JournalError::plan(PlanBlock::sessionExpired));
+}
+
+TEST_F(DeepSeekAssistantAnswerTest, AnAnswerThatNeverComesEndsAtTheDeadlineOrAtAStopRequest)
+{
+    service.holdAnswers();
+    const DeepSeekAssistant impatient(ProviderAuth::ownKey(secrets), QStringLiteral("mac"), session,
+                                      service.endpoint(), QStringLiteral("deepseek-chat"), {}, 0.2);
+    EXPECT_EQ(thrownError([&] { ask(impatient); }),
+              JournalError::network(QStringLiteral("The request timed out")));
+
+    // The timed-out request may or may not have reached the service.
+    const int earlier = int(service.calls().size());
+    std::stop_source stop;
+    auto call = std::async(std::launch::async, [&] {
+        return thrownError([&] { ask(ownKeyAssistant(), askContext().question, stop.get_token()); });
+    });
+    ASSERT_TRUE(service.waitForCalls(earlier + 1));
+    stop.request_stop();
+    EXPECT_EQ(call.get(), JournalError::cancelled());
+    service.release(FakeChatService::askKey);
 }
