@@ -1079,6 +1079,10 @@
         <translation>Open Entry</translation>
     </message>
     <message>
+        <source>Looking through your entries…</source>
+        <translation>Looking through your entries…</translation>
+    </message>
+    <message>
         <source>Journal Glimm needs the microphone to record. Allow it in System Settings → Privacy &amp; Security → Microphone.</source>
         <translation>Journal Glimm needs a microphone to record. Connect one, or choose it in your system's sound settings.</translation>
     </message>

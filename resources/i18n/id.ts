@@ -1079,6 +1079,10 @@
         <translation>Buka Entri</translation>
     </message>
     <message>
+        <source>Looking through your entries…</source>
+        <translation>Menelusuri entri Anda…</translation>
+    </message>
+    <message>
         <source>Journal Glimm needs the microphone to record. Allow it in System Settings → Privacy &amp; Security → Microphone.</source>
         <translation>Journal Glimm memerlukan mikrofon untuk merekam. Sambungkan mikrofon, atau pilih di pengaturan suara sistem.</translation>
     </message>

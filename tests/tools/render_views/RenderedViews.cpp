@@ -85,6 +85,8 @@ QList<RenderVariant> lockScreenVariants(const RenderOptions& given);         // 
 std::unique_ptr<QWidget> makeLockRowsSample(const RenderContext& context);   // LockSamples.cpp
 QList<RenderVariant> lockRowsVariants(const RenderOptions& given);           // LockSamples.cpp
 
+std::unique_ptr<QWidget> makeCitationChipsSample(const RenderContext& context); // CitationChipSamples.cpp
+
 const std::vector<RenderedView>& renderedViews()
 {
     static const std::vector<RenderedView> views = {
@@ -141,6 +143,7 @@ const std::vector<RenderedView>& renderedViews()
         {"advanced-section", QSize(560, 420), makeAdvancedSectionSample, advancedSectionVariants},
         {"lock-screen", QSize(900, 640), makeLockScreenSample, lockScreenVariants},
         {"lock-rows", QSize(560, 260), makeLockRowsSample, lockRowsVariants},
+        {"citation-chips", QSize(640, 210), makeCitationChipsSample},
     };
     return views;
 }
