@@ -46,6 +46,20 @@ public:
                            AskTurnView::bubblePaddingX, AskTurnView::bubblePaddingY);
     }
 
+    // As wide as the longest line when there is room: a wrapping label
+    // would otherwise guess a narrower width and break a short question.
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        double widest = 0;
+        for (const QString& line : text().split(QLatin1Char('\n'))) {
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+        const QMargins margins = contentsMargins();
+        const int width = int(std::ceil(widest)) + margins.left() + margins.right();
+        return {width, heightForWidth(width)};
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {

@@ -86,6 +86,8 @@ std::unique_ptr<QWidget> makeLockRowsSample(const RenderContext& context);   // 
 QList<RenderVariant> lockRowsVariants(const RenderOptions& given);           // LockSamples.cpp
 
 std::unique_ptr<QWidget> makeCitationChipsSample(const RenderContext& context); // CitationChipSamples.cpp
+std::unique_ptr<QWidget> makeAskTurnSample(const RenderContext& context);       // AskTurnSamples.cpp
+QList<RenderVariant> askTurnVariants(const RenderOptions& given);               // AskTurnSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -144,6 +146,7 @@ const std::vector<RenderedView>& renderedViews()
         {"lock-screen", QSize(900, 640), makeLockScreenSample, lockScreenVariants},
         {"lock-rows", QSize(560, 260), makeLockRowsSample, lockRowsVariants},
         {"citation-chips", QSize(640, 210), makeCitationChipsSample},
+        {"ask-turn", QSize(640, 340), makeAskTurnSample, askTurnVariants},
     };
     return views;
 }
