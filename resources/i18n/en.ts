@@ -1083,6 +1083,14 @@
         <translation>Looking through your entries…</translation>
     </message>
     <message>
+        <source>Try Again</source>
+        <translation>Try Again</translation>
+    </message>
+    <message>
+        <source>Looked through %d entries</source>
+        <translation>Looked through %d entries</translation>
+    </message>
+    <message>
         <source>Journal Glimm needs the microphone to record. Allow it in System Settings → Privacy &amp; Security → Microphone.</source>
         <translation>Journal Glimm needs a microphone to record. Connect one, or choose it in your system's sound settings.</translation>
     </message>

@@ -1083,6 +1083,14 @@
         <translation>Menelusuri entri Anda…</translation>
     </message>
     <message>
+        <source>Try Again</source>
+        <translation>Coba Lagi</translation>
+    </message>
+    <message>
+        <source>Looked through %d entries</source>
+        <translation>Menelusuri %d entri</translation>
+    </message>
+    <message>
         <source>Journal Glimm needs the microphone to record. Allow it in System Settings → Privacy &amp; Security → Microphone.</source>
         <translation>Journal Glimm memerlukan mikrofon untuk merekam. Sambungkan mikrofon, atau pilih di pengaturan suara sistem.</translation>
     </message>

@@ -1,8 +1,15 @@
 #include "JournalGlimm/Ask/AskTurnView.h"
 
+#include "JournalGlimm/Ask/AskCitationChip.h"
+#include "JournalGlimm/Ask/AskThinking.h"
 #include "JournalGlimm/Style/Palette.h"
+#include "support/EnglishInterface.h"
+#include "support/LoadedModelTest.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTextBrowser>
 
 namespace jg {
 
@@ -21,7 +28,110 @@ QStringList markers(const InlineMarkdown::Text& text)
     return found;
 }
 
+AskSource source(const QString& id, const QString& title)
+{
+    AskSource source;
+    source.entryID = id;
+    source.title = title;
+    source.createdAt = QDateTime(QDate(2025, 3, 10), QTime(9, 0), QTimeZone::utc());
+    return source;
+}
+
+// A turn view over a turn the test changes, recording what it reports.
+class AskTurnViewModelTest : public test::LoadedModelTest<test::EnglishInterfaceTest> {
+protected:
+    std::unique_ptr<AskTurnView> makeView()
+    {
+        return std::make_unique<AskTurnView>(
+            *model, [this] { return turn; }, [this](const QString& id) { opened.append(id); },
+            [this] { ++retries; });
+    }
+
+    std::optional<AskTurn> turn =
+        AskTurn{QUuid::createUuid(), QStringLiteral("What did I do?"), {}, {}, {}, true};
+    QStringList opened;
+    int retries = 0;
+};
+
 } // namespace
+
+TEST_F(AskTurnViewModelTest, TheTurnShowsThinkingThenItsOutcomeOnRefresh)
+{
+    const auto view = makeView();
+    EXPECT_EQ(view->question()->text(), QStringLiteral("What did I do?"));
+    EXPECT_NE(view->thinking(), nullptr);
+    EXPECT_EQ(view->answerText(), nullptr);
+
+    turn->isThinking = false;
+    turn->error = QStringLiteral("The request timed out.");
+    view->refresh();
+    EXPECT_EQ(view->thinking(), nullptr);
+    ASSERT_NE(view->errorText(), nullptr);
+    EXPECT_EQ(view->errorText()->text(), QStringLiteral("The request timed out."));
+    ASSERT_NE(view->retryButton(), nullptr);
+    EXPECT_EQ(view->retryButton()->text(), QStringLiteral("Try Again"));
+    view->retryButton()->click();
+    EXPECT_EQ(retries, 1);
+
+    // Neither answer nor error, and not thinking: only the question.
+    turn->error.reset();
+    view->refresh();
+    EXPECT_EQ(view->errorText(), nullptr);
+    EXPECT_EQ(view->answerText(), nullptr);
+    EXPECT_EQ(view->thinking(), nullptr);
+    EXPECT_EQ(view->question()->text(), QStringLiteral("What did I do?"));
+}
+
+TEST_F(AskTurnViewModelTest, ChipsFollowTheCitationOrderWithGaplessNumbersAndOpenTheirOwnEntry)
+{
+    turn->isThinking = false;
+    turn->sources = {source(QStringLiteral("a"), QStringLiteral("Alpha")),
+                     source(QStringLiteral("b"), QStringLiteral("Beta")),
+                     source(QStringLiteral("c"), QStringLiteral("Gamma"))};
+    turn->answer = AskAnswer{QStringLiteral("**Ran** [1, 2] and swam [3]."),
+                             {QStringLiteral("c"), QStringLiteral("missing"), QStringLiteral("a")},
+                             {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}};
+    const auto view = makeView();
+    ASSERT_NE(view->answerText(), nullptr);
+    EXPECT_EQ(view->answerText()->toPlainText(), QStringLiteral("Ran [1, 2] and swam [3]."));
+    EXPECT_EQ(view->lookedThrough(), nullptr);
+
+    const QList<AskCitationChip*> chips = view->chips();
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips.at(0)->number(), 1);
+    EXPECT_EQ(chips.at(0)->title(), QStringLiteral("Gamma"));
+    EXPECT_EQ(chips.at(1)->number(), 2);
+    EXPECT_EQ(chips.at(1)->title(), QStringLiteral("Alpha"));
+    chips.at(1)->click();
+    chips.at(0)->click();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+}
+
+TEST_F(AskTurnViewModelTest, AnAnswerWithoutACitedSourceSaysHowManyEntriesWereRead)
+{
+    const struct {
+        QStringList cited;
+        qsizetype sources;
+        const char* line;
+    } cases[] = {
+        {{}, 0, "Looked through 0 entries"},
+        {{}, 3, "Looked through 3 entries"},
+        {{QStringLiteral("gone")}, 2, "Looked through 2 entries"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.line);
+        turn->isThinking = false;
+        turn->sources.clear();
+        for (qsizetype index = 0; index < testCase.sources; ++index) {
+            turn->sources.append(source(QString::number(index), QStringLiteral("Entry")));
+        }
+        turn->answer = AskAnswer{QStringLiteral("Nothing stood out."), testCase.cited, {}};
+        const auto view = makeView();
+        EXPECT_TRUE(view->chips().isEmpty());
+        ASSERT_NE(view->lookedThrough(), nullptr);
+        EXPECT_EQ(view->lookedThrough()->text(), QString::fromUtf8(testCase.line));
+    }
+}
 
 TEST(AskTurnViewTest, OnlyWellFormedMarkersAreStyledAlsoInsideMarkdown)
 {

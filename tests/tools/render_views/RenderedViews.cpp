@@ -88,6 +88,8 @@ QList<RenderVariant> lockRowsVariants(const RenderOptions& given);           // 
 std::unique_ptr<QWidget> makeImportSheetSample(const RenderContext& context); // ImportSamples.cpp
 QList<RenderVariant> importSheetVariants(const RenderOptions& given);         // ImportSamples.cpp
 std::unique_ptr<QWidget> makeCitationChipsSample(const RenderContext& context); // CitationChipSamples.cpp
+std::unique_ptr<QWidget> makeAskTurnSample(const RenderContext& context);       // AskTurnSamples.cpp
+QList<RenderVariant> askTurnVariants(const RenderOptions& given);               // AskTurnSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -147,6 +149,7 @@ const std::vector<RenderedView>& renderedViews()
         {"lock-rows", QSize(560, 260), makeLockRowsSample, lockRowsVariants},
         {"import-sheet", QSize(540, 640), makeImportSheetSample, importSheetVariants},
         {"citation-chips", QSize(640, 210), makeCitationChipsSample},
+        {"ask-turn", QSize(640, 340), makeAskTurnSample, askTurnVariants},
     };
     return views;
 }
