@@ -23,4 +23,16 @@ template <class T> void deleteTopLevelWidgets()
     }
 }
 
+// The last visible top-level widget of type T, or none.
+template <class T> T* visibleTopLevelWidget()
+{
+    T* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<T*>(widget); candidate && candidate->isVisible()) {
+            shown = candidate;
+        }
+    }
+    return shown;
+}
+
 } // namespace jg::test

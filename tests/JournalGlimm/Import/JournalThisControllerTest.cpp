@@ -13,6 +13,7 @@
 #include "support/FakeNotificationService.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
+#include "support/TopLevelWidgets.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -92,14 +93,7 @@ protected:
 QMessageBox* shownConfirmation()
 {
     QMessageBox* shown = nullptr;
-    processEventsUntil([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                shown = box;
-            }
-        }
-        return shown != nullptr;
-    });
+    processEventsUntil([&] { return (shown = test::visibleTopLevelWidget<QMessageBox>()) != nullptr; });
     return shown;
 }
 

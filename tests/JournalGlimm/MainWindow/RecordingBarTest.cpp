@@ -8,6 +8,7 @@
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "support/LogRecorder.h"
 #include "support/RecordingModelTest.h"
+#include "support/TopLevelWidgets.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -46,14 +47,7 @@ protected:
     static QMessageBox* shownQuestion()
     {
         QMessageBox* shown = nullptr;
-        processEventsUntil([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    shown = box;
-                }
-            }
-            return shown != nullptr;
-        });
+        processEventsUntil([&] { return (shown = test::visibleTopLevelWidget<QMessageBox>()) != nullptr; });
         return shown;
     }
 

@@ -20,6 +20,7 @@
 #include "support/LoopbackServer.h"
 #include "support/ModelFixture.h"
 #include "support/PrivatePulse.h"
+#include "support/TopLevelWidgets.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -333,14 +334,8 @@ TEST_F(AppModelRecordingTest, ADiscardAsksOnlyAfter10SecondsInThePanelOrAnAlert)
         }
         model.requestDiscardRecording();
         QMessageBox* alert = nullptr;
-        ASSERT_TRUE(processEventsUntil([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    alert = box;
-                }
-            }
-            return alert != nullptr;
-        }));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return (alert = test::visibleTopLevelWidget<QMessageBox>()) != nullptr; }));
         EXPECT_EQ(alert->text(), "Discard this recording?");
         EXPECT_EQ(alert->informativeText(), "Nothing is saved.");
         EXPECT_EQ(alert->windowModality(), c.windowShown ? Qt::WindowModal : Qt::ApplicationModal);
