@@ -331,6 +331,14 @@ InlineMarkdown::Text AskTurnView::styled(const QString& text, bool dark)
         const QRegularExpressionMatch found = match.next();
         markers.append({int(found.capturedStart()), int(found.capturedLength()), format});
     }
+    // A marker is read as one sign: "[1, 3]" never breaks at its space.
+    for (const QTextLayout::FormatRange& range : std::as_const(markers)) {
+        for (int index = range.start; index < range.start + range.length; ++index) {
+            if (shown.plain.at(index) == u' ') {
+                shown.plain[index] = QChar::Nbsp;
+            }
+        }
+    }
     InlineMarkdown::overlay(shown, markers);
     return shown;
 }

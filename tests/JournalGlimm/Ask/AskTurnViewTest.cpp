@@ -133,6 +133,7 @@ TEST_F(AskTurnViewModelTest, AnAnswerWithoutACitedSourceSaysHowManyEntriesWereRe
     }
 }
 
+// A marker's spaces become no-break spaces, so it never wraps inside.
 TEST(AskTurnViewTest, OnlyWellFormedMarkersAreStyledAlsoInsideMarkdown)
 {
     const struct {
@@ -140,10 +141,12 @@ TEST(AskTurnViewTest, OnlyWellFormedMarkersAreStyledAlsoInsideMarkdown)
         const char* plain;
         QStringList markers;
     } cases[] = {
-        {"You walked twice [1, 2].", "You walked twice [1, 2].", {"[1, 2]"}},
-        {"[3] then [12, 4, 7]", "[3] then [12, 4, 7]", {"[3]", "[12, 4, 7]"}},
+        {"You walked twice [1, 2].", "You walked twice [1,\u00A02].", {"[1,\u00A02]"}},
+        {"[3] then [12, 4, 7]", "[3] then [12,\u00A04,\u00A07]", {"[3]", "[12,\u00A04,\u00A07]"}},
         {"[1,2] [#1] [ 1] [] [1, 2 ] [1,  2]", "[1,2] [#1] [ 1] [] [1, 2 ] [1,  2]", {}},
-        {"**Rested well [1]** and *ran [2, 3]*", "Rested well [1] and ran [2, 3]", {"[1]", "[2, 3]"}},
+        {"**Rested well [1]** and *ran [2, 3]*",
+         "Rested well [1] and ran [2,\u00A03]",
+         {"[1]", "[2,\u00A03]"}},
         {"A [link](https://example.com) [1]", "A link [1]", {"[1]"}},
         {"[1](https://example.com)", "1", {}},
     };
@@ -190,7 +193,7 @@ TEST(AskTurnViewTest, HostileAnswersComeBackAsTextWithoutACrash)
         {"unbalanced emphasis", QStringLiteral("**[1] *[2] _x"), QStringLiteral("**[1] *[2] _x"), 2},
         {"200,000 characters", QStringLiteral("ab*_`[ ").repeated(28'572), {}, 0},
         {"thousands of markers", QStringLiteral("[1, 2] ").repeated(5'000),
-         QStringLiteral("[1, 2] ").repeated(5'000), 5'000},
+         QStringLiteral("[1,\u00A02] ").repeated(5'000), 5'000},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
