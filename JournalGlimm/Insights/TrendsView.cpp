@@ -62,6 +62,25 @@ QLabel* heading(const QString& text, const DynamicColor& color, const QFont& fon
     return label;
 }
 
+// Lays its widget out `room` beyond the slot the column gives it (on every
+// side but the bottom) and asks for that much less, so the widget can draw
+// past the column's edge while its content lines up with the column.
+class BleedingItem final : public QWidgetItem {
+public:
+    BleedingItem(QWidget* widget, QMargins room) : QWidgetItem(widget), m_room(room) {}
+
+    QSize sizeHint() const override { return QWidgetItem::sizeHint().shrunkBy(m_room); }
+    QSize minimumSize() const override { return QWidgetItem::minimumSize().shrunkBy(m_room); }
+    QSize maximumSize() const override { return QWidgetItem::maximumSize().shrunkBy(m_room); }
+    // Straight to the widget: QWidgetItem would clamp the grown rect to the
+    // reduced size hint.
+    void setGeometry(const QRect& rect) override { widget()->setGeometry(rect.marginsAdded(m_room)); }
+    QRect geometry() const override { return widget()->geometry().marginsRemoved(m_room); }
+
+private:
+    QMargins m_room;
+};
+
 QFont titleFont()
 {
     return Typography::systemFont(18, QFont::DemiBold, Typography::Design::serif);
@@ -109,6 +128,9 @@ TrendsView::TrendsView(AppModel& model, QWidget* parent)
     new FlowLayout(chipSpacing, chipSpacing, {FlowLayout::RowAlignment::centred, FlowLayout::Sizing::offered},
                    m_chipRows);
     m_noTags->setText(L10n::string(QStringLiteral("No tags yet this month.")));
+    // A card narrower than a line of text wraps it rather than cut it off.
+    m_title->setWordWrap(true);
+    m_noTags->setWordWrap(true);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
@@ -124,10 +146,8 @@ TrendsView::TrendsView(AppModel& model, QWidget* parent)
     column->addSpacing(labelGap);
     // The strip reaches past the column on three sides so today's outline
     // and a growing cell are not cut off; its cells line up with the column.
-    auto* stripRoom = new QVBoxLayout;
-    stripRoom->setContentsMargins(-MoodCell::outset, -MoodCell::outset, -MoodCell::outset, 0);
-    stripRoom->addWidget(m_strip);
-    column->addLayout(stripRoom);
+    m_strip->setParent(this);
+    column->addItem(new BleedingItem(m_strip, {MoodCell::outset, MoodCell::outset, MoodCell::outset, 0}));
     column->addSpacing(legendGap);
     column->addWidget(m_legend);
     column->addStretch();
