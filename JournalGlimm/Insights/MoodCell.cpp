@@ -72,20 +72,22 @@ void MoodCell::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Colors paint = colors(StyleEnvironment::isDark(this));
+    if (const std::optional<QRectF> outline = todayRect(); outline && paint.todayOutline) {
+        // The block's shape grown outward keeps its curve: the radius grows
+        // by as much, leaving an even gap between outline and block. The
+        // outline stays put while the block grows, so it never reaches past
+        // the widget's room.
+        painter.fillPath(ContinuousCorners::border(*outline, radius + todayGrowth, todayWidth),
+                         *paint.todayOutline);
+    }
+
     const QPointF centre = m_block.center();
     painter.translate(centre);
     painter.scale(m_scale, m_scale);
     painter.translate(-centre);
-
     painter.fillPath(ContinuousCorners::roundedRect(m_block, radius), paint.fill);
     if (paint.ring) {
         painter.fillPath(ContinuousCorners::border(m_block, radius, ringWidth), *paint.ring);
-    }
-    if (const std::optional<QRectF> outline = todayRect(); outline && paint.todayOutline) {
-        // The block's shape grown outward keeps its curve: the radius grows
-        // by as much, leaving an even gap between outline and block.
-        painter.fillPath(ContinuousCorners::border(*outline, radius + todayGrowth, todayWidth),
-                         *paint.todayOutline);
     }
 }
 

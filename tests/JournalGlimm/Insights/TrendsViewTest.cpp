@@ -11,6 +11,8 @@
 #include "JournalGlimm/Model/DayClock.h"
 #include "JournalGlimm/Sidebar/EntryFilter.h"
 #include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/SystemLook.h"
 #include "JournalServices/Refiner/MoodVocabulary.h"
 #include "support/EnglishInterface.h"
 #include "support/ModelFixture.h"
@@ -261,6 +263,20 @@ TEST_F(TrendsViewTest, ADayWithEntriesOpensItsEarliestAndGrowsWhileAnEmptyDayDoe
     hover(empty);
     EXPECT_FALSE(empty->isHovering());
     EXPECT_EQ(empty->scale(), 1.0);
+}
+
+TEST_F(TrendsViewTest, UnderReducedMotionAHoveredDayGrowsAtOnce)
+{
+    struct InstalledLook {
+        SystemLook look{{.followsDesktop = false, .setsApplicationPalette = false}};
+        InstalledLook() { StyleEnvironment::setSystemLook(&look); }
+        ~InstalledLook() { StyleEnvironment::setSystemLook(nullptr); }
+    } installed;
+    installed.look.setReduceMotionOverride(true);
+    load({made(hour)});
+    MoodCell* today = view->strip()->cells().last();
+    hover(today);
+    EXPECT_EQ(today->scale(), MoodCell::hoverScale);
 }
 
 TEST_F(TrendsViewTest, ANarrowCardWrapsChipsAndLegendAndKeepsALongChipWhole)
