@@ -5,13 +5,14 @@
 
 namespace jg {
 
-QList<FlowLayout::Row> FlowLayout::arrange(const QList<QSize>& sizes, int width, int itemSpacing)
+QList<FlowLayout::Row> FlowLayout::arrange(const QList<QSize>& sizes, std::optional<int> width,
+                                           int itemSpacing)
 {
     QList<Row> rows;
     int x = 0;
     for (qsizetype index = 0; index < sizes.size(); ++index) {
         const QSize& size = sizes[index];
-        if (rows.isEmpty() || (x > 0 && x + size.width() > width)) {
+        if (rows.isEmpty() || (x > 0 && width && x + size.width() > *width)) {
             rows.append(Row{});
             x = 0;
         }
@@ -24,25 +25,50 @@ QList<FlowLayout::Row> FlowLayout::arrange(const QList<QSize>& sizes, int width,
     return rows;
 }
 
-QSize FlowLayout::extent(const QList<Row>& rows, int width, int lineSpacing)
+QList<QPoint> FlowLayout::place(const QList<Row>& rows, const QList<QSize>& sizes, int itemSpacing,
+                                int lineSpacing, RowAlignment alignment)
 {
-    if (rows.isEmpty()) {
-        return {0, 0};
+    QList<QPoint> offsets(sizes.size());
+    int top = 0;
+    for (const Row& row : rows) {
+        int x = 0;
+        for (const qsizetype index : row.items) {
+            const QSize& size = sizes[index];
+            const int drop = alignment == RowAlignment::centred ? (row.height - size.height()) / 2 : 0;
+            offsets[index] = QPoint(x, top + drop);
+            x += size.width() + itemSpacing;
+        }
+        top += row.height + lineSpacing;
     }
+    return offsets;
+}
+
+QSize FlowLayout::extent(const QList<Row>& rows, std::optional<int> width, int lineSpacing, Sizing sizing)
+{
     int widest = 0;
     int height = 0;
     for (const Row& row : rows) {
         widest = std::max(widest, row.width);
         height += row.height;
     }
-    height += lineSpacing * int(rows.size() - 1);
-    return {std::min(widest, width), height};
+    if (!rows.isEmpty()) {
+        height += lineSpacing * int(rows.size() - 1);
+    }
+    if (!width) {
+        return {widest, height};
+    }
+    return {sizing == Sizing::offered ? *width : std::min(widest, *width), height};
 }
 
 FlowLayout::FlowLayout(int spacing, QWidget* parent) : FlowLayout(spacing, spacing, parent) {}
 
 FlowLayout::FlowLayout(int itemSpacing, int lineSpacing, QWidget* parent)
-    : QLayout(parent), m_itemSpacing(itemSpacing), m_lineSpacing(lineSpacing)
+    : FlowLayout(itemSpacing, lineSpacing, Options{}, parent)
+{
+}
+
+FlowLayout::FlowLayout(int itemSpacing, int lineSpacing, Options options, QWidget* parent)
+    : QLayout(parent), m_itemSpacing(itemSpacing), m_lineSpacing(lineSpacing), m_options(options)
 {
     // The rows themselves carry no margin; a container adds its own.
     setContentsMargins(0, 0, 0, 0);
@@ -88,6 +114,9 @@ int FlowLayout::heightForWidth(int width) const
 
 QSize FlowLayout::sizeHint() const
 {
+    if (m_options.sizing == Sizing::offered) {
+        return sizeFor(std::nullopt);
+    }
     const QMargins margins = contentsMargins();
     return sizeFor(openWidth + margins.left() + margins.right());
 }
@@ -103,15 +132,11 @@ void FlowLayout::setGeometry(const QRect& rect)
     QLayout::setGeometry(rect);
     const QRect area = rect.marginsRemoved(contentsMargins());
     const Measured items = measured();
-    int top = area.top();
-    for (const Row& row : arrange(items.sizes, area.width(), m_itemSpacing)) {
-        int x = area.left();
-        for (const qsizetype index : row.items) {
-            const QSize& size = items.sizes[index];
-            m_items[items.itemIndices[index]]->setGeometry(QRect(QPoint(x, top), size));
-            x += size.width() + m_itemSpacing;
-        }
-        top += row.height + m_lineSpacing;
+    const QList<Row> rows = arrange(items.sizes, area.width(), m_itemSpacing);
+    const QList<QPoint> offsets = place(rows, items.sizes, m_itemSpacing, m_lineSpacing, m_options.alignment);
+    for (qsizetype index = 0; index < items.sizes.size(); ++index) {
+        m_items[items.itemIndices[index]]->setGeometry(
+            QRect(area.topLeft() + offsets[index], items.sizes[index]));
     }
 }
 
@@ -128,12 +153,15 @@ FlowLayout::Measured FlowLayout::measured() const
     return result;
 }
 
-QSize FlowLayout::sizeFor(int width) const
+QSize FlowLayout::sizeFor(std::optional<int> width) const
 {
     const QMargins margins = contentsMargins();
-    const int inner = std::max(0, width - margins.left() - margins.right());
-    const QSize content = extent(arrange(measured().sizes, inner, m_itemSpacing), inner, m_lineSpacing);
-    return content.grownBy(margins);
+    std::optional<int> inner;
+    if (width) {
+        inner = std::max(0, *width - margins.left() - margins.right());
+    }
+    const QList<Row> rows = arrange(measured().sizes, inner, m_itemSpacing);
+    return extent(rows, inner, m_lineSpacing, m_options.sizing).grownBy(margins);
 }
 
 } // namespace jg

@@ -2675,5 +2675,29 @@
         <source>Choose Another File…</source>
         <translation>Choose Another File…</translation>
     </message>
+    <message>
+        <source>Top tags</source>
+        <translation>Top tags</translation>
+    </message>
+    <message>
+        <source>No tags yet this month.</source>
+        <translation>No tags yet this month.</translation>
+    </message>
+    <message>
+        <source>Show entries tagged #%@</source>
+        <translation>Show entries tagged #%@</translation>
+    </message>
+    <message>
+        <source>Last 30 days</source>
+        <translation>Last 30 days</translation>
+    </message>
+    <message>
+        <source>No entry</source>
+        <translation>No entry</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Today</translation>
+    </message>
 </context>
 </TS>

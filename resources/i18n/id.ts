@@ -2675,5 +2675,29 @@
         <source>Choose Another File…</source>
         <translation>Pilih Berkas Lain…</translation>
     </message>
+    <message>
+        <source>Top tags</source>
+        <translation>Tag teratas</translation>
+    </message>
+    <message>
+        <source>No tags yet this month.</source>
+        <translation>Belum ada tag bulan ini.</translation>
+    </message>
+    <message>
+        <source>Show entries tagged #%@</source>
+        <translation>Tampilkan entri bertag #%@</translation>
+    </message>
+    <message>
+        <source>Last 30 days</source>
+        <translation>30 hari terakhir</translation>
+    </message>
+    <message>
+        <source>No entry</source>
+        <translation>Tidak ada entri</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Hari ini</translation>
+    </message>
 </context>
 </TS>

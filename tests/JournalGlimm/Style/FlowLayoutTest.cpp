@@ -1,6 +1,7 @@
 #include "JournalGlimm/Style/FlowLayout.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <QWidget>
 
 namespace jg {
@@ -91,6 +92,83 @@ TEST(FlowLayoutTest, PlacesItemsAtTheirOwnSizeTopAlignedAndSkipsHiddenOnes)
     EXPECT_EQ(wide->geometry(), QRect(10, 20 + 30 + 8, 400, 24));
     EXPECT_EQ(last->geometry(), QRect(10, 58 + 24 + 8, 80, 12));
     EXPECT_EQ(flow->heightForWidth(250), 30 + 8 + 24 + 8 + 12);
+}
+
+TEST(FlowLayoutTest, CentredRowsReportTheOfferedWidthAndOpenWidthIsOneRow)
+{
+    using Offsets = QList<QPoint>;
+    constexpr auto centred = FlowLayout::RowAlignment::centred;
+    constexpr auto offered = FlowLayout::Sizing::offered;
+    const struct {
+        const char* name;
+        QList<QSize> sizes;
+        std::optional<int> width;
+        Rows rows;
+        Offsets offsets;
+        QSize extent;
+    } cases[] = {
+        {"no items: the offered width by no height", {}, 300, {}, {}, {300, 0}},
+        {"no items and no width", {}, std::nullopt, {}, {}, {0, 0}},
+        {"no width limit: one row as wide as its items",
+         {{100, 10}, {400, 20}, {300, 10}},
+         std::nullopt,
+         {{{0, 1, 2}, 812, 20}},
+         {{0, 5}, {106, 0}, {512, 5}},
+         {812, 20}},
+        {"an exact fit stays on the row",
+         {{100, 20}, {94, 20}},
+         200,
+         {{{0, 1}, 200, 20}},
+         {{0, 0}, {106, 0}},
+         {200, 20}},
+        {"an oversize item stands alone at its full width",
+         {{50, 20}, {260, 22}, {50, 20}},
+         200,
+         {{{0}, 50, 20}, {{1}, 260, 22}, {{2}, 50, 20}},
+         {{0, 0}, {0, 26}, {0, 54}},
+         {200, 74}},
+        {"spacing only between items and between rows",
+         {{90, 10}, {90, 10}, {90, 10}},
+         200,
+         {{{0, 1}, 186, 10}, {{2}, 90, 10}},
+         {{0, 0}, {96, 0}, {0, 16}},
+         {200, 26}},
+        {"mixed heights sit centred on their row",
+         {{40, 8}, {40, 22}, {40, 13}, {150, 4}},
+         200,
+         {{{0, 1, 2}, 132, 22}, {{3}, 150, 4}},
+         {{0, 7}, {46, 0}, {92, 4}, {0, 28}},
+         {200, 32}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const Rows rows = FlowLayout::arrange(testCase.sizes, testCase.width, 6);
+        EXPECT_EQ(rows, testCase.rows);
+        EXPECT_EQ(FlowLayout::place(rows, testCase.sizes, 6, 6, centred), testCase.offsets);
+        EXPECT_EQ(FlowLayout::extent(rows, testCase.width, 6, offered), testCase.extent);
+    }
+}
+
+TEST(FlowLayoutTest, ACentredLayoutMeasuresOneRowWithoutAWidthAndCentresWhatItPlaces)
+{
+    QWidget container;
+    auto* flow =
+        new FlowLayout(14, 6, {FlowLayout::RowAlignment::centred, FlowLayout::Sizing::offered}, &container);
+    EXPECT_EQ(flow->sizeHint(), QSize(0, 0));
+    auto* dot = new Block({8, 8}, &container);
+    auto* word = new Block({300, 16}, &container);
+    auto* other = new Block({300, 16}, &container);
+    flow->addWidget(dot);
+    flow->addWidget(word);
+    flow->addWidget(other);
+    // Beyond the 600 that the top-aligned use wraps at: still one row.
+    EXPECT_EQ(flow->sizeHint(), QSize(8 + 14 + 300 + 14 + 300, 16));
+    EXPECT_EQ(flow->heightForWidth(400), 16 + 6 + 16);
+
+    flow->setGeometry(QRect(10, 20, 400, 100));
+    EXPECT_EQ(dot->geometry(), QRect(10, 24, 8, 8));
+    EXPECT_EQ(word->geometry(), QRect(32, 20, 300, 16));
+    EXPECT_EQ(other->geometry(), QRect(10, 42, 300, 16));
 }
 
 } // namespace jg

@@ -91,6 +91,9 @@ std::unique_ptr<QWidget> makeCitationChipsSample(const RenderContext& context); 
 std::unique_ptr<QWidget> makeAskTurnSample(const RenderContext& context);       // AskTurnSamples.cpp
 QList<RenderVariant> askTurnVariants(const RenderOptions& given);               // AskTurnSamples.cpp
 
+std::unique_ptr<QWidget> makeTrendsSample(const RenderContext& context); // TrendsSamples.cpp
+QList<RenderVariant> trendsVariants(const RenderOptions& given);         // TrendsSamples.cpp
+
 const std::vector<RenderedView>& renderedViews()
 {
     static const std::vector<RenderedView> views = {
@@ -99,6 +102,7 @@ const std::vector<RenderedView>& renderedViews()
         {"chips", QSize(680, 150), makeChipSample},
         {"mood-chips", QSize(480, 170), makeMoodSample},
         {"day-header", QSize(320, 190), makeDayHeaderSample},
+        {"trends", QSize(680, 520), makeTrendsSample, trendsVariants},
         {"streak-label", QSize(320, 230), makeStreakSample},
         {"style-picker-large", QSize(720, 230), makeStylePickerLargeSample},
         {"style-picker-small", QSize(520, 180), makeStylePickerSmallSample},
