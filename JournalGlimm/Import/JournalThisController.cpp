@@ -88,8 +88,11 @@ ImportOutcome importOnWorker(const std::shared_ptr<EntryStore>& store, const QSt
 JournalThisController::JournalThisController(std::shared_ptr<PreferencesStore> defaults, QObject* parent)
     : QObject(parent), m_defaults(std::move(defaults)), m_bridge(new JournalThisBridge(this))
 {
-    m_voiceMemosEnabled = m_defaults->boolean(enabledKey).value_or(false);
-    m_customFolder = storedFolder(*m_defaults);
+    // Without a preferences store the watch stays off and remembers nothing.
+    if (m_defaults) {
+        m_voiceMemosEnabled = m_defaults->boolean(enabledKey).value_or(false);
+        m_customFolder = storedFolder(*m_defaults);
+    }
     installLinkHook();
 }
 

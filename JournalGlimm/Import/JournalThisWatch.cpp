@@ -67,6 +67,23 @@ bool isPermissionFailure(int error, const QString& folder)
     }
 }
 
+// Both keys go when there is no folder; without a bookmark the path alone
+// remembers one.
+void storeFolder(PreferencesStore& defaults, const std::optional<QString>& folder)
+{
+    const std::optional<QByteArray> bookmark = folder ? FolderBookmark::make(*folder) : std::nullopt;
+    if (folder) {
+        defaults.setString(JournalThisController::folderPathKey, *folder);
+    } else {
+        defaults.remove(JournalThisController::folderPathKey);
+    }
+    if (bookmark) {
+        defaults.setData(JournalThisController::folderBookmarkKey, *bookmark);
+    } else {
+        defaults.remove(JournalThisController::folderBookmarkKey);
+    }
+}
+
 } // namespace
 
 struct JournalThisController::ScanFindings {
@@ -82,7 +99,9 @@ void JournalThisController::setVoiceMemosEnabled(bool enabled)
         return;
     }
     m_voiceMemosEnabled = enabled;
-    m_defaults->setBool(enabledKey, enabled);
+    if (m_defaults) {
+        m_defaults->setBool(enabledKey, enabled);
+    }
     emit voiceMemosEnabledChanged();
     applyWatch();
 }
@@ -151,17 +170,8 @@ void JournalThisController::setFolder(const std::optional<QString>& folder)
 {
     const std::optional<QString> chosen =
         folder ? std::optional(withoutTrailingSlash(*folder)) : std::nullopt;
-    if (!chosen) {
-        m_defaults->remove(folderPathKey);
-        m_defaults->remove(folderBookmarkKey);
-    } else {
-        m_defaults->setString(folderPathKey, *chosen);
-        // Without a bookmark the path alone remembers the folder.
-        if (const std::optional<QByteArray> bookmark = FolderBookmark::make(*chosen)) {
-            m_defaults->setData(folderBookmarkKey, *bookmark);
-        } else {
-            m_defaults->remove(folderBookmarkKey);
-        }
+    if (m_defaults) {
+        storeFolder(*m_defaults, chosen);
     }
     if (chosen != m_customFolder) {
         m_customFolder = chosen;
