@@ -5,7 +5,8 @@
 // without running its events meanwhile (seen by a timer that asks to run
 // every millisecond), and how many passes over the folder answered the
 // burst. Targets: a scan under 50 ms, no stall above 10 ms, a burst answered
-// by at most three passes.
+// by at most three passes. The idle run gives the stall that scheduling alone
+// causes on the machine at hand, to read the others against.
 #include "JournalCore/Import/VoiceMemosIndex.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Import/JournalThisController.h"
@@ -112,6 +113,21 @@ void BM_SteadyStateScan(benchmark::State& state)
     state.counters["longest_stall_ms"] = longestStall;
 }
 BENCHMARK(BM_SteadyStateScan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// The same probe over an idle event loop for as long as a scan takes: what
+// the machine's own scheduling adds to the stall figures above.
+void BM_IdleStall(benchmark::State& state)
+{
+    watched();
+    double longestStall = 0;
+    for (auto _ : state) {
+        StallProbe probe;
+        test::processEventsFor(std::chrono::milliseconds(50));
+        longestStall = std::max(longestStall, probe.longestMilliseconds());
+    }
+    state.counters["longest_stall_ms"] = longestStall;
+}
+BENCHMARK(BM_IdleStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // 500 renames in the watched folder, made on another thread while the window
 // thread answers the events they raise.

@@ -83,10 +83,11 @@ QList<RenderVariant> advancedSectionVariants(const RenderOptions& given);    // 
 std::unique_ptr<QWidget> makeLockScreenSample(const RenderContext& context); // LockSamples.cpp
 QList<RenderVariant> lockScreenVariants(const RenderOptions& given);         // LockSamples.cpp
 std::unique_ptr<QWidget> makeLockRowsSample(const RenderContext& context);   // LockSamples.cpp
-std::unique_ptr<QWidget>
-makeJournalThisRowsSample(const RenderContext& context);                  // JournalThisRowsSamples.cpp
-QList<RenderVariant> journalThisRowsVariants(const RenderOptions& given); // JournalThisRowsSamples.cpp
-QList<RenderVariant> lockRowsVariants(const RenderOptions& given);        // LockSamples.cpp
+QList<RenderVariant> lockRowsVariants(const RenderOptions& given);           // LockSamples.cpp
+
+// JournalThisRowsSamples.cpp
+std::unique_ptr<QWidget> makeJournalThisRowsSample(const RenderContext& context);
+QList<RenderVariant> journalThisRowsVariants(const RenderOptions& given);
 
 std::unique_ptr<QWidget> makeImportSheetSample(const RenderContext& context);   // ImportSamples.cpp
 QList<RenderVariant> importSheetVariants(const RenderOptions& given);           // ImportSamples.cpp
