@@ -88,6 +88,11 @@ ImportOutcome importOnWorker(const std::shared_ptr<EntryStore>& store, const QSt
 JournalThisController::JournalThisController(std::shared_ptr<PreferencesStore> defaults, QObject* parent)
     : QObject(parent), m_defaults(std::move(defaults)), m_bridge(new JournalThisBridge(this))
 {
+    // Without a preferences store the watch stays off and remembers nothing.
+    if (m_defaults) {
+        m_voiceMemosEnabled = m_defaults->boolean(enabledKey).value_or(false);
+        m_customFolder = storedFolder(*m_defaults);
+    }
     installLinkHook();
 }
 
@@ -112,6 +117,7 @@ void JournalThisController::start(AppModel* model)
         return;
     }
     m_started = true;
+    applyWatch();
     if (!m_pending.isEmpty() && !m_draining) {
         drain();
     }
@@ -406,15 +412,24 @@ void JournalThisController::reportUnsavedText(const QString& text, const QString
 QCoro::Task<std::optional<QString>>
 JournalThisController::importAudio(QString path, std::optional<QDateTime> createdAt, bool select)
 {
+    // The store of the library open now: a library switch during the copy
+    // does not send the file elsewhere.
+    const std::shared_ptr<EntryStore> store = m_model ? m_model->store() : nullptr;
+    auto importing = importAudioInto(store, path, createdAt, select);
+    co_return co_await importing;
+}
+
+QCoro::Task<std::optional<QString>> JournalThisController::importAudioInto(std::shared_ptr<EntryStore> store,
+                                                                           QString path,
+                                                                           std::optional<QDateTime> createdAt,
+                                                                           bool select)
+{
     const QPointer<JournalThisController> self(this);
     const QString name = fileName(path);
-    if (!m_model || !m_model->store()) {
+    if (!m_model || !store) {
         log(QStringLiteral("journal-this: no journal folder; ") + name + QStringLiteral(" not imported"));
         co_return std::nullopt;
     }
-    // The store of the library open now: a library switch during the copy
-    // does not send the file elsewhere.
-    const std::shared_ptr<EntryStore> store = m_model->store();
     auto importing =
         WorkerCall::run([store, path, createdAt] { return importOnWorker(store, path, createdAt); });
     const ImportOutcome outcome = co_await importing;

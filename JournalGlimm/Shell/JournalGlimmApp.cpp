@@ -4,6 +4,7 @@
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalGlimm/Import/JournalThisBridge.h"
 #include "JournalGlimm/Import/JournalThisController.h"
+#include "JournalGlimm/Import/JournalThisSettingsRows.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/LockSettingsRows.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
@@ -145,6 +146,7 @@ std::optional<int> JournalGlimmApp::start()
     m_model->updates().setPromptFactory(
         [](Updater& updater) { return std::make_unique<UpdatePrompt>(updater); });
     LockSettingsRows::contributeToGeneralTab();
+    JournalThisSettingsRows::contributeToGeneralTab();
     openMainWindow();
     // Lives as long as the model, whose decisions it asks.
     new KeyMonitor(*m_model);

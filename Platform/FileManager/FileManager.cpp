@@ -14,10 +14,11 @@ namespace jg::FileManager {
 
 namespace {
 
-void openInstead(const QString& item)
+void openInstead(const QString& item, const std::optional<QString>& fallbackFolder)
 {
     const QFileInfo info(item);
-    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    const QString folder =
+        fallbackFolder ? *fallbackFolder : (info.isDir() ? info.absoluteFilePath() : info.absolutePath());
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
         log(QStringLiteral("file manager: could not open the folder"));
     }
@@ -25,14 +26,14 @@ void openInstead(const QString& item)
 
 } // namespace
 
-void showItems(const QStringList& paths)
+void showItems(const QStringList& paths, const std::optional<QString>& fallbackFolder)
 {
     if (paths.isEmpty()) {
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openInstead(paths.first());
+        openInstead(paths.first(), fallbackFolder);
         return;
     }
     QStringList uris;
@@ -45,12 +46,12 @@ void showItems(const QStringList& paths)
     call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     const QString first = paths.first();
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, first] {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, first, fallbackFolder] {
         watcher->deleteLater();
         if (watcher->isError()) {
             log(QStringLiteral("file manager: ShowItems failed (") + watcher->error().name() +
                 QStringLiteral("); opening the folder instead"));
-            openInstead(first);
+            openInstead(first, fallbackFolder);
         }
     });
 }

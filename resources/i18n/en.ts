@@ -2699,5 +2699,37 @@
         <source>Today</source>
         <translation>Today</translation>
     </message>
+    <message>
+        <source>Voice Memos' folder was not found. Choose a folder with Change…</source>
+        <translation>Voice Memos' folder was not found. Choose a folder with Change…</translation>
+    </message>
+    <message>
+        <source>This folder is gone. Choose another with Change…</source>
+        <translation>This folder is gone. Choose another with Change…</translation>
+    </message>
+    <message>
+        <source>macOS does not let Journal Glimm read this folder. Choose it again with Change…, or allow Full Disk Access for Journal Glimm in System Settings ▸ Privacy &amp; Security.</source>
+        <translation>Journal Glimm may not read this folder. Choose it again with Change…, or check the folder's permissions.</translation>
+    </message>
+    <message>
+        <source>New recordings become voice entries; memos already in the folder are left alone.</source>
+        <translation>New recordings become voice entries; memos already in the folder are left alone.</translation>
+    </message>
+    <message>
+        <source>%d imported since Journal Glimm opened.</source>
+        <translation>%d imported since Journal Glimm opened.</translation>
+    </message>
+    <message>
+        <source>Choose the folder Voice Memos saves recordings in.</source>
+        <translation>Choose the folder Voice Memos saves recordings in.</translation>
+    </message>
+    <message>
+        <source>Import new Voice Memos automatically</source>
+        <translation>Import new Voice Memos automatically</translation>
+    </message>
+    <message>
+        <source>Open Privacy Settings</source>
+        <translation>Show Folder</translation>
+    </message>
 </context>
 </TS>

@@ -2699,5 +2699,37 @@
         <source>Today</source>
         <translation>Hari ini</translation>
     </message>
+    <message>
+        <source>Voice Memos' folder was not found. Choose a folder with Change…</source>
+        <translation>Folder Voice Memos tidak ditemukan. Pilih folder dengan Ubah…</translation>
+    </message>
+    <message>
+        <source>This folder is gone. Choose another with Change…</source>
+        <translation>Folder ini sudah tidak ada. Pilih folder lain dengan Ubah…</translation>
+    </message>
+    <message>
+        <source>macOS does not let Journal Glimm read this folder. Choose it again with Change…, or allow Full Disk Access for Journal Glimm in System Settings ▸ Privacy &amp; Security.</source>
+        <translation>Journal Glimm tidak boleh membaca folder ini. Pilih lagi dengan Ubah…, atau periksa izin folder tersebut.</translation>
+    </message>
+    <message>
+        <source>New recordings become voice entries; memos already in the folder are left alone.</source>
+        <translation>Rekaman baru menjadi entri suara; memo yang sudah ada di folder dibiarkan.</translation>
+    </message>
+    <message>
+        <source>%d imported since Journal Glimm opened.</source>
+        <translation>%d diimpor sejak Journal Glimm dibuka.</translation>
+    </message>
+    <message>
+        <source>Choose the folder Voice Memos saves recordings in.</source>
+        <translation>Pilih folder tempat Voice Memos menyimpan rekaman.</translation>
+    </message>
+    <message>
+        <source>Import new Voice Memos automatically</source>
+        <translation>Impor Voice Memos baru secara otomatis</translation>
+    </message>
+    <message>
+        <source>Open Privacy Settings</source>
+        <translation>Tampilkan Folder</translation>
+    </message>
 </context>
 </TS>

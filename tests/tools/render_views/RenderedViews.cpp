@@ -85,8 +85,12 @@ QList<RenderVariant> lockScreenVariants(const RenderOptions& given);         // 
 std::unique_ptr<QWidget> makeLockRowsSample(const RenderContext& context);   // LockSamples.cpp
 QList<RenderVariant> lockRowsVariants(const RenderOptions& given);           // LockSamples.cpp
 
-std::unique_ptr<QWidget> makeImportSheetSample(const RenderContext& context); // ImportSamples.cpp
-QList<RenderVariant> importSheetVariants(const RenderOptions& given);         // ImportSamples.cpp
+// JournalThisRowsSamples.cpp
+std::unique_ptr<QWidget> makeJournalThisRowsSample(const RenderContext& context);
+QList<RenderVariant> journalThisRowsVariants(const RenderOptions& given);
+
+std::unique_ptr<QWidget> makeImportSheetSample(const RenderContext& context);   // ImportSamples.cpp
+QList<RenderVariant> importSheetVariants(const RenderOptions& given);           // ImportSamples.cpp
 std::unique_ptr<QWidget> makeCitationChipsSample(const RenderContext& context); // CitationChipSamples.cpp
 std::unique_ptr<QWidget> makeAskTurnSample(const RenderContext& context);       // AskTurnSamples.cpp
 QList<RenderVariant> askTurnVariants(const RenderOptions& given);               // AskTurnSamples.cpp
@@ -151,6 +155,7 @@ const std::vector<RenderedView>& renderedViews()
         {"advanced-section", QSize(560, 420), makeAdvancedSectionSample, advancedSectionVariants},
         {"lock-screen", QSize(900, 640), makeLockScreenSample, lockScreenVariants},
         {"lock-rows", QSize(560, 260), makeLockRowsSample, lockRowsVariants},
+        {"journal-this-rows", QSize(560, 300), makeJournalThisRowsSample, journalThisRowsVariants},
         {"import-sheet", QSize(540, 640), makeImportSheetSample, importSheetVariants},
         {"citation-chips", QSize(640, 210), makeCitationChipsSample},
         {"ask-turn", QSize(640, 340), makeAskTurnSample, askTurnVariants},
