@@ -70,7 +70,7 @@ ComposerView::ComposerView(ComposerState& state, AppSettings& settings, ModelClo
     setWindowTitle(L10n::string(QStringLiteral("New entry")));
     setWindowModality(Qt::WindowModal);
     setSizeGripEnabled(true);
-    setMinimumSize(SheetWindowKeeper::minimumSize);
+    setMinimumSize(minimumSheetSize);
 
     // Placed by hand rather than by a layout: the card's shadow reaches past
     // the card into the sheet's margins and under the footer.

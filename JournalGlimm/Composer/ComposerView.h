@@ -1,7 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Composer/ComposerActions.h"
-#include "JournalGlimm/Composer/SheetWindowKeeper.h"
+#include "JournalGlimm/MainWindow/SheetWindowKeeper.h"
 #include "JournalGlimm/Mascot/GlimmView.h"
 
 #include <QDateTime>
@@ -53,6 +53,11 @@ public:
     static constexpr int counterSpacing = 16;
     static constexpr int footerLineSpacing = 3;
     static constexpr int focusDelayMilliseconds = 80;
+    // The sheet's window: never below the minimum, starting at most at the
+    // largest first size, and at its own size without a parent window.
+    static constexpr QSize minimumSheetSize{560, 460};
+    static constexpr QSize largestFirstSize{680, 560};
+    static constexpr QSize firstSizeWithoutParent{620, 520};
 
     ComposerView(ComposerState& state, AppSettings& settings, ModelClock& clock, ComposerActions actions,
                  QWidget* parent = nullptr);
@@ -109,7 +114,7 @@ private:
     AppSettings& m_settings;
     ModelClock& m_clock;
     ComposerActions m_actions;
-    SheetWindowKeeper m_keeper;
+    SheetWindowKeeper m_keeper{minimumSheetSize, largestFirstSize, firstSizeWithoutParent};
     EntryCard* m_card = nullptr;
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_header = nullptr;

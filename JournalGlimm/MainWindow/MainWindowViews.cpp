@@ -1,5 +1,6 @@
 #include "JournalGlimm/MainWindow/MainWindowViews.h"
 
+#include "JournalGlimm/Ask/AskView.h"
 #include "JournalGlimm/EntryPage/EntryPageView.h"
 #include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Home/HomeView.h"
@@ -97,8 +98,8 @@ MainWindowViews MainWindowViews::standard()
     views.lockScreen = [](AppModel& model) {
         return new LockScreenView(model);
     };
-    views.ask = [](AppModel&) {
-        return placeholderSheet(L10n::string(QStringLiteral("Ask")));
+    views.ask = [](AppModel& model) {
+        return new AskView(model);
     };
     views.reflections = [](AppModel&) {
         return placeholderSheet(L10n::string(QStringLiteral("Weekly reflection")));

@@ -2731,5 +2731,61 @@
         <source>Open Privacy Settings</source>
         <translation>Show Folder</translation>
     </message>
+    <message>
+        <source>Ask your journal</source>
+        <translation>Ask your journal</translation>
+    </message>
+    <message>
+        <source>Answers come only from your entries.</source>
+        <translation>Answers come only from your entries.</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Start over</source>
+        <translation>Start over</translation>
+    </message>
+    <message>
+        <source>Ask about your journal…</source>
+        <translation>Ask about your journal…</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>Question</translation>
+    </message>
+    <message>
+        <source>What would you like to know?</source>
+        <translation>What would you like to know?</translation>
+    </message>
+    <message>
+        <source>Ask about people, places, moods or a stretch of time. I'll answer from your entries and show where it came from.</source>
+        <translation>Ask about people, places, moods or a stretch of time. I'll answer from your entries and show where it came from.</translation>
+    </message>
+    <message>
+        <source>What made me happy this month?</source>
+        <translation>What made me happy this month?</translation>
+    </message>
+    <message>
+        <source>How did last week feel?</source>
+        <translation>How did last week feel?</translation>
+    </message>
+    <message>
+        <source>When did I last write about %@?</source>
+        <translation>When did I last write about %@?</translation>
+    </message>
+    <message>
+        <source>What have I been worried about lately?</source>
+        <translation>What have I been worried about lately?</translation>
+    </message>
+    <message>
+        <source>Asking needs a DeepSeek key</source>
+        <translation>Asking needs a DeepSeek key</translation>
+    </message>
+    <message>
+        <source>Add it in Settings → AI. Only the entries that fit your question are sent, and only when you ask.</source>
+        <translation>Add it in Settings → AI. Only the entries that fit your question are sent, and only when you ask.</translation>
+    </message>
 </context>
 </TS>

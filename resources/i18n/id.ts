@@ -2731,5 +2731,61 @@
         <source>Open Privacy Settings</source>
         <translation>Tampilkan Folder</translation>
     </message>
+    <message>
+        <source>Ask your journal</source>
+        <translation>Tanyai jurnal Anda</translation>
+    </message>
+    <message>
+        <source>Answers come only from your entries.</source>
+        <translation>Jawaban hanya berasal dari entri Anda.</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Bersihkan</translation>
+    </message>
+    <message>
+        <source>Start over</source>
+        <translation>Mulai dari awal</translation>
+    </message>
+    <message>
+        <source>Ask about your journal…</source>
+        <translation>Tanyakan tentang jurnal Anda…</translation>
+    </message>
+    <message>
+        <source>Question</source>
+        <translation>Pertanyaan</translation>
+    </message>
+    <message>
+        <source>What would you like to know?</source>
+        <translation>Apa yang ingin Anda ketahui?</translation>
+    </message>
+    <message>
+        <source>Ask about people, places, moods or a stretch of time. I'll answer from your entries and show where it came from.</source>
+        <translation>Tanyakan tentang orang, tempat, suasana hati, atau suatu rentang waktu. Saya akan menjawab dari entri Anda dan menunjukkan sumbernya.</translation>
+    </message>
+    <message>
+        <source>What made me happy this month?</source>
+        <translation>Apa yang membuat saya bahagia bulan ini?</translation>
+    </message>
+    <message>
+        <source>How did last week feel?</source>
+        <translation>Bagaimana perasaan saya minggu lalu?</translation>
+    </message>
+    <message>
+        <source>When did I last write about %@?</source>
+        <translation>Kapan terakhir saya menulis tentang %@?</translation>
+    </message>
+    <message>
+        <source>What have I been worried about lately?</source>
+        <translation>Apa yang akhir-akhir ini saya khawatirkan?</translation>
+    </message>
+    <message>
+        <source>Asking needs a DeepSeek key</source>
+        <translation>Bertanya memerlukan kunci DeepSeek</translation>
+    </message>
+    <message>
+        <source>Add it in Settings → AI. Only the entries that fit your question are sent, and only when you ask.</source>
+        <translation>Tambahkan di Pengaturan → AI. Hanya entri yang sesuai dengan pertanyaan Anda yang dikirim, dan hanya saat Anda bertanya.</translation>
+    </message>
 </context>
 </TS>

@@ -94,6 +94,8 @@ QList<RenderVariant> importSheetVariants(const RenderOptions& given);           
 std::unique_ptr<QWidget> makeCitationChipsSample(const RenderContext& context); // CitationChipSamples.cpp
 std::unique_ptr<QWidget> makeAskTurnSample(const RenderContext& context);       // AskTurnSamples.cpp
 QList<RenderVariant> askTurnVariants(const RenderOptions& given);               // AskTurnSamples.cpp
+std::unique_ptr<QWidget> makeAskSheetSample(const RenderContext& context);      // AskSheetSamples.cpp
+QList<RenderVariant> askSheetVariants(const RenderOptions& given);              // AskSheetSamples.cpp
 
 std::unique_ptr<QWidget> makeTrendsSample(const RenderContext& context); // TrendsSamples.cpp
 QList<RenderVariant> trendsVariants(const RenderOptions& given);         // TrendsSamples.cpp
@@ -159,6 +161,7 @@ const std::vector<RenderedView>& renderedViews()
         {"import-sheet", QSize(540, 640), makeImportSheetSample, importSheetVariants},
         {"citation-chips", QSize(640, 210), makeCitationChipsSample},
         {"ask-turn", QSize(640, 340), makeAskTurnSample, askTurnVariants},
+        {"ask-sheet", QSize(720, 640), makeAskSheetSample, askSheetVariants},
     };
     return views;
 }
