@@ -2675,5 +2675,29 @@
         <source>Choose Another File…</source>
         <translation>Choose Another File…</translation>
     </message>
+    <message>
+        <source>Your week</source>
+        <translation>Your week</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Last week: %d entries</source>
+        <translation>Last week: %d entries</translation>
+    </message>
+    <message>
+        <source>Write my weekly reflection</source>
+        <translation>Write my weekly reflection</translation>
+    </message>
+    <message>
+        <source>Writing your weekly reflection…</source>
+        <translation>Writing your weekly reflection…</translation>
+    </message>
 </context>
 </TS>

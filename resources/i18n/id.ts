@@ -2675,5 +2675,29 @@
         <source>Choose Another File…</source>
         <translation>Pilih Berkas Lain…</translation>
     </message>
+    <message>
+        <source>Your week</source>
+        <translation>Minggu Anda</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Baru</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Baca</translation>
+    </message>
+    <message>
+        <source>Last week: %d entries</source>
+        <translation>Minggu lalu: %d entri</translation>
+    </message>
+    <message>
+        <source>Write my weekly reflection</source>
+        <translation>Tulis refleksi mingguan saya</translation>
+    </message>
+    <message>
+        <source>Writing your weekly reflection…</source>
+        <translation>Menulis refleksi mingguan Anda…</translation>
+    </message>
 </context>
 </TS>
