@@ -85,11 +85,14 @@ QList<RenderVariant> lockScreenVariants(const RenderOptions& given);         // 
 std::unique_ptr<QWidget> makeLockRowsSample(const RenderContext& context);   // LockSamples.cpp
 QList<RenderVariant> lockRowsVariants(const RenderOptions& given);           // LockSamples.cpp
 
-std::unique_ptr<QWidget> makeImportSheetSample(const RenderContext& context); // ImportSamples.cpp
-QList<RenderVariant> importSheetVariants(const RenderOptions& given);         // ImportSamples.cpp
-std::unique_ptr<QWidget> makeCitationChipsSample(const RenderContext& context); // CitationChipSamples.cpp
-std::unique_ptr<QWidget> makeAskTurnSample(const RenderContext& context);       // AskTurnSamples.cpp
-QList<RenderVariant> askTurnVariants(const RenderOptions& given);               // AskTurnSamples.cpp
+std::unique_ptr<QWidget> makeImportSheetSample(const RenderContext& context);    // ImportSamples.cpp
+QList<RenderVariant> importSheetVariants(const RenderOptions& given);            // ImportSamples.cpp
+std::unique_ptr<QWidget> makeCitationChipsSample(const RenderContext& context);  // CitationChipSamples.cpp
+std::unique_ptr<QWidget> makeAskTurnSample(const RenderContext& context);        // AskTurnSamples.cpp
+QList<RenderVariant> askTurnVariants(const RenderOptions& given);                // AskTurnSamples.cpp
+std::unique_ptr<QWidget> makeReflectionCardSample(const RenderContext& context); // ReflectionSamples.cpp
+QList<RenderVariant> reflectionCardVariants(const RenderOptions& given);         // ReflectionSamples.cpp
+std::unique_ptr<QWidget> makeReflectionTextSample(const RenderContext& context); // ReflectionSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -150,6 +153,8 @@ const std::vector<RenderedView>& renderedViews()
         {"import-sheet", QSize(540, 640), makeImportSheetSample, importSheetVariants},
         {"citation-chips", QSize(640, 210), makeCitationChipsSample},
         {"ask-turn", QSize(640, 340), makeAskTurnSample, askTurnVariants},
+        {"week-reflection-card", QSize(540, 80), makeReflectionCardSample, reflectionCardVariants},
+        {"reflection-text", QSize(560, 520), makeReflectionTextSample},
     };
     return views;
 }
