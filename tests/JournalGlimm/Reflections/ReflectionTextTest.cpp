@@ -2,6 +2,8 @@
 // draws with, and which links a click may follow.
 #include "JournalGlimm/Reflections/ReflectionText.h"
 
+#include "support/RecordedLinkOpener.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QClipboard>
@@ -25,21 +27,6 @@ namespace {
 
 using Block = ReflectionText::Block;
 using Kind = ReflectionText::Block::Kind;
-
-// Replaces the desktop's opener with a list for the length of a test.
-class RecordedOpener {
-public:
-    RecordedOpener()
-        : m_previous(InlineMarkdown::setOpener([this](const QUrl& url) { opened.append(url.toString()); }))
-    {
-    }
-    ~RecordedOpener() { InlineMarkdown::setOpener(m_previous); }
-
-    QStringList opened;
-
-private:
-    InlineMarkdown::Opener m_previous;
-};
 
 TEST(ReflectionTextTest, LinesBecomeHeadingsParagraphsAndListsFlushedAtTheirBoundaries)
 {
@@ -193,7 +180,7 @@ TEST_F(ReflectionTextViewTest, TextIsSelectableAndCopyable)
 
 TEST_F(ReflectionTextViewTest, AClickFollowsOnlyWebLinksThroughTheOneOpener)
 {
-    RecordedOpener opener;
+    test::RecordedLinkOpener opener;
     ReflectionText view(
         QStringLiteral("[file](file:///etc/passwd) [app](journalglimm://record) "
                        "[script](javascript:alert(1)) <journalglimm://record> [site](https://example.org)"));

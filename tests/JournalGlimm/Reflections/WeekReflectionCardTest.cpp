@@ -10,6 +10,7 @@
 #include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTest>
@@ -78,6 +79,21 @@ TEST_F(WeekReflectionCardTest, TheNewBadgeShowsOnlyForANewReflectionBetweenTheTi
             EXPECT_EQ(layout.text.left(), layout.title.right() + 1 + WeekReflectionCard::spacing);
         }
         EXPECT_EQ(card.button()->text(), QStringLiteral("Read"));
+
+        // One group whose texts and button are reached one by one.
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&card);
+        ASSERT_NE(row, nullptr);
+        QStringList names;
+        for (int index = 0; index < row->childCount(); ++index) {
+            names.append(row->child(index)->text(QAccessible::Name));
+        }
+        names.removeAll(QString());
+        QStringList expected{QStringLiteral("Your week"), QStringLiteral("A calm week."),
+                             QStringLiteral("Read")};
+        if (isNew) {
+            expected.insert(1, QStringLiteral("New"));
+        }
+        EXPECT_EQ(names, expected);
     }
 }
 

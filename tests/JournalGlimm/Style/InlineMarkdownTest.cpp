@@ -1,5 +1,7 @@
 #include "JournalGlimm/Style/InlineMarkdown.h"
 
+#include "support/RecordedLinkOpener.h"
+
 #include <gtest/gtest.h>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -38,21 +40,6 @@ QList<Look> looks(const InlineMarkdown::Text& text)
     }
     return result;
 }
-
-// Replaces the desktop's opener with a list for the length of a test.
-class RecordedOpener {
-public:
-    RecordedOpener()
-        : m_previous(InlineMarkdown::setOpener([this](const QUrl& url) { opened.append(url.toString()); }))
-    {
-    }
-    ~RecordedOpener() { InlineMarkdown::setOpener(m_previous); }
-
-    QStringList opened;
-
-private:
-    InlineMarkdown::Opener m_previous;
-};
 
 } // namespace
 
@@ -104,7 +91,7 @@ TEST(InlineMarkdownTest, MarkersThatDoNotPairUpStayLiteral)
 
 TEST(InlineMarkdownTest, OnlyHttpAndHttpsLinksAreFollowedTheRestIsPlainText)
 {
-    RecordedOpener opener;
+    test::RecordedLinkOpener opener;
     const struct {
         const char* markdown;
         const char* href; // empty: shown as plain text
