@@ -11,6 +11,7 @@ class ComposerState;
 class EntryList;
 class ModelClock;
 class RecordingSession;
+class ReflectionsController;
 
 // Everything the home page and its parts read and call: the state owners
 // they show and follow, the recording operations and the rest of the
@@ -22,6 +23,8 @@ struct HomeContext {
     ModelClock& clock;
     AppSettings& settings;
     AccountController& account;
+    // What the weekly reflection card shows, and the calls its button makes.
+    ReflectionsController& reflections;
     // The draft left from an earlier run.
     ComposerState& composer;
     // The library's entries, newest first, whether they have loaded, and

@@ -13,6 +13,8 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Recording/RecordingSession.h"
+#include "JournalGlimm/Reflections/ReflectionsController.h"
+#include "JournalGlimm/Reflections/WeekReflectionCard.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/DailyPrompt.h"
 #include "JournalGlimm/Style/Fade.h"
@@ -181,6 +183,7 @@ HomeView::HomeView(const HomeContext& home, QWidget* parent)
     connect(&home.settings, &AppSettings::decorationInEffectChanged, this, later);
     connect(&home.settings, &AppSettings::visibleCompanionChanged, this, later);
     connect(m_notices, &HomeNotices::shownChanged, this, later);
+    connect(&home.reflections, &ReflectionsController::homeCardChanged, this, later);
     connect(m_dozing, &HomeDozing::drowsyChanged, this, later);
     refresh();
 }
@@ -241,11 +244,30 @@ void HomeView::refresh()
         showPanel(recording, animated);
     }
     if (m_idlePanel) {
-        // The weekly reflection card joins here once the reflections offer one.
-        m_idlePanel->setInputs({today, m_showsBubble && !companion.has_value(), false});
+        m_idlePanel->setInputs(
+            {today, m_showsBubble && !companion.has_value(), m_home.reflections.homeCard().has_value()});
+        refreshReflectionCard();
     }
     placeRows();
     update();
+}
+
+void HomeView::refreshReflectionCard()
+{
+    // Without a value the card keeps its last one while the panel fades the
+    // slot out, and takes the next value when there is one.
+    const std::optional<ReflectionsController::HomeCard>& card = m_home.reflections.homeCard();
+    if (!card) {
+        return;
+    }
+    QWidget* slot = m_idlePanel->reflectionSlot();
+    if (auto* shown = slot->findChild<WeekReflectionCard*>(QString(), Qt::FindDirectChildrenOnly)) {
+        shown->setCard(*card);
+        return;
+    }
+    auto* made = new WeekReflectionCard(m_home.reflections, m_home.settings, m_home.clock, *card, slot);
+    slot->layout()->addWidget(made);
+    slot->layout()->setAlignment(made, Qt::AlignHCenter);
 }
 
 void HomeView::recorderStateChanged()

@@ -137,6 +137,9 @@ protected:
 private:
     void recorderStateChanged();
     void showPanel(bool recording, bool animated);
+    // Hands the card in the idle panel's slot the reflections' value, making
+    // the card the first time.
+    void refreshReflectionCard();
     void placeRows();
 
     HomeContext m_home;

@@ -49,6 +49,7 @@ HomeContext AppModel::homeContext()
             .clock = *m_clock,
             .settings = m_settings,
             .account = *m_account,
+            .reflections = *m_reflections,
             .composer = *m_composer,
             .entryList = *m_entryList,
             .recordingActions = recordingActions(),

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <vector>
 
@@ -18,8 +19,23 @@ using FormatRange = QTextLayout::FormatRange;
 // CommonMark's bound on parentheses nested in a link destination.
 constexpr int deepestDestinationParentheses = 32;
 
-// The delimiter characters of emphasis, each with its own stack bottoms.
-constexpr std::array<char16_t, 2> delimiterCharacters{u'*', u'_'};
+// The delimiter characters of emphasis and strikethrough, each with its own
+// stack bottoms.
+constexpr std::array<char16_t, 3> delimiterCharacters{u'*', u'_', u'~'};
+
+// Strikethrough takes runs of one or two tildes; a longer run is text.
+constexpr qsizetype longestTildeRun = 2;
+
+// The characters a backslash turns into plain text.
+bool isEscapable(QChar c)
+{
+    return c.unicode() < 128 && (c.isPunct() || c.isSymbol());
+}
+
+bool isEscapeAt(QStringView text, qsizetype index)
+{
+    return text[index] == u'\\' && index + 1 < text.size() && isEscapable(text[index + 1]);
+}
 
 // One stretch of the text between markup, or a run of delimiter characters
 // that emphasis may consume.
@@ -91,7 +107,9 @@ QList<qsizetype> matchingBrackets(QStringView text)
     QList<qsizetype> partner(text.size(), -1);
     QList<qsizetype> open;
     for (qsizetype index = 0; index < text.size(); ++index) {
-        if (text[index] == u'[') {
+        if (isEscapeAt(text, index)) {
+            ++index;
+        } else if (text[index] == u'[') {
             open.append(index);
         } else if (text[index] == u']' && !open.isEmpty()) {
             partner[open.takeLast()] = index;
@@ -148,13 +166,18 @@ private:
         qsizetype index = 0;
         while (index < m_text.size()) {
             const QChar c = m_text[index];
-            if (c == u'`') {
+            if (isEscapeAt(m_text, index)) {
+                m_pending.append(m_text[index + 1]);
+                index += 2;
+            } else if (c == u'`') {
                 index = codeSpan(index);
             } else if (std::find(delimiterCharacters.begin(), delimiterCharacters.end(), c.unicode()) !=
                        delimiterCharacters.end()) {
                 index = delimiterRun(index);
             } else if (c == u'[' && m_linksAllowed) {
                 index = link(index);
+            } else if (c == u'<' && m_linksAllowed) {
+                index = autolink(index);
             } else {
                 m_pending.append(c);
                 ++index;
@@ -206,6 +229,10 @@ private:
             !isWhitespace(after) && (!isPunctuation(after) || isWhitespace(before) || isPunctuation(before));
         const bool rightFlanking =
             !isWhitespace(before) && (!isPunctuation(before) || isWhitespace(after) || isPunctuation(after));
+        if (m_text[index] == u'~' && length > longestTildeRun) {
+            m_pending.append(m_text.mid(index, length));
+            return index + length;
+        }
         flush();
         Piece piece;
         piece.delimiter = m_text[index];
@@ -264,6 +291,67 @@ private:
         return cursor + 1;
     }
 
+    // "<scheme:destination>" or "<name@host>", shown without the brackets;
+    // anything else leaves the bracket as text. The text inside is taken as
+    // written: no escapes, no emphasis.
+    qsizetype autolink(qsizetype index)
+    {
+        // An autolink holds no space and no "<", so the search stops there and
+        // a text full of brackets stays linear.
+        qsizetype close = index + 1;
+        while (close < m_text.size() && m_text[close] != u'>' && m_text[close] != u'<' &&
+               !m_text[close].isSpace()) {
+            ++close;
+        }
+        const bool closed = close < m_text.size() && m_text[close] == u'>';
+        const QStringView inside = closed ? m_text.mid(index + 1, close - index - 1) : QStringView();
+        QString destination;
+        if (isAbsoluteURI(inside)) {
+            destination = inside.toString();
+        } else if (isEmailAddress(inside)) {
+            destination = QStringLiteral("mailto:") + inside.toString();
+        } else {
+            m_pending.append(u'<');
+            return index + 1;
+        }
+        flush();
+        Piece piece;
+        piece.content.plain = inside.toString();
+        if (InlineMarkdown::isFollowable(QUrl(destination, QUrl::StrictMode))) {
+            piece.href = destination;
+        }
+        m_pieces.push_back(std::move(piece));
+        return close + 1;
+    }
+
+    // A scheme of 2 to 32 letters, digits, "+", "." or "-" starting with a
+    // letter, a colon, then no space, control character or "<".
+    static bool isAbsoluteURI(QStringView text)
+    {
+        const qsizetype colon = text.indexOf(u':');
+        if (colon < 2 || colon > 32 || !isAsciiLetter(text[0])) {
+            return false;
+        }
+        for (const QChar c : text.first(colon)) {
+            if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'.' && c != u'-') {
+                return false;
+            }
+        }
+        return std::none_of(text.begin() + colon, text.end(), [](QChar c) {
+            return c.isSpace() || c.category() == QChar::Other_Control || c == u'<';
+        });
+    }
+
+    static bool isEmailAddress(QStringView text)
+    {
+        static const QRegularExpression address(
+            QStringLiteral("^[a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?"
+                           "(?:\\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*$"));
+        return address.match(text).hasMatch();
+    }
+
+    static bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
     qsizetype skipSpaces(qsizetype index) const
     {
         while (index < m_text.size() && (m_text[index] == u' ' || m_text[index] == u'\t')) {
@@ -289,10 +377,15 @@ private:
         }
         int depth = 0;
         qsizetype end = index;
+        QString destination;
         for (; end < m_text.size(); ++end) {
             const QChar c = m_text[end];
             if (c.isSpace() || c.category() == QChar::Other_Control) {
                 break;
+            }
+            if (isEscapeAt(m_text, end)) {
+                destination.append(m_text[++end]);
+                continue;
             }
             if (c == u'(') {
                 if (++depth > deepestDestinationParentheses) {
@@ -304,11 +397,12 @@ private:
                 }
                 --depth;
             }
+            destination.append(c);
         }
         if (depth != 0) {
             return std::nullopt;
         }
-        return std::pair{m_text.mid(index, end - index).toString(), end};
+        return std::pair{destination, end};
     }
 
     // The index just past a quoted title.
@@ -332,6 +426,7 @@ private:
         const auto size = qsizetype(m_pieces.size());
         m_emphasisDepth.fill(0, size + 1);
         m_strongDepth.fill(0, size + 1);
+        m_strikeDepth.fill(0, size + 1);
         QList<qsizetype> previous(size, -1);
         QList<qsizetype> next(size, -1);
         qsizetype last = -1;
@@ -384,8 +479,9 @@ private:
                 continue;
             }
             Piece& open = m_pieces[opener];
-            const int used = open.count >= 2 && closer.count >= 2 ? 2 : 1;
-            QList<int>& depth = used == 2 ? m_strongDepth : m_emphasisDepth;
+            const bool strike = closer.delimiter == u'~';
+            const int used = strike ? closer.count : open.count >= 2 && closer.count >= 2 ? 2 : 1;
+            QList<int>& depth = strike ? m_strikeDepth : used == 2 ? m_strongDepth : m_emphasisDepth;
             ++depth[opener + 1];
             --depth[current];
             open.count -= used;
@@ -413,6 +509,10 @@ private:
         if (opener.delimiter != closer.delimiter || !opener.canOpen || opener.count == 0) {
             return false;
         }
+        // Tildes pair only with a run as long as their own.
+        if (opener.delimiter == u'~') {
+            return opener.original == closer.original;
+        }
         // A run that could both open and close pairs only when the lengths
         // do not add up to a multiple of three (unless both are multiples).
         if ((opener.canClose || closer.canOpen) && (opener.original + closer.original) % 3 == 0) {
@@ -426,9 +526,11 @@ private:
         InlineMarkdown::Text result;
         int emphasis = 0;
         int strong = 0;
+        int strike = 0;
         for (qsizetype index = 0; index < qsizetype(m_pieces.size()); ++index) {
             emphasis += m_emphasisDepth[index];
             strong += m_strongDepth[index];
+            strike += m_strikeDepth[index];
             const Piece& piece = m_pieces[index];
             QTextCharFormat format;
             if (emphasis > 0) {
@@ -436,6 +538,9 @@ private:
             }
             if (strong > 0) {
                 format.setFontWeight(QFont::Bold);
+            }
+            if (strike > 0) {
+                format.setFontStrikeOut(true);
             }
             if (piece.code) {
                 format.setFontFixedPitch(true);
@@ -483,6 +588,7 @@ private:
     std::vector<Piece> m_pieces;
     QList<int> m_emphasisDepth;
     QList<int> m_strongDepth;
+    QList<int> m_strikeDepth;
 };
 
 InlineMarkdown::Opener& currentOpener()

@@ -12,10 +12,11 @@ class QTextCursor;
 namespace jg {
 
 // Inline Markdown of texts that come from a language model: emphasis,
-// strong emphasis, inline code and links. Block syntax (headings, list
-// markers, quotes) stays literal and spaces and line breaks stay as written,
-// so a reply reads as it was sent. Markers that do not pair up are shown as
-// they are; no input fails to parse, whatever is not markup is text.
+// strong emphasis, strikethrough (one or two tildes), inline code, links,
+// autolinks in angle brackets and backslash escapes. Block syntax (headings,
+// list markers, quotes) stays literal and spaces and line breaks stay as
+// written, so a reply reads as it was sent. Markers that do not pair up are
+// shown as they are; no input fails to parse, whatever is not markup is text.
 //
 // Links are followed only for http and https: any other destination
 // (mailto:, file:, javascript:, our own scheme, a relative path) leaves the

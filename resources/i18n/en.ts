@@ -2787,5 +2787,29 @@
         <source>Add it in Settings → AI. Only the entries that fit your question are sent, and only when you ask.</source>
         <translation>Add it in Settings → AI. Only the entries that fit your question are sent, and only when you ask.</translation>
     </message>
+    <message>
+        <source>Your week</source>
+        <translation>Your week</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Last week: %d entries</source>
+        <translation>Last week: %d entries</translation>
+    </message>
+    <message>
+        <source>Write my weekly reflection</source>
+        <translation>Write my weekly reflection</translation>
+    </message>
+    <message>
+        <source>Writing your weekly reflection…</source>
+        <translation>Writing your weekly reflection…</translation>
+    </message>
 </context>
 </TS>

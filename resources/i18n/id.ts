@@ -2787,5 +2787,29 @@
         <source>Add it in Settings → AI. Only the entries that fit your question are sent, and only when you ask.</source>
         <translation>Tambahkan di Pengaturan → AI. Hanya entri yang sesuai dengan pertanyaan Anda yang dikirim, dan hanya saat Anda bertanya.</translation>
     </message>
+    <message>
+        <source>Your week</source>
+        <translation>Minggu Anda</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Baru</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Baca</translation>
+    </message>
+    <message>
+        <source>Last week: %d entries</source>
+        <translation>Minggu lalu: %d entri</translation>
+    </message>
+    <message>
+        <source>Write my weekly reflection</source>
+        <translation>Tulis refleksi mingguan saya</translation>
+    </message>
+    <message>
+        <source>Writing your weekly reflection…</source>
+        <translation>Menulis refleksi mingguan Anda…</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,7 @@
 #include "JournalGlimm/Style/InlineMarkdown.h"
 
+#include "support/RecordedLinkOpener.h"
+
 #include <gtest/gtest.h>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,6 +17,7 @@ struct Look {
     bool bold = false;
     bool code = false;
     QString href;
+    bool strike = false;
 
     bool operator==(const Look&) const = default;
 };
@@ -23,7 +26,7 @@ void PrintTo(const Look& look, std::ostream* out)
 {
     *out << '"' << look.text.toStdString() << '"' << (look.italic ? " italic" : "")
          << (look.bold ? " bold" : "") << (look.code ? " code" : "")
-         << (look.href.isEmpty() ? "" : " -> " + look.href.toStdString());
+         << (look.href.isEmpty() ? "" : " -> " + look.href.toStdString()) << (look.strike ? " struck" : "");
 }
 
 // The formatted stretches only; plain stretches are left out.
@@ -33,25 +36,10 @@ QList<Look> looks(const InlineMarkdown::Text& text)
     for (const QTextLayout::FormatRange& range : text.formats) {
         result.append(Look{text.plain.mid(range.start, range.length), range.format.fontItalic(),
                            range.format.fontWeight() >= QFont::Bold, range.format.fontFixedPitch(),
-                           range.format.anchorHref()});
+                           range.format.anchorHref(), range.format.fontStrikeOut()});
     }
     return result;
 }
-
-// Replaces the desktop's opener with a list for the length of a test.
-class RecordedOpener {
-public:
-    RecordedOpener()
-        : m_previous(InlineMarkdown::setOpener([this](const QUrl& url) { opened.append(url.toString()); }))
-    {
-    }
-    ~RecordedOpener() { InlineMarkdown::setOpener(m_previous); }
-
-    QStringList opened;
-
-private:
-    InlineMarkdown::Opener m_previous;
-};
 
 } // namespace
 
@@ -103,7 +91,7 @@ TEST(InlineMarkdownTest, MarkersThatDoNotPairUpStayLiteral)
 
 TEST(InlineMarkdownTest, OnlyHttpAndHttpsLinksAreFollowedTheRestIsPlainText)
 {
-    RecordedOpener opener;
+    test::RecordedLinkOpener opener;
     const struct {
         const char* markdown;
         const char* href; // empty: shown as plain text
@@ -134,6 +122,41 @@ TEST(InlineMarkdownTest, OnlyHttpAndHttpsLinksAreFollowedTheRestIsPlainText)
         InlineMarkdown::open(QString::fromUtf8(href));
     }
     EXPECT_EQ(opener.opened, QStringList{QStringLiteral("https://example.com/ok")});
+}
+
+TEST(InlineMarkdownTest, StrikethroughAutolinksAndEscapesFollowTheirPairingRules)
+{
+    const Look struck{"gone", false, false, false, {}, true};
+    const struct {
+        const char* markdown;
+        const char* plain;
+        QList<Look> looks;
+    } cases[] = {
+        {"~~gone~~ now", "gone now", {struck}},
+        {"~gone~ now", "gone now", {struck}},
+        {"~~gone~ now", "~~gone~ now", {}},
+        {"~~~gone~~~ now", "~~~gone~~~ now", {}},
+        {"\\*not\\* soft, \\~\\~kept~~ and a\\b", "*not* soft, ~~kept~~ and a\\b", {}},
+        {"\\[x](https://example.org)", "[x](https://example.org)", {}},
+        {"`a\\*b` *c*", "a\\*b c", {{"a\\*b", false, false, true}, {"c", true}}},
+        {"[paren](https://example.org/a\\))",
+         "paren",
+         {{"paren", false, false, false, "https://example.org/a)"}}},
+        {"see <https://example.org/a_b>",
+         "see https://example.org/a_b",
+         {{"https://example.org/a_b", false, false, false, "https://example.org/a_b"}}},
+        {"mail <someone@example.org>", "mail someone@example.org", {}},
+        {"<file:///etc/passwd> <journalglimm://record> <javascript:alert(1)>",
+         "file:///etc/passwd journalglimm://record javascript:alert(1)",
+         {}},
+        {"1 < 2 > 0 and <not a link>", "1 < 2 > 0 and <not a link>", {}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.markdown);
+        const InlineMarkdown::Text text = InlineMarkdown::parse(QString::fromUtf8(testCase.markdown));
+        EXPECT_EQ(text.plain, QString::fromUtf8(testCase.plain));
+        EXPECT_EQ(looks(text), testCase.looks);
+    }
 }
 
 TEST(InlineMarkdownTest, OverlaySplitsRunsAndKeepsWhatTheLayerDoesNotSet)
@@ -171,6 +194,9 @@ TEST(InlineMarkdownTest, HugeAndHostileTextsComeBackAsTextWithoutACrash)
     } cases[] = {
         {"stars", QString(200'000, u'*'), true},
         {"open brackets", QString(200'000, u'['), true},
+        {"angle brackets", QString(200'000, u'<'), true},
+        {"unclosed autolinks", QStringLiteral("<a:b").repeated(50'000), true},
+        {"tildes", QStringLiteral("~a ~~b ").repeated(28'000), true},
         {"backtick runs", QStringLiteral("`").repeated(1) + QStringLiteral("a``").repeated(66'666), false},
         {"unclosed emphasis", QStringLiteral("*a _b ").repeated(33'333), true},
         {"nested emphasis",

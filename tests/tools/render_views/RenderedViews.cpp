@@ -97,8 +97,11 @@ QList<RenderVariant> askTurnVariants(const RenderOptions& given);               
 std::unique_ptr<QWidget> makeAskSheetSample(const RenderContext& context);      // AskSheetSamples.cpp
 QList<RenderVariant> askSheetVariants(const RenderOptions& given);              // AskSheetSamples.cpp
 
-std::unique_ptr<QWidget> makeTrendsSample(const RenderContext& context); // TrendsSamples.cpp
-QList<RenderVariant> trendsVariants(const RenderOptions& given);         // TrendsSamples.cpp
+std::unique_ptr<QWidget> makeTrendsSample(const RenderContext& context);         // TrendsSamples.cpp
+QList<RenderVariant> trendsVariants(const RenderOptions& given);                 // TrendsSamples.cpp
+std::unique_ptr<QWidget> makeReflectionCardSample(const RenderContext& context); // ReflectionSamples.cpp
+QList<RenderVariant> reflectionCardVariants(const RenderOptions& given);         // ReflectionSamples.cpp
+std::unique_ptr<QWidget> makeReflectionTextSample(const RenderContext& context); // ReflectionSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -162,6 +165,8 @@ const std::vector<RenderedView>& renderedViews()
         {"citation-chips", QSize(640, 210), makeCitationChipsSample},
         {"ask-turn", QSize(640, 340), makeAskTurnSample, askTurnVariants},
         {"ask-sheet", QSize(720, 640), makeAskSheetSample, askSheetVariants},
+        {"week-reflection-card", QSize(540, 80), makeReflectionCardSample, reflectionCardVariants},
+        {"reflection-text", QSize(560, 520), makeReflectionTextSample},
     };
     return views;
 }
