@@ -261,7 +261,9 @@ AskView::AskView(AppModel& model, QWidget* parent)
     column->addWidget(makeInputBar(), 0, Qt::AlignHCenter);
 
     connect(&m_controller, &AskController::turnsChanged, this, &AskView::refresh);
-    connect(&m_controller, &AskController::draftChanged, this, &AskView::refresh);
+    // The draft changes with every key and only the input bar shows it: the
+    // conversation (and its suggestions, counted over every entry) stays.
+    connect(&m_controller, &AskController::draftChanged, this, &AskView::refreshInput);
     connect(&m_controller, &AskController::hasAssistantChanged, this, &AskView::refresh);
     connect(&model, &AppModel::entriesChanged, this, &AskView::refresh);
     m_shownTurns = m_controller.turns();
