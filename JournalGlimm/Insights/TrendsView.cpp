@@ -176,8 +176,8 @@ void TrendsView::setNow(const QDateTime& now)
 
 void TrendsView::setOpenEntry(OpenEntry openEntry)
 {
+    // Cells read the action when clicked: nothing to redraw.
     m_openEntry = std::move(openEntry);
-    refresh();
 }
 
 void TrendsView::refresh()
