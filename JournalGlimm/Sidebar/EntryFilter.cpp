@@ -1,5 +1,7 @@
 #include "JournalGlimm/Sidebar/EntryFilter.h"
 
+#include "JournalCore/Support/TextOrder.h"
+
 #include <algorithm>
 
 namespace jg {
@@ -27,9 +29,9 @@ bool hasTag(const Entry& entry, const QString& tag)
     if (isAscii(tag)) {
         return false;
     }
-    const QString composed = tag.normalized(QString::NormalizationForm_C);
+    const QString composed = TextOrder::composed(tag);
     return std::any_of(entry.tags.cbegin(), entry.tags.cend(), [&composed](const QString& own) {
-        return !isAscii(own) && own.normalized(QString::NormalizationForm_C) == composed;
+        return !isAscii(own) && TextOrder::composed(own) == composed;
     });
 }
 

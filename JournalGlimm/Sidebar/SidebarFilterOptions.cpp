@@ -1,5 +1,6 @@
 #include "JournalGlimm/Sidebar/SidebarFilterOptions.h"
 
+#include "JournalCore/Support/TextOrder.h"
 #include "JournalGlimm/L10n/MoodText.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ QList<std::pair<QString, qint64>> top(const Counts& counts)
         if (a.second != b.second) {
             return a.second > b.second;
         }
-        return a.first.toUcs4() < b.first.toUcs4();
+        return TextOrder::comesFirst(a.first, b.first);
     });
     if (pairs.size() > SidebarFilterOptions::listed) {
         pairs.resize(SidebarFilterOptions::listed);
@@ -54,7 +55,7 @@ SidebarFilterOptions SidebarFilterOptions::make(const QList<Entry>& entries, con
         QSet<QString> distinct;
         for (const QString& tag : entry.tags) {
             if (!tag.isEmpty()) {
-                distinct.insert(tag.normalized(QString::NormalizationForm_C));
+                distinct.insert(TextOrder::composed(tag));
             }
         }
         for (const QString& tag : std::as_const(distinct)) {

@@ -2811,5 +2811,37 @@
         <source>Writing your weekly reflection…</source>
         <translation>Writing your weekly reflection…</translation>
     </message>
+    <message>
+        <source>%d entries could not be saved.</source>
+        <translation>%d entries could not be saved.</translation>
+    </message>
+    <message>
+        <source>No entries needed a change.</source>
+        <translation>No entries needed a change.</translation>
+    </message>
+    <message>
+        <source>Renamed #%@ to #%@ in %@.</source>
+        <translation>Renamed #%@ to #%@ in %@.</translation>
+    </message>
+    <message>
+        <source>Merged #%@ into #%@ in %@.</source>
+        <translation>Merged #%@ into #%@ in %@.</translation>
+    </message>
+    <message>
+        <source>Merged %d tags into #%@ in %@.</source>
+        <translation>Merged %d tags into #%@ in %@.</translation>
+    </message>
+    <message>
+        <source>Removed #%@ from %@.</source>
+        <translation>Removed #%@ from %@.</translation>
+    </message>
+    <message>
+        <source>The tag is empty</source>
+        <translation>The tag is empty</translation>
+    </message>
+    <message>
+        <source>No tags to merge</source>
+        <translation>No tags to merge</translation>
+    </message>
 </context>
 </TS>

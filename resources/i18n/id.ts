@@ -2811,5 +2811,37 @@
         <source>Writing your weekly reflection…</source>
         <translation>Menulis refleksi mingguan Anda…</translation>
     </message>
+    <message>
+        <source>%d entries could not be saved.</source>
+        <translation>%d entri tidak dapat disimpan.</translation>
+    </message>
+    <message>
+        <source>No entries needed a change.</source>
+        <translation>Tidak ada entri yang perlu diubah.</translation>
+    </message>
+    <message>
+        <source>Renamed #%@ to #%@ in %@.</source>
+        <translation>Mengganti nama #%@ menjadi #%@ di %@.</translation>
+    </message>
+    <message>
+        <source>Merged #%@ into #%@ in %@.</source>
+        <translation>Menggabungkan #%@ ke #%@ di %@.</translation>
+    </message>
+    <message>
+        <source>Merged %d tags into #%@ in %@.</source>
+        <translation>Menggabungkan %d tag ke #%@ di %@.</translation>
+    </message>
+    <message>
+        <source>Removed #%@ from %@.</source>
+        <translation>Menghapus #%@ dari %@.</translation>
+    </message>
+    <message>
+        <source>The tag is empty</source>
+        <translation>Tagnya kosong</translation>
+    </message>
+    <message>
+        <source>No tags to merge</source>
+        <translation>Tidak ada tag untuk digabung</translation>
+    </message>
 </context>
 </TS>

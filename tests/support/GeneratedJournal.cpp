@@ -310,7 +310,7 @@ QList<Entry> withPooledTags(QList<Entry> entries, const TagPoolOptions& options)
     }
     for (Entry& entry : entries) {
         entry.tags.clear();
-        for (int t = 1 + random.below(5); t > 0; --t) {
+        for (int t = 1 + random.below(options.mostPerEntry); t > 0; --t) {
             entry.tags.append(pool[random.skewedBelow(int(pool.size()))]);
         }
         entry.tags.removeDuplicates();

@@ -30,13 +30,16 @@ struct TagPoolOptions {
     // ...and one of those in `decomposedEvery` is written decomposed (NFD),
     // as some keyboards and imports leave it (none for 0).
     int decomposedEvery = 2;
+    // Each entry gets from one to this many tags.
+    int mostPerEntry = 5;
 };
 
 // `options.size` distinct tags, the same on every call.
 QStringList tagPool(const TagPoolOptions& options = {});
 
-// The entries with their tags drawn anew from the pool: one to five each,
-// skewed so that early tags of the pool are common and late ones rare.
+// The entries with their tags drawn anew from the pool: one to
+// `options.mostPerEntry` each (a tag drawn twice is kept once), skewed so
+// that early tags of the pool are common and late ones rare.
 QList<Entry> withPooledTags(QList<Entry> entries, const TagPoolOptions& options = {});
 
 } // namespace jg::GeneratedJournal
