@@ -219,7 +219,7 @@ QCoro::Task<std::optional<TagChangeReport>> TagManagerController::apply(TagOpera
     keepKnownSelection();
     setStatus(describe(report));
     setStatusIsError(!report.failures.isEmpty());
-    log(logSummary(operation, report, outcome->duration));
+    log(summaryLogLine(operation, report, outcome->duration));
     setApplying(false);
     co_return report;
 }
@@ -281,8 +281,8 @@ QString TagManagerController::logName(const TagOperation& operation)
                       operation.change);
 }
 
-QString TagManagerController::logSummary(const TagOperation& operation, const TagChangeReport& report,
-                                         std::chrono::nanoseconds duration)
+QString TagManagerController::summaryLogLine(const TagOperation& operation, const TagChangeReport& report,
+                                             std::chrono::nanoseconds duration)
 {
     QString suffix;
     if (!report.failures.isEmpty()) {

@@ -96,6 +96,11 @@ public:
     static QString entriesText(qint64 count);
     // The status line of a report.
     static QString describe(const TagChangeReport& report);
+    // The log line after a run: "tags: <operation> -> <touched> of <matched>
+    // tagged entries written in <n> ms off the main thread", with the number
+    // of failures and the first three of them when some entries failed.
+    static QString summaryLogLine(const TagOperation& operation, const TagChangeReport& report,
+                                  std::chrono::nanoseconds duration);
 
 signals:
     void statsChanged();
@@ -114,8 +119,6 @@ signals:
 private:
     // The operation as log lines name it, with control characters escaped.
     static QString logName(const TagOperation& operation);
-    static QString logSummary(const TagOperation& operation, const TagChangeReport& report,
-                              std::chrono::nanoseconds duration);
 
     void presentedChanged();
     void prepareForOpen();
