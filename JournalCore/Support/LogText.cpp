@@ -26,7 +26,8 @@ QString LogText::escapedControls(QStringView text)
         } else if (unit == u'\t') {
             escaped.append(u"\\t");
         } else {
-            escaped.append(QStringLiteral("\\u{") + QString::number(unsigned(unit), 16).toUpper().rightJustified(4, u'0') + u'}');
+            escaped.append(QStringLiteral("\\u{") +
+                           QString::number(unsigned(unit), 16).toUpper().rightJustified(4, u'0') + u'}');
         }
     }
     return escaped;

@@ -19,32 +19,32 @@ template <typename... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
 
 QSet<QString> TagOperation::sources() const
 {
-    return std::visit(Overloaded{
-                          [](const Rename& rename) { return QSet<QString>{TextOrder::composed(rename.from)}; },
-                          [](const Merge& merge) {
-                              QSet<QString> names;
-                              for (const QString& tag : merge.tags) {
-                                  names.insert(TextOrder::composed(tag));
-                              }
-                              return names;
-                          },
-                          [](const Delete& remove) { return QSet<QString>{TextOrder::composed(remove.tag)}; },
-                      },
-                      change);
+    return std::visit(
+        Overloaded{
+            [](const Rename& rename) { return QSet<QString>{TextOrder::composed(rename.from)}; },
+            [](const Merge& merge) {
+                QSet<QString> names;
+                for (const QString& tag : merge.tags) {
+                    names.insert(TextOrder::composed(tag));
+                }
+                return names;
+            },
+            [](const Delete& remove) { return QSet<QString>{TextOrder::composed(remove.tag)}; },
+        },
+        change);
 }
 
 std::optional<QString> TagOperation::target() const
 {
-    return std::visit(Overloaded{
-                          [](const Rename& rename) -> std::optional<QString> {
-                              return TagOperations::normalize(rename.to);
-                          },
-                          [](const Merge& merge) -> std::optional<QString> {
-                              return TagOperations::normalize(merge.into);
-                          },
-                          [](const Delete&) -> std::optional<QString> { return std::nullopt; },
-                      },
-                      change);
+    return std::visit(
+        Overloaded{
+            [](const Rename& rename) -> std::optional<QString> {
+                return TagOperations::normalize(rename.to);
+            },
+            [](const Merge& merge) -> std::optional<QString> { return TagOperations::normalize(merge.into); },
+            [](const Delete&) -> std::optional<QString> { return std::nullopt; },
+        },
+        change);
 }
 
 QStringList TagOperation::apply(const QStringList& tags) const
@@ -86,9 +86,10 @@ QJsonObject TagOperation::toJson() const
                                                  {QStringLiteral("to"), rename.to}};
                           },
                           [](const Merge& merge) {
-                              return QJsonObject{{QStringLiteral("kind"), QStringLiteral("merge")},
-                                                 {QStringLiteral("tags"), QJsonArray::fromStringList(merge.tags)},
-                                                 {QStringLiteral("into"), merge.into}};
+                              return QJsonObject{
+                                  {QStringLiteral("kind"), QStringLiteral("merge")},
+                                  {QStringLiteral("tags"), QJsonArray::fromStringList(merge.tags)},
+                                  {QStringLiteral("into"), merge.into}};
                           },
                           [](const Delete& remove) {
                               return QJsonObject{{QStringLiteral("kind"), QStringLiteral("delete")},
@@ -100,7 +101,8 @@ QJsonObject TagOperation::toJson() const
 
 bool sameTagList(const QStringList& a, const QStringList& b)
 {
-    return a.size() == b.size() && std::equal(a.cbegin(), a.cend(), b.cbegin(), [](const QString& x, const QString& y) {
+    return a.size() == b.size() &&
+           std::equal(a.cbegin(), a.cend(), b.cbegin(), [](const QString& x, const QString& y) {
                return x == y || TextOrder::composed(x) == TextOrder::composed(y);
            });
 }

@@ -47,13 +47,15 @@ QString lowered(const QString& text)
     }
     QString result(text.size() + 8, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = u_strToLower(reinterpret_cast<UChar*>(result.data()), int32_t(result.size()),
-                                  reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), "", &status);
+    int32_t length =
+        u_strToLower(reinterpret_cast<UChar*>(result.data()), int32_t(result.size()),
+                     reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), "", &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         result.resize(length);
         status = U_ZERO_ERROR;
-        length = u_strToLower(reinterpret_cast<UChar*>(result.data()), int32_t(result.size()),
-                              reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), "", &status);
+        length =
+            u_strToLower(reinterpret_cast<UChar*>(result.data()), int32_t(result.size()),
+                         reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), "", &status);
     }
     if (U_FAILURE(status)) {
         return text.toLower();
@@ -86,7 +88,8 @@ QString joinedWords(const QString& text)
 
 void validate(const TagOperation& operation)
 {
-    if (const auto* merge = std::get_if<TagOperation::Merge>(&operation.change); merge && merge->tags.isEmpty()) {
+    if (const auto* merge = std::get_if<TagOperation::Merge>(&operation.change);
+        merge && merge->tags.isEmpty()) {
         throw TagOperationError(TagOperationError::Kind::nothingToMerge);
     }
     if (const std::optional<QString> target = operation.target(); target && target->isEmpty()) {
@@ -139,9 +142,10 @@ TagOperations::Plan TagOperations::affected(const TagOperation& operation, const
         if (entry.deleted) {
             continue;
         }
-        const bool carries = std::any_of(entry.tags.cbegin(), entry.tags.cend(), [&sources](const QString& tag) {
-            return sources.contains(TextOrder::composed(tag));
-        });
+        const bool carries =
+            std::any_of(entry.tags.cbegin(), entry.tags.cend(), [&sources](const QString& tag) {
+                return sources.contains(TextOrder::composed(tag));
+            });
         if (!carries) {
             continue;
         }
@@ -182,7 +186,8 @@ TagChangeReport TagOperations::run(const TagOperation& operation, EntryStore& st
             report.touchedIDs.append(id);
         } catch (const Unchanged&) {
         } catch (...) {
-            report.failures.append(id + QStringLiteral(": ") + JournalError::userText(std::current_exception()));
+            report.failures.append(id + QStringLiteral(": ") +
+                                   JournalError::userText(std::current_exception()));
         }
         if (progress) {
             progress(i + 1, total);
@@ -197,14 +202,14 @@ TagChangeReport TagOperations::rename(EntryStore& store, const QString& from, co
     return run(TagOperation::rename(from, to), store, dryRun, now, progress);
 }
 
-TagChangeReport TagOperations::merge(EntryStore& store, const QStringList& tags, const QString& into, bool dryRun,
-                                     const QDateTime& now, const Progress& progress)
+TagChangeReport TagOperations::merge(EntryStore& store, const QStringList& tags, const QString& into,
+                                     bool dryRun, const QDateTime& now, const Progress& progress)
 {
     return run(TagOperation::merge(tags, into), store, dryRun, now, progress);
 }
 
-TagChangeReport TagOperations::remove(EntryStore& store, const QString& tag, bool dryRun, const QDateTime& now,
-                                      const Progress& progress)
+TagChangeReport TagOperations::remove(EntryStore& store, const QString& tag, bool dryRun,
+                                      const QDateTime& now, const Progress& progress)
 {
     return run(TagOperation::remove(tag), store, dryRun, now, progress);
 }

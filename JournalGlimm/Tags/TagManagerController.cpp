@@ -226,7 +226,8 @@ QCoro::Task<std::optional<TagChangeReport>> TagManagerController::apply(TagOpera
 
 QString TagManagerController::entriesText(qint64 count)
 {
-    return count == 1 ? L10n::string(QStringLiteral("1 entry")) : L10n::format(QStringLiteral("%d entries"), count);
+    return count == 1 ? L10n::string(QStringLiteral("1 entry"))
+                      : L10n::format(QStringLiteral("%d entries"), count);
 }
 
 QString TagManagerController::describe(const TagChangeReport& report)
@@ -261,24 +262,23 @@ QString TagManagerController::describe(const TagChangeReport& report)
 
 QString TagManagerController::logName(const TagOperation& operation)
 {
-    return std::visit(Overloaded{
-                          [](const TagOperation::Rename& rename) {
-                              return QStringLiteral("rename ") + quoted(rename.from) + QStringLiteral(" -> ") +
-                                     quoted(TagOperations::normalize(rename.to));
-                          },
-                          [](const TagOperation::Merge& merge) {
-                              QStringList names;
-                              for (const QString& tag : merge.tags) {
-                                  names.append(quoted(tag));
-                              }
-                              return QStringLiteral("merge ") + names.join(QStringLiteral(", ")) +
-                                     QStringLiteral(" -> ") + quoted(TagOperations::normalize(merge.into));
-                          },
-                          [](const TagOperation::Delete& remove) {
-                              return QStringLiteral("delete ") + quoted(remove.tag);
-                          },
-                      },
-                      operation.change);
+    return std::visit(
+        Overloaded{
+            [](const TagOperation::Rename& rename) {
+                return QStringLiteral("rename ") + quoted(rename.from) + QStringLiteral(" -> ") +
+                       quoted(TagOperations::normalize(rename.to));
+            },
+            [](const TagOperation::Merge& merge) {
+                QStringList names;
+                for (const QString& tag : merge.tags) {
+                    names.append(quoted(tag));
+                }
+                return QStringLiteral("merge ") + names.join(QStringLiteral(", ")) + QStringLiteral(" -> ") +
+                       quoted(TagOperations::normalize(merge.into));
+            },
+            [](const TagOperation::Delete& remove) { return QStringLiteral("delete ") + quoted(remove.tag); },
+        },
+        operation.change);
 }
 
 QString TagManagerController::summaryLogLine(const TagOperation& operation, const TagChangeReport& report,
@@ -290,12 +290,15 @@ QString TagManagerController::summaryLogLine(const TagOperation& operation, cons
         for (const QString& failure : report.failures.first(std::min<qsizetype>(3, report.failures.size()))) {
             shown.append(LogText::escapedControls(failure));
         }
-        suffix = QStringLiteral(" (%1 failed: %2)").arg(report.failures.size()).arg(shown.join(QStringLiteral("; ")));
+        suffix = QStringLiteral(" (%1 failed: %2)")
+                     .arg(report.failures.size())
+                     .arg(shown.join(QStringLiteral("; ")));
     }
     const double milliseconds = std::chrono::duration<double, std::milli>(duration).count();
-    return QStringLiteral("tags: ") + logName(operation) + QStringLiteral(" -> ") + QString::number(report.touched()) +
-           QStringLiteral(" of ") + QString::number(report.matched) + QStringLiteral(" tagged entries written in ") +
-           QString::number(milliseconds, 'f', 0) + QStringLiteral(" ms off the main thread") + suffix;
+    return QStringLiteral("tags: ") + logName(operation) + QStringLiteral(" -> ") +
+           QString::number(report.touched()) + QStringLiteral(" of ") + QString::number(report.matched) +
+           QStringLiteral(" tagged entries written in ") + QString::number(milliseconds, 'f', 0) +
+           QStringLiteral(" ms off the main thread") + suffix;
 }
 
 void TagManagerController::setStats(const TagStats& stats)

@@ -78,14 +78,16 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const std::optional<CommandLine> line = parse(QCoreApplication::arguments());
     if (!line) {
-        std::fputs("usage: tagtool --library <folder> rename <from> <to> | merge <into> <tag>... | delete <tag> "
-                   "[--dry-run] [--now <ISO 8601>]\n",
-                   stderr);
+        std::fputs(
+            "usage: tagtool --library <folder> rename <from> <to> | merge <into> <tag>... | delete <tag> "
+            "[--dry-run] [--now <ISO 8601>]\n",
+            stderr);
         return 2;
     }
     try {
         jg::EntryStore store(line->library);
-        const jg::TagChangeReport report = jg::TagOperations::run(operationOf(*line), store, line->dryRun, line->now);
+        const jg::TagChangeReport report =
+            jg::TagOperations::run(operationOf(*line), store, line->dryRun, line->now);
         const QByteArray json = jg::JSONCoding::sharedEncoder().encode(report.toJson());
         std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
         return 0;

@@ -23,7 +23,8 @@ using namespace jg;
 const QList<Entry>& journal()
 {
     static const QList<Entry> entries = GeneratedJournal::withPooledTags(
-        GeneratedJournal::entries(10000), {.size = 800, .nonAsciiEvery = 8, .decomposedEvery = 2, .mostPerEntry = 6});
+        GeneratedJournal::entries(10000),
+        {.size = 800, .nonAsciiEvery = 8, .decomposedEvery = 2, .mostPerEntry = 6});
     return entries;
 }
 
@@ -67,11 +68,11 @@ void BM_RenameAndBack(benchmark::State& state)
     qint64 written = 0;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        const TagChangeReport forward = TagOperations::rename(store, carried, QStringLiteral("Quarterly Review 2"),
-                                                              false, now);
+        const TagChangeReport forward =
+            TagOperations::rename(store, carried, QStringLiteral("Quarterly Review 2"), false, now);
         const auto halfway = std::chrono::steady_clock::now();
-        const TagChangeReport back = TagOperations::rename(store, QStringLiteral("quarterly review 2"), carried,
-                                                           false, now);
+        const TagChangeReport back =
+            TagOperations::rename(store, QStringLiteral("quarterly review 2"), carried, false, now);
         const auto finished = std::chrono::steady_clock::now();
         forwardSeconds += std::chrono::duration<double>(halfway - started).count();
         backSeconds += std::chrono::duration<double>(finished - halfway).count();

@@ -62,11 +62,17 @@ TEST(TagOperationsTest, ApplyPutsTheTargetWhereTheFirstSourceStood)
         {"in the middle", TagOperation::rename("a", "b"), {"x", "a", "y"}, {"x", "b", "y"}},
         {"delete every copy", TagOperation::remove("a"), {"a", "a"}, {}},
         {"duplicates after the source collapse", TagOperation::rename("a", "c"), {"a", "x", "x"}, {"c", "x"}},
-        {"duplicate after the target", TagOperation::merge({"a", "b"}, "T"), {"a", "x", "b", "t"}, {"t", "x"}},
+        {"duplicate after the target",
+         TagOperation::merge({"a", "b"}, "T"),
+         {"a", "x", "b", "t"},
+         {"t", "x"}},
         {"no source leaves duplicates", TagOperation::rename("a", "c"), {"x", "x"}, {"x", "x"}},
         {"source is exact", TagOperation::rename("Work", "job"), {"work", "Work"}, {"work", "job"}},
         {"target is a normal form", TagOperation::rename("Work", "Work Stuff"), {"Work"}, {"work stuff"}},
-        {"decomposed source", TagOperation::remove(QString::fromUtf16(u"Caf\u00e9")), {QString::fromUtf16(u"Cafe\u0301"), "x"}, {"x"}},
+        {"decomposed source",
+         TagOperation::remove(QString::fromUtf16(u"Caf\u00e9")),
+         {QString::fromUtf16(u"Cafe\u0301"), "x"},
+         {"x"}},
     };
     for (const ApplyCase& example : cases) {
         EXPECT_EQ(example.operation.apply(example.tags), example.expected) << example.what;
@@ -82,7 +88,8 @@ TEST(TagOperationsTest, AffectedCountsMatchesThatWouldNotChange)
     Entry deleted = changed;
     deleted.id = QStringLiteral("2025-03-14_110000_ccccc");
     deleted.deleted = true;
-    const TagOperations::Plan plan = TagOperations::affected(TagOperation::rename("work", "Work"), {kept, changed, deleted});
+    const TagOperations::Plan plan =
+        TagOperations::affected(TagOperation::rename("work", "Work"), {kept, changed, deleted});
     EXPECT_EQ(plan.matched, 2);
     EXPECT_EQ(plan.ids, QStringList{changed.id});
 }
@@ -98,8 +105,8 @@ protected:
 
     Entry add(int hour, const QStringList& tags, const std::optional<QString>& client = std::nullopt)
     {
-        Entry entry = sampleEntry(QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QLatin1Char('0')),
-                                  march14(hour));
+        Entry entry = sampleEntry(
+            QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QLatin1Char('0')), march14(hour));
         entry.tags = tags;
         entry.client = client;
         return store->create(entry);
@@ -128,7 +135,8 @@ TEST_F(TagRunTest, RenameRewritesExactlyTheCarryingEntries)
     add(12, {});
     const QHash<QString, QByteArray> before = recordBytes();
 
-    const TagChangeReport report = TagOperations::rename(*store, "selftest-a", "  #SelfTest   Renamed ", false, now);
+    const TagChangeReport report =
+        TagOperations::rename(*store, "selftest-a", "  #SelfTest   Renamed ", false, now);
 
     EXPECT_EQ(report.matched, 2);
     EXPECT_EQ(report.affectedIDs, (QStringList{third.id, first.id}));
@@ -151,7 +159,8 @@ TEST_F(TagRunTest, RenameRewritesExactlyTheCarryingEntries)
         }
     }
 
-    const TagChangeReport again = TagOperations::rename(*store, "selftest-a", "  #SelfTest   Renamed ", false, now);
+    const TagChangeReport again =
+        TagOperations::rename(*store, "selftest-a", "  #SelfTest   Renamed ", false, now);
     EXPECT_EQ(again.matched, 0);
     EXPECT_EQ(again.touched(), 0);
     EXPECT_EQ(recordBytes(), after);
@@ -196,7 +205,8 @@ TEST_F(TagRunTest, InvalidOperationsThrowAndWriteNothing)
     for (const Refusal& refusal : refusals) {
         bool progressed = false;
         try {
-            TagOperations::run(refusal.operation, *store, false, now, [&](qint64, qint64) { progressed = true; });
+            TagOperations::run(refusal.operation, *store, false, now,
+                               [&](qint64, qint64) { progressed = true; });
             ADD_FAILURE() << "no error";
         } catch (const TagOperationError& error) {
             EXPECT_EQ(error.kind(), refusal.kind);
@@ -226,11 +236,12 @@ TEST_F(TagRunTest, EntryDeletedAfterPlanningIsSkippedWithoutAFailure)
 {
     const Entry first = add(9, {"work"});
     const Entry second = add(10, {"work"});
-    const TagChangeReport report = TagOperations::remove(*store, "work", false, now, [&](qint64 done, qint64) {
-        if (done == 0) {
-            store->markDeleted(second.id, now);
-        }
-    });
+    const TagChangeReport report =
+        TagOperations::remove(*store, "work", false, now, [&](qint64 done, qint64) {
+            if (done == 0) {
+                store->markDeleted(second.id, now);
+            }
+        });
     EXPECT_EQ(report.affectedIDs, (QStringList{second.id, first.id}));
     EXPECT_EQ(report.touchedIDs, QStringList{first.id});
     EXPECT_TRUE(report.failures.isEmpty());
@@ -240,11 +251,13 @@ TEST_F(TagRunTest, OneEntryThatCannotBeSavedBecomesOneFailureLine)
 {
     const Entry first = add(9, {"work"});
     const Entry second = add(10, {"work"});
-    files.failRename([id = second.id](const QString&, const QString& to) { return to.endsWith(id + "/entry.json"); },
-                     EIO);
+    files.failRename(
+        [id = second.id](const QString&, const QString& to) { return to.endsWith(id + "/entry.json"); }, EIO);
     QList<std::pair<qint64, qint64>> calls;
-    const TagChangeReport report = TagOperations::rename(*store, "work", "job", false, now,
-                                                         [&](qint64 done, qint64 total) { calls.append({done, total}); });
+    const TagChangeReport report =
+        TagOperations::rename(*store, "work", "job", false, now, [&](qint64 done, qint64 total) {
+            calls.append({done, total});
+        });
     EXPECT_EQ(report.touchedIDs, QStringList{first.id});
     ASSERT_EQ(report.failures.size(), 1);
     EXPECT_TRUE(report.failures[0].startsWith(second.id + ": ")) << report.failures[0].toStdString();

@@ -65,7 +65,8 @@ TEST_F(TagStatsTest, CountsLiveEntriesAndEachNameOncePerEntry)
 {
     EXPECT_EQ(stats.entryCount, 6);
     EXPECT_EQ(stats.taggedEntryCount, 5);
-    EXPECT_EQ(namesOf(stats.tags), (QStringList{cafeComposed, "#", "homework", "selftest-del", "Work", "work"}));
+    EXPECT_EQ(namesOf(stats.tags),
+              (QStringList{cafeComposed, "#", "homework", "selftest-del", "Work", "work"}));
     struct Expected {
         QString name;
         qint64 count;
@@ -88,7 +89,8 @@ TEST_F(TagStatsTest, CountsLiveEntriesAndEachNameOncePerEntry)
     for (const Expected& tag : expected) {
         const std::optional<TagStats::Tag> found = stats.tag(tag.name);
         ASSERT_TRUE(found) << tag.name.toStdString();
-        EXPECT_EQ(*found, TagStats::Tag(tag.name, tag.count, tag.lastUsed, tag.key)) << tag.name.toStdString();
+        EXPECT_EQ(*found, TagStats::Tag(tag.name, tag.count, tag.lastUsed, tag.key))
+            << tag.name.toStdString();
     }
 }
 

@@ -69,10 +69,11 @@ protected:
         QList<Entry> added;
         for (int i = 0; i < count; ++i) {
             const int minute = firstHour * 60 + i;
-            Entry entry = EntryStoreFixtures::sampleEntry(QStringLiteral("2025-03-14_%1%200_abcde")
-                                                              .arg(minute / 60, 2, 10, QLatin1Char('0'))
-                                                              .arg(minute % 60, 2, 10, QLatin1Char('0')),
-                                                          EntryStoreFixtures::march14(0).addSecs(minute * 60));
+            Entry entry =
+                EntryStoreFixtures::sampleEntry(QStringLiteral("2025-03-14_%1%200_abcde")
+                                                    .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                                                    .arg(minute % 60, 2, 10, QLatin1Char('0')),
+                                                EntryStoreFixtures::march14(0).addSecs(minute * 60));
             entry.tags = tags;
             added.append(model->store()->create(entry));
         }
@@ -238,7 +239,9 @@ TEST_F(TagManagerControllerTest, ProgressReachesTheWindowInAboutFiftySteps)
         const QMetaObject::Connection watching = QObject::connect(
             &tags, &TagManagerController::progressChanged, [&] { seen.append(tags.progress()); });
         ASSERT_TRUE(run(TagOperation::rename(tag, tag + "-done")));
-        ASSERT_TRUE(test::processEventsUntil([&] { return tags.progress() == Progress{size.entries, size.entries}; }));
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            return tags.progress() == Progress{size.entries, size.entries};
+        }));
         QObject::disconnect(watching);
         QList<Progress> expected{{0, 0}};
         for (qint64 done = 0; done <= size.entries; done += size.step) {
@@ -305,20 +308,25 @@ TEST_F(TagManagerControllerTest, LogLinesFollowTheirFormatsAndEscapeControlChara
     ASSERT_TRUE(run(TagOperation::merge({"Line\nbreak", "missing"}, "Tab\there")));
     const QStringList lines = logged.linesStartingWith("tags: ");
     ASSERT_EQ(lines.size(), 2);
-    const QRegularExpression first(
-        "^tags: rename 'selftest-a' -> 'selftest renamed' -> 1 of 1 tagged entries written in \\d+ ms off the main "
-        "thread$");
+    const QRegularExpression first("^tags: rename 'selftest-a' -> 'selftest renamed' -> 1 of 1 tagged "
+                                   "entries written in \\d+ ms off the main "
+                                   "thread$");
     EXPECT_TRUE(first.match(lines[0]).hasMatch()) << lines[0].toStdString();
-    const QRegularExpression second(
-        "^tags: merge 'Line\\\\nbreak', 'missing' -> 'tab here' -> 1 of 1 tagged entries written in \\d+ ms off the "
-        "main thread$");
+    const QRegularExpression second("^tags: merge 'Line\\\\nbreak', 'missing' -> 'tab here' -> 1 of 1 tagged "
+                                    "entries written in \\d+ ms off the "
+                                    "main thread$");
     EXPECT_TRUE(second.match(lines[1]).hasMatch()) << lines[1].toStdString();
 
-    TagChangeReport failed{TagOperation::remove("x"), 5, {"a"}, {"a", "b", "c", "d", "e"},
-                           {"b: Disk full", "c: Bad\nline", "d: Disk full", "e: Disk full"}, false};
-    EXPECT_EQ(TagManagerController::summaryLogLine(failed.operation, failed, std::chrono::microseconds(12'600)),
-              "tags: delete 'x' -> 1 of 5 tagged entries written in 13 ms off the main thread "
-              "(4 failed: b: Disk full; c: Bad\\nline; d: Disk full)");
+    TagChangeReport failed{TagOperation::remove("x"),
+                           5,
+                           {"a"},
+                           {"a", "b", "c", "d", "e"},
+                           {"b: Disk full", "c: Bad\nline", "d: Disk full", "e: Disk full"},
+                           false};
+    EXPECT_EQ(
+        TagManagerController::summaryLogLine(failed.operation, failed, std::chrono::microseconds(12'600)),
+        "tags: delete 'x' -> 1 of 5 tagged entries written in 13 ms off the main thread "
+        "(4 failed: b: Disk full; c: Bad\\nline; d: Disk full)");
     EXPECT_EQ(TagManagerController::describe(failed), "4 entries could not be saved.");
 }
 
@@ -348,7 +356,8 @@ TEST_F(TagManagerControllerTest, RunThatOutlivesALibrarySwitchShowsTheNewLibrary
     const QString otherFolder = fixture.folder("other-library");
     {
         EntryStore other(otherFolder);
-        Entry entry = EntryStoreFixtures::sampleEntry("2025-03-14_090000_fghjk", EntryStoreFixtures::march14(9));
+        Entry entry =
+            EntryStoreFixtures::sampleEntry("2025-03-14_090000_fghjk", EntryStoreFixtures::march14(9));
         entry.tags = {"new-library"};
         other.create(entry);
     }
