@@ -126,7 +126,10 @@ QCoro::Task<> TagManagerController::commitRename()
     const QString target = TagOperations::normalize(m_renameDraft);
     setRenaming(std::nullopt);
     if (!target.isEmpty() && target != name) {
-        co_await apply(TagOperation::rename(name, target));
+        // Awaited from a variable: g++ 12 may destroy the temporaries of a
+        // co_await expression twice.
+        auto renaming = apply(TagOperation::rename(name, target));
+        co_await renaming;
     }
 }
 
@@ -137,7 +140,8 @@ QCoro::Task<> TagManagerController::confirmDelete()
     }
     const QString name = m_pendingDelete->name;
     setPendingDelete(std::nullopt);
-    co_await apply(TagOperation::remove(name));
+    auto deleting = apply(TagOperation::remove(name));
+    co_await deleting;
 }
 
 void TagManagerController::showEntries(const QString& name)

@@ -69,11 +69,11 @@ protected:
         QList<Entry> added;
         for (int i = 0; i < count; ++i) {
             const int minute = firstHour * 60 + i;
-            Entry entry =
-                EntryStoreFixtures::sampleEntry(QStringLiteral("2025-03-14_%1%200_abcde")
-                                                    .arg(minute / 60, 2, 10, QLatin1Char('0'))
-                                                    .arg(minute % 60, 2, 10, QLatin1Char('0')),
-                                                EntryStoreFixtures::march14(0).addSecs(minute * 60));
+            const QString hourMinute = QStringLiteral("%1%2")
+                                           .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                                           .arg(minute % 60, 2, 10, QLatin1Char('0'));
+            Entry entry = EntryStoreFixtures::sampleEntry(
+                "2025-03-14_" + hourMinute + "00_abcde", EntryStoreFixtures::march14(0).addSecs(minute * 60));
             entry.tags = tags;
             added.append(model->store()->create(entry));
         }
