@@ -1,5 +1,6 @@
 #include "JournalCore/Tags/TagOperation.h"
 
+#include "JournalCore/Support/Overloaded.h"
 #include "JournalCore/Support/TextOrder.h"
 #include "JournalCore/Tags/TagOperations.h"
 
@@ -7,15 +8,6 @@
 #include <QJsonArray>
 
 namespace jg {
-
-namespace {
-
-template <typename... Cases> struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-template <typename... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
-
-} // namespace
 
 QSet<QString> TagOperation::sources() const
 {

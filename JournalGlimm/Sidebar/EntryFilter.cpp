@@ -1,5 +1,6 @@
 #include "JournalGlimm/Sidebar/EntryFilter.h"
 
+#include "JournalCore/Support/Overloaded.h"
 #include "JournalCore/Support/TextOrder.h"
 
 #include <algorithm>
@@ -7,11 +8,6 @@
 namespace jg {
 
 namespace {
-
-template <typename... Cases> struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-template <typename... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
 
 bool isAscii(const QString& text)
 {

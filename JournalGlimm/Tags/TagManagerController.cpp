@@ -4,6 +4,7 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/LogText.h"
+#include "JournalCore/Support/Overloaded.h"
 #include "JournalCore/Tags/TagOperations.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
@@ -16,11 +17,6 @@
 namespace jg {
 
 namespace {
-
-template <typename... Cases> struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-template <typename... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
 
 // What the worker hands back: the run's report, the statistics of the store
 // it wrote, and how long the writing took.
