@@ -30,7 +30,8 @@ QJsonObject fieldTextsJson(const QMap<ReplaceField, QString>& texts)
 QMap<ReplaceField, QString> fieldTextsFromJson(const QJsonValue& value, const QString& codingPath)
 {
     if (!value.isObject()) {
-        throw JSONCodingError(JSONCodingError::Code::typeMismatch, codingPath, QStringLiteral("Expected an object"));
+        throw JSONCodingError(JSONCodingError::Code::typeMismatch, codingPath,
+                              QStringLiteral("Expected an object"));
     }
     QMap<ReplaceField, QString> texts;
     const QJsonObject object = value.toObject();
@@ -42,7 +43,8 @@ QMap<ReplaceField, QString> fieldTextsFromJson(const QJsonValue& value, const QS
                                   QStringLiteral("Unknown field: ") + it.key());
         }
         if (!it.value().isString()) {
-            throw JSONCodingError(JSONCodingError::Code::typeMismatch, path, QStringLiteral("Expected a string"));
+            throw JSONCodingError(JSONCodingError::Code::typeMismatch, path,
+                                  QStringLiteral("Expected a string"));
         }
         texts.insert(*field, it.value().toString());
     }
@@ -151,7 +153,8 @@ ReplaceUndoRecord ReplaceUndoRecord::fromJson(const QJsonObject& object)
         throw JSONCodingError(JSONCodingError::Code::typeMismatch, QStringLiteral("revision"),
                               QStringLiteral("Expected a number"));
     }
-    return {id.toString(), fieldTextsFromJson(object.value(QStringLiteral("before")), QStringLiteral("before")),
+    return {id.toString(),
+            fieldTextsFromJson(object.value(QStringLiteral("before")), QStringLiteral("before")),
             fieldTextsFromJson(object.value(QStringLiteral("after")), QStringLiteral("after")),
             revision.toInteger()};
 }

@@ -6,8 +6,8 @@ namespace jg {
 
 ReplaceQuery::ReplaceQuery(QString find, QString replacement, bool matchCase, bool wholeWords,
                            bool includeOriginal)
-    : find(std::move(find)), replacement(std::move(replacement)), matchCase(matchCase), wholeWords(wholeWords),
-      includeOriginal(includeOriginal)
+    : find(std::move(find)), replacement(std::move(replacement)), matchCase(matchCase),
+      wholeWords(wholeWords), includeOriginal(includeOriginal)
 {
 }
 

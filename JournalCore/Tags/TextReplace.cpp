@@ -131,7 +131,8 @@ QString nfc(const QString& text)
     if (U_FAILURE(status)) {
         return text;
     }
-    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(text.utf16()),
+                                    int32_t(text.size()));
     const icu::UnicodeString normalized = normalizer->normalize(source, status);
     if (U_FAILURE(status)) {
         return text;
@@ -144,7 +145,8 @@ quint32 lowercaseKey(char32_t scalar)
     return lowercaseCache().key(scalar);
 }
 
-Folded::Folded(const QString& normalized, bool matchCase) : original(scalarsOf(normalized)), matchCase(matchCase)
+Folded::Folded(const QString& normalized, bool matchCase)
+    : original(scalarsOf(normalized)), matchCase(matchCase)
 {
     keys.reserve(original.size());
     for (const char32_t scalar : original) {

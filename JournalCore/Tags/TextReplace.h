@@ -89,7 +89,8 @@ ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, Scalar
 // Replaces in the entries with these ids, one locked update each, matching
 // again against what each entry holds now. Never throws: every entry's
 // outcome is in the result.
-ReplaceResult apply(const ReplaceQuery& query, const QStringList& ids, EntryStore& store, const QDateTime& now);
+ReplaceResult apply(const ReplaceQuery& query, const QStringList& ids, EntryStore& store,
+                    const QDateTime& now);
 // Restores, field by field, what a replace saved and nobody changed since.
 ReplaceResult undo(const QList<ReplaceUndoRecord>& records, EntryStore& store, const QDateTime& now);
 

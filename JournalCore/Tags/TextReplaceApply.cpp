@@ -45,7 +45,8 @@ bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
 
 } // namespace
 
-ReplaceResult apply(const ReplaceQuery& query, const QStringList& ids, EntryStore& store, const QDateTime& now)
+ReplaceResult apply(const ReplaceQuery& query, const QStringList& ids, EntryStore& store,
+                    const QDateTime& now)
 {
     ReplaceResult result;
     if (query.find.isEmpty()) {

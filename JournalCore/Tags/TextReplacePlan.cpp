@@ -80,8 +80,9 @@ ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, Scalar
     std::u32string before = flattened(scalars, size_t(start), size_t(lo));
     std::u32string after = flattened(scalars, size_t(hi), size_t(end));
     if (start == 0) {
-        before.erase(0, before.find_first_not_of(U' ') == std::u32string::npos ? before.size()
-                                                                                : before.find_first_not_of(U' '));
+        before.erase(0, before.find_first_not_of(U' ') == std::u32string::npos
+                            ? before.size()
+                            : before.find_first_not_of(U' '));
     } else {
         before.insert(before.begin(), ellipsis);
     }

@@ -44,12 +44,14 @@ QList<Entry> fixtureLibrary()
     QList<Entry> entries{
         fixtureEntry("2025-03-14_090000_abcde", march14(9),
                      {"Cat notes", "The cat sat on the mat.", "the cat sat", "A cat."}),
-        fixtureEntry("2025-03-14_090000_fghij", march14(9), {"   ", std::nullopt, "Line one\nthe CAT\n\ttabbed", {}}),
+        fixtureEntry("2025-03-14_090000_fghij", march14(9),
+                     {"   ", std::nullopt, "Line one\nthe CAT\n\ttabbed", {}}),
         fixtureEntry("2025-03-14_100000_abcde", march14(10), {"Lunch", "Nothing here.", "", "Fed the cat."}),
         fixtureEntry("2025-03-14_110000_abcde", march14(11), {"Long", before + "cat" + after, "", {}}),
         fixtureEntry("2025-03-14_120000_abcde", march14(12),
                      {"Word", QString("x").repeated(100) + "-cat-" + QString("y").repeated(200), "", {}}),
-        fixtureEntry("2025-03-14_130000_abcde", march14(13), {"Cat", "cat", "cat", {}}, PipelineStage::refining),
+        fixtureEntry("2025-03-14_130000_abcde", march14(13), {"Cat", "cat", "cat", {}},
+                     PipelineStage::refining),
         fixtureEntry("2025-03-14_140000_abcde", march14(14), {"Cat", "cat", "cat", {}}),
         fixtureEntry("2025-03-14_150000_abcde", march14(15), {"Tea", "Nothing.", "the cat", {}}),
         fixtureEntry("2025-03-14_080000_abcde", march14(8), {"My cat", "", "", {}}),
@@ -89,9 +91,10 @@ TEST(ReplacePlanTest, ItemsAreNewestFirstWithTiesByLargerID)
     for (const ReplacePlan::Item& item : plan.items) {
         ids.append(item.id);
     }
-    EXPECT_EQ(ids, (QStringList{"2025-03-14_150000_abcde", "2025-03-14_120000_abcde", "2025-03-14_110000_abcde",
-                                "2025-03-14_100000_abcde", "2025-03-14_090000_fghij", "2025-03-14_090000_abcde",
-                                "2025-03-14_080000_abcde"}));
+    EXPECT_EQ(ids,
+              (QStringList{"2025-03-14_150000_abcde", "2025-03-14_120000_abcde", "2025-03-14_110000_abcde",
+                           "2025-03-14_100000_abcde", "2025-03-14_090000_fghij", "2025-03-14_090000_abcde",
+                           "2025-03-14_080000_abcde"}));
     EXPECT_EQ(plan.matches({"2025-03-14_090000_abcde"}), 4);
     EXPECT_EQ(plan.totalMatches(), plan.matches(QSet<QString>(ids.begin(), ids.end())));
 }

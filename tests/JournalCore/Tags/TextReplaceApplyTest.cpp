@@ -26,8 +26,8 @@ protected:
     // and a title.
     Entry add(int hour, const QString& title, const QString& tidy, const QString& raw = "raw words")
     {
-        Entry entry = sampleEntry(QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QLatin1Char('0')),
-                                  march14(hour));
+        Entry entry = sampleEntry(
+            QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QLatin1Char('0')), march14(hour));
         entry.source = EntrySource::voice;
         entry.client = "laptop";
         entry.title = title;
@@ -36,7 +36,8 @@ protected:
         return store->create(entry);
     }
 
-    ReplaceResult replace(const QStringList& ids, const QString& find = "cat", const QString& replacement = "dog")
+    ReplaceResult replace(const QStringList& ids, const QString& find = "cat",
+                          const QString& replacement = "dog")
     {
         return TextReplace::apply(ReplaceQuery(find, replacement, false, false, false), ids, *store, now);
     }
@@ -166,12 +167,14 @@ TEST_F(TextReplaceApplyTest, OneEntryThatCannotBeSavedFailsAndTheRestStand)
     const Entry failing = add(10, "cat", "cat");
     const Entry last = add(11, "cat", "cat");
     const QString failingFile = failing.id + "/entry.json";
-    calls.failRename([failingFile](const QString&, const QString& to) { return to.endsWith(failingFile); }, EIO);
+    calls.failRename([failingFile](const QString&, const QString& to) { return to.endsWith(failingFile); },
+                     EIO);
 
     const ReplaceResult result = replace({first.id, failing.id, last.id});
     EXPECT_EQ(result.changedIDs, (QStringList{first.id, last.id}));
     ASSERT_EQ(result.failures.size(), 1);
-    EXPECT_TRUE(result.failures.front().startsWith(failing.id + ": ")) << result.failures.front().toStdString();
+    EXPECT_TRUE(result.failures.front().startsWith(failing.id + ": "))
+        << result.failures.front().toStdString();
     EXPECT_EQ(result.undo.size(), 2);
     EXPECT_EQ(store->load(failing.id).title, "cat");
     EXPECT_EQ(store->load(last.id).title, "dog");

@@ -33,8 +33,9 @@ class TextReplaceMatchTest : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(TextReplaceMatchTest, CountsTheMatchesTheRuleAccepts)
 {
     const MatchCase& testCase = GetParam();
-    EXPECT_EQ(TextReplace::matches(testCase.find, testCase.text, testCase.matchCase, testCase.wholeWords).size(),
-              testCase.expected);
+    EXPECT_EQ(
+        TextReplace::matches(testCase.find, testCase.text, testCase.matchCase, testCase.wholeWords).size(),
+        testCase.expected);
 }
 
 const QString acuteE = QStringLiteral("\u00E9");
@@ -63,32 +64,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Letters, TextReplaceMatchTest,
-    ::testing::Values(MatchCase{"combiningAgainstPrecomposed", acuteE, "caf" + combinedE, false, false, 1},
-                      MatchCase{"combiningAgainstPrecomposedMatchCase", acuteE, "caf" + combinedE, true, false, 1},
-                      MatchCase{"precomposedAgainstCombining", combinedE, "caf" + acuteE, true, false, 1},
-                      MatchCase{"upperCombiningMatchCase", QStringLiteral("\u00C9"), "caf" + combinedE, true,
-                                false, 0},
-                      MatchCase{"upperCombining", QStringLiteral("\u00C9"), "caf" + combinedE, false, false, 1},
-                      MatchCase{"eAcuteCapital", QStringLiteral("\u00C9"), acuteE, false, false, 1},
-                      MatchCase{"sigmaCapital", QStringLiteral("\u03A3"), QStringLiteral("\u03C3"), false, false, 1},
-                      MatchCase{"capitalSharpS", QStringLiteral("\u1E9E"), QStringLiteral("\u00DF"), false, false, 1},
-                      MatchCase{"eWithoutAccent", "e", acuteE, false, false, 0},
-                      MatchCase{"finalSigma", QStringLiteral("\u03C2"), QStringLiteral("\u03C3"), false, false, 0},
-                      MatchCase{"finalSigmaCapital", QStringLiteral("\u03C2"), QStringLiteral("\u03A3"), false, false,
-                                0},
-                      MatchCase{"sharpSAgainstSS", QStringLiteral("stra\u00DFe"), "STRASSE", false, false, 0},
-                      MatchCase{"dottedCapitalI", QStringLiteral("\u0130"), "i I", false, false, 0},
-                      MatchCase{"dottedCapitalIItself", QStringLiteral("\u0130"), QStringLiteral("\u0130"), false,
-                                false, 1},
-                      MatchCase{"dotlessI", QStringLiteral("\u0131"), "i I", false, false, 0},
-                      MatchCase{"ligatureAgainstLetters", QStringLiteral("\uFB01"), "fi", false, false, 0},
-                      MatchCase{"lettersAgainstLigature", "fi", QStringLiteral("\uFB01"), false, false, 0},
-                      MatchCase{"ligatureItself", QStringLiteral("\uFB01"), QStringLiteral("\uFB01"), false, false, 1},
-                      MatchCase{"fullWidthAgainstAscii", QStringLiteral("\uFF21"), "A a", false, false, 0},
-                      MatchCase{"asciiAgainstFullWidth", "a", QStringLiteral("\uFF21\uFF41"), false, false, 0},
-                      MatchCase{"fullWidthItself", QStringLiteral("\uFF21"), QStringLiteral("\uFF41"), false, false,
-                                1},
-                      MatchCase{"matchCaseKeepsCase", "Cat", "cat CAT Cat", true, false, 1}));
+    ::testing::Values(
+        MatchCase{"combiningAgainstPrecomposed", acuteE, "caf" + combinedE, false, false, 1},
+        MatchCase{"combiningAgainstPrecomposedMatchCase", acuteE, "caf" + combinedE, true, false, 1},
+        MatchCase{"precomposedAgainstCombining", combinedE, "caf" + acuteE, true, false, 1},
+        MatchCase{"upperCombiningMatchCase", QStringLiteral("\u00C9"), "caf" + combinedE, true, false, 0},
+        MatchCase{"upperCombining", QStringLiteral("\u00C9"), "caf" + combinedE, false, false, 1},
+        MatchCase{"eAcuteCapital", QStringLiteral("\u00C9"), acuteE, false, false, 1},
+        MatchCase{"sigmaCapital", QStringLiteral("\u03A3"), QStringLiteral("\u03C3"), false, false, 1},
+        MatchCase{"capitalSharpS", QStringLiteral("\u1E9E"), QStringLiteral("\u00DF"), false, false, 1},
+        MatchCase{"eWithoutAccent", "e", acuteE, false, false, 0},
+        MatchCase{"finalSigma", QStringLiteral("\u03C2"), QStringLiteral("\u03C3"), false, false, 0},
+        MatchCase{"finalSigmaCapital", QStringLiteral("\u03C2"), QStringLiteral("\u03A3"), false, false, 0},
+        MatchCase{"sharpSAgainstSS", QStringLiteral("stra\u00DFe"), "STRASSE", false, false, 0},
+        MatchCase{"dottedCapitalI", QStringLiteral("\u0130"), "i I", false, false, 0},
+        MatchCase{"dottedCapitalIItself", QStringLiteral("\u0130"), QStringLiteral("\u0130"), false, false,
+                  1},
+        MatchCase{"dotlessI", QStringLiteral("\u0131"), "i I", false, false, 0},
+        MatchCase{"ligatureAgainstLetters", QStringLiteral("\uFB01"), "fi", false, false, 0},
+        MatchCase{"lettersAgainstLigature", "fi", QStringLiteral("\uFB01"), false, false, 0},
+        MatchCase{"ligatureItself", QStringLiteral("\uFB01"), QStringLiteral("\uFB01"), false, false, 1},
+        MatchCase{"fullWidthAgainstAscii", QStringLiteral("\uFF21"), "A a", false, false, 0},
+        MatchCase{"asciiAgainstFullWidth", "a", QStringLiteral("\uFF21\uFF41"), false, false, 0},
+        MatchCase{"fullWidthItself", QStringLiteral("\uFF21"), QStringLiteral("\uFF41"), false, false, 1},
+        MatchCase{"matchCaseKeepsCase", "Cat", "cat CAT Cat", true, false, 1}));
 
 // A match may neither begin nor end inside a character: replacing there
 // would change text the user never saw matched.
@@ -114,8 +113,9 @@ TEST(TextReplaceTest, MatchesAreScalarRangesOfTheNormalisedTextInOrder)
     EXPECT_EQ(TextReplace::matches("aa", "aaaa", false, false), (QList<ScalarRange>{{0, 2}, {2, 4}}));
     EXPECT_EQ(TextReplace::matches(acuteE, "caf" + combinedE + " " + combinedE, false, false),
               (QList<ScalarRange>{{3, 4}, {5, 6}}));
-    EXPECT_EQ(TextReplace::matches(QStringLiteral("\U0001F642"), QStringLiteral("a\U0001F642b"), false, false),
-              (QList<ScalarRange>{{1, 2}}));
+    EXPECT_EQ(
+        TextReplace::matches(QStringLiteral("\U0001F642"), QStringLiteral("a\U0001F642b"), false, false),
+        (QList<ScalarRange>{{1, 2}}));
 }
 
 TEST(TextReplaceTest, EmptyTextsMatchNothing)
@@ -129,8 +129,8 @@ TEST(TextReplaceTest, EmptyTextsMatchNothing)
 TEST(TextReplaceTest, AFieldWithoutAMatchComesBackExactlyAsStored)
 {
     const QString decomposed = "caf" + combinedE + "\r\nsecond line";
-    const TextReplace::Replaced replaced = TextReplace::replacing(ReplaceQuery("xyz", "abc", false, false, true),
-                                                                  decomposed);
+    const TextReplace::Replaced replaced =
+        TextReplace::replacing(ReplaceQuery("xyz", "abc", false, false, true), decomposed);
     EXPECT_EQ(replaced.count, 0);
     EXPECT_EQ(replaced.text.toUtf8(), decomposed.toUtf8());
 }
@@ -138,8 +138,8 @@ TEST(TextReplaceTest, AFieldWithoutAMatchComesBackExactlyAsStored)
 TEST(TextReplaceTest, AReplacedFieldKeepsItsLineBreaksAndIsNormalised)
 {
     const QString decomposed = "caf" + combinedE + "\r\nthe cat\n\tCAT";
-    const TextReplace::Replaced replaced = TextReplace::replacing(ReplaceQuery("cat", "dog", false, false, true),
-                                                                  decomposed);
+    const TextReplace::Replaced replaced =
+        TextReplace::replacing(ReplaceQuery("cat", "dog", false, false, true), decomposed);
     EXPECT_EQ(replaced.count, 2);
     EXPECT_EQ(replaced.text, "caf" + acuteE + "\r\nthe dog\n\tdog");
     EXPECT_EQ(replaced.text, replaced.text.normalized(QString::NormalizationForm_C));
@@ -158,11 +158,12 @@ TEST(TextReplaceTest, ReplacingLeavesFlagsAndConjunctsWhole)
 {
     const QString flags = QStringLiteral("\U0001F1E9\U0001F1EA\U0001F1F8\U0001F1EA");
     const QString conjunct = QStringLiteral("\u0915\u094D\u0937");
-    EXPECT_EQ(TextReplace::replacing(ReplaceQuery(QStringLiteral("\U0001F1EA\U0001F1F8"), "X", false, false, true),
-                                     flags)
+    EXPECT_EQ(TextReplace::replacing(
+                  ReplaceQuery(QStringLiteral("\U0001F1EA\U0001F1F8"), "X", false, false, true), flags)
                   .count,
               0);
-    EXPECT_EQ(TextReplace::replacing(ReplaceQuery(QStringLiteral("\u0915"), "X", false, true, true), conjunct).count,
+    EXPECT_EQ(TextReplace::replacing(ReplaceQuery(QStringLiteral("\u0915"), "X", false, true, true), conjunct)
+                  .count,
               0);
 }
 
@@ -177,7 +178,8 @@ TEST(TextReplaceTest, LowerCaseKeysOfLongerFormsLieAboveEveryScalar)
 
 TEST(TextReplaceTest, FoldingOnManyThreadsAgrees)
 {
-    const QString text = QStringLiteral("\u00C9t\u00E9 \u03A3\u03C3 \u0130 \U0001F642 \u1E9E\u00DF \u0416\u0436");
+    const QString text =
+        QStringLiteral("\u00C9t\u00E9 \u03A3\u03C3 \u0130 \U0001F642 \u1E9E\u00DF \u0416\u0436");
     const std::vector<quint32> expected = TextReplace::Folded(TextReplace::nfc(text), false).keys;
     std::vector<std::vector<quint32>> seen(4);
     QList<QThread*> threads;
@@ -219,14 +221,17 @@ TEST(TextReplaceTest, OnlyFinishedEntriesAreCounted)
             << PipelineStages::rawValue(stage).toStdString();
     }
     EXPECT_TRUE(TextReplace::counts(query, entryWith(PipelineStage::done, true)).isEmpty());
-    EXPECT_TRUE(TextReplace::counts(ReplaceQuery("", "dog", false, false, true), entryWith(PipelineStage::done))
-                    .isEmpty());
+    EXPECT_TRUE(
+        TextReplace::counts(ReplaceQuery("", "dog", false, false, true), entryWith(PipelineStage::done))
+            .isEmpty());
 }
 
 TEST(TextReplaceTest, TheRawTranscriptIsSearchedWhenAskedForOrWhenItIsTheShownText)
 {
     Entry entry = entryWith(PipelineStage::done);
-    const ReplaceCounts all{{ReplaceField::title, 1}, {ReplaceField::tidy, 1}, {ReplaceField::raw, 2},
+    const ReplaceCounts all{{ReplaceField::title, 1},
+                            {ReplaceField::tidy, 1},
+                            {ReplaceField::raw, 2},
                             {ReplaceField::summary, 1}};
     EXPECT_EQ(TextReplace::counts(ReplaceQuery("cat", "", false, false, true), entry), all);
     EXPECT_EQ(TextReplace::counts(ReplaceQuery("cat", "", false, false, false), entry),
@@ -236,8 +241,9 @@ TEST(TextReplaceTest, TheRawTranscriptIsSearchedWhenAskedForOrWhenItIsTheShownTe
     for (const std::optional<QString>& tidy : {std::optional<QString>(), std::optional<QString>(" \n\t")}) {
         entry.transcript.tidy = tidy;
         EXPECT_TRUE(ReplaceFields::rawIsVisibleText(entry));
-        EXPECT_EQ(TextReplace::counts(ReplaceQuery("cat", "", false, false, false), entry),
-                  (ReplaceCounts{{ReplaceField::title, 1}, {ReplaceField::raw, 2}, {ReplaceField::summary, 1}}));
+        EXPECT_EQ(
+            TextReplace::counts(ReplaceQuery("cat", "", false, false, false), entry),
+            (ReplaceCounts{{ReplaceField::title, 1}, {ReplaceField::raw, 2}, {ReplaceField::summary, 1}}));
     }
 }
 
