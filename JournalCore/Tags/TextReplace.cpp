@@ -169,8 +169,12 @@ bool Folded::isCharacterBoundary(qsizetype offset) const
     if (offset <= 0 || offset >= size) {
         return true;
     }
-    if (m_simple) {
-        return !(original[size_t(offset) - 1] == U'\r' && original[size_t(offset)] == U'\n');
+    // Below U+0300 on both sides only CR LF holds together, so most offsets
+    // are answered without the break iterator.
+    const char32_t previous = original[size_t(offset) - 1];
+    const char32_t next = original[size_t(offset)];
+    if (m_simple || (previous < 0x300 && next < 0x300)) {
+        return !(previous == U'\r' && next == U'\n');
     }
     if (!m_characterStarts) {
         // The break iterator counts UTF-16 units; walk both texts together.
@@ -178,12 +182,12 @@ bool Folded::isCharacterBoundary(qsizetype offset) const
         const std::vector<qsizetype> starts = TextUnits::characterStarts(text);
         std::vector<bool> isStart(original.size() + 1, false);
         qsizetype unit = 0;
-        size_t next = 0;
+        size_t start = 0;
         for (size_t scalar = 0; scalar <= original.size(); ++scalar) {
-            while (next < starts.size() && starts[next] < unit) {
-                ++next;
+            while (start < starts.size() && starts[start] < unit) {
+                ++start;
             }
-            isStart[scalar] = next < starts.size() && starts[next] == unit;
+            isStart[scalar] = start < starts.size() && starts[start] == unit;
             if (scalar < original.size()) {
                 unit += original[scalar] > 0xFFFF ? 2 : 1;
             }
@@ -218,6 +222,46 @@ QList<ScalarRange> matches(const Folded& find, const Folded& text, bool wholeWor
         }
         found.append({qsizetype(i), qsizetype(i + m)});
         i += m;
+    }
+    return found;
+}
+
+QList<ScalarRange> matches(const Folded& find, const QString& normalized, bool wholeWords)
+{
+    const QString& pattern = find.asciiText();
+    if (pattern.isEmpty()) {
+        return matches(find, Folded(normalized, find.matchCase), wholeWords);
+    }
+    const Qt::CaseSensitivity sensitivity = find.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (!isAscii(normalized)) {
+        // Qt's case folding takes every scalar whose lower-case key is an
+        // ASCII letter to that letter (the Kelvin sign is gone after NFC), so
+        // a text Qt finds no occurrence in has no match either.
+        if (!normalized.contains(pattern, sensitivity)) {
+            return {};
+        }
+        return matches(find, Folded(normalized, find.matchCase), wholeWords);
+    }
+    QList<ScalarRange> found;
+    const QStringView text(normalized);
+    const qsizetype m = pattern.size();
+    const qsizetype n = text.size();
+    const auto isWord = [&text](qsizetype at) {
+        return isWordCharacter(char32_t(text[at].unicode()));
+    };
+    // CR LF is the one ASCII pair that holds together as one character.
+    const auto splitsLineBreak = [&text, n](qsizetype at) {
+        return at > 0 && at < n && text[at - 1] == u'\r' && text[at] == u'\n';
+    };
+    qsizetype i = text.indexOf(pattern, 0, sensitivity);
+    while (i >= 0) {
+        const bool touchesWord = wholeWords && ((i > 0 && isWord(i - 1)) || (i + m < n && isWord(i + m)));
+        if (touchesWord || splitsLineBreak(i) || splitsLineBreak(i + m)) {
+            i = text.indexOf(pattern, i + 1, sensitivity);
+            continue;
+        }
+        found.append({i, i + m});
+        i = text.indexOf(pattern, i + m, sensitivity);
     }
     return found;
 }
@@ -270,7 +314,7 @@ ReplaceCounts counts(const ReplaceQuery& query, const Entry& entry)
         if (!value || value->isEmpty()) {
             continue;
         }
-        const qsizetype found = matches(find, Folded(nfc(*value), query.matchCase), query.wholeWords).size();
+        const qsizetype found = matches(find, nfc(*value), query.wholeWords).size();
         if (found > 0) {
             result.insert(field, found);
         }

@@ -52,15 +52,22 @@ struct Folded {
 
     // Whether a character boundary lies before the scalar at `offset`.
     bool isCharacterBoundary(qsizetype offset) const;
+    // The text again when every scalar is ASCII; empty otherwise.
+    const QString& asciiText() const { return m_asciiText; }
 
 private:
     // Below U+0300 only CR LF holds together, so such a text needs no break
     // iterator; any other text has its character starts found on first need.
     bool m_simple = true;
+    QString m_asciiText;
     mutable std::optional<std::vector<bool>> m_characterStarts;
 };
 
 QList<ScalarRange> matches(const Folded& find, const Folded& text, bool wholeWords);
+// The same for a text that is already normalised, without folding a text
+// that is all ASCII: there scalars are UTF-16 units and the rule is plain
+// ASCII case folding, so the text is searched where it lies.
+QList<ScalarRange> matches(const Folded& find, const QString& normalized, bool wholeWords);
 // The find text and the text are normalised and folded first.
 QList<ScalarRange> matches(const QString& find, const QString& text, bool matchCase, bool wholeWords);
 

@@ -46,11 +46,21 @@ QString textOf(const std::u32string& scalars)
     return QString::fromUcs4(scalars.data(), qsizetype(scalars.size()));
 }
 
-// What one field of an entry gave: its normalised scalars and first match.
+// What one field of an entry gave: its normalised text and first match.
 struct FieldMatch {
-    std::u32string scalars;
+    QString normalized;
     ScalarRange first;
 };
+
+std::u32string scalarsOf(const QString& text)
+{
+    std::u32string scalars;
+    scalars.reserve(size_t(text.size()));
+    for (const char32_t scalar : QStringView(text).toUcs4()) {
+        scalars.push_back(scalar);
+    }
+    return scalars;
+}
 
 } // namespace
 
@@ -113,11 +123,11 @@ ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizety
             if (!value || value->isEmpty()) {
                 continue;
             }
-            Folded folded(nfc(*value), query.matchCase);
-            const QList<ScalarRange> found = matches(find, folded, query.wholeWords);
+            QString normalized = nfc(*value);
+            const QList<ScalarRange> found = matches(find, normalized, query.wholeWords);
             if (!found.isEmpty()) {
                 counts.insert(field, found.size());
-                firstMatches.insert(field, {std::move(folded.original), found.front()});
+                firstMatches.insert(field, {std::move(normalized), found.front()});
             }
         }
         if (counts.isEmpty()) {
@@ -126,7 +136,7 @@ ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizety
         std::optional<ReplaceSnippet> cut;
         for (const ReplaceField field : snippetOrder) {
             if (const auto it = firstMatches.constFind(field); it != firstMatches.constEnd()) {
-                cut = snippet(field, it->scalars, it->first, snippetRadius);
+                cut = snippet(field, scalarsOf(it->normalized), it->first, snippetRadius);
                 break;
             }
         }

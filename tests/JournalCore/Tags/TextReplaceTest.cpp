@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <QList>
 #include <QString>
-#include <QThread>
+#include <thread>
 #include <vector>
 
 namespace jg {
@@ -182,18 +182,15 @@ TEST(TextReplaceTest, FoldingOnManyThreadsAgrees)
         QStringLiteral("\u00C9t\u00E9 \u03A3\u03C3 \u0130 \U0001F642 \u1E9E\u00DF \u0416\u0436");
     const std::vector<quint32> expected = TextReplace::Folded(TextReplace::nfc(text), false).keys;
     std::vector<std::vector<quint32>> seen(4);
-    QList<QThread*> threads;
-    for (int i = 0; i < 4; ++i) {
-        threads.append(QThread::create([&seen, &text, i] {
-            for (int round = 0; round < 200; ++round) {
-                seen[size_t(i)] = TextReplace::Folded(TextReplace::nfc(text), false).keys;
-            }
-        }));
-        threads.last()->start();
-    }
-    for (QThread* thread : threads) {
-        thread->wait();
-        delete thread;
+    {
+        std::vector<std::jthread> threads;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            threads.emplace_back([&seen, &text, i] {
+                for (int round = 0; round < 200; ++round) {
+                    seen[i] = TextReplace::Folded(TextReplace::nfc(text), false).keys;
+                }
+            });
+        }
     }
     for (const auto& keys : seen) {
         EXPECT_EQ(keys, expected);

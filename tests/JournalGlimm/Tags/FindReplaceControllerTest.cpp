@@ -283,7 +283,7 @@ TEST_F(FindReplaceControllerTest, AnotherLibraryDropsThePlanAndTheOffer)
     openWithPlan("cat");
     ASSERT_TRUE(AwaitTask::result(controller().apply()));
     ASSERT_TRUE(controller().undoOffer());
-    controller().setChecked(controller().plan()->items.front().id, false);
+    controller().setChecked("2025-03-14_090000_abcde", false);
 
     AppModelProbe::useStore(*model, std::make_shared<EntryStore>(model->store()->rootURL()));
     EXPECT_FALSE(controller().undoOffer());
