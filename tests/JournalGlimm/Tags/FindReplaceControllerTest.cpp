@@ -129,9 +129,14 @@ TEST_F(FindReplaceControllerTest, EditingTheReplacementKeepsThePreviewCurrent)
     // A different spelling of the same find text is the same find text.
     controller().setFind(QStringLiteral("cat"));
     EXPECT_TRUE(controller().planIsCurrent());
+    // An option changed while closed computes nothing: the plan stays, but
+    // is not the preview of the options shown.
+    controller().close();
     controller().setWholeWords(true);
     EXPECT_FALSE(controller().planIsCurrent());
     EXPECT_FALSE(controller().canReplace());
+    EXPECT_EQ(controller().replaceButtonTitle(), "Replace");
+    controller().open();
     ASSERT_TRUE(waitForPlan());
 }
 
