@@ -94,16 +94,6 @@ bool isWordCharacter(char32_t scalar)
     }
 }
 
-std::u32string scalarsOf(const QString& text)
-{
-    std::u32string scalars;
-    scalars.reserve(size_t(text.size()));
-    for (const char32_t scalar : QStringView(text).toUcs4()) {
-        scalars.push_back(scalar);
-    }
-    return scalars;
-}
-
 QString textOf(const std::u32string& scalars, size_t from, size_t to)
 {
     return QString::fromUcs4(scalars.data() + from, qsizetype(to - from));
@@ -119,6 +109,16 @@ bool isAscii(const QString& text)
 bool isEligible(const Entry& entry)
 {
     return !entry.deleted && PipelineStages::isTerminal(entry.pipeline.stage);
+}
+
+std::u32string scalars(const QString& text)
+{
+    std::u32string result;
+    result.reserve(size_t(text.size()));
+    for (const char32_t scalar : QStringView(text).toUcs4()) {
+        result.push_back(scalar);
+    }
+    return result;
 }
 
 QString nfc(const QString& text)
@@ -146,7 +146,7 @@ quint32 lowercaseKey(char32_t scalar)
 }
 
 Folded::Folded(const QString& normalized, bool matchCase)
-    : original(scalarsOf(normalized)), matchCase(matchCase)
+    : original(scalars(normalized)), matchCase(matchCase)
 {
     keys.reserve(original.size());
     for (const char32_t scalar : original) {
@@ -281,7 +281,7 @@ Replaced replacing(const Folded& find, const QString& replacement, const QString
     if (found.isEmpty()) {
         return {text, 0};
     }
-    const std::u32string insert = scalarsOf(replacement);
+    const std::u32string insert = scalars(replacement);
     std::u32string result;
     result.reserve(folded.original.size() + insert.size() * size_t(found.size()));
     size_t from = 0;

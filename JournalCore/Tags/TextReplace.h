@@ -29,6 +29,8 @@ bool isEligible(const Entry& entry);
 
 // The text in Normalization Form C; an all-ASCII text as it is.
 QString nfc(const QString& text);
+// The text's Unicode scalars, in order.
+std::u32string scalars(const QString& text);
 
 // The scalar's lower-case key: the scalar of its one-scalar lower-case form,
 // or a key above every scalar shared by the scalars of one longer form.

@@ -52,16 +52,6 @@ struct FieldMatch {
     ScalarRange first;
 };
 
-std::u32string scalarsOf(const QString& text)
-{
-    std::u32string scalars;
-    scalars.reserve(size_t(text.size()));
-    for (const char32_t scalar : QStringView(text).toUcs4()) {
-        scalars.push_back(scalar);
-    }
-    return scalars;
-}
-
 } // namespace
 
 ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, ScalarRange match, qsizetype radius)
@@ -136,7 +126,7 @@ ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizety
         std::optional<ReplaceSnippet> cut;
         for (const ReplaceField field : snippetOrder) {
             if (const auto it = firstMatches.constFind(field); it != firstMatches.constEnd()) {
-                cut = snippet(field, scalarsOf(it->normalized), it->first, snippetRadius);
+                cut = snippet(field, scalars(it->normalized), it->first, snippetRadius);
                 break;
             }
         }
