@@ -1,6 +1,7 @@
 #include "JournalGlimm/MainWindow/FeatureSheets.h"
 
 #include "JournalGlimm/Ask/AskController.h"
+#include "JournalGlimm/EntryPage/EntryFindBar.h"
 #include "JournalGlimm/Import/ImportController.h"
 #include "JournalGlimm/MainWindow/FeatureSheet.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -79,6 +80,8 @@ FeatureSheets::FeatureSheets(AppModel& model, const MainWindowViews& views, QWid
     follow(&model.tagManager(), &TagManagerController::isPresentedChanged);
     follow(&model.findReplace(), &FindReplaceController::isPresentedChanged);
     follow(&model, &AppModel::showingOnboardingChanged);
+    // Replace in Journal starts from the text selected in the entry's editor.
+    model.findReplace().setSelectionSource(&EntryFindBar::selectedText);
 }
 
 // The sheets go with their host; none of them ends, so the flags stay as

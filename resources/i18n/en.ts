@@ -2843,5 +2843,41 @@
         <source>No tags to merge</source>
         <translation>No tags to merge</translation>
     </message>
+    <message>
+        <source>%@ in %@</source>
+        <translation>%@ in %@</translation>
+    </message>
+    <message>
+        <source>in the title</source>
+        <translation>in the title</translation>
+    </message>
+    <message>
+        <source>in the text</source>
+        <translation>in the text</translation>
+    </message>
+    <message>
+        <source>in the original</source>
+        <translation>in the original</translation>
+    </message>
+    <message>
+        <source>in the summary</source>
+        <translation>in the summary</translation>
+    </message>
+    <message>
+        <source>Replace %@ in %@</source>
+        <translation>Replace %@ in %@</translation>
+    </message>
+    <message>
+        <source>Replaced %@ in %@.</source>
+        <translation>Replaced %@ in %@.</translation>
+    </message>
+    <message>
+        <source>Nothing was replaced: those entries changed since the preview.</source>
+        <translation>Nothing was replaced: those entries changed since the preview.</translation>
+    </message>
+    <message>
+        <source>Undone: %@ restored.</source>
+        <translation>Undone: %@ restored.</translation>
+    </message>
 </context>
 </TS>

@@ -2843,5 +2843,41 @@
         <source>No tags to merge</source>
         <translation>Tidak ada tag untuk digabung</translation>
     </message>
+    <message>
+        <source>%@ in %@</source>
+        <translation>%@ di %@</translation>
+    </message>
+    <message>
+        <source>in the title</source>
+        <translation>di judul</translation>
+    </message>
+    <message>
+        <source>in the text</source>
+        <translation>di teks</translation>
+    </message>
+    <message>
+        <source>in the original</source>
+        <translation>di teks asli</translation>
+    </message>
+    <message>
+        <source>in the summary</source>
+        <translation>di ringkasan</translation>
+    </message>
+    <message>
+        <source>Replace %@ in %@</source>
+        <translation>Ganti %@ di %@</translation>
+    </message>
+    <message>
+        <source>Replaced %@ in %@.</source>
+        <translation>Mengganti %@ di %@.</translation>
+    </message>
+    <message>
+        <source>Nothing was replaced: those entries changed since the preview.</source>
+        <translation>Tidak ada yang diganti: entri tersebut berubah sejak pratinjau.</translation>
+    </message>
+    <message>
+        <source>Undone: %@ restored.</source>
+        <translation>Dibatalkan: %@ dipulihkan.</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,325 @@
+#include "JournalCore/Tags/TextReplace.h"
+
+#include "JournalCore/Support/TextUnits.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unordered_map>
+
+namespace jg::TextReplace {
+
+namespace {
+
+// The process-wide table of lower-case keys. Both maps only grow. The lock
+// is taken once per non-ASCII scalar folded and never while matching.
+class LockedCache {
+public:
+    quint32 key(char32_t scalar)
+    {
+        std::lock_guard guard(m_lock);
+        if (const auto found = m_keys.find(scalar); found != m_keys.end()) {
+            return found->second;
+        }
+        const std::u32string lower = lowercased(scalar);
+        quint32 key = 0;
+        if (lower.size() == 1) {
+            key = quint32(lower.front());
+        } else if (const auto expanded = m_expanded.find(lower); expanded != m_expanded.end()) {
+            key = expanded->second;
+        } else {
+            // Above every scalar value, so never equal to a one-scalar key.
+            key = 0x110000U + quint32(m_expanded.size());
+            m_expanded.emplace(lower, key);
+        }
+        m_keys.emplace(scalar, key);
+        return key;
+    }
+
+private:
+    // The default lower-case mapping of the scalar standing alone (no
+    // context rule such as the final sigma applies).
+    static std::u32string lowercased(char32_t scalar)
+    {
+        UChar source[2];
+        int32_t sourceLength = 0;
+        UBool isError = false;
+        U16_APPEND(source, sourceLength, 2, UChar32(scalar), isError);
+        UChar lower[8];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strToLower(lower, 8, source, sourceLength, "", &status);
+        if (isError || U_FAILURE(status)) {
+            return std::u32string(1, scalar);
+        }
+        std::u32string result;
+        for (int32_t i = 0; i < length;) {
+            UChar32 c = 0;
+            U16_NEXT(lower, i, length, c);
+            result.push_back(char32_t(c));
+        }
+        return result;
+    }
+
+    std::mutex m_lock;
+    std::unordered_map<char32_t, quint32> m_keys;
+    std::unordered_map<std::u32string, quint32> m_expanded;
+};
+
+LockedCache& lowercaseCache()
+{
+    static LockedCache cache;
+    return cache;
+}
+
+bool isWordCharacter(char32_t scalar)
+{
+    if (scalar == U'_') {
+        return true;
+    }
+    switch (u_charType(UChar32(scalar))) {
+    case U_UPPERCASE_LETTER:
+    case U_LOWERCASE_LETTER:
+    case U_TITLECASE_LETTER:
+    case U_MODIFIER_LETTER:
+    case U_OTHER_LETTER:
+    case U_DECIMAL_DIGIT_NUMBER:
+    case U_LETTER_NUMBER:
+    case U_OTHER_NUMBER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString textOf(const std::u32string& scalars, size_t from, size_t to)
+{
+    return QString::fromUcs4(scalars.data() + from, qsizetype(to - from));
+}
+
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+} // namespace
+
+bool isEligible(const Entry& entry)
+{
+    return !entry.deleted && PipelineStages::isTerminal(entry.pipeline.stage);
+}
+
+std::u32string scalars(const QString& text)
+{
+    std::u32string result;
+    result.reserve(size_t(text.size()));
+    for (const char32_t scalar : QStringView(text).toUcs4()) {
+        result.push_back(scalar);
+    }
+    return result;
+}
+
+QString nfc(const QString& text)
+{
+    if (isAscii(text)) {
+        return text;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) {
+        return text;
+    }
+    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(text.utf16()),
+                                    int32_t(text.size()));
+    const icu::UnicodeString normalized = normalizer->normalize(source, status);
+    if (U_FAILURE(status)) {
+        return text;
+    }
+    return QString(reinterpret_cast<const QChar*>(normalized.getBuffer()), normalized.length());
+}
+
+quint32 lowercaseKey(char32_t scalar)
+{
+    return lowercaseCache().key(scalar);
+}
+
+Folded::Folded(const QString& normalized, bool matchCase)
+    : original(scalars(normalized)), matchCase(matchCase)
+{
+    keys.reserve(original.size());
+    for (const char32_t scalar : original) {
+        if (scalar >= 0x300) {
+            m_simple = false;
+        }
+        if (matchCase) {
+            keys.push_back(quint32(scalar));
+        } else if (scalar < 0x80) {
+            keys.push_back(scalar >= U'A' && scalar <= U'Z' ? quint32(scalar) + 0x20 : quint32(scalar));
+        } else {
+            keys.push_back(lowercaseKey(scalar));
+        }
+    }
+}
+
+bool Folded::isCharacterBoundary(qsizetype offset) const
+{
+    const auto size = qsizetype(original.size());
+    if (offset <= 0 || offset >= size) {
+        return true;
+    }
+    // Below U+0300 on both sides only CR LF holds together, so most offsets
+    // are answered without the break iterator.
+    const char32_t previous = original[size_t(offset) - 1];
+    const char32_t next = original[size_t(offset)];
+    if (m_simple || (previous < 0x300 && next < 0x300)) {
+        return !(previous == U'\r' && next == U'\n');
+    }
+    if (!m_characterStarts) {
+        // The break iterator counts UTF-16 units; walk both texts together.
+        const QString text = textOf(original, 0, original.size());
+        const std::vector<qsizetype> starts = TextUnits::characterStarts(text);
+        std::vector<bool> isStart(original.size() + 1, false);
+        qsizetype unit = 0;
+        size_t start = 0;
+        for (size_t scalar = 0; scalar <= original.size(); ++scalar) {
+            while (start < starts.size() && starts[start] < unit) {
+                ++start;
+            }
+            isStart[scalar] = start < starts.size() && starts[start] == unit;
+            if (scalar < original.size()) {
+                unit += original[scalar] > 0xFFFF ? 2 : 1;
+            }
+        }
+        m_characterStarts = std::move(isStart);
+    }
+    return (*m_characterStarts)[size_t(offset)];
+}
+
+QList<ScalarRange> matches(const Folded& find, const Folded& text, bool wholeWords)
+{
+    QList<ScalarRange> found;
+    const size_t m = find.keys.size();
+    const size_t n = text.keys.size();
+    if (m == 0 || m > n) {
+        return found;
+    }
+    const quint32* pattern = find.keys.data();
+    const quint32* keys = text.keys.data();
+    size_t i = 0;
+    while (i <= n - m) {
+        if (keys[i] != pattern[0] || !std::equal(pattern + 1, pattern + m, keys + i + 1)) {
+            ++i;
+            continue;
+        }
+        const bool touchesWord = wholeWords && ((i > 0 && isWordCharacter(text.original[i - 1])) ||
+                                                (i + m < n && isWordCharacter(text.original[i + m])));
+        if (touchesWord || !text.isCharacterBoundary(qsizetype(i)) ||
+            !text.isCharacterBoundary(qsizetype(i + m))) {
+            ++i;
+            continue;
+        }
+        found.append({qsizetype(i), qsizetype(i + m)});
+        i += m;
+    }
+    return found;
+}
+
+QList<ScalarRange> matches(const Folded& find, const QString& normalized, bool wholeWords)
+{
+    const QString& pattern = find.asciiText();
+    if (pattern.isEmpty()) {
+        return matches(find, Folded(normalized, find.matchCase), wholeWords);
+    }
+    const Qt::CaseSensitivity sensitivity = find.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (!isAscii(normalized)) {
+        // Qt's case folding takes every scalar whose lower-case key is an
+        // ASCII letter to that letter (the Kelvin sign is gone after NFC), so
+        // a text Qt finds no occurrence in has no match either.
+        if (!normalized.contains(pattern, sensitivity)) {
+            return {};
+        }
+        return matches(find, Folded(normalized, find.matchCase), wholeWords);
+    }
+    QList<ScalarRange> found;
+    const QStringView text(normalized);
+    const qsizetype m = pattern.size();
+    const qsizetype n = text.size();
+    const auto isWord = [&text](qsizetype at) {
+        return isWordCharacter(char32_t(text[at].unicode()));
+    };
+    // CR LF is the one ASCII pair that holds together as one character.
+    const auto splitsLineBreak = [&text, n](qsizetype at) {
+        return at > 0 && at < n && text[at - 1] == u'\r' && text[at] == u'\n';
+    };
+    qsizetype i = text.indexOf(pattern, 0, sensitivity);
+    while (i >= 0) {
+        const bool touchesWord = wholeWords && ((i > 0 && isWord(i - 1)) || (i + m < n && isWord(i + m)));
+        if (touchesWord || splitsLineBreak(i) || splitsLineBreak(i + m)) {
+            i = text.indexOf(pattern, i + 1, sensitivity);
+            continue;
+        }
+        found.append({i, i + m});
+        i = text.indexOf(pattern, i + m, sensitivity);
+    }
+    return found;
+}
+
+QList<ScalarRange> matches(const QString& find, const QString& text, bool matchCase, bool wholeWords)
+{
+    if (find.isEmpty() || text.isEmpty()) {
+        return {};
+    }
+    return matches(Folded(nfc(find), matchCase), Folded(nfc(text), matchCase), wholeWords);
+}
+
+Replaced replacing(const Folded& find, const QString& replacement, const QString& text, bool wholeWords)
+{
+    const Folded folded(nfc(text), find.matchCase);
+    const QList<ScalarRange> found = matches(find, folded, wholeWords);
+    if (found.isEmpty()) {
+        return {text, 0};
+    }
+    const std::u32string insert = scalars(replacement);
+    std::u32string result;
+    result.reserve(folded.original.size() + insert.size() * size_t(found.size()));
+    size_t from = 0;
+    for (const ScalarRange& range : found) {
+        result.append(folded.original, from, size_t(range.start) - from);
+        result.append(insert);
+        from = size_t(range.end);
+    }
+    result.append(folded.original, from);
+    return {nfc(textOf(result, 0, result.size())), found.size()};
+}
+
+Replaced replacing(const ReplaceQuery& query, const QString& text)
+{
+    if (query.find.isEmpty() || text.isEmpty()) {
+        return {text, 0};
+    }
+    return replacing(Folded(nfc(query.find), query.matchCase), query.replacement, text, query.wholeWords);
+}
+
+ReplaceCounts counts(const ReplaceQuery& query, const Entry& entry)
+{
+    ReplaceCounts result;
+    if (query.find.isEmpty() || !isEligible(entry)) {
+        return result;
+    }
+    const Folded find(nfc(query.find), query.matchCase);
+    for (const ReplaceField field : ReplaceFields::searched(query, entry)) {
+        const std::optional<QString> value = ReplaceFields::value(field, entry);
+        if (!value || value->isEmpty()) {
+            continue;
+        }
+        const qsizetype found = matches(find, nfc(*value), query.wholeWords).size();
+        if (found > 0) {
+            result.insert(field, found);
+        }
+    }
+    return result;
+}
+
+} // namespace jg::TextReplace
