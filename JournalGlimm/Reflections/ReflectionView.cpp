@@ -24,7 +24,7 @@
 
 #include <memory>
 #include <optional>
-#include <QActionGroup>
+#include <QAction>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -364,12 +364,10 @@ void ReflectionView::refreshWeeksMenu()
         return;
     }
     const std::optional<Reflection> shown = m_controller.shown();
-    auto* group = new QActionGroup(m_weeksMenu);
     for (const Reflection& reflection : m_controller.history()) {
         QAction* item = m_weeksMenu->addAction(weekLabel(reflection));
         item->setCheckable(true);
         item->setChecked(shown && shown->id == reflection.id);
-        group->addAction(item);
         const QString id = reflection.id;
         connect(item, &QAction::triggered, &m_controller, [this, id] { m_controller.setShownID(id); });
     }

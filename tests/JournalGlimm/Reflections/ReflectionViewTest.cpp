@@ -400,6 +400,9 @@ TEST(ReflectionTextsChild, ReportsTheTexts)
     test::report("weekLabelLoose", ReflectionView::weekLabel(loose));
 }
 
+// The child runs without the user's language variables and in UTC, so the
+// locales are the interface's fallbacks, en_GB and id_ID; ICU sets the
+// range's dash between thin spaces.
 TEST(ReflectionTextsTest, RangesCountsAndWeekLabelsReadInBothLanguages)
 {
     const struct {
@@ -407,20 +410,20 @@ TEST(ReflectionTextsTest, RangesCountsAndWeekLabelsReadInBothLanguages)
         QHash<QString, QString> expected;
     } cases[] = {
         {"en",
-         {{QStringLiteral("subtitle"), QStringLiteral("26 January – 1 February 2026 · 6 entries")},
-          {QStringLiteral("weekLabel"), QStringLiteral("Week 5 · 26 Jan – 1 Feb")},
+         {{QStringLiteral("subtitle"), QStringLiteral("26 January\u2009–\u20091 February 2026 · 6 entries")},
+          {QStringLiteral("weekLabel"), QStringLiteral("Week 5 · 26 Jan\u2009–\u20091 Feb")},
           {QStringLiteral("footer"), QStringLiteral("Written from 6 entries · 2 Feb, 07:05")},
-          {QStringLiteral("subtitleOne"), QStringLiteral("26 January – 1 February 2026 · 1 entry")},
+          {QStringLiteral("subtitleOne"), QStringLiteral("26 January\u2009–\u20091 February 2026 · 1 entry")},
           {QStringLiteral("footerOne"), QStringLiteral("Written from 1 entry · 2 Feb, 07:05")},
           {QStringLiteral("subtitleUnreadable"), QStringLiteral("2026-W05 · 6 entries")},
           {QStringLiteral("weekLabelUnreadable"), QStringLiteral("Week 5 · 2026-W05")},
           {QStringLiteral("weekLabelLoose"), QStringLiteral("Week 5 · 2026-W05")}}},
         {"id",
-         {{QStringLiteral("subtitle"), QStringLiteral("26 Januari – 1 Februari 2026 · 6 entri")},
-          {QStringLiteral("weekLabel"), QStringLiteral("Minggu 5 · 26 Jan – 1 Feb")},
-          {QStringLiteral("footer"), QStringLiteral("Ditulis dari 6 entri · 2 Feb 07.05")},
-          {QStringLiteral("subtitleOne"), QStringLiteral("26 Januari – 1 Februari 2026 · 1 entri")},
-          {QStringLiteral("footerOne"), QStringLiteral("Ditulis dari 1 entri · 2 Feb 07.05")},
+         {{QStringLiteral("subtitle"), QStringLiteral("26 Januari\u2009–\u20091 Februari 2026 · 6 entri")},
+          {QStringLiteral("weekLabel"), QStringLiteral("Minggu 5 · 26 Jan\u2009–\u20091 Feb")},
+          {QStringLiteral("footer"), QStringLiteral("Ditulis dari 6 entri · 2 Feb, 07.05")},
+          {QStringLiteral("subtitleOne"), QStringLiteral("26 Januari\u2009–\u20091 Februari 2026 · 1 entri")},
+          {QStringLiteral("footerOne"), QStringLiteral("Ditulis dari 1 entri · 2 Feb, 07.05")},
           {QStringLiteral("subtitleUnreadable"), QStringLiteral("2026-W05 · 6 entri")},
           {QStringLiteral("weekLabelUnreadable"), QStringLiteral("Minggu 5 · 2026-W05")},
           {QStringLiteral("weekLabelLoose"), QStringLiteral("Minggu 5 · 2026-W05")}}},

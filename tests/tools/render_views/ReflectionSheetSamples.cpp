@@ -104,8 +104,13 @@ public:
         const CalendarContext calendar = model->dayClock().calendar();
         const QString week = *ReflectionWeek::previousCompleteWeek(context.now, calendar);
         const ReflectionWeek::Days days = *ReflectionWeek::days(week, calendar);
-        if (state == QStringLiteral("empty") || state == QStringLiteral("offer")) {
-            addEntries(*ReflectionWeek::interval(week, calendar), state == QStringLiteral("offer") ? 3 : 1);
+        // One entry cannot be written about; a write needs entries to send.
+        const QHash<QString, int> entries = {{QStringLiteral("empty"), 1},
+                                             {QStringLiteral("offer"), 3},
+                                             {QStringLiteral("writing"), 2},
+                                             {QStringLiteral("error"), 2}};
+        if (entries.contains(state)) {
+            addEntries(*ReflectionWeek::interval(week, calendar), entries.value(state));
         }
         const ReflectionStore store(model->store()->rootURL());
         if (state == QStringLiteral("reflection") || state == QStringLiteral("writing") ||
