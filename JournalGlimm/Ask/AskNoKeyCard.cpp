@@ -16,6 +16,15 @@
 namespace jg {
 
 AskNoKeyCard::AskNoKeyCard(std::function<void()> openSettings, QWidget* parent)
+    : AskNoKeyCard(L10n::string(QStringLiteral("Asking needs a DeepSeek key")),
+                   L10n::string(QStringLiteral("Add it in Settings → AI. Only the entries that fit your "
+                                               "question are sent, and only when you ask.")),
+                   std::move(openSettings), parent)
+{
+}
+
+AskNoKeyCard::AskNoKeyCard(const QString& title, const QString& text, std::function<void()> openSettings,
+                           QWidget* parent)
     : NoticeCard(Palette::accent(), radius, parent), m_symbol(new QWidget),
       m_title(new TokenLabel(Palette::ink(),
                              Typography::systemFont(titleSize, QFont::DemiBold, Typography::Design::serif))),
@@ -24,9 +33,8 @@ AskNoKeyCard::AskNoKeyCard(std::function<void()> openSettings, QWidget* parent)
 {
     m_symbol->setFixedSize(int(symbolSide), int(symbolSide));
     m_symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_title->setText(L10n::string(QStringLiteral("Asking needs a DeepSeek key")));
-    m_text->setText(L10n::string(QStringLiteral("Add it in Settings → AI. Only the entries that fit your "
-                                                "question are sent, and only when you ask.")));
+    m_title->setText(title);
+    m_text->setText(text);
     m_text->setWordWrap(true);
     m_button->setDefault(false);
     m_button->setAutoDefault(false);

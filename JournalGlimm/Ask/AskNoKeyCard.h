@@ -12,7 +12,8 @@ class TokenLabel;
 
 // The notice of the Ask sheet while no assistant can answer: asking needs a
 // DeepSeek key, with a way to the settings where it is added. An accent
-// notice card spanning the width it is given.
+// notice card spanning the width it is given. The weekly-reflection sheet
+// shows the same card with its own title and text.
 class AskNoKeyCard : public NoticeCard {
     Q_OBJECT
 
@@ -27,6 +28,9 @@ public:
     static constexpr double textSize = 12;
 
     explicit AskNoKeyCard(std::function<void()> openSettings, QWidget* parent = nullptr);
+    // The card with another title and text (both already looked up).
+    AskNoKeyCard(const QString& title, const QString& text, std::function<void()> openSettings,
+                 QWidget* parent = nullptr);
 
     TokenLabel* title() const { return m_title; }
     TokenLabel* text() const { return m_text; }

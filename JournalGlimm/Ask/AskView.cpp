@@ -8,12 +8,13 @@
 #include "JournalGlimm/EntryPage/ClearScrollArea.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Style/AccessibleDecoration.h"
+#include "JournalGlimm/Style/CentredColumn.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
 #include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/PaperCard.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Style/SymbolMark.h"
 #include "JournalGlimm/Style/Symbols.h"
 #include "JournalGlimm/Style/TokenLabel.h"
 #include "JournalGlimm/Style/Typography.h"
@@ -39,74 +40,6 @@
 namespace jg {
 
 namespace {
-
-// A symbol in a token colour, painted at each paint, that says nothing to a
-// screen reader.
-class SymbolView : public QWidget {
-public:
-    SymbolView(const QString& name, const DynamicColor& color, double side) : m_name(name), m_color(color)
-    {
-        AccessibleDecoration::hide(this);
-        setFixedSize(int(side), int(side));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(painter, QRectF(rect()), m_name, m_color.resolve(StyleEnvironment::isDark(this)));
-    }
-
-private:
-    QString m_name;
-    const DynamicColor& m_color;
-};
-
-// One child centred at most `widest` wide; the child's height follows its
-// width. Used for the conversation's column, which must not grow past its
-// width when the sheet does.
-class CentredColumn : public QWidget {
-public:
-    CentredColumn(QWidget* child, int widest) : m_child(child), m_widest(widest)
-    {
-        child->setParent(this);
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return childHeight(std::min(width, m_widest)); }
-    QSize sizeHint() const override { return {m_widest, heightForWidth(m_widest)}; }
-    QSize minimumSizeHint() const override { return {m_child->minimumSizeHint().width(), 0}; }
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::LayoutRequest) {
-            place();
-            updateGeometry();
-        }
-        return QWidget::event(event);
-    }
-    void resizeEvent(QResizeEvent*) override { place(); }
-
-private:
-    int childHeight(int width) const
-    {
-        return m_child->hasHeightForWidth() ? m_child->heightForWidth(width) : m_child->sizeHint().height();
-    }
-    void place()
-    {
-        const int width = std::min(this->width(), m_widest);
-        m_child->setGeometry((this->width() - width) / 2, 0, width, std::max(height(), childHeight(width)));
-    }
-
-    QWidget* m_child;
-    int m_widest;
-};
 
 // The question field: Return sends, Shift+Return breaks the line, and it
 // grows with its lines up to four, then scrolls.
@@ -279,8 +212,9 @@ QWidget* AskView::makeHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(headerInset, 0, headerInset, 0);
     row->setSpacing(headerSpacing);
-    row->addWidget(new SymbolView(QStringLiteral("sparkle.magnifyingglass"), Palette::accent(), symbolSize),
-                   0, Qt::AlignVCenter);
+    row->addWidget(
+        new SymbolMark(QStringLiteral("sparkle.magnifyingglass"), Palette::accent(), int(symbolSize)), 0,
+        Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include "JournalGlimm/Lock/LockScreenView.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Photos/EntryPagePhotos.h"
+#include "JournalGlimm/Reflections/ReflectionView.h"
 #include "JournalGlimm/Style/PaperCard.h"
 #include "JournalGlimm/Style/Typography.h"
 
@@ -101,8 +102,8 @@ MainWindowViews MainWindowViews::standard()
     views.ask = [](AppModel& model) {
         return new AskView(model);
     };
-    views.reflections = [](AppModel&) {
-        return placeholderSheet(L10n::string(QStringLiteral("Weekly reflection")));
+    views.reflections = [](AppModel& model) {
+        return new ReflectionView(model);
     };
     views.importer = [](AppModel& model) {
         return new ImportView(model);

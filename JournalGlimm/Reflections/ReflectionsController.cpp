@@ -321,6 +321,11 @@ qsizetype ReflectionsController::entryCount(const QString& week) const
     return ReflectionWeek::entries(m_model->entries(), week, calendar()).size();
 }
 
+std::optional<QString> ReflectionsController::lastCompleteWeek() const
+{
+    return ReflectionWeek::previousCompleteWeek(clock().now(), calendar());
+}
+
 ModelClock& ReflectionsController::clock() const
 {
     if (m_clockOverride) {
@@ -362,7 +367,7 @@ std::optional<ReflectionsController::HomeCard> ReflectionsController::computeHom
         const bool isNew = running->id == m_freshID;
         return StoredCard{std::move(*running), isNew};
     }
-    const std::optional<QString> week = ReflectionWeek::previousCompleteWeek(clock().now(), calendar());
+    const std::optional<QString> week = lastCompleteWeek();
     if (!week || !hasAssistant()) {
         return std::nullopt;
     }

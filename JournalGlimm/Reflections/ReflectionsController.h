@@ -113,6 +113,8 @@ public:
     // Whether a reflection can be written at all.
     bool hasAssistant() const;
     qsizetype entryCount(const QString& week) const;
+    // The id of the last complete week before now, in the user's calendar.
+    std::optional<QString> lastCompleteWeek() const;
 
     // MARK: Switch sync
 

@@ -2879,5 +2879,81 @@
         <source>Undone: %@ restored.</source>
         <translation>Undone: %@ restored.</translation>
     </message>
+    <message>
+        <source>Earlier weeks</source>
+        <translation>Earlier weeks</translation>
+    </message>
+    <message>
+        <source>A short note about your week, written from your entries.</source>
+        <translation>A short note about your week, written from your entries.</translation>
+    </message>
+    <message>
+        <source>Weekly reflections need a DeepSeek key</source>
+        <translation>Weekly reflections need a DeepSeek key</translation>
+    </message>
+    <message>
+        <source>Add it in Settings → AI. Once a week, that week's entries are sent to DeepSeek to write the note.</source>
+        <translation>Add it in Settings → AI. Once a week, that week's entries are sent to DeepSeek to write the note.</translation>
+    </message>
+    <message>
+        <source>Reading your week and writing…</source>
+        <translation>Reading your week and writing…</translation>
+    </message>
+    <message>
+        <source>No reflection yet</source>
+        <translation>No reflection yet</translation>
+    </message>
+    <message>
+        <source>Once a week has at least two entries, a reflection can be written for it.</source>
+        <translation>Once a week has at least two entries, a reflection can be written for it.</translation>
+    </message>
+    <message>
+        <source>Last week has %d entries. I can read them and write you a short note about how it went.</source>
+        <translation>Last week has %d entries. I can read them and write you a short note about how it went.</translation>
+    </message>
+    <message>
+        <source>Write it for me every Monday</source>
+        <translation>Write it for me every Monday</translation>
+    </message>
+    <message>
+        <source>When a week with at least two entries is over, its reflection is written in the background.</source>
+        <translation>When a week with at least two entries is over, its reflection is written in the background.</translation>
+    </message>
+    <message>
+        <source>Also turns weekly reflections on or off on the web and in Telegram.</source>
+        <translation>Also turns weekly reflections on or off on the web and in Telegram.</translation>
+    </message>
+    <message>
+        <source>Needs a DeepSeek key</source>
+        <translation>Needs a DeepSeek key</translation>
+    </message>
+    <message>
+        <source>Regenerate</source>
+        <translation>Regenerate</translation>
+    </message>
+    <message>
+        <source>Write this week's reflection again from its entries</source>
+        <translation>Write this week's reflection again from its entries</translation>
+    </message>
+    <message>
+        <source>Week %d · %@</source>
+        <translation>Week %d · %@</translation>
+    </message>
+    <message>
+        <source>Themes</source>
+        <translation>Themes</translation>
+    </message>
+    <message>
+        <source>For next week</source>
+        <translation>For next week</translation>
+    </message>
+    <message>
+        <source>Written from %d entries · %@</source>
+        <translation>Written from %d entries · %@</translation>
+    </message>
+    <message>
+        <source>Written from 1 entry · %@</source>
+        <translation>Written from 1 entry · %@</translation>
+    </message>
 </context>
 </TS>

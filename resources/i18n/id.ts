@@ -2879,5 +2879,81 @@
         <source>Undone: %@ restored.</source>
         <translation>Dibatalkan: %@ dipulihkan.</translation>
     </message>
+    <message>
+        <source>Earlier weeks</source>
+        <translation>Minggu sebelumnya</translation>
+    </message>
+    <message>
+        <source>A short note about your week, written from your entries.</source>
+        <translation>Catatan singkat tentang minggu Anda, ditulis dari entri Anda.</translation>
+    </message>
+    <message>
+        <source>Weekly reflections need a DeepSeek key</source>
+        <translation>Refleksi mingguan memerlukan kunci DeepSeek</translation>
+    </message>
+    <message>
+        <source>Add it in Settings → AI. Once a week, that week's entries are sent to DeepSeek to write the note.</source>
+        <translation>Tambahkan di Pengaturan → AI. Seminggu sekali, entri minggu itu dikirim ke DeepSeek untuk menulis catatannya.</translation>
+    </message>
+    <message>
+        <source>Reading your week and writing…</source>
+        <translation>Membaca minggu Anda dan menulis…</translation>
+    </message>
+    <message>
+        <source>No reflection yet</source>
+        <translation>Belum ada refleksi</translation>
+    </message>
+    <message>
+        <source>Once a week has at least two entries, a reflection can be written for it.</source>
+        <translation>Setelah satu minggu memiliki setidaknya dua entri, refleksinya dapat ditulis.</translation>
+    </message>
+    <message>
+        <source>Last week has %d entries. I can read them and write you a short note about how it went.</source>
+        <translation>Minggu lalu ada %d entri. Saya bisa membacanya dan menuliskan catatan singkat tentang minggu itu.</translation>
+    </message>
+    <message>
+        <source>Write it for me every Monday</source>
+        <translation>Tuliskan untuk saya setiap Senin</translation>
+    </message>
+    <message>
+        <source>When a week with at least two entries is over, its reflection is written in the background.</source>
+        <translation>Saat minggu dengan setidaknya dua entri berakhir, refleksinya ditulis di latar belakang.</translation>
+    </message>
+    <message>
+        <source>Also turns weekly reflections on or off on the web and in Telegram.</source>
+        <translation>Juga menyalakan atau mematikan refleksi mingguan di web dan di Telegram.</translation>
+    </message>
+    <message>
+        <source>Needs a DeepSeek key</source>
+        <translation>Memerlukan kunci DeepSeek</translation>
+    </message>
+    <message>
+        <source>Regenerate</source>
+        <translation>Tulis Ulang</translation>
+    </message>
+    <message>
+        <source>Write this week's reflection again from its entries</source>
+        <translation>Tulis ulang refleksi minggu ini dari entrinya</translation>
+    </message>
+    <message>
+        <source>Week %d · %@</source>
+        <translation>Minggu %d · %@</translation>
+    </message>
+    <message>
+        <source>Themes</source>
+        <translation>Tema</translation>
+    </message>
+    <message>
+        <source>For next week</source>
+        <translation>Untuk minggu depan</translation>
+    </message>
+    <message>
+        <source>Written from %d entries · %@</source>
+        <translation>Ditulis dari %d entri · %@</translation>
+    </message>
+    <message>
+        <source>Written from 1 entry · %@</source>
+        <translation>Ditulis dari 1 entri · %@</translation>
+    </message>
 </context>
 </TS>

@@ -4,13 +4,12 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeBusService.h"
+#include "support/FakeFileManager.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 #include "support/OpenedFolders.h"
 
 #include <gtest/gtest.h>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,23 +20,6 @@ namespace jg {
 namespace {
 
 using test::processEventsUntil;
-
-// The desktop's file manager as seen on the bus: it notes what it is asked
-// to show.
-class FakeFileManager final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
-public:
-    QStringList shown;
-
-public slots:
-    void ShowItems(const QStringList& uris, const QString& startupId)
-    {
-        Q_UNUSED(startupId);
-        shown += uris;
-    }
-};
 
 // Every test talks to a private session bus (scripts/with-session-bus), so no
 // real file manager ever opens a window.
@@ -50,18 +32,9 @@ protected:
         }
     }
 
-    // Puts the fake on the bus under the file manager's name, on a connection
-    // of its own so the call really crosses the bus.
-    void serveFileManager()
-    {
-        QDBusConnection bus =
-            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-fm"));
-        ASSERT_TRUE(bus.registerObject(QString::fromLatin1(FileManager::path), &m_fake,
-                                       QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(bus.registerService(QString::fromLatin1(FileManager::service)));
-    }
+    void serveFileManager() { ASSERT_EQ(m_fake.serve(), QString()); }
 
-    FakeFileManager m_fake;
+    test::FakeFileManager m_fake;
     test::OpenedFolders m_opened;
 };
 
@@ -123,5 +96,3 @@ TEST_F(FileManagerTest, ShowingAnEntryShowsItsFolderAndAnUnknownOneNothing)
 }
 
 } // namespace jg
-
-#include "FileManagerTest.moc"

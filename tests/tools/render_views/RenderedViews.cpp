@@ -102,6 +102,9 @@ QList<RenderVariant> trendsVariants(const RenderOptions& given);                
 std::unique_ptr<QWidget> makeReflectionCardSample(const RenderContext& context); // ReflectionSamples.cpp
 QList<RenderVariant> reflectionCardVariants(const RenderOptions& given);         // ReflectionSamples.cpp
 std::unique_ptr<QWidget> makeReflectionTextSample(const RenderContext& context); // ReflectionSamples.cpp
+std::unique_ptr<QWidget>
+makeReflectionSheetSample(const RenderContext& context);                  // ReflectionSheetSamples.cpp
+QList<RenderVariant> reflectionSheetVariants(const RenderOptions& given); // ReflectionSheetSamples.cpp
 
 const std::vector<RenderedView>& renderedViews()
 {
@@ -167,6 +170,7 @@ const std::vector<RenderedView>& renderedViews()
         {"ask-sheet", QSize(720, 640), makeAskSheetSample, askSheetVariants},
         {"week-reflection-card", QSize(540, 80), makeReflectionCardSample, reflectionCardVariants},
         {"reflection-text", QSize(560, 520), makeReflectionTextSample},
+        {"reflection-sheet", QSize(720, 660), makeReflectionSheetSample, reflectionSheetVariants},
     };
     return views;
 }
