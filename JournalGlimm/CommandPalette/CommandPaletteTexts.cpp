@@ -1,7 +1,7 @@
 #include "JournalGlimm/CommandPalette/CommandPaletteTexts.h"
 
 #include "JournalCore/Entries/DatePattern.h"
-#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/L10n/EntryCountText.h"
 
 #include <QHash>
 
@@ -27,10 +27,7 @@ const DatePattern& patternFor(const QString& skeleton, const QString& localeId)
 
 QString countText(int count)
 {
-    if (count == 1) {
-        return L10n::string(QStringLiteral("1 entry"));
-    }
-    return L10n::format(QStringLiteral("%d entries"), count);
+    return EntryCountText::entries(count);
 }
 
 QString dayText(const QDateTime& day, const QDateTime& now, const CalendarContext& calendar,

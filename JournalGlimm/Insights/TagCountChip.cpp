@@ -1,5 +1,6 @@
 #include "JournalGlimm/Insights/TagCountChip.h"
 
+#include "JournalGlimm/L10n/EntryCountText.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -27,8 +28,7 @@ TagCountChip::Layout TagCountChip::layout(const QString& tagText, const QString&
 
 QString TagCountChip::countText(qint64 count)
 {
-    return count == 1 ? L10n::string(QStringLiteral("1 entry"))
-                      : L10n::format(QStringLiteral("%d entries"), count);
+    return EntryCountText::entries(count);
 }
 
 QString TagCountChip::spokenLabel(const QString& tag, qint64 count)

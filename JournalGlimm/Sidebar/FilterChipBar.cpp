@@ -1,6 +1,6 @@
 #include "JournalGlimm/Sidebar/FilterChipBar.h"
 
-#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/L10n/EntryCountText.h"
 #include "JournalGlimm/Sidebar/FilterChip.h"
 #include "JournalGlimm/Sidebar/SidebarFilterMenu.h"
 #include "JournalGlimm/Sidebar/SidebarLabel.h"
@@ -18,8 +18,7 @@ namespace jg {
 
 QString FilterChipBar::countText(qint64 count)
 {
-    return count == 1 ? L10n::string(QStringLiteral("1 entry"))
-                      : L10n::format(QStringLiteral("%d entries"), count);
+    return EntryCountText::entries(count);
 }
 
 FilterChipBar::FilterChipBar(SidebarState& sidebar, TagManagerController& tagManager, QWidget* parent)

@@ -8,6 +8,7 @@
 #include "JournalCore/Tags/TagOperations.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
+#include "JournalGlimm/L10n/EntryCountText.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 
@@ -226,8 +227,7 @@ QCoro::Task<std::optional<TagChangeReport>> TagManagerController::apply(TagOpera
 
 QString TagManagerController::entriesText(qint64 count)
 {
-    return count == 1 ? L10n::string(QStringLiteral("1 entry"))
-                      : L10n::format(QStringLiteral("%d entries"), count);
+    return EntryCountText::entries(count);
 }
 
 QString TagManagerController::describe(const TagChangeReport& report)
