@@ -74,11 +74,11 @@ CommandPaletteItem moodRow(const QString& key, const CommandPaletteIndex& index,
 {
     const int count = index.moodCounts.value(key);
     const QString name = QLocale(localeId).toLower(MoodText::display(key));
-    CommandPaletteItem item = goToRow(
-        CommandPaletteItem::moodID(key), CommandPaletteItem::Kind::mood,
-        L10n::format(QStringLiteral("Show entries that felt %@"), name),
-        count > 0 ? countText(count) : L10n::string(QStringLiteral("No entries")), std::nullopt,
-        Command{Command::FilterMood{key}});
+    CommandPaletteItem item =
+        goToRow(CommandPaletteItem::moodID(key), CommandPaletteItem::Kind::mood,
+                L10n::format(QStringLiteral("Show entries that felt %@"), name),
+                count > 0 ? countText(count) : L10n::string(QStringLiteral("No entries")), std::nullopt,
+                Command{Command::FilterMood{key}});
     item.mood = key;
     return item;
 }
@@ -173,12 +173,14 @@ CommandPaletteItem dayItem(const QDateTime& day, const CommandPaletteIndex& inde
                        Command{Command::GoToDay{day, info->firstID}});
     }
     const QDateTime month = monthStart(day, calendar);
-    return goToRow(id, CommandPaletteItem::Kind::month, monthTitle(month, index, localeId),
-                   L10n::format(QStringLiteral("No entries on %@"), dayText(day, now, calendar, localeId, false)),
-                   QStringLiteral("calendar"), Command{Command::OpenCalendar{month}});
+    return goToRow(
+        id, CommandPaletteItem::Kind::month, monthTitle(month, index, localeId),
+        L10n::format(QStringLiteral("No entries on %@"), dayText(day, now, calendar, localeId, false)),
+        QStringLiteral("calendar"), Command{Command::OpenCalendar{month}});
 }
 
-CommandPaletteItem monthItem(const QDateTime& month, const CommandPaletteIndex& index, const QString& localeId)
+CommandPaletteItem monthItem(const QDateTime& month, const CommandPaletteIndex& index,
+                             const QString& localeId)
 {
     const int count = index.months.value(month);
     return goToRow(CommandPaletteItem::monthID(month, index.calendar), CommandPaletteItem::Kind::month,

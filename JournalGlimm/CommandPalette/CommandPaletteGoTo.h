@@ -41,7 +41,8 @@ CommandPaletteItem dayItem(const QDateTime& day, const CommandPaletteIndex& inde
                            const QString& localeId);
 
 // The row of a month (its first instant in the index's calendar).
-CommandPaletteItem monthItem(const QDateTime& month, const CommandPaletteIndex& index, const QString& localeId);
+CommandPaletteItem monthItem(const QDateTime& month, const CommandPaletteIndex& index,
+                             const QString& localeId);
 
 // The tags a query names: after "#", the tags the name equals or begins (five
 // at most, all strong); otherwise for a lone word of two characters or more

@@ -175,8 +175,8 @@ QList<QByteArray> utf8Tokens(const QStringList& tokens)
 
 } // namespace
 
-QList<CommandPaletteGroup> results(const QString& query, const CommandPaletteIndex& index, const QStringList& tags,
-                                   const QDateTime& now, const QString& localeId,
+QList<CommandPaletteGroup> results(const QString& query, const CommandPaletteIndex& index,
+                                   const QStringList& tags, const QDateTime& now, const QString& localeId,
                                    const CommandPaletteContext& context, std::stop_token stop)
 {
     if (stop.stop_requested()) {
@@ -225,8 +225,8 @@ QList<CommandPaletteGroup> results(const QString& query, const CommandPaletteInd
         groups.append(PaletteOrder::ScoredGroup{group(GroupKind::entries, std::move(entries)), score});
     }
     if (!actions.isEmpty()) {
-        groups.append(
-            PaletteOrder::ScoredGroup{group(GroupKind::actions, std::move(actions)), actionsScore(ranked, folded)});
+        groups.append(PaletteOrder::ScoredGroup{group(GroupKind::actions, std::move(actions)),
+                                                actionsScore(ranked, folded)});
     }
     return PaletteOrder::groupOrder(std::move(groups));
 }
@@ -237,7 +237,8 @@ QList<CommandPaletteGroup> results(const QString& query, const QList<Entry>& ent
                                    std::stop_token stop)
 {
     const bool isEmpty = query.trimmed().isEmpty();
-    const CommandPaletteIndex index(isEmpty ? PaletteOrder::newestFive(entries) : entries, calendar, localeId);
+    const CommandPaletteIndex index(isEmpty ? PaletteOrder::newestFive(entries) : entries, calendar,
+                                    localeId);
     return results(query, index, tags, now, localeId, context, std::move(stop));
 }
 

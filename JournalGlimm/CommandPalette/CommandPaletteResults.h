@@ -25,8 +25,8 @@ namespace CommandPalette {
 // offer (the index's own when empty); dates are read and written in the
 // index's calendar and `localeId`. Pure: safe on any thread. A stop request
 // gives an empty list.
-QList<CommandPaletteGroup> results(const QString& query, const CommandPaletteIndex& index, const QStringList& tags,
-                                   const QDateTime& now, const QString& localeId,
+QList<CommandPaletteGroup> results(const QString& query, const CommandPaletteIndex& index,
+                                   const QStringList& tags, const QDateTime& now, const QString& localeId,
                                    const CommandPaletteContext& context, std::stop_token stop = {});
 
 // The same over entries, for the rows shown while the full index is still

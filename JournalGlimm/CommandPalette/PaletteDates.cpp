@@ -83,7 +83,8 @@ QList<Match> relativeDays(const QString& phrase, const QDateTime& today, const C
 // The latest day on or before today with the named weekday; with a skip
 // word the search starts a day earlier, so "last friday" typed on a Friday
 // is the Friday a week before.
-std::optional<Match> weekday(const QStringList& words, const QDateTime& today, const CalendarContext& calendar)
+std::optional<Match> weekday(const QStringList& words, const QDateTime& today,
+                             const CalendarContext& calendar)
 {
     QStringList rest = words;
     const qsizetype skipped = rest.removeIf(isSkipWord);
@@ -98,8 +99,8 @@ std::optional<Match> weekday(const QStringList& words, const QDateTime& today, c
     for (int step = firstStep; step < firstStep + 7; ++step) {
         const QDateTime day = calendar.startOfDay(calendar.addingDays(today, -step));
         if (day.isValid() && calendar.weekday(day) == hit->number) {
-            const bool strong = hit->match == NameMatch::full ||
-                                (words.size() > 1 && hit->match != NameMatch::prefix);
+            const bool strong =
+                hit->match == NameMatch::full || (words.size() > 1 && hit->match != NameMatch::prefix);
             return Match::day(day, strong);
         }
     }
@@ -116,7 +117,8 @@ QList<int> candidateYears(std::optional<int> given, const QDateTime& today, cons
     return {thisYear, thisYear - 1};
 }
 
-std::optional<Match> dayOfMonth(const QStringList& given, const QDateTime& today, const CalendarContext& calendar)
+std::optional<Match> dayOfMonth(const QStringList& given, const QDateTime& today,
+                                const CalendarContext& calendar)
 {
     QStringList words = given;
     // "Selasa, 20 Oktober" is read as "20 oktober": the weekday is not checked.
@@ -153,7 +155,8 @@ std::optional<Match> dayOfMonth(const QStringList& given, const QDateTime& today
     return std::nullopt;
 }
 
-std::optional<Match> wholeMonth(const QStringList& words, const QDateTime& today, const CalendarContext& calendar)
+std::optional<Match> wholeMonth(const QStringList& words, const QDateTime& today,
+                                const CalendarContext& calendar)
 {
     std::optional<NameHit> month;
     std::optional<int> givenYear;
@@ -178,7 +181,8 @@ std::optional<Match> wholeMonth(const QStringList& words, const QDateTime& today
     for (const int candidate : candidateYears(givenYear, today, calendar)) {
         const QDateTime first = calendar.firstOfMonth(candidate, month->number);
         if (first.isValid() && (givenYear || first <= thisMonth)) {
-            const bool strong = givenYear ? month->match != NameMatch::prefix : month->match == NameMatch::full;
+            const bool strong =
+                givenYear ? month->match != NameMatch::prefix : month->match == NameMatch::full;
             return Match::month(first, strong);
         }
     }

@@ -177,7 +177,8 @@ struct CommandPaletteIndex {
     // Over the live entries, given in any order. `localeId` serves only the
     // fallback titles of untitled entries. Everything a keystroke compares
     // is folded here, once.
-    CommandPaletteIndex(const QList<Entry>& entries, const CalendarContext& calendar, const QString& localeId);
+    CommandPaletteIndex(const QList<Entry>& entries, const CalendarContext& calendar,
+                        const QString& localeId);
 
     bool operator==(const CommandPaletteIndex&) const = default;
 

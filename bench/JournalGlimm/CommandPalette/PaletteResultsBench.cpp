@@ -28,8 +28,8 @@ const CommandPaletteContext context{};
 
 QStringList typedQueries()
 {
-    const QStringList typed{"kopi",   "coffee morning", "#work",      "happy",    "bahagia",
-                            "12 oct", "last friday",    "settings",   "café",     "xylophonist"};
+    const QStringList typed{"kopi",   "coffee morning", "#work",    "happy", "bahagia",
+                            "12 oct", "last friday",    "settings", "café",  "xylophonist"};
     QStringList prefixes;
     for (const QString& query : typed) {
         for (qsizetype n = 1; n <= query.size(); ++n) {
@@ -39,15 +39,17 @@ QStringList typedQueries()
     return prefixes;
 }
 
-const QStringList selfTestQueries{"m",     "mo",    "mor",  "morn",      "morning", "coffee morning", "cafe",
-                                  "zzzz",  "#work", "12 oct", "happy",   "yesterday", "set",         "e"};
+const QStringList selfTestQueries{"m",    "mo",   "mor",   "morn",   "morning", "coffee morning",
+                                  "cafe", "zzzz", "#work", "12 oct", "happy",   "yesterday",
+                                  "set",  "e"};
 
 const CommandPaletteIndex& indexOf(int count)
 {
     static QHash<int, CommandPaletteIndex> built;
     auto found = built.find(count);
     if (found == built.end()) {
-        found = built.insert(count, CommandPaletteIndex(GeneratedJournal::entries(count), londonCalendar, "en_GB"));
+        found = built.insert(count,
+                             CommandPaletteIndex(GeneratedJournal::entries(count), londonCalendar, "en_GB"));
     }
     return *found;
 }
@@ -92,8 +94,8 @@ void timeQueries(benchmark::State& state, const QStringList& queries, const char
     }
     state.counters["per_call"] = benchmark::Counter(total / double(queries.size()));
     state.counters["max_ms"] = benchmark::Counter(slowest);
-    std::fprintf(stderr, "%s over %lld entries: slowest \"%s\" %.3f ms\n", name, static_cast<long long>(state.range(0)),
-                 qPrintable(slowestQuery), slowest);
+    std::fprintf(stderr, "%s over %lld entries: slowest \"%s\" %.3f ms\n", name,
+                 static_cast<long long>(state.range(0)), qPrintable(slowestQuery), slowest);
 }
 
 void BM_TypedPrefixes(benchmark::State& state)

@@ -59,7 +59,8 @@ QStringList titles(const QList<CommandPaletteItem>& items)
 GoToRows tagRows(const CommandPaletteIndex& index, const QString& query)
 {
     const QString trimmed = query.trimmed();
-    return CommandPalette::tagItems(EntrySearch::fold(trimmed), EntrySearch::tokenize(trimmed), index.tags, index);
+    return CommandPalette::tagItems(EntrySearch::fold(trimmed), EntrySearch::tokenize(trimmed), index.tags,
+                                    index);
 }
 
 GoToRows moodRows(const CommandPaletteIndex& index, const QString& query)
@@ -81,7 +82,8 @@ TEST_F(CommandPaletteGoToTest, ADayWithEntriesGoesToItsEarliestEntry)
                                         QStringLiteral("calendar"), std::nullopt, false,
                                         Command{Command::GoToDay{monday, "monday-early"}}}));
 
-    const CommandPaletteItem yesterday = CommandPalette::dayItem(londonDay(2026, 10, 20), index, now, "en_GB");
+    const CommandPaletteItem yesterday =
+        CommandPalette::dayItem(londonDay(2026, 10, 20), index, now, "en_GB");
     EXPECT_EQ(yesterday.title, "Go to Tuesday 20 October");
     EXPECT_EQ(yesterday.detail, "Yesterday · 1 entry");
 
@@ -96,8 +98,9 @@ TEST_F(CommandPaletteGoToTest, ADayWithoutEntriesOpensItsMonthUnderTheDaysID)
     const QDateTime october = londonDay(2026, 10, 1);
     const CommandPaletteItem item = CommandPalette::dayItem(twelfth, index, now, "en_GB");
     EXPECT_EQ(item, (CommandPaletteItem{QStringLiteral("day:%1").arg(twelfth.toSecsSinceEpoch()), Kind::month,
-                                        "Open calendar for October 2026", QStringLiteral("No entries on Mon 12 Oct"),
-                                        std::nullopt, QStringLiteral("calendar"), std::nullopt, false,
+                                        "Open calendar for October 2026",
+                                        QStringLiteral("No entries on Mon 12 Oct"), std::nullopt,
+                                        QStringLiteral("calendar"), std::nullopt, false,
                                         Command{Command::OpenCalendar{october}}}));
     EXPECT_EQ(CommandPalette::dayItem(londonDay(2025, 10, 13), index, now, "en_GB").detail,
               "No entries on Mon 13 Oct 2025");
@@ -123,25 +126,33 @@ TEST_F(CommandPaletteGoToTest, TagRowsFollowHowTheQueryNamesTheTag)
     // By use: friends (2), then Work, family, food, fr, friendsgiving,
     // friendship and fun (1 each, by code point).
     const std::pair<const char*, std::pair<QStringList, QStringList>> cases[] = {
-        {"#friends", {{"Show entries tagged #friends", "Show entries tagged #friendsgiving",
-                       "Show entries tagged #friendship"},
-                      {}}},
-        {"#fri", {{"Show entries tagged #friends", "Show entries tagged #friendsgiving",
-                   "Show entries tagged #friendship"},
-                  {}}},
-        {"##  fri ", {{"Show entries tagged #friends", "Show entries tagged #friendsgiving",
-                       "Show entries tagged #friendship"},
-                      {}}},
+        {"#friends",
+         {{"Show entries tagged #friends", "Show entries tagged #friendsgiving",
+           "Show entries tagged #friendship"},
+          {}}},
+        {"#fri",
+         {{"Show entries tagged #friends", "Show entries tagged #friendsgiving",
+           "Show entries tagged #friendship"},
+          {}}},
+        {"##  fri ",
+         {{"Show entries tagged #friends", "Show entries tagged #friendsgiving",
+           "Show entries tagged #friendship"},
+          {}}},
         {"#fri end", {{}, {}}},
-        {"#", {{"Show entries tagged #friends", "Show entries tagged #Work", "Show entries tagged #family",
-                "Show entries tagged #food", "Show entries tagged #fr"},
-               {}}},
+        {"#",
+         {{"Show entries tagged #friends", "Show entries tagged #Work", "Show entries tagged #family",
+           "Show entries tagged #food", "Show entries tagged #fr"},
+          {}}},
         {"friends",
-         {{"Show entries tagged #friends"}, {"Show entries tagged #friendsgiving", "Show entries tagged #friendship"}}},
+         {{"Show entries tagged #friends"},
+          {"Show entries tagged #friendsgiving", "Show entries tagged #friendship"}}},
         {"FRIENDS",
-         {{"Show entries tagged #friends"}, {"Show entries tagged #friendsgiving", "Show entries tagged #friendship"}}},
-        {"fri", {{}, {"Show entries tagged #friends", "Show entries tagged #friendsgiving",
-                      "Show entries tagged #friendship"}}},
+         {{"Show entries tagged #friends"},
+          {"Show entries tagged #friendsgiving", "Show entries tagged #friendship"}}},
+        {"fri",
+         {{},
+          {"Show entries tagged #friends", "Show entries tagged #friendsgiving",
+           "Show entries tagged #friendship"}}},
         {"fr", {{"Show entries tagged #fr"}, {}}},
         {"f", {{}, {}}},
         {"work", {{"Show entries tagged #Work"}, {}}},
@@ -155,9 +166,9 @@ TEST_F(CommandPaletteGoToTest, TagRowsFollowHowTheQueryNamesTheTag)
     const GoToRows friends = tagRows(index, "#friends");
     ASSERT_FALSE(friends.strong.isEmpty());
     EXPECT_EQ(friends.strong.first(),
-              (CommandPaletteItem{"tag:friends", Kind::tag, "Show entries tagged #friends", QStringLiteral("2 entries"),
-                                  std::nullopt, QStringLiteral("number"), std::nullopt, false,
-                                  Command{Command::FilterTag{"friends"}}}));
+              (CommandPaletteItem{"tag:friends", Kind::tag, "Show entries tagged #friends",
+                                  QStringLiteral("2 entries"), std::nullopt, QStringLiteral("number"),
+                                  std::nullopt, false, Command{Command::FilterTag{"friends"}}}));
     // A tag offered by the caller that no entry carries has no count.
     const GoToRows offered = CommandPalette::tagItems("holiday", {"holiday"}, {"holiday"}, index);
     ASSERT_EQ(offered.strong.size(), 1);
@@ -167,8 +178,14 @@ TEST_F(CommandPaletteGoToTest, TagRowsFollowHowTheQueryNamesTheTag)
 TEST_F(CommandPaletteGoToTest, MoodRowsNameAMoodInEitherLanguage)
 {
     const CommandPaletteIndex index = journal();
-    const CommandPaletteItem happy{"mood:happy", Kind::mood, "Show entries that felt happy", QStringLiteral("No entries"),
-                                   std::nullopt, std::nullopt, QStringLiteral("happy"), false,
+    const CommandPaletteItem happy{"mood:happy",
+                                   Kind::mood,
+                                   "Show entries that felt happy",
+                                   QStringLiteral("No entries"),
+                                   std::nullopt,
+                                   std::nullopt,
+                                   QStringLiteral("happy"),
+                                   false,
                                    Command{Command::FilterMood{"happy"}}};
     EXPECT_EQ(moodRows(index, "happy"), (GoToRows{{happy}, {}}));
     EXPECT_EQ(moodRows(index, " Bahagia "), (GoToRows{{happy}, {}}));

@@ -1,6 +1,5 @@
-#include "JournalGlimm/CommandPalette/PaletteRecords.h"
-
 #include "JournalCore/Search/EntrySearch.h"
+#include "JournalGlimm/CommandPalette/PaletteRecords.h"
 #include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/GeneratedJournal.h"
@@ -24,8 +23,8 @@ QDateTime at(int day, int hour, int minute = 0)
     return QDateTime(QDate(2026, 10, day), QTime(hour, minute), london).toUTC();
 }
 
-Entry entry(const QString& id, const QDateTime& createdAt, const QString& title,
-            const QStringList& tags = {}, const QString& text = QStringLiteral("Nothing much."))
+Entry entry(const QString& id, const QDateTime& createdAt, const QString& title, const QStringList& tags = {},
+            const QString& text = QStringLiteral("Nothing much."))
 {
     Entry made = EntryStoreFixtures::sampleEntry(id, createdAt);
     made.title = title;
@@ -72,7 +71,8 @@ TEST_F(CommandPaletteIndexTest, ADeletedEntryCountsNowhere)
     Entry gone = entry("gone", at(20, 9), "Garden secret", {"garden", "Work"});
     gone.mood = QStringLiteral("happy");
     gone.deleted = true;
-    const CommandPaletteIndex index({entry("kept", at(19, 9), "Walk", {"walk"}), gone}, londonCalendar, "en_GB");
+    const CommandPaletteIndex index({entry("kept", at(19, 9), "Walk", {"walk"}), gone}, londonCalendar,
+                                    "en_GB");
 
     EXPECT_EQ(documentIDs(index), QStringList{"kept"});
     EXPECT_EQ(index.days.size(), 1);
@@ -114,7 +114,8 @@ TEST_F(CommandPaletteIndexTest, TheTextIsSearchedToItsTwoHundredthCharacterAndTh
     // Each of these accented characters is two code units once decomposed:
     // the limit counts characters a reader sees.
     const QString accents(199, QChar(0x00E9));
-    const Entry accented = entry("accented", at(18, 9), "Accents", {}, accents + QStringLiteral("x") + "okapi");
+    const Entry accented =
+        entry("accented", at(18, 9), "Accents", {}, accents + QStringLiteral("x") + "okapi");
     const CommandPaletteIndex index({deep, accented}, londonCalendar, "en_GB");
 
     EXPECT_TRUE(hits(index, "zebra").isEmpty());

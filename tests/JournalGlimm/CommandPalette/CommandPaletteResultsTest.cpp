@@ -22,7 +22,8 @@ const CommandPaletteContext everything{.syncAvailable = true, .lockAvailable = t
 
 Entry entry(const QString& id, int day, const QString& title, const QStringList& tags = {})
 {
-    Entry made = EntryStoreFixtures::sampleEntry(id, QDateTime(QDate(2026, 10, day), QTime(9, 0), london).toUTC());
+    Entry made =
+        EntryStoreFixtures::sampleEntry(id, QDateTime(QDate(2026, 10, day), QTime(9, 0), london).toUTC());
     made.title = title;
     made.tags = tags;
     return made;
@@ -58,7 +59,8 @@ class CommandPaletteResultsTest : public test::EnglishInterfaceTest {};
 
 TEST_F(CommandPaletteResultsTest, BlanksAndLineBreaksAroundTheQueryChangeNothing)
 {
-    const CommandPaletteIndex index({entry("garden", 19, "Garden party", {"friends"})}, londonCalendar, "en_GB");
+    const CommandPaletteIndex index({entry("garden", 19, "Garden party", {"friends"})}, londonCalendar,
+                                    "en_GB");
     for (const QString query : {"home", "garden", "friends", "12 oct", "#fri", ""}) {
         const auto plain = resultsFor(index, query);
         EXPECT_EQ(resultsFor(index, QStringLiteral(" \t\n") + query + QStringLiteral("\n  ")), plain)
@@ -69,7 +71,8 @@ TEST_F(CommandPaletteResultsTest, BlanksAndLineBreaksAroundTheQueryChangeNothing
 
 TEST_F(CommandPaletteResultsTest, TheSameRowReachedTwiceIsListedOnce)
 {
-    const CommandPaletteIndex index({entry("garden", 19, "Garden party", {"friends"})}, londonCalendar, "en_GB");
+    const CommandPaletteIndex index({entry("garden", 19, "Garden party", {"friends"})}, londonCalendar,
+                                    "en_GB");
     const auto groups = resultsFor(index, "friends", {"friends", "friends", "Friends"});
     ASSERT_FALSE(groups.isEmpty());
     EXPECT_EQ(groups.first().kind, GroupKind::goTo);
@@ -83,8 +86,7 @@ TEST_F(CommandPaletteResultsTest, TheFormOverEntriesIndexesOnlyTheFiveNewestForA
         entries.append(entry(QStringLiteral("e%1").arg(day), day, QStringLiteral("Walk %1").arg(day)));
     }
     entries[8].deleted = true;
-    const auto empty =
-        CommandPalette::results(" ", entries, {}, now, "en_GB", everything, londonCalendar);
+    const auto empty = CommandPalette::results(" ", entries, {}, now, "en_GB", everything, londonCalendar);
     ASSERT_EQ(kindsOf(empty), (QList<GroupKind>{GroupKind::recent, GroupKind::actions}));
     EXPECT_EQ(idsOf(empty.first()),
               (QStringList{"recent:e8", "recent:e7", "recent:e6", "recent:e5", "recent:e4"}));
@@ -129,8 +131,8 @@ TEST_F(CommandPaletteResultsTest, AHostilePasteGetsAnAnswerOrNothingWithoutFaili
 {
     const CommandPaletteIndex index(GeneratedJournal::entries(200), londonCalendar, "en_GB");
     QString pasted;
-    const QChar odd[] = {QChar(u'\0'), QChar(0xD800), QChar(0xDC00), QChar(0x202E), QChar(0x2066), QChar(u'#'),
-                         QChar(u'%'),  QChar(u'\n'),  QChar(0x0301), QChar(0xFEFF)};
+    const QChar odd[] = {QChar(u'\0'), QChar(0xD800), QChar(0xDC00), QChar(0x202E), QChar(0x2066),
+                         QChar(u'#'),  QChar(u'%'),   QChar(u'\n'),  QChar(0x0301), QChar(0xFEFF)};
     for (int n = 0; pasted.size() < 10'000; ++n) {
         pasted += QStringLiteral("kopi ") + odd[n % std::size(odd)] + QStringLiteral("%1 ").arg(n);
     }

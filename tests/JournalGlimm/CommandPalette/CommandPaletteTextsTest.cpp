@@ -42,10 +42,10 @@ TEST_F(CommandPaletteTextsTest, DayTextsNameWeekdayDayAndMonthWithTheYearOnlyInA
         const char* expected;
     };
     const Case cases[] = {
-        {"en_GB", true, laterIn2024, "Monday 3 June"},      {"en_GB", false, laterIn2024, "Mon 3 Jun"},
-        {"en_US", true, laterIn2024, "Monday 3 June"},      {"id_ID", true, laterIn2024, "Senin, 3 Juni"},
-        {"id_ID", false, laterIn2024, "Sen, 3 Jun"},        {"en_GB", true, in2025, "Monday 3 June 2024"},
-        {"en_GB", false, in2025, "Mon 3 Jun 2024"},         {"id_ID", true, in2025, "Senin, 3 Juni 2024"},
+        {"en_GB", true, laterIn2024, "Monday 3 June"}, {"en_GB", false, laterIn2024, "Mon 3 Jun"},
+        {"en_US", true, laterIn2024, "Monday 3 June"}, {"id_ID", true, laterIn2024, "Senin, 3 Juni"},
+        {"id_ID", false, laterIn2024, "Sen, 3 Jun"},   {"en_GB", true, in2025, "Monday 3 June 2024"},
+        {"en_GB", false, in2025, "Mon 3 Jun 2024"},    {"id_ID", true, in2025, "Senin, 3 Juni 2024"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CommandPalette::dayText(third, c.now, jakartaCalendar, c.localeId, c.longForm), c.expected)

@@ -226,12 +226,9 @@ TEST(PaletteDatesTest, ASkipWordLooksBackOneToSevenDays)
 {
     const QDateTime friday(QDate(2026, 10, 23), QTime(9, 0), london);
     const std::pair<const char*, QList<Match>> cases[] = {
-        {"friday", {day(2026, 10, 23, true)}},
-        {"jumat", {day(2026, 10, 23, true)}},
-        {"last friday", {day(2026, 10, 16, true)}},
-        {"jumat lalu", {day(2026, 10, 16, true)}},
-        {"last fri", {day(2026, 10, 16, true)}},
-        {"last thursday", {day(2026, 10, 22, true)}},
+        {"friday", {day(2026, 10, 23, true)}},        {"jumat", {day(2026, 10, 23, true)}},
+        {"last friday", {day(2026, 10, 16, true)}},   {"jumat lalu", {day(2026, 10, 16, true)}},
+        {"last fri", {day(2026, 10, 16, true)}},      {"last thursday", {day(2026, 10, 22, true)}},
         {"last saturday", {day(2026, 10, 17, true)}},
     };
     for (const auto& [query, expected] : cases) {

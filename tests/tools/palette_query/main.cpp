@@ -119,14 +119,17 @@ int main(int argc, char** argv)
     parser.addOption(
         {QStringLiteral("fixture"), QStringLiteral("Folder of entry JSON files."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("now"), QStringLiteral("The current time."), QStringLiteral("ISO")});
-    parser.addOption({QStringLiteral("zone"), QStringLiteral("The calendar's time zone."), QStringLiteral("IANA")});
-    parser.addOption({QStringLiteral("locale"), QStringLiteral("The locale of dates."), QStringLiteral("ID")});
+    parser.addOption(
+        {QStringLiteral("zone"), QStringLiteral("The calendar's time zone."), QStringLiteral("IANA")});
+    parser.addOption(
+        {QStringLiteral("locale"), QStringLiteral("The locale of dates."), QStringLiteral("ID")});
     parser.addOption({QStringLiteral("context"), QStringLiteral("Offered: sync, lock, recording."),
                       QStringLiteral("FLAGS")});
     parser.addPositionalArgument(QStringLiteral("query"), QStringLiteral("The text typed."));
     parser.process(app);
-    const QString localeId = parser.value(QStringLiteral("locale")).isEmpty() ? QStringLiteral("en_GB")
-                                                                              : parser.value(QStringLiteral("locale"));
+    const QString localeId = parser.value(QStringLiteral("locale")).isEmpty()
+                                 ? QStringLiteral("en_GB")
+                                 : parser.value(QStringLiteral("locale"));
     // The output must not depend on the user's stored language.
     L10n::setLaunchLanguage(DayLabel::isIndonesian(localeId) ? AppLanguage::id : AppLanguage::en);
     if (!parser.isSet(QStringLiteral("fixture")) || !parser.isSet(QStringLiteral("now"))) {
@@ -157,7 +160,8 @@ int main(int argc, char** argv)
             out << "group " << group.id() << " \"" << group.title << "\"\n";
             for (const CommandPaletteItem& item : group.items) {
                 out << "  " << item.id << " | " << kindText(item.kind) << " | " << item.title << " | "
-                    << item.detail.value_or(QStringLiteral("-")) << " | " << commandText(item.command) << "\n";
+                    << item.detail.value_or(QStringLiteral("-")) << " | " << commandText(item.command)
+                    << "\n";
             }
         }
     } catch (const std::exception& error) {
