@@ -7,15 +7,21 @@
 //   - self-test: the fourteen fixed queries the built-in self-test times.
 // Target: every call under 20 ms on 2,000 entries on one core. The counters
 // give the mean ("per_call") and the slowest call ("max_ms") of the last
-// pass; the slowest query is printed once per run to standard error.
+// pass in wall time, and the slowest in the calling thread's processor time
+// ("max_cpu_ms", which a machine busy with other work inflates far less);
+// the slowest query is printed once per run to standard error. A first pass
+// outside the timing makes the shared tables and formatters, as the palette's
+// first keystroke would.
 #include "JournalGlimm/CommandPalette/CommandPaletteResults.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "support/BenchApplication.h"
 #include "support/GeneratedJournal.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <QHash>
 
 namespace {
@@ -54,6 +60,13 @@ const CommandPaletteIndex& indexOf(int count)
     return *found;
 }
 
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void prepare()
 {
     bench::application();
@@ -74,28 +87,37 @@ void timeQueries(benchmark::State& state, const QStringList& queries, const char
 {
     prepare();
     const CommandPaletteIndex& index = indexOf(int(state.range(0)));
+    for (const QString& query : queries) {
+        benchmark::DoNotOptimize(CommandPalette::results(query, index, {}, now, "en_GB", context));
+    }
     double slowest = 0;
+    double slowestProcessor = 0;
     double total = 0;
     QString slowestQuery;
     for (auto _ : state) {
         slowest = 0;
+        slowestProcessor = 0;
         total = 0;
         for (const QString& query : queries) {
+            const double processorStart = threadMilliseconds();
             const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(CommandPalette::results(query, index, {}, now, "en_GB", context));
             const double spent =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double processor = threadMilliseconds() - processorStart;
             total += spent;
-            if (spent > slowest) {
-                slowest = spent;
+            slowest = std::max(slowest, spent);
+            if (processor > slowestProcessor) {
+                slowestProcessor = processor;
                 slowestQuery = query;
             }
         }
     }
     state.counters["per_call"] = benchmark::Counter(total / double(queries.size()));
     state.counters["max_ms"] = benchmark::Counter(slowest);
-    std::fprintf(stderr, "%s over %lld entries: slowest \"%s\" %.3f ms\n", name,
-                 static_cast<long long>(state.range(0)), qPrintable(slowestQuery), slowest);
+    state.counters["max_cpu_ms"] = benchmark::Counter(slowestProcessor);
+    std::fprintf(stderr, "%s over %lld entries: slowest \"%s\" %.3f ms of processor time\n", name,
+                 static_cast<long long>(state.range(0)), qPrintable(slowestQuery.left(20)), slowestProcessor);
 }
 
 void BM_TypedPrefixes(benchmark::State& state)
