@@ -12,12 +12,11 @@
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalGlimm/CommandPalette/CommandPaletteResults.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "support/EntryFolder.h"
 
 #include <cstdio>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTextStream>
 #include <QTimeZone>
 #include <stdexcept>
@@ -25,20 +24,6 @@
 namespace {
 
 using namespace jg;
-
-QList<Entry> readFixture(const QString& folder)
-{
-    QList<Entry> entries;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error("cannot read " + file.fileName().toStdString());
-        }
-        entries.append(JSONCoding::decode<Entry>(file.readAll()));
-    }
-    return entries;
-}
 
 QString instant(const QDateTime& date)
 {
@@ -137,7 +122,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        const QList<Entry> entries = readFixture(parser.value(QStringLiteral("fixture")));
+        const QList<Entry> entries = EntryFolder::read(parser.value(QStringLiteral("fixture")));
         const QDateTime now = QDateTime::fromString(parser.value(QStringLiteral("now")), Qt::ISODateWithMs);
         if (!now.isValid()) {
             throw std::runtime_error("--now is not an ISO date and time");
