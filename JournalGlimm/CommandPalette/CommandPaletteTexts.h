@@ -13,11 +13,11 @@ namespace CommandPalette {
 // also "0 entries"), looked up.
 QString countText(int count);
 
-// The label of a day in the palette's rows, in the locale's own arrangement
-// (ICU's best pattern for weekday, day and month; "Monday 3 June" and
-// "Mon 3 Jun" in British English, "Senin, 3 Juni" in Indonesian). The year is
-// added when the day lies in another year than `now`, both read in the
-// calendar's time zone. Safe on any thread.
+// The label of a day in the palette's rows: "Monday 3 June" (long) and
+// "Mon 3 Jun" (short) in English, "Senin, 3 Juni" and "Sen, 3 Jun" in
+// Indonesian, the names in the locale's language. The year is added when
+// the day lies in another year than `now`, both read in the calendar's time
+// zone. Safe on any thread.
 QString dayText(const QDateTime& day, const QDateTime& now, const CalendarContext& calendar,
                 const QString& localeId, bool longForm);
 

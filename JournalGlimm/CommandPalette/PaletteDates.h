@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalCore/Entries/CalendarContext.h"
+
 #include <optional>
 #include <QDateTime>
 #include <QList>
@@ -71,6 +73,20 @@ std::optional<int> dayNumber(const QString& word);
 // of any entry first, then, for a word of three characters or more, the
 // first entry one of whose full names begins with it.
 std::optional<NameHit> name(const QString& word, const NameTable& table);
+
+// The days and months a query names, read relative to `now` in the
+// calendar: "today", "kemarin", "monday", "last senin", "12 oct",
+// "oct 12th", "selasa, 20 oktober 2026", "november", "oktober 2026",
+// "2026-10-12". Nothing for a query of more than four words. Without a year
+// a reading never lies after today; the relative phrases may give several
+// readings ("hari" begins "hari ini"), every other form at most one. The
+// query comes trimmed.
+QList<Match> parse(const QString& query, const QDateTime& now, const CalendarContext& calendar);
+
+// A date written as "yyyy-m" (a month) or "yyyy-m-d" (a day), with one or
+// two digits for month and day. The year may lie in the future. `today` is
+// the start of the current day.
+std::optional<Match> iso(const QString& word, const QDateTime& today, const CalendarContext& calendar);
 
 } // namespace PaletteDates
 

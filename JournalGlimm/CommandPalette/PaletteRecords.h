@@ -12,9 +12,13 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <stop_token>
+#include <utility>
 #include <variant>
 
 namespace jg {
+
+struct Entry;
 
 // The values the command palette passes between its index, its background
 // search, its view model and its panel. All are plain values with no shared
@@ -169,7 +173,21 @@ struct CommandPaletteIndex {
     QHash<QString, int> moodCounts;
     CalendarContext calendar;
 
+    CommandPaletteIndex() = default;
+    // Over the live entries, given in any order. `localeId` serves only the
+    // fallback titles of untitled entries. Everything a keystroke compares
+    // is folded here, once.
+    CommandPaletteIndex(const QList<Entry>& entries, const CalendarContext& calendar,
+                        const QString& localeId);
+
     bool operator==(const CommandPaletteIndex&) const = default;
+
+    // The documents holding every folded token (UTF-8) in their title, a
+    // tag or their searchable text, best rank first and newest first within
+    // a rank, at most `limit`. Empty without tokens, or when `stop` is
+    // requested before the search ends.
+    QList<std::pair<Document, Rank>> match(const QList<QByteArray>& tokens, int limit,
+                                           std::stop_token stop = {}) const;
 };
 
 // The measures of the last search the palette showed, in milliseconds.

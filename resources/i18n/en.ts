@@ -2353,6 +2353,34 @@
         <source>Actions</source>
         <translation>Actions</translation>
     </message>
+    <message>
+        <source>Go to %@</source>
+        <translation>Go to %@</translation>
+    </message>
+    <message>
+        <source>Open calendar for %@</source>
+        <translation>Open calendar for %@</translation>
+    </message>
+    <message>
+        <source>No entries on %@</source>
+        <translation>No entries on %@</translation>
+    </message>
+    <message>
+        <source>No entries</source>
+        <translation>No entries</translation>
+    </message>
+    <message>
+        <source>Show entries tagged %@</source>
+        <translation>Show entries tagged %@</translation>
+    </message>
+    <message>
+        <source>Show entries that felt %@</source>
+        <translation>Show entries that felt %@</translation>
+    </message>
+    <message>
+        <source>Search all entries for “%@”</source>
+        <translation>Search all entries for “%@”</translation>
+    </message>
     <!-- Lock screen -->
     <message>
         <source>Journal Glimm is locked</source>

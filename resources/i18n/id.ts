@@ -2353,6 +2353,34 @@
         <source>Actions</source>
         <translation>Tindakan</translation>
     </message>
+    <message>
+        <source>Go to %@</source>
+        <translation>Lompat ke %@</translation>
+    </message>
+    <message>
+        <source>Open calendar for %@</source>
+        <translation>Buka kalender %@</translation>
+    </message>
+    <message>
+        <source>No entries on %@</source>
+        <translation>Tidak ada entri pada %@</translation>
+    </message>
+    <message>
+        <source>No entries</source>
+        <translation>Tidak ada entri</translation>
+    </message>
+    <message>
+        <source>Show entries tagged %@</source>
+        <translation>Tampilkan entri bertag %@</translation>
+    </message>
+    <message>
+        <source>Show entries that felt %@</source>
+        <translation>Tampilkan entri yang terasa %@</translation>
+    </message>
+    <message>
+        <source>Search all entries for “%@”</source>
+        <translation>Cari “%@” di semua entri</translation>
+    </message>
     <!-- Lock screen -->
     <message>
         <source>Journal Glimm is locked</source>

@@ -55,6 +55,9 @@ TEST(PaletteRecordsTest, RowsDifferingOnlyInTheirDetailAreUnequalButShareTheirID
     CommandPaletteItem typed = one;
     typed.isTyped = true;
     EXPECT_NE(typed, one);
+    CommandPaletteItem moody = one;
+    moody.mood = QStringLiteral("calm");
+    EXPECT_NE(moody, one);
 }
 
 TEST(PaletteRecordsTest, CommandsAreEqualWithTheSameCaseAndPayloadAndThenHashAlike)

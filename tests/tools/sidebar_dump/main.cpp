@@ -12,32 +12,17 @@
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
+#include "support/EntryFolder.h"
 #include "support/GeneratedJournal.h"
 
 #include <cstdio>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTextStream>
 
 namespace {
 
 using namespace jg;
-
-QList<Entry> readFixture(const QString& folder)
-{
-    QList<Entry> entries;
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw std::runtime_error("cannot read " + file.fileName().toStdString());
-        }
-        entries.append(JSONCoding::decode<Entry>(file.readAll()));
-    }
-    return entries;
-}
 
 QString orNone(const std::optional<QString>& text)
 {
@@ -92,7 +77,7 @@ int main(int argc, char** argv)
     try {
         const QList<Entry> entries =
             parser.isSet(QStringLiteral("fixture"))
-                ? readFixture(parser.value(QStringLiteral("fixture")))
+                ? EntryFolder::read(parser.value(QStringLiteral("fixture")))
                 : GeneratedJournal::entries(parser.value(QStringLiteral("generate")).toInt());
         const int cores = parser.isSet(QStringLiteral("cores"))
                               ? parser.value(QStringLiteral("cores")).toInt()

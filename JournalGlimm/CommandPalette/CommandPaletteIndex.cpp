@@ -1,0 +1,185 @@
+#include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Entries/Formatting.h"
+#include "JournalCore/Search/ByteSearch.h"
+#include "JournalCore/Search/EntrySearch.h"
+#include "JournalCore/Support/TextUnits.h"
+#include "JournalGlimm/CommandPalette/PaletteOrder.h"
+#include "JournalGlimm/CommandPalette/PaletteRecords.h"
+#include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/L10n/MoodText.h"
+
+#include <algorithm>
+#include <array>
+
+namespace jg {
+
+namespace {
+
+// Only the start of an entry's text is searched: a long dictation would
+// otherwise make every keystroke slow, and its summary already says what
+// the rest is about.
+constexpr qsizetype searchedCharacters = 200;
+
+// Cancellation is checked before every 256th document, so a superseded
+// search stops within a few hundred byte searches.
+constexpr qsizetype documentsPerCheck = 256;
+
+QByteArray folded(QStringView text)
+{
+    return EntrySearch::fold(text).toUtf8();
+}
+
+QString paletteTitle(const Entry& entry, const CalendarContext& calendar, const QString& localeId)
+{
+    const QString title = entry.title.trimmed();
+    if (!title.isEmpty()) {
+        return title;
+    }
+    if (!PipelineStages::isTerminal(entry.pipeline.stage)) {
+        return L10n::string(QStringLiteral("New entry"));
+    }
+    return EntryID::fallbackTitle(entry, localeId, calendar.timeZone);
+}
+
+QByteArray foldedRest(const Entry& entry)
+{
+    const QString text = entry.displayText();
+    QString rest = entry.summary.value_or(QString());
+    rest += u'\n';
+    rest += TextUnits::firstCharacters(text, searchedCharacters);
+    return folded(rest);
+}
+
+CommandPaletteIndex::Document documentOf(const Entry& entry, const CalendarContext& calendar,
+                                         const QString& localeId)
+{
+    CommandPaletteIndex::Document document;
+    document.id = entry.id;
+    document.createdAt = entry.createdAt;
+    document.title = paletteTitle(entry, calendar, localeId);
+    document.mood = entry.mood;
+    document.isTyped = entry.source == EntrySource::text;
+    document.foldedTitle = folded(document.title);
+    document.foldedTags.reserve(entry.tags.size());
+    for (const QString& tag : entry.tags) {
+        document.foldedTags.append(folded(tag));
+    }
+    document.foldedRest = foldedRest(entry);
+    return document;
+}
+
+enum class Field { title, tag, rest };
+
+// Where a token is found first, in the order title, tags, text.
+std::optional<Field> fieldOf(const QByteArray& token, const CommandPaletteIndex::Document& document)
+{
+    if (token.isEmpty() || ByteSearch::contains(document.foldedTitle, token)) {
+        return Field::title;
+    }
+    for (const QByteArray& tag : document.foldedTags) {
+        if (ByteSearch::contains(tag, token)) {
+            return Field::tag;
+        }
+    }
+    if (ByteSearch::contains(document.foldedRest, token)) {
+        return Field::rest;
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandPaletteIndex::Rank> rankOf(const QList<QByteArray>& tokens,
+                                                const CommandPaletteIndex::Document& document)
+{
+    using Rank = CommandPaletteIndex::Rank;
+    bool allInTitle = true;
+    bool anyInText = false;
+    for (const QByteArray& token : tokens) {
+        const std::optional<Field> field = fieldOf(token, document);
+        if (!field) {
+            return std::nullopt;
+        }
+        allInTitle = allInTitle && *field == Field::title;
+        anyInText = anyInText || *field == Field::rest;
+    }
+    if (allInTitle) {
+        return document.foldedTitle.startsWith(tokens.first()) ? Rank::titlePrefix : Rank::titleContains;
+    }
+    return anyInText ? Rank::text : Rank::tag;
+}
+
+} // namespace
+
+CommandPaletteIndex::CommandPaletteIndex(const QList<Entry>& entries, const CalendarContext& calendar,
+                                         const QString& localeId)
+    : calendar(calendar)
+{
+    const QList<Entry> ordered = PaletteOrder::indexOrder(entries);
+    documents.reserve(ordered.size());
+    // Many entries share a day: its month is looked up once.
+    QHash<QDateTime, QDateTime> monthOfDay;
+    for (const Entry& entry : ordered) {
+        documents.append(documentOf(entry, calendar, localeId));
+
+        const QDateTime day = calendar.startOfDay(entry.createdAt);
+        auto known = days.find(day);
+        if (known == days.end()) {
+            days.insert(day, DayInfo{entry.id, entry.createdAt, 1});
+        } else {
+            ++known->count;
+            // Newest first: the last one seen at the earliest instant has the
+            // smallest id.
+            if (entry.createdAt <= known->firstDate) {
+                known->firstID = entry.id;
+                known->firstDate = entry.createdAt;
+            }
+        }
+
+        auto month = monthOfDay.find(day);
+        if (month == monthOfDay.end()) {
+            const std::optional<DateInterval> interval = calendar.monthInterval(day);
+            month = monthOfDay.insert(day, interval ? interval->start : day);
+        }
+        ++months[*month];
+
+        for (const QString& tag : entry.tags) {
+            ++tagCounts[tag];
+        }
+        if (const std::optional<QString> mood = MoodText::filterKey(entry.mood)) {
+            ++moodCounts[*mood];
+        }
+    }
+    tags = PaletteOrder::tagOrder(tagCounts);
+}
+
+QList<std::pair<CommandPaletteIndex::Document, CommandPaletteIndex::Rank>>
+CommandPaletteIndex::match(const QList<QByteArray>& tokens, int limit, std::stop_token stop) const
+{
+    if (tokens.isEmpty() || limit <= 0) {
+        return {};
+    }
+    std::array<QList<qsizetype>, 4> buckets;
+    auto& best = buckets[static_cast<size_t>(Rank::titlePrefix)];
+    for (qsizetype position = 0; position < documents.size(); ++position) {
+        if (position % documentsPerCheck == documentsPerCheck - 1 && stop.stop_requested()) {
+            return {};
+        }
+        if (const std::optional<Rank> rank = rankOf(tokens, documents[position])) {
+            buckets[static_cast<size_t>(*rank)].append(position);
+            if (best.size() >= limit) {
+                break;
+            }
+        }
+    }
+    QList<std::pair<Document, Rank>> found;
+    for (size_t rank = 0; rank < buckets.size(); ++rank) {
+        for (const qsizetype position : buckets[rank]) {
+            if (found.size() == limit) {
+                return found;
+            }
+            found.append({documents[position], static_cast<Rank>(rank)});
+        }
+    }
+    return found;
+}
+
+} // namespace jg
