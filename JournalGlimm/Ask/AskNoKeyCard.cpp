@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/ProminentTint.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
 #include "JournalGlimm/Style/TokenLabel.h"
@@ -80,18 +81,9 @@ void AskNoKeyCard::changeEvent(QEvent* event)
     }
 }
 
-// A prominent button in the controls' tint, titled in the colour made for it.
 void AskNoKeyCard::tintButton()
 {
-    const bool dark = StyleEnvironment::isDark(this);
-    QPalette tinted = m_button->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        tinted.setColor(group, QPalette::Button, Palette::controlTint().resolve(dark));
-        tinted.setColor(group, QPalette::ButtonText, Palette::onControlTint().resolve(dark));
-    }
-    if (tinted != m_button->palette()) {
-        m_button->setPalette(tinted);
-    }
+    ProminentTint::apply(*m_button, StyleEnvironment::isDark(this));
 }
 
 } // namespace jg

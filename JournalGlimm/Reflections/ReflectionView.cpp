@@ -15,6 +15,7 @@
 #include "JournalGlimm/Style/AccessibleHeading.h"
 #include "JournalGlimm/Style/CentredColumn.h"
 #include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/ProminentTint.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SymbolMark.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
@@ -59,19 +60,6 @@ std::optional<QDate> storedDay(const QString& text)
 UDate midnightUTC(const QDate& day)
 {
     return UDate(QDateTime(day, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
-}
-
-// A prominent button in the controls' tint, titled in the colour made for it.
-void tintProminent(QPushButton& button, bool dark)
-{
-    QPalette tinted = button.palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        tinted.setColor(group, QPalette::Button, Palette::controlTint().resolve(dark));
-        tinted.setColor(group, QPalette::ButtonText, Palette::onControlTint().resolve(dark));
-    }
-    if (tinted != button.palette()) {
-        button.setPalette(tinted);
-    }
 }
 
 QFont serifItalic(double size)
@@ -445,7 +433,7 @@ void ReflectionView::refreshReadingCard()
                      : L10n::string(QStringLiteral(
                            "Once a week has at least two entries, a reflection can be written for it.")));
         m_writeButton->setVisible(canWrite);
-        tintProminent(*m_writeButton, StyleEnvironment::isDark(this));
+        ProminentTint::apply(*m_writeButton, StyleEnvironment::isDark(this));
         rows.append(m_emptyState);
     }
     placeRows(rows);
@@ -544,7 +532,7 @@ void ReflectionView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        tintProminent(*m_writeButton, StyleEnvironment::isDark(this));
+        ProminentTint::apply(*m_writeButton, StyleEnvironment::isDark(this));
     }
 }
 
