@@ -45,7 +45,6 @@ CalendarView::CalendarView(AppModel& model, OpenEntry openEntry, QWidget* parent
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
-    page->setAutoFillBackground(false);
     auto* column = new QWidget;
     column->setMaximumWidth(columnWidth);
     auto* cards = new QVBoxLayout(column);
@@ -59,6 +58,8 @@ CalendarView::CalendarView(AppModel& model, OpenEntry openEntry, QWidget* parent
     centred->addWidget(column, 1, Qt::AlignTop);
     centred->addStretch();
     setWidget(page);
+    // Set after setWidget, which turns it on.
+    page->setAutoFillBackground(false);
 
     m_scroll->setDuration(scrollMilliseconds);
     m_scroll->setEasingCurve(QEasingCurve::InOutCubic);

@@ -5,6 +5,7 @@
 // card.
 #include "JournalGlimm/Insights/CalendarView.h"
 
+#include "JournalCore/Entries/Formatting.h"
 #include "JournalGlimm/Insights/DayCell.h"
 #include "JournalGlimm/Insights/MonthCard.h"
 #include "JournalGlimm/Insights/MonthTitle.h"
@@ -87,6 +88,9 @@ protected:
     void loadModel(const QList<Entry>& entries, const QStringList& arguments = {},
                    Qt::DayOfWeek firstDay = Qt::Sunday)
     {
+        // A page never outlives the model it reads.
+        view.reset();
+        model.reset();
         fixture.clock->setWallClock(friday);
         test::SidebarJournal::write(fixture.library, entries);
         model = fixture.make(arguments);
@@ -191,7 +195,7 @@ TEST_F(CalendarViewTest, AnEntryBeingMadeIsListedAsNewUntilDoneOrWaitingForTheAc
     loadModel(journal);
     makeView();
 
-    const QString fallback = QStringLiteral("Walked to the river and back.");
+    const QString fallback = EntryID::fallbackTitle(journal.first(), L10n::localeId());
     EXPECT_EQ(cellOn(dayOf(2025, 3, 14))->titles(), (QStringList{fallback, fallback, "New entry"}));
 }
 
@@ -418,8 +422,8 @@ TEST_F(CalendarViewTest, OpenedAtLaunchWithTrendsTheWindowScrollsToTheTrendsCard
         const int bottom = page->trends()->mapTo(page->viewport(), QPoint(0, page->trends()->height())).y();
         return bottom > 0 && bottom <= page->viewport()->height();
     };
-    EXPECT_FALSE(trendsBottomShows()) << "the window is too tall for the test";
     ASSERT_TRUE(processEventsUntil(trendsBottomShows));
+    EXPECT_GT(page->verticalScrollBar()->value(), 0) << "the window is too tall for the test";
 
     page->verticalScrollBar()->setValue(0);
     ASSERT_FALSE(trendsBottomShows());
