@@ -5,6 +5,7 @@
 // card.
 #include "JournalGlimm/Insights/CalendarView.h"
 
+#include "JournalCore/Entries/DatePattern.h"
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalGlimm/Insights/DayCell.h"
 #include "JournalGlimm/Insights/MonthCard.h"
@@ -60,6 +61,13 @@ Spec made(qint64 secondsBefore, const QString& title, double duration = 60)
 QDateTime dayOf(int year, int month, int dayNumber)
 {
     return QDateTime(QDate(year, month, dayNumber), QTime(0, 0), QTimeZone::utc());
+}
+
+// The day and month name in the order of the interface locale ("10 March",
+// "March 10").
+QString spokenDate(const QDateTime& day)
+{
+    return DatePattern::bestFor(QStringLiteral("MMMMd"), L10n::localeId()).format(day, QTimeZone::utc());
 }
 
 void hover(QWidget* widget)
@@ -163,7 +171,8 @@ TEST_F(CalendarViewTest, ADayWithThreeEntriesCountsThemListsTheirTitlesInOrderAn
     EXPECT_EQ(busy->aggregate()->count, 3);
     EXPECT_EQ(busy->toolTip(), "Walk\nLunch\nDinner");
     EXPECT_EQ(busy->accessibleName(), busy->accessibilityText());
-    EXPECT_EQ(busy->accessibilityText(), "March 10, 3 entries, Mood: Calm, Walk, Lunch, Dinner");
+    EXPECT_EQ(busy->accessibilityText(),
+              spokenDate(busy->day()) + ", 3 entries, Mood: Calm, Walk, Lunch, Dinner");
     QTest::mouseClick(busy, Qt::LeftButton, {}, busy->rect().center());
     EXPECT_EQ(opened, QStringList{idOf(QStringLiteral("Walk"))});
 
@@ -269,7 +278,7 @@ TEST_F(CalendarViewTest, TodayCarriesTheAccentBorderWithOrWithoutEntries)
         EXPECT_EQ(look.border->color, Palette::accent().resolve(false));
         EXPECT_TRUE(look.boldNumber);
         EXPECT_EQ(look.number, Palette::accentText().resolve(false));
-        EXPECT_EQ(today->accessibilityText().startsWith("March 14, Today"), true);
+        EXPECT_TRUE(today->accessibilityText().startsWith(spokenDate(today->day()) + ", Today"));
         EXPECT_EQ(cellOn(dayOf(2025, 3, 13))->look(false).border, std::nullopt);
     }
 }
