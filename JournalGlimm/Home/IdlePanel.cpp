@@ -42,20 +42,6 @@ int IdlePanel::todayRowCount(bool hasReflectionCard, bool hasOnThisDay)
     return hasOnThisDay ? 1 : 2;
 }
 
-QString IdlePanel::title(const Entry& entry)
-{
-    const QString trimmed = entry.title.trimmed();
-    if (!trimmed.isEmpty()) {
-        return trimmed;
-    }
-    // Held for the account, an entry is waiting rather than being made: it
-    // reads as what it holds.
-    if (EntryStatus::isBusy(entry)) {
-        return L10n::string(QStringLiteral("New entry"));
-    }
-    return EntryID::fallbackTitle(entry, L10n::localeId());
-}
-
 IdlePanel::IdlePanel(const HomeContext& home, const Inputs& inputs, QWidget* parent)
     : QWidget(parent), m_home(home), m_inputs(inputs), m_column(new QVBoxLayout(this)),
       m_hint(new HomeHint(home)), m_writeInstead(new WriteInsteadLink),
@@ -180,7 +166,7 @@ void IdlePanel::refreshToday(const QList<Entry>& listed, qsizetype more)
         m_todayIDs = ids;
     }
     for (qsizetype index = 0; index < listed.size(); ++index) {
-        m_todayLinks[index]->setTitle(title(listed[index]));
+        m_todayLinks[index]->setTitle(EntryStatus::listedTitle(listed[index]));
     }
     m_more->setText(more > 0 ? L10n::format(QStringLiteral("+%d more"), qlonglong(more)) : QString());
     m_more->setVisible(more > 0);
@@ -195,12 +181,12 @@ void IdlePanel::refreshOnThisDay(const std::optional<Entry>& entry)
         return;
     }
     if (!m_onThisDay) {
-        m_onThisDay = new OnThisDayLine(*entry, title(*entry));
+        m_onThisDay = new OnThisDayLine(*entry, EntryStatus::listedTitle(*entry));
         m_onThisDayRow->layout()->addWidget(m_onThisDay);
         m_onThisDayRow->layout()->setAlignment(m_onThisDay, Qt::AlignHCenter);
         connect(m_onThisDay, &OnThisDayLine::clicked, this, [this] { select(m_onThisDay->entryID()); });
     } else {
-        m_onThisDay->setEntry(*entry, title(*entry));
+        m_onThisDay->setEntry(*entry, EntryStatus::listedTitle(*entry));
     }
     const int above = m_inputs.today.isEmpty() ? onThisDaySpaceAlone : onThisDaySpaceAfterToday;
     m_onThisDayRow->layout()->setContentsMargins(0, above, 0, 0);

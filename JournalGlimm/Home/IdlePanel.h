@@ -59,9 +59,6 @@ public:
 
     // How many of today's entries are listed.
     static int todayRowCount(bool hasReflectionCard, bool hasOnThisDay);
-    // The title an entry is listed under: "New entry" while it is being made
-    // and has no title yet, else its trimmed title, else its fallback title.
-    static QString title(const Entry& entry);
 
     IdlePanel(const HomeContext& home, const Inputs& inputs, QWidget* parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/ICUText.h"
 #include "JournalGlimm/Insights/AppInsights.h"
+#include "JournalGlimm/Insights/CalendarView.h"
 #include "JournalGlimm/Insights/MoodCell.h"
 #include "JournalGlimm/Insights/MoodLegend.h"
 #include "JournalGlimm/Insights/MoodStrip.h"
@@ -17,7 +18,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace jg {
@@ -102,14 +102,6 @@ QFont noTagsFont()
 
 } // namespace
 
-QDateTime TrendsView::monthStart(const QDateTime& now, const CalendarContext& calendar)
-{
-    if (const std::optional<DateInterval> month = calendar.monthInterval(now)) {
-        return month->start;
-    }
-    return calendar.startOfDay(now);
-}
-
 QString TrendsView::sectionText(const QString& key)
 {
     return ICUText::upperCased(L10n::string(key), L10n::localeId());
@@ -123,7 +115,7 @@ TrendsView::TrendsView(AppModel& model, QWidget* parent)
       m_chipRows(new QWidget), m_noTags(new TokenLabel(Palette::inkSoft(), noTagsFont())),
       m_lastDaysLabel(
           heading(sectionText(QStringLiteral("Last 30 days")), Palette::inkSoft(), sectionFont())),
-      m_strip(new MoodStrip), m_legend(new MoodLegend), m_refreshSoon(new QTimer(this))
+      m_strip(new MoodStrip), m_legend(new MoodLegend)
 {
     new FlowLayout(chipSpacing, chipSpacing, {FlowLayout::RowAlignment::centred, FlowLayout::Sizing::offered},
                    m_chipRows);
@@ -152,15 +144,17 @@ TrendsView::TrendsView(AppModel& model, QWidget* parent)
     column->addWidget(m_legend);
     column->addStretch();
 
-    // Entries often change several at a time: one refresh for all of them.
-    m_refreshSoon->setSingleShot(true);
-    m_refreshSoon->setInterval(0);
-    connect(m_refreshSoon, &QTimer::timeout, this, &TrendsView::refresh);
-    connect(&m_model, &AppModel::entriesChanged, m_refreshSoon, qOverload<>(&QTimer::start));
     refresh();
 }
 
 TrendsView::~TrendsView() = default;
+
+void TrendsView::setDays(const QHash<QDateTime, Insights::DayAggregate>& dayMap, const QDateTime& now)
+{
+    m_dayMap = dayMap;
+    m_now = now;
+    refresh();
+}
 
 void TrendsView::setDayMap(const QHash<QDateTime, Insights::DayAggregate>& dayMap)
 {
@@ -182,10 +176,9 @@ void TrendsView::setOpenEntry(OpenEntry openEntry)
 
 void TrendsView::refresh()
 {
-    m_refreshSoon->stop();
     const CalendarContext calendar = m_model.dayClock().calendar();
     const QList<Entry>& entries = m_model.entries();
-    showChips(Insights::topTags(entries, monthStart(m_now, calendar), topTagLimit));
+    showChips(Insights::topTags(entries, CalendarView::monthStart(m_now, calendar), topTagLimit));
     // The page's action is read when a cell is clicked, so a later
     // setOpenEntry reaches cells already made.
     m_strip->setDays(AppInsights::moodSeries(entries, strippedDays, m_now, calendar), m_dayMap, m_now,

@@ -11,7 +11,6 @@
 #include <QString>
 
 class QLabel;
-class QTimer;
 
 namespace jg {
 
@@ -42,16 +41,16 @@ public:
 
     using OpenEntry = std::function<void(const QString& entryID)>;
 
-    // The first instant of the month holding `now`; the start of its day
-    // when the calendar gives the month no interval.
-    static QDateTime monthStart(const QDateTime& now, const CalendarContext& calendar);
     // A section label as shown: upper-cased by the interface locale's rules.
     static QString sectionText(const QString& key);
 
     explicit TrendsView(AppModel& model, QWidget* parent = nullptr);
     ~TrendsView() override;
 
-    // What the calendar page hands down; each refreshes the card.
+    // What the calendar page hands down; each refreshes the card. The page
+    // hands both at once whenever the entries or the day change: the card
+    // does not follow the entries by itself.
+    void setDays(const QHash<QDateTime, Insights::DayAggregate>& dayMap, const QDateTime& now);
     void setDayMap(const QHash<QDateTime, Insights::DayAggregate>& dayMap);
     void setNow(const QDateTime& now);
     void setOpenEntry(OpenEntry openEntry);
@@ -86,7 +85,6 @@ private:
     MoodStrip* m_strip;
     MoodLegend* m_legend;
     QList<TagCountChip*> m_chips;
-    QTimer* m_refreshSoon;
 };
 
 } // namespace jg

@@ -5,6 +5,7 @@
 #include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/Import/ImportView.h"
+#include "JournalGlimm/Insights/CalendarView.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/LockScreenView.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -90,8 +91,8 @@ MainWindowViews MainWindowViews::standard()
         EntryPagePhotos::place(*page, model.attachments());
         return page;
     };
-    views.calendar = [](AppModel&, OpenEntry) {
-        return new QWidget;
+    views.calendar = [](AppModel& model, OpenEntry openEntry) {
+        return new CalendarView(model, std::move(openEntry));
     };
     views.commandPalette = [](AppModel& model) {
         return new PlaceholderPalette(model);

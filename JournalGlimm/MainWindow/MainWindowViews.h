@@ -17,12 +17,12 @@ struct MainWindowViews {
     using View = std::function<QWidget*(AppModel& model)>;
     using EntryView = std::function<QWidget*(AppModel& model, const QString& entryID)>;
     using OpenEntry = std::function<void(const QString& entryID)>;
-    using CalendarView = std::function<QWidget*(AppModel& model, OpenEntry openEntry)>;
+    using CalendarFactory = std::function<QWidget*(AppModel& model, OpenEntry openEntry)>;
 
     // The pages of the detail column.
     View home;
     EntryView entry;
-    CalendarView calendar;
+    CalendarFactory calendar;
     // The overlays over the whole window. A view that should fill the window
     // says so with an expanding size policy; any other is centred at its
     // size hint.

@@ -1,5 +1,6 @@
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 
+#include "JournalCore/Entries/Formatting.h"
 #include "JournalGlimm/L10n/L10n.h"
 
 namespace jg {
@@ -39,6 +40,20 @@ bool EntryStatus::isBusy(const Entry& entry)
         break;
     }
     return false;
+}
+
+QString EntryStatus::listedTitle(const Entry& entry)
+{
+    const QString trimmed = entry.title.trimmed();
+    if (!trimmed.isEmpty()) {
+        return trimmed;
+    }
+    // Held for the account, an entry is waiting rather than being made: it
+    // reads as what it holds.
+    if (isBusy(entry)) {
+        return L10n::string(QStringLiteral("New entry"));
+    }
+    return EntryID::fallbackTitle(entry, L10n::localeId());
 }
 
 } // namespace jg

@@ -17,6 +17,10 @@ namespace EntryStatus {
 std::optional<QString> statusText(const Entry& entry);
 // Being processed: recorded, transcribing or refining, and not held for the account.
 bool isBusy(const Entry& entry);
+// The title an entry is listed under (Home's today list, the calendar's
+// days): "New entry" while it is being made and has no title yet, else its
+// trimmed title, else its fallback title in the interface language.
+QString listedTitle(const Entry& entry);
 
 } // namespace EntryStatus
 

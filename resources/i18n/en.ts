@@ -2728,6 +2728,18 @@
         <translation>Today</translation>
     </message>
     <message>
+        <source>Previous month</source>
+        <translation>Previous month</translation>
+    </message>
+    <message>
+        <source>Next month</source>
+        <translation>Next month</translation>
+    </message>
+    <message>
+        <source>No entries in %@</source>
+        <translation>No entries in %@</translation>
+    </message>
+    <message>
         <source>Voice Memos' folder was not found. Choose a folder with Change…</source>
         <translation>Voice Memos' folder was not found. Choose a folder with Change…</translation>
     </message>

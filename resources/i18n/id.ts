@@ -2728,6 +2728,18 @@
         <translation>Hari ini</translation>
     </message>
     <message>
+        <source>Previous month</source>
+        <translation>Bulan sebelumnya</translation>
+    </message>
+    <message>
+        <source>Next month</source>
+        <translation>Bulan berikutnya</translation>
+    </message>
+    <message>
+        <source>No entries in %@</source>
+        <translation>Tidak ada entri di %@</translation>
+    </message>
+    <message>
         <source>Voice Memos' folder was not found. Choose a folder with Change…</source>
         <translation>Folder Voice Memos tidak ditemukan. Pilih folder dengan Ubah…</translation>
     </message>

@@ -10,6 +10,7 @@
 #include "JournalGlimm/Home/WriteInsteadLink.h"
 #include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Sidebar/EntryStatus.h"
 #include "support/EnglishInterface.h"
 #include "support/HomeTestBed.h"
 #include "support/SidebarJournal.h"
@@ -167,13 +168,13 @@ TEST_F(IdlePanelTest, AnEntryBeingMadeReadsAsNewUnlessItWaitsForTheAccount)
     titled.title = QStringLiteral("  Morning pages \n");
 
     const QString fallback = QStringLiteral("One two three four five six");
-    EXPECT_EQ(IdlePanel::title(transcribing), "New entry");
-    EXPECT_EQ(IdlePanel::title(waiting), fallback);
-    EXPECT_EQ(IdlePanel::title(blankDone), fallback);
-    EXPECT_EQ(IdlePanel::title(titled), "Morning pages");
+    EXPECT_EQ(EntryStatus::listedTitle(transcribing), "New entry");
+    EXPECT_EQ(EntryStatus::listedTitle(waiting), fallback);
+    EXPECT_EQ(EntryStatus::listedTitle(blankDone), fallback);
+    EXPECT_EQ(EntryStatus::listedTitle(titled), "Morning pages");
     Entry silent = blankDone;
     silent.transcript = {};
-    EXPECT_EQ(IdlePanel::title(silent), EntryID::fallbackTitle(silent, L10n::localeId()));
+    EXPECT_EQ(EntryStatus::listedTitle(silent), EntryID::fallbackTitle(silent, L10n::localeId()));
 }
 
 TEST_F(IdlePanelTest, WriteInsteadOpensTheComposerAndRestsAtHalfStrengthWithoutALibrary)

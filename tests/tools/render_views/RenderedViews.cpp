@@ -99,6 +99,8 @@ QList<RenderVariant> askSheetVariants(const RenderOptions& given);              
 
 std::unique_ptr<QWidget> makeTrendsSample(const RenderContext& context);         // TrendsSamples.cpp
 QList<RenderVariant> trendsVariants(const RenderOptions& given);                 // TrendsSamples.cpp
+std::unique_ptr<QWidget> makeCalendarSample(const RenderContext& context);       // CalendarSamples.cpp
+QList<RenderVariant> calendarVariants(const RenderOptions& given);               // CalendarSamples.cpp
 std::unique_ptr<QWidget> makeReflectionCardSample(const RenderContext& context); // ReflectionSamples.cpp
 QList<RenderVariant> reflectionCardVariants(const RenderOptions& given);         // ReflectionSamples.cpp
 std::unique_ptr<QWidget> makeReflectionTextSample(const RenderContext& context); // ReflectionSamples.cpp
@@ -115,6 +117,7 @@ const std::vector<RenderedView>& renderedViews()
         {"mood-chips", QSize(480, 170), makeMoodSample},
         {"day-header", QSize(320, 190), makeDayHeaderSample},
         {"trends", QSize(680, 520), makeTrendsSample, trendsVariants},
+        {"calendar", QSize(780, 1080), makeCalendarSample, calendarVariants},
         {"streak-label", QSize(320, 230), makeStreakSample},
         {"style-picker-large", QSize(720, 230), makeStylePickerLargeSample},
         {"style-picker-small", QSize(520, 180), makeStylePickerSmallSample},
