@@ -6,9 +6,12 @@
 #include "JournalGlimm/Insights/TrendsView.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/DayClock.h"
+#include "JournalGlimm/Style/BleedingItem.h"
 #include "JournalGlimm/Style/Motion.h"
+#include "JournalGlimm/Style/PaperCard.h"
 
 #include <QHBoxLayout>
+#include <QtMath>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
@@ -45,17 +48,24 @@ CalendarView::CalendarView(AppModel& model, OpenEntry openEntry, QWidget* parent
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     auto* page = new QWidget;
-    auto* column = new QWidget;
-    column->setMaximumWidth(columnWidth);
-    auto* cards = new QVBoxLayout(column);
-    cards->setContentsMargins(0, 0, 0, 0);
+    // The column is a layout, not a widget, so the cards' shadows may reach
+    // past it (a widget would clip them): the paper lines up with the column
+    // and the gap between the cards is the paper's.
+    auto* cards = new QVBoxLayout;
     cards->setSpacing(trendsGap);
-    cards->addWidget(m_monthCard);
-    cards->addWidget(m_trends);
+    for (PaperCard* card : {static_cast<PaperCard*>(m_monthCard), static_cast<PaperCard*>(m_trends)}) {
+        card->setParent(page);
+        const QMarginsF shadow = PaperCard::shadowMargins(card->look());
+        const QMargins room(qCeil(shadow.left()), qCeil(shadow.top()), qCeil(shadow.right()),
+                            qCeil(shadow.bottom()));
+        card->setMaximumWidth(columnWidth + room.left() + room.right());
+        cards->addItem(new BleedingItem(card, room));
+    }
+    cards->addStretch(1);
     auto* centred = new QHBoxLayout(page);
     centred->setContentsMargins(sideMargin, topMargin, sideMargin, bottomMargin);
     centred->addStretch();
-    centred->addWidget(column, 1, Qt::AlignTop);
+    centred->addLayout(cards, 1);
     centred->addStretch();
     setWidget(page);
     // Set after setWidget, which turns it on.

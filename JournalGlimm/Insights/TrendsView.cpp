@@ -10,6 +10,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/DayClock.h"
+#include "JournalGlimm/Style/BleedingItem.h"
 #include "JournalGlimm/Style/FlowLayout.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/TokenLabel.h"
@@ -61,25 +62,6 @@ QLabel* heading(const QString& text, const DynamicColor& color, const QFont& fon
     label->setText(text);
     return label;
 }
-
-// Lays its widget out `room` beyond the slot the column gives it (on every
-// side but the bottom) and asks for that much less, so the widget can draw
-// past the column's edge while its content lines up with the column.
-class BleedingItem final : public QWidgetItem {
-public:
-    BleedingItem(QWidget* widget, QMargins room) : QWidgetItem(widget), m_room(room) {}
-
-    QSize sizeHint() const override { return QWidgetItem::sizeHint().shrunkBy(m_room); }
-    QSize minimumSize() const override { return QWidgetItem::minimumSize().shrunkBy(m_room); }
-    QSize maximumSize() const override { return QWidgetItem::maximumSize().shrunkBy(m_room); }
-    // Straight to the widget: QWidgetItem would clamp the grown rect to the
-    // reduced size hint.
-    void setGeometry(const QRect& rect) override { widget()->setGeometry(rect.marginsAdded(m_room)); }
-    QRect geometry() const override { return widget()->geometry().marginsRemoved(m_room); }
-
-private:
-    QMargins m_room;
-};
 
 QFont titleFont()
 {

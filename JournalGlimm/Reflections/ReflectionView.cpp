@@ -412,8 +412,11 @@ void ReflectionView::refreshReadingCard()
             m_body = new ReflectionBody(*shown);
             m_body->setGraphicsEffect(new QGraphicsOpacityEffect);
         }
-        static_cast<QGraphicsOpacityEffect*>(m_body->graphicsEffect())
-            ->setOpacity(writing ? writingOpacity : 1.0);
+        // Off while the body is opaque: the effect would only redraw it
+        // through an offscreen pixmap.
+        auto* dimming = static_cast<QGraphicsOpacityEffect*>(m_body->graphicsEffect());
+        dimming->setOpacity(writing ? writingOpacity : 1.0);
+        dimming->setEnabled(writing);
         rows.append(m_body);
     } else if (m_body) {
         m_body->hide();

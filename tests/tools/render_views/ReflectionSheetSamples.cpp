@@ -113,15 +113,19 @@ public:
             addEntries(*ReflectionWeek::interval(week, calendar), entries.value(state));
         }
         const ReflectionStore store(model->store()->rootURL());
-        if (state == QStringLiteral("reflection") || state == QStringLiteral("writing") ||
-            state == QStringLiteral("error")) {
+        const bool stored = state == QStringLiteral("reflection") || state == QStringLiteral("writing") ||
+                            state == QStringLiteral("error");
+        if (stored) {
             const QString earlier = *ReflectionWeek::adjacent(week, -1, calendar);
             store.saveGenerated(sample(earlier, *ReflectionWeek::days(earlier, calendar), false),
                                 context.now);
             store.saveGenerated(sample(week, days, true), context.now);
         }
         reflections.open(week);
-        test::processEventsUntil([&] { return reflections.isPresented(); });
+        // The history is read off the GUI thread: wait for it, or the sheet is
+        // drawn before it knows of the stored weeks.
+        test::processEventsUntil(
+            [&] { return reflections.isPresented() && reflections.shown().has_value() == stored; });
         if (state == QStringLiteral("writing") || state == QStringLiteral("error")) {
             reflections.setAssistantOverride(
                 std::make_shared<ScriptedAssistant>(state == QStringLiteral("error")));
