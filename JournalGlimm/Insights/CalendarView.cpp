@@ -122,7 +122,8 @@ void CalendarView::refresh()
 void CalendarView::scrollToTrends(bool animated)
 {
     QScrollBar* bar = verticalScrollBar();
-    const int bottom = m_trends->mapTo(widget(), QPoint(0, m_trends->height())).y();
+    // The paper's bottom, not the widget's: the widget reaches on into the shadow.
+    const int bottom = m_trends->mapTo(widget(), m_trends->cardRect().bottomLeft().toPoint()).y();
     const int target = std::clamp(bottom - viewport()->height(), bar->minimum(), bar->maximum());
     m_scroll->stop();
     if (!animated || Motion::reduced()) {

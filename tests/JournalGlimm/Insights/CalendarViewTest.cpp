@@ -428,7 +428,8 @@ TEST_F(CalendarViewTest, OpenedAtLaunchWithTrendsTheWindowScrollsToTheTrendsCard
     auto* page = qobject_cast<CalendarView*>(window->detail()->page());
     ASSERT_NE(page, nullptr);
     const auto trendsBottomShows = [page] {
-        const int bottom = page->trends()->mapTo(page->viewport(), QPoint(0, page->trends()->height())).y();
+        const int bottom =
+            page->trends()->mapTo(page->viewport(), page->trends()->cardRect().bottomLeft().toPoint()).y();
         return bottom > 0 && bottom <= page->viewport()->height();
     };
     ASSERT_TRUE(processEventsUntil(trendsBottomShows));
