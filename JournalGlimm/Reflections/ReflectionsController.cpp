@@ -209,15 +209,19 @@ QCoro::Task<> ReflectionsController::reload()
     const QPointer<ReflectionsController> self(this);
     const std::optional<ReflectionStore> reflections = store();
     if (!reflections) {
+        ++m_readingGeneration;
         setHistory({});
         co_return;
     }
     // The library is told by its store object: another library opened
     // meanwhile (even in the same folder) makes this reading stale.
     const std::weak_ptr<EntryStore> library = m_model->store();
+    // Readings may finish out of order: an older one (the launch's, say)
+    // finishing last would put back a history without the newest weeks.
+    const quint64 generation = ++m_readingGeneration;
     auto reading = WorkerCall::run([reflections] { return reflections->all(); });
     const QList<Reflection> all = co_await reading;
-    if (!self || !self->m_model) {
+    if (!self || !self->m_model || self->m_readingGeneration != generation) {
         co_return;
     }
     const std::shared_ptr<EntryStore> open = self->m_model->store();

@@ -204,6 +204,8 @@ private:
     QList<QMetaObject::Connection> m_modelConnections;
     bool m_started = false;
     std::optional<QString> m_loadedRoot;
+    // Counts readings of the history; only the newest may install its list.
+    quint64 m_readingGeneration = 0;
     bool m_syncInFlight = false;
     bool m_rerunSync = false;
     qint64 m_localGeneration = 0;
