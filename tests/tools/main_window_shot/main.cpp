@@ -125,10 +125,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "main_window_shot: the window never came on screen\n");
             return 1;
         }
-        // Home as a new user finds it (signed out, no microphone) just after
+        // Home as a new user finds it, the calendar page, then Home (signed
+        // out, no microphone) just after
         // a delete, then an entry with all its parts, and then an entry open
         // while a recording runs.
+        const auto calendar = [&] { model->setShowingCalendar(true); };
         const auto homeWithNotices = [&] {
+            model->setShowingCalendar(false);
             model->setMicDenied(true);
             model->requestDelete(model->entries().at(2).id);
             model->confirmDelete();
@@ -169,6 +172,7 @@ int main(int argc, char** argv)
             // Done to the content built for each style, before its picture.
             std::function<void()> arrange;
         } scenes[] = {{"main-window", {}, {}},
+                      {"main-window-calendar", calendar, {}},
                       {"main-window-notices", homeWithNotices, {}},
                       {"main-window-notices-scrolled", {}, scrollHomeDown},
                       {"main-window-full-entry", fullEntry, {}},
