@@ -92,15 +92,23 @@ TEST_F(FindReplaceControllerTest, KeystrokesWithinTheDelayPlanOnceAfterTheLast)
 
 TEST_F(FindReplaceControllerTest, AStalePreviewFinishingLateChangesNothing)
 {
+    // The worker may finish the older search before the newer one starts
+    // (then "cat" is current for a moment) or after it: either way no "cat"
+    // plan may land once "tea" has.
+    QStringList installed;
+    QObject::connect(&controller(), &FindReplaceController::planChanged, &controller(), [&] {
+        installed.append(controller().plan() ? controller().plan()->query.find : QString());
+    });
     controller().open();
     controller().setFind("cat");
     auto older = controller().refreshPreview();
     controller().setFind("tea");
     auto newer = controller().refreshPreview();
-    QSignalSpy plans(&controller(), &FindReplaceController::planChanged);
     AwaitTask::result(std::move(newer));
     AwaitTask::result(std::move(older));
-    EXPECT_EQ(plans.count(), 1);
+    const qsizetype firstTea = installed.indexOf(QStringLiteral("tea"));
+    ASSERT_GE(firstTea, 0) << installed.join(u',').toStdString();
+    EXPECT_FALSE(installed.mid(firstTea).contains(QStringLiteral("cat"))) << installed.join(u',').toStdString();
     ASSERT_TRUE(controller().plan());
     EXPECT_EQ(controller().plan()->query.find, "tea");
     EXPECT_FALSE(controller().isSearching());
