@@ -169,6 +169,7 @@ QWidget* TagManagerView::makeFooter()
 
     m_merge = new QPushButton(footer);
     m_merge->setAutoDefault(false);
+    m_merge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     TagManagerController* controller = &m_controller;
     m_mergeMenu = new MergeMenu(
         QString(), [this] { return orderedSelection(); }, [controller] { return controller->stats(); },
@@ -184,9 +185,15 @@ QWidget* TagManagerView::makeFooter()
     m_done = new QPushButton(L10n::string(QStringLiteral("Done")), footer);
     m_done->setAutoDefault(false);
     m_done->setDefault(false);
+    m_done->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_done, &QPushButton::clicked, this, [this] { m_controller.setPresented(false); });
     row->addWidget(m_done);
     return footer;
+}
+
+QMessageBox* TagManagerView::deleteBox() const
+{
+    return m_deleteBox;
 }
 
 QString TagManagerView::countsText(const TagManagerController& controller)
@@ -237,6 +244,8 @@ void TagManagerView::refresh()
     const qsizetype ticked = m_controller.selection().size();
     m_merge->setVisible(ticked >= 2);
     m_merge->setText(L10n::format(QStringLiteral("Merge %d selected into…"), ticked));
+    // Some styles leave the menu arrow out of the button's size hint.
+    m_merge->setFixedWidth(m_merge->sizeHint().width() + menuArrowRoom);
     m_merge->setEnabled(!m_controller.isApplying());
     refreshDeleteBox();
 }

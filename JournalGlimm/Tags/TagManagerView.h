@@ -46,6 +46,7 @@ public:
     static constexpr int searchSymbolSide = 11;
     static constexpr int footerSpacing = 8;
     static constexpr int footerMinimumHeight = 28;
+    static constexpr int menuArrowRoom = 14;
 
     explicit TagManagerView(AppModel& model, QWidget* parent = nullptr);
     ~TagManagerView() override;
@@ -69,7 +70,8 @@ public:
     QPushButton* mergeButton() const { return m_merge; }
     MergeMenu* mergeMenu() const { return m_mergeMenu; }
     QPushButton* doneButton() const { return m_done; }
-    QMessageBox* deleteBox() const { return m_deleteBox; }
+    // The delete confirmation while it is open.
+    QMessageBox* deleteBox() const;
     const SheetWindowKeeper& keeper() const { return m_keeper; }
     // The ticked tags in the order of the list's statistics.
     QStringList orderedSelection() const;

@@ -131,7 +131,10 @@ void TagRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const 
     if (option.state.testFlag(QStyle::State_Selected)) {
         QPainterPath highlight;
         highlight.addRoundedRect(QRectF(option.rect.marginsRemoved(rowInsets)), 6, 6);
-        painter->fillPath(highlight, Palette::selectionTint().resolve(dark));
+        // A wash rather than a fill: the ink of the row stays readable and the
+        // check box still tells the ticked tags apart.
+        painter->fillPath(highlight,
+                          Palette::withOpacity(Palette::selectionTint().resolve(dark), selectionOpacity));
     }
 
     QStyleOptionButton check;

@@ -33,6 +33,7 @@ public:
     static constexpr int actionSide = 16;
     static constexpr double nameSize = 14;
     static constexpr double badgeSize = 9.5;
+    static constexpr double selectionOpacity = 0.18;
 
     enum class Part { none, checkBox, name, badge, showEntries, actions };
 

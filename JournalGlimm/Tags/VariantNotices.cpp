@@ -80,10 +80,10 @@ VariantNotices::Row VariantNotices::makeRow()
         new LinkButton(L10n::string(QStringLiteral("Merge")), smallWeighted(QFont::DemiBold), row.widget);
     line->addWidget(symbol, 0, Qt::AlignVCenter);
     line->addWidget(row.label);
-    line->addWidget(row.names, 1);
+    line->addWidget(row.names);
     line->addWidget(separator);
     line->addWidget(row.merge);
-    line->addStretch(0);
+    line->addStretch(1);
 
     const int index = m_rows.size();
     connect(row.merge, &QAbstractButton::clicked, this, [this, index] {

@@ -9,6 +9,7 @@
 #include "RenderedViews.h"
 #include "support/AwaitTask.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 
 #include <QVBoxLayout>
