@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace jg {
@@ -141,6 +142,9 @@ void TagRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const 
     check.rect = parts.checkBox.toRect();
     check.state = option.state & QStyle::State_Enabled;
     check.state |= m_controller.selection().contains(name) ? QStyle::State_On : QStyle::State_Off;
+    check.palette = option.palette;
+    check.palette.setColor(QPalette::Highlight, Palette::controlTint().resolve(dark));
+    check.palette.setColor(QPalette::HighlightedText, Palette::onControlTint().resolve(dark));
     QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, option.widget);
 
@@ -236,7 +240,15 @@ bool TagRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleO
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
     QString tip;
-    switch (partAt(layoutFor(option.rect, index), event->pos())) {
+    const QString name = index.data(Qt::DisplayRole).toString();
+    const Layout parts = layoutFor(option.rect, index);
+    switch (partAt(parts, event->pos())) {
+    case Part::name:
+        // The whole name where the row shows it shortened.
+        if (QFontMetricsF(nameFont()).horizontalAdvance(QLatin1Char('#') + name) > parts.name.width() + 1) {
+            tip = QLatin1Char('#') + name;
+        }
+        break;
     case Part::badge:
         tip = L10n::string(QStringLiteral("Other spellings of this tag exist"));
         break;
@@ -252,7 +264,10 @@ bool TagRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleO
     if (tip.isEmpty()) {
         QToolTip::hideText();
     } else {
-        QToolTip::showText(event->globalPos(), tip, view->viewport());
+        // Marked up as plain text: a tag from another device may look like
+        // markup, and must show as typed.
+        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(tip, Qt::WhiteSpaceNoWrap),
+                           view->viewport());
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "JournalGlimm/Tags/TagMerge.h"
 
 #include <QHBoxLayout>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace jg {
@@ -114,8 +115,10 @@ void VariantNotices::refresh()
         const RowTexts texts = textsOf(groups[index]);
         row.label->setText(texts.label);
         row.names->setText(texts.names);
-        row.names->setToolTip(texts.names);
-        row.merge->setToolTip(texts.tooltip);
+        // Tooltips read markup; tag names are shown as typed.
+        row.names->setToolTip(Qt::convertFromPlainText(texts.names, Qt::WhiteSpaceNoWrap));
+        row.merge->setToolTip(Qt::convertFromPlainText(texts.tooltip, Qt::WhiteSpaceNoWrap));
+        row.merge->setAccessibleDescription(texts.tooltip);
         row.merge->setEnabled(!m_controller.isApplying());
     }
     const qsizetype more = groups.size() - shownGroups;
@@ -128,7 +131,7 @@ QList<VariantNotices::RowTexts> VariantNotices::shownRows() const
     QList<RowTexts> shown;
     for (const Row& row : m_rows) {
         if (!row.widget->isHidden()) {
-            shown.append({row.label->text(), row.names->text(), row.merge->toolTip()});
+            shown.append({row.label->text(), row.names->text(), row.merge->accessibleDescription()});
         }
     }
     return shown;

@@ -136,7 +136,7 @@ protected:
     }
 
     // Lets the views' coalesced refreshes run.
-    static void settle() { test::processEventsFor(std::chrono::milliseconds(5)); }
+    static void settle() { test::processEventsFor(std::chrono::milliseconds(20)); }
 
     QListView& list() { return *view->tagList()->listView(); }
 
