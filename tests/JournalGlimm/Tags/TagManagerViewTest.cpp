@@ -350,14 +350,20 @@ TEST_F(TagManagerViewTest, VariantNoticesShowThreeGroupsAndCountTheRest)
 
 TEST_F(TagManagerViewTest, AVariantGroupNamesItsSpellingsAndMergesThemOnDisk)
 {
-    const QStringList ids = add({{"Work"}, {"Work"}, {"Work", "work"}, {"work"}, {"<b>x</b>", "home"}});
+    const QStringList ids =
+        add({{"Work"}, {"Work"}, {"Work", "work"}, {"work"}, {"<b>x</b>", "home"}, {"<B>X</B>"}});
     TagManagerView& sheet = open();
-    ASSERT_EQ(sheet.variantNotices()->shownRows().size(), 1);
+    ASSERT_EQ(sheet.variantNotices()->shownRows().size(), 2);
     const VariantNotices::RowTexts row = sheet.variantNotices()->shownRows().first();
     EXPECT_EQ(row.label, "2 variants of work");
     EXPECT_EQ(row.names, "#Work, #work");
     EXPECT_EQ(row.tooltip, "Merge into #work (4 entries)");
-    EXPECT_TRUE(sheet.tagList()->listedNames().contains("<b>x</b>")) << "names are plain text";
+    // Names from other devices are text, never markup.
+    EXPECT_EQ(sheet.variantNotices()->shownRows()[1].names, "#<B>X</B>, #<b>x</b>");
+    for (const QLabel* label : sheet.variantNotices()->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_TRUE(sheet.tagList()->listedNames().contains("<b>x</b>"));
 
     controller().setSelection({"home"});
     QTest::mouseClick(sheet.variantNotices()->mergeButtons().first(), Qt::LeftButton);
@@ -368,7 +374,15 @@ TEST_F(TagManagerViewTest, AVariantGroupNamesItsSpellingsAndMergesThemOnDisk)
     EXPECT_TRUE(controller().selection().isEmpty());
     settle();
     EXPECT_FALSE(sheet.tagList()->listedNames().contains("Work"));
+    ASSERT_EQ(sheet.variantNotices()->shownRows().size(), 1);
+
+    // Once the last group is merged the card goes.
+    QTest::mouseClick(sheet.variantNotices()->mergeButtons().first(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return controller().stats().variantGroups.isEmpty(); }));
+    settle();
     EXPECT_FALSE(sheet.variantNotices()->isVisibleTo(&sheet));
+    EXPECT_EQ(tagsOnDisk(ids[4]), (QStringList{"<b>x</b>", "home"}));
+    EXPECT_EQ(tagsOnDisk(ids[5]), QStringList{"<b>x</b>"});
 }
 
 TEST_F(TagManagerViewTest, MergeTargetsLeaveOutTheSourceAndSplitSelectedFromOtherTags)
