@@ -13,6 +13,7 @@
 #include "JournalGlimm/Reflections/ReflectionView.h"
 #include "JournalGlimm/Style/PaperCard.h"
 #include "JournalGlimm/Style/Typography.h"
+#include "JournalGlimm/Tags/TagManagerView.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -109,8 +110,8 @@ MainWindowViews MainWindowViews::standard()
     views.importer = [](AppModel& model) {
         return new ImportView(model);
     };
-    views.tagManager = [](AppModel&) {
-        return placeholderSheet(L10n::string(QStringLiteral("Manage Tags…")));
+    views.tagManager = [](AppModel& model) {
+        return new TagManagerView(model);
     };
     views.findReplace = [](AppModel&) {
         return placeholderSheet(L10n::string(QStringLiteral("Find and Replace")));
