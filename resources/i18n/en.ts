@@ -2995,5 +2995,21 @@
         <source>Written from 1 entry · %@</source>
         <translation>Written from 1 entry · %@</translation>
     </message>
+    <message>
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Welcome to Journal Glimm</source>
+        <translation>Welcome to Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Talk for as long as you like. Get a tidy journal entry.</source>
+        <translation>Talk for as long as you like. Get a tidy journal entry.</translation>
+    </message>
+    <message>
+        <source>Step %d of %d</source>
+        <translation>Step %d of %d</translation>
+    </message>
 </context>
 </TS>

@@ -2995,5 +2995,21 @@
         <source>Written from 1 entry · %@</source>
         <translation>Ditulis dari 1 entri · %@</translation>
     </message>
+    <message>
+        <source>Back</source>
+        <translation>Kembali</translation>
+    </message>
+    <message>
+        <source>Welcome to Journal Glimm</source>
+        <translation>Selamat datang di Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Talk for as long as you like. Get a tidy journal entry.</source>
+        <translation>Bicaralah selama yang Anda mau. Dapatkan entri jurnal yang rapi.</translation>
+    </message>
+    <message>
+        <source>Step %d of %d</source>
+        <translation>Langkah %d dari %d</translation>
+    </message>
 </context>
 </TS>
