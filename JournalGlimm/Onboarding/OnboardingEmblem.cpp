@@ -21,27 +21,16 @@ OnboardingEmblem::SymbolLayout OnboardingEmblem::symbolLayout()
     return layout;
 }
 
+// The mascot's defaults (at rest, its reference size, with its glow) but
+// for where it stands, whether it waves and who it is.
 GlimmView::Inputs OnboardingEmblem::companionInputs(GlimmCharacter companion, DecorationLevel decoration,
                                                     bool waving)
 {
     GlimmView::Inputs inputs;
-    inputs.state = GlimmState::idle;
-    inputs.level = 0;
     inputs.anchor = QPointF(0.5, 0.56);
-    inputs.orbitCenter = QPointF(0, 0);
-    inputs.orbitRadius = QSizeF(110, 20);
-    inputs.writingDrift = 70;
-    inputs.focus = std::nullopt;
-    inputs.restOffset = QPointF(0, 0);
-    inputs.leaning = false;
     inputs.waving = waving;
-    inputs.scale = 1.4;
-    inputs.glow = true;
-    inputs.compact = false;
     inputs.character = companion;
-    inputs.still = false;
     inputs.decoration = decoration;
-    inputs.frameInterval = std::nullopt;
     return inputs;
 }
 

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -171,6 +172,33 @@ TEST_F(OnboardingViewTest, BackIsDisabledWhileTheAccountWorksAndAMinimalDecorati
     fixture.settings->setDecorationOverride(std::nullopt);
     fixture.settings->setDecoration(DecorationLevel::minimal);
     EXPECT_EQ(OnboardingView::glowOpacity(view()->decorationShown()), std::nullopt);
+}
+
+// The account step's own fields come with its rows; stand-ins named as
+// they are show where the focus goes.
+TEST_F(OnboardingViewTest, TheAccountStepFocusesItsFieldEightyMillisecondsLaterAsTheStateThenAsks)
+{
+    toAccountStep();
+    auto* email = new QLineEdit(view()->page());
+    email->setObjectName(QStringLiteral("onboarding-email"));
+    email->show();
+    view()->stepDots()->setFocus();
+    fixture.clock->advance(0.079);
+    EXPECT_FALSE(email->hasFocus());
+    fixture.clock->advance(0.001);
+    EXPECT_TRUE(email->hasFocus());
+
+    // A wait started before the code went out reads the state it ends in.
+    view()->focusAccountField();
+    accounts.setSwitches({});
+    model->onboardingPrimary();
+    ASSERT_TRUE(
+        processEventsUntil([&] { return model->account().state().kind() == AccountState::Kind::codeSent; }));
+    auto* code = new QLineEdit(view()->page());
+    code->setObjectName(QStringLiteral("onboarding-code"));
+    code->show();
+    fixture.clock->advance(0.08);
+    EXPECT_TRUE(code->hasFocus()) << "every wait reads the state when it ends";
 }
 
 TEST_F(OnboardingViewTest, UnderReduceMotionStepsChangeAtOnceWhileStateChangesStillFade)
