@@ -7,6 +7,7 @@
 #include "JournalGlimm/Onboarding/StepDots.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/AccessibleHeading.h"
+#include "JournalGlimm/Style/LinkButton.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/Restyler.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -41,6 +42,7 @@ constexpr int pickTextGap = 22;
 constexpr int pickerGap = 10;
 constexpr int bottomSpacerMinimum = 12;
 constexpr int noteGap = 10;
+constexpr int skipNoteGap = 4;
 constexpr double backSymbolGap = 4;
 
 OnboardingFlow& flow()
@@ -342,6 +344,10 @@ void OnboardingView::refresh()
     if (m_picker) {
         m_picker->setSelection(flow().styleSelection());
     }
+    if (QAbstractButton* skip =
+            m_page ? m_page->findChild<QAbstractButton*>(QStringLiteral("onboarding-skip")) : nullptr) {
+        skip->setEnabled(!m_model.account().isWorking());
+    }
     update();
 }
 
@@ -457,19 +463,65 @@ QWidget* OnboardingView::welcomeStep()
     return page;
 }
 
-// The account and microphone steps fill in their own rows; until then their
-// pages stand empty in the sheet's frame.
+// The account step's sign-in forms come with its own rows; until then it
+// offers the way on, so a first run never ends in a sheet it cannot leave.
 QWidget* OnboardingView::accountStep()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("onboarding-account-step"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_emblem = new OnboardingEmblem(emblemLook(std::nullopt, false), m_model.clock().shared_from_this());
+    column->addWidget(m_emblem, 0, Qt::AlignHCenter);
+    column->addSpacerItem(
+        new QSpacerItem(0, bottomSpacerMinimum, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    AccountController& account = m_model.account();
+    if (account.isSignedIn()) {
+        m_primary = new PrimaryCapsule(L10n::string(QStringLiteral("Continue")));
+        connect(m_primary, &QAbstractButton::clicked, this, [this] { m_model.onboardingPrimary(); });
+        column->addWidget(m_primary, 0, Qt::AlignHCenter);
+        return page;
+    }
+    auto* skip = new LinkButton(L10n::string(QStringLiteral("Skip for now")), Typography::small());
+    skip->setObjectName(QStringLiteral("onboarding-skip"));
+    skip->setEnabled(!account.isWorking());
+    connect(skip, &QAbstractButton::clicked, this, [this] { m_model.onboardingSkipSignIn(); });
+    column->addWidget(skip, 0, Qt::AlignHCenter);
+    column->addSpacing(skipNoteGap);
+    column->addWidget(note(
+        L10n::string(QStringLiteral("Recording still works and saves. Entries wait until you sign in."))));
     return page;
 }
 
+// The microphone step's full rows come with their own issue; here its
+// action block: ask, then start, or leave without asking.
 QWidget* OnboardingView::microphoneStep()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("onboarding-microphone-step"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_emblem = new OnboardingEmblem(emblemLook(QStringLiteral("mic.fill"), false),
+                                    m_model.clock().shared_from_this());
+    column->addWidget(m_emblem, 0, Qt::AlignHCenter);
+    column->addSpacerItem(
+        new QSpacerItem(0, bottomSpacerMinimum, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    const OnboardingFlow::Microphone microphone = flow().microphone();
+    const bool decided =
+        microphone == OnboardingFlow::Microphone::allowed || microphone == OnboardingFlow::Microphone::denied;
+    m_primary = new PrimaryCapsule(decided ? L10n::string(QStringLiteral("Start"))
+                                           : L10n::string(QStringLiteral("Allow microphone")));
+    m_primary->setBusy(microphone == OnboardingFlow::Microphone::asking);
+    connect(m_primary, &QAbstractButton::clicked, this, [this] { m_model.onboardingPrimary(); });
+    column->addWidget(m_primary, 0, Qt::AlignHCenter);
+    if (microphone == OnboardingFlow::Microphone::notAsked) {
+        column->addSpacing(noteGap);
+        auto* notNow = new LinkButton(L10n::string(QStringLiteral("Not now")), Typography::small());
+        connect(notNow, &QAbstractButton::clicked, this, [this] { m_model.finishOnboarding(); });
+        column->addWidget(notNow, 0, Qt::AlignHCenter);
+    }
     return page;
 }
 

@@ -3011,5 +3011,25 @@
         <source>Step %d of %d</source>
         <translation>Step %d of %d</translation>
     </message>
+    <message>
+        <source>Skip for now</source>
+        <translation>Skip for now</translation>
+    </message>
+    <message>
+        <source>Recording still works and saves. Entries wait until you sign in.</source>
+        <translation>Recording still works and saves. Entries wait until you sign in.</translation>
+    </message>
+    <message>
+        <source>Allow microphone</source>
+        <translation>Allow microphone</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>Not now</translation>
+    </message>
 </context>
 </TS>

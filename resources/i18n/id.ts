@@ -3011,5 +3011,25 @@
         <source>Step %d of %d</source>
         <translation>Langkah %d dari %d</translation>
     </message>
+    <message>
+        <source>Skip for now</source>
+        <translation>Lewati dulu</translation>
+    </message>
+    <message>
+        <source>Recording still works and saves. Entries wait until you sign in.</source>
+        <translation>Rekaman tetap berjalan dan tersimpan. Entri menunggu sampai Anda masuk.</translation>
+    </message>
+    <message>
+        <source>Allow microphone</source>
+        <translation>Izinkan mikrofon</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Mulai</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>Nanti saja</translation>
+    </message>
 </context>
 </TS>

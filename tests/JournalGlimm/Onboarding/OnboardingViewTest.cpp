@@ -162,6 +162,9 @@ TEST_F(OnboardingViewTest, BackIsDisabledWhileTheAccountWorksAndAMinimalDecorati
     model->onboardingPrimary();
     ASSERT_TRUE(model->account().isWorking());
     EXPECT_FALSE(view()->backButton()->isEnabled());
+    auto* skip = view()->page()->findChild<QAbstractButton*>(QStringLiteral("onboarding-skip"));
+    ASSERT_NE(skip, nullptr);
+    EXPECT_FALSE(skip->isEnabled());
     switches.stall->open();
     ASSERT_TRUE(processEventsUntil([&] { return !model->account().isWorking(); }));
     EXPECT_TRUE(view()->backButton()->isEnabled());

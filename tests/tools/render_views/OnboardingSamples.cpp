@@ -1,5 +1,6 @@
-// The onboarding sheet's welcome step on a real model, with each look of the
-// picker previewed (its emblem and glow) in each style and appearance; and
+// The onboarding sheet on a real model: the welcome step with each look of
+// the picker previewed (its emblem and glow) and the two later steps, in each
+// style and appearance; and
 // the sheet's controls side by side: the primary capsule ready, busy and
 // disabled, the step dots on each step, the emblem in both forms.
 #include "JournalGlimm/Model/AppModel.h"
@@ -20,7 +21,9 @@ namespace jg::render {
 
 namespace {
 
-const QStringList selections = {QStringLiteral("paper"), QStringLiteral("ink"), QStringLiteral("midnight")};
+// The welcome step with each look picked, then the two later steps.
+const QStringList states = {QStringLiteral("paper"), QStringLiteral("ink"), QStringLiteral("midnight"),
+                            QStringLiteral("account"), QStringLiteral("microphone")};
 
 // A page that owns the model the sheet's content is drawn from.
 class WelcomeSample : public QWidget {
@@ -32,9 +35,12 @@ public:
         // Begun already, on the picked look: the sheet only draws it.
         OnboardingFlow& flow = OnboardingFlow::shared();
         flow.setBegun(true);
-        flow.setStep(OnboardingFlow::Step::welcome);
-        flow.setStyleSelection(
-            AppStyles::fromRawValue(context.options.value(QStringLiteral("state"))).value_or(context.style));
+        const QString state = context.options.value(QStringLiteral("state"));
+        flow.setStep(state == QLatin1String("account")      ? OnboardingFlow::Step::account
+                     : state == QLatin1String("microphone") ? OnboardingFlow::Step::microphone
+                                                            : OnboardingFlow::Step::welcome);
+        flow.setMicrophone(OnboardingFlow::Microphone::notAsked);
+        flow.setStyleSelection(AppStyles::fromRawValue(state).value_or(context.style));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new OnboardingView(*m_model));
@@ -103,7 +109,7 @@ std::unique_ptr<QWidget> makeOnboardingWelcomeSample(const RenderContext& contex
 
 QList<RenderVariant> onboardingWelcomeVariants(const RenderOptions& given)
 {
-    return variantsPerState(QStringLiteral("onboarding-welcome"), selections, given);
+    return variantsPerState(QStringLiteral("onboarding-welcome"), states, given);
 }
 
 std::unique_ptr<QWidget> makeOnboardingControlsSample(const RenderContext& context)
