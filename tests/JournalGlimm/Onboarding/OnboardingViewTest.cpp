@@ -210,6 +210,11 @@ TEST_F(OnboardingViewTest, UnderReduceMotionStepsChangeAtOnceWhileStateChangesSt
     EXPECT_FALSE(view()->isAnimatingStep());
     model->onboardingPrimary();
     ASSERT_TRUE(processEventsUntil([&] { return view()->isFadingState(); }));
+    model->onboardingSkipSignIn();
+    EXPECT_FALSE(view()->isAnimatingStep());
+    ASSERT_TRUE(processEventsUntil([&] { return !view()->isFadingState(); }));
+    flow().setMicrophone(OnboardingFlow::Microphone::denied);
+    EXPECT_TRUE(view()->isFadingState()) << "the microphone's answer fades in";
 
     look.setReduceMotionOverride(false);
     model->onboardingBack();
