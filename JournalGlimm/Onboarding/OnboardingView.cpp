@@ -494,7 +494,7 @@ QWidget* OnboardingView::accountStep()
     return page;
 }
 
-// The microphone step's full rows come with their own issue; here its
+// The microphone step's full rows are still to come; here its
 // action block: ask, then start, or leave without asking.
 QWidget* OnboardingView::microphoneStep()
 {
