@@ -322,6 +322,20 @@ OnboardingEmblem::Look OnboardingView::emblemLook(const std::optional<QString>& 
     return look;
 }
 
+// The welcome step's companion waves; the microphone step shows its symbol.
+OnboardingEmblem::Look OnboardingView::stepEmblemLook(OnboardingFlow::Step step) const
+{
+    switch (step) {
+    case Step::welcome:
+        return emblemLook(std::nullopt, true);
+    case Step::account:
+        break;
+    case Step::microphone:
+        return emblemLook(QStringLiteral("mic.fill"), false);
+    }
+    return emblemLook(std::nullopt, false);
+}
+
 bool OnboardingView::isAnimatingStep() const
 {
     return m_rise->state() == QAbstractAnimation::Running;
@@ -338,8 +352,8 @@ void OnboardingView::refresh()
     if (m_pageStep != flow().step()) {
         showPage(false);
     }
-    if (m_emblem && m_pageStep == Step::welcome) {
-        m_emblem->setLook(emblemLook(std::nullopt, true));
+    if (m_emblem) {
+        m_emblem->setLook(stepEmblemLook(m_pageStep));
     }
     if (m_picker) {
         m_picker->setSelection(flow().styleSelection());
@@ -437,7 +451,7 @@ QWidget* OnboardingView::welcomeStep()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_emblem = new OnboardingEmblem(emblemLook(std::nullopt, true), m_model.clock().shared_from_this());
+    m_emblem = new OnboardingEmblem(stepEmblemLook(Step::welcome), m_model.clock().shared_from_this());
     column->addWidget(m_emblem, 0, Qt::AlignHCenter);
     column->addSpacing(titleGap);
     column->addWidget(title(L10n::string(QStringLiteral("Welcome to Journal Glimm"))));
@@ -472,7 +486,7 @@ QWidget* OnboardingView::accountStep()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_emblem = new OnboardingEmblem(emblemLook(std::nullopt, false), m_model.clock().shared_from_this());
+    m_emblem = new OnboardingEmblem(stepEmblemLook(Step::account), m_model.clock().shared_from_this());
     column->addWidget(m_emblem, 0, Qt::AlignHCenter);
     column->addSpacerItem(
         new QSpacerItem(0, bottomSpacerMinimum, QSizePolicy::Minimum, QSizePolicy::Expanding));
@@ -503,8 +517,7 @@ QWidget* OnboardingView::microphoneStep()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_emblem = new OnboardingEmblem(emblemLook(QStringLiteral("mic.fill"), false),
-                                    m_model.clock().shared_from_this());
+    m_emblem = new OnboardingEmblem(stepEmblemLook(Step::microphone), m_model.clock().shared_from_this());
     column->addWidget(m_emblem, 0, Qt::AlignHCenter);
     column->addSpacerItem(
         new QSpacerItem(0, bottomSpacerMinimum, QSizePolicy::Minimum, QSizePolicy::Expanding));

@@ -64,6 +64,7 @@ public:
     static std::optional<double> glowOpacity(DecorationLevel level);
     // The emblem of a step: `glyph` replaces the companion.
     OnboardingEmblem::Look emblemLook(const std::optional<QString>& glyph, bool waving) const;
+    OnboardingEmblem::Look stepEmblemLook(OnboardingFlow::Step step) const;
 
     QWidget* header() const { return m_header; }
     QAbstractButton* backButton() const;

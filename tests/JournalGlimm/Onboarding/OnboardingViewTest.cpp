@@ -170,8 +170,10 @@ TEST_F(OnboardingViewTest, BackIsDisabledWhileTheAccountWorksAndAMinimalDecorati
     EXPECT_TRUE(view()->backButton()->isEnabled());
 
     EXPECT_NE(OnboardingView::glowOpacity(view()->decorationShown()), std::nullopt);
+    EXPECT_NE(view()->emblem()->companionView(), nullptr) << "the companion in effect";
     fixture.settings->setDecorationOverride(DecorationLevel::minimal);
     EXPECT_EQ(OnboardingView::glowOpacity(view()->decorationShown()), std::nullopt);
+    EXPECT_EQ(view()->emblem()->companionView(), nullptr);
     fixture.settings->setDecorationOverride(std::nullopt);
     fixture.settings->setDecoration(DecorationLevel::minimal);
     EXPECT_EQ(OnboardingView::glowOpacity(view()->decorationShown()), std::nullopt);
