@@ -11,6 +11,7 @@
 #include "JournalGlimm/Onboarding/StepDots.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "RenderedViews.h"
+#include "support/FakeClock.h"
 #include "support/ModelFixture.h"
 
 #include <QCoreApplication>
@@ -57,8 +58,10 @@ private:
 
 class ControlsSample : public QWidget {
 public:
-    explicit ControlsSample(const RenderContext&)
+    explicit ControlsSample(const RenderContext& context)
     {
+        // The companions stand at one moment, the same in every render.
+        const auto clock = std::make_shared<test::FakeClock>(context.now);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(24, 24, 24, 24);
         column->setSpacing(20);
@@ -88,10 +91,11 @@ public:
         emblems->setSpacing(16);
         const QString sparkles = QStringLiteral("sparkles");
         emblems->addWidget(
-            new OnboardingEmblem({GlimmCharacter::luna, DecorationLevel::playful, sparkles, true}));
+            new OnboardingEmblem({GlimmCharacter::luna, DecorationLevel::playful, sparkles, true}, clock));
         emblems->addWidget(
-            new OnboardingEmblem({GlimmCharacter::pip, DecorationLevel::calm, sparkles, false}));
-        emblems->addWidget(new OnboardingEmblem({std::nullopt, DecorationLevel::calm, sparkles, false}));
+            new OnboardingEmblem({GlimmCharacter::pip, DecorationLevel::calm, sparkles, false}, clock));
+        emblems->addWidget(
+            new OnboardingEmblem({std::nullopt, DecorationLevel::calm, sparkles, false}, clock));
         emblems->addWidget(new OnboardingEmblem(
             {GlimmCharacter::pip, DecorationLevel::minimal, QStringLiteral("mic.fill"), false}));
         emblems->addStretch(1);
