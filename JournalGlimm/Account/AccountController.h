@@ -178,6 +178,8 @@ public:
     int resendWait(const QDateTime& date) const;
     // Leaves the code step, keeping the e-mail address for editing.
     void useAnotherEmail();
+    // Takes the error line away, as when the user leaves the sign-in step.
+    void clearError() { setError(std::nullopt); }
     // Fetches the account. A quiet refresh reports through `refreshNote` and
     // leaves `isWorking` alone; a loud one shows `error` and holds `isWorking`.
     QCoro::Task<> refresh(bool quiet);

@@ -113,9 +113,7 @@ MainWindow::MainWindow(AppModel& model, QStringList launchArguments, Actions act
     connect(&model.appLock(), &AppLock::isLockedChanged, this, &MainWindow::refreshOverlays);
 
     connect(&model, &AppModel::showingStylePickerChanged, this, &MainWindow::followStylePicker);
-    connect(&model, &AppModel::showingOnboardingChanged, this, &MainWindow::followStylePicker);
-    connect(&model, &AppModel::storeChanged, this, &MainWindow::followStylePicker);
-    connect(&settings, &AppSettings::onboardingDoneChanged, this, &MainWindow::followStylePicker);
+    connect(&model, &AppModel::onboardingCoversStylePickerChanged, this, &MainWindow::followStylePicker);
 
     // On the window, not its content: they outlive a restyle.
     EntryFindCommands::install(model.entryFindActions(), *this);

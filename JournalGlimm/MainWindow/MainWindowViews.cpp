@@ -9,6 +9,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/LockScreenView.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Onboarding/OnboardingView.h"
 #include "JournalGlimm/Photos/EntryPagePhotos.h"
 #include "JournalGlimm/Reflections/ReflectionView.h"
 #include "JournalGlimm/Style/PaperCard.h"
@@ -116,8 +117,8 @@ MainWindowViews MainWindowViews::standard()
     views.findReplace = [](AppModel&) {
         return placeholderSheet(L10n::string(QStringLiteral("Find and Replace")));
     };
-    views.onboarding = [](AppModel&) {
-        return placeholderSheet(L10n::string(QStringLiteral("Welcome")));
+    views.onboarding = [](AppModel& model) {
+        return new OnboardingView(model);
     };
     return views;
 }

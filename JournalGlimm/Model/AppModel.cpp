@@ -144,6 +144,7 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
                                                    return QProcess::startDetached(program, arguments);
                                                };
 
+    watchOnboardingCover();
     m_announcedColorScheme = preferredColorScheme();
     connect(&m_settings, &AppSettings::appearanceChanged, this, [this] {
         const std::optional<ColorScheme> scheme = preferredColorScheme();

@@ -776,8 +776,9 @@ public:
     AppStyle stylePickerInitialStyle() const;
     // Whether onboarding is on screen or still due at this launch, so the
     // style chooser must wait: computed on every call from showingOnboarding,
-    // the open store, "--show-onboarding", "--library" and the onboarding-done
-    // setting (AppModelOnboarding.cpp).
+    // onboarding finished at this launch, the open store, "--show-onboarding",
+    // "--library" and the onboarding-done setting; onboardingCoversStylePickerChanged
+    // tells when the answer changes (AppModelOnboarding.cpp).
     bool onboardingCoversStylePicker() const;
     // The light paper colour of the style in force as "#RRGGBB".
     static QString resolvedPaperHex();
@@ -920,6 +921,33 @@ public:
     // The two above for the window's find commands, with what `canFindInEntry` follows.
     EntryFindActions entryFindActions();
 
+    // MARK: Onboarding (AppModelOnboarding.cpp)
+    //
+    // The operations behind the onboarding sheet; they read and change the
+    // shared OnboardingFlow, the settings, the account and a few flags here.
+
+    // Prepares the flow when a sheet comes on screen; a flow already begun
+    // is left as it is, so a rebuilt sheet keeps the user's step.
+    void beginOnboarding();
+    // The primary button of the current step (and Return): stores the look,
+    // asks for a code or verifies it, moves on, asks for the microphone or
+    // finishes.
+    void onboardingPrimary();
+    // Verifies the typed code; after a good one the account step shows the
+    // signed-in state for the flow's pause and then moves on by itself.
+    QCoro::Task<> onboardingVerify();
+    void onboardingSkipSignIn();
+    void onboardingBack();
+    void onboardingGoToMicrophone();
+    // Asks for the microphone once; a second call while asking does nothing.
+    QCoro::Task<> onboardingAllowMicrophone();
+    // Ends onboarding: the look is stored when none was, onboarding is
+    // marked done and the sheet closes on the home page.
+    void finishOnboarding();
+    void refreshMicrophone();
+    // The main window's sheets on screen now (test support).
+    int visibleSheetCount() const;
+
     // MARK: Re-runs with undo (AppModelReruns.cpp)
 
     // A re-run the user asked for: refused for an entry being processed and,
@@ -989,6 +1017,7 @@ signals:
     void showingStylePickerChanged();
     void styleNoteShownChanged();
     void preferredColorSchemeChanged();
+    void onboardingCoversStylePickerChanged();
     // The application came to the front, after the lock and the sync have
     // had their turn.
     void didBecomeActive();
@@ -1084,6 +1113,13 @@ private:
 
     // Operations of other parts of the model that the opening calls.
     QCoro::Task<> launchWork();
+
+    // Onboarding (AppModelOnboarding.cpp): the cover's inputs are watched,
+    // and the launch presents the sheet only while the journal is open.
+    void watchOnboardingCover();
+    void recheckOnboardingCover();
+    QCoro::Task<> presentOnboardingWhenUnlocked(double delay);
+    void scheduleOnboardingAdvance();
 
     // Start and launch work (AppModelStart.cpp).
     QCoro::Task<> reloadEntriesInBackground();
@@ -1212,10 +1248,11 @@ private:
     bool m_styleNoteShown = false;
 
     // Beside the table: which key look-up may still publish (a newer one
-    // supersedes an older one still running), the colour scheme last
-    // announced, and how desktop programs are started.
+    // supersedes an older one still running), the colour scheme and the
+    // onboarding cover last announced, and how desktop programs are started.
     quint64 m_keyPresenceRequest = 0;
     std::optional<ColorScheme> m_announcedColorScheme;
+    bool m_announcedOnboardingCover = false;
 
     // AI routing and the account's device id.
     AIRoutingObserver* m_routingObserver = nullptr;

@@ -234,9 +234,9 @@ void AppModel::applyFirstOptions()
         }
     }
     // A normal first run shows the onboarding; a run on another library
-    // only when asked.
+    // only when asked. Never over a locked journal: it waits for the unlock.
     if (options.showOnboarding || (!m_settings.onboardingDone() && !options.libraryOverride)) {
-        afterLaunch(onboardingDelay, [this] { setShowingOnboarding(true); });
+        presentOnboardingWhenUnlocked(onboardingDelay);
     }
     if (options.openAccount) {
         afterLaunch(openDelay, [this] { m_account->openSettings(); });

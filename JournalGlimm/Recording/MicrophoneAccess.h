@@ -12,6 +12,10 @@ namespace MicrophoneAccess {
 // Starts a desktop program on its own; true when it started.
 using ProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
 
+// What may be known of the microphone without asking. This system decides
+// nothing per application: only authorized and denied occur outside tests.
+enum class Status { notDetermined, restricted, denied, authorized };
+
 // Linux asks no permission for the microphone: it may be used when there is
 // an input device, unless a test refused it.
 bool granted();

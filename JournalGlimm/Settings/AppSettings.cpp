@@ -412,6 +412,9 @@ void AppSettings::adopt(AppStyle style)
 {
     ChangeScope scope(*this);
     setStyle(style);
+    // Storing a style ends a preview even when the stored style was already
+    // this one; setStyle alone leaves an equal value's preview in place.
+    setStyleOverride(std::nullopt);
     setDecoration(style == AppStyle::paper ? DecorationLevel::playful : DecorationLevel::calm);
     if (style == AppStyle::midnight) {
         setStoredCompanionHidden(true);

@@ -3111,5 +3111,41 @@
         <source>Other tags</source>
         <translation>Other tags</translation>
     </message>
+    <message>
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Welcome to Journal Glimm</source>
+        <translation>Welcome to Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Talk for as long as you like. Get a tidy journal entry.</source>
+        <translation>Talk for as long as you like. Get a tidy journal entry.</translation>
+    </message>
+    <message>
+        <source>Step %d of %d</source>
+        <translation>Step %d of %d</translation>
+    </message>
+    <message>
+        <source>Skip for now</source>
+        <translation>Skip for now</translation>
+    </message>
+    <message>
+        <source>Recording still works and saves. Entries wait until you sign in.</source>
+        <translation>Recording still works and saves. Entries wait until you sign in.</translation>
+    </message>
+    <message>
+        <source>Allow microphone</source>
+        <translation>Allow microphone</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>Not now</translation>
+    </message>
 </context>
 </TS>

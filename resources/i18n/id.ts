@@ -3111,5 +3111,41 @@
         <source>Other tags</source>
         <translation>Tag lain</translation>
     </message>
+    <message>
+        <source>Back</source>
+        <translation>Kembali</translation>
+    </message>
+    <message>
+        <source>Welcome to Journal Glimm</source>
+        <translation>Selamat datang di Journal Glimm</translation>
+    </message>
+    <message>
+        <source>Talk for as long as you like. Get a tidy journal entry.</source>
+        <translation>Bicaralah selama yang Anda mau. Dapatkan entri jurnal yang rapi.</translation>
+    </message>
+    <message>
+        <source>Step %d of %d</source>
+        <translation>Langkah %d dari %d</translation>
+    </message>
+    <message>
+        <source>Skip for now</source>
+        <translation>Lewati dulu</translation>
+    </message>
+    <message>
+        <source>Recording still works and saves. Entries wait until you sign in.</source>
+        <translation>Rekaman tetap berjalan dan tersimpan. Entri menunggu sampai Anda masuk.</translation>
+    </message>
+    <message>
+        <source>Allow microphone</source>
+        <translation>Izinkan mikrofon</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Mulai</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>Nanti saja</translation>
+    </message>
 </context>
 </TS>

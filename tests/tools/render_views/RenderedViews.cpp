@@ -74,9 +74,12 @@ QList<RenderVariant> syncTabVariants(const RenderOptions& given);               
 QList<RenderVariant> cloudSettingsVariants(const RenderOptions& given);          // CloudSettingsSamples.cpp
 std::unique_ptr<QWidget> makeSettingsPageSample(const RenderContext& context);   // SettingsSamples.cpp
 std::unique_ptr<QWidget> makeStyleChoiceSample(const RenderContext& context);    // StyleChoiceSamples.cpp
-std::unique_ptr<QWidget> makeExportRowSample(const RenderContext& context);      // ExportRowSamples.cpp
-QList<RenderVariant> exportRowVariants(const RenderOptions& given);              // ExportRowSamples.cpp
-std::unique_ptr<QWidget> makeAppLanguageSample(const RenderContext& context);    // AppLanguageSamples.cpp
+std::unique_ptr<QWidget> makeOnboardingWelcomeSample(const RenderContext& context);  // OnboardingSamples.cpp
+QList<RenderVariant> onboardingWelcomeVariants(const RenderOptions& given);          // OnboardingSamples.cpp
+std::unique_ptr<QWidget> makeOnboardingControlsSample(const RenderContext& context); // OnboardingSamples.cpp
+std::unique_ptr<QWidget> makeExportRowSample(const RenderContext& context);          // ExportRowSamples.cpp
+QList<RenderVariant> exportRowVariants(const RenderOptions& given);                  // ExportRowSamples.cpp
+std::unique_ptr<QWidget> makeAppLanguageSample(const RenderContext& context);        // AppLanguageSamples.cpp
 std::unique_ptr<QWidget>
 makeAdvancedSectionSample(const RenderContext& context);                     // AdvancedSectionSamples.cpp
 QList<RenderVariant> advancedSectionVariants(const RenderOptions& given);    // AdvancedSectionSamples.cpp
@@ -164,6 +167,8 @@ const std::vector<RenderedView>& renderedViews()
         {"sync-tab", QSize(560, 640), makeSyncTabSample, syncTabVariants},
         {"settings-page", QSize(560, 520), makeSettingsPageSample},
         {"style-choice", QSize(560, 440), makeStyleChoiceSample},
+        {"onboarding-welcome", QSize(640, 540), makeOnboardingWelcomeSample, onboardingWelcomeVariants},
+        {"onboarding-controls", QSize(560, 220), makeOnboardingControlsSample},
         {"export-row", QSize(560, 170), makeExportRowSample, exportRowVariants},
         {"app-language", QSize(560, 170), makeAppLanguageSample},
         {"advanced-section", QSize(560, 420), makeAdvancedSectionSample, advancedSectionVariants},
