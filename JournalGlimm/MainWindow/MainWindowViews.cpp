@@ -13,6 +13,7 @@
 #include "JournalGlimm/Reflections/ReflectionView.h"
 #include "JournalGlimm/Style/PaperCard.h"
 #include "JournalGlimm/Style/Typography.h"
+#include "JournalGlimm/Tags/FindReplaceView.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -112,8 +113,8 @@ MainWindowViews MainWindowViews::standard()
     views.tagManager = [](AppModel&) {
         return placeholderSheet(L10n::string(QStringLiteral("Manage Tags…")));
     };
-    views.findReplace = [](AppModel&) {
-        return placeholderSheet(L10n::string(QStringLiteral("Find and Replace")));
+    views.findReplace = [](AppModel& model) {
+        return new FindReplaceView(model);
     };
     views.onboarding = [](AppModel&) {
         return placeholderSheet(L10n::string(QStringLiteral("Welcome")));

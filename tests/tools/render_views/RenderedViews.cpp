@@ -108,6 +108,10 @@ std::unique_ptr<QWidget>
 makeReflectionSheetSample(const RenderContext& context);                  // ReflectionSheetSamples.cpp
 QList<RenderVariant> reflectionSheetVariants(const RenderOptions& given); // ReflectionSheetSamples.cpp
 
+// FindReplaceSheetSamples.cpp
+std::unique_ptr<QWidget> makeFindReplaceSheetSample(const RenderContext& context);
+QList<RenderVariant> findReplaceSheetVariants(const RenderOptions& given);
+
 const std::vector<RenderedView>& renderedViews()
 {
     static const std::vector<RenderedView> views = {
@@ -174,6 +178,7 @@ const std::vector<RenderedView>& renderedViews()
         {"week-reflection-card", QSize(540, 80), makeReflectionCardSample, reflectionCardVariants},
         {"reflection-text", QSize(560, 520), makeReflectionTextSample},
         {"reflection-sheet", QSize(720, 660), makeReflectionSheetSample, reflectionSheetVariants},
+        {"find-replace-sheet", QSize(680, 640), makeFindReplaceSheetSample, findReplaceSheetVariants},
     };
     return views;
 }
