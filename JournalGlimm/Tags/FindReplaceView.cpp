@@ -45,9 +45,23 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // A line edit claims every Return for itself, Ctrl+Return included;
+        // that one belongs to the Replace button's shortcut.
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (isReturn(*key) && (key->modifiers() & Qt::ControlModifier)) {
+                event->ignore();
+                return false;
+            }
+        }
+        return QLineEdit::event(event);
+    }
+
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        if (!isReturn(*event)) {
             QLineEdit::keyPressEvent(event);
             return;
         }
@@ -59,6 +73,11 @@ protected:
     }
 
 private:
+    static bool isReturn(const QKeyEvent& event)
+    {
+        return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    }
+
     std::function<void()> m_onReturn;
 };
 
@@ -82,6 +101,11 @@ QWidget* fieldRow(const QString& symbol, const QString& label, QLineEdit* field)
     line->addWidget(column);
     line->addWidget(field, 1, Qt::AlignVCenter);
     return row;
+}
+
+QKeySequence replaceShortcut()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_Return);
 }
 
 QFont smallWeighted(QFont::Weight weight)
@@ -276,7 +300,7 @@ QWidget* FindReplaceView::makeFooter()
     m_replaceButton->setAutoDefault(false);
     // Its title grows with the counts; the texts beside it wrap instead.
     m_replaceButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_replaceButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    m_replaceButton->setShortcut(replaceShortcut());
     m_replaceButton->setToolTip(L10n::string(QStringLiteral("Replace in the checked entries (⌘Return)")));
     connect(m_replaceButton, &QPushButton::clicked, this, [this] {
         // Not awaited: the outcome shows as the controller's status.
@@ -330,6 +354,8 @@ void FindReplaceView::refreshFooter()
     const QString title = m_controller.replaceButtonTitle();
     if (m_replaceButton->text() != title) {
         m_replaceButton->setText(title);
+        // A new title replaces the shortcut by its mnemonic (none).
+        m_replaceButton->setShortcut(replaceShortcut());
     }
     m_replaceButton->setEnabled(m_controller.canReplace());
     ProminentTint::apply(*m_replaceButton, StyleEnvironment::isDark(this));

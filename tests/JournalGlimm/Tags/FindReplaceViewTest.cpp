@@ -138,7 +138,11 @@ TEST_F(FindReplaceViewTest, CtrlReturnReplacesOnlyWhileTheButtonIsEnabled)
     ASSERT_TRUE(planned());
     EXPECT_TRUE(view->replaceButton()->isEnabled());
     EXPECT_EQ(view->replaceButton()->text(), QStringLiteral("Replace 4 matches in 2 entries"));
+    bool clicked = false;
+    QObject::connect(view->replaceButton(), &QPushButton::clicked, [&] { clicked = true; });
     QTest::keyClick(view->findField(), Qt::Key_Return, Qt::ControlModifier);
+    // A shortcut clicks its button after a short press animation.
+    EXPECT_TRUE(processEventsUntil([&] { return clicked; }));
     ASSERT_TRUE(processEventsUntil([this] { return controller().lastResult().has_value(); }));
     EXPECT_EQ(controller().lastResult()->replacedMatches, 4);
 }
@@ -147,7 +151,8 @@ TEST_F(FindReplaceViewTest, EscapeAndDoneEndTheSheetsFlag)
 {
     ASSERT_NO_FATAL_FAILURE(show());
     QTest::keyClick(view->findField(), Qt::Key_Escape);
-    EXPECT_FALSE(controller().isPresented());
+    // A shortcut clicks its button after a short press animation.
+    EXPECT_TRUE(processEventsUntil([this] { return !controller().isPresented(); }));
     controller().open();
     view->doneButton()->click();
     EXPECT_FALSE(controller().isPresented());

@@ -78,6 +78,17 @@ protected:
 
     bool shows(const QWidget* widget) const { return widget->isVisibleTo(list.get()); }
 
+    // The row of an entry; -1 when it is not listed.
+    int rowOf(const QString& id) const
+    {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->model()->item(row).id == id) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
     // Where a row's part lies in the list's viewport.
     PreviewRow::Layout rowLayout(int row) const
     {
@@ -112,19 +123,20 @@ TEST_F(PreviewListTest, OneEntryHasNoBulkButtonAndTwoOfferUncheckAll)
     EXPECT_EQ(list->bulkButton()->text(), QStringLiteral("Uncheck all"));
     EXPECT_FALSE(shows(list->uncheckedCount()));
     EXPECT_TRUE(shows(list->list()));
-    EXPECT_EQ(list->model()->data(list->model()->index(0, 0), Qt::AccessibleTextRole).toString(),
+    EXPECT_EQ(list->model()->data(list->model()->index(rowOf(catID), 0), Qt::AccessibleTextRole).toString(),
               QStringLiteral("Include The cat"));
 }
 
 TEST_F(PreviewListTest, UncheckingDimsTheRowCountsItAndTheBulkButtonTakesEveryEntryBackIn)
 {
     ASSERT_NO_FATAL_FAILURE(planFor(QStringLiteral("cat")));
-    click(rowLayout(0).checkBox.center());
+    const int cat = rowOf(catID);
+    click(rowLayout(cat).checkBox.center());
     EXPECT_EQ(controller().unchecked(), QSet<QString>{catID});
-    EXPECT_EQ(list->model()->data(list->model()->index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    EXPECT_FALSE(list->model()->isChecked(0));
-    EXPECT_EQ(PreviewRow::opacity(list->model()->isChecked(0)), 0.55);
-    EXPECT_EQ(PreviewRow::opacity(list->model()->isChecked(1)), 1.0);
+    EXPECT_EQ(list->model()->data(list->model()->index(cat, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(list->model()->isChecked(cat));
+    EXPECT_EQ(PreviewRow::opacity(list->model()->isChecked(cat)), 0.55);
+    EXPECT_EQ(PreviewRow::opacity(list->model()->isChecked(1 - cat)), 1.0);
     EXPECT_EQ(list->totals()->text(), QStringLiteral("4 matches in 2 entries")) << "the whole plan";
     ASSERT_TRUE(shows(list->uncheckedCount()));
     EXPECT_EQ(list->uncheckedCount()->text(), QStringLiteral("\u00B7 1 unchecked"));
@@ -145,7 +157,7 @@ TEST_F(PreviewListTest, UncheckingDimsTheRowCountsItAndTheBulkButtonTakesEveryEn
 TEST_F(PreviewListTest, AClickOnTheDateTitleSnippetOrTheGapBetweenTogglesTheRow)
 {
     ASSERT_NO_FATAL_FAILURE(planFor(QStringLiteral("cat")));
-    const PreviewRow::Layout row = rowLayout(0);
+    const PreviewRow::Layout row = rowLayout(rowOf(catID));
     ASSERT_TRUE(row.snippet);
     const QList<QPointF> points{row.date.center(), row.title.center(), row.snippet->center(),
                                 QPointF(row.date.right() + PreviewRow::titleSpacing / 2, row.date.center().y()),
@@ -191,12 +203,25 @@ TEST_F(PreviewListTest, TheSpinnerStandsBesideACurrentPlanWhileItIsMadeAgain)
 {
     ASSERT_NO_FATAL_FAILURE(planFor(QStringLiteral("cat")));
     EXPECT_FALSE(shows(list->spinner()));
+    // What the list shows the moment the search starts (it hears the change
+    // before this test does); the search may end before the call returns.
+    struct Seen {
+        bool spinner = false, totals = false, list = false;
+        int rows = 0;
+    };
+    std::optional<Seen> whileSearching;
+    QObject::connect(&controller(), &FindReplaceController::isSearchingChanged, list.get(), [&] {
+        if (controller().isSearching() && !whileSearching) {
+            whileSearching = Seen{shows(list->spinner()), shows(list->totals()), shows(list->list()),
+                                  list->model()->rowCount()};
+        }
+    });
     auto again = controller().refreshPreview();
-    ASSERT_TRUE(controller().isSearching());
-    EXPECT_TRUE(shows(list->spinner()));
-    EXPECT_TRUE(shows(list->totals()));
-    EXPECT_TRUE(shows(list->list()));
-    EXPECT_EQ(list->model()->rowCount(), 2);
+    ASSERT_TRUE(whileSearching);
+    EXPECT_TRUE(whileSearching->spinner);
+    EXPECT_TRUE(whileSearching->totals);
+    EXPECT_TRUE(whileSearching->list);
+    EXPECT_EQ(whileSearching->rows, 2);
     ASSERT_TRUE(processEventsUntil([this] { return !controller().isSearching(); }));
     EXPECT_FALSE(shows(list->spinner()));
 }
