@@ -45,20 +45,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* event) override
-    {
-        // A line edit claims every Return for itself, Ctrl+Return included;
-        // that one belongs to the Replace button's shortcut.
-        if (event->type() == QEvent::ShortcutOverride) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (isReturn(*key) && (key->modifiers() & Qt::ControlModifier)) {
-                event->ignore();
-                return false;
-            }
-        }
-        return QLineEdit::event(event);
-    }
-
     void keyPressEvent(QKeyEvent* event) override
     {
         if (!isReturn(*event)) {
@@ -171,8 +157,8 @@ QWidget* FindReplaceView::makeHeader()
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(headerTextSpacing);
-    auto* title = new TokenLabel(Palette::ink(),
-                                 Typography::systemFont(titleSize, QFont::DemiBold, Typography::Design::serif));
+    auto* title = new TokenLabel(
+        Palette::ink(), Typography::systemFont(titleSize, QFont::DemiBold, Typography::Design::serif));
     AccessibleHeading::mark(title);
     title->setText(L10n::string(QStringLiteral("Replace in journal")));
     auto* subtitle = new HomeText(Palette::inkSoft(), Typography::systemFont(subtitleSize));
@@ -219,8 +205,8 @@ QWidget* FindReplaceView::makeFields()
     card->addWidget(m_findRow);
     // The rule between the rows is painted in this gap.
     card->addSpacing(1);
-    card->addWidget(
-        fieldRow(QStringLiteral("arrow.turn.down.right"), L10n::string(QStringLiteral("Replace with")), m_replace));
+    card->addWidget(fieldRow(QStringLiteral("arrow.turn.down.right"),
+                             L10n::string(QStringLiteral("Replace with")), m_replace));
     column->addWidget(m_inputCard);
     column->addWidget(makeOptions());
     return fields;
@@ -275,7 +261,8 @@ QWidget* FindReplaceView::makeFooter()
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(footerSpacing);
     m_doneSymbol = new SymbolMark(QStringLiteral("checkmark.circle"), Palette::sage(), iconSize + 2);
-    m_errorSymbol = new SymbolMark(QStringLiteral("exclamationmark.triangle"), Palette::recordText(), iconSize + 2);
+    m_errorSymbol =
+        new SymbolMark(QStringLiteral("exclamationmark.triangle"), Palette::recordText(), iconSize + 2);
     m_statusText = new HomeText(Palette::ink(), Typography::small());
     m_statusText->setAlignment(Qt::AlignLeft);
     m_statusText->setMaximumLines(footerLines);
@@ -293,8 +280,9 @@ QWidget* FindReplaceView::makeFooter()
     m_hint = new HomeText(Palette::inkSoft(), Typography::small());
     m_hint->setAlignment(Qt::AlignLeft);
     m_hint->setMaximumLines(footerLines);
-    m_hint->setText(L10n::string(QStringLiteral("Entries still being processed are skipped. Replacing doesn't "
-                                                "run the AI again; changes sync like any edit.")));
+    m_hint->setText(
+        L10n::string(QStringLiteral("Entries still being processed are skipped. Replacing doesn't "
+                                    "run the AI again; changes sync like any edit.")));
 
     m_replaceButton = new QPushButton;
     m_replaceButton->setAutoDefault(false);

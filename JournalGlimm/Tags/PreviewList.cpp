@@ -149,8 +149,8 @@ QWidget* PreviewList::makeEmptyState()
     m_emptyHint = new TokenLabel(Palette::inkSoft(), Typography::small());
     m_emptyHint->setAlignment(Qt::AlignHCenter);
     m_emptyHint->setWordWrap(true);
-    m_emptyHint->setText(
-        L10n::string(QStringLiteral("Titles, text, summaries and original transcripts are searched; tags aren't.")));
+    m_emptyHint->setText(L10n::string(
+        QStringLiteral("Titles, text, summaries and original transcripts are searched; tags aren't.")));
     column->addWidget(m_emptyTitle);
     column->addWidget(m_emptyHint);
     column->addStretch(1);

@@ -135,7 +135,8 @@ QFont PreviewRow::fieldsFont()
 const DatePattern& PreviewRow::dateFormatter()
 {
     // The interface language is chosen once per run, before any row shows.
-    static const DatePattern formatter = DatePattern::bestFor(QStringLiteral("EEEdMMMyyyy"), L10n::localeId());
+    static const DatePattern formatter =
+        DatePattern::bestFor(QStringLiteral("EEEdMMMyyyy"), L10n::localeId());
     return formatter;
 }
 
@@ -184,17 +185,17 @@ PreviewRow::Layout PreviewRow::layout(const ReplacePlan::Item& item, const QRect
     result.baseline = content.top() + ascent;
 
     result.dateText = dateFormatter().format(item.createdAt);
-    result.date = QRectF(left, result.baseline - date.ascent(), ceiled(date.horizontalAdvance(result.dateText)),
-                         date.height());
+    result.date = QRectF(left, result.baseline - date.ascent(),
+                         ceiled(date.horizontalAdvance(result.dateText)), date.height());
     result.countText = FindReplaceController::matchesText(item.matchCount());
     const double countWidth = ceiled(count.horizontalAdvance(result.countText));
     result.count = QRectF(right - countWidth, result.baseline - count.ascent(), countWidth, count.height());
     const double titleLeft = result.date.right() + titleSpacing;
     const double titleRoom = std::max(0.0, result.count.left() - countGap - titleLeft);
     result.shownTitle = title.elidedText(item.title, Qt::ElideRight, titleRoom);
-    result.title = QRectF(titleLeft, result.baseline - title.ascent(),
-                          std::min(titleRoom, ceiled(title.horizontalAdvance(result.shownTitle))),
-                          title.height());
+    result.title =
+        QRectF(titleLeft, result.baseline - title.ascent(),
+               std::min(titleRoom, ceiled(title.horizontalAdvance(result.shownTitle))), title.height());
 
     double top = content.top() + ascent + descent + lineSpacing;
     const double width = std::max(1.0, right - left);

@@ -71,13 +71,17 @@ protected:
 
     FindReplaceController& controller() { return model->findReplace(); }
     FeatureSheet* sheet() const { return window->sheets()->sheet(Sheet::findReplace); }
-    FindReplaceView* shownView() const { return sheet() ? qobject_cast<FindReplaceView*>(sheet()->view()) : nullptr; }
+    FindReplaceView* shownView() const
+    {
+        return sheet() ? qobject_cast<FindReplaceView*>(sheet()->view()) : nullptr;
+    }
 
     // As the palette's "Replace in journal…" does.
     void openFromThePalette()
     {
         controller().open();
-        ASSERT_TRUE(processEventsUntil([this] { return shownView() != nullptr && shownView()->isVisible(); }));
+        ASSERT_TRUE(
+            processEventsUntil([this] { return shownView() != nullptr && shownView()->isVisible(); }));
     }
 
     // The entry as it lies on disk now.

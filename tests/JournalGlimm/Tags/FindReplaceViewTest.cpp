@@ -71,7 +71,8 @@ protected:
 
     bool planned()
     {
-        return processEventsUntil([this] { return !controller().isSearching() && controller().planIsCurrent(); });
+        return processEventsUntil(
+            [this] { return !controller().isSearching() && controller().planIsCurrent(); });
     }
 
     void planFor(const QString& find)
@@ -178,17 +179,16 @@ TEST_F(FindReplaceViewTest, TheFooterShowsTheHintThenOnlyTheSpinnerWhileReplacin
     QObject::connect(&controller(), &FindReplaceController::isApplyingChanged, view.get(), [&] {
         if (controller().isApplying() && !whileApplying) {
             const QWidget* sheet = view.get();
-            whileApplying = Seen{view->applyingGroup()->isVisibleTo(sheet),
-                                 view->statusGroup()->isVisibleTo(sheet),
-                                 view->hint()->isVisibleTo(sheet),
-                                 view->options()->isEnabled(),
-                                 view->doneButton()->isEnabled(),
-                                 view->findField()->isEnabled(),
-                                 view->replaceField()->isEnabled()};
+            whileApplying =
+                Seen{view->applyingGroup()->isVisibleTo(sheet), view->statusGroup()->isVisibleTo(sheet),
+                     view->hint()->isVisibleTo(sheet),          view->options()->isEnabled(),
+                     view->doneButton()->isEnabled(),           view->findField()->isEnabled(),
+                     view->replaceField()->isEnabled()};
         }
     });
     view->replaceButton()->click();
-    ASSERT_TRUE(processEventsUntil([this] { return controller().status().has_value() && !controller().isApplying(); }));
+    ASSERT_TRUE(processEventsUntil(
+        [this] { return controller().status().has_value() && !controller().isApplying(); }));
     ASSERT_TRUE(whileApplying);
     EXPECT_TRUE(whileApplying->applying);
     EXPECT_FALSE(whileApplying->status);
@@ -220,9 +220,8 @@ TEST_F(FindReplaceViewTest, AtTheNarrowestTheReplaceButtonKeepsItsWidthAndTheHin
     view->resize(FindReplaceView::minimumSheetSize);
     // A title as long as a large journal gives it.
     view->replaceButton()->setText(QStringLiteral("Replace 1234 matches in 567 entries"));
-    ASSERT_TRUE(processEventsUntil([&] {
-        return view->replaceButton()->width() == view->replaceButton()->sizeHint().width();
-    }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return view->replaceButton()->width() == view->replaceButton()->sizeHint().width(); }));
     EXPECT_EQ(view->replaceButton()->height(), view->replaceButton()->sizeHint().height());
     EXPECT_EQ(view->width(), FindReplaceView::minimumSheetSize.width());
     const QStringList lines = view->hint()->shownLines();

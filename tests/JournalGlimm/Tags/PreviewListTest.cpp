@@ -94,8 +94,9 @@ protected:
     {
         const QModelIndex index = list->model()->index(row, 0);
         const QRect line = list->list()->visualRect(index);
-        return PreviewRow::layout(list->model()->item(row),
-                                  QRectF(line.left(), line.top(), list->list()->viewport()->width(), line.height()));
+        return PreviewRow::layout(
+            list->model()->item(row),
+            QRectF(line.left(), line.top(), list->list()->viewport()->width(), line.height()));
     }
 
     void click(const QPointF& point)
@@ -159,9 +160,10 @@ TEST_F(PreviewListTest, AClickOnTheDateTitleSnippetOrTheGapBetweenTogglesTheRow)
     ASSERT_NO_FATAL_FAILURE(planFor(QStringLiteral("cat")));
     const PreviewRow::Layout row = rowLayout(rowOf(catID));
     ASSERT_TRUE(row.snippet);
-    const QList<QPointF> points{row.date.center(), row.title.center(), row.snippet->center(),
-                                QPointF(row.date.right() + PreviewRow::titleSpacing / 2, row.date.center().y()),
-                                QPointF(row.row.right() - 2, row.row.bottom() - 1)};
+    const QList<QPointF> points{
+        row.date.center(), row.title.center(), row.snippet->center(),
+        QPointF(row.date.right() + PreviewRow::titleSpacing / 2, row.date.center().y()),
+        QPointF(row.row.right() - 2, row.row.bottom() - 1)};
     bool checked = true;
     for (const QPointF& point : points) {
         click(point);
@@ -186,7 +188,8 @@ TEST_F(PreviewListTest, AFurtherLetterShowsSearchingAndThePreviewLabelAtOnce)
 
 TEST_F(PreviewListTest, AnEmptyFindAsksForTextAndAMissSaysWhereItLooked)
 {
-    EXPECT_EQ(list->emptyTitleLabel()->text(), QStringLiteral("Type a word or phrase to find it in every entry."));
+    EXPECT_EQ(list->emptyTitleLabel()->text(),
+              QStringLiteral("Type a word or phrase to find it in every entry."));
     EXPECT_FALSE(shows(list->emptyHint()));
     ASSERT_NO_FATAL_FAILURE(planFor(QStringLiteral("zebra")));
     EXPECT_EQ(list->emptyTitleLabel()->text(), QStringLiteral("No matches"));
@@ -196,7 +199,8 @@ TEST_F(PreviewListTest, AnEmptyFindAsksForTextAndAMissSaysWhereItLooked)
     EXPECT_TRUE(shows(list->previewLabel()));
     // Blanks are text to look for.
     ASSERT_NO_FATAL_FAILURE(planFor(QStringLiteral("   ")));
-    EXPECT_NE(list->emptyTitleLabel()->text(), QStringLiteral("Type a word or phrase to find it in every entry."));
+    EXPECT_NE(list->emptyTitleLabel()->text(),
+              QStringLiteral("Type a word or phrase to find it in every entry."));
 }
 
 TEST_F(PreviewListTest, TheSpinnerStandsBesideACurrentPlanWhileItIsMadeAgain)
@@ -236,7 +240,8 @@ TEST_F(PreviewListTest, TheListAndTheBulkButtonAreDisabledWhileReplacing)
         }
     });
     auto replacing = controller().apply();
-    ASSERT_TRUE(processEventsUntil([this] { return controller().status().has_value() && !controller().isApplying(); }));
+    ASSERT_TRUE(processEventsUntil(
+        [this] { return controller().status().has_value() && !controller().isApplying(); }));
     ASSERT_TRUE(enabledWhileApplying);
     EXPECT_EQ(*enabledWhileApplying, std::make_pair(false, false));
     EXPECT_TRUE(list->list()->isEnabled());
@@ -247,11 +252,13 @@ TEST_F(PreviewListTest, ALongTitleIsCutWhileTheDateAndTheCountKeepTheirWidth)
     ReplacePlan::Item item;
     item.id = catID;
     item.createdAt = EntryStoreFixtures::march14(9);
-    item.title = QStringLiteral("A very long title about the cat that sat on the mat all afternoon and evening");
+    item.title =
+        QStringLiteral("A very long title about the cat that sat on the mat all afternoon and evening");
     item.counts = {{ReplaceField::title, 12}};
     const PreviewRow::Layout row = PreviewRow::layout(item, QRectF(0, 0, 360, 80));
     EXPECT_TRUE(row.shownTitle.endsWith(QStringLiteral("…"))) << row.shownTitle.toStdString();
-    EXPECT_EQ(row.date.width(), std::ceil(QFontMetricsF(PreviewRow::dateFont()).horizontalAdvance(row.dateText)));
+    EXPECT_EQ(row.date.width(),
+              std::ceil(QFontMetricsF(PreviewRow::dateFont()).horizontalAdvance(row.dateText)));
     EXPECT_EQ(row.countText, QStringLiteral("12 matches"));
     EXPECT_EQ(row.count.width(),
               std::ceil(QFontMetricsF(PreviewRow::countFont()).horizontalAdvance(row.countText)));

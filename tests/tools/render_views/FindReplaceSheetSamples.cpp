@@ -80,8 +80,9 @@ public:
         } else if (state == QStringLiteral("undo")) {
             controller.setChecked(controller.plan()->items.at(1).id, false);
             auto replacing = controller.apply();
-            test::processEventsUntil([&] { return controller.status().has_value() && !controller.isApplying(); },
-                                     std::chrono::seconds(5));
+            test::processEventsUntil(
+                [&] { return controller.status().has_value() && !controller.isApplying(); },
+                std::chrono::seconds(5));
         } else if (state == QStringLiteral("replacing")) {
             held = std::make_unique<HeldWorkers>();
             auto replacing = controller.apply();
@@ -114,8 +115,10 @@ public:
             int daysAgo;
         } written[] = {
             {"cafe1", "Morning at the corner café",
-             "Started the day with a slow coffee by the window while the street woke up. The barista remembered "
-             "my order, which felt like a small kindness, and I wrote three pages before the coffee went cold "
+             "Started the day with a slow coffee by the window while the street woke up. The barista "
+             "remembered "
+             "my order, which felt like a small kindness, and I wrote three pages before the coffee went "
+             "cold "
              "and the light moved across the table.",
              1},
             {"walk1", "A long walk by the river with Ana and her dog, who would not stop chasing ducks",
