@@ -8,6 +8,7 @@
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/SymbolMark.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "support/EnglishInterface.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -248,6 +251,25 @@ TEST_F(FindReplaceViewTest, TheFieldsSitOnOneCardWithTheRuleStartingPastTheIcons
     EXPECT_TRUE(controller().wholeWords());
     view->includeOriginalBox()->click();
     EXPECT_FALSE(controller().includeOriginal());
+}
+
+TEST_F(FindReplaceViewTest, AnEntryThatCannotBeSavedShowsTheWarningInTheRecordColour)
+{
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_NO_FATAL_FAILURE(planFor(QStringLiteral("cat")));
+    // A folder where the entry's file should be: it can be neither read
+    // nor replaced.
+    const QString file = model->store()->entryFileURL(QStringLiteral("2025-03-14_100000_abcde"));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    view->replaceButton()->click();
+    ASSERT_TRUE(processEventsUntil(
+        [this] { return controller().status().has_value() && !controller().isApplying(); }));
+    ASSERT_TRUE(controller().statusIsError()) << controller().status()->toStdString();
+    EXPECT_EQ(view->statusText()->text(), QStringLiteral("1 entries could not be saved."));
+    EXPECT_EQ(&view->statusText()->color(), &Palette::recordText());
+    EXPECT_EQ(view->statusSymbol()->name(), QStringLiteral("exclamationmark.triangle"));
+    EXPECT_EQ(&view->statusSymbol()->color(), &Palette::recordText());
 }
 
 } // namespace jg

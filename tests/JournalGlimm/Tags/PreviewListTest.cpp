@@ -170,6 +170,10 @@ TEST_F(PreviewListTest, AClickOnTheDateTitleSnippetOrTheGapBetweenTogglesTheRow)
         checked = !checked;
         EXPECT_EQ(!controller().unchecked().contains(catID), checked) << point.x() << "," << point.y();
     }
+    // Space on the current row does the same.
+    list->list()->setCurrentIndex(list->model()->index(rowOf(catID), 0));
+    QTest::keyClick(list->list(), Qt::Key_Space);
+    EXPECT_EQ(!controller().unchecked().contains(catID), !checked);
 }
 
 TEST_F(PreviewListTest, AFurtherLetterShowsSearchingAndThePreviewLabelAtOnce)
