@@ -77,7 +77,20 @@ CutSnippet cutSnippet(const ReplaceSnippet& snippet, double width, bool dark)
         return {styled, int(std::max<qsizetype>(1, starts.size()))};
     }
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, styled.text);
-    qsizetype kept = starts.at(PreviewRow::snippetLines);
+    // First guess: the last line's text as the plain font cuts it; the bold
+    // match may take a little more room, so the guess is checked and moved
+    // back a character at a time while it still wraps.
+    const qsizetype lastStart = starts.at(PreviewRow::snippetLines - 1);
+    const QString lastLine = styled.text.mid(lastStart, starts.at(PreviewRow::snippetLines) - lastStart + 1);
+    const QString elided =
+        QFontMetricsF(PreviewRow::snippetFont()).elidedText(lastLine, Qt::ElideRight, width);
+    qsizetype kept = lastStart + std::max<qsizetype>(0, elided.size() - ellipsis.size());
+    if (!styled.text.isEmpty()) {
+        graphemes.setPosition(std::min(kept, styled.text.size()));
+        if (!graphemes.isAtBoundary()) {
+            kept = graphemes.toPreviousBoundary();
+        }
+    }
     QString shown;
     while (kept > 0) {
         shown = styled.text.left(kept);
@@ -103,33 +116,57 @@ double ceiled(double value)
     return std::ceil(value);
 }
 
+QSizeF checkBoxSize()
+{
+    const QStyle* style = QApplication::style();
+    return {double(style->pixelMetric(QStyle::PM_IndicatorWidth)),
+            double(style->pixelMetric(QStyle::PM_IndicatorHeight))};
+}
+
+// The date, title and count share one baseline.
+double titleLineHeight()
+{
+    const QFontMetricsF date(PreviewRow::dateFont());
+    const QFontMetricsF title(PreviewRow::titleFont());
+    const QFontMetricsF count(PreviewRow::countFont());
+    return std::max({date.ascent(), title.ascent(), count.ascent()}) +
+           std::max({date.descent(), title.descent(), count.descent()});
+}
+
 } // namespace
 
-QFont PreviewRow::dateFont()
+const QFont& PreviewRow::dateFont()
 {
-    return Typography::small();
-}
-
-QFont PreviewRow::titleFont()
-{
-    return Typography::systemFont(14, QFont::DemiBold, Typography::Design::serif);
-}
-
-QFont PreviewRow::countFont()
-{
-    QFont font = Typography::small();
-    font.setWeight(QFont::Medium);
+    static const QFont font = Typography::small();
     return font;
 }
 
-QFont PreviewRow::snippetFont()
+const QFont& PreviewRow::titleFont()
 {
-    return Typography::systemFont(13, QFont::Normal, Typography::Design::serif);
+    static const QFont font = Typography::systemFont(14, QFont::DemiBold, Typography::Design::serif);
+    return font;
 }
 
-QFont PreviewRow::fieldsFont()
+const QFont& PreviewRow::countFont()
 {
-    return Typography::systemFont(10.5);
+    static const QFont font = [] {
+        QFont medium = Typography::small();
+        medium.setWeight(QFont::Medium);
+        return medium;
+    }();
+    return font;
+}
+
+const QFont& PreviewRow::snippetFont()
+{
+    static const QFont font = Typography::systemFont(13, QFont::Normal, Typography::Design::serif);
+    return font;
+}
+
+const QFont& PreviewRow::fieldsFont()
+{
+    static const QFont font = Typography::systemFont(10.5);
+    return font;
 }
 
 const DatePattern& PreviewRow::dateFormatter()
@@ -168,10 +205,7 @@ PreviewRow::Layout PreviewRow::layout(const ReplacePlan::Item& item, const QRect
     Layout result;
     result.row = line.marginsRemoved(rowInsets);
     const QRectF content = result.row.adjusted(0, verticalPadding, 0, -verticalPadding);
-    const QStyle* style = QApplication::style();
-    const QSizeF box(style->pixelMetric(QStyle::PM_IndicatorWidth),
-                     style->pixelMetric(QStyle::PM_IndicatorHeight));
-    result.checkBox = QRectF(content.topLeft() + QPointF(0, checkBoxOffset), box);
+    result.checkBox = QRectF(content.topLeft() + QPointF(0, checkBoxOffset), checkBoxSize());
     const double left = result.checkBox.right() + spacing;
     const double right = content.right();
 
@@ -180,9 +214,7 @@ PreviewRow::Layout PreviewRow::layout(const ReplacePlan::Item& item, const QRect
     const QFontMetricsF date(dateFont());
     const QFontMetricsF title(titleFont());
     const QFontMetricsF count(countFont());
-    const double ascent = std::max({date.ascent(), title.ascent(), count.ascent()});
-    const double descent = std::max({date.descent(), title.descent(), count.descent()});
-    result.baseline = content.top() + ascent;
+    result.baseline = content.top() + std::max({date.ascent(), title.ascent(), count.ascent()});
 
     result.dateText = dateFormatter().format(item.createdAt);
     result.date = QRectF(left, result.baseline - date.ascent(),
@@ -197,7 +229,7 @@ PreviewRow::Layout PreviewRow::layout(const ReplacePlan::Item& item, const QRect
         QRectF(titleLeft, result.baseline - title.ascent(),
                std::min(titleRoom, ceiled(title.horizontalAdvance(result.shownTitle))), title.height());
 
-    double top = content.top() + ascent + descent + lineSpacing;
+    double top = content.top() + titleLineHeight() + lineSpacing;
     const double width = std::max(1.0, right - left);
     if (item.snippet) {
         const CutSnippet cut = cutSnippet(*item.snippet, width, false);
@@ -215,8 +247,20 @@ PreviewRow::Layout PreviewRow::layout(const ReplacePlan::Item& item, const QRect
 
 double PreviewRow::height(const ReplacePlan::Item& item, double lineWidth)
 {
-    const Layout shown = layout(item, QRectF(0, 0, lineWidth, 0));
-    return ceiled(shown.row.bottom() + rowInsets.bottom());
+    // The list asks every row for its height: only what decides it is
+    // measured here, nothing is cut or formatted.
+    const QSizeF box = checkBoxSize();
+    const double textWidth =
+        std::max(1.0, lineWidth - rowInsets.left() - rowInsets.right() - box.width() - spacing);
+    double bottom = rowInsets.top() + verticalPadding + titleLineHeight() + lineSpacing;
+    if (item.snippet) {
+        const StyledSnippet styled = attributed(*item.snippet, false);
+        const qsizetype lines =
+            std::clamp<qsizetype>(lineStarts(styled.text, styled.formats, textWidth).size(), 1, snippetLines);
+        bottom += ceiled(QFontMetricsF(snippetFont()).lineSpacing() * double(lines)) + lineSpacing;
+    }
+    bottom += ceiled(QFontMetricsF(fieldsFont()).height()) + verticalPadding;
+    return ceiled(bottom + rowInsets.bottom());
 }
 
 PreviewRow::PreviewRow(FindReplaceController& controller, QObject* parent)

@@ -37,11 +37,11 @@ public:
     static constexpr double uncheckedOpacity = 0.55;
     static constexpr double matchBackgroundOpacity = 0.24;
 
-    static QFont dateFont();
-    static QFont titleFont();
-    static QFont countFont();
-    static QFont snippetFont();
-    static QFont fieldsFont();
+    static const QFont& dateFont();
+    static const QFont& titleFont();
+    static const QFont& countFont();
+    static const QFont& snippetFont();
+    static const QFont& fieldsFont();
 
     // The one formatter of every row's date, made on first use in the
     // interface's locale (short weekday, day, short month, year).
@@ -78,6 +78,8 @@ public:
     // The layout of `item` in the list line `line` (the whole width of the
     // list, the row's height as `height` gives it).
     static Layout layout(const ReplacePlan::Item& item, const QRectF& line);
+    // The height of the line of `item` in a list `lineWidth` wide: the
+    // bottom of its layout's row plus the inset below it.
     static double height(const ReplacePlan::Item& item, double lineWidth);
     // 0.55 for an entry left out, 1 otherwise.
     static double opacity(bool checked) { return checked ? 1.0 : uncheckedOpacity; }

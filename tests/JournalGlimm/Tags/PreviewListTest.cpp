@@ -300,6 +300,8 @@ TEST_F(PreviewListTest, ASnippetTakesAtMostTwoLinesWithTheMatchStandingOut)
     EXPECT_TRUE(row.shownSnippet.endsWith(QStringLiteral("…")));
     EXPECT_TRUE(row.shownSnippet.startsWith(QStringLiteral("Short cat and then")));
     EXPECT_GT(row.fields.top(), row.snippet->bottom());
+    // The height the list is given is the height the row is laid out in.
+    EXPECT_EQ(PreviewRow::height(item, 420), std::ceil(row.row.bottom() + PreviewRow::rowInsets.bottom()));
 
     const PreviewRow::StyledSnippet styled = PreviewRow::attributed(*item.snippet, false);
     ASSERT_EQ(styled.formats.size(), 3);
@@ -311,6 +313,11 @@ TEST_F(PreviewListTest, ASnippetTakesAtMostTwoLinesWithTheMatchStandingOut)
               Palette::withOpacity(Palette::accent().resolve(false), PreviewRow::matchBackgroundOpacity));
     EXPECT_EQ(styled.formats.at(0).format.foreground().color(), Palette::inkSoft().resolve(false));
     EXPECT_EQ(styled.formats.at(2).format.foreground().color(), Palette::inkSoft().resolve(false));
+
+    // Without a snippet the row is as high as its layout too.
+    item.snippet.reset();
+    row = PreviewRow::layout(item, QRectF(0, 0, 420, 80));
+    EXPECT_EQ(PreviewRow::height(item, 420), std::ceil(row.row.bottom() + PreviewRow::rowInsets.bottom()));
 }
 
 } // namespace jg
