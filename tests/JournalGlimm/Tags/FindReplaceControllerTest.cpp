@@ -108,8 +108,7 @@ TEST_F(FindReplaceControllerTest, AStalePreviewFinishingLateChangesNothing)
     AwaitTask::result(std::move(older));
     const qsizetype firstTea = installed.indexOf(QStringLiteral("tea"));
     ASSERT_GE(firstTea, 0) << installed.join(u',').toStdString();
-    EXPECT_FALSE(installed.mid(firstTea).contains(QStringLiteral("cat")))
-        << installed.join(u',').toStdString();
+    EXPECT_FALSE(installed.mid(firstTea).contains(QStringLiteral("cat"))) << installed.join(u',').toStdString();
     ASSERT_TRUE(controller().plan());
     EXPECT_EQ(controller().plan()->query.find, "tea");
     EXPECT_FALSE(controller().isSearching());
