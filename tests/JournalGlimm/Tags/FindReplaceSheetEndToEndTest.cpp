@@ -14,10 +14,8 @@
 #include "JournalGlimm/Tags/PreviewList.h"
 #include "JournalGlimm/Tags/PreviewListModel.h"
 #include "JournalGlimm/Tags/PreviewRow.h"
-#include "support/EnglishInterface.h"
-#include "support/EntryStoreFixtures.h"
-#include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/ReplaceJournalTest.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -37,29 +35,19 @@ const QString both = QStringLiteral("2025-03-14_090000_abcde");
 const QString once = QStringLiteral("2025-03-14_100000_abcde");
 const QString leftOut = QStringLiteral("2025-03-14_110000_abcde");
 
-class FindReplaceSheetEndToEndTest : public test::LoadedModelTest<test::EnglishInterfaceTest> {
+class FindReplaceSheetEndToEndTest : public test::ReplaceJournalTest {
 protected:
     void SetUp() override
     {
         // Nothing may reach a desktop bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         fixture.recorder.runsMeterLoop = false;
-        LoadedModelTest::SetUp();
-        add(both, 9, "The cat", "A cat sat.");
-        add(once, 10, "Lunch", "Fed the cat.");
-        add(leftOut, 11, "Walk", "Saw a cat.");
-        model->reloadEntries();
-        ASSERT_TRUE(processEventsUntil([this] { return model->entries().size() == 3; }));
+        ReplaceJournalTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(write({{9, QStringLiteral("The cat"), QStringLiteral("A cat sat.")},
+                                       {10, QStringLiteral("Lunch"), QStringLiteral("Fed the cat.")},
+                                       {11, QStringLiteral("Walk"), QStringLiteral("Saw a cat.")}}));
     }
     void TearDown() override { window.reset(); }
-
-    void add(const QString& id, int hour, const QString& title, const QString& tidy)
-    {
-        Entry entry = EntryStoreFixtures::sampleEntry(id, EntryStoreFixtures::march14(hour));
-        entry.title = title;
-        entry.transcript.tidy = tidy;
-        model->store()->create(entry);
-    }
 
     void showWindow(const QSize& size)
     {
@@ -69,7 +57,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    FindReplaceController& controller() { return model->findReplace(); }
     FeatureSheet* sheet() const { return window->sheets()->sheet(Sheet::findReplace); }
     FindReplaceView* shownView() const
     {

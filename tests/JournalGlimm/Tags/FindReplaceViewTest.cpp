@@ -11,10 +11,8 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/SymbolMark.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
-#include "support/EnglishInterface.h"
-#include "support/EntryStoreFixtures.h"
-#include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/ReplaceJournalTest.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -31,33 +29,16 @@ namespace {
 
 using test::processEventsUntil;
 
-class FindReplaceViewTest : public test::LoadedModelTest<test::EnglishInterfaceTest> {
+class FindReplaceViewTest : public test::ReplaceJournalTest {
 protected:
     void SetUp() override
     {
-        LoadedModelTest::SetUp();
-        add(9, "The cat", "A cat and another cat.");
-        add(10, "Lunch", "Fed the cat.");
-        add(11, "Tea", "Nothing here.");
-        model->reloadEntries();
-        ASSERT_TRUE(processEventsUntil([this] { return model->entries().size() == 3; }));
-        controller().start(model.get());
+        ReplaceJournalTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(writeCats());
         QObject::connect(&controller(), &FindReplaceController::isSearchingChanged, &controller(),
                          [this] { searchesStarted += controller().isSearching() ? 1 : 0; });
     }
     void TearDown() override { view.reset(); }
-
-    FindReplaceController& controller() { return model->findReplace(); }
-
-    void add(int hour, const QString& title, const QString& tidy)
-    {
-        Entry entry = EntryStoreFixtures::sampleEntry(
-            QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QLatin1Char('0')),
-            EntryStoreFixtures::march14(hour));
-        entry.title = title;
-        entry.transcript.tidy = tidy;
-        model->store()->create(entry);
-    }
 
     // Opens the sheet's flag and shows the view as the active window.
     void show()

@@ -12,10 +12,9 @@
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "JournalGlimm/Tags/PreviewListModel.h"
 #include "JournalGlimm/Tags/PreviewRow.h"
-#include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
-#include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/ReplaceJournalTest.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -32,17 +31,12 @@ using test::processEventsUntil;
 
 const QString catID = QStringLiteral("2025-03-14_090000_abcde");
 
-class PreviewListTest : public test::LoadedModelTest<test::EnglishInterfaceTest> {
+class PreviewListTest : public test::ReplaceJournalTest {
 protected:
     void SetUp() override
     {
-        LoadedModelTest::SetUp();
-        add(9, "The cat", "A cat and another cat.");
-        add(10, "Lunch", "Fed the cat.");
-        add(11, "Tea", "Nothing here.");
-        model->reloadEntries();
-        ASSERT_TRUE(processEventsUntil([this] { return model->entries().size() == 3; }));
-        controller().start(model.get());
+        ReplaceJournalTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(writeCats());
         controller().open();
         list = std::make_unique<PreviewList>(controller());
         list->resize(600, 420);
@@ -50,18 +44,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
     }
     void TearDown() override { list.reset(); }
-
-    FindReplaceController& controller() { return model->findReplace(); }
-
-    void add(int hour, const QString& title, const QString& tidy)
-    {
-        Entry entry = EntryStoreFixtures::sampleEntry(
-            QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QLatin1Char('0')),
-            EntryStoreFixtures::march14(hour));
-        entry.title = title;
-        entry.transcript.tidy = tidy;
-        model->store()->create(entry);
-    }
 
     void planFor(const QString& find)
     {
