@@ -94,13 +94,6 @@ QKeySequence replaceShortcut()
     return QKeySequence(Qt::CTRL | Qt::Key_Return);
 }
 
-QFont smallWeighted(QFont::Weight weight)
-{
-    QFont font = Typography::small();
-    font.setWeight(weight);
-    return font;
-}
-
 } // namespace
 
 PaperCard::Look FindReplaceView::inputCardLook()
@@ -266,7 +259,7 @@ QWidget* FindReplaceView::makeFooter()
     m_statusText = new HomeText(Palette::ink(), Typography::small());
     m_statusText->setAlignment(Qt::AlignLeft);
     m_statusText->setMaximumLines(footerLines);
-    m_undo = new LinkButton(L10n::string(QStringLiteral("Undo")), smallWeighted(QFont::DemiBold));
+    m_undo = new LinkButton(L10n::string(QStringLiteral("Undo")), PreviewList::captionFont(QFont::DemiBold));
     m_undo->setAccessibleName(L10n::string(QStringLiteral("Undo the replace")));
     connect(m_undo, &QAbstractButton::clicked, this, [this] {
         // Not awaited: the outcome shows as the controller's status.

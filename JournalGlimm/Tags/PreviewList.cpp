@@ -23,13 +23,6 @@ namespace jg {
 
 namespace {
 
-QFont smallWeighted(QFont::Weight weight)
-{
-    QFont font = Typography::small();
-    font.setWeight(weight);
-    return font;
-}
-
 // Clear of the card's hairline, which the rows would otherwise cover.
 constexpr int hairline = 1;
 
@@ -38,6 +31,13 @@ constexpr int hairline = 1;
 PaperCard::Look PreviewList::cardLook()
 {
     return {cardRadius, true, PaperElevation::row};
+}
+
+QFont PreviewList::captionFont(QFont::Weight weight)
+{
+    QFont font = Typography::small();
+    font.setWeight(weight);
+    return font;
 }
 
 QString PreviewList::emptyTitle(const FindReplaceController& controller)
@@ -111,14 +111,14 @@ QWidget* PreviewList::makeHeader()
     row->setContentsMargins(headerInset, 0, headerInset, 0);
     row->setSpacing(headerSpacing);
 
-    m_totals = new TokenLabel(Palette::ink(), smallWeighted(QFont::DemiBold));
+    m_totals = new TokenLabel(Palette::ink(), captionFont(QFont::DemiBold));
     m_unchecked = new TokenLabel(Palette::inkSoft(), Typography::small());
     QFont caps = Typography::systemFont(previewLabelSize, QFont::DemiBold);
     caps.setLetterSpacing(QFont::AbsoluteSpacing, previewLabelSpacing);
     m_previewLabel = new TokenLabel(Palette::inkSoft(), caps);
     m_previewLabel->setText(QLocale(L10n::localeId()).toUpper(L10n::string(QStringLiteral("Preview"))));
     m_spinner = new SpinnerView;
-    auto* bulk = new LinkButton(QString(), smallWeighted(QFont::Medium));
+    auto* bulk = new LinkButton(QString(), captionFont(QFont::Medium));
     m_bulk = bulk;
     connect(m_bulk, &QAbstractButton::clicked, this, [this] {
         // The label says what a click does: with anything left out, all in.

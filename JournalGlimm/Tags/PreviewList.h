@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Style/PaperCard.h"
 
+#include <QFont>
 #include <QWidget>
 
 class QAbstractButton;
@@ -38,6 +39,8 @@ public:
     static constexpr double emptyTitleSize = 14;
 
     static PaperCard::Look cardLook();
+    // The caption size at a weight: the sheet's counts, totals and links.
+    static QFont captionFont(QFont::Weight weight);
 
     // What the empty state says: why there is nothing to list.
     static QString emptyTitle(const FindReplaceController& controller);

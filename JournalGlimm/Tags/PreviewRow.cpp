@@ -5,6 +5,7 @@
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Typography.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
+#include "JournalGlimm/Tags/PreviewList.h"
 #include "JournalGlimm/Tags/PreviewListModel.h"
 
 #include <algorithm>
@@ -149,11 +150,7 @@ const QFont& PreviewRow::titleFont()
 
 const QFont& PreviewRow::countFont()
 {
-    static const QFont font = [] {
-        QFont medium = Typography::small();
-        medium.setWeight(QFont::Medium);
-        return medium;
-    }();
+    static const QFont font = PreviewList::captionFont(QFont::Medium);
     return font;
 }
 
