@@ -267,8 +267,10 @@ QWidget* FindReplaceView::makeFooter()
     });
     status->addWidget(m_doneSymbol, 0, Qt::AlignVCenter);
     status->addWidget(m_errorSymbol, 0, Qt::AlignVCenter);
-    status->addWidget(m_statusText, 1, Qt::AlignVCenter);
+    status->addWidget(m_statusText, 0, Qt::AlignVCenter);
+    // The link follows the outcome it undoes.
     status->addWidget(m_undo, 0, Qt::AlignVCenter);
+    status->addStretch(1);
 
     m_hint = new HomeText(Palette::inkSoft(), Typography::small());
     m_hint->setAlignment(Qt::AlignLeft);
