@@ -5,16 +5,15 @@
 #include "JournalGlimm/Ask/AskEmptyState.h"
 #include "JournalGlimm/Ask/AskNoKeyCard.h"
 #include "JournalGlimm/Ask/AskTurnView.h"
-#include "JournalGlimm/EntryPage/ClearScrollArea.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/MainWindow/SheetHeader.h"
+#include "JournalGlimm/MainWindow/SheetScrollCard.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Style/CentredColumn.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
 #include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/PaperCard.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
-#include "JournalGlimm/Style/SymbolMark.h"
 #include "JournalGlimm/Style/Symbols.h"
 #include "JournalGlimm/Style/TokenLabel.h"
 #include "JournalGlimm/Style/Typography.h"
@@ -208,27 +207,9 @@ AskView::~AskView() = default;
 
 QWidget* AskView::makeHeader()
 {
-    auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(headerInset, 0, headerInset, 0);
-    row->setSpacing(headerSpacing);
-    row->addWidget(
-        new SymbolMark(QStringLiteral("sparkle.magnifyingglass"), Palette::accent(), int(symbolSize)), 0,
-        Qt::AlignVCenter);
-
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(headerTextSpacing);
-    m_title = new TokenLabel(Palette::ink(),
-                             Typography::systemFont(titleSize, QFont::DemiBold, Typography::Design::serif));
-    m_title->setText(L10n::string(QStringLiteral("Ask your journal")));
-    auto* subtitle = new TokenLabel(Palette::inkSoft(), Typography::systemFont(subtitleSize));
-    subtitle->setText(L10n::string(QStringLiteral("Answers come only from your entries.")));
-    texts->addWidget(m_title);
-    texts->addWidget(subtitle);
-    row->addLayout(texts);
-    row->addSpacing(8);
-    row->addStretch(1);
+    auto* header = new SheetHeader(QStringLiteral("sparkle.magnifyingglass"), Palette::accent(),
+                                   L10n::string(QStringLiteral("Ask your journal")));
+    header->subtitle()->setText(L10n::string(QStringLiteral("Answers come only from your entries.")));
 
     m_clear = new QPushButton(L10n::string(QStringLiteral("Clear")));
     m_clear->setToolTip(L10n::string(QStringLiteral("Start over")));
@@ -238,33 +219,22 @@ QWidget* AskView::makeHeader()
     m_done->setAutoDefault(false);
     // The same way out as Escape: the sheet around the view ends.
     connect(m_done, &QPushButton::clicked, &m_controller, [this] { m_controller.setPresented(false); });
-    row->addWidget(m_clear, 0, Qt::AlignVCenter);
-    row->addWidget(m_done, 0, Qt::AlignVCenter);
+    header->addTrailing(m_clear);
+    header->addTrailing(m_done);
     return header;
 }
 
 QWidget* AskView::makeConversation()
 {
-    // The card is painted by the sheet behind this place, so that the card
-    // itself, not its shadow, keeps the sheet's insets.
-    m_card = new QWidget;
-    auto* inside = new QVBoxLayout(m_card);
-    // Clear of the card's hairline, which the scroll bar would cover.
-    inside->setContentsMargins(1, 1, 1, 1);
-
-    auto* columnWidget = new QWidget;
-    m_column = new QVBoxLayout(columnWidget);
-    m_column->setContentsMargins(columnMargins);
-    m_column->setSpacing(columnSpacing);
+    auto* card = new SheetScrollCard(columnWidth, columnMargins, columnSpacing);
+    m_card = card;
+    m_column = card->column();
     m_endMarker = new QWidget;
     m_endMarker->setObjectName(QStringLiteral("bottom"));
     m_endMarker->setFixedHeight(1);
     m_column->addWidget(m_endMarker);
     m_column->addStretch(1);
-
-    m_scroll = new QScrollArea;
-    ClearScrollArea::setUp(*m_scroll, new CentredColumn(columnWidget, columnWidth));
-    inside->addWidget(m_scroll);
+    m_scroll = card->scrollArea();
 
     m_scrolling = new QVariantAnimation(this);
     m_scrolling->setDuration(scrollMilliseconds);

@@ -42,12 +42,6 @@ public:
     static constexpr QSize preferredSheetSize{720, 640};
     static constexpr QMargins margins{20, 18, 20, 16};
     static constexpr int spacing = 12;
-    static constexpr int headerSpacing = 12;
-    static constexpr int headerInset = 4;
-    static constexpr int headerTextSpacing = 2;
-    static constexpr double symbolSize = 20;
-    static constexpr double titleSize = 22;
-    static constexpr double subtitleSize = 12;
     static constexpr double cardRadius = 14;
     // The conversation's column and the input bar are never wider than this.
     static constexpr int columnWidth = 736;
@@ -133,7 +127,6 @@ private:
     // while the new parts settle; the user's own scrolling ends it.
     bool m_followingEnd = false;
 
-    TokenLabel* m_title = nullptr;
     QPushButton* m_clear = nullptr;
     QPushButton* m_done = nullptr;
     QWidget* m_card = nullptr;

@@ -14,6 +14,7 @@
 #include "JournalGlimm/Style/PaperCard.h"
 #include "JournalGlimm/Style/Typography.h"
 #include "JournalGlimm/Tags/FindReplaceView.h"
+#include "JournalGlimm/Tags/TagManagerView.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -110,8 +111,8 @@ MainWindowViews MainWindowViews::standard()
     views.importer = [](AppModel& model) {
         return new ImportView(model);
     };
-    views.tagManager = [](AppModel&) {
-        return placeholderSheet(L10n::string(QStringLiteral("Manage Tags…")));
+    views.tagManager = [](AppModel& model) {
+        return new TagManagerView(model);
     };
     views.findReplace = [](AppModel& model) {
         return new FindReplaceView(model);

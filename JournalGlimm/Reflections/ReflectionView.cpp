@@ -4,16 +4,15 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Reflections/ReflectionStore.h"
 #include "JournalGlimm/Ask/AskNoKeyCard.h"
-#include "JournalGlimm/EntryPage/ClearScrollArea.h"
 #include "JournalGlimm/L10n/EntryCountText.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/MainWindow/SheetHeader.h"
+#include "JournalGlimm/MainWindow/SheetScrollCard.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/DayClock.h"
 #include "JournalGlimm/Reflections/ReflectionBody.h"
 #include "JournalGlimm/Reflections/ReflectionsController.h"
 #include "JournalGlimm/Reflections/ReflectionWriting.h"
-#include "JournalGlimm/Style/AccessibleHeading.h"
-#include "JournalGlimm/Style/CentredColumn.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/ProminentTint.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -158,27 +157,10 @@ ReflectionView::~ReflectionView() = default;
 
 QWidget* ReflectionView::makeHeader()
 {
-    auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(barInset, 0, barInset, 0);
-    row->setSpacing(barSpacing);
-    row->addWidget(new SymbolMark(QStringLiteral("sun.haze"), Palette::warm(), symbolSize), 0,
-                   Qt::AlignVCenter);
-
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(headerTextSpacing);
-    auto* title = new TokenLabel(
-        Palette::ink(), Typography::systemFont(titleSize, QFont::DemiBold, Typography::Design::serif));
-    AccessibleHeading::mark(title);
-    title->setText(L10n::string(QStringLiteral("Your week")));
-    m_subtitle = new TokenLabel(Palette::inkSoft(), Typography::systemFont(subtitleSize));
+    auto* header =
+        new SheetHeader(QStringLiteral("sun.haze"), Palette::warm(), L10n::string(QStringLiteral("Your week")));
+    m_subtitle = header->subtitle();
     m_subtitle->setObjectName(QStringLiteral("ReflectionSubtitle"));
-    texts->addWidget(title);
-    texts->addWidget(m_subtitle);
-    row->addLayout(texts);
-    row->addSpacing(flexibleMinimum);
-    row->addStretch(1);
 
     m_weeksMenu = new QMenu(this);
     m_earlierWeeks = new QToolButton;
@@ -190,30 +172,19 @@ QWidget* ReflectionView::makeHeader()
     m_done = plainButton(L10n::string(QStringLiteral("Done")));
     // The same way out as Escape: the sheet around the view ends.
     connect(m_done, &QPushButton::clicked, &m_controller, [this] { m_controller.setPresented(false); });
-    row->addWidget(m_earlierWeeks, 0, Qt::AlignVCenter);
-    row->addWidget(m_done, 0, Qt::AlignVCenter);
+    header->addTrailing(m_earlierWeeks);
+    header->addTrailing(m_done);
     return header;
 }
 
 QWidget* ReflectionView::makeReadingCard()
 {
-    // The card is painted by the sheet behind this place, so that the card
-    // itself, not its shadow, keeps the sheet's insets.
-    m_card = new QWidget;
-    auto* inside = new QVBoxLayout(m_card);
-    // Clear of the card's hairline, which the scroll bar would cover.
-    inside->setContentsMargins(1, 1, 1, 1);
-
-    auto* columnWidget = new QWidget;
-    m_column = new QVBoxLayout(columnWidget);
-    m_column->setContentsMargins(columnMargins);
-    m_column->setSpacing(columnSpacing);
+    auto* card = new SheetScrollCard(columnWidth, columnMargins, columnSpacing);
+    m_card = card;
+    m_column = card->column();
     m_column->addStretch(1);
-
-    m_scroll = new QScrollArea;
-    ClearScrollArea::setUp(*m_scroll, new CentredColumn(columnWidget, columnWidth));
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    inside->addWidget(m_scroll);
+    m_scroll = card->scrollArea();
+    QWidget* columnWidget = card->columnWidget();
 
     // Kept for the view's life and placed in the column while they apply.
     m_errorLine = makeErrorLine();

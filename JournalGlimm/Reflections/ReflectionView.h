@@ -41,11 +41,7 @@ public:
     static constexpr int spacing = 12;
     static constexpr int barInset = 4;
     static constexpr int barSpacing = 12;
-    static constexpr int headerTextSpacing = 2;
     static constexpr int flexibleMinimum = 8;
-    static constexpr int symbolSize = 20;
-    static constexpr double titleSize = 22;
-    static constexpr double subtitleSize = 12;
     static constexpr double cardRadius = 14;
     static constexpr int columnWidth = 752;
     static constexpr QMargins columnMargins{36, 28, 36, 28};

@@ -3084,5 +3084,121 @@
         <source>Include %@</source>
         <translation>Include %@</translation>
     </message>
+    <message>
+        <source>%d tags · %@ tagged</source>
+        <translation>%d tags · %@ tagged</translation>
+    </message>
+    <message>
+        <source>No tags yet</source>
+        <translation>No tags yet</translation>
+    </message>
+    <message>
+        <source>Search tags</source>
+        <translation>Search tags</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Clear search</translation>
+    </message>
+    <message>
+        <source>Updating %d of %d entries…</source>
+        <translation>Updating %d of %d entries…</translation>
+    </message>
+    <message>
+        <source>Updating entries…</source>
+        <translation>Updating entries…</translation>
+    </message>
+    <message>
+        <source>Changes apply to every entry with the tag and sync to your other devices. They can't be undone.</source>
+        <translation>Changes apply to every entry with the tag and sync to your other devices. They can't be undone.</translation>
+    </message>
+    <message>
+        <source>Merge %d selected into…</source>
+        <translation>Merge %d selected into…</translation>
+    </message>
+    <message>
+        <source>Delete #%@ from %@?</source>
+        <translation>Delete #%@ from %@?</translation>
+    </message>
+    <message>
+        <source>The entries stay; only the tag is removed from them. This can't be undone.</source>
+        <translation>The entries stay; only the tag is removed from them. This can't be undone.</translation>
+    </message>
+    <message>
+        <source>Delete Tag</source>
+        <translation>Delete Tag</translation>
+    </message>
+    <message>
+        <source>%d variants of %@</source>
+        <translation>%d variants of %@</translation>
+    </message>
+    <message>
+        <source>Merge</source>
+        <translation>Merge</translation>
+    </message>
+    <message>
+        <source>Merge into #%@ (%@)</source>
+        <translation>Merge into #%@ (%@)</translation>
+    </message>
+    <message>
+        <source>%d more words have variants</source>
+        <translation>%d more words have variants</translation>
+    </message>
+    <message>
+        <source>Tag</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Last used</source>
+        <translation>Last used</translation>
+    </message>
+    <message>
+        <source>No matching tags</source>
+        <translation>No matching tags</translation>
+    </message>
+    <message>
+        <source>Tags the AI or you add to entries show up here.</source>
+        <translation>Tags the AI or you add to entries show up here.</translation>
+    </message>
+    <message>
+        <source>Other spellings of this tag exist</source>
+        <translation>Other spellings of this tag exist</translation>
+    </message>
+    <message>
+        <source>Show entries</source>
+        <translation>Show entries</translation>
+    </message>
+    <message>
+        <source>Rename, merge or delete</source>
+        <translation>Rename, merge or delete</translation>
+    </message>
+    <message>
+        <source>Tag actions</source>
+        <translation>Tag actions</translation>
+    </message>
+    <message>
+        <source>Rename…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message>
+        <source>Merge into…</source>
+        <translation>Merge into…</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>New name</translation>
+    </message>
+    <message>
+        <source>Return renames, Esc cancels</source>
+        <translation>Return renames, Esc cancels</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Selected</translation>
+    </message>
+    <message>
+        <source>Other tags</source>
+        <translation>Other tags</translation>
+    </message>
 </context>
 </TS>

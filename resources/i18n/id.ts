@@ -3084,5 +3084,121 @@
         <source>Include %@</source>
         <translation>Sertakan %@</translation>
     </message>
+    <message>
+        <source>%d tags · %@ tagged</source>
+        <translation>%d tag · %@ bertag</translation>
+    </message>
+    <message>
+        <source>No tags yet</source>
+        <translation>Belum ada tag</translation>
+    </message>
+    <message>
+        <source>Search tags</source>
+        <translation>Cari tag</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Hapus pencarian</translation>
+    </message>
+    <message>
+        <source>Updating %d of %d entries…</source>
+        <translation>Memperbarui %d dari %d entri…</translation>
+    </message>
+    <message>
+        <source>Updating entries…</source>
+        <translation>Memperbarui entri…</translation>
+    </message>
+    <message>
+        <source>Changes apply to every entry with the tag and sync to your other devices. They can't be undone.</source>
+        <translation>Perubahan berlaku untuk setiap entri dengan tag ini dan disinkronkan ke perangkat Anda yang lain. Perubahan tidak dapat dibatalkan.</translation>
+    </message>
+    <message>
+        <source>Merge %d selected into…</source>
+        <translation>Gabungkan %d yang dipilih ke…</translation>
+    </message>
+    <message>
+        <source>Delete #%@ from %@?</source>
+        <translation>Hapus #%@ dari %@?</translation>
+    </message>
+    <message>
+        <source>The entries stay; only the tag is removed from them. This can't be undone.</source>
+        <translation>Entri tetap ada; hanya tagnya yang dihapus dari entri. Ini tidak dapat dibatalkan.</translation>
+    </message>
+    <message>
+        <source>Delete Tag</source>
+        <translation>Hapus Tag</translation>
+    </message>
+    <message>
+        <source>%d variants of %@</source>
+        <translation>%d varian dari %@</translation>
+    </message>
+    <message>
+        <source>Merge</source>
+        <translation>Gabungkan</translation>
+    </message>
+    <message>
+        <source>Merge into #%@ (%@)</source>
+        <translation>Gabungkan ke #%@ (%@)</translation>
+    </message>
+    <message>
+        <source>%d more words have variants</source>
+        <translation>%d kata lain memiliki varian</translation>
+    </message>
+    <message>
+        <source>Tag</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Last used</source>
+        <translation>Terakhir dipakai</translation>
+    </message>
+    <message>
+        <source>No matching tags</source>
+        <translation>Tidak ada tag yang cocok</translation>
+    </message>
+    <message>
+        <source>Tags the AI or you add to entries show up here.</source>
+        <translation>Tag yang ditambahkan AI atau Anda ke entri muncul di sini.</translation>
+    </message>
+    <message>
+        <source>Other spellings of this tag exist</source>
+        <translation>Ada ejaan lain dari tag ini</translation>
+    </message>
+    <message>
+        <source>Show entries</source>
+        <translation>Tampilkan entri</translation>
+    </message>
+    <message>
+        <source>Rename, merge or delete</source>
+        <translation>Ganti nama, gabungkan, atau hapus</translation>
+    </message>
+    <message>
+        <source>Tag actions</source>
+        <translation>Tindakan tag</translation>
+    </message>
+    <message>
+        <source>Rename…</source>
+        <translation>Ganti nama…</translation>
+    </message>
+    <message>
+        <source>Merge into…</source>
+        <translation>Gabungkan ke…</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Nama baru</translation>
+    </message>
+    <message>
+        <source>Return renames, Esc cancels</source>
+        <translation>Return mengganti nama, Esc membatalkan</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Dipilih</translation>
+    </message>
+    <message>
+        <source>Other tags</source>
+        <translation>Tag lain</translation>
+    </message>
 </context>
 </TS>

@@ -108,6 +108,9 @@ std::unique_ptr<QWidget>
 makeReflectionSheetSample(const RenderContext& context);                  // ReflectionSheetSamples.cpp
 QList<RenderVariant> reflectionSheetVariants(const RenderOptions& given); // ReflectionSheetSamples.cpp
 
+std::unique_ptr<QWidget> makeTagManagerSample(const RenderContext& context); // TagManagerSamples.cpp
+QList<RenderVariant> tagManagerVariants(const RenderOptions& given);        // TagManagerSamples.cpp
+
 // FindReplaceSheetSamples.cpp
 std::unique_ptr<QWidget> makeFindReplaceSheetSample(const RenderContext& context);
 QList<RenderVariant> findReplaceSheetVariants(const RenderOptions& given);
@@ -178,6 +181,7 @@ const std::vector<RenderedView>& renderedViews()
         {"week-reflection-card", QSize(540, 80), makeReflectionCardSample, reflectionCardVariants},
         {"reflection-text", QSize(560, 520), makeReflectionTextSample},
         {"reflection-sheet", QSize(720, 660), makeReflectionSheetSample, reflectionSheetVariants},
+        {"tag-manager", QSize(620, 600), makeTagManagerSample, tagManagerVariants},
         {"find-replace-sheet", QSize(680, 640), makeFindReplaceSheetSample, findReplaceSheetVariants},
     };
     return views;
