@@ -3,8 +3,8 @@
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
+#include "JournalGlimm/MainWindow/SheetHeader.h"
 #include "JournalGlimm/Model/AppModel.h"
-#include "JournalGlimm/Style/AccessibleHeading.h"
 #include "JournalGlimm/Style/LinkButton.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/ProminentTint.h"
@@ -140,35 +140,18 @@ FindReplaceView::~FindReplaceView()
 
 QWidget* FindReplaceView::makeHeader()
 {
-    auto* header = new QWidget;
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(headerInset, 0, headerInset, 0);
-    row->setSpacing(headerSpacing);
-    row->addWidget(new SymbolMark(QStringLiteral("text.magnifyingglass"), Palette::accent(), symbolSize), 0,
-                   Qt::AlignVCenter);
-
-    auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(headerTextSpacing);
-    auto* title = new TokenLabel(
-        Palette::ink(), Typography::systemFont(titleSize, QFont::DemiBold, Typography::Design::serif));
-    AccessibleHeading::mark(title);
-    title->setText(L10n::string(QStringLiteral("Replace in journal")));
-    auto* subtitle = new HomeText(Palette::inkSoft(), Typography::systemFont(subtitleSize));
-    subtitle->setAlignment(Qt::AlignLeft);
-    subtitle->setMaximumLines(subtitleLines);
-    subtitle->setText(L10n::string(
+    auto* header = new SheetHeader(QStringLiteral("text.magnifyingglass"), Palette::accent(),
+                                   L10n::string(QStringLiteral("Replace in journal")));
+    // A narrow sheet wraps it to a second line.
+    header->wrapSubtitle();
+    header->subtitle()->setText(L10n::string(
         QStringLiteral("Fixes a word or phrase in every entry you keep checked. Tags stay as they are.")));
-    texts->addWidget(title);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    row->addSpacing(headerGap);
 
     m_done = new QPushButton(L10n::string(QStringLiteral("Done")));
     m_done->setAutoDefault(false);
     m_done->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(m_done, &QPushButton::clicked, &m_controller, &FindReplaceController::close);
-    row->addWidget(m_done, 0, Qt::AlignVCenter);
+    header->addTrailing(m_done);
     return header;
 }
 

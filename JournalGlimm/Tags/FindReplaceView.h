@@ -37,14 +37,6 @@ public:
     static constexpr QSize preferredSheetSize{680, 640};
     static constexpr QMargins margins{20, 18, 20, 14};
     static constexpr int spacing = 12;
-    static constexpr int headerInset = 4;
-    static constexpr int headerSpacing = 12;
-    static constexpr int headerTextSpacing = 2;
-    static constexpr int headerGap = 8;
-    static constexpr int symbolSize = 20;
-    static constexpr double titleSize = 22;
-    static constexpr double subtitleSize = 12;
-    static constexpr int subtitleLines = 2;
     static constexpr int fieldsSpacing = 10;
     static constexpr double inputCardRadius = 10;
     static constexpr int fieldRowHeight = 38;
