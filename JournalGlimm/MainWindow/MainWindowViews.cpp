@@ -14,6 +14,7 @@
 #include "JournalGlimm/Reflections/ReflectionView.h"
 #include "JournalGlimm/Style/PaperCard.h"
 #include "JournalGlimm/Style/Typography.h"
+#include "JournalGlimm/Tags/FindReplaceView.h"
 #include "JournalGlimm/Tags/TagManagerView.h"
 
 #include <QDialog>
@@ -114,8 +115,8 @@ MainWindowViews MainWindowViews::standard()
     views.tagManager = [](AppModel& model) {
         return new TagManagerView(model);
     };
-    views.findReplace = [](AppModel&) {
-        return placeholderSheet(L10n::string(QStringLiteral("Find and Replace")));
+    views.findReplace = [](AppModel& model) {
+        return new FindReplaceView(model);
     };
     views.onboarding = [](AppModel& model) {
         return new OnboardingView(model);

@@ -11,7 +11,8 @@
 
 namespace jg {
 
-SheetHeader::SheetHeader(const QString& symbol, const DynamicColor& tint, const QString& title, QWidget* parent)
+SheetHeader::SheetHeader(const QString& symbol, const DynamicColor& tint, const QString& title,
+                         QWidget* parent)
     : QWidget(parent)
 {
     m_row = new QHBoxLayout(this);
@@ -29,9 +30,18 @@ SheetHeader::SheetHeader(const QString& symbol, const DynamicColor& tint, const 
     m_subtitle = new TokenLabel(Palette::inkSoft(), Typography::systemFont(subtitleSize));
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
+    m_textsIndex = m_row->count();
     m_row->addLayout(texts);
     m_row->addSpacing(flexibleMinimum);
+    m_flexibleIndex = m_row->count();
     m_row->addStretch(1);
+}
+
+void SheetHeader::wrapSubtitle()
+{
+    m_subtitle->setWordWrap(true);
+    m_row->setStretch(m_textsIndex, 1);
+    m_row->setStretch(m_flexibleIndex, 0);
 }
 
 void SheetHeader::addTrailing(QWidget* widget)

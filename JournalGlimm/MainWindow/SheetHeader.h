@@ -25,16 +25,22 @@ public:
     static constexpr double titleSize = 22;
     static constexpr double subtitleSize = 12;
 
-    SheetHeader(const QString& symbol, const DynamicColor& tint, const QString& title, QWidget* parent = nullptr);
+    SheetHeader(const QString& symbol, const DynamicColor& tint, const QString& title,
+                QWidget* parent = nullptr);
 
     TokenLabel* title() const { return m_title; }
     TokenLabel* subtitle() const { return m_subtitle; }
 
     // Places `widget` after the ones added before it.
     void addTrailing(QWidget* widget);
+    // Lets a long subtitle break into lines: the texts take the spare width
+    // the flexible space held, and wrap only when that is not enough.
+    void wrapSubtitle();
 
 private:
     QHBoxLayout* m_row;
+    int m_textsIndex = 0;
+    int m_flexibleIndex = 0;
     TokenLabel* m_title;
     TokenLabel* m_subtitle;
 };

@@ -2995,6 +2995,95 @@
         <source>Written from 1 entry · %@</source>
         <translation>Written from 1 entry · %@</translation>
     </message>
+    <!-- Replace in journal sheet -->
+    <message>
+        <source>Replace in journal</source>
+        <translation>Replace in journal</translation>
+    </message>
+    <message>
+        <source>Fixes a word or phrase in every entry you keep checked. Tags stay as they are.</source>
+        <translation>Fixes a word or phrase in every entry you keep checked. Tags stay as they are.</translation>
+    </message>
+    <message>
+        <source>Word or phrase</source>
+        <translation>Word or phrase</translation>
+    </message>
+    <message>
+        <source>Replace with</source>
+        <translation>Replace with</translation>
+    </message>
+    <message>
+        <source>Replacement (leave empty to delete)</source>
+        <translation>Replacement (leave empty to delete)</translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation>Match case</translation>
+    </message>
+    <message>
+        <source>Whole words</source>
+        <translation>Whole words</translation>
+    </message>
+    <message>
+        <source>Also fix the original transcript</source>
+        <translation>Also fix the original transcript</translation>
+    </message>
+    <message>
+        <source>The transcription as it came in, shown with Original on the entry page. Entries without tidied text show their original, so it is always fixed there.</source>
+        <translation>The transcription as it came in, shown with Original on the entry page. Entries without tidied text show their original, so it is always fixed there.</translation>
+    </message>
+    <message>
+        <source>Replacing…</source>
+        <translation>Replacing…</translation>
+    </message>
+    <message>
+        <source>Undo the replace</source>
+        <translation>Undo the replace</translation>
+    </message>
+    <message>
+        <source>Entries still being processed are skipped. Replacing doesn't run the AI again; changes sync like any edit.</source>
+        <translation>Entries still being processed are skipped. Replacing doesn't run the AI again; changes sync like any edit.</translation>
+    </message>
+    <message>
+        <source>Replace in the checked entries (⌘Return)</source>
+        <translation>Replace in the checked entries (Ctrl+Return)</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>%d unchecked</source>
+        <translation>%d unchecked</translation>
+    </message>
+    <message>
+        <source>Check all</source>
+        <translation>Check all</translation>
+    </message>
+    <message>
+        <source>Uncheck all</source>
+        <translation>Uncheck all</translation>
+    </message>
+    <message>
+        <source>Type a word or phrase to find it in every entry.</source>
+        <translation>Type a word or phrase to find it in every entry.</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>Searching…</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>No matches</translation>
+    </message>
+    <message>
+        <source>Titles, text, summaries and original transcripts are searched; tags aren't.</source>
+        <translation>Titles, text, summaries and original transcripts are searched; tags aren't.</translation>
+    </message>
+    <message>
+        <source>Include %@</source>
+        <translation>Include %@</translation>
+    </message>
     <message>
         <source>%d tags · %@ tagged</source>
         <translation>%d tags · %@ tagged</translation>

@@ -2995,6 +2995,95 @@
         <source>Written from 1 entry · %@</source>
         <translation>Ditulis dari 1 entri · %@</translation>
     </message>
+    <!-- Replace in journal sheet -->
+    <message>
+        <source>Replace in journal</source>
+        <translation>Ganti di jurnal</translation>
+    </message>
+    <message>
+        <source>Fixes a word or phrase in every entry you keep checked. Tags stay as they are.</source>
+        <translation>Memperbaiki kata atau frasa di setiap entri yang tetap dicentang. Tag tidak berubah.</translation>
+    </message>
+    <message>
+        <source>Word or phrase</source>
+        <translation>Kata atau frasa</translation>
+    </message>
+    <message>
+        <source>Replace with</source>
+        <translation>Ganti dengan</translation>
+    </message>
+    <message>
+        <source>Replacement (leave empty to delete)</source>
+        <translation>Pengganti (kosongkan untuk menghapus)</translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation>Cocokkan huruf besar/kecil</translation>
+    </message>
+    <message>
+        <source>Whole words</source>
+        <translation>Kata utuh</translation>
+    </message>
+    <message>
+        <source>Also fix the original transcript</source>
+        <translation>Perbaiki juga transkrip asli</translation>
+    </message>
+    <message>
+        <source>The transcription as it came in, shown with Original on the entry page. Entries without tidied text show their original, so it is always fixed there.</source>
+        <translation>Transkripsi apa adanya saat masuk, ditampilkan dengan Asli di halaman entri. Entri tanpa teks yang dirapikan menampilkan aslinya, jadi di sana selalu diperbaiki.</translation>
+    </message>
+    <message>
+        <source>Replacing…</source>
+        <translation>Mengganti…</translation>
+    </message>
+    <message>
+        <source>Undo the replace</source>
+        <translation>Urungkan penggantian</translation>
+    </message>
+    <message>
+        <source>Entries still being processed are skipped. Replacing doesn't run the AI again; changes sync like any edit.</source>
+        <translation>Entri yang masih diproses dilewati. Penggantian tidak menjalankan AI lagi; perubahan disinkronkan seperti suntingan lainnya.</translation>
+    </message>
+    <message>
+        <source>Replace in the checked entries (⌘Return)</source>
+        <translation>Ganti di entri yang dicentang (Ctrl+Return)</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Pratinjau</translation>
+    </message>
+    <message>
+        <source>%d unchecked</source>
+        <translation>%d tidak dicentang</translation>
+    </message>
+    <message>
+        <source>Check all</source>
+        <translation>Centang semua</translation>
+    </message>
+    <message>
+        <source>Uncheck all</source>
+        <translation>Hapus semua centang</translation>
+    </message>
+    <message>
+        <source>Type a word or phrase to find it in every entry.</source>
+        <translation>Ketik kata atau frasa untuk menemukannya di setiap entri.</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>Mencari…</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Tidak ada yang cocok</translation>
+    </message>
+    <message>
+        <source>Titles, text, summaries and original transcripts are searched; tags aren't.</source>
+        <translation>Judul, teks, ringkasan, dan transkrip asli dicari; tag tidak.</translation>
+    </message>
+    <message>
+        <source>Include %@</source>
+        <translation>Sertakan %@</translation>
+    </message>
     <message>
         <source>%d tags · %@ tagged</source>
         <translation>%d tag · %@ bertag</translation>

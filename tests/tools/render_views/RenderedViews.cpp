@@ -114,6 +114,10 @@ QList<RenderVariant> reflectionSheetVariants(const RenderOptions& given); // Ref
 std::unique_ptr<QWidget> makeTagManagerSample(const RenderContext& context); // TagManagerSamples.cpp
 QList<RenderVariant> tagManagerVariants(const RenderOptions& given);        // TagManagerSamples.cpp
 
+// FindReplaceSheetSamples.cpp
+std::unique_ptr<QWidget> makeFindReplaceSheetSample(const RenderContext& context);
+QList<RenderVariant> findReplaceSheetVariants(const RenderOptions& given);
+
 const std::vector<RenderedView>& renderedViews()
 {
     static const std::vector<RenderedView> views = {
@@ -183,6 +187,7 @@ const std::vector<RenderedView>& renderedViews()
         {"reflection-text", QSize(560, 520), makeReflectionTextSample},
         {"reflection-sheet", QSize(720, 660), makeReflectionSheetSample, reflectionSheetVariants},
         {"tag-manager", QSize(620, 600), makeTagManagerSample, tagManagerVariants},
+        {"find-replace-sheet", QSize(680, 640), makeFindReplaceSheetSample, findReplaceSheetVariants},
     };
     return views;
 }
