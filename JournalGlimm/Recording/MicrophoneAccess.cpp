@@ -3,6 +3,7 @@
 #include "JournalGlimm/Recording/AudioInput.h"
 
 #include <atomic>
+#include <QStandardPaths>
 
 namespace jg {
 
@@ -39,6 +40,16 @@ void MicrophoneAccess::openSoundSettings(const ProgramStarter& startDetached)
             return;
         }
     }
+}
+
+bool MicrophoneAccess::canOpenSoundSettings()
+{
+    for (const SettingsProgram& settings : soundSettingsPrograms) {
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(settings.program)).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace jg

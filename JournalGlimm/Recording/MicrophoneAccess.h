@@ -25,6 +25,9 @@ void setRefusedForTesting(bool refused);
 // GNOME's panel first, the PulseAudio mixer where that does not start.
 // Nothing when neither starts.
 void openSoundSettings(const ProgramStarter& startDetached);
+// Whether a program openSoundSettings() tries is installed: without one a
+// button that would open the sound settings is not shown.
+bool canOpenSoundSettings();
 
 } // namespace MicrophoneAccess
 
