@@ -2995,5 +2995,21 @@
         <source>Written from 1 entry · %@</source>
         <translation>Written from 1 entry · %@</translation>
     </message>
+    <message>
+        <source>Move</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Jump to an entry, date, tag or action…</source>
+        <translation>Jump to an entry, date, tag or action…</translation>
+    </message>
+    <message>
+        <source>No matches for “%@”</source>
+        <translation>No matches for “%@”</translation>
+    </message>
 </context>
 </TS>
