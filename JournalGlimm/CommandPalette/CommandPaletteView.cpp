@@ -21,6 +21,7 @@
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QHideEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -307,6 +308,16 @@ void CommandPaletteView::showEvent(QShowEvent* event)
     }
     m_palette->attach(m_model);
     appear();
+}
+
+void CommandPaletteView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Closing hides the palette before deleting it later: its keys and its
+    // searches end now.
+    if (!event->spontaneous()) {
+        m_palette->detach();
+    }
 }
 
 void CommandPaletteView::appear()

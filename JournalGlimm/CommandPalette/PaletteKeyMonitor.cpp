@@ -62,7 +62,7 @@ QString PaletteKeyMonitor::characters(const QKeyEvent& press)
 
 bool PaletteKeyMonitor::composingIn(QWidget* window) const
 {
-    return m_composing && m_composing->window() == window && m_composing->hasFocus();
+    return m_composing && m_composing->window() == window;
 }
 
 bool PaletteKeyMonitor::eventFilter(QObject* receiver, QEvent* event)
