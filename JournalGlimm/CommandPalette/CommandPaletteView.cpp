@@ -33,7 +33,10 @@ namespace jg {
 namespace {
 
 constexpr char cardProperty[] = "jgPaletteCard";
-constexpr PaperCard::Look cardLook{CommandPaletteView::cornerRadius, true, PaperElevation::page};
+// The paper's own shadows would fall outside the card widget, which clips
+// them, and would be blurred anew for every height: the view paints the
+// card's shadow instead.
+constexpr PaperCard::Look cardLook{CommandPaletteView::cornerRadius, false, PaperElevation::page};
 // The card's own shadow, deeper than a page's: black, blur 30, 14 down.
 constexpr double shadowBlur = 30;
 constexpr double shadowOffsetY = 14;
@@ -52,6 +55,36 @@ constexpr double capLabelSpacing = 5;
 double shadowOpacity(bool dark)
 {
     return dark ? 0.38 : 0.16;
+}
+
+// The card's shadow in three slices of one blurred image: the top and the
+// bottom as blurred, the rows between (which are all alike) stretched. The
+// card's height changes with every result set; blurring a shadow of each
+// height would stall typing, this blurs once per width.
+void paintCardShadow(QPainter& painter, const QRectF& card, bool dark)
+{
+    const double spread = ShadowCache::spread(shadowBlur);
+    const double sliceHeight = 2 * (CommandPaletteView::cornerRadius + spread) + 2;
+    const double height = std::max(card.height(), sliceHeight);
+    const QImage shadow =
+        ShadowCache::shadow(QSizeF(card.width(), sliceHeight), CommandPaletteView::cornerRadius, shadowBlur,
+                            shadowOpacity(dark), painter.device()->devicePixelRatio());
+    const double ratio = shadow.devicePixelRatio();
+    const QSizeF size = shadow.deviceIndependentSize();
+    const QPointF origin = card.topLeft() -
+                           QPointF((size.width() - card.width()) / 2, (size.height() - sliceHeight) / 2) +
+                           QPointF(0, shadowOffsetY);
+    const double half = std::floor(size.height() / 2) - 1;
+    const double stretched = height + (size.height() - sliceHeight) - 2 * half;
+    const auto pixels = [ratio](const QRectF& rect) {
+        return QRectF(rect.topLeft() * ratio, rect.size() * ratio);
+    };
+    painter.drawImage(QRectF(origin, QSizeF(size.width(), half)), shadow,
+                      pixels(QRectF(0, 0, size.width(), half)));
+    painter.drawImage(QRectF(origin + QPointF(0, half), QSizeF(size.width(), stretched)), shadow,
+                      pixels(QRectF(0, half, size.width(), size.height() - 2 * half)));
+    painter.drawImage(QRectF(origin + QPointF(0, half + stretched), QSizeF(size.width(), half)), shadow,
+                      pixels(QRectF(0, size.height() - half, size.width(), half)));
 }
 
 struct Hint {
@@ -397,14 +430,8 @@ void CommandPaletteView::paintEvent(QPaintEvent*)
     if (!m_appeared) {
         return;
     }
-    const QRectF card = m_card->geometry();
-    // Faded with the card; one blurred image serves every frame.
-    const QImage shadow = ShadowCache::shadow(card.size(), cornerRadius, shadowBlur, shadowOpacity(dark),
-                                              painter.device()->devicePixelRatio());
     painter.setOpacity(m_progress);
-    const QSizeF around = (shadow.deviceIndependentSize() - card.size()) / 2;
-    painter.drawImage(card.topLeft() - QPointF(around.width(), around.height()) + QPointF(0, shadowOffsetY),
-                      shadow);
+    paintCardShadow(painter, m_card->geometry(), dark);
 }
 
 void CommandPaletteView::mousePressEvent(QMouseEvent* event)
