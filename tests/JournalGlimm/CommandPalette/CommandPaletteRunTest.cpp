@@ -6,12 +6,15 @@
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Sidebar/EntryFilter.h"
 #include "JournalGlimm/Sidebar/SidebarView.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "support/LogRecorder.h"
 #include "support/PaletteTestBed.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
 
@@ -137,6 +140,21 @@ TEST_F(CommandPaletteRunTest, TheDeferredActionsStartFiftyMillisecondsAfterThePa
     model->setShowingComposer(false);
     ASSERT_TRUE(processEventsUntil([&] { return !model->showingComposer(); }));
 
+    run(PaletteAction::exportJournal);
+    const auto folderPanel = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* panel = qobject_cast<QFileDialog*>(widget); panel != nullptr && panel->isVisible()) {
+                return panel;
+            }
+        }
+        return static_cast<QFileDialog*>(nullptr);
+    };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folderPanel(), nullptr);
+    fixture.clock->advance(0.05);
+    ASSERT_TRUE(processEventsUntil([&] { return folderPanel() != nullptr; }));
+    folderPanel()->reject();
+
     run(PaletteAction::replaceInJournal);
     EXPECT_FALSE(model->findReplace().isPresented());
     fixture.clock->advance(0.05);
@@ -197,6 +215,49 @@ TEST_F(CommandPaletteRunTest, TheRecordingRowTogglesTheRecorderAndKeepsItsFormWh
     palette->run(*actionRow(*palette, PaletteAction::newRecording));
     ASSERT_TRUE(
         processEventsUntil([&] { return model->recorder().state() != VoiceRecorder::State::recording; }));
+}
+
+TEST_F(CommandPaletteRunTest, TagMoodDayAndCalendarRowsActOnTheModel)
+{
+    using Kind = CommandPaletteItem::Kind;
+    using Command = CommandPaletteCommand;
+    const struct {
+        const char* query;
+        Kind kind;
+    } cases[] = {
+        {"garden", Kind::tag}, {"happy", Kind::mood}, {"yesterday", Kind::day}, {"12 oct", Kind::month}};
+    for (const auto& testCase : cases) {
+        CommandPaletteViewModel* palette = open();
+        ASSERT_NE(palette, nullptr);
+        const QString query = QString::fromUtf8(testCase.query);
+        palette->setQuery(query);
+        ASSERT_TRUE(waitForResults(*palette, query)) << testCase.query;
+        std::optional<CommandPaletteItem> row;
+        for (const CommandPaletteItem& item : palette->items()) {
+            if (item.kind == testCase.kind) {
+                row = item;
+                break;
+            }
+        }
+        ASSERT_TRUE(row) << testCase.query;
+        palette->run(*row);
+        EXPECT_FALSE(model->showingCommandPalette()) << testCase.query;
+        const auto& command = row->command.value;
+        if (const auto* tag = std::get_if<Command::FilterTag>(&command)) {
+            EXPECT_EQ(model->activeFilter(), EntryFilter::tag(tag->tag));
+        } else if (const auto* mood = std::get_if<Command::FilterMood>(&command)) {
+            EXPECT_EQ(model->activeFilter(), EntryFilter::mood(mood->mood));
+        } else if (const auto* day = std::get_if<Command::GoToDay>(&command)) {
+            EXPECT_EQ(model->selectedID(), day->entryID);
+        } else if (const auto* month = std::get_if<Command::OpenCalendar>(&command)) {
+            EXPECT_TRUE(model->showingCalendar());
+            EXPECT_EQ(model->calendarMonth(), month->month);
+            EXPECT_EQ(model->selectedID(), std::nullopt);
+        } else {
+            ADD_FAILURE() << testCase.query << ": an unexpected command";
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return paletteView() == nullptr; }));
+    }
 }
 
 } // namespace jg
