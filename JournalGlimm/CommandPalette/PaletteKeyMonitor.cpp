@@ -1,35 +1,14 @@
 #include "JournalGlimm/CommandPalette/PaletteKeyMonitor.h"
 
 #include "JournalGlimm/CommandPalette/CommandPaletteViewModel.h"
+#include "JournalGlimm/Foundation/EventWindow.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWidget>
-#include <QWindow>
 
 namespace jg {
-
-namespace {
-
-// The top-level widget a key press is for: the receiver's window, or the
-// widget a native window (the first receiver of a real press) belongs to.
-QWidget* eventWindow(QObject* receiver)
-{
-    if (auto* widget = qobject_cast<QWidget*>(receiver)) {
-        return widget->window();
-    }
-    if (auto* window = qobject_cast<QWindow*>(receiver)) {
-        for (QWidget* topLevel : QApplication::topLevelWidgets()) {
-            if (topLevel->windowHandle() == window) {
-                return topLevel;
-            }
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
 
 PaletteKeyMonitor::PaletteKeyMonitor(CommandPaletteViewModel& palette)
     : QObject(&palette), m_palette(&palette)
@@ -86,7 +65,7 @@ bool PaletteKeyMonitor::eventFilter(QObject* receiver, QEvent* event)
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
         auto* press = static_cast<QKeyEvent*>(event);
-        QWidget* window = eventWindow(receiver);
+        QWidget* window = EventWindow::of(receiver);
         const bool composing = composingIn(window);
         if (event->type() == QEvent::ShortcutOverride) {
             // Taking the override keeps the menu item from firing; the press

@@ -94,6 +94,15 @@ CommandPaletteViewModel* PaletteTestBed::openPalette()
     return paletteView() != nullptr ? &paletteView()->palette() : nullptr;
 }
 
+CommandPaletteViewModel* PaletteTestBed::openReadyPalette()
+{
+    CommandPaletteViewModel* palette = openPalette();
+    if (palette != nullptr) {
+        EXPECT_TRUE(processEventsUntil([&] { return palette->indexReady(); }));
+    }
+    return palette;
+}
+
 bool PaletteTestBed::waitForResults(CommandPaletteViewModel& palette, const QString& query)
 {
     return processEventsUntil([&] { return palette.indexReady() && palette.resultsQuery() == query; });

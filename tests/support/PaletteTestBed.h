@@ -36,6 +36,8 @@ protected:
     void showWindow();
     // Opens the palette through the model and waits until it is attached.
     CommandPaletteViewModel* openPalette();
+    // The same, then waits until its index is built.
+    CommandPaletteViewModel* openReadyPalette();
     // The palette view on screen, if any.
     CommandPaletteView* paletteView() const;
     // Runs the event loop until the palette has applied results for `query`

@@ -55,9 +55,8 @@ protected:
     }
     CommandPaletteViewModel* open()
     {
-        CommandPaletteViewModel* palette = openPalette();
+        CommandPaletteViewModel* palette = openReadyPalette();
         if (palette != nullptr) {
-            EXPECT_TRUE(processEventsUntil([&] { return palette->indexReady(); }));
             EXPECT_TRUE(processEventsUntil([&] { return window->focusWidget() == paletteView()->field(); }));
         }
         return palette;

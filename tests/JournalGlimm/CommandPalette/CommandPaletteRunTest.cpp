@@ -34,14 +34,7 @@ protected:
         }
         showWindow();
     }
-    CommandPaletteViewModel* open()
-    {
-        CommandPaletteViewModel* palette = openPalette();
-        if (palette != nullptr) {
-            EXPECT_TRUE(processEventsUntil([&] { return palette->indexReady(); }));
-        }
-        return palette;
-    }
+    CommandPaletteViewModel* open() { return openReadyPalette(); }
     // The action's row as the palette offers it now.
     static std::optional<CommandPaletteItem> actionRow(const CommandPaletteViewModel& palette,
                                                        PaletteAction action)
