@@ -32,7 +32,15 @@ public:
     {
         return parent.isValid() ? 0 : int(m_lines.size());
     }
-    QVariant data(const QModelIndex&, int) const override { return {}; }
+    // The delegate paints every line; assistive technology reads its text.
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || role != Qt::AccessibleTextRole) {
+            return {};
+        }
+        const Line& line = m_lines[index.row()];
+        return line.kind == Line::Kind::row ? line.item.title : line.text;
+    }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         return index.isValid() && m_lines[index.row()].kind == Line::Kind::row ? Qt::ItemIsEnabled
