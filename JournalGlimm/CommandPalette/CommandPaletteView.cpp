@@ -19,6 +19,7 @@
 #include <cmath>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>
@@ -348,8 +349,22 @@ void CommandPaletteView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     // Closing hides the palette before deleting it later: its keys and its
     // searches end now.
-    if (!event->spontaneous()) {
-        m_palette->detach();
+    if (event->spontaneous()) {
+        return;
+    }
+    m_palette->detach();
+    // Hidden while still open (its window was hidden): close it once this
+    // hiding is over, so the window never comes back with a palette that
+    // takes no keys.
+    if (m_model.showingCommandPalette()) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [model = QPointer<AppModel>(&m_model)] {
+                if (model) {
+                    model->setShowingCommandPalette(false);
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 

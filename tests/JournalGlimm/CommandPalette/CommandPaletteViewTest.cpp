@@ -134,6 +134,16 @@ TEST_F(CommandPaletteViewTest, LockingClosesThePaletteAndUnlockingLeavesItClosed
     EXPECT_EQ(paletteView(), nullptr);
 }
 
+TEST_F(CommandPaletteViewTest, HidingTheWindowClosesThePaletteSoItNeverComesBackWithoutItsKeys)
+{
+    ASSERT_NE(openInWindow(), nullptr);
+    window->hide();
+    ASSERT_TRUE(processEventsUntil([&] { return !model->showingCommandPalette(); }));
+    EXPECT_EQ(CommandPaletteViewModel::current(), nullptr);
+    window->show();
+    ASSERT_TRUE(processEventsUntil([&] { return paletteView() == nullptr; }));
+}
+
 TEST_F(CommandPaletteViewTest, TheBackdropClosesTheCardDoesNotAndARowsEmptySpaceRunsIt)
 {
     CommandPaletteView* view = openInWindow();
