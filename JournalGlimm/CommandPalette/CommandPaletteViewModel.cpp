@@ -201,7 +201,6 @@ void CommandPaletteViewModel::indexArrived(const BuiltIndex& built,
 void CommandPaletteViewModel::detach()
 {
     m_searchStop.request_stop();
-    m_openingStop.request_stop();
     delete m_keyMonitor.data();
     if (currentInstance() == this) {
         currentInstance() = nullptr;

@@ -169,8 +169,6 @@ private:
     QList<CommandPaletteGroup> m_emptyGroups;
     std::optional<QFuture<BuiltIndex>> m_indexTask;
     std::stop_source m_searchStop;
-    // Asked to stop by detach, so no step of this opening acts afterwards.
-    std::stop_source m_openingStop;
     qint64 m_generation = 0;
     QPointer<PaletteKeyMonitor> m_keyMonitor;
     std::optional<std::chrono::steady_clock::time_point> m_typedAt;
