@@ -1,6 +1,7 @@
 #include "JournalGlimm/MainWindow/MainWindowViews.h"
 
 #include "JournalGlimm/Ask/AskView.h"
+#include "JournalGlimm/CommandPalette/CommandPaletteView.h"
 #include "JournalGlimm/EntryPage/EntryPageView.h"
 #include "JournalGlimm/Home/HomeContext.h"
 #include "JournalGlimm/Home/HomeView.h"
@@ -12,13 +13,11 @@
 #include "JournalGlimm/Onboarding/OnboardingView.h"
 #include "JournalGlimm/Photos/EntryPagePhotos.h"
 #include "JournalGlimm/Reflections/ReflectionView.h"
-#include "JournalGlimm/Style/PaperCard.h"
 #include "JournalGlimm/Style/Typography.h"
 #include "JournalGlimm/Tags/FindReplaceView.h"
 #include "JournalGlimm/Tags/TagManagerView.h"
 
 #include <QDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,38 +25,6 @@
 namespace jg {
 
 namespace {
-
-// The command palette's place: an empty card that Escape closes.
-class PlaceholderPalette final : public PaperCard {
-public:
-    static constexpr PaperCard::Look look{14, true, PaperElevation::page};
-    static constexpr QSize cardSize{560, 64};
-
-    explicit PlaceholderPalette(AppModel& model) : PaperCard(look), m_model(model)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-    QSize sizeHint() const override { return cardSize.grownBy(shadowMargins(look).toMargins()); }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        PaperCard::showEvent(event);
-        setFocus(Qt::OtherFocusReason);
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Escape) {
-            m_model.setShowingCommandPalette(false);
-            return;
-        }
-        PaperCard::keyPressEvent(event);
-    }
-
-private:
-    AppModel& m_model;
-};
 
 // A feature sheet's place: its title and a way out, which ends the sheet
 // holding it.
@@ -98,7 +65,7 @@ MainWindowViews MainWindowViews::standard()
         return new CalendarView(model, std::move(openEntry));
     };
     views.commandPalette = [](AppModel& model) {
-        return new PlaceholderPalette(model);
+        return new CommandPaletteView(model);
     };
     views.lockScreen = [](AppModel& model) {
         return new LockScreenView(model);

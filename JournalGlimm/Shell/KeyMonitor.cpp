@@ -1,11 +1,11 @@
 #include "JournalGlimm/Shell/KeyMonitor.h"
 
+#include "JournalGlimm/Foundation/EventWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
-#include <QWindow>
 
 namespace jg {
 
@@ -13,23 +13,6 @@ namespace {
 
 constexpr Qt::KeyboardModifiers heldModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
-// The top-level widget a key press is for: the receiver's window, or the
-// widget a native window (the first receiver of a real press) belongs to.
-QWidget* eventWindow(QObject* receiver)
-{
-    if (auto* widget = qobject_cast<QWidget*>(receiver)) {
-        return widget->window();
-    }
-    if (auto* window = qobject_cast<QWindow*>(receiver)) {
-        for (QWidget* topLevel : QApplication::topLevelWidgets()) {
-            if (topLevel->windowHandle() == window) {
-                return topLevel;
-            }
-        }
-    }
-    return nullptr;
-}
 
 // The text of a Ctrl key, as it is without modifiers.
 QString commandText(int key)
@@ -60,7 +43,7 @@ bool KeyMonitor::eventFilter(QObject* receiver, QEvent* event)
     }
     const auto* press = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = press->modifiers() & heldModifiers;
-    QWidget* window = eventWindow(receiver);
+    QWidget* window = EventWindow::of(receiver);
     if (modifiers == Qt::ControlModifier) {
         const QString text = commandText(press->key());
         return !text.isEmpty() && m_model->handleCommandKey(text, window);

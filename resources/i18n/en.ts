@@ -3236,5 +3236,21 @@
         <source>Not now</source>
         <translation>Not now</translation>
     </message>
+    <message>
+        <source>Move</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Jump to an entry, date, tag or action…</source>
+        <translation>Jump to an entry, date, tag or action…</translation>
+    </message>
+    <message>
+        <source>No matches for “%@”</source>
+        <translation>No matches for “%@”</translation>
+    </message>
 </context>
 </TS>

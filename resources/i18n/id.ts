@@ -3236,5 +3236,21 @@
         <source>Not now</source>
         <translation>Nanti saja</translation>
     </message>
+    <message>
+        <source>Move</source>
+        <translation>Pindah</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Buka</translation>
+    </message>
+    <message>
+        <source>Jump to an entry, date, tag or action…</source>
+        <translation>Lompat ke entri, tanggal, tag, atau tindakan…</translation>
+    </message>
+    <message>
+        <source>No matches for “%@”</source>
+        <translation>Tidak ada yang cocok untuk “%@”</translation>
+    </message>
 </context>
 </TS>

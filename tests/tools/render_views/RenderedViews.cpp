@@ -83,6 +83,8 @@ std::unique_ptr<QWidget> makeAppLanguageSample(const RenderContext& context);   
 std::unique_ptr<QWidget>
 makeAdvancedSectionSample(const RenderContext& context);                     // AdvancedSectionSamples.cpp
 QList<RenderVariant> advancedSectionVariants(const RenderOptions& given);    // AdvancedSectionSamples.cpp
+std::unique_ptr<QWidget> makePaletteSample(const RenderContext& context);    // PaletteSamples.cpp
+QList<RenderVariant> paletteVariants(const RenderOptions& given);            // PaletteSamples.cpp
 std::unique_ptr<QWidget> makeLockScreenSample(const RenderContext& context); // LockSamples.cpp
 QList<RenderVariant> lockScreenVariants(const RenderOptions& given);         // LockSamples.cpp
 std::unique_ptr<QWidget> makeLockRowsSample(const RenderContext& context);   // LockSamples.cpp
@@ -176,6 +178,7 @@ const std::vector<RenderedView>& renderedViews()
         {"export-row", QSize(560, 170), makeExportRowSample, exportRowVariants},
         {"app-language", QSize(560, 170), makeAppLanguageSample},
         {"advanced-section", QSize(560, 420), makeAdvancedSectionSample, advancedSectionVariants},
+        {"command-palette", QSize(1040, 680), makePaletteSample, paletteVariants},
         {"lock-screen", QSize(900, 640), makeLockScreenSample, lockScreenVariants},
         {"lock-rows", QSize(560, 260), makeLockRowsSample, lockRowsVariants},
         {"journal-this-rows", QSize(560, 300), makeJournalThisRowsSample, journalThisRowsVariants},
