@@ -431,6 +431,11 @@ void AppModel::openMicrophoneSettings()
     MicrophoneAccess::openSoundSettings(m_startDetached);
 }
 
+bool AppModel::canOpenMicrophoneSettings()
+{
+    return MicrophoneAccess::canOpenSoundSettings();
+}
+
 void AppModel::sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window)
 {
     KeySender::send(key, text, modifiers, window);

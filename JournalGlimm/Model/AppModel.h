@@ -795,6 +795,8 @@ public:
     static void setMicrophoneRefusedForTesting(bool refused);
     // Opens the desktop's sound settings, where the input device is chosen.
     void openMicrophoneSettings();
+    // Whether a program that opens them is installed.
+    static bool canOpenMicrophoneSettings();
     // Delivers a key press and its release to the window's focus widget.
     static void sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window);
 
