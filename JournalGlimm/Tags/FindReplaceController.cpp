@@ -384,8 +384,7 @@ QCoro::Task<std::optional<ReplaceResult>> FindReplaceController::apply()
         self->scheduleUndoExpiry();
     }
     if (!result.failures.isEmpty()) {
-        self->setStatus(
-            L10n::format(QStringLiteral("%d entries could not be saved."), result.failures.size()), true);
+        self->setStatus(TagManagerController::failuresText(result.failures.size()), true);
     } else if (result.changedEntries() > 0) {
         self->setStatus(L10n::format(QStringLiteral("Replaced %@ in %@."),
                                      matchesText(result.replacedMatches),
@@ -432,8 +431,7 @@ QCoro::Task<std::optional<ReplaceResult>> FindReplaceController::undo()
         self->m_model->requestSync(false);
     }
     if (!result.failures.isEmpty()) {
-        self->setStatus(
-            L10n::format(QStringLiteral("%d entries could not be saved."), result.failures.size()), true);
+        self->setStatus(TagManagerController::failuresText(result.failures.size()), true);
     } else {
         self->setStatus(L10n::format(QStringLiteral("Undone: %@ restored."),
                                      TagManagerController::entriesText(int(result.changedEntries()))),

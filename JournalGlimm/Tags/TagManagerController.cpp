@@ -230,10 +230,18 @@ QString TagManagerController::entriesText(qint64 count)
     return EntryCountText::entries(count);
 }
 
+QString TagManagerController::failuresText(qsizetype count)
+{
+    if (count == 1) {
+        return L10n::string(QStringLiteral("1 entry could not be saved."));
+    }
+    return L10n::format(QStringLiteral("%d entries could not be saved."), count);
+}
+
 QString TagManagerController::describe(const TagChangeReport& report)
 {
     if (!report.failures.isEmpty()) {
-        return L10n::format(QStringLiteral("%d entries could not be saved."), report.failures.size());
+        return failuresText(report.failures.size());
     }
     if (report.touched() < 1) {
         return L10n::string(QStringLiteral("No entries needed a change."));

@@ -94,6 +94,8 @@ public:
     // "1 entry" or "%d entries", in the interface language; journal-wide
     // replace counts with it too.
     static QString entriesText(qint64 count);
+    // "1 entry could not be saved." or "%d entries could not be saved.".
+    static QString failuresText(qsizetype count);
     // The status line of a report.
     static QString describe(const TagChangeReport& report);
     // The log line after a run: "tags: <operation> -> <touched> of <matched>

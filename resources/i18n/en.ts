@@ -2852,6 +2852,10 @@
         <translation>Writing your weekly reflection…</translation>
     </message>
     <message>
+        <source>1 entry could not be saved.</source>
+        <translation>1 entry could not be saved.</translation>
+    </message>
+    <message>
         <source>%d entries could not be saved.</source>
         <translation>%d entries could not be saved.</translation>
     </message>

@@ -2852,6 +2852,10 @@
         <translation>Menulis refleksi mingguan Anda…</translation>
     </message>
     <message>
+        <source>1 entry could not be saved.</source>
+        <translation>1 entri tidak dapat disimpan.</translation>
+    </message>
+    <message>
         <source>%d entries could not be saved.</source>
         <translation>%d entri tidak dapat disimpan.</translation>
     </message>

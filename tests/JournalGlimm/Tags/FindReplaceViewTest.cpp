@@ -247,7 +247,7 @@ TEST_F(FindReplaceViewTest, AnEntryThatCannotBeSavedShowsTheWarningInTheRecordCo
     ASSERT_TRUE(processEventsUntil(
         [this] { return controller().status().has_value() && !controller().isApplying(); }));
     ASSERT_TRUE(controller().statusIsError()) << controller().status()->toStdString();
-    EXPECT_EQ(view->statusText()->text(), QStringLiteral("1 entries could not be saved."));
+    EXPECT_EQ(view->statusText()->text(), QStringLiteral("1 entry could not be saved."));
     EXPECT_EQ(&view->statusText()->color(), &Palette::recordText());
     EXPECT_EQ(view->statusSymbol()->name(), QStringLiteral("exclamationmark.triangle"));
     EXPECT_EQ(&view->statusSymbol()->color(), &Palette::recordText());

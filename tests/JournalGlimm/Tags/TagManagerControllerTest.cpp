@@ -328,6 +328,9 @@ TEST_F(TagManagerControllerTest, LogLinesFollowTheirFormatsAndEscapeControlChara
         "tags: delete 'x' -> 1 of 5 tagged entries written in 13 ms off the main thread "
         "(4 failed: b: Disk full; c: Bad\\nline; d: Disk full)");
     EXPECT_EQ(TagManagerController::describe(failed), "4 entries could not be saved.");
+    // One failure is not "1 entries".
+    failed.failures = {"b: Disk full"};
+    EXPECT_EQ(TagManagerController::describe(failed), "1 entry could not be saved.");
 }
 
 TEST_F(TagManagerControllerTest, NamesThatLookLikePlaceholdersStayAsTyped)
