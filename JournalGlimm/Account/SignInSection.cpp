@@ -1,6 +1,8 @@
 #include "JournalGlimm/Account/SignInSection.h"
 
 #include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Account/CodeField.h"
+#include "JournalGlimm/Account/ResendLine.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/Fade.h"
@@ -14,44 +16,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace jg {
 
 namespace {
 
-// Keeps the code field to six ASCII digits, also for what is pasted into
-// it: "123 456" lands as "123456" rather than being refused whole.
-class CodeValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-
-    State validate(QString& input, int& position) const override
-    {
-        const qsizetype digitsBefore = AccountInput::sanitizedCode(input.left(position)).size();
-        input = AccountInput::sanitizedCode(input);
-        position = int(std::min(digitsBefore, input.size()));
-        // Always acceptable: a line edit reports Return only for acceptable
-        // text, and Return with fewer digits must still reach the controller.
-        return Acceptable;
-    }
-};
-
 // Spaces and tabs only, as the e-mail field can hold no line break.
 bool blankOfSpacesAndTabs(const QString& text)
 {
     return std::all_of(text.begin(), text.end(),
                        [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
-}
-
-QFont codeFont()
-{
-    QFont font = Typography::systemFont(SignInSection::codeFontSize, QFont::Medium);
-    font.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    return font;
 }
 
 QLabel* wrappingCallout()
@@ -84,10 +59,10 @@ SignInSection::SignInSection(AccountController& account, QWidget* parent)
               "stored encrypted on the Journal Glimm service.")))),
       m_emailStep(new QWidget), m_emailField(new QLineEdit),
       m_send(new QPushButton(L10n::string(QStringLiteral("Send code")))), m_emailSpinner(new SpinnerView),
-      m_codeStep(new QWidget), m_sentence(wrappingCallout()), m_codeField(new QLineEdit),
+      m_codeStep(new QWidget), m_sentence(wrappingCallout()),
+      m_codeField(new CodeField(account, codeFieldWidth)),
       m_signIn(new QPushButton(L10n::string(QStringLiteral("Sign in")))), m_codeSpinner(new SpinnerView),
-      m_resendWait(new QLabel),
-      m_resend(new LinkButton(L10n::string(QStringLiteral("Resend code")), Typography::small())),
+      m_resendLine(new ResendLine(account)),
       m_useAnotherEmail(
           new LinkButton(L10n::string(QStringLiteral("Use another email")), Typography::small())),
       m_error(new StatusPill)
@@ -120,12 +95,6 @@ SignInSection::SignInSection(AccountController& account, QWidget* parent)
     codeColumn->addWidget(m_sentence);
     auto* codeLine = new QHBoxLayout;
     codeLine->setSpacing(8);
-    m_codeField->setPlaceholderText(QStringLiteral("123456"));
-    m_codeField->setAccessibleName(L10n::string(QStringLiteral("Six-digit code")));
-    m_codeField->setFont(codeFont());
-    m_codeField->setFixedWidth(codeFieldWidth);
-    m_codeField->setValidator(new CodeValidator(m_codeField));
-    m_codeField->setInputMethodHints(Qt::ImhDigitsOnly);
     codeLine->addWidget(m_codeField);
     codeLine->addWidget(m_signIn);
     codeLine->addWidget(m_codeSpinner);
@@ -133,11 +102,7 @@ SignInSection::SignInSection(AccountController& account, QWidget* parent)
     codeColumn->addLayout(codeLine);
     auto* resendLine = new QHBoxLayout;
     resendLine->setSpacing(14);
-    m_resendWait->setTextFormat(Qt::PlainText);
-    m_resendWait->setFont(Typography::small());
-    m_resendWait->setForegroundRole(QPalette::PlaceholderText);
-    resendLine->addWidget(m_resendWait);
-    resendLine->addWidget(m_resend);
+    resendLine->addWidget(m_resendLine);
     resendLine->addWidget(m_useAnotherEmail);
     resendLine->addStretch(1);
     codeColumn->addLayout(resendLine);
@@ -155,11 +120,8 @@ SignInSection::SignInSection(AccountController& account, QWidget* parent)
             [this](const QString& text) { m_account.setEmail(text); });
     connect(m_emailField, &QLineEdit::returnPressed, this, &SignInSection::send);
     connect(m_send, &QAbstractButton::clicked, this, &SignInSection::send);
-    connect(m_codeField, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_account.setCode(text); });
     connect(m_codeField, &QLineEdit::returnPressed, this, &SignInSection::verify);
     connect(m_signIn, &QAbstractButton::clicked, this, &SignInSection::verify);
-    connect(m_resend, &QAbstractButton::clicked, this, &SignInSection::resend);
     connect(m_useAnotherEmail, &QAbstractButton::clicked, this, &SignInSection::useAnotherEmail);
 
     m_refresh.setSingleShot(true);
@@ -187,27 +149,19 @@ void SignInSection::refresh()
     if (m_emailField->text() != m_account.email()) {
         m_emailField->setText(m_account.email());
     }
-    if (m_codeField->text() != m_account.code()) {
-        m_codeField->setText(m_account.code());
-    }
+    m_codeField->showCode(m_account.code());
     m_emailField->setEnabled(!working);
     m_send->setEnabled(!working && !blankOfSpacesAndTabs(m_account.email()));
     m_emailSpinner->setVisible(working);
     m_codeField->setEnabled(!working);
     m_signIn->setEnabled(!working && AccountInput::isCompleteCode(m_account.code()));
     m_codeSpinner->setVisible(working);
-    m_resend->setEnabled(!working);
     m_useAnotherEmail->setEnabled(!working);
 
     if (request) {
         m_sentence->setText(L10n::format(
             QStringLiteral("We sent a six-digit code to %@. It works for 10 minutes."), request->email));
-        const int wait = m_account.resendWait(m_account.now()());
-        if (wait > 0) {
-            m_resendWait->setText(L10n::format(QStringLiteral("Resend in %d s"), wait));
-        }
-        m_resendWait->setVisible(wait > 0);
-        m_resend->setVisible(wait == 0);
+        m_resendLine->refresh();
     }
     // After the enabling, so the field that takes the focus can take it.
     if (!m_stepShown || step != m_step) {
@@ -275,17 +229,6 @@ void SignInSection::verify()
     m_account.verify();
 }
 
-void SignInSection::resend()
-{
-    // The code goes where the last one went, whatever the e-mail field holds.
-    const std::optional<AccountState::CodeRequest> request = m_account.state().codeRequest();
-    if (!request) {
-        return;
-    }
-    m_account.setEmail(request->email);
-    m_account.requestCode();
-}
-
 void SignInSection::useAnotherEmail()
 {
     m_account.useAnotherEmail();
@@ -300,7 +243,12 @@ QString SignInSection::codeSentence() const
 
 QString SignInSection::shownResendWait() const
 {
-    return m_step == Field::code && !m_resendWait->isHidden() ? m_resendWait->text() : QString();
+    return m_step == Field::code ? m_resendLine->shownWait() : QString();
+}
+
+QAbstractButton* SignInSection::resendButton() const
+{
+    return m_resendLine->resendButton();
 }
 
 bool SignInSection::showsSpinner() const

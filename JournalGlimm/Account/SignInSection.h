@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalGlimm/Account/CodeField.h"
+
 #include <memory>
 #include <optional>
 #include <QTimer>
@@ -12,6 +14,7 @@ class QLineEdit;
 namespace jg {
 
 class AccountController;
+class ResendLine;
 class SettingsSection;
 class Fade;
 class StatusPill;
@@ -29,7 +32,6 @@ public:
     enum class Field { email, code };
 
     static constexpr int codeFieldWidth = 130;
-    static constexpr double codeFontSize = 18;
     // How often the resend countdown is redrawn.
     static constexpr int resendTickMilliseconds = 1000;
 
@@ -45,13 +47,13 @@ public:
     SettingsSection* section() const { return m_section; }
     QLineEdit* emailField() const { return m_emailField; }
     QAbstractButton* sendButton() const { return m_send; }
-    QLineEdit* codeField() const { return m_codeField; }
+    CodeField* codeField() const { return m_codeField; }
     QAbstractButton* signInButton() const { return m_signIn; }
     // "We sent a six-digit code to …".
     QString codeSentence() const;
     // "Resend in 12 s" while the wait runs; empty once "Resend code" shows.
     QString shownResendWait() const;
-    QAbstractButton* resendButton() const { return m_resend; }
+    QAbstractButton* resendButton() const;
     QAbstractButton* useAnotherEmailButton() const { return m_useAnotherEmail; }
     bool showsSpinner() const;
     StatusPill* errorPill() const { return m_error; }
@@ -67,7 +69,6 @@ private:
     void codeChanged();
     void send();
     void verify();
-    void resend();
     void useAnotherEmail();
     void showStep(Field step);
     void focusStep();
@@ -84,11 +85,10 @@ private:
 
     QWidget* m_codeStep;
     QLabel* m_sentence;
-    QLineEdit* m_codeField;
+    CodeField* m_codeField;
     QAbstractButton* m_signIn;
     QWidget* m_codeSpinner;
-    QLabel* m_resendWait;
-    QAbstractButton* m_resend;
+    ResendLine* m_resendLine;
     QAbstractButton* m_useAnotherEmail;
     std::unique_ptr<QTimer> m_resendTimer;
 

@@ -3,11 +3,12 @@
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Onboarding/OnboardingAccountStep.h"
+#include "JournalGlimm/Onboarding/OnboardingMicrophoneStep.h"
 #include "JournalGlimm/Onboarding/PrimaryCapsule.h"
 #include "JournalGlimm/Onboarding/StepDots.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/AccessibleHeading.h"
-#include "JournalGlimm/Style/LinkButton.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/Restyler.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -21,6 +22,8 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QShortcut>
@@ -42,7 +45,6 @@ constexpr int pickTextGap = 22;
 constexpr int pickerGap = 10;
 constexpr int bottomSpacerMinimum = 12;
 constexpr int noteGap = 10;
-constexpr int skipNoteGap = 4;
 constexpr double backSymbolGap = 4;
 
 OnboardingFlow& flow()
@@ -358,10 +360,6 @@ void OnboardingView::refresh()
     if (m_picker) {
         m_picker->setSelection(flow().styleSelection());
     }
-    if (QAbstractButton* skip =
-            m_page ? m_page->findChild<QAbstractButton*>(QStringLiteral("onboarding-skip")) : nullptr) {
-        skip->setEnabled(!m_model.account().isWorking());
-    }
     update();
 }
 
@@ -477,65 +475,54 @@ QWidget* OnboardingView::welcomeStep()
     return page;
 }
 
-// The account step's sign-in forms come with its own rows; until then it
-// offers the way on, so a first run never ends in a sheet it cannot leave.
 QWidget* OnboardingView::accountStep()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("onboarding-account-step"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     m_emblem = new OnboardingEmblem(stepEmblemLook(Step::account), m_model.clock().shared_from_this());
-    column->addWidget(m_emblem, 0, Qt::AlignHCenter);
-    column->addSpacerItem(
-        new QSpacerItem(0, bottomSpacerMinimum, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    AccountController& account = m_model.account();
-    if (account.isSignedIn()) {
-        m_primary = new PrimaryCapsule(L10n::string(QStringLiteral("Continue")));
-        connect(m_primary, &QAbstractButton::clicked, this, [this] { m_model.onboardingPrimary(); });
-        column->addWidget(m_primary, 0, Qt::AlignHCenter);
-        return page;
-    }
-    auto* skip = new LinkButton(L10n::string(QStringLiteral("Skip for now")), Typography::small());
-    skip->setObjectName(QStringLiteral("onboarding-skip"));
-    skip->setEnabled(!account.isWorking());
-    connect(skip, &QAbstractButton::clicked, this, [this] { m_model.onboardingSkipSignIn(); });
-    column->addWidget(skip, 0, Qt::AlignHCenter);
-    column->addSpacing(skipNoteGap);
-    column->addWidget(note(
-        L10n::string(QStringLiteral("Recording still works and saves. Entries wait until you sign in."))));
-    return page;
+    auto* step = new OnboardingAccountStep(m_model, m_emblem);
+    m_primary = step->primary();
+    return step;
 }
 
-// The microphone step's full rows are still to come; here its
-// action block: ask, then start, or leave without asking.
 QWidget* OnboardingView::microphoneStep()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("onboarding-microphone-step"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     m_emblem = new OnboardingEmblem(stepEmblemLook(Step::microphone), m_model.clock().shared_from_this());
-    column->addWidget(m_emblem, 0, Qt::AlignHCenter);
-    column->addSpacerItem(
-        new QSpacerItem(0, bottomSpacerMinimum, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    const OnboardingFlow::Microphone microphone = flow().microphone();
-    const bool decided =
-        microphone == OnboardingFlow::Microphone::allowed || microphone == OnboardingFlow::Microphone::denied;
-    m_primary = new PrimaryCapsule(decided ? L10n::string(QStringLiteral("Start"))
-                                           : L10n::string(QStringLiteral("Allow microphone")));
-    m_primary->setBusy(microphone == OnboardingFlow::Microphone::asking);
-    connect(m_primary, &QAbstractButton::clicked, this, [this] { m_model.onboardingPrimary(); });
-    column->addWidget(m_primary, 0, Qt::AlignHCenter);
-    if (microphone == OnboardingFlow::Microphone::notAsked) {
-        column->addSpacing(noteGap);
-        auto* notNow = new LinkButton(L10n::string(QStringLiteral("Not now")), Typography::small());
-        connect(notNow, &QAbstractButton::clicked, this, [this] { m_model.finishOnboarding(); });
-        column->addWidget(notNow, 0, Qt::AlignHCenter);
+    auto* step = new OnboardingMicrophoneStep(m_model, m_emblem);
+    m_primary = step->primary();
+    return step;
+}
+
+namespace {
+
+class ReturnSubmitter final : public QObject {
+public:
+    ReturnSubmitter(QObject* field, std::function<void()> submit)
+        : QObject(field), m_submit(std::move(submit))
+    {
     }
-    return page;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+            return false;
+        }
+        m_submit();
+        return true;
+    }
+
+private:
+    std::function<void()> m_submit;
+};
+
+} // namespace
+
+void OnboardingView::submitOnReturn(QLineEdit* field, std::function<void()> submit)
+{
+    field->installEventFilter(new ReturnSubmitter(field, std::move(submit)));
 }
 
 // MARK: - Changes

@@ -3,6 +3,7 @@
 #include "JournalGlimm/Onboarding/OnboardingEmblem.h"
 #include "JournalGlimm/Onboarding/OnboardingFlow.h"
 
+#include <functional>
 #include <optional>
 #include <QPointer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 class QAbstractButton;
 class QGraphicsOpacityEffect;
 class QLabel;
+class QLineEdit;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -46,6 +48,8 @@ public:
     static constexpr QPointF glowCentre{0.5, 0.18};
     static constexpr double glowRadius = 300;
     static constexpr double focusWaitSeconds = 0.08;
+    // The callout text of the steps' messages.
+    static constexpr double calloutSize = 12;
 
     explicit OnboardingView(AppModel& model, QWidget* parent = nullptr);
     // A view deleted on screen (its sheet rebuilt) leaves the count too.
@@ -84,6 +88,15 @@ public:
     // Focuses the account step's field its state asks for, 80 ms from now.
     void focusAccountField();
 
+    // The text pieces every step is made of.
+    static QLabel* title(const QString& text);
+    static QLabel* line(const QString& text);
+    static QLabel* note(const QString& text);
+    // Return in `field` runs `submit` and goes no further: the sheet's
+    // default capsule must not act on the same key a second time, and a
+    // disabled one must not swallow it.
+    static void submitOnReturn(QLineEdit* field, std::function<void()> submit);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -96,9 +109,6 @@ private:
     QWidget* welcomeStep();
     QWidget* accountStep();
     QWidget* microphoneStep();
-    QLabel* title(const QString& text);
-    QLabel* line(const QString& text);
-    QLabel* note(const QString& text);
 
     void showPage(bool animated);
     void stepChanged();

@@ -3256,5 +3256,33 @@
         <source>No matches for “%@”</source>
         <translation>No matches for “%@”</translation>
     </message>
+    <message>
+        <source>Already have an account? Same email signs you in.</source>
+        <translation>Already have an account? Same email signs you in.</translation>
+    </message>
+    <message>
+        <source>Allow the microphone</source>
+        <translation>Allow the microphone</translation>
+    </message>
+    <message>
+        <source>Journal Glimm listens only while you record. Your Mac asks once.</source>
+        <translation>Journal Glimm listens only while you record. Your computer asks once.</translation>
+    </message>
+    <message>
+        <source>Waiting for your answer…</source>
+        <translation>Waiting for your answer…</translation>
+    </message>
+    <message>
+        <source>The microphone is ready.</source>
+        <translation>The microphone is ready.</translation>
+    </message>
+    <message>
+        <source>The microphone is off. You can allow it later in System Settings → Privacy &amp; Security → Microphone.</source>
+        <translation>The microphone is off. You can allow it later in your sound settings.</translation>
+    </message>
+    <message>
+        <source>Your recordings wait safely until you sign in.</source>
+        <translation>Your recordings wait safely until you sign in.</translation>
+    </message>
 </context>
 </TS>

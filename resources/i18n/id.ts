@@ -3256,5 +3256,33 @@
         <source>No matches for “%@”</source>
         <translation>Tidak ada yang cocok untuk “%@”</translation>
     </message>
+    <message>
+        <source>Already have an account? Same email signs you in.</source>
+        <translation>Sudah punya akun? Email yang sama memasukkan Anda.</translation>
+    </message>
+    <message>
+        <source>Allow the microphone</source>
+        <translation>Izinkan mikrofon</translation>
+    </message>
+    <message>
+        <source>Journal Glimm listens only while you record. Your Mac asks once.</source>
+        <translation>Journal Glimm hanya mendengar saat Anda merekam. Komputer Anda bertanya sekali.</translation>
+    </message>
+    <message>
+        <source>Waiting for your answer…</source>
+        <translation>Menunggu jawaban Anda…</translation>
+    </message>
+    <message>
+        <source>The microphone is ready.</source>
+        <translation>Mikrofon siap.</translation>
+    </message>
+    <message>
+        <source>The microphone is off. You can allow it later in System Settings → Privacy &amp; Security → Microphone.</source>
+        <translation>Mikrofon mati. Anda dapat mengizinkannya nanti di pengaturan suara.</translation>
+    </message>
+    <message>
+        <source>Your recordings wait safely until you sign in.</source>
+        <translation>Rekaman Anda menunggu dengan aman sampai Anda masuk.</translation>
+    </message>
 </context>
 </TS>

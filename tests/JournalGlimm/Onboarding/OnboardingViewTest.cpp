@@ -179,14 +179,11 @@ TEST_F(OnboardingViewTest, BackIsDisabledWhileTheAccountWorksAndAMinimalDecorati
     EXPECT_EQ(OnboardingView::glowOpacity(view()->decorationShown()), std::nullopt);
 }
 
-// The account step's own fields come with its rows; stand-ins named as
-// they are show where the focus goes.
 TEST_F(OnboardingViewTest, TheAccountStepFocusesItsFieldEightyMillisecondsLaterAsTheStateThenAsks)
 {
     toAccountStep();
-    auto* email = new QLineEdit(view()->page());
-    email->setObjectName(QStringLiteral("onboarding-email"));
-    email->show();
+    auto* email = view()->page()->findChild<QLineEdit*>(QStringLiteral("onboarding-email"));
+    ASSERT_NE(email, nullptr);
     view()->stepDots()->setFocus();
     fixture.clock->advance(0.079);
     EXPECT_FALSE(email->hasFocus());
@@ -199,9 +196,8 @@ TEST_F(OnboardingViewTest, TheAccountStepFocusesItsFieldEightyMillisecondsLaterA
     model->onboardingPrimary();
     ASSERT_TRUE(
         processEventsUntil([&] { return model->account().state().kind() == AccountState::Kind::codeSent; }));
-    auto* code = new QLineEdit(view()->page());
-    code->setObjectName(QStringLiteral("onboarding-code"));
-    code->show();
+    auto* code = view()->page()->findChild<QLineEdit*>(QStringLiteral("onboarding-code"));
+    ASSERT_NE(code, nullptr);
     fixture.clock->advance(0.08);
     EXPECT_TRUE(code->hasFocus()) << "every wait reads the state when it ends";
 }

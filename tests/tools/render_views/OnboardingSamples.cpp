@@ -3,6 +3,7 @@
 // style and appearance; and
 // the sheet's controls side by side: the primary capsule ready, busy and
 // disabled, the step dots on each step, the emblem in both forms.
+#include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Onboarding/OnboardingEmblem.h"
 #include "JournalGlimm/Onboarding/OnboardingFlow.h"
@@ -11,6 +12,7 @@
 #include "JournalGlimm/Onboarding/StepDots.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "RenderedViews.h"
+#include "support/FakeAccountService.h"
 #include "support/FakeClock.h"
 #include "support/ModelFixture.h"
 
@@ -22,9 +24,64 @@ namespace jg::render {
 
 namespace {
 
-// The welcome step with each look picked, then the two later steps.
-const QStringList states = {QStringLiteral("paper"), QStringLiteral("ink"), QStringLiteral("midnight"),
-                            QStringLiteral("account"), QStringLiteral("microphone")};
+// The welcome step with each look picked, the account step signed out
+// (with and without an error), with a code sent, signed in, and the
+// microphone step in each of its states.
+const QStringList states = {QStringLiteral("paper"),
+                            QStringLiteral("ink"),
+                            QStringLiteral("midnight"),
+                            QStringLiteral("account"),
+                            QStringLiteral("account-error"),
+                            QStringLiteral("account-code"),
+                            QStringLiteral("account-signed-in"),
+                            QStringLiteral("microphone"),
+                            QStringLiteral("microphone-asking"),
+                            QStringLiteral("microphone-allowed"),
+                            QStringLiteral("microphone-denied")};
+
+OnboardingFlow::Microphone microphoneOf(const QString& state)
+{
+    if (state == QLatin1String("microphone-asking")) {
+        return OnboardingFlow::Microphone::asking;
+    }
+    if (state == QLatin1String("microphone-allowed")) {
+        return OnboardingFlow::Microphone::allowed;
+    }
+    if (state == QLatin1String("microphone-denied")) {
+        return OnboardingFlow::Microphone::denied;
+    }
+    return OnboardingFlow::Microphone::notAsked;
+}
+
+// Brings the account to what `state` shows through the fake service.
+void prepareAccount(AccountController& account, const QString& state, test::FakeClock& clock)
+{
+    const auto settle = [&account] {
+        for (int round = 0; round < 500 && account.isWorking(); ++round) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    };
+    if (state == QLatin1String("account-error")) {
+        account.setEmail(QStringLiteral("not an address"));
+        account.requestCode();
+        return;
+    }
+    if (state == QLatin1String("account-code") || state == QLatin1String("account-signed-in") ||
+        state == QLatin1String("microphone")) {
+        account.setEmail(QStringLiteral("ana@example.com"));
+        account.requestCode();
+        settle();
+        clock.advance(12.2);
+    }
+    if (state == QLatin1String("account-code")) {
+        account.setCode(QStringLiteral("424"));
+    }
+    if (state == QLatin1String("account-signed-in")) {
+        account.setCode(test::FakeAccountService::signInCode());
+        account.verify();
+        settle();
+    }
+}
 
 // A page that owns the model the sheet's content is drawn from.
 class WelcomeSample : public QWidget {
@@ -32,15 +89,18 @@ public:
     explicit WelcomeSample(const RenderContext& context)
     {
         m_fixture.settings->adopt(context.style);
-        m_model = m_fixture.make();
+        m_model = m_fixture.make({QStringLiteral("--account-server"), m_accounts.baseURL().toString()});
         // Begun already, on the picked look: the sheet only draws it.
         OnboardingFlow& flow = OnboardingFlow::shared();
         flow.setBegun(true);
         const QString state = context.options.value(QStringLiteral("state"));
-        flow.setStep(state == QLatin1String("account")      ? OnboardingFlow::Step::account
-                     : state == QLatin1String("microphone") ? OnboardingFlow::Step::microphone
-                                                            : OnboardingFlow::Step::welcome);
-        flow.setMicrophone(OnboardingFlow::Microphone::notAsked);
+        prepareAccount(m_model->account(), state, *m_fixture.clock);
+        flow.setStep(state.startsWith(QLatin1String("account"))      ? OnboardingFlow::Step::account
+                     : state.startsWith(QLatin1String("microphone")) ? OnboardingFlow::Step::microphone
+                                                                     : OnboardingFlow::Step::welcome);
+        flow.setMicrophone(microphoneOf(state));
+        flow.setSkippedSignIn(state == QLatin1String("microphone-asking") ||
+                              state == QLatin1String("microphone-denied"));
         flow.setStyleSelection(AppStyles::fromRawValue(state).value_or(context.style));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -52,6 +112,7 @@ public:
     ~WelcomeSample() override { qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly)); }
 
 private:
+    test::FakeAccountService m_accounts;
     test::ModelFixture m_fixture;
     std::unique_ptr<AppModel> m_model;
 };
