@@ -15,6 +15,9 @@ struct ProxyRequest {
     QHash<QString, QString> headers;
     QByteArray body;
 
+    // The body as UTF-8, each invalid sequence read as U+FFFD; never fails.
+    QString bodyText() const { return QString::fromUtf8(body); }
+
     bool operator==(const ProxyRequest&) const = default;
 };
 

@@ -1,56 +1,41 @@
 #include "support/FakeAIProxy.h"
 
-#include "support/FakeChatService.h"
+#include "JournalGlimm/SelfTest/FakeAIProxy.h"
 
 #include <algorithm>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace jg::test {
 
-namespace {
+struct FakeAIProxy::Proxy {
+    jg::FakeAIProxy proxy;
+    quint16 port = 0;
+};
 
-const QByteArray proxyRoot = "/api/v1/ai/";
-constexpr std::chrono::seconds holdSafetyLimit{30};
-
-} // namespace
-
-FakeAIProxy::FakeAIProxy()
-    : m_server(std::make_unique<LoopbackServer>(
-          [this](const LoopbackServer::Request& request) { return answer(request); }))
+FakeAIProxy::FakeAIProxy() : m_proxy(std::make_unique<Proxy>())
 {
+    m_proxy->port = m_proxy->proxy.start(0);
+    m_proxy->proxy.setReplyHold([this](const ProxyRequest& request) { return holds(request); });
 }
 
 FakeAIProxy::~FakeAIProxy()
 {
     releaseSpeech();
-    m_server.reset();
+    m_proxy.reset();
 }
 
 QUrl FakeAIProxy::baseURL() const
 {
-    return m_server->url(QStringLiteral("/api/v1/ai"));
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/ai").arg(m_proxy->port));
 }
 
 QString FakeAIProxy::transcript()
 {
-    return QStringLiteral("So today I walked along the river after work.");
+    return QStringLiteral("This entry went through the fake proxy.");
 }
 
 QList<ProxyRequest> FakeAIProxy::requests() const
 {
-    QList<ProxyRequest> recorded;
-    for (const LoopbackServer::Request& request : m_server->requests()) {
-        ProxyRequest copy{
-            QString::fromLatin1(request.method), QString::fromUtf8(request.path), {}, request.body};
-        for (auto header = request.headers.cbegin(); header != request.headers.cend(); ++header) {
-            copy.headers.insert(QString::fromLatin1(header.key()).trimmed().toLower(),
-                                QString::fromUtf8(header.value()).trimmed());
-        }
-        recorded.append(copy);
-    }
-    return recorded;
+    return m_proxy->proxy.captured();
 }
 
 void FakeAIProxy::holdSpeech()
@@ -64,8 +49,9 @@ void FakeAIProxy::releaseSpeech()
     {
         const std::lock_guard guard(m_lock);
         m_holding = false;
+        m_inFlight = 0;
     }
-    m_changed.notify_all();
+    m_proxy->proxy.releaseHeldReplies();
 }
 
 int FakeAIProxy::speechInFlight() const
@@ -80,30 +66,19 @@ int FakeAIProxy::mostSpeechAtOnce() const
     return m_mostAtOnce;
 }
 
-LoopbackServer::Reply FakeAIProxy::answer(const LoopbackServer::Request& request)
+bool FakeAIProxy::holds(const ProxyRequest& request)
 {
-    if (request.method == "POST" && request.path == proxyRoot + "elevenlabs/speech-to-text") {
-        return transcribe();
+    if (!request.path.endsWith(QLatin1String(jg::FakeAIProxy::speechRoute))) {
+        return false;
     }
-    if (request.method == "POST" && request.path == proxyRoot + "deepseek/chat/completions") {
-        return FakeChatService::defaultReply(request);
+    const std::lock_guard guard(m_lock);
+    // An answer that is not held leaves at once: it is in flight only for
+    // this moment, and counts towards the most at once all the same.
+    m_mostAtOnce = std::max(m_mostAtOnce, m_inFlight + 1);
+    if (m_holding) {
+        ++m_inFlight;
     }
-    return LoopbackServer::Reply::json(404, R"({"error":{"code":"not_found","message":"Not found"}})");
-}
-
-LoopbackServer::Reply FakeAIProxy::transcribe()
-{
-    {
-        std::unique_lock lock(m_lock);
-        m_mostAtOnce = std::max(m_mostAtOnce, ++m_inFlight);
-        m_changed.wait_for(lock, holdSafetyLimit, [&] { return !m_holding; });
-        --m_inFlight;
-    }
-    const QJsonObject transcription{{"language_code", "eng"},
-                                    {"language_probability", 0.98},
-                                    {"text", transcript()},
-                                    {"words", QJsonArray{}}};
-    return LoopbackServer::Reply::json(200, QJsonDocument(transcription).toJson(QJsonDocument::Compact));
+    return m_holding;
 }
 
 } // namespace jg::test

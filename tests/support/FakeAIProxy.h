@@ -1,10 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/SelfTest/ProxyRequest.h"
-#include "support/LoopbackServer.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <QList>
@@ -13,16 +10,16 @@
 
 namespace jg::test {
 
-// A stand-in for the product's AI proxy on 127.0.0.1. Under "/api/v1/ai" it
-// answers "elevenlabs/speech-to-text" as the speech-to-text vendor does (with
-// transcript()) and "deepseek/chat/completions" as the chat vendor does
-// (FakeChatService's default answers); anything else gets 404. Every request
-// is recorded as the routing self-test reads it. Speech answers can be held
-// back, to see how many transcriptions the application runs at once.
+// The application's own loopback fake of the AI proxy, started on a free port,
+// as the routing and pipeline tests use it: it answers the speech-to-text
+// route with transcript() and the chat route with a fixed tidy answer; other
+// routes get 404. Every request is recorded as the routing self-test reads it.
+// Speech answers can be held back, to see how many transcriptions the
+// application runs at once.
 class FakeAIProxy {
 public:
     FakeAIProxy();
-    // Releases held answers before the server stops.
+    // Releases held answers before the proxy stops.
     ~FakeAIProxy();
     FakeAIProxy(const FakeAIProxy&) = delete;
     FakeAIProxy& operator=(const FakeAIProxy&) = delete;
@@ -34,8 +31,7 @@ public:
     // In arrival order.
     QList<ProxyRequest> requests() const;
 
-    // From now on speech answers wait until releaseSpeech() (or a generous
-    // safety limit, so a broken test fails instead of hanging).
+    // From now on speech answers wait until releaseSpeech().
     void holdSpeech();
     void releaseSpeech();
     // Speech requests arrived and not yet answered; the most there were.
@@ -43,17 +39,20 @@ public:
     int mostSpeechAtOnce() const;
 
 private:
-    LoopbackServer::Reply answer(const LoopbackServer::Request& request);
-    LoopbackServer::Reply transcribe();
+    // The application's proxy stays out of this header: its name is the
+    // same as this wrapper's.
+    struct Proxy;
+
+    // Runs on the proxy's thread for every recorded request.
+    bool holds(const ProxyRequest& request);
 
     mutable std::mutex m_lock;
-    std::condition_variable m_changed;
     bool m_holding = false;
     int m_inFlight = 0;
     int m_mostAtOnce = 0;
 
-    // Last: destroyed first, while the state its handler uses still exists.
-    std::unique_ptr<LoopbackServer> m_server;
+    // Last: destroyed first, while the state its hold uses still exists.
+    std::unique_ptr<Proxy> m_proxy;
 };
 
 } // namespace jg::test
