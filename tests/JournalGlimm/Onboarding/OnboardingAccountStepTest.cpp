@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace jg {
@@ -48,6 +49,17 @@ protected:
         model->onboardingPrimary();
         ASSERT_TRUE(settle());
         ASSERT_EQ(account().state().kind(), Kind::codeSent);
+    }
+    // Types each character as a key event of its own; QTest's key clicks
+    // know only ASCII.
+    static void type(QLineEdit* field, const QString& text)
+    {
+        for (const QChar character : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+            QApplication::sendEvent(field, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+            QApplication::sendEvent(field, &release);
+        }
     }
     void paste(QLineEdit* field, const QString& text)
     {
@@ -138,7 +150,7 @@ TEST_F(OnboardingAccountStepTest, ARefusedRequestKeepsTheAddressAndThePillGoesOn
     EXPECT_EQ(OnboardingFlow::shared().step(), Step::microphone);
 }
 
-TEST_F(OnboardingAccountStepTest, DISABLED_TheCodeFieldKeepsOnlyTheFirstSixAsciiDigitsAndVerifiesOnceWhenComplete)
+TEST_F(OnboardingAccountStepTest, TheCodeFieldKeepsOnlyTheFirstSixAsciiDigitsAndVerifiesOnceWhenComplete)
 {
     struct Case {
         const char* name;
@@ -165,7 +177,7 @@ TEST_F(OnboardingAccountStepTest, DISABLED_TheCodeFieldKeepsOnlyTheFirstSixAscii
         if (entry.pasted) {
             paste(field, entry.input);
         } else {
-            QTest::keyClicks(field, entry.input);
+            type(field, entry.input);
         }
         if (entry.verifications > 0) {
             ASSERT_TRUE(settle());
@@ -277,12 +289,14 @@ TEST_F(OnboardingAccountStepTest, TheResendCountdownFollowsTheClockAndAResendSta
     EXPECT_EQ(step()->emailField()->text(), QStringLiteral("ana@example.com"));
 }
 
-TEST_F(OnboardingAccountStepTest, DISABLED_SignedInShowsTheAccountAndMovesOnByContinueOrAfterThePause)
+TEST_F(OnboardingAccountStepTest, SignedInShowsTheAccountAndMovesOnByContinueOrAfterThePause)
 {
     present();
     sendCode();
     QTest::keyClicks(codeForm()->codeField(), FakeAccountService::signInCode());
-    ASSERT_TRUE(settle());
+    // The pause starts when the verification's continuation has run, after
+    // the controller stopped working.
+    ASSERT_TRUE(processEventsUntil([] { return OnboardingFlow::shared().justSignedIn(); }));
     ASSERT_EQ(account().state().kind(), Kind::signedIn);
     ASSERT_NE(step()->signedIn(), nullptr);
     EXPECT_EQ(step()->signedIn()->confirmation()->text(), QStringLiteral("Signed in as ana@example.com"));
@@ -293,6 +307,7 @@ TEST_F(OnboardingAccountStepTest, DISABLED_SignedInShowsTheAccountAndMovesOnByCo
     EXPECT_EQ(OnboardingFlow::shared().step(), Step::microphone);
 
     model->onboardingBack();
+    ASSERT_NE(step(), nullptr);
     ASSERT_NE(step()->signedIn(), nullptr) << "signed in on coming back";
     fixture.clock->advance(0.08);
     EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr) << "no field once signed in";

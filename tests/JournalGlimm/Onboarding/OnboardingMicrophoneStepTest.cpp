@@ -59,38 +59,39 @@ protected:
 
 } // namespace
 
-TEST_F(OnboardingMicrophoneStepTest, DISABLED_TheStepOpensOnTheSystemsAnswerSoFar)
+struct OpeningCase {
+    const char* name;
+    Status status;
+    QString readyText;
+    bool denied;
+};
+
+// One model a test: the fixture makes it and takes it down.
+class OnboardingMicrophoneOpeningTest : public OnboardingMicrophoneStepTest,
+                                        public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(OnboardingMicrophoneOpeningTest, TheStepOpensOnTheSystemsAnswerSoFar)
 {
-    struct Case {
-        const char* name;
-        Status status;
-        QString readyText;
-        bool denied;
-    };
-    const Case cases[] = {
-        {"granted before", Status::authorized, QStringLiteral("The microphone is ready."), false},
-        {"refused before", Status::denied, QString(), true},
-        {"restricted", Status::restricted, QString(), true},
-    };
-    for (const Case& entry : cases) {
-        microphoneStatus = entry.status;
-        present(Step::microphone);
-        ASSERT_NE(step(), nullptr) << entry.name;
-        EXPECT_EQ(primaryTitle(), QStringLiteral("Start")) << entry.name;
-        EXPECT_EQ(step()->readyLabel() == nullptr ? QString() : step()->readyLabel()->text(), entry.readyText)
-            << entry.name;
-        EXPECT_EQ(step()->deniedText() != nullptr, entry.denied) << entry.name;
-        if (entry.denied) {
-            EXPECT_EQ(
-                step()->deniedText()->text(),
-                QStringLiteral("The microphone is off. You can allow it later in your sound settings."));
-        }
-        EXPECT_EQ(step()->notNowButton(), nullptr);
-        window.reset();
-        model.reset();
-        OnboardingFlow::shared().setSkippedSignIn(false);
+    const OpeningCase& entry = GetParam();
+    microphoneStatus = entry.status;
+    present(Step::microphone);
+    ASSERT_NE(step(), nullptr);
+    EXPECT_EQ(primaryTitle(), QStringLiteral("Start"));
+    EXPECT_EQ(step()->readyLabel() == nullptr ? QString() : step()->readyLabel()->text(), entry.readyText);
+    EXPECT_EQ(step()->deniedText() != nullptr, entry.denied);
+    if (entry.denied) {
+        EXPECT_EQ(step()->deniedText()->text(),
+                  QStringLiteral("The microphone is off. You can allow it later in your sound settings."));
     }
+    EXPECT_EQ(step()->notNowButton(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OnboardingMicrophoneOpeningTest,
+    ::testing::Values(OpeningCase{"granted", Status::authorized, QStringLiteral("The microphone is ready."), false},
+                      OpeningCase{"denied", Status::denied, QString(), true},
+                      OpeningCase{"restricted", Status::restricted, QString(), true}),
+    [](const ::testing::TestParamInfo<OpeningCase>& param) { return std::string(param.param.name); });
 
 TEST_F(OnboardingMicrophoneStepTest, WhileTheSystemAsksOnlyTheWaitingRowShowsThenTheAnswerOffersStart)
 {
