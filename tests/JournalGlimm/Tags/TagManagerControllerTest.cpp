@@ -9,11 +9,10 @@
 #include "support/EntryStoreFixtures.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/StoreHold.h"
 
-#include <future>
 #include <gtest/gtest.h>
 #include <QRegularExpression>
-#include <thread>
 
 namespace jg {
 
@@ -23,40 +22,7 @@ using test::LoadedModelTest;
 using test::ModelFixture;
 using Progress = TagManagerController::Progress;
 
-// Holds the store's lock from another thread until released, so that a run
-// started meanwhile waits at its first step.
-class StoreHold {
-public:
-    StoreHold(std::shared_ptr<EntryStore> store, const QString& id)
-    {
-        std::future<void> held = m_held.get_future();
-        m_thread = std::thread([store = std::move(store), id, this] {
-            try {
-                store->update(id, QDateTime::currentDateTimeUtc(), [this](Entry&) {
-                    m_held.set_value();
-                    m_release.get_future().wait();
-                    throw std::runtime_error("held only");
-                });
-            } catch (...) {
-            }
-        });
-        held.wait();
-    }
-    ~StoreHold() { release(); }
-
-    void release()
-    {
-        if (m_thread.joinable()) {
-            m_release.set_value();
-            m_thread.join();
-        }
-    }
-
-private:
-    std::promise<void> m_held;
-    std::promise<void> m_release;
-    std::thread m_thread;
-};
+using test::StoreHold;
 
 class TagManagerControllerTest : public LoadedModelTest<test::EnglishInterfaceTest> {
 protected:

@@ -28,8 +28,8 @@
 #include "support/EntryStoreFixtures.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/StoreHold.h"
 
-#include <future>
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QLabel>
@@ -39,7 +39,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <thread>
 
 namespace jg {
 
@@ -47,40 +46,7 @@ namespace {
 
 using test::processEventsUntil;
 
-// Holds the store's lock for one entry from another thread until released,
-// so a change started meanwhile stays running.
-class StoreHold {
-public:
-    StoreHold(std::shared_ptr<EntryStore> store, const QString& id)
-    {
-        std::future<void> held = m_held.get_future();
-        m_thread = std::thread([store = std::move(store), id, this] {
-            try {
-                store->update(id, QDateTime::currentDateTimeUtc(), [this](Entry&) {
-                    m_held.set_value();
-                    m_release.get_future().wait();
-                    throw std::runtime_error("held only");
-                });
-            } catch (...) {
-            }
-        });
-        held.wait();
-    }
-    ~StoreHold() { release(); }
-
-    void release()
-    {
-        if (m_thread.joinable()) {
-            m_release.set_value();
-            m_thread.join();
-        }
-    }
-
-private:
-    std::promise<void> m_held;
-    std::promise<void> m_release;
-    std::thread m_thread;
-};
+using test::StoreHold;
 
 class TagManagerViewTest : public test::LoadedModelTest<test::EnglishInterfaceTest> {
 protected:
