@@ -74,12 +74,16 @@ QCoro::Task<> AppModel::presentOnboardingWhenUnlocked(double delay)
     const QPointer<AppModel> self(this);
     for (;;) {
         while (m_appLock->isLocked()) {
-            co_await qCoro(m_appLock, &AppLock::isLockedChanged);
+            // Named, not temporaries inside the co_await: g++ 12 destroys
+            // such a temporary twice.
+            auto unlocked = qCoro(m_appLock, &AppLock::isLockedChanged);
+            co_await unlocked;
             if (!self) {
                 co_return;
             }
         }
-        co_await m_clock->sleep(delay);
+        auto waited = m_clock->sleep(delay);
+        co_await waited;
         if (!self) {
             co_return;
         }
