@@ -72,6 +72,9 @@ void AppModel::recheckOnboardingCover()
 QCoro::Task<> AppModel::presentOnboardingWhenUnlocked(double delay)
 {
     const QPointer<AppModel> self(this);
+    // Held here: a model closed during the wait takes its clock with it,
+    // and the sleep must still end on a live clock.
+    const std::shared_ptr<ModelClock> clock = m_clock;
     for (;;) {
         while (m_appLock->isLocked()) {
             // Named, not temporaries inside the co_await: g++ 12 destroys
@@ -82,7 +85,7 @@ QCoro::Task<> AppModel::presentOnboardingWhenUnlocked(double delay)
                 co_return;
             }
         }
-        auto waited = m_clock->sleep(delay);
+        auto waited = clock->sleep(delay);
         co_await waited;
         if (!self) {
             co_return;
