@@ -4,6 +4,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
+#include "JournalGlimm/Foundation/NextSignal.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/Import/ExportChooser.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -11,7 +12,6 @@
 #include "JournalServices/Speech/AudioFileInfo.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QFileInfo>
 
 namespace jg {
@@ -305,7 +305,7 @@ QCoro::Task<std::optional<ImportReport>> ImportController::run(ImportFormat kind
     self->setTidy(tidy);
     self->startImport();
     while (self && std::holds_alternative<Importing>(self->m_phase)) {
-        auto changing = qCoro(self.data(), &ImportController::phaseChanged);
+        NextSignal changing(self.data(), &ImportController::phaseChanged);
         co_await changing;
     }
     if (!self) {

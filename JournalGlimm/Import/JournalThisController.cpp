@@ -8,6 +8,7 @@
 #include "JournalCore/Support/WordCount.h"
 #include "JournalGlimm/Foundation/MessageBoxSizing.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
+#include "JournalGlimm/Foundation/NextSignal.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/Import/JournalThisBridge.h"
 #include "JournalGlimm/Import/JournalThisRoute.h"
@@ -20,7 +21,6 @@
 #include "Platform/Notifications/DoneNotifier.h"
 
 #include <fcntl.h>
-#include <QCoroSignal>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -331,7 +331,8 @@ QCoro::Task<bool> JournalThisController::confirmExternalAction(QString message, 
     box->open();
     box->raise();
     box->activateWindow();
-    co_await qCoro(box.data(), &QMessageBox::finished);
+    NextSignal finished(box.data(), &QMessageBox::finished);
+    co_await finished;
     if (!box) {
         co_return false;
     }

@@ -2,13 +2,13 @@
 // style chooser, and when the launch presents the sheet.
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Foundation/AttachedSheet.h"
+#include "JournalGlimm/Foundation/NextSignal.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/TimedAction.h"
 #include "JournalGlimm/Onboarding/OnboardingFlow.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 
-#include <QCoroSignal>
 
 namespace jg {
 
@@ -77,14 +77,14 @@ QCoro::Task<> AppModel::presentOnboardingWhenUnlocked(double delay)
     const std::shared_ptr<ModelClock> clock = m_clock;
     for (;;) {
         while (m_appLock->isLocked()) {
-            // Named, not temporaries inside the co_await: g++ 12 destroys
-            // such a temporary twice.
-            auto unlocked = qCoro(m_appLock, &AppLock::isLockedChanged);
+            NextSignal unlocked(m_appLock, &AppLock::isLockedChanged);
             co_await unlocked;
             if (!self) {
                 co_return;
             }
         }
+        // Named, not a temporary inside the co_await: g++ 12 destroys such
+        // a temporary twice.
         auto waited = clock->sleep(delay);
         co_await waited;
         if (!self) {

@@ -14,6 +14,7 @@
 #include "JournalGlimm/Composer/ComposerState.h"
 #include "JournalGlimm/Diagnostics/DiagnosticsController.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
+#include "JournalGlimm/Foundation/NextSignal.h"
 #include "JournalGlimm/Foundation/RollingLog.h"
 #include "JournalGlimm/Import/ImportController.h"
 #include "JournalGlimm/Import/JournalThisController.h"
@@ -39,7 +40,6 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QFileInfo>
 #include <QtConcurrent>
 #include <QTimeZone>
@@ -160,7 +160,8 @@ QCoro::Task<> AppModel::launchWork()
     // The load publishes isLoaded when it ends; a newer opening's load ends
     // it instead, and this launch work then steps aside for that one's.
     while (!isLoaded()) {
-        co_await qCoro(this, &AppModel::isLoadedChanged);
+        NextSignal loaded(this, &AppModel::isLoadedChanged);
+        co_await loaded;
         if (!self) {
             co_return;
         }

@@ -9,6 +9,7 @@
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Account/AccountTokenStore.h"
+#include "JournalGlimm/Foundation/NextSignal.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <QCoroSignal>
 #include <QSet>
 
 namespace jg {
@@ -135,7 +135,7 @@ QCoro::Task<> ReflectionsController::launch()
 {
     const QPointer<ReflectionsController> self(this);
     while (self && self->m_model && !self->m_model->isLoaded()) {
-        auto loaded = qCoro(self->m_model.data(), &AppModel::isLoadedChanged);
+        NextSignal loaded(self->m_model.data(), &AppModel::isLoadedChanged);
         co_await loaded;
     }
     if (!self || !self->m_model) {
@@ -146,7 +146,7 @@ QCoro::Task<> ReflectionsController::launch()
     // The account is restored in the background at launch; until then a
     // signed-in user would look signed out and lose an unsent flip.
     while (self && !self->m_tokenOverride && self->m_model && !self->m_model->account().isRestored()) {
-        auto restored = qCoro(&self->m_model->account(), &AccountController::isRestoredChanged);
+        NextSignal restored(&self->m_model->account(), &AccountController::isRestoredChanged);
         co_await restored;
     }
     if (!self) {
