@@ -43,7 +43,19 @@ OnboardingAccountStep::OnboardingAccountStep(AppModel& model, OnboardingEmblem* 
     }
     group->setMaximumWidth(groupWidth);
     group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    column->addWidget(group, 0, Qt::AlignHCenter);
+    if (m_codeForm != nullptr) {
+        // The message wraps at the group's width, not at the width its
+        // longest word would allow.
+        group->setFixedWidth(groupWidth);
+    }
+    // Centred by stretches, not by alignment: a vertical box asks a wrapping
+    // row for its height at the whole column's width, which cut the code
+    // form's message to one line.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(group);
+    centred->addStretch(1);
+    column->addLayout(centred);
 
     column->addSpacing(pillGap);
     m_error->setMaximumWidth(groupWidth);

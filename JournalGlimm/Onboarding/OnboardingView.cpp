@@ -626,7 +626,10 @@ void OnboardingView::focusAccountField()
             }
             return;
         }
-        if (auto* target = self->findChild<QWidget*>(field)) {
+        // Only the page on show: a page just replaced lingers until its
+        // deferred delete and holds a field of the same name.
+        QWidget* page = self->page();
+        if (auto* target = page == nullptr ? nullptr : page->findChild<QWidget*>(field)) {
             target->setFocus(Qt::OtherFocusReason);
         }
     });

@@ -325,6 +325,23 @@ TEST_F(OnboardingAccountStepTest, TheEmailFieldTakesTheFocusEightyMillisecondsAf
     EXPECT_TRUE(step()->emailField()->hasFocus());
 }
 
+TEST_F(OnboardingAccountStepTest, TwoStateChangesInQuickSuccessionEndOnTheLastStatesField)
+{
+    present();
+    fixture.clock->advance(0.08);
+    sendCode();
+    fixture.clock->advance(0.04);
+    account().useAnotherEmail();
+    ASSERT_NE(step()->emailField(), nullptr);
+    view()->stepDots()->setFocus();
+    // The wait started for the code form ends first; it reads the state as
+    // it is then, so the code field never takes the focus.
+    fixture.clock->advance(0.04);
+    EXPECT_TRUE(step()->emailField()->hasFocus());
+    fixture.clock->advance(0.04);
+    EXPECT_TRUE(step()->emailField()->hasFocus());
+}
+
 TEST_F(OnboardingAccountStepTest, AMegabyteAddressIsRefusedByTheControllersRule)
 {
     present();

@@ -14,6 +14,7 @@
 #include "RenderedViews.h"
 #include "support/FakeAccountService.h"
 #include "support/FakeClock.h"
+#include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 
 #include <QCoreApplication>
@@ -57,9 +58,7 @@ OnboardingFlow::Microphone microphoneOf(const QString& state)
 void prepareAccount(AccountController& account, const QString& state, test::FakeClock& clock)
 {
     const auto settle = [&account] {
-        for (int round = 0; round < 500 && account.isWorking(); ++round) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        test::processEventsUntil([&account] { return !account.isWorking(); });
     };
     if (state == QLatin1String("account-error")) {
         account.setEmail(QStringLiteral("not an address"));
@@ -94,6 +93,10 @@ public:
         OnboardingFlow& flow = OnboardingFlow::shared();
         flow.setBegun(true);
         const QString state = context.options.value(QStringLiteral("state"));
+        // No window starts the model here; the account starts on its own so the
+        // "--account-server" override reaches the fake service.
+        m_model->account().setNow([clock = m_fixture.clock] { return clock->now(); });
+        m_model->account().start();
         prepareAccount(m_model->account(), state, *m_fixture.clock);
         flow.setStep(state.startsWith(QLatin1String("account"))      ? OnboardingFlow::Step::account
                      : state.startsWith(QLatin1String("microphone")) ? OnboardingFlow::Step::microphone
