@@ -78,8 +78,9 @@ TEST_F(PermissionsSettingsRowsTest, HeaderAndThreeRowsEachAfterADivider)
     std::sort(dividers.begin(), dividers.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
     for (qsizetype i = 0; i < dividers.size(); ++i) {
         EXPECT_LT(dividers.at(i)->y(), block.rowViews().at(i)->y());
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(dividers.at(i)->y(), block.rowViews().at(i - 1)->y());
+        }
     }
 }
 
