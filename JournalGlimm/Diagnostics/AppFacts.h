@@ -8,6 +8,7 @@
 #include <optional>
 #include <QList>
 #include <QString>
+#include <utility>
 
 namespace jg {
 
@@ -26,6 +27,9 @@ struct AppFacts {
     AIMode aiMode = AIMode::none(PlanBlock::signedOut);
     // The account while signed in.
     std::optional<AccountSnapshot> account;
+    // One (kind word, state code) pair per permission row, in row order.
+    QList<std::pair<QString, QString>> permissions;
+    bool voiceMemosImport = false;
 
     bool operator==(const AppFacts&) const = default;
 };

@@ -269,6 +269,8 @@ QCoro::Task<DiagnosticsController::Outcome> DiagnosticsController::exportTo(QStr
     if (!self)
         co_return Outcome{{}, std::make_exception_ptr(DiagnosticsError::noLibrary())};
     const QString home = QDir::homePath();
+    if (m_host.refreshPermissions)
+        m_host.refreshPermissions();
     const QString info = DiagnosticsText::infoText(m_host.facts(), m_settings, secrets,
                                                    SystemFacts::current(), m_clock->now(), diskBytes, home);
     const QByteArray settings = DiagnosticsText::settingsJSON(*PreferencesStore::standard(), secrets, home);

@@ -60,6 +60,9 @@ public:
         std::function<std::optional<QString>(SecretKey key)> secret;
         // What the summary reports of the application now.
         std::function<AppFacts()> facts;
+        // Brings the permission states up to date before the summary reads
+        // them; may be empty.
+        std::function<void()> refreshPermissions;
     };
 
     // Nothing of the application is read before start().

@@ -8,6 +8,7 @@
 #include "JournalGlimm/Diagnostics/AppFacts.h"
 #include "JournalGlimm/Diagnostics/HelpLinks.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Onboarding/PermissionsController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferenceEnums.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
@@ -51,7 +52,7 @@ SystemFacts SystemFacts::current()
     const QString desktopFile = qEnvironmentVariable("GIO_LAUNCHED_DESKTOP_FILE");
     facts.bundle =
         desktopFile.isEmpty() ? QStringLiteral("none (development build)") : desktopFile.section(u'/', -1);
-    facts.notificationsPresent = false;
+    facts.notificationsPresent = PermissionsController::notificationsSupported();
     return facts;
 }
 
@@ -187,9 +188,11 @@ QString DiagnosticsText::infoText(const AppFacts& app, const AppSettings& settin
         value(QStringLiteral("Account data fetched"), ISO8601::string(snapshot->fetchedAt));
 
     section(QStringLiteral("Permissions"));
-    // The permission rows come with the permissions controller; until then
-    // only the Voice Memos line, which is always off here.
-    value(QStringLiteral("voice-memos"), QStringLiteral("import-off"));
+    for (const auto& [kind, code] : app.permissions)
+        value(kind, code);
+    // While the import is off the Voice Memos row is not listed at all.
+    if (!app.voiceMemosImport)
+        value(QStringLiteral("voice-memos"), QStringLiteral("import-off"));
 
     section(QStringLiteral("Files"));
     value(QStringLiteral("Log"), QStringLiteral("journalglimm.log, journalglimm.1.log (rotates at 1 MB)"));

@@ -22,6 +22,7 @@ struct SystemFacts {
     QString localeName;
     QStringList preferredLanguages;
     QString bundle; // the desktop file name, or "none (development build)"
+    // Whether the desktop's notification service can be reached.
     bool notificationsPresent = false;
 
     // "<product> (kernel <release>)": the System line of the summary and of

@@ -4,8 +4,21 @@
 #include "JournalGlimm/Diagnostics/AppFacts.h"
 #include "JournalGlimm/Diagnostics/DiagnosticsController.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Onboarding/PermissionsController.h"
 
 namespace jg {
+
+namespace {
+
+QList<std::pair<QString, QString>> permissionLines(const PermissionsController& permissions)
+{
+    QList<std::pair<QString, QString>> lines;
+    for (const PermissionRow& row : permissions.rows())
+        lines.append({PermissionRow::rawValue(row.kind), row.code});
+    return lines;
+}
+
+} // namespace
 
 DiagnosticsController* AppModel::makeDiagnostics(QObject* parent)
 {
@@ -13,9 +26,10 @@ DiagnosticsController* AppModel::makeDiagnostics(QObject* parent)
         new DiagnosticsController({.libraryURL = [this] { return libraryURL(); },
                                    .mainWindow = [this] { return mainWindow(); },
                                    .secret = [this](SecretKey key) { return secrets().secret(key); },
-                                   .facts =
+                                   .facts = [this] { return diagnosticsFacts(); },
+                                   .refreshPermissions =
                                        [this] {
-                                           return diagnosticsFacts();
+                                           permissions().refresh();
                                        }},
                                   *m_account, m_settings, m_clock, parent);
     connect(this, &AppModel::libraryURLChanged, controller, &DiagnosticsController::libraryChanged);
@@ -31,7 +45,9 @@ AppFacts AppModel::diagnosticsFacts() const
                     .libraryError = libraryError(),
                     .syncState = syncState(),
                     .aiMode = aiMode(),
-                    .account = account().state().snapshot()};
+                    .account = account().state().snapshot(),
+                    .permissions = permissionLines(permissions()),
+                    .voiceMemosImport = permissions().voiceMemosEnabled()};
 }
 
 } // namespace jg

@@ -10,6 +10,7 @@
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
+#include "JournalGlimm/Onboarding/PermissionsSettingsRows.h"
 #include "JournalGlimm/Panels/HostedFloatingPanels.h"
 #include "JournalGlimm/Panels/ReadyToast.h"
 #include "JournalGlimm/Panels/RecordingHUD.h"
@@ -147,6 +148,7 @@ std::optional<int> JournalGlimmApp::start()
         [](Updater& updater) { return std::make_unique<UpdatePrompt>(updater); });
     LockSettingsRows::contributeToGeneralTab();
     JournalThisSettingsRows::contributeToGeneralTab();
+    PermissionsSettingsRows::contributeToGeneralTab();
     openMainWindow();
     // Lives as long as the model, whose decisions it asks.
     new KeyMonitor(*m_model);

@@ -76,6 +76,18 @@ Authorization authorization()
     return isAvailable() ? Authorization::authorized : Authorization::notDetermined;
 }
 
+void askServerInformation(std::function<void(bool answered)> answered)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        answered(false);
+        return;
+    }
+    whenAnswered(
+        bus.asyncCall(serviceCall(QStringLiteral("GetServerInformation"))),
+        [answered = std::move(answered)](const QDBusPendingCall& answer) { answered(!answer.isError()); });
+}
+
 void prepare() {}
 
 void post(const QString& title, const QString& body, Finished finished)

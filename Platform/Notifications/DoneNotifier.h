@@ -29,6 +29,11 @@ bool isAvailable();
 // authorized while available, else notDetermined. Asks the bus.
 Authorization authorization();
 
+// Asks the service for its server information and returns at once;
+// `answered` runs on the calling thread's event loop with true when the
+// service answered and false on an error or without a bus.
+void askServerInformation(std::function<void(bool answered)> answered);
+
 // Called when an entry is about to be processed in the background, where
 // another desktop would ask for permission once. Nothing to ask here;
 // returns at once.

@@ -3284,5 +3284,102 @@
         <source>Your recordings wait safely until you sign in.</source>
         <translation>Your recordings wait safely until you sign in.</translation>
     </message>
+    <!-- Permissions -->
+    <message>
+        <source>Allow</source>
+        <translation>Allow</translation>
+    </message>
+    <message>
+        <source>Sign In Again</source>
+        <translation>Sign In Again</translation>
+    </message>
+    <message>
+        <source>Choose Folder…</source>
+        <translation>Choose Folder…</translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>Granted</source>
+        <translation>Granted</translation>
+    </message>
+    <message>
+        <source>Denied</source>
+        <translation>Denied</translation>
+    </message>
+    <message>
+        <source>Not asked</source>
+        <translation>Not asked</translation>
+    </message>
+    <message>
+        <source>Recording needs the microphone. Turn on Journal Glimm in Privacy &amp; Security ▸ Microphone.</source>
+        <translation>Recording needs a microphone. Connect one, or choose it as the input in the desktop's sound settings.</translation>
+    </message>
+    <message>
+        <source>Voice Memos folder</source>
+        <translation>Voice Memos folder</translation>
+    </message>
+    <message>
+        <source>Readable</source>
+        <translation>Readable</translation>
+    </message>
+    <message>
+        <source>No access</source>
+        <translation>No access</translation>
+    </message>
+    <message>
+        <source>Allow Full Disk Access for Journal Glimm, then come back here.</source>
+        <translation>Let your user read this folder (its permissions are in Files), then come back here.</translation>
+    </message>
+    <message>
+        <source>Keychain</source>
+        <translation>Keyring</translation>
+    </message>
+    <message>
+        <source>Nothing saved yet</source>
+        <translation>Nothing saved yet</translation>
+    </message>
+    <message>
+        <source>Not saved</source>
+        <translation>Not saved</translation>
+    </message>
+    <message>
+        <source>Your sign-in could not be saved to the Keychain, so you would be signed out after quitting. Sign in again and choose Always Allow if macOS asks.</source>
+        <translation>Your sign-in could not be saved to the keyring, so you would be signed out after quitting. Sign in again and unlock the keyring if the desktop asks.</translation>
+    </message>
+    <message>
+        <source>Not used in this launch</source>
+        <translation>Not used in this launch</translation>
+    </message>
+    <message>
+        <source>Your sign-in and keys stay in your Mac's Keychain. After an update, macOS may ask once whether Journal Glimm can use them: choose Always Allow.</source>
+        <translation>Your sign-in and keys stay in this computer's keyring. If the keyring is locked, the desktop may ask you to unlock it once.</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>Allowed</source>
+        <translation>Allowed</translation>
+    </message>
+    <message>
+        <source>Not available in this build</source>
+        <translation>Not available in this build</translation>
+    </message>
+    <message>
+        <source>Coming with the signed version. Until then, a small card tells you when an entry is ready.</source>
+        <translation>This desktop has no notification service. Until it has one, a small card tells you when an entry is ready.</translation>
+    </message>
+    <message>
+        <source>Permissions</source>
+        <translation>Permissions</translation>
+    </message>
+    <message>
+        <source>What Journal Glimm may use on this Mac. Each button opens the right place in System Settings.</source>
+        <translation>What Journal Glimm may use on this computer. Each button opens the right place in the desktop's settings.</translation>
+    </message>
 </context>
 </TS>

@@ -3284,5 +3284,102 @@
         <source>Your recordings wait safely until you sign in.</source>
         <translation>Rekaman Anda menunggu dengan aman sampai Anda masuk.</translation>
     </message>
+    <!-- Permissions -->
+    <message>
+        <source>Allow</source>
+        <translation>Izinkan</translation>
+    </message>
+    <message>
+        <source>Sign In Again</source>
+        <translation>Masuk Lagi</translation>
+    </message>
+    <message>
+        <source>Choose Folder…</source>
+        <translation>Pilih Folder…</translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation>Mikrofon</translation>
+    </message>
+    <message>
+        <source>Granted</source>
+        <translation>Diizinkan</translation>
+    </message>
+    <message>
+        <source>Denied</source>
+        <translation>Ditolak</translation>
+    </message>
+    <message>
+        <source>Not asked</source>
+        <translation>Belum ditanya</translation>
+    </message>
+    <message>
+        <source>Recording needs the microphone. Turn on Journal Glimm in Privacy &amp; Security ▸ Microphone.</source>
+        <translation>Merekam butuh mikrofon. Sambungkan mikrofon, atau pilih sebagai masukan di pengaturan suara desktop.</translation>
+    </message>
+    <message>
+        <source>Voice Memos folder</source>
+        <translation>Folder Voice Memos</translation>
+    </message>
+    <message>
+        <source>Readable</source>
+        <translation>Bisa dibaca</translation>
+    </message>
+    <message>
+        <source>No access</source>
+        <translation>Tanpa akses</translation>
+    </message>
+    <message>
+        <source>Allow Full Disk Access for Journal Glimm, then come back here.</source>
+        <translation>Izinkan pengguna Anda membaca folder ini (izinnya ada di Berkas), lalu kembali ke sini.</translation>
+    </message>
+    <message>
+        <source>Keychain</source>
+        <translation>Keyring</translation>
+    </message>
+    <message>
+        <source>Nothing saved yet</source>
+        <translation>Belum ada yang disimpan</translation>
+    </message>
+    <message>
+        <source>Not saved</source>
+        <translation>Tidak tersimpan</translation>
+    </message>
+    <message>
+        <source>Your sign-in could not be saved to the Keychain, so you would be signed out after quitting. Sign in again and choose Always Allow if macOS asks.</source>
+        <translation>Info masuk Anda tidak bisa disimpan ke keyring, jadi Anda akan keluar setelah aplikasi ditutup. Masuk lagi dan buka kunci keyring jika desktop memintanya.</translation>
+    </message>
+    <message>
+        <source>Not used in this launch</source>
+        <translation>Tidak dipakai di peluncuran ini</translation>
+    </message>
+    <message>
+        <source>Your sign-in and keys stay in your Mac's Keychain. After an update, macOS may ask once whether Journal Glimm can use them: choose Always Allow.</source>
+        <translation>Info masuk dan kunci Anda tetap di keyring komputer ini. Jika keyring terkunci, desktop mungkin meminta Anda membukanya sekali.</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Notifikasi</translation>
+    </message>
+    <message>
+        <source>Allowed</source>
+        <translation>Diizinkan</translation>
+    </message>
+    <message>
+        <source>Not available in this build</source>
+        <translation>Tidak tersedia di versi ini</translation>
+    </message>
+    <message>
+        <source>Coming with the signed version. Until then, a small card tells you when an entry is ready.</source>
+        <translation>Desktop ini tidak punya layanan notifikasi. Sampai ada, kartu kecil memberi tahu Anda saat entri siap.</translation>
+    </message>
+    <message>
+        <source>Permissions</source>
+        <translation>Izin</translation>
+    </message>
+    <message>
+        <source>What Journal Glimm may use on this Mac. Each button opens the right place in System Settings.</source>
+        <translation>Apa yang boleh dipakai Journal Glimm di komputer ini. Setiap tombol membuka tempat yang tepat di pengaturan desktop.</translation>
+    </message>
 </context>
 </TS>

@@ -34,6 +34,9 @@ public:
         return QStringLiteral(
             "<interface name=\"org.freedesktop.Notifications\">"
             "<method name=\"GetCapabilities\"><arg type=\"as\" direction=\"out\"/></method>"
+            "<method name=\"GetServerInformation\"><arg type=\"s\" direction=\"out\"/>"
+            "<arg type=\"s\" direction=\"out\"/><arg type=\"s\" direction=\"out\"/>"
+            "<arg type=\"s\" direction=\"out\"/></method>"
             "<method name=\"Notify\"><arg type=\"s\" direction=\"in\"/><arg type=\"u\" direction=\"in\"/>"
             "<arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
             "<arg type=\"s\" direction=\"in\"/><arg type=\"as\" direction=\"in\"/>"
@@ -54,6 +57,10 @@ public:
                 capabilities = m_owner.m_capabilities;
             }
             connection.send(message.createReply(QVariant(capabilities)));
+            return true;
+        }
+        if (message.member() == QStringLiteral("GetServerInformation")) {
+            answerServerInformation(message, connection);
             return true;
         }
         if (message.member() == QStringLiteral("Notify") &&
@@ -78,6 +85,25 @@ public:
     }
 
 private:
+    void answerServerInformation(const QDBusMessage& message, const QDBusConnection& connection)
+    {
+        std::lock_guard lock(m_owner.m_mutex);
+        ++m_owner.m_serverInformationCalls;
+        const QDBusMessage reply =
+            m_owner.m_serverInformationFails
+                ? message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                           QStringLiteral("the server information is not available"))
+                : message.createReply(QList<QVariant>{QStringLiteral("fake"),
+                                                      QStringLiteral("journal-glimm-tests"),
+                                                      QStringLiteral("1.0"), QStringLiteral("1.2")});
+        if (m_owner.m_heldServerInformation > 0) {
+            --m_owner.m_heldServerInformation;
+            m_owner.m_heldReplies.append({connection, reply});
+            return;
+        }
+        connection.send(reply);
+    }
+
     FakeNotificationService& m_owner;
 };
 
@@ -96,6 +122,36 @@ void FakeNotificationService::setCapabilities(const QStringList& capabilities)
 {
     std::lock_guard lock(m_mutex);
     m_capabilities = capabilities;
+}
+
+void FakeNotificationService::setServerInformationFails(bool fails)
+{
+    std::lock_guard lock(m_mutex);
+    m_serverInformationFails = fails;
+}
+
+void FakeNotificationService::holdServerInformation(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_heldServerInformation = count;
+}
+
+void FakeNotificationService::releaseHeldServerInformation()
+{
+    QList<std::pair<QDBusConnection, QDBusMessage>> held;
+    {
+        std::lock_guard lock(m_mutex);
+        held.swap(m_heldReplies);
+    }
+    for (const auto& [connection, reply] : held) {
+        QDBusConnection(connection).send(reply);
+    }
+}
+
+int FakeNotificationService::serverInformationCalls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_serverInformationCalls;
 }
 
 QList<FakeNotificationService::Notification> FakeNotificationService::notifications() const

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,13 @@ public:
     QString setUpError() const { return m_bus->setUpError(); }
 
     void setCapabilities(const QStringList& capabilities);
+    // GetServerInformation answers with an error instead of the server's name.
+    void setServerInformationFails(bool fails);
+    // Keeps the answers to the next `count` GetServerInformation calls until
+    // releaseHeldServerInformation(), as a slow server would.
+    void holdServerInformation(int count);
+    void releaseHeldServerInformation();
+    int serverInformationCalls() const;
 
     QList<Notification> notifications() const;
     // Runs the GUI thread's events (where posts make their calls) until at
@@ -54,6 +63,10 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_capabilities{QStringLiteral("body"), QStringLiteral("body-markup")};
     QList<Notification> m_notifications;
+    bool m_serverInformationFails = false;
+    int m_heldServerInformation = 0;
+    int m_serverInformationCalls = 0;
+    QList<std::pair<QDBusConnection, QDBusMessage>> m_heldReplies;
     // Last, so the service answers only once everything it touches exists.
     std::unique_ptr<FakeBusService> m_bus;
 };

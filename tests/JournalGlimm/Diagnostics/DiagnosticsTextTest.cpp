@@ -107,6 +107,9 @@ AI mode: none (signed_out)
 Signed in: no
 
 [Permissions]
+microphone: not-asked
+keychain: nothing-saved
+notifications: unavailable
 voice-memos: import-off
 
 [Files]
@@ -171,7 +174,8 @@ TEST_F(DiagnosticsTextTest, SettingsAndStatesChooseTheirLines)
     EXPECT_FALSE(info().contains(QStringLiteral("Account data fetched")));
     const qsizetype permissions = got.indexOf(QStringLiteral("[Permissions]"));
     ASSERT_GE(permissions, 0);
-    EXPECT_EQ(got.value(permissions + 1), QStringLiteral("voice-memos: import-off"));
+    EXPECT_EQ(got.value(permissions + 1), QStringLiteral("microphone: not-asked"));
+    EXPECT_EQ(got.value(permissions + 4), QStringLiteral("voice-memos: import-off"));
 }
 
 TEST(DiagnosticsSettingsJSONTest, HomeIsMaskedSecretsDroppedAndBytesDescribed)

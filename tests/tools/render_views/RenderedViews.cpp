@@ -94,6 +94,10 @@ QList<RenderVariant> lockRowsVariants(const RenderOptions& given);           // 
 std::unique_ptr<QWidget> makeJournalThisRowsSample(const RenderContext& context);
 QList<RenderVariant> journalThisRowsVariants(const RenderOptions& given);
 
+// PermissionsRowsSamples.cpp
+std::unique_ptr<QWidget> makePermissionsRowsSample(const RenderContext& context);
+QList<RenderVariant> permissionsRowsVariants(const RenderOptions& given);
+
 std::unique_ptr<QWidget> makeImportSheetSample(const RenderContext& context);   // ImportSamples.cpp
 QList<RenderVariant> importSheetVariants(const RenderOptions& given);           // ImportSamples.cpp
 std::unique_ptr<QWidget> makeCitationChipsSample(const RenderContext& context); // CitationChipSamples.cpp
@@ -182,6 +186,7 @@ const std::vector<RenderedView>& renderedViews()
         {"lock-screen", QSize(900, 640), makeLockScreenSample, lockScreenVariants},
         {"lock-rows", QSize(560, 260), makeLockRowsSample, lockRowsVariants},
         {"journal-this-rows", QSize(560, 300), makeJournalThisRowsSample, journalThisRowsVariants},
+        {"permissions-rows", QSize(560, 520), makePermissionsRowsSample, permissionsRowsVariants},
         {"import-sheet", QSize(540, 640), makeImportSheetSample, importSheetVariants},
         {"citation-chips", QSize(640, 210), makeCitationChipsSample},
         {"ask-turn", QSize(640, 340), makeAskTurnSample, askTurnVariants},
