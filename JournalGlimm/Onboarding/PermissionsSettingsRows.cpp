@@ -143,14 +143,22 @@ void PermissionsSettingsRows::refresh()
         delete item;
     }
     m_rows.clear();
+    // A layout shows a widget added to a visible parent only on the next
+    // turn of the event loop; until then the block would be an empty gap.
+    const auto add = [this](QWidget* widget) {
+        m_rowsColumn->addWidget(widget);
+        if (isVisible()) {
+            widget->show();
+        }
+    };
     QPointer<PermissionsController> controller(&m_controller);
     for (const PermissionRow& row : m_controller.rows()) {
-        m_rowsColumn->addWidget(new SettingsDivider);
+        add(new SettingsDivider);
         auto* view = new PermissionRowView(row, [controller](const PermissionRow::Action& action) {
             if (controller)
                 controller->perform(action);
         });
-        m_rowsColumn->addWidget(view);
+        add(view);
         m_rows << view;
     }
 }

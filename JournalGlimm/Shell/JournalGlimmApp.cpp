@@ -146,9 +146,7 @@ std::optional<int> JournalGlimmApp::start()
     m_model->setFloatingPanels(std::make_shared<HostedFloatingPanels>());
     m_model->updates().setPromptFactory(
         [](Updater& updater) { return std::make_unique<UpdatePrompt>(updater); });
-    LockSettingsRows::contributeToGeneralTab();
-    JournalThisSettingsRows::contributeToGeneralTab();
-    PermissionsSettingsRows::contributeToGeneralTab();
+    contributeSettingsRows();
     openMainWindow();
     // Lives as long as the model, whose decisions it asks.
     new KeyMonitor(*m_model);
@@ -218,6 +216,13 @@ void JournalGlimmApp::handleFiles(const QStringList& files)
     if (const std::optional<QString> refusal = m_model->journalThis().bridge().journalThisRecording(data)) {
         log(QStringLiteral("journal-this: service recording refused: ") + *refusal);
     }
+}
+
+void JournalGlimmApp::contributeSettingsRows()
+{
+    LockSettingsRows::contributeToGeneralTab();
+    JournalThisSettingsRows::contributeToGeneralTab();
+    PermissionsSettingsRows::contributeToGeneralTab();
 }
 
 void JournalGlimmApp::followLook(SystemLook& look, const AppModel& model, const AppSettings& settings)

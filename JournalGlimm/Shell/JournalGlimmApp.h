@@ -55,6 +55,10 @@ public:
     // entry text and links, which carry journal text, masked.
     static QString describe(const QStringList& arguments);
 
+    // Puts the rows other areas own (lock, Journal This, permissions) into
+    // the General settings tab, for every settings window made from now on.
+    static void contributeSettingsRows();
+
     // Keeps the look on the model's preferred colour scheme and the
     // application palette on the style in force.
     static void followLook(SystemLook& look, const AppModel& model, const AppSettings& settings);

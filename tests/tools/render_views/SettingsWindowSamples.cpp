@@ -2,6 +2,7 @@
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Shell/JournalGlimmApp.h"
 #include "JournalGlimm/SettingsWindow/GeneralSettingsView.h"
 #include "JournalGlimm/SettingsWindow/SettingsView.h"
 #include "RenderedViews.h"
@@ -18,6 +19,8 @@ namespace {
 struct SampleModel {
     explicit SampleModel(const RenderContext& context)
     {
+        // The tabs show the rows other areas put in, as the application's do.
+        JournalGlimmApp::contributeSettingsRows();
         fixture.clock = std::make_shared<test::FakeClock>(context.now);
         fixture.settings->setStyle(context.style);
         model = fixture.make({QStringLiteral("--settings-tab"), context.options.value(QStringLiteral("state"))});
