@@ -17,7 +17,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QtConcurrent>
 #include <QUrlQuery>
 
 namespace jg {
@@ -494,9 +493,9 @@ bool PermissionsController::notificationsSupported()
 {
     int known = notificationsSupportedCache.load();
     if (known < 0) {
-        // The bus is asked on a worker thread: a slow bus daemon must not
-        // stall the window.
-        known = QtConcurrent::run(&DoneNotifier::isAvailable).result() ? 1 : 0;
+        // Asked once per process: whether a notification service runs is a
+        // property of the session, and every model of the process shares it.
+        known = DoneNotifier::isAvailable() ? 1 : 0;
         notificationsSupportedCache.store(known);
     }
     return known == 1;
