@@ -7,48 +7,15 @@
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/Import/ImportView.h"
 #include "JournalGlimm/Insights/CalendarView.h"
-#include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/LockScreenView.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Onboarding/OnboardingView.h"
 #include "JournalGlimm/Photos/EntryPagePhotos.h"
 #include "JournalGlimm/Reflections/ReflectionView.h"
-#include "JournalGlimm/Style/Typography.h"
 #include "JournalGlimm/Tags/FindReplaceView.h"
 #include "JournalGlimm/Tags/TagManagerView.h"
 
-#include <QDialog>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 namespace jg {
-
-namespace {
-
-// A feature sheet's place: its title and a way out, which ends the sheet
-// holding it.
-QWidget* placeholderSheet(const QString& title)
-{
-    auto* page = new QWidget;
-    page->setMinimumSize(420, 160);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(28, 28, 28, 22);
-    auto* heading = new QLabel(title);
-    heading->setFont(Typography::systemFont(20, QFont::DemiBold, Typography::Design::serif));
-    column->addWidget(heading, 0, Qt::AlignHCenter);
-    column->addStretch();
-    auto* button = new QPushButton(L10n::string(QStringLiteral("Close")));
-    QObject::connect(button, &QPushButton::clicked, page, [page] {
-        if (auto* sheet = qobject_cast<QDialog*>(page->window())) {
-            sheet->done(QDialog::Rejected);
-        }
-    });
-    column->addWidget(button, 0, Qt::AlignHCenter);
-    return page;
-}
-
-} // namespace
 
 MainWindowViews MainWindowViews::standard()
 {
