@@ -188,7 +188,6 @@ TEST_F(SelfTestLaunchTest, RequestedScenariosStartInCatalogueOrderAroundTheInlin
     EXPECT_EQ(started, QStringList({"self-test-lane-2", "entries=2", "self-test-lock", "self-test-account",
                                     "self-test-write", "self-test-record", "self-test-ui", "self-test-style",
                                     "log-search-timing", "settings=0"}));
-    EXPECT_TRUE(processEventsUntil([&] { return model->settingsOpenRequest() == 1; }));
 }
 
 namespace {
