@@ -1,4 +1,5 @@
 #include "JournalGlimm/Recording/PowerMonitor.h"
+#include "JournalGlimm/SelfTest/ScratchLibraryGuard.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Shell/JournalGlimmApp.h"
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
     // Taken before the application object exists: it removes the options it
     // knows ("--style <value>" among them) from argv.
     const QStringList arguments = jg::StartupGuards::arguments(argc, argv);
+    // Before the guards: isolation would create the library folder, and the
+    // rolling log would land in the user's own journal.
+    jg::ScratchLibraryGuard::refuseIfNeeded(arguments);
     jg::StartupGuards::install(arguments);
 
     // Every file panel is then one of our own widgets: the app lock can

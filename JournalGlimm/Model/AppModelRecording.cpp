@@ -27,6 +27,7 @@
 
 #include <exception>
 #include <QCoroFuture>
+#include <QHostAddress>
 #include <QScopeGuard>
 #include <QtConcurrent>
 
@@ -281,8 +282,15 @@ void AppModel::reportStopFailure(const std::exception_ptr& failure)
 // sent. Through the model's endpoints, so a test run reaches only its fakes.
 void AppModel::warmNetwork()
 {
-    NetworkWarmup::warm(ProviderSession::shared(), {hostRoot(m_speechEndpoint), hostRoot(m_chatEndpoint)},
-                        m_clock->now());
+    QList<QUrl> hosts{hostRoot(m_speechEndpoint), hostRoot(m_chatEndpoint)};
+    // A self-test run talks to fakes on this machine only: a vendor's host
+    // is never contacted, not even to open a connection.
+    if (!m_launchOptions.selfTests().isEmpty() || m_launchOptions.logSearchTiming) {
+        hosts.removeIf([](const QUrl& host) {
+            return host.host() != QLatin1String("localhost") && !QHostAddress(host.host()).isLoopback();
+        });
+    }
+    NetworkWarmup::warm(ProviderSession::shared(), hosts, m_clock->now());
 }
 
 // MARK: - Pause and discard

@@ -54,42 +54,15 @@ constexpr double composerDelay = 0.6;
 constexpr double openDelay = 1.0;
 constexpr int resumeConcurrency = 2;
 
-// The self-test options started in the first table, in its order.
-struct ScenarioRow {
-    bool LaunchOptions::*field;
-    const char* name;
-};
-
-constexpr ScenarioRow firstScenarios[] = {
-    {&LaunchOptions::selfTestLock, "self-test-lock"},
-    {&LaunchOptions::selfTestAsk, "self-test-ask"},
-    {&LaunchOptions::selfTestReflect, "self-test-reflect"},
-    {&LaunchOptions::selfTestImport, "self-test-import"},
-    {&LaunchOptions::selfTestPhotos, "self-test-photos"},
-    {&LaunchOptions::selfTestJournalThis, "self-test-journal-this"},
-    {&LaunchOptions::selfTestTags, "self-test-tags"},
-    {&LaunchOptions::selfTestReplace, "self-test-replace"},
-    {&LaunchOptions::selfTestDefaults, "self-test-defaults"},
-    {&LaunchOptions::selfTestAccount, "self-test-account"},
-    {&LaunchOptions::selfTestRouting, "self-test-routing"},
-    {&LaunchOptions::selfTestPermissions, "self-test-permissions"},
-    {&LaunchOptions::selfTestDiagnostics, "self-test-diagnostics"},
-    {&LaunchOptions::selfTestUpdates, "self-test-updates"},
-    {&LaunchOptions::selfTestCloud, "self-test-cloud"},
-    {&LaunchOptions::selfTestOnboarding, "self-test-onboarding"},
-};
-
-constexpr ScenarioRow lateScenarios[] = {
-    {&LaunchOptions::selfTestPalette, "self-test-palette"},
-    {&LaunchOptions::selfTestOrigin, "self-test-origin"},
-};
-
-constexpr ScenarioRow secondScenarios[] = {
-    {&LaunchOptions::selfTestUI, "self-test-ui"},
-    {&LaunchOptions::selfTestNotify, "self-test-notify"},
-    {&LaunchOptions::selfTestHUD, "self-test-hud"},
-    {&LaunchOptions::selfTestStyle, "self-test-style"},
-};
+// Creates a task for each requested scenario of catalogue order `first` to
+// `last`, in that order.
+void startScenarios(AppModel& model, const LaunchOptions& options, int first, int last,
+                    const std::function<void(std::function<void()>)>& afterLaunch)
+{
+    for (const SelfTests::CatalogueRow& row : SelfTests::requested(options, first, last)) {
+        afterLaunch([&model, name = QString::fromLatin1(row.name)] { SelfTests::start(model, name); });
+    }
+}
 
 // A tombstone is left over while it still holds files of the entry: its
 // audio, or photos (a typed entry has only those).
@@ -226,14 +199,13 @@ QCoro::Task<> AppModel::launchWork()
 void AppModel::applyFirstOptions()
 {
     const LaunchOptions& options = m_launchOptions;
+    const auto soon = [this](std::function<void()> action) {
+        afterLaunch(0, std::move(action));
+    };
     if (options.openComposer) {
         afterLaunch(composerDelay, [this] { openComposer(); });
     }
-    for (const ScenarioRow& row : firstScenarios) {
-        if (options.*row.field) {
-            afterLaunch(0, [this, name = QString::fromLatin1(row.name)] { SelfTests::start(*this, name); });
-        }
-    }
+    startScenarios(*this, options, 1, 16, soon);
     // A normal first run shows the onboarding; a run on another library
     // only when asked. Never over a locked journal: it waits for the unlock.
     if (options.showOnboarding || (!m_settings.onboardingDone() && !options.libraryOverride)) {
@@ -254,20 +226,14 @@ void AppModel::applyFirstOptions()
     if (options.openReflection) {
         afterLaunch(openDelay, [this] { m_reflections->open(std::nullopt); });
     }
-    for (const ScenarioRow& row : lateScenarios) {
-        if (options.*row.field) {
-            afterLaunch(0, [this, name = QString::fromLatin1(row.name)] { SelfTests::start(*this, name); });
-        }
-    }
+    startScenarios(*this, options, 17, 18, soon);
     if (options.openPalette) {
         afterLaunch(openDelay, [this] { setShowingCommandPalette(true); });
     }
     if (options.lockNow) {
         afterLaunch(openDelay, [this] { m_appLock->lock(AppLock::Trigger::manual); });
     }
-    if (options.selfTestWrite) {
-        afterLaunch(0, [this] { SelfTests::start(*this, QStringLiteral("self-test-write")); });
-    }
+    startScenarios(*this, options, 19, 19, soon);
 }
 
 // A scenario that needs entries would check nothing in an empty library:
@@ -291,14 +257,11 @@ void AppModel::failWithoutEntries()
 void AppModel::applySecondOptions()
 {
     const LaunchOptions& options = m_launchOptions;
-    if (options.selfTestRecordSeconds) {
-        afterLaunch(0, [this] { SelfTests::start(*this, QStringLiteral("self-test-record")); });
-    }
-    for (const ScenarioRow& row : secondScenarios) {
-        if (options.*row.field) {
-            afterLaunch(0, [this, name = QString::fromLatin1(row.name)] { SelfTests::start(*this, name); });
-        }
-    }
+    const auto soon = [this](std::function<void()> action) {
+        afterLaunch(0, std::move(action));
+    };
+    startScenarios(*this, options, 20, 20, soon);
+    startScenarios(*this, options, 21, 24, soon);
     if (options.demoRecording) {
         setSelectedID(std::nullopt);
         recorder().startDemo();
@@ -319,9 +282,7 @@ void AppModel::applySecondOptions()
     }
     // The second lane's scenarios start themselves from their own options.
     SelfTests::start(*this, QStringLiteral("self-test-lane-2"));
-    if (options.logSearchTiming) {
-        afterLaunch(0, [this] { SelfTests::start(*this, QStringLiteral("log-search-timing")); });
-    }
+    startScenarios(*this, options, 25, 25, soon);
 }
 
 void AppModel::afterLaunch(double seconds, std::function<void()> action)

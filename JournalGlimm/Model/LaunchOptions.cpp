@@ -2,6 +2,7 @@
 
 #include "JournalCore/Files/UserPaths.h"
 #include "JournalCore/Support/DecimalNumber.h"
+#include "JournalGlimm/SelfTest/SelfTests.h"
 
 #include <QHash>
 #include <QList>
@@ -239,14 +240,7 @@ QStringList LaunchOptions::selfTests() const
 
 const QSet<QString>& LaunchOptions::selfTestsNeedingEntries()
 {
-    static const QSet<QString> options{
-        QStringLiteral("--self-test-ui"),           QStringLiteral("--self-test-cloud"),
-        QStringLiteral("--self-test-routing"),      QStringLiteral("--self-test-reflect"),
-        QStringLiteral("--self-test-ask"),          QStringLiteral("--self-test-photos"),
-        QStringLiteral("--self-test-journal-this"), QStringLiteral("--self-test-tags"),
-        QStringLiteral("--self-test-diagnostics"),
-    };
-    return options;
+    return SelfTests::flagsNeedingEntries();
 }
 
 } // namespace jg

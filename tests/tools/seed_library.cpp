@@ -1,0 +1,104 @@
+// seed_library DIR: a small finished library for the self-test runs, made
+// anew each time so its dates fall in the current week and month. Ten
+// entries, all done (nothing waits for or starts the pipeline): voice
+// entries with three seconds of generated AAC and their SHA-256, typed
+// entries, titles of several words, tags and moods; the newest is a voice
+// entry with a mood. No preferences are written.
+#include "JournalCore/Files/FileDigest.h"
+#include "JournalCore/Library/EntryStore.h"
+#include "support/AudioFixtures.h"
+#include "support/GeneratedJournal.h"
+
+#include <cstdio>
+#include <exception>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+using namespace jg;
+
+namespace {
+
+constexpr int entryCount = 10;
+constexpr double voiceSeconds = 3.0;
+const QStringList moods{"happy", "calm", "grateful", "tired"};
+const QStringList fallbackTitles{"Evening walk by the river", "Notes after a long day",
+                                 "Coffee with an old friend"};
+
+// Entry `index` (0 the newest) goes back ten minutes at a time, but never
+// before today's midnight: the run may start just after it, and every entry
+// must stay in this week and this month.
+QDateTime createdAt(int index, const QDateTime& now)
+{
+    const QDateTime midnight = QDateTime(now.toLocalTime().date(), QTime(0, 0)).toUTC();
+    const QDateTime stepped = now.addSecs(-600LL * index - 60);
+    return stepped > midnight ? stepped : midnight.addSecs(entryCount - index);
+}
+
+void seed(const QString& folder)
+{
+    QDir().mkpath(folder);
+    EntryStore store(folder);
+    QTemporaryDir scratch;
+    const QString audio = scratch.filePath(QStringLiteral("voice.m4a"));
+    AudioFixtures::writeM4A(audio, {.seconds = voiceSeconds});
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QList<Entry> generated = GeneratedJournal::entries(entryCount);
+    for (int index = 0; index < entryCount; ++index) {
+        Entry entry = generated.at(index);
+        entry.createdAt = createdAt(index, now);
+        entry.updatedAt = entry.createdAt;
+        entry.id = store.allocateEntryID(entry.createdAt, QTimeZone::systemTimeZone());
+        entry.revision = 1;
+        entry.deleted = false;
+        entry.client = QStringLiteral("mac");
+        entry.attachments.clear();
+        entry.pipeline = PipelineState{PipelineStage::done, std::nullopt, 0, std::nullopt, entry.updatedAt};
+        if (entry.title.split(QLatin1Char(' '), Qt::SkipEmptyParts).size() < 3) {
+            entry.title = fallbackTitles.at(index % fallbackTitles.size());
+        }
+        entry.mood = moods.at(index % moods.size());
+        if (entry.tags.isEmpty()) {
+            entry.tags = {QStringLiteral("daily")};
+        }
+        // Every third entry is typed; the newest is spoken.
+        const bool voice = index % 3 != 2;
+        EntryStore::NewEntryFiles files;
+        if (voice) {
+            entry.source = EntrySource::voice;
+            entry.duration = voiceSeconds;
+            files.recordingPath = audio;
+            files.describeRecording = [](Entry& made, const QString& copy) {
+                if (made.audio) {
+                    made.audio->sha256 = FileDigest::sha256(copy);
+                }
+            };
+        } else {
+            entry.source = EntrySource::text;
+            entry.duration = 0;
+            entry.audio.reset();
+        }
+        store.createWithFiles(entry, files);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: seed_library DIR\n");
+        return 64;
+    }
+    try {
+        seed(QDir(arguments.at(1)).absolutePath());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "seed_library: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
