@@ -1,6 +1,7 @@
 #include "JournalGlimm/SelfTest/SelfTests.h"
 
 #include "JournalGlimm/Model/LaunchOptions.h"
+#include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
 
 #include <QHash>
@@ -87,6 +88,8 @@ QHash<QString, Registered>& scenarios()
 {
     static QHash<QString, Registered> registered{
         {QStringLiteral("self-test-style"), Registered{{}, &StyleSelfTest::run}},
+        // AI-routing self-test
+        {QStringLiteral("self-test-routing"), Registered{{}, &RoutingSelfTest::run}},
     };
     return registered;
 }

@@ -47,6 +47,9 @@ public:
     ElevenLabsTranscriber(ProviderAuth auth, std::shared_ptr<HTTPSession> session, QUrl endpoint,
                           AudioDuration audioDuration = {});
 
+    // How requests are authorised: an own key or the proxy's session token.
+    const ProviderAuth& auth() const { return m_auth; }
+
     // Throws missingAPIKey, plan(signedOut), the upload body's storage errors,
     // network/cancelled for transport failures, the HTTP layer's rejections,
     // and invalidResponse for an answer that cannot be read. The body file is
