@@ -73,14 +73,15 @@ public:
         return std::make_unique<test::AppRun>(path("runtime"), arguments, environment);
     }
 
-    // Every file under the private home whose text holds `text`.
-    QStringList homeFilesContaining(const QString& text) const
+    // Every file of the run (home and library, where the preferences of a run
+    // on another library are kept) whose text matches `pattern`.
+    QStringList filesMatching(const QRegularExpression& pattern) const
     {
         QStringList found;
-        QDirIterator files(path("home"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator files(m_folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text)) {
+            if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(pattern)) {
                 found.append(file.fileName());
             }
         }
@@ -235,9 +236,11 @@ TEST(RoutingSelfTestTest, AHoldShowsTheWaitingEntryLightThenDarkAndPutsTheAppear
     EXPECT_GE(light, 0) << text(*run);
     EXPECT_GT(dark, light) << text(*run);
     EXPECT_TRUE(output.contains(prefix + QStringLiteral("all checks passed"))) << text(*run);
-    // The appearance was never chosen here, so none may be left stored.
-    EXPECT_EQ(fixture.homeFilesContaining(QStringLiteral("appearance=light")), QStringList());
-    EXPECT_EQ(fixture.homeFilesContaining(QStringLiteral("appearance=dark")), QStringList());
+    // The appearance was never chosen here, so neither shown one may be left stored.
+    EXPECT_TRUE(output.contains(QStringLiteral("self-test-routing: complete"))) << text(*run);
+    const QStringList stored =
+        fixture.filesMatching(QRegularExpression(QStringLiteral("\"appearance\"\\s*:\\s*\"(light|dark)\"")));
+    EXPECT_TRUE(stored.isEmpty()) << stored.join(u' ').toStdString();
 }
 
 TEST(RoutingSelfTestTest, ARecordingStartedDuringTheRunIsDiscarded)
