@@ -68,8 +68,7 @@ QString fixed(double value, int decimals)
     return QString::asprintf("%.*f", decimals, value);
 }
 
-template <typename Client, typename Built>
-bool isClientWith(const std::shared_ptr<Built>& built, bool proxy)
+template <typename Client, typename Built> bool isClientWith(const std::shared_ptr<Built>& built, bool proxy)
 {
     const auto client = std::dynamic_pointer_cast<Client>(built);
     return client && client->auth().isProxy() == proxy;
@@ -78,7 +77,8 @@ bool isClientWith(const std::shared_ptr<Built>& built, bool proxy)
 // Discards any recording started while the scenario runs: a voice entry made
 // now would be processed under whatever account state the scenario has set.
 // Holds the model weakly and ends at its first look after `stop`.
-QCoro::Task<> watchRecordings(QPointer<AppModel> model, std::shared_ptr<ModelClock> clock, std::stop_token stop)
+QCoro::Task<> watchRecordings(QPointer<AppModel> model, std::shared_ptr<ModelClock> clock,
+                              std::stop_token stop)
 {
     while (!stop.stop_requested()) {
         if (model && model->recorder().isActive()) {
@@ -96,12 +96,12 @@ struct Imported {
 
 // Runs on a worker: the store's import copies the file, then its checksum
 // is recorded.
-Imported importCopy(const std::shared_ptr<EntryStore>& store, const QString& source, const QDateTime& createdAt,
-                    double duration)
+Imported importCopy(const std::shared_ptr<EntryStore>& store, const QString& source,
+                    const QDateTime& createdAt, double duration)
 {
     try {
-        const Entry entry =
-            LibraryImport::importAudio(*store, source, createdAt, duration, false, EntryStore::defaultClient());
+        const Entry entry = LibraryImport::importAudio(*store, source, createdAt, duration, false,
+                                                       EntryStore::defaultClient());
         return Imported{entry.id, {}};
     } catch (const JournalError& error) {
         return Imported{std::nullopt, error.errorDescription()};
@@ -145,6 +145,10 @@ public:
     }
 
 private:
+    // Whether the next phase may start: the model is still there and no
+    // other scenario has ended the process for all.
+    bool goesOn() const { return m_model && !m_run.isStopped(); }
+
     // MARK: - Set-up
 
     QCoro::Task<bool> setUp(std::stop_token watcherStop)
@@ -177,7 +181,7 @@ private:
         co_await m_account.loadFromDisk();
         m_settings.setUseOwnKeys(false);
         co_await m_run.pause(accountPause);
-        co_return bool(m_model);
+        co_return goesOn();
     }
 
     std::optional<QByteArray> readCache() const
@@ -227,7 +231,9 @@ private:
         const AIMode mode = m_model->aiMode();
         m_run.check(isSignedOutMode(mode),
                     QStringLiteral("signed out without own keys routes nowhere (") + mode.label() + u')');
-        const auto isBlocked = [](const auto& client) { return bool(std::dynamic_pointer_cast<BlockedAI>(client)); };
+        const auto isBlocked = [](const auto& client) {
+            return bool(std::dynamic_pointer_cast<BlockedAI>(client));
+        };
         m_run.check(isBlocked(m_model->makeTranscriber()) && isBlocked(m_model->makeRefiner()) &&
                         isBlocked(m_model->makeAssistant()),
                     QStringLiteral("signed out builds blocked clients"));
@@ -247,13 +253,14 @@ private:
                         !PipelineStages::isTerminal(entry->pipeline.stage),
                     QStringLiteral("signed out: waits ('") + lastError(entry) + QStringLiteral("')"));
         m_run.check(entry && entry->pipeline.attempts == 0, QStringLiteral("signed out: no attempt burned"));
-        m_run.check(m_proxy->captured().isEmpty(), QStringLiteral("signed out: no request reached the proxy"));
+        m_run.check(m_proxy->captured().isEmpty(),
+                    QStringLiteral("signed out: no request reached the proxy"));
         const std::optional<FailureText::Waiting> card = FailureText::waiting(entry);
         m_run.check(card && card->block == PlanBlock::signedOut,
                     QStringLiteral("signed out: the waiting card shows (") +
                         (card ? card->message : QStringLiteral("none")) + u')');
         co_await shot(QStringLiteral("routing-signedout"), *id);
-        co_return bool(m_model);
+        co_return goesOn();
     }
 
     bool findSourceAudio()
@@ -297,7 +304,8 @@ private:
         if (!m_model) {
             co_return false;
         }
-        m_run.check(m_account.state().isSignedIn(), QStringLiteral("signed in through the fake account service"));
+        m_run.check(m_account.state().isSignedIn(),
+                    QStringLiteral("signed in through the fake account service"));
         co_await m_run.pause(accountPause);
         if (!m_model) {
             co_return false;
@@ -312,7 +320,8 @@ private:
 
         // Signing in resumes the entry that waited for it; nothing here does.
         const std::optional<Entry> entry = co_await settle(m_signedOutEntry, settleTimeout, true);
-        const QString stage = entry ? PipelineStages::rawValue(entry->pipeline.stage) : QStringLiteral("gone");
+        const QString stage =
+            entry ? PipelineStages::rawValue(entry->pipeline.stage) : QStringLiteral("gone");
         m_run.check(entry && entry->pipeline.stage == PipelineStage::done,
                     QStringLiteral("the waiting entry resumed after sign-in (") + stage + u')');
         m_run.check(entry && entry->transcript.raw == proxyTranscript,
@@ -324,7 +333,7 @@ private:
         m_summary << QStringLiteral("managed=") + stage;
         m_summary << QStringLiteral("requests=") + QString::number(speechCount) + u'+' +
                          QString::number(ProxyRequestChecks::chatRequests(m_proxy->captured()).size());
-        co_return bool(m_model);
+        co_return goesOn();
     }
 
     // The shape of what reached the proxy; returns the number of
@@ -348,10 +357,10 @@ private:
             speech.isEmpty() || !speech.first().headers.contains(QStringLiteral("x-gl-audio-seconds"))
                 ? std::nullopt
                 : std::optional<QString>(speech.first().headers.value(QStringLiteral("x-gl-audio-seconds")));
-        m_run.check(declared == expected, QStringLiteral("X-GL-Audio-Seconds ") +
-                                              declared.value_or(QStringLiteral("none")) + QStringLiteral(" (entry ") +
-                                              fixed(entry ? entry->duration : 0, 2) + QStringLiteral(" s → ") +
-                                              expected + u')');
+        m_run.check(declared == expected,
+                    QStringLiteral("X-GL-Audio-Seconds ") + declared.value_or(QStringLiteral("none")) +
+                        QStringLiteral(" (entry ") + fixed(entry ? entry->duration : 0, 2) +
+                        QStringLiteral(" s → ") + expected + u')');
         m_run.check(!speech.isEmpty() &&
                         speech.first().bodyText().contains(
                             QStringLiteral("name=\"model_id\"\r\n\r\nscribe_v2\r\n")) &&
@@ -366,7 +375,8 @@ private:
             chatBodies = chatBodies && body.contains(QStringLiteral("\"model\":\"deepseek-chat\"")) &&
                          body.contains(QStringLiteral("\"stream\":false"));
         }
-        m_run.check(chatBodies, QStringLiteral("chat body is the DeepSeek body (deepseek-chat, stream false)"));
+        m_run.check(chatBodies,
+                    QStringLiteral("chat body is the DeepSeek body (deepseek-chat, stream false)"));
         return speech.size();
     }
 
@@ -388,7 +398,7 @@ private:
         m_run.check(card && card->button == L10n::string(QStringLiteral("Sign in")),
                     QStringLiteral("401: the card offers Sign in"));
         m_proxy->setSpeechReply(200, std::nullopt);
-        co_return bool(m_model);
+        co_return goesOn();
     }
 
     // MARK: - Signed out again
@@ -401,7 +411,8 @@ private:
             co_return false;
         }
         const AIMode mode = m_model->aiMode();
-        m_run.check(isSignedOutMode(mode), QStringLiteral("after sign-out routes nowhere (") + mode.label() + u')');
+        m_run.check(isSignedOutMode(mode),
+                    QStringLiteral("after sign-out routes nowhere (") + mode.label() + u')');
         const std::optional<Entry> entry =
             co_await settleWaitingFor(m_expiredEntry, PlanBlock::signedOut, signOutSettleTimeout);
         m_run.check(entry && entry->pipeline.planBlock() == PlanBlock::signedOut,
@@ -413,7 +424,7 @@ private:
         }
         m_settings.setUseOwnKeys(true);
         co_await m_run.pause(accountPause);
-        co_return bool(m_model);
+        co_return goesOn();
     }
 
     // The two entries stay as tombstones, so nothing of them is processed
@@ -436,11 +447,12 @@ private:
     QCoro::Task<bool> ownKeys()
     {
         const LayeredSecretStore& layers = m_model->secretLayers();
-        const bool hasOwnKeys =
-            layers.secret(SecretKey::elevenLabsAPIKey).has_value() || layers.secret(SecretKey::deepSeekAPIKey).has_value();
+        const bool hasOwnKeys = layers.secret(SecretKey::elevenLabsAPIKey).has_value() ||
+                                layers.secret(SecretKey::deepSeekAPIKey).has_value();
         const AIMode mode = m_model->aiMode();
         const bool expected = hasOwnKeys ? mode.kind() == AIMode::Kind::ownKeys : isSignedOutMode(mode);
-        m_run.check(expected, QStringLiteral("useOwnKeys with") + (hasOwnKeys ? QString() : QStringLiteral("out")) +
+        m_run.check(expected, QStringLiteral("useOwnKeys with") +
+                                  (hasOwnKeys ? QString() : QStringLiteral("out")) +
                                   QStringLiteral(" keys → ") + mode.label());
         m_run.check(directClientsAreDirect(), QStringLiteral("own-keys mode builds the direct clients"));
         if (hasOwnKeys) {
@@ -450,7 +462,7 @@ private:
         m_summary << QStringLiteral("ownKeys=direct") << QStringLiteral("signedOut=waiting");
         m_settings.setUseOwnKeys(false);
         co_await m_run.pause(0.3);
-        co_return bool(m_model);
+        co_return goesOn();
     }
 
     // Built here, from the same secrets the model reads, so the check holds
@@ -461,7 +473,8 @@ private:
         const std::shared_ptr<HTTPSession> session = ProviderSession::shared();
         const ElevenLabsTranscriber transcriber(secrets, session, ElevenLabsTranscriber::defaultEndpoint());
         const DeepSeekRefiner refiner(secrets, session, DeepSeekRefiner::defaultEndpoint());
-        const DeepSeekAssistant assistant(secrets, QStringLiteral("mac"), session, DeepSeekRefiner::defaultEndpoint(),
+        const DeepSeekAssistant assistant(secrets, QStringLiteral("mac"), session,
+                                          DeepSeekRefiner::defaultEndpoint(),
                                           QString::fromLatin1(DeepSeekRefiner::defaultModel));
         return !transcriber.auth().isProxy() && !refiner.auth().isProxy() && !assistant.auth().isProxy() &&
                AIMode::decide(true, true, std::nullopt).kind() == AIMode::Kind::ownKeys;
@@ -518,7 +531,8 @@ private:
         try {
             DurableFile::write(*m_savedCache, *path, false);
         } catch (const std::exception& error) {
-            log(prefix + QStringLiteral("the account cache could not be put back: ") + QString::fromUtf8(error.what()));
+            log(prefix + QStringLiteral("the account cache could not be put back: ") +
+                QString::fromUtf8(error.what()));
         }
     }
 
@@ -585,7 +599,8 @@ private:
             co_return std::nullopt;
         }
         if (!imported.id) {
-            m_run.check(false, QStringLiteral("import ") + name + QStringLiteral(" (") + imported.error + u')');
+            m_run.check(false,
+                        QStringLiteral("import ") + name + QStringLiteral(" (") + imported.error + u')');
             co_return std::nullopt;
         }
         m_model->reloadEntries();
@@ -603,8 +618,9 @@ private:
             co_await m_run.pause(0.3);
             co_return;
         }
-        for (const auto& [appearance, suffix] : {std::pair{AppearancePreference::light, QStringLiteral("-light")},
-                                                 std::pair{AppearancePreference::dark, QStringLiteral("-dark")}}) {
+        for (const auto& [appearance, suffix] :
+             {std::pair{AppearancePreference::light, QStringLiteral("-light")},
+              std::pair{AppearancePreference::dark, QStringLiteral("-dark")}}) {
             m_settings.setAppearance(appearance);
             co_await m_run.pause(1.2);
             if (!m_model) {

@@ -66,10 +66,10 @@ public:
             {QStringLiteral("GL_SELFTEST_HOLD"), QStringLiteral("0")},
         };
         environment.insert(extraEnvironment);
-        const QStringList arguments = QStringList{QStringLiteral("--library"), library(),
-                                                  QStringLiteral("--no-keychain"), QStringLiteral("--no-env"),
-                                                  QStringLiteral("--self-test-routing")} +
-                                      extraArguments;
+        const QStringList arguments =
+            QStringList{QStringLiteral("--library"), library(), QStringLiteral("--no-keychain"),
+                        QStringLiteral("--no-env"), QStringLiteral("--self-test-routing")} +
+            extraArguments;
         return std::make_unique<test::AppRun>(path("runtime"), arguments, environment);
     }
 
@@ -126,7 +126,8 @@ TEST(RoutingSelfTestTest, OnlyALoopbackAddressWithAPortChoosesTheProxyPort)
         {std::nullopt, 0},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(RoutingSelfTest::proxyPort(row.value), row.port) << row.value.value_or("none").toStdString();
+        EXPECT_EQ(RoutingSelfTest::proxyPort(row.value), row.port)
+            << row.value.value_or("none").toStdString();
     }
 }
 
@@ -164,8 +165,8 @@ TEST(RoutingSelfTestTest, AFullRunPassesAndPutsTheAccountCacheBackByteForByte)
     EXPECT_TRUE(output.contains(prefix + QStringLiteral("all checks passed"))) << text(*run);
     EXPECT_TRUE(output.contains(prefix + QStringLiteral("ok X-GL-Audio-Seconds 3 (entry 3.00 s → 3)")))
         << text(*run);
-    EXPECT_TRUE(output.contains(QRegularExpression(
-        QStringLiteral("self-test-routing: ok managed=done requests=1\\+\\d+ ownKeys=direct signedOut=waiting\n"))))
+    EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral(
+        "self-test-routing: ok managed=done requests=1\\+\\d+ ownKeys=direct signedOut=waiting\n"))))
         << text(*run);
     EXPECT_TRUE(output.contains(prefix + QStringLiteral("complete\n"))) << text(*run);
 
@@ -191,8 +192,9 @@ TEST(RoutingSelfTestTest, ALibraryWithoutAudioFailsOneCheckImportsNothingAndLeav
     const QString output = run->output();
     EXPECT_TRUE(output.contains(prefix + QStringLiteral("FAIL the library has an audio file to import\n")))
         << text(*run);
-    EXPECT_TRUE(output.contains(prefix + QStringLiteral("1 check(s) failed: the library has an audio file to import\n"
-                                                        "[JournalGlimm] self-test-routing: complete")))
+    EXPECT_TRUE(
+        output.contains(prefix + QStringLiteral("1 check(s) failed: the library has an audio file to import\n"
+                                                "[JournalGlimm] self-test-routing: complete")))
         << text(*run);
     EXPECT_FALSE(output.contains(prefix + QStringLiteral("imported"))) << text(*run);
     EXPECT_FALSE(output.contains(prefix + QStringLiteral("ok managed="))) << text(*run);
@@ -213,9 +215,11 @@ TEST(RoutingSelfTestTest, TheFakeProxyListensOnTheLoopbackPortGivenAndOtherwiseO
     }
     {
         RoutingRun fixture;
-        const auto run = fixture.start({QStringLiteral("--ai-proxy"), QStringLiteral("http://localhost:8787")});
+        const auto run =
+            fixture.start({QStringLiteral("--ai-proxy"), QStringLiteral("http://localhost:8787")});
         ASSERT_TRUE(run->waitForOutput(prefix + QStringLiteral("fake proxy on 127.0.0.1:"))) << text(*run);
-        ASSERT_TRUE(run->waitForOutput(QStringLiteral("\n[JournalGlimm] self-test-routing: ok signed out without")))
+        ASSERT_TRUE(
+            run->waitForOutput(QStringLiteral("\n[JournalGlimm] self-test-routing: ok signed out without")))
             << text(*run);
         const QRegularExpressionMatch port =
             QRegularExpression(QStringLiteral("fake proxy on 127\\.0\\.0\\.1:(\\d+)\n")).match(run->output());
@@ -249,7 +253,8 @@ TEST(RoutingSelfTestTest, ARecordingStartedDuringTheRunIsDiscarded)
     const auto run = fixture.start({QStringLiteral("--demo-recording")});
     ASSERT_TRUE(run->waitForExit()) << text(*run);
     const QString output = run->output();
-    EXPECT_TRUE(output.contains(prefix + QStringLiteral("a recording started during the self-test: discarded\n")))
+    EXPECT_TRUE(
+        output.contains(prefix + QStringLiteral("a recording started during the self-test: discarded\n")))
         << text(*run);
     EXPECT_TRUE(output.contains(prefix + QStringLiteral("all checks passed"))) << text(*run);
 }
