@@ -213,6 +213,10 @@ private:
         } catch (const JournalError& error) {
             m_run.check(false, QStringLiteral("fake proxy listens (") + error.errorDescription() + u')');
             return false;
+        } catch (const std::exception& error) {
+            m_run.check(false,
+                        QStringLiteral("fake proxy listens (") + QString::fromUtf8(error.what()) + u')');
+            return false;
         }
         QUrl base;
         base.setScheme(QStringLiteral("http"));
@@ -329,19 +333,25 @@ private:
         m_run.check(entry && entry->title == proxyTitle && entry->transcript.tidy == proxyTranscript,
                     QStringLiteral("tidied through the fake proxy ('") + (entry ? entry->title : QString()) +
                         QStringLiteral("')"));
-        const qsizetype speechCount = checkRequests(entry);
+        const RequestCounts counts = checkRequests(entry);
         m_summary << QStringLiteral("managed=") + stage;
-        m_summary << QStringLiteral("requests=") + QString::number(speechCount) + u'+' +
-                         QString::number(ProxyRequestChecks::chatRequests(m_proxy->captured()).size());
+        m_summary << QStringLiteral("requests=") + QString::number(counts.speech) + u'+' +
+                         QString::number(counts.chat);
         co_return goesOn();
     }
 
-    // The shape of what reached the proxy; returns the number of
-    // transcription requests.
-    qsizetype checkRequests(const std::optional<Entry>& entry)
+    struct RequestCounts {
+        qsizetype speech = 0;
+        qsizetype chat = 0;
+    };
+
+    // The shape of what reached the proxy, judged on the one snapshot the
+    // counts come from.
+    RequestCounts checkRequests(const std::optional<Entry>& entry)
     {
-        const QList<ProxyRequest> speech = ProxyRequestChecks::speechRequests(m_proxy->captured());
-        const QList<ProxyRequest> chat = ProxyRequestChecks::chatRequests(m_proxy->captured());
+        const QList<ProxyRequest> captured = m_proxy->captured();
+        const QList<ProxyRequest> speech = ProxyRequestChecks::speechRequests(captured);
+        const QList<ProxyRequest> chat = ProxyRequestChecks::chatRequests(captured);
         const QString bearer = ProxyRequestChecks::expectedAuthorization(m_service->token());
         const QString speechPath = proxyPath + QLatin1String(FakeAIProxy::speechRoute);
 
@@ -377,7 +387,7 @@ private:
         }
         m_run.check(chatBodies,
                     QStringLiteral("chat body is the DeepSeek body (deepseek-chat, stream false)"));
-        return speech.size();
+        return {speech.size(), chat.size()};
     }
 
     // MARK: - Session expired

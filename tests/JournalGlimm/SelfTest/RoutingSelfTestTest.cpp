@@ -229,6 +229,24 @@ TEST(RoutingSelfTestTest, TheFakeProxyListensOnTheLoopbackPortGivenAndOtherwiseO
     }
 }
 
+TEST(RoutingSelfTestTest, APortAlreadyTakenEndsTheRunWithOneFailedCheckAndNothingImported)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    RoutingRun fixture;
+    const auto run = fixture.start(
+        {QStringLiteral("--ai-proxy"), QStringLiteral("http://127.0.0.1:%1").arg(taken.serverPort())});
+    ASSERT_TRUE(run->waitForExit()) << text(*run);
+    EXPECT_EQ(run->exitCode(), 0) << text(*run);
+    const QString output = run->output();
+    EXPECT_TRUE(output.contains(prefix + QStringLiteral("FAIL fake proxy listens ("))) << text(*run);
+    EXPECT_TRUE(output.contains(prefix + QStringLiteral("1 check(s) failed: fake proxy listens (")))
+        << text(*run);
+    EXPECT_TRUE(output.contains(prefix + QStringLiteral("complete\n"))) << text(*run);
+    EXPECT_FALSE(output.contains(prefix + QStringLiteral("imported"))) << text(*run);
+    EXPECT_FALSE(QFile::exists(AccountCache::url(fixture.library())));
+}
+
 TEST(RoutingSelfTestTest, AHoldShowsTheWaitingEntryLightThenDarkAndPutsTheAppearanceBack)
 {
     RoutingRun fixture;
