@@ -124,20 +124,20 @@ public:
         std::stop_source watcherStop;
         // Each phase says whether the run goes on; an early way out still
         // passes through finish.
-        bool goesOn = co_await setUp(watcherStop.get_token());
-        if (goesOn) {
-            goesOn = co_await signedOut();
+        bool carryOn = co_await setUp(watcherStop.get_token());
+        if (carryOn) {
+            carryOn = co_await signedOut();
         }
-        if (goesOn) {
-            goesOn = co_await managed();
+        if (carryOn) {
+            carryOn = co_await managed();
         }
-        if (goesOn) {
-            goesOn = co_await sessionExpired();
+        if (carryOn) {
+            carryOn = co_await sessionExpired();
         }
-        if (goesOn) {
-            goesOn = co_await signedOutAgain();
+        if (carryOn) {
+            carryOn = co_await signedOutAgain();
         }
-        if (goesOn) {
+        if (carryOn) {
             co_await ownKeys();
         }
         co_await finish();
