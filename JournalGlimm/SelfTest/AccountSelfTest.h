@@ -17,8 +17,9 @@ class AppModel;
 // controller and the account cache back and ends the application.
 namespace AccountSelfTest {
 
-// `quit` asks the application to end; the harness's own quit by default.
-QCoro::Task<> run(AppModel& model, std::function<void()> quit = {});
+QCoro::Task<> run(AppModel& model);
+// The same, asking the application to end through `quit`.
+QCoro::Task<> run(AppModel& model, std::function<void()> quit);
 
 } // namespace AccountSelfTest
 

@@ -89,8 +89,7 @@ QHash<QString, Registered>& scenarios()
     static QHash<QString, Registered> registered{
         {QStringLiteral("self-test-style"), Registered{{}, &StyleSelfTest::run}},
         // The account scenario.
-        {QStringLiteral("self-test-account"),
-         Registered{{}, [](AppModel& model) { return AccountSelfTest::run(model); }}},
+        {QStringLiteral("self-test-account"), Registered{{}, qOverload<AppModel&>(&AccountSelfTest::run)}},
     };
     return registered;
 }

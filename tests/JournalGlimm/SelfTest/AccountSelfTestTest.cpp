@@ -133,8 +133,8 @@ protected:
     {
         const QString home = m_home.path();
         AppRun run(m_runtime.path(),
-                   QStringList{QStringLiteral("--library"), m_library.path(), QStringLiteral("--self-test-account"),
-                               QStringLiteral("--no-env")} +
+                   QStringList{QStringLiteral("--library"), m_library.path(),
+                               QStringLiteral("--self-test-account"), QStringLiteral("--no-env")} +
                        more,
                    {{QStringLiteral("HOME"), home},
                     {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
@@ -163,10 +163,11 @@ TEST_F(AccountSelfTestRunTest, WithTheKeyringUsesPrivateStoresAndPutsTheAccountC
     // A cache another sign-in left: the run must not lose it.
     ASSERT_TRUE(QDir().mkpath(QFileInfo(cacheFile()).path()));
     const QDateTime created = QDateTime::fromString(QStringLiteral("2026-03-01T09:00:00Z"), Qt::ISODate);
-    AccountCache::save(AccountSnapshot{Account{QStringLiteral("acc_mine"), QStringLiteral("me@example.org"), created},
-                                       {},
-                                       created.addDays(3)},
-                       cacheFile());
+    AccountCache::save(
+        AccountSnapshot{Account{QStringLiteral("acc_mine"), QStringLiteral("me@example.org"), created},
+                        {},
+                        created.addDays(3)},
+        cacheFile());
     const QByteArray before = sha256(cacheFile());
 
     const QString output = runScenario({});
@@ -176,7 +177,8 @@ TEST_F(AccountSelfTestRunTest, WithTheKeyringUsesPrivateStoresAndPutsTheAccountC
     EXPECT_TRUE(lines.contains("no --no-keychain: using private in-memory token and device id stores"))
         << output.toStdString();
     EXPECT_EQ(maskedLabels(lines), signInLabels + signOutLabels) << output.toStdString();
-    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"all checks passed", "complete"})) << output.toStdString();
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"all checks passed", "complete"}))
+        << output.toStdString();
     ASSERT_TRUE(QFileInfo::exists(cacheFile()));
     EXPECT_EQ(sha256(cacheFile()), before);
 }
@@ -184,8 +186,8 @@ TEST_F(AccountSelfTestRunTest, WithTheKeyringUsesPrivateStoresAndPutsTheAccountC
 TEST_F(AccountSelfTestRunTest, WithoutTheKeychainChecksTheDeviceFileAndAnUnreachableServer)
 {
     // Nothing listens on port 1.
-    const QString output =
-        runScenario({QStringLiteral("--no-keychain"), QStringLiteral("--account-server"), QStringLiteral("http://127.0.0.1:1")});
+    const QString output = runScenario({QStringLiteral("--no-keychain"), QStringLiteral("--account-server"),
+                                        QStringLiteral("http://127.0.0.1:1")});
     const QStringList lines = scenarioLines(output);
 
     EXPECT_EQ(exitCode, 0) << output.toStdString();
@@ -195,9 +197,11 @@ TEST_F(AccountSelfTestRunTest, WithoutTheKeychainChecksTheDeviceFileAndAnUnreach
     EXPECT_EQ(maskedLabels(lines), signInLabels + deviceFileLabels + signOutLabels +
                                        QStringList{"unreachable --account-server reads as '…'"})
         << output.toStdString();
-    const QString network = L10n::table(QStringLiteral("en")).value(AccountText::messageKey(AccountFailure::network),
-                                                                     AccountText::messageKey(AccountFailure::network));
-    EXPECT_TRUE(lines.contains("ok unreachable --account-server reads as '" + network + "'")) << output.toStdString();
+    const QString network = L10n::table(QStringLiteral("en"))
+                                .value(AccountText::messageKey(AccountFailure::network),
+                                       AccountText::messageKey(AccountFailure::network));
+    EXPECT_TRUE(lines.contains("ok unreachable --account-server reads as '" + network + "'"))
+        << output.toStdString();
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"all checks passed", "complete"}));
     // There was no cache before the run, so none is left.
     EXPECT_FALSE(QFileInfo::exists(cacheFile()));
@@ -240,7 +244,8 @@ TEST(AccountSelfTestModelTest, WithoutALibraryOnlyTheLibraryCheckFailsAndTheCont
     test::ModelFixture fixture;
     std::unique_ptr<AppModel> model = fixture.make();
     AccountController& account = model->account();
-    account.setServiceOverride(std::make_shared<SelfTestAccountService>([] { return QDateTime(); }, [] { return DeviceInfo{}; }));
+    account.setServiceOverride(
+        std::make_shared<SelfTestAccountService>([] { return QDateTime(); }, [] { return DeviceInfo{}; }));
     account.setAutoVerify(false);
     account.setNow([] { return QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc()); });
 
@@ -266,8 +271,9 @@ TEST(AccountSelfTestModelTest, OneCodeRequestReachesTheServiceWithTheClientAndTh
 {
     test::ModelFixture fixture;
     int quits = 0;
-    SelfTests::addTask(QStringLiteral("self-test-account"),
-                       [&quits](AppModel& model) { return AccountSelfTest::run(model, [&quits] { ++quits; }); });
+    SelfTests::addTask(QStringLiteral("self-test-account"), [&quits](AppModel& model) {
+        return AccountSelfTest::run(model, [&quits] { ++quits; });
+    });
     std::unique_ptr<AppModel> model = fixture.make({"--self-test-account"});
     // The fake is made by the run and handed back when it ends: keep it.
     std::shared_ptr<AccountService> service;
@@ -297,7 +303,8 @@ TEST(AccountSelfTestModelTest, OneCodeRequestReachesTheServiceWithTheClientAndTh
     const QStringList lines = logs.linesStartingWith(prefix);
     EXPECT_TRUE(lines.contains(prefix + "ok a bad email is refused locally"));
     EXPECT_TRUE(lines.contains(prefix + "ok code sent to the normalized email"));
-    EXPECT_TRUE(lines.contains(prefix + "ok request-code sent once with client mac, locale " + L10n::language()))
+    EXPECT_TRUE(
+        lines.contains(prefix + "ok request-code sent once with client mac, locale " + L10n::language()))
         << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(prefix + "ok code field keeps digits only"));
     EXPECT_TRUE(lines.contains(prefix + "ok signed in with the right code"));
