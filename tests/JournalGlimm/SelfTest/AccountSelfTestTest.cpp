@@ -210,15 +210,24 @@ TEST_F(AccountSelfTestRunTest, WithoutTheKeychainChecksTheDeviceFileAndAnUnreach
 TEST_F(AccountSelfTestRunTest, AServerOfTheProductOnlyWritesTheSkipLine)
 {
     const QUrl product = AccountClient::defaultBaseURL();
-    const QString output = runScenario({QStringLiteral("--no-keychain"), QStringLiteral("--account-server"),
-                                        product.resolved(QUrl(QStringLiteral("elsewhere"))).toString()});
-    const QStringList lines = scenarioLines(output);
+    const QStringList servers{
+        product.resolved(QUrl(QStringLiteral("elsewhere"))).toString(),
+        // Plain http to another machine is refused and read as the product's own.
+        QStringLiteral("http://account.example.org/api/v1"),
+    };
+    for (const QString& server : servers) {
+        SCOPED_TRACE(server.toStdString());
+        const QString output =
+            runScenario({QStringLiteral("--no-keychain"), QStringLiteral("--account-server"), server});
+        const QStringList lines = scenarioLines(output);
 
-    EXPECT_EQ(exitCode, 0) << output.toStdString();
-    EXPECT_TRUE(lines.contains("skipped the --account-server check: it points at " + product.host()))
-        << output.toStdString();
-    EXPECT_EQ(maskedLabels(lines), signInLabels + deviceFileLabels + signOutLabels) << output.toStdString();
-    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"all checks passed", "complete"}));
+        EXPECT_EQ(exitCode, 0) << output.toStdString();
+        EXPECT_TRUE(lines.contains("skipped the --account-server check: it points at " + product.host()))
+            << output.toStdString();
+        EXPECT_EQ(maskedLabels(lines), signInLabels + deviceFileLabels + signOutLabels)
+            << output.toStdString();
+        EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"all checks passed", "complete"}));
+    }
 }
 
 TEST_F(AccountSelfTestRunTest, AServerThatAnswersFailsTheUnreachableCheckAndStillExitsZero)
