@@ -8,6 +8,7 @@
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Model/AppModel.h"
 #include "JournalServices/Account/AccountCache.h"
 #include "JournalServices/Account/AccountClient.h"
 #include "JournalServices/Account/AccountFailure.h"
@@ -19,7 +20,10 @@
 
 #include <cmath>
 #include <exception>
+#include <QAction>
 #include <QCoroFuture>
+#include <QToolBar>
+#include <QWidget>
 #include <utility>
 
 #ifndef JG_APP_VERSION
@@ -152,7 +156,9 @@ void AccountController::startDeviceIDHash()
 QCoro::Task<QString> AccountController::deviceIDHash()
 {
     if (m_cachedDeviceIDHash) {
-        co_return *m_cachedDeviceIDHash;
+        // A copy: handed an lvalue, the task's promise moves from it, which
+        // would empty the cache for every later caller.
+        co_return QString(*m_cachedDeviceIDHash);
     }
     if (!m_deviceIDHashing.isValid()) {
         startDeviceIDHash();
@@ -602,6 +608,28 @@ void AccountController::openSettings()
     if (m_started) {
         m_host.openSettingsWindow();
     }
+}
+
+bool AccountController::selectAccountTab()
+{
+    const QString account = L10n::string(QStringLiteral("Account"));
+    if (!AppModel::selectSettingsTab(account)) {
+        return false;
+    }
+    const QWidget* window = AppModel::settingsWindowForTest();
+    if (window == nullptr) {
+        return false;
+    }
+    // Triggering a tab can be refused by the window; only the checked tab
+    // action tells what it shows now.
+    for (const QToolBar* toolbar : window->findChildren<QToolBar*>()) {
+        for (const QAction* action : toolbar->actions()) {
+            if (action->isCheckable() && action->isChecked() && action->text() == account) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void AccountController::useTokenStore(std::shared_ptr<AccountTokenStore> store)

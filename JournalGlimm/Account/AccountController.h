@@ -189,6 +189,9 @@ public:
     QCoro::Task<> revoke(QString sessionID);
     // Asks the application to open the Settings window on the Account tab.
     void openSettings();
+    // Selects the Account tab of the visible Settings window; true only when
+    // such a window shows that tab afterwards.
+    static bool selectAccountTab();
     // Replaces the token store (self-tests).
     void useTokenStore(std::shared_ptr<AccountTokenStore> store);
     // Replaces the device-id store and works the hashed id out anew.

@@ -1,13 +1,11 @@
 #include "JournalGlimm/Lock/LockEmblem.h"
 
 #include "JournalGlimm/Style/AccessibleDecoration.h"
-#include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
-#include "JournalGlimm/Style/Symbols.h"
+#include "JournalGlimm/Style/SymbolMark.h"
 
 #include <cmath>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace jg {
 
@@ -81,12 +79,8 @@ void LockEmblem::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = StyleEnvironment::isDark(this);
     const Layout parts = lockLayout();
-    QPainterPath circle;
-    circle.addEllipse(parts.circle);
-    painter.fillPath(circle, Palette::withOpacity(Palette::accent().resolve(dark), circleOpacity));
-    Symbols::paint(painter, parts.symbol, lockSymbol(), Palette::accentText().resolve(dark));
+    paintAccentEmblem(painter, parts.circle, parts.symbol, lockSymbol(), StyleEnvironment::isDark(this));
 }
 
 } // namespace jg

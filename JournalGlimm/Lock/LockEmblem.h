@@ -20,7 +20,6 @@ class LockEmblem final : public QWidget {
 
 public:
     static constexpr double circleSide = 64;
-    static constexpr double circleOpacity = 0.12;
     static constexpr double symbolSide = 34;
     static constexpr double symbolHeight = 88;
     static constexpr double topPadding = 8;

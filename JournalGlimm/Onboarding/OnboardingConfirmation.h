@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "JournalGlimm/Style/SymbolLabel.h"
 
 namespace jg {
 
 // A confirmation line of the onboarding steps: the filled check and its text
-// in 14 px medium sage, centred ("Signed in as …", "The microphone is ready.").
-class OnboardingConfirmation final : public QWidget {
+// in 14 px medium sage ("Signed in as …", "The microphone is ready.").
+class OnboardingConfirmation final : public SymbolLabel {
     Q_OBJECT
 
 public:
@@ -15,16 +15,6 @@ public:
     static constexpr double symbolGap = 5;
 
     explicit OnboardingConfirmation(const QString& text, QWidget* parent = nullptr);
-
-    QString text() const { return m_text; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
 };
 
 } // namespace jg

@@ -1,13 +1,11 @@
 #include "JournalGlimm/Onboarding/OnboardingEmblem.h"
 
 #include "JournalGlimm/Style/AccessibleDecoration.h"
-#include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
-#include "JournalGlimm/Style/Symbols.h"
+#include "JournalGlimm/Style/SymbolMark.h"
 
 #include <cmath>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace jg {
 
@@ -75,12 +73,8 @@ void OnboardingEmblem::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = StyleEnvironment::isDark(this);
     const SymbolLayout parts = symbolLayout();
-    QPainterPath circle;
-    circle.addEllipse(parts.circle);
-    painter.fillPath(circle, Palette::withOpacity(Palette::accent().resolve(dark), circleOpacity));
-    Symbols::paint(painter, parts.symbol, m_look.glyph, Palette::accentText().resolve(dark));
+    paintAccentEmblem(painter, parts.circle, parts.symbol, m_look.glyph, StyleEnvironment::isDark(this));
 }
 
 } // namespace jg

@@ -19,7 +19,6 @@ class OnboardingEmblem final : public QWidget {
 
 public:
     static constexpr double circleSide = 64;
-    static constexpr double circleOpacity = 0.12;
     static constexpr double symbolSide = 26;
     static constexpr double symbolHeight = 96;
     static constexpr QSizeF companionSize{160, 96};

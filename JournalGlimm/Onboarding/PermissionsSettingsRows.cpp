@@ -6,13 +6,10 @@
 #include "JournalGlimm/SettingsWindow/GeneralSettingsView.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/Palette.h"
-#include "JournalGlimm/Style/StyleEnvironment.h"
-#include "JournalGlimm/Style/Symbols.h"
 #include "JournalGlimm/Style/Typography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -182,17 +179,11 @@ void PermissionsSettingsRows::scrollIntoView()
 
 // MARK: State label
 
-PermissionStateLabel::PermissionStateLabel(const QString& text, PermissionRow::Tone tone, QWidget* parent)
-    : QWidget(parent), m_text(text), m_tone(tone)
-{
-    setFont(Typography::small());
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(text);
-}
+namespace {
 
-std::optional<QString> PermissionStateLabel::symbol() const
+std::optional<QString> toneSymbol(PermissionRow::Tone tone)
 {
-    switch (m_tone) {
+    switch (tone) {
     case PermissionRow::Tone::good:
         return QStringLiteral("checkmark");
     case PermissionRow::Tone::problem:
@@ -203,43 +194,25 @@ std::optional<QString> PermissionStateLabel::symbol() const
     return std::nullopt;
 }
 
-QColor PermissionStateLabel::color() const
+const DynamicColor& toneColor(PermissionRow::Tone tone)
 {
-    const bool dark = StyleEnvironment::isDark(this);
-    switch (m_tone) {
+    switch (tone) {
     case PermissionRow::Tone::good:
-        return Palette::sage().resolve(dark);
+        return Palette::sage();
     case PermissionRow::Tone::problem:
-        return Palette::recordText().resolve(dark);
+        return Palette::recordText();
     case PermissionRow::Tone::neutral:
         break;
     }
-    return Palette::inkSoft().resolve(dark);
+    return Palette::inkSoft();
 }
 
-QSize PermissionStateLabel::sizeHint() const
-{
-    const QFontMetricsF metrics(font());
-    double width = metrics.horizontalAdvance(m_text);
-    if (symbol())
-        width += symbolSide + symbolGap;
-    return QSize(int(std::ceil(width)) + 1, int(std::ceil(std::max(metrics.height(), symbolSide))));
-}
+} // namespace
 
-void PermissionStateLabel::paintEvent(QPaintEvent*)
+PermissionStateLabel::PermissionStateLabel(const QString& text, PermissionRow::Tone tone, QWidget* parent)
+    : SymbolLabel(text, {toneSymbol(tone), &toneColor(tone), Typography::small(), symbolSide, symbolGap}, parent),
+      m_tone(tone)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor tint = color();
-    double x = 0;
-    if (const auto name = symbol()) {
-        Symbols::paint(painter, QRectF(0, (height() - symbolSide) / 2, symbolSide, symbolSide), *name, tint);
-        x = symbolSide + symbolGap;
-    }
-    painter.setFont(font());
-    painter.setPen(tint);
-    painter.drawText(QRectF(x, 0, width() - x, height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
 }
 
 // MARK: Row

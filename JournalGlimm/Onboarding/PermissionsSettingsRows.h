@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Onboarding/PermissionsController.h"
+#include "JournalGlimm/Style/SymbolLabel.h"
 
 #include <functional>
 #include <optional>
@@ -81,7 +82,7 @@ private:
 // The state word of a row with its tone's mark: a checkmark in sage for a
 // good state, the word alone in the soft ink for a neutral one, a warning
 // triangle in the record colour for a problem. Always at its ideal size.
-class PermissionStateLabel final : public QWidget {
+class PermissionStateLabel final : public SymbolLabel {
     Q_OBJECT
 
 public:
@@ -90,21 +91,9 @@ public:
 
     PermissionStateLabel(const QString& text, PermissionRow::Tone tone, QWidget* parent = nullptr);
 
-    QString text() const { return m_text; }
     PermissionRow::Tone tone() const { return m_tone; }
-    // The symbol drawn before the text; none for a neutral state.
-    std::optional<QString> symbol() const;
-    // The colour of the mark and the text in this appearance.
-    QColor color() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString m_text;
     PermissionRow::Tone m_tone;
 };
 

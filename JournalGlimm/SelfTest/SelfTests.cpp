@@ -1,6 +1,7 @@
 #include "JournalGlimm/SelfTest/SelfTests.h"
 
 #include "JournalGlimm/Model/LaunchOptions.h"
+#include "JournalGlimm/SelfTest/AccountSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
 
@@ -88,6 +89,8 @@ QHash<QString, Registered>& scenarios()
 {
     static QHash<QString, Registered> registered{
         {QStringLiteral("self-test-style"), Registered{{}, &StyleSelfTest::run}},
+        // The account scenario.
+        {QStringLiteral("self-test-account"), Registered{{}, qOverload<AppModel&>(&AccountSelfTest::run)}},
         // AI-routing self-test
         {QStringLiteral("self-test-routing"), Registered{{}, &RoutingSelfTest::run}},
     };

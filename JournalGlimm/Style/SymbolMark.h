@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
 
 namespace jg {
 
@@ -26,5 +29,10 @@ private:
     QString m_name;
     const DynamicColor& m_color;
 };
+
+// An emblem's symbol: `name` in the accent text colour over a round wash of
+// the accent, as the lock screen and onboarding show one.
+void paintAccentEmblem(QPainter& painter, const QRectF& circle, const QRectF& symbol, const QString& name,
+                       bool dark);
 
 } // namespace jg

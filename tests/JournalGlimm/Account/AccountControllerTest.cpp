@@ -531,6 +531,21 @@ TEST_F(AccountControllerTest, TheDeviceIDLivesInTheKeychainFirstThenInTheLibrary
     }
 }
 
+TEST_F(AccountControllerTest, TheHashedDeviceIDReadsTheSameEveryTime)
+{
+    ModelFixture fixture;
+    const auto model = startScripted(fixture);
+    AccountController& controller = model->account();
+    const QString first = AwaitTask::result(controller.deviceIDHash());
+    // Later reads come from the cache; reading it must not use it up.
+    const QString second = AwaitTask::result(controller.deviceIDHash());
+    const QString third = AwaitTask::result(controller.deviceIDHash());
+    EXPECT_EQ(first, DeviceIdentity::hashed(DeviceIdentity::rawID(*fixture.deviceIDKeychain)));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(third, first);
+    EXPECT_EQ(controller.cachedDeviceIDHash(), first);
+}
+
 TEST_F(AccountControllerTest, OpeningSettingsAsksForTheAccountTab)
 {
     AccountController& controller = startScripted();

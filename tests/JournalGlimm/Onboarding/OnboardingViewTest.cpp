@@ -4,10 +4,6 @@
 #include "JournalGlimm/Onboarding/OnboardingView.h"
 
 #include "JournalGlimm/Account/AccountController.h"
-#include "JournalGlimm/Lock/AppLock.h"
-#include "JournalGlimm/MainWindow/FeatureSheet.h"
-#include "JournalGlimm/MainWindow/FeatureSheets.h"
-#include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Onboarding/OnboardingFlow.h"
 #include "JournalGlimm/Onboarding/PrimaryCapsule.h"
@@ -16,12 +12,8 @@
 #include "JournalGlimm/Style/StyleCard.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/StylePicker.h"
-#include "JournalGlimm/Style/SystemLook.h"
-#include "support/EnglishInterface.h"
-#include "support/FakeAccountService.h"
-#include "support/LockScreenBed.h"
 #include "support/LogRecorder.h"
-#include "support/ModelFixture.h"
+#include "support/OnboardingStepsBed.h"
 #include "support/RequestGate.h"
 
 #include <gtest/gtest.h>
@@ -45,40 +37,16 @@ OnboardingFlow& flow()
     return OnboardingFlow::shared();
 }
 
-class OnboardingViewTest : public test::EnglishInterfaceTest {
+class OnboardingViewTest : public test::OnboardingStepsBed {
 protected:
     void SetUp() override
     {
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
-        look.setReduceMotionOverride(true);
-        StyleEnvironment::setSystemLook(&look);
-        flow().setMicrophoneStatus([] { return MicrophoneAccess::Status::authorized; });
-        fixture.settings->setOnboardingDone(true);
-        model = fixture.make({"--account-server", accounts.baseURL().toString()});
-        AppLock& lock = model->appLock();
-        lock.setAutoPromptEnabled(false);
-        lock.setSessionBuses(test::unansweredSessionBuses(fixture.folder("no-bus")));
-        window = std::make_unique<MainWindow>(*model);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        model->setShowingOnboarding(true);
-        ASSERT_TRUE(processEventsUntil([&] { return view() != nullptr && view()->isVisible(); }));
-        model->account().setEmail(QStringLiteral("ana@example.com"));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        model.reset();
-        StyleEnvironment::setSystemLook(nullptr);
-        flow().restoreMicrophoneFunctions();
+        microphoneStatus = MicrophoneAccess::Status::authorized;
+        OnboardingStepsBed::SetUp();
+        present(Step::welcome);
+        account().setEmail(QStringLiteral("ana@example.com"));
     }
 
-    FeatureSheet* sheet() const { return window->sheets()->sheet(Sheet::onboarding); }
-    OnboardingView* view() const
-    {
-        FeatureSheet* shown = sheet();
-        return shown == nullptr ? nullptr : qobject_cast<OnboardingView*>(shown->view());
-    }
     void pick(AppStyle style)
     {
         QTest::mouseClick(view()->stylePicker()->card(style), Qt::LeftButton);
@@ -90,11 +58,6 @@ protected:
         ASSERT_EQ(flow().step(), Step::account);
     }
 
-    SystemLook look{{.followsDesktop = false, .setsApplicationPalette = false}};
-    FakeAccountService accounts;
-    test::ModelFixture fixture;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace

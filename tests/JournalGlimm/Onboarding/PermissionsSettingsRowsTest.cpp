@@ -129,7 +129,9 @@ TEST_F(PermissionsSettingsRowsTest, AStatusChangedSinceShowsAfterTheNextRefreshA
     microphoneStatus = 2;
     controller.refresh();
     ASSERT_TRUE(processEventsUntil([&] { return block.rowViews().at(0)->row().code == "denied"; }));
+    block.refresh();
     const PermissionRowView* microphone = block.rowViews().at(0);
+    EXPECT_TRUE(microphone->isVisible()) << "rows made while the block is on screen show at once";
     EXPECT_EQ(microphone->stateLabel()->symbol(), "exclamationmark.triangle.fill");
     if (QPushButton* open = microphone->button()) {
         open->click();
