@@ -1,6 +1,7 @@
 // The keyboard while the journal is locked: the key table as the desktop's
 // keys meet it in the locked main window and in the app's other windows,
 // the unlock dialog's own keys, and the key catcher's hold on the focus.
+#include "JournalGlimm/Foundation/NextSignal.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Lock/UnlockDialog.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -14,7 +15,6 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QCoroSignal>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
@@ -54,7 +54,8 @@ protected:
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 unlockDialog = dialog;
                 dialog->open();
-                co_await qCoro(dialog, &UnlockDialog::unlockChosen);
+                NextSignal chosen(dialog, &UnlockDialog::unlockChosen);
+                co_await chosen;
                 typed = dialog->takeTypedText();
                 dialog->close();
                 co_return true;
