@@ -212,35 +212,36 @@ QCoro::Task<> powerOffScenario(RecordingSafetyDebug::Host host, double seconds,
     });
 }
 
-// No window of the application is in view: each is hidden or minimised.
-bool applicationHidden()
-{
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    return std::none_of(windows.begin(), windows.end(),
-                        [](const QWidget* window) { return window->isVisible() && !window->isMinimized(); });
-}
-
 QCoro::Task<> hideScenario(RecordingSafetyDebug::Host host)
 {
     QCoro::Task<bool> waiting = waitIntoRecording(host, 0.5);
     if (!co_await waiting) {
         co_return;
     }
-    // The desktop has no "hide the application": the main window goes to
-    // the task bar and every other window of ours out of sight.
-    QWidget* main = host.mainWindow();
+    RecordingSafetyDebug::hideApplication(host.mainWindow());
+    log(QStringLiteral("p1-hide-app: app hidden=") + boolText(RecordingSafetyDebug::isApplicationHidden()) +
+        QStringLiteral(" hud showing=") + boolText(host.isRecordingPanelShowing()));
+}
+
+} // namespace
+
+void RecordingSafetyDebug::hideApplication(QWidget* mainWindow)
+{
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window == main) {
+        if (window == mainWindow) {
             window->showMinimized();
         } else if (window->isVisible()) {
             window->hide();
         }
     }
-    log(QStringLiteral("p1-hide-app: app hidden=") + boolText(applicationHidden()) +
-        QStringLiteral(" hud showing=") + boolText(host.isRecordingPanelShowing()));
 }
 
-} // namespace
+bool RecordingSafetyDebug::isApplicationHidden()
+{
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.begin(), windows.end(),
+                        [](const QWidget* window) { return window->isVisible() && !window->isMinimized(); });
+}
 
 RecordingSafetyDebug RecordingSafetyDebug::parse(const QStringList& arguments)
 {

@@ -2,6 +2,11 @@
 
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
+// Start-up hooks, the second lane and the search timing probe.
+#include "JournalGlimm/SelfTest/Lane2SelfTest.h"
+#include "JournalGlimm/SelfTest/NotifySelfTest.h"
+#include "JournalGlimm/SelfTest/RecordSelfTest.h"
+#include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 
 #include <QHash>
 
@@ -87,6 +92,11 @@ QHash<QString, Registered>& scenarios()
 {
     static QHash<QString, Registered> registered{
         {QStringLiteral("self-test-style"), Registered{{}, &StyleSelfTest::run}},
+        // Start-up hooks, the second lane and the search timing probe.
+        {QStringLiteral("self-test-record"), Registered{{}, &RecordSelfTest::run}},
+        {QStringLiteral("self-test-notify"), Registered{{}, &NotifySelfTest::run}},
+        {QStringLiteral("self-test-lane-2"), Registered{&Lane2SelfTest::run, {}}},
+        {QStringLiteral("log-search-timing"), Registered{{}, &SearchTimingProbe::run}},
     };
     return registered;
 }
