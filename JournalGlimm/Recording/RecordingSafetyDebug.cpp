@@ -53,6 +53,10 @@ QCoro::Task<> pause(std::shared_ptr<ModelClock> clock, double seconds)
     co_await sleeping;
 }
 
+// How long the hide scenario waits for the recording panel: 2 s.
+constexpr int hudLooks = 20;
+constexpr double hudLookInterval = 0.1;
+
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -219,8 +223,28 @@ QCoro::Task<> hideScenario(RecordingSafetyDebug::Host host)
         co_return;
     }
     RecordingSafetyDebug::hideApplication(host.mainWindow());
+    // The panel comes once the model has seen the windows go, a moment
+    // later: read it then, or a working panel would be reported missing.
+    for (int look = 0; look < hudLooks && host.recording && !host.isRecordingPanelShowing(); ++look) {
+        QCoro::Task<> looking = pause(host.clock, hudLookInterval);
+        co_await looking;
+    }
+    if (!host.recording) {
+        co_return;
+    }
     log(QStringLiteral("p1-hide-app: app hidden=") + boolText(RecordingSafetyDebug::isApplicationHidden()) +
         QStringLiteral(" hud showing=") + boolText(host.isRecordingPanelShowing()));
+}
+
+} // namespace
+
+namespace {
+
+// The recording panel and the ready toast: tool windows that never take the
+// focus, shown while the application is out of sight, which is their point.
+bool isFloatingPanel(const QWidget* window)
+{
+    return window->windowType() == Qt::Tool && window->testAttribute(Qt::WA_ShowWithoutActivating);
 }
 
 } // namespace
@@ -230,7 +254,7 @@ void RecordingSafetyDebug::hideApplication(QWidget* mainWindow)
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window == mainWindow) {
             window->showMinimized();
-        } else if (window->isVisible()) {
+        } else if (window->isVisible() && !isFloatingPanel(window)) {
             window->hide();
         }
     }
@@ -239,8 +263,9 @@ void RecordingSafetyDebug::hideApplication(QWidget* mainWindow)
 bool RecordingSafetyDebug::isApplicationHidden()
 {
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    return std::none_of(windows.begin(), windows.end(),
-                        [](const QWidget* window) { return window->isVisible() && !window->isMinimized(); });
+    return std::none_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && !window->isMinimized() && !isFloatingPanel(window);
+    });
 }
 
 RecordingSafetyDebug RecordingSafetyDebug::parse(const QStringList& arguments)

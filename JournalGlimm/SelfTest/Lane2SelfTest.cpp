@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 
 namespace jg {
@@ -63,9 +64,9 @@ void logLanguage(AppModel& model, const LaunchOptions& options)
 
 QString menuLine(const AppModel& model)
 {
-    const QAction* item = model.mainWindow() == nullptr
-                              ? nullptr
-                              : AppModel::menuItem(model.mainWindow(), QKeySequence(QStringLiteral("Ctrl+Shift+E")));
+    const QWidget* window = model.mainWindow();
+    const QMenuBar* bar = window == nullptr ? nullptr : window->findChild<QMenuBar*>();
+    const QAction* item = AppModel::menuItem(bar, QKeySequence(QStringLiteral("Ctrl+Shift+E")));
     QString menuTitle = QStringLiteral("none");
     if (item != nullptr) {
         for (QObject* holder : item->associatedObjects()) {
