@@ -43,8 +43,8 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 #include <QTimeZone>
-#include <variant>
 #include <unistd.h>
+#include <variant>
 
 namespace jg {
 

@@ -77,8 +77,9 @@ QString menuLine(const AppModel& model)
         }
     }
     return QStringLiteral("menu shift-cmd-e=") +
-           (item == nullptr ? QStringLiteral("none") : withoutMnemonic(item->text())) + QStringLiteral(" in ") +
-           menuTitle + QStringLiteral(" enabled=") + boolText(item != nullptr && item->isEnabled());
+           (item == nullptr ? QStringLiteral("none") : withoutMnemonic(item->text())) +
+           QStringLiteral(" in ") + menuTitle + QStringLiteral(" enabled=") +
+           boolText(item != nullptr && item->isEnabled());
 }
 
 QCoro::Task<> exportTask(AppModel& model, QString chosen)
@@ -106,8 +107,9 @@ QCoro::Task<> exportTask(AppModel& model, QString chosen)
         co_return;
     }
     run.say(QStringLiteral("export entries=") + QString::number(outcome.entries) + QStringLiteral(" files=") +
-            QString::number(outcome.files) + QStringLiteral(" bytes=") + QString::number(outcome.bytes) +
-            QStringLiteral(" folder=") + outcome.folder + QStringLiteral(" status='") +
+            QString::number(outcome.files) + QStringLiteral(" audio=") + QString::number(outcome.audioFiles) +
+            QStringLiteral(" bytes=") + QString::number(outcome.bytes) + QStringLiteral(" folder=") +
+            outcome.folder + QStringLiteral(" status='") +
             ResultTexts::exportFinishedText(outcome.entries, outcome.folder) + QStringLiteral("'"));
 }
 

@@ -33,8 +33,9 @@ void timeLookups(const AppModel& model, const QStringList& ids, qsizetype pool, 
         }
     }
     const double perLookup = milliseconds(timer) * 1000 / SearchTimingProbe::lookups;
-    run.say(QString::asprintf("entry(id) %d lookups among the first %d of %d entries: %.3f us/lookup (found %d)",
-                              SearchTimingProbe::lookups, int(pool), int(ids.size()), perLookup, found));
+    run.say(
+        QString::asprintf("entry(id) %d lookups among the first %d of %d entries: %.3f us/lookup (found %d)",
+                          SearchTimingProbe::lookups, int(pool), int(ids.size()), perLookup, found));
 }
 
 } // namespace

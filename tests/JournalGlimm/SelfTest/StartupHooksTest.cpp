@@ -116,7 +116,8 @@ TEST_F(StartupHooksTest, AnImportWhoseDurationCannotBeReadMakesAnEntryOfNoLength
 TEST_F(StartupHooksTest, AnImportOfAMissingFileOrAFolderFailsAndLeavesNothingBehind)
 {
     const QString folder = fixture.folder(QStringLiteral("a folder.m4a"));
-    for (const QString& path : {fixture.folder(QStringLiteral("in")) + QStringLiteral("/missing.m4a"), folder}) {
+    for (const QString& path :
+         {fixture.folder(QStringLiteral("in")) + QStringLiteral("/missing.m4a"), folder}) {
         LogRecorder attempt;
         const QStringList before = entryFolders();
         std::unique_ptr<AppModel> model = fixture.make({"--import", path});
@@ -170,7 +171,8 @@ TEST_F(StartupHooksTest, NotifyOnAnEmptyLibraryReportsTheServiceAndAnnouncesNoth
 {
     std::unique_ptr<AppModel> model = fixture.make({"--self-test-notify"});
     model->start();
-    ASSERT_TRUE(advanceUntil([&] { return !logs.linesStartingWith("self-test-notify: no entries").isEmpty(); }));
+    ASSERT_TRUE(
+        advanceUntil([&] { return !logs.linesStartingWith("self-test-notify: no entries").isEmpty(); }));
     const QStringList lines = logs.linesStartingWith("self-test-notify: ");
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
     EXPECT_TRUE(QRegularExpression("^self-test-notify: bundle=[^ ]+ available=(true|false)$")
@@ -221,7 +223,8 @@ TEST_F(StartupHooksTest, LanguageLineShowsTheStoredChoiceAndThatItNeedsARelaunch
     EXPECT_EQ(model->settings().appLanguage(), AppLanguage::id);
 }
 
-TEST_F(StartupHooksTest, AnUnknownLanguageWithAnExportWritesTheLineWithoutASwitchAndExportsBesideAStrangersFile)
+TEST_F(StartupHooksTest,
+       AnUnknownLanguageWithAnExportWritesTheLineWithoutASwitchAndExportsBesideAStrangersFile)
 {
     addTextEntries(2);
     const QString chosen = fixture.folder(QStringLiteral("chosen"));
@@ -230,7 +233,8 @@ TEST_F(StartupHooksTest, AnUnknownLanguageWithAnExportWritesTheLineWithoutASwitc
     stranger.write("not ours");
     stranger.close();
 
-    std::unique_ptr<AppModel> model = fixture.make({"--self-test-language", "klingon", "--self-test-export", chosen});
+    std::unique_ptr<AppModel> model =
+        fixture.make({"--self-test-language", "klingon", "--self-test-export", chosen});
     model->start();
     const std::optional<QString> language = logs.waitFor(QStringLiteral("self-test-lane2: language "));
     ASSERT_TRUE(language);
@@ -264,8 +268,9 @@ TEST_F(StartupHooksTest, AnExportIntoAFileOrIntoTheLibraryFailsAndWritesNothingT
         const QStringList before = QDir(fixture.library).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         std::unique_ptr<AppModel> model = fixture.make({"--self-test-export", target});
         model->start();
-        ASSERT_TRUE(advanceUntil([&] { return !attempt.linesStartingWith("self-test-lane2: export").isEmpty(); }))
-            << target.toStdString();
+        ASSERT_TRUE(advanceUntil([&] {
+            return !attempt.linesStartingWith("self-test-lane2: export").isEmpty();
+        })) << target.toStdString();
         const QString line = attempt.linesStartingWith("self-test-lane2: export").first();
         EXPECT_TRUE(line.startsWith("self-test-lane2: export failed: ")) << line.toStdString();
         EXPECT_GT(line.size(), QStringLiteral("self-test-lane2: export failed: ").size());
@@ -277,7 +282,8 @@ TEST_F(StartupHooksTest, AnExportWithThePanelOpensThePanelInTheFolderAndExportsN
 {
     addTextEntries(1);
     const QString chosen = fixture.folder(QStringLiteral("chosen"));
-    std::unique_ptr<AppModel> model = fixture.make({"--self-test-export", chosen, "--self-test-export-panel"});
+    std::unique_ptr<AppModel> model =
+        fixture.make({"--self-test-export", chosen, "--self-test-export-panel"});
     model->setDialogs(std::make_shared<MainWindowDialogs>(*model));
     model->start();
     QFileDialog* dialog = nullptr;
@@ -310,8 +316,8 @@ TEST_F(StartupHooksTest, TheProbeTimesLookupsOverPoolsNoLargerThanTheLibrary)
         test::ModelFixture own;
         EntryStore store(own.library);
         for (int index = 0; index < testCase.entries; ++index) {
-            store.createText(QStringLiteral("Coffee morning %1").arg(index), EntryStoreFixtures::march14(8, index),
-                             false, QStringLiteral("mac"));
+            store.createText(QStringLiteral("Coffee morning %1").arg(index),
+                             EntryStoreFixtures::march14(8, index), false, QStringLiteral("mac"));
         }
         LogRecorder probe;
         std::unique_ptr<AppModel> model = own.make({"--log-search-timing"});
@@ -328,7 +334,8 @@ TEST_F(StartupHooksTest, TheProbeTimesLookupsOverPoolsNoLargerThanTheLibrary)
         const QStringList lookups = probe.linesStartingWith("perf: entry(id) ");
         ASSERT_EQ(lookups.size(), 2);
         for (const QString& line : lookups) {
-            EXPECT_TRUE(line.contains(" among the first " + testCase.pools + " entries: ")) << line.toStdString();
+            EXPECT_TRUE(line.contains(" among the first " + testCase.pools + " entries: "))
+                << line.toStdString();
             EXPECT_TRUE(line.endsWith(" us/lookup (found 20000)")) << line.toStdString();
         }
         const QStringList keystrokes = probe.linesStartingWith("perf: keystroke '");

@@ -122,9 +122,10 @@ TEST(AppRelaunchTest, AShellThatCannotStartIsReportedAndTheApplicationKeepsRunni
     test::LogRecorder log;
     int quits = 0;
     QuitController quit(nullptr, {.quit = [&quits] {
-                        ++quits;
+                            ++quits;
                         }});
-    AppRelaunch::relaunchThrough(QStringLiteral("/nonexistent/sh"), {program, QStringLiteral("--open-settings")});
+    AppRelaunch::relaunchThrough(QStringLiteral("/nonexistent/sh"),
+                                 {program, QStringLiteral("--open-settings")});
     const QStringList lines = log.linesStartingWith(QStringLiteral("relaunch failed: "));
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines.first().contains(QStringLiteral("/nonexistent/sh"))) << lines.first().toStdString();
