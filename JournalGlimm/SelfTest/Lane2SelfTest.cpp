@@ -31,11 +31,6 @@ Lane2SelfTest::Relauncher& installedRelauncher()
     return relauncher;
 }
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 QString withoutMnemonic(QString title)
 {
     return title.remove(QLatin1Char('&'));
@@ -53,7 +48,7 @@ void logLanguage(AppModel& model, const LaunchOptions& options)
         const std::optional<QString> stored = settings.defaults()->string(SettingsKeys::appLanguage);
         line += QStringLiteral(" set=") + AppLanguages::rawValue(*language) + QStringLiteral(" stored=") +
                 stored.value_or(QStringLiteral("none")) + QStringLiteral(" AppleLanguages(domain)=none") +
-                QStringLiteral(" needsRelaunch=") + boolText(L10n::needsRelaunch(*language)) +
+                QStringLiteral(" needsRelaunch=") + SelfTestRun::boolean(L10n::needsRelaunch(*language)) +
                 QStringLiteral(" locale=") + L10n::localeId();
     } else {
         line += QStringLiteral(" locale=") + L10n::localeId() + QStringLiteral(" sample=") +
@@ -79,7 +74,7 @@ QString menuLine(const AppModel& model)
     return QStringLiteral("menu shift-cmd-e=") +
            (item == nullptr ? QStringLiteral("none") : withoutMnemonic(item->text())) +
            QStringLiteral(" in ") + menuTitle + QStringLiteral(" enabled=") +
-           boolText(item != nullptr && item->isEnabled());
+           SelfTestRun::boolean(item != nullptr && item->isEnabled());
 }
 
 QCoro::Task<> exportTask(AppModel& model, QString chosen)

@@ -18,11 +18,6 @@ namespace {
 constexpr double startDelay = 1.5;
 constexpr double settleDelay = 1.0;
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 struct NotificationState {
     bool available = false;
     QString diagnosis;
@@ -48,7 +43,7 @@ QCoro::Task<> NotifySelfTest::run(AppModel& model)
     }
     const QString desktopFile = QGuiApplication::desktopFileName();
     run.say(QStringLiteral("bundle=") + (desktopFile.isEmpty() ? QStringLiteral("none") : desktopFile) +
-            QStringLiteral(" available=") + boolText(state.available));
+            QStringLiteral(" available=") + SelfTestRun::boolean(state.available));
     run.say(state.diagnosis);
     if (model.entries().isEmpty()) {
         run.say(QStringLiteral("no entries"));
@@ -61,13 +56,14 @@ QCoro::Task<> NotifySelfTest::run(AppModel& model)
         co_return;
     }
     run.say(QStringLiteral("app active=") +
-            boolText(QGuiApplication::applicationState() == Qt::ApplicationActive));
+            SelfTestRun::boolean(QGuiApplication::applicationState() == Qt::ApplicationActive));
     model.announceDone(id);
     co_await run.pause(settleDelay);
     if (!alive || run.isStopped()) {
         co_return;
     }
-    run.say(QStringLiteral("ready toast showing=") + boolText(model.floatingPanels().isReadyToastShowing()));
+    run.say(QStringLiteral("ready toast showing=") +
+            SelfTestRun::boolean(model.floatingPanels().isReadyToastShowing()));
     run.say(QStringLiteral("complete"));
 }
 
