@@ -38,3 +38,5 @@ set(JG_TEST_WRAPPER_ReflectionViewTest with-session-bus)
 set(JG_TEST_WRAPPER_PermissionsControllerTest with-session-bus)
 set(JG_TEST_WRAPPER_DiagnosticsPermissionsTest with-session-bus)
 set(JG_TEST_WRAPPER_AccountSelfTestTest with-keyring)
+# The recording scenario needs a usable microphone.
+set(JG_TEST_WRAPPER_StartupHooksTest with-pulseaudio)

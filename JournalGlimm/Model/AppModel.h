@@ -539,8 +539,13 @@ public:
     static void finishLeftoverTombstones(EntryStore& store,
                                          const std::function<std::optional<QString>()>& keeping);
     // Imports the audio file as a new entry (copied, dated now), selects it
-    // and hands it to the pipeline ("--import"); failures are logged.
-    void importForDebug(const QString& file);
+    // and hands it to the pipeline ("--import"); failures are logged. The
+    // copy and its checksum run on a worker, so the window keeps drawing.
+    QCoro::Task<> importForDebug(QString file);
+    // Tells the user that an entry is ready: the ready toast while the main
+    // window is out of sight, else a desktop notification when one can be
+    // shown (AppModelPipeline.cpp).
+    void announceDone(const QString& id);
 
     // MARK: System observers and keys (AppModelObservers.cpp, AppModelKeys.cpp)
 
@@ -1091,7 +1096,6 @@ private:
     void handle(const PipelineEvent& event);
     void refresh(const QString& id);
     void offerUndoIfPending(const QString& id);
-    void announceDone(const QString& id);
 
     // Library opening (AppModelLibrary.cpp).
     QString resolveLibraryURL();

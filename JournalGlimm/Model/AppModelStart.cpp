@@ -44,6 +44,7 @@
 #include <QtConcurrent>
 #include <QTimeZone>
 #include <unistd.h>
+#include <variant>
 
 namespace jg {
 
@@ -176,21 +177,26 @@ QCoro::Task<> AppModel::launchWork()
         }
     }
 
-    // From here on nothing suspends: every task an option starts begins
-    // after the launch work has ended.
+    // From here on only the import suspends, before any option creates its
+    // task: every task begins after the launch work has ended.
     if (const std::shared_ptr<ComposerDrafts>& drafts = m_composer->drafts();
         m_launchOptions.draftText && drafts) {
         drafts->save(*m_launchOptions.draftText, std::nullopt);
         drafts->flush();
     }
     checkLeftoverDraft();
-    applyFirstOptions();
+    // The rule looks at the library as it was opened, before the import.
     if (entries().isEmpty()) {
         failWithoutEntries();
     }
     if (m_launchOptions.importFile) {
-        importForDebug(*m_launchOptions.importFile);
+        // Awaited, so the options below see the imported entry.
+        co_await importForDebug(*m_launchOptions.importFile);
+        if (!self || m_libraryGeneration != generation) {
+            co_return;
+        }
     }
+    applyFirstOptions();
     applySecondOptions();
     m_sync->scheduleFirstSync();
     resumeInBackground();
@@ -396,21 +402,36 @@ void AppModel::finishLeftoverTombstones(EntryStore& store,
 
 // MARK: - Command-line import
 
-void AppModel::importForDebug(const QString& file)
+QCoro::Task<> AppModel::importForDebug(QString file)
 {
-    if (!m_store) {
-        return;
+    const std::shared_ptr<EntryStore> store = m_store;
+    if (!store) {
+        co_return;
     }
-    Entry entry;
-    try {
-        const double duration = AudioExport::duration(file).value_or(0);
-        entry = LibraryImport::importAudio(*m_store, file, m_clock->now(), duration, false,
-                                           EntryStore::defaultClient());
-    } catch (...) {
-        log(QStringLiteral("import failed: ") + ErrorDescription::of(std::current_exception()));
-        return;
+    const QPointer<AppModel> self(this);
+    const QDateTime createdAt = m_clock->now();
+    const std::optional<QString> client = EntryStore::defaultClient();
+    // Reading the duration, copying and hashing a long recording take
+    // seconds; the result (or the error's text) comes back here.
+    QFuture<std::variant<Entry, QString>> importing =
+        QtConcurrent::run([store, file, createdAt, client]() -> std::variant<Entry, QString> {
+            try {
+                const double duration = AudioExport::duration(file).value_or(0);
+                return LibraryImport::importAudio(*store, file, createdAt, duration, false, client);
+            } catch (...) {
+                return ErrorDescription::of(std::current_exception());
+            }
+        });
+    const std::variant<Entry, QString> imported = co_await importing;
+    if (const QString* failure = std::get_if<QString>(&imported)) {
+        log(QStringLiteral("import failed: ") + *failure);
+        co_return;
     }
+    const Entry& entry = std::get<Entry>(imported);
     log(QStringLiteral("imported ") + QFileInfo(file).fileName() + QStringLiteral(" as ") + entry.id);
+    if (!self || m_store != store) {
+        co_return;
+    }
     reloadEntries();
     setSelectedID(entry.id);
     process(entry.id);

@@ -11,6 +11,7 @@ public:
     void hideRecordingPanel() override {}
     void showReadyToast(const Toast&) override {}
     void dismissReadyToast() override {}
+    bool isReadyToastShowing() const override { return false; }
 };
 
 } // namespace

@@ -40,6 +40,8 @@ public:
     virtual void showReadyToast(const Toast& toast) = 0;
     // Takes the toast away, if one is showing.
     virtual void dismissReadyToast() = 0;
+    // A toast is on screen.
+    virtual bool isReadyToastShowing() const = 0;
 
     // The panels of a model that has none installed: nothing shows.
     static FloatingPanels& none();

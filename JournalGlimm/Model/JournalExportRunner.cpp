@@ -20,7 +20,7 @@ public:
                 }
             },
             std::move(stop));
-        return {report.folder, report.entries, report.files, report.bytes};
+        return {report.folder, report.entries, report.files, report.bytes, report.audioFiles};
     }
 };
 

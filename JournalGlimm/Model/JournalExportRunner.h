@@ -37,6 +37,8 @@ public:
         qint64 entries = 0;
         qint64 files = 0;
         qint64 bytes = 0;
+        // The audio copies among `files`.
+        qint64 audioFiles = 0;
 
         bool operator==(const Outcome&) const = default;
     };

@@ -30,4 +30,9 @@ void HostedFloatingPanels::dismissReadyToast()
     ReadyToastHost::shared().dismiss();
 }
 
+bool HostedFloatingPanels::isReadyToastShowing() const
+{
+    return ReadyToastHost::shared().isShowing();
+}
+
 } // namespace jg

@@ -15,6 +15,7 @@ public:
     void hideRecordingPanel() override;
     void showReadyToast(const Toast& toast) override;
     void dismissReadyToast() override;
+    bool isReadyToastShowing() const override;
 };
 
 } // namespace jg

@@ -39,7 +39,7 @@ public:
     void dismiss() override;
 
     // A toast is on screen: from show() until dismissing begins.
-    bool isShowing() const { return m_panel != nullptr; }
+    bool isShowing() const override { return m_panel != nullptr; }
     // The toast on screen; none once dismissing began.
     FloatingPanel* panel() const { return m_panel; }
     // The toast will go by itself: not while the pointer holds it.

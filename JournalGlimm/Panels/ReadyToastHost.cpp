@@ -8,6 +8,7 @@ class NoReadyToast final : public ReadyToastHost {
 public:
     void show(const Toast&) override {}
     void dismiss() override {}
+    bool isShowing() const override { return false; }
 };
 
 std::shared_ptr<ReadyToastHost>& installed()

@@ -19,6 +19,8 @@ public:
     virtual void show(const Toast& toast) = 0;
     // Takes the toast away, if one is showing.
     virtual void dismiss() = 0;
+    // A toast is on screen.
+    virtual bool isShowing() const = 0;
 
     // The installed host, else one that shows nothing.
     static ReadyToastHost& shared();

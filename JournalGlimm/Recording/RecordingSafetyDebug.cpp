@@ -53,6 +53,10 @@ QCoro::Task<> pause(std::shared_ptr<ModelClock> clock, double seconds)
     co_await sleeping;
 }
 
+// How long the hide scenario waits for the recording panel: 2 s.
+constexpr int hudLooks = 20;
+constexpr double hudLookInterval = 0.1;
+
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -212,35 +216,57 @@ QCoro::Task<> powerOffScenario(RecordingSafetyDebug::Host host, double seconds,
     });
 }
 
-// No window of the application is in view: each is hidden or minimised.
-bool applicationHidden()
-{
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    return std::none_of(windows.begin(), windows.end(),
-                        [](const QWidget* window) { return window->isVisible() && !window->isMinimized(); });
-}
-
 QCoro::Task<> hideScenario(RecordingSafetyDebug::Host host)
 {
     QCoro::Task<bool> waiting = waitIntoRecording(host, 0.5);
     if (!co_await waiting) {
         co_return;
     }
-    // The desktop has no "hide the application": the main window goes to
-    // the task bar and every other window of ours out of sight.
-    QWidget* main = host.mainWindow();
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window == main) {
-            window->showMinimized();
-        } else if (window->isVisible()) {
-            window->hide();
-        }
+    RecordingSafetyDebug::hideApplication(host.mainWindow());
+    // The panel comes once the model has seen the windows go, a moment
+    // later: read it then, or a working panel would be reported missing.
+    for (int look = 0; look < hudLooks && host.recording && !host.isRecordingPanelShowing(); ++look) {
+        QCoro::Task<> looking = pause(host.clock, hudLookInterval);
+        co_await looking;
     }
-    log(QStringLiteral("p1-hide-app: app hidden=") + boolText(applicationHidden()) +
+    if (!host.recording) {
+        co_return;
+    }
+    log(QStringLiteral("p1-hide-app: app hidden=") + boolText(RecordingSafetyDebug::isApplicationHidden()) +
         QStringLiteral(" hud showing=") + boolText(host.isRecordingPanelShowing()));
 }
 
 } // namespace
+
+namespace {
+
+// The recording panel and the ready toast: tool windows that never take the
+// focus, shown while the application is out of sight, which is their point.
+bool isFloatingPanel(const QWidget* window)
+{
+    return window->windowType() == Qt::Tool && window->testAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+} // namespace
+
+void RecordingSafetyDebug::hideApplication(QWidget* mainWindow)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == mainWindow) {
+            window->showMinimized();
+        } else if (window->isVisible() && !isFloatingPanel(window)) {
+            window->hide();
+        }
+    }
+}
+
+bool RecordingSafetyDebug::isApplicationHidden()
+{
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && !window->isMinimized() && !isFloatingPanel(window);
+    });
+}
 
 RecordingSafetyDebug RecordingSafetyDebug::parse(const QStringList& arguments)
 {

@@ -69,6 +69,15 @@ struct RecordingSafetyDebug {
     // `requestQuit`, as a quit from the system would; without it, it only
     // powers off.
     void apply(const Host& host, const std::function<void()>& requestQuit = {}) const;
+
+    // The desktop's stand-in for hiding the application: the main window
+    // goes to the task bar and every other window of ours out of sight, but
+    // for the floating panels (recording panel, ready toast), which are
+    // meant to show while the application is hidden.
+    static void hideApplication(QWidget* mainWindow);
+    // No window of the application but a floating panel is in view: each is
+    // hidden or minimised.
+    static bool isApplicationHidden();
 };
 
 } // namespace jg

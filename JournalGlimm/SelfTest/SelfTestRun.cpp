@@ -165,6 +165,11 @@ QString SelfTestRun::list(const QStringList& items)
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+QString SelfTestRun::boolean(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 QString SelfTestRun::number(double value)
 {
     return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);

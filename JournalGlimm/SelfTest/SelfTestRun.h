@@ -75,6 +75,8 @@ public:
     static QString list(const QStringList& items);
     // A number as lines write it: C locale, shortest exact form ("1.5", "3").
     static QString number(double value);
+    // "true" or "false".
+    static QString boolean(bool value);
 
 private:
     Options m_options;

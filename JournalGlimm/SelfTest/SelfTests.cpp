@@ -2,7 +2,11 @@
 
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
+#include "JournalGlimm/SelfTest/Lane2SelfTest.h"
+#include "JournalGlimm/SelfTest/NotifySelfTest.h"
+#include "JournalGlimm/SelfTest/RecordSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
+#include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
 
 #include <QHash>
@@ -89,10 +93,12 @@ QHash<QString, Registered>& scenarios()
 {
     static QHash<QString, Registered> registered{
         {QStringLiteral("self-test-style"), Registered{{}, &StyleSelfTest::run}},
-        // The account scenario.
         {QStringLiteral("self-test-account"), Registered{{}, qOverload<AppModel&>(&AccountSelfTest::run)}},
-        // AI-routing self-test
         {QStringLiteral("self-test-routing"), Registered{{}, &RoutingSelfTest::run}},
+        {QStringLiteral("self-test-record"), Registered{{}, &RecordSelfTest::run}},
+        {QStringLiteral("self-test-notify"), Registered{{}, &NotifySelfTest::run}},
+        {QStringLiteral("self-test-lane-2"), Registered{&Lane2SelfTest::run, {}}},
+        {QStringLiteral("log-search-timing"), Registered{{}, &SearchTimingProbe::run}},
     };
     return registered;
 }

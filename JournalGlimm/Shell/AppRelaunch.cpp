@@ -4,6 +4,7 @@
 #include "JournalGlimm/Shell/QuitController.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace jg::AppRelaunch {
@@ -38,8 +39,20 @@ QString waitScript()
 
 void relaunch(const QStringList& arguments)
 {
+    relaunchThrough(QString::fromLatin1(shell), arguments);
+}
+
+void relaunchThrough(const QString& shellProgram, const QStringList& arguments)
+{
     QuitController* quit = QuitController::installed();
     if (quit == nullptr) {
+        return;
+    }
+    // Checked before quitting: a shell that cannot run would otherwise be
+    // found out only once the application is already gone.
+    if (const QFileInfo program(shellProgram); !program.isFile() || !program.isExecutable()) {
+        log(QStringLiteral("relaunch failed: ") + shellProgram +
+            QStringLiteral(" cannot be started (no such program or not executable)"));
         return;
     }
     // The packaged build runs from an AppImage, whose own path is the one to
@@ -56,7 +69,7 @@ void relaunch(const QStringList& arguments)
     // behind after a cancelled quit and start a second copy whenever this
     // one exits later.
     quit->startWhenQuitting(
-        QStringLiteral("/bin/sh"), shellArguments,
+        shellProgram, shellArguments,
         [](const QString& program, const QStringList& programArguments) -> std::optional<QString> {
             QProcess process;
             process.setProgram(program);

@@ -18,10 +18,17 @@ QStringList forwardedArguments(const QStringList& arguments);
 // whether that process still exists and then becomes the command that follows.
 QString waitScript();
 
+// The shell that waits for this process and starts the new one.
+inline constexpr const char* shell = "/bin/sh";
+
 // Asks the application to quit (which may ask about a running recording)
 // and, once quitting is certain, starts the waiting shell with the
-// forwarded arguments. A quit that is cancelled starts nothing.
+// forwarded arguments. A quit that is cancelled starts nothing. When the
+// shell cannot be started at all, logs "relaunch failed: " with the reason
+// and the application keeps running.
 void relaunch(const QStringList& arguments);
+// The same through `shellProgram` in place of the shell.
+void relaunchThrough(const QString& shellProgram, const QStringList& arguments);
 
 } // namespace AppRelaunch
 

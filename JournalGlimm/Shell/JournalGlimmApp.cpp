@@ -14,6 +14,7 @@
 #include "JournalGlimm/Panels/HostedFloatingPanels.h"
 #include "JournalGlimm/Panels/ReadyToast.h"
 #include "JournalGlimm/Panels/RecordingHUD.h"
+#include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
@@ -136,6 +137,10 @@ std::optional<int> JournalGlimmApp::start()
     StyleEnvironment::setSystemLook(m_look.get());
     m_settings = std::make_unique<AppSettings>(PreferencesStore::standard(), &Palette::setStyle);
     m_model = std::make_unique<AppModel>(*m_settings, LaunchOptions::parse(m_arguments));
+    Lane2SelfTest::setRelauncher(
+        {m_arguments, &AppRelaunch::forwardedArguments, [](const QStringList& arguments) {
+             AppRelaunch::relaunch(arguments);
+         }});
     followLook(*m_look, *m_model, *m_settings);
     // The panels go to the screen of the main window when no window of ours is active.
     const auto mainWindow = [model = m_model.get()] {

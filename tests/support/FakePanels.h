@@ -42,6 +42,7 @@ public:
     public:
         void show(const Toast& toast) override { shown.append(toast); }
         void dismiss() override { ++dismissals; }
+        bool isShowing() const override { return !shown.isEmpty() && dismissals == 0; }
 
         QList<Toast> shown;
         int dismissals = 0;

@@ -1,9 +1,14 @@
-// seed_library DIR: a small finished library for the self-test runs, made
-// anew each time so its dates fall in the current week and month. Ten
-// entries, all done (nothing waits for or starts the pipeline): voice
+// seed_library DIR [--count N]: a small finished library for the self-test
+// runs, made anew each time so its dates fall in the current week and month.
+// Ten entries, all done (nothing waits for or starts the pipeline): voice
 // entries with three seconds of generated AAC and their SHA-256, typed
 // entries, titles of several words, tags and moods; the newest is a voice
-// entry with a mood. No preferences are written.
+// entry with a mood. No preferences are written. With a count other than
+// ten, the entries go back a few hours apart over about two years and all
+// past the tenth are typed, so a large library is made in seconds.
+//
+// seed_library --m4a FILE: writes two seconds of generated AAC to FILE, for
+// the runs that import a recording.
 #include "JournalCore/Files/FileDigest.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "support/AudioFixtures.h"
@@ -20,8 +25,10 @@ using namespace jg;
 
 namespace {
 
-constexpr int entryCount = 10;
+constexpr int defaultCount = 10;
 constexpr double voiceSeconds = 3.0;
+constexpr double importSeconds = 2.0;
+constexpr qint64 spreadSeconds = 2LL * 365 * 24 * 3600;
 const QStringList moods{"happy", "calm", "grateful", "tired"};
 const QStringList fallbackTitles{"Evening walk by the river", "Notes after a long day",
                                  "Coffee with an old friend"};
@@ -29,14 +36,17 @@ const QStringList fallbackTitles{"Evening walk by the river", "Notes after a lon
 // Entry `index` (0 the newest) goes back ten minutes at a time, but never
 // before today's midnight: the run may start just after it, and every entry
 // must stay in this week and this month.
-QDateTime createdAt(int index, const QDateTime& now)
+QDateTime createdAt(int index, int count, const QDateTime& now)
 {
+    if (count != defaultCount) {
+        return now.addSecs(-std::max<qint64>(600, spreadSeconds / count) * index - 60);
+    }
     const QDateTime midnight = QDateTime(now.toLocalTime().date(), QTime(0, 0)).toUTC();
     const QDateTime stepped = now.addSecs(-600LL * index - 60);
-    return stepped > midnight ? stepped : midnight.addSecs(entryCount - index);
+    return stepped > midnight ? stepped : midnight.addSecs(count - index);
 }
 
-void seed(const QString& folder)
+void seed(const QString& folder, int entryCount)
 {
     QDir().mkpath(folder);
     EntryStore store(folder);
@@ -48,7 +58,7 @@ void seed(const QString& folder)
     const QList<Entry> generated = GeneratedJournal::entries(entryCount);
     for (int index = 0; index < entryCount; ++index) {
         Entry entry = generated.at(index);
-        entry.createdAt = createdAt(index, now);
+        entry.createdAt = createdAt(index, entryCount, now);
         entry.updatedAt = entry.createdAt;
         entry.id = store.allocateEntryID(entry.createdAt, QTimeZone::systemTimeZone());
         entry.revision = 1;
@@ -64,7 +74,7 @@ void seed(const QString& folder)
             entry.tags = {QStringLiteral("daily")};
         }
         // Every third entry is typed; the newest is spoken.
-        const bool voice = index % 3 != 2;
+        const bool voice = index % 3 != 2 && index < defaultCount;
         EntryStore::NewEntryFiles files;
         if (voice) {
             entry.source = EntrySource::voice;
@@ -90,12 +100,26 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 2) {
-        std::fprintf(stderr, "usage: seed_library DIR\n");
+    const auto usage = [] {
+        std::fprintf(stderr, "usage: seed_library DIR [--count N] | seed_library --m4a FILE\n");
         return 64;
+    };
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--m4a")) {
+        AudioFixtures::writeM4A(arguments.at(2), {.seconds = importSeconds});
+        return 0;
+    }
+    int count = defaultCount;
+    if (arguments.size() == 4 && arguments.at(2) == QLatin1String("--count")) {
+        bool valid = false;
+        count = arguments.at(3).toInt(&valid);
+        if (!valid || count < 1) {
+            return usage();
+        }
+    } else if (arguments.size() != 2) {
+        return usage();
     }
     try {
-        seed(QDir(arguments.at(1)).absolutePath());
+        seed(QDir(arguments.at(1)).absolutePath(), count);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "seed_library: %s\n", error.what());
         return 1;

@@ -117,6 +117,23 @@ TEST(AppRelaunchTest, AStartThatFailsAtExitIsLoggedOnceAndNotTriedAgain)
               QStringList{"relaunch failed: execve: No such file or directory"});
 }
 
+TEST(AppRelaunchTest, AShellThatCannotStartIsReportedAndTheApplicationKeepsRunning)
+{
+    test::LogRecorder log;
+    int quits = 0;
+    QuitController quit(nullptr, {.quit = [&quits] {
+                            ++quits;
+                        }});
+    AppRelaunch::relaunchThrough(QStringLiteral("/nonexistent/sh"),
+                                 {program, QStringLiteral("--open-settings")});
+    const QStringList lines = log.linesStartingWith(QStringLiteral("relaunch failed: "));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("/nonexistent/sh"))) << lines.first().toStdString();
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(quit.state(), QuitController::State::running);
+    EXPECT_FALSE(quit.hasPendingStart());
+}
+
 } // namespace
 
 } // namespace jg
