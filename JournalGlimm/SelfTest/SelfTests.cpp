@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
+#include "JournalGlimm/SelfTest/LockSelfTest.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
 
 #include <QHash>
@@ -90,6 +91,8 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-style"), Registered{{}, &StyleSelfTest::run}},
         // The account scenario.
         {QStringLiteral("self-test-account"), Registered{{}, qOverload<AppModel&>(&AccountSelfTest::run)}},
+        // The app-lock scenario.
+        {QStringLiteral("self-test-lock"), Registered{{}, qOverload<AppModel&>(&LockSelfTest::run)}},
     };
     return registered;
 }
