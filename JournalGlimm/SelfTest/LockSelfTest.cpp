@@ -247,6 +247,10 @@ QCoro::Task<> LockRun::run()
                                           QStringLiteral(" observers installed"));
     if (!m_run.check(!locked(), QStringLiteral("a --library launch starts unlocked"))) {
         co_await unlockForNext();
+        // Right after an authentication the lock waits out its grace before
+        // it locks on deactivation again; without this wait the deactivation
+        // step would find the lock unwilling rather than wrong.
+        co_await m_run.pause(AppLock::graceSeconds + 0.1);
     }
     // Each stage ends early, quietly, when the model goes or another
     // scenario ended the process.

@@ -114,7 +114,7 @@ QStringList withoutPrefix(const QStringList& lines)
 QStringList maskedLabels(const QStringList& lines)
 {
     static const QRegularExpression bracketed(QStringLiteral("\\([^)]+\\)"));
-    static const QRegularExpression quoted(QStringLiteral("'[^']*'"));
+    static const QRegularExpression quoted(QStringLiteral("'.*'"));
     static const QRegularExpression observers(QStringLiteral("\\d+ observers"));
     QStringList labels;
     for (const QString& line : lines) {
@@ -127,9 +127,7 @@ QStringList maskedLabels(const QStringList& lines)
             continue;
         }
         label.replace(bracketed, QStringLiteral("(…)"));
-        if (!label.startsWith(QLatin1String("AppModel's"))) {
-            label.replace(quoted, QStringLiteral("'…'"));
-        }
+        label.replace(quoted, QStringLiteral("'…'"));
         label.replace(observers, QStringLiteral("N observers"));
         labels.append(label);
     }
@@ -169,7 +167,7 @@ TEST(LockSelfTestRunTest, ALibraryLaunchPassesEveryCheckInStepOrder)
     const QString output = run.output();
     const QStringList lines = scenarioLines(output);
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_EQ(maskedLabels(lines), allLabels) << output.toStdString();
+    EXPECT_EQ(maskedLabels(lines).join('\n').toStdString(), allLabels.join('\n').toStdString());
     ASSERT_GE(lines.size(), 3) << output.toStdString();
     EXPECT_TRUE(lines[lines.size() - 3].startsWith("caption '")) << output.toStdString();
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"all checks passed", "complete"})) << output.toStdString();
@@ -200,6 +198,9 @@ protected:
     {
         m_model = m_fixture.make();
         ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*m_model));
+        // As the application's start does: the automatic rules act only for
+        // a lock that knows its model.
+        m_model->appLock().start(m_model.get());
     }
 
     // Runs the scenario until it asks to quit; its lines without the prefix.
@@ -282,7 +283,15 @@ TEST_F(LockSelfTestModelTest, ALockEngagedAtTheStartIsUnlockedThroughTheFakeAndF
     const QStringList lines = runScenario();
     const QString all = lines.join('\n');
     EXPECT_TRUE(lines.contains("FAIL a --library launch starts unlocked")) << all.toStdString();
-    EXPECT_TRUE(lines.contains("ok setting off: deactivation does not lock")) << all.toStdString();
+    EXPECT_TRUE(lines.contains("ok Immediately: deactivation locks (trigger deactivated)")) << all.toStdString();
+    // Only the start and the two counts fail. (The demo recording counts
+    // its seconds on the wall clock, which this test's clock does not move.)
+    QStringList failed = lines.filter(QRegularExpression("^FAIL "));
+    failed.removeIf([](const QString& line) { return line.startsWith("FAIL lockNow() locks while recording"); });
+    EXPECT_EQ(failed, QStringList({"FAIL a --library launch starts unlocked",
+                                   "FAIL failed unlock stays locked: 'That didn't match. Try again.'",
+                                   "FAIL next unlock() unlocks and clears the error"}))
+        << all.toStdString();
     EXPECT_TRUE(lines.contains("FAIL failed unlock stays locked: 'That didn't match. Try again.'"))
         << all.toStdString();
     EXPECT_TRUE(lines.contains("FAIL next unlock() unlocks and clears the error")) << all.toStdString();
