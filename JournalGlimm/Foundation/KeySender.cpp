@@ -7,7 +7,8 @@
 
 namespace jg {
 
-void KeySender::send(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window, bool queued)
+void KeySender::send(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window,
+                     bool queued)
 {
     if (window == nullptr) {
         return;

@@ -15,7 +15,8 @@ namespace KeySender {
 // window itself without one); nothing without a window. `queued` posts the
 // two instead: they are handled once the caller returns to the event loop,
 // and pass the application's event filters as typed keys do.
-void send(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window, bool queued = false);
+void send(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window,
+          bool queued = false);
 
 } // namespace KeySender
 

@@ -7,12 +7,12 @@
 #include "JournalGlimm/SettingsWindow/ExportPanelAccessory.h"
 #include "Platform/FileManager/FileManager.h"
 
+#include <memory>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <memory>
 #include <utility>
 
 namespace jg {

@@ -21,9 +21,9 @@
 #include <functional>
 #include <memory>
 #include <QCoreApplication>
-#include <utility>
 #include <QPointer>
 #include <QTimeZone>
+#include <utility>
 
 namespace jg {
 

@@ -153,8 +153,8 @@ private:
     }
     void idle(double seconds)
     {
-        m_lock.setLastActivity(m_clock.continuousNow() -
-                               std::chrono::duration_cast<ModelClock::Instant>(std::chrono::duration<double>(seconds)));
+        m_lock.setLastActivity(m_clock.continuousNow() - std::chrono::duration_cast<ModelClock::Instant>(
+                                                             std::chrono::duration<double>(seconds)));
     }
     ModelClock::Instant now() const { return m_clock.continuousNow(); }
     void post(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* target)
@@ -169,7 +169,7 @@ private:
     QCoro::Task<> checkSettingOff();
     QCoro::Task<> checkImmediately();
     QCoro::Task<> checkLockScreen();
-    void checkKeyDecisions();
+    QCoro::Task<> checkKeyDecisions();
     QCoro::Task<> checkPostedKeys();
     QCoro::Task<> checkAuthentication();
     QCoro::Task<> checkIdleLimit();
@@ -183,7 +183,7 @@ private:
     QCoro::Task<> checkComposer();
     QCoro::Task<> checkDeleteAndExport();
     QCoro::Task<> checkSettingsWindow();
-    void checkPersistence();
+    QCoro::Task<> checkPersistence();
 
     AppModel& m_model;
     AppLock& m_lock;
@@ -252,45 +252,25 @@ QCoro::Task<> LockRun::run()
         // step would find the lock unwilling rather than wrong.
         co_await m_run.pause(AppLock::graceSeconds + 0.1);
     }
-    // Each stage ends early, quietly, when the model goes or another
-    // scenario ended the process.
-    const auto goOn = [&] { return alive && !m_run.isStopped(); };
-    co_await checkSettingOff();
-    if (!goOn()) co_return;
-    co_await checkImmediately();
-    if (!goOn()) co_return;
-    co_await checkLockScreen();
-    if (!goOn()) co_return;
-    checkKeyDecisions();
-    co_await checkPostedKeys();
-    if (!goOn()) co_return;
-    co_await checkAuthentication();
-    if (!goOn()) co_return;
-    co_await checkIdleLimit();
-    if (!goOn()) co_return;
-    co_await checkSpace();
-    if (!goOn()) co_return;
-    co_await checkOwnKeys();
-    if (!goOn()) co_return;
-    co_await checkActivity();
-    if (!goOn()) co_return;
-    co_await checkRecordingDefers();
-    if (!goOn()) co_return;
-    co_await checkSystemTriggers();
-    if (!goOn()) co_return;
-    co_await checkManualLock();
-    if (!goOn()) co_return;
-    co_await checkAutomaticPrompt();
-    if (!goOn()) co_return;
-    co_await checkComposer();
-    if (!goOn()) co_return;
-    co_await checkDeleteAndExport();
-    if (!goOn()) co_return;
-    co_await checkSettingsWindow();
-    if (!goOn()) co_return;
-    checkPersistence();
-    m_run.say(QStringLiteral("caption '") + m_lock.settingsCaption() + QStringLiteral("' hint '") + m_lock.hint() +
-              QStringLiteral("'"));
+    // The stages in step order; the run ends quietly between two of them
+    // when the model goes or another scenario ended the process.
+    using Stage = QCoro::Task<> (LockRun::*)();
+    static constexpr Stage stages[] = {
+        &LockRun::checkSettingOff,      &LockRun::checkImmediately,     &LockRun::checkLockScreen,
+        &LockRun::checkKeyDecisions,    &LockRun::checkPostedKeys,      &LockRun::checkAuthentication,
+        &LockRun::checkIdleLimit,       &LockRun::checkSpace,           &LockRun::checkOwnKeys,
+        &LockRun::checkActivity,        &LockRun::checkRecordingDefers, &LockRun::checkSystemTriggers,
+        &LockRun::checkManualLock,      &LockRun::checkAutomaticPrompt, &LockRun::checkComposer,
+        &LockRun::checkDeleteAndExport, &LockRun::checkSettingsWindow,  &LockRun::checkPersistence,
+    };
+    for (const Stage stage : stages) {
+        co_await (this->*stage)();
+        if (!alive || m_run.isStopped()) {
+            co_return;
+        }
+    }
+    m_run.say(QStringLiteral("caption '") + m_lock.settingsCaption() + QStringLiteral("' hint '") +
+              m_lock.hint() + QStringLiteral("'"));
     finish();
 }
 
@@ -321,8 +301,9 @@ QCoro::Task<> LockRun::checkImmediately()
     m_run.check(!locked(), QStringLiteral("Immediately: no lock while the app is in front"));
     m_fake.appActive = false;
     m_lock.handleAppDidResignActive();
-    m_run.check(lockedBy(AppLock::Trigger::deactivated), QStringLiteral("Immediately: deactivation locks (trigger ") +
-                                                             triggerText(m_lock.lastTrigger()) + QStringLiteral(")"));
+    m_run.check(lockedBy(AppLock::Trigger::deactivated),
+                QStringLiteral("Immediately: deactivation locks (trigger ") +
+                    triggerText(m_lock.lastTrigger()) + QStringLiteral(")"));
     m_fake.appActive = true;
     co_await m_run.pause(0.8);
 }
@@ -335,14 +316,14 @@ QCoro::Task<> LockRun::checkLockScreen()
         co_return;
     }
     m_run.check(m_lock.lockScreenCount() >= 1 && m_lock.coverWindow() == w,
-                QStringLiteral("lock screen is in the main window (") + QString::number(m_lock.lockScreenCount()) +
-                    QStringLiteral(" shown)"));
+                QStringLiteral("lock screen is in the main window (") +
+                    QString::number(m_lock.lockScreenCount()) + QStringLiteral(" shown)"));
     const QList<QToolBar*> toolbars = w->findChildren<QToolBar*>();
     if (toolbars.isEmpty()) {
         m_run.say(QStringLiteral("info: the main window has no toolbar"));
     } else {
-        const bool hidden =
-            std::none_of(toolbars.begin(), toolbars.end(), [](const QToolBar* bar) { return bar->isVisible(); });
+        const bool hidden = std::none_of(toolbars.begin(), toolbars.end(),
+                                         [](const QToolBar* bar) { return bar->isVisible(); });
         m_run.check(hidden, QStringLiteral("toolbar hidden while locked"));
     }
     m_run.check(catcherHoldsWindow(), QStringLiteral("the lock screen holds the keyboard (first responder ") +
@@ -351,10 +332,11 @@ QCoro::Task<> LockRun::checkLockScreen()
         focus->clearFocus();
     }
     co_await m_run.pause(0.2);
-    m_run.check(catcherHoldsWindow(), QStringLiteral("focus taken away while locked comes back to the lock screen"));
+    m_run.check(catcherHoldsWindow(),
+                QStringLiteral("focus taken away while locked comes back to the lock screen"));
 }
 
-void LockRun::checkKeyDecisions()
+QCoro::Task<> LockRun::checkKeyDecisions()
 {
     using Action = AppLock::KeyAction;
     const bool unlocks = AppLock::keyAction(Qt::Key_Return, Qt::NoModifier) == Action::unlock &&
@@ -363,15 +345,18 @@ void LockRun::checkKeyDecisions()
     m_run.check(unlocks, QStringLiteral("Return, Enter and Space unlock"));
     m_run.check(AppLock::keyAction(Qt::Key_Escape, Qt::NoModifier) == Action::swallow,
                 QStringLiteral("Esc does nothing"));
-    const bool pass = std::all_of(std::begin(passingShortcuts), std::end(passingShortcuts), [](const Shortcut& s) {
-        return AppLock::keyAction(s.key, s.modifiers) == Action::passThrough;
-    });
+    const bool pass =
+        std::all_of(std::begin(passingShortcuts), std::end(passingShortcuts), [](const Shortcut& s) {
+            return AppLock::keyAction(s.key, s.modifiers) == Action::passThrough;
+        });
     m_run.check(pass, QStringLiteral("quit, hide, minimize, close, full screen and pause shortcuts pass"));
     const bool swallow =
         std::all_of(std::begin(swallowedShortcuts), std::end(swallowedShortcuts), [](const Shortcut& s) {
             return AppLock::keyAction(s.key, s.modifiers) == Action::swallow;
         });
-    m_run.check(swallow, QStringLiteral("export, new entry, settings, find, jump, copy and letters are swallowed"));
+    m_run.check(swallow,
+                QStringLiteral("export, new entry, settings, find, jump, copy and letters are swallowed"));
+    co_return;
 }
 
 QCoro::Task<> LockRun::checkPostedKeys()
@@ -386,8 +371,9 @@ QCoro::Task<> LockRun::checkPostedKeys()
     post(Qt::Key_E, QStringLiteral("e"), Qt::ControlModifier, w);
     co_await m_run.pause(0.4);
     const int kept = m_lock.swallowedKeys() - kept0;
-    m_run.check(kept == 3 && locked(), QStringLiteral("real Esc, 'a' and ⌘E key events were kept from the window (") +
-                                           QString::number(kept) + QStringLiteral(" of 3)"));
+    m_run.check(kept == 3 && locked(),
+                QStringLiteral("real Esc, 'a' and ⌘E key events were kept from the window (") +
+                    QString::number(kept) + QStringLiteral(" of 3)"));
 }
 
 QCoro::Task<> LockRun::checkAuthentication()
@@ -416,7 +402,8 @@ QCoro::Task<> LockRun::checkIdleLimit()
     idle(360);
     m_lock.runAutoCheck(now());
     m_run.check(lockedBy(AppLock::Trigger::idle), QStringLiteral("5 min: 6 min idle locks (trigger ") +
-                                                      triggerText(m_lock.lastTrigger()) + QStringLiteral(")"));
+                                                      triggerText(m_lock.lastTrigger()) +
+                                                      QStringLiteral(")"));
     co_return;
 }
 
@@ -437,10 +424,12 @@ QCoro::Task<> LockRun::checkSpace()
         m_run.check(!locked() && m_fake.calls == calls0 + 1,
                     QStringLiteral("Space on the lock screen unlocks (kept ") +
                         QString::number(m_lock.swallowedKeys() - kept0) + QStringLiteral(", prompts ") +
-                        QString::number(m_fake.calls - calls0) + QStringLiteral(", app active ") + boolText(appActive) +
-                        QStringLiteral(", window key ") + boolText(w->isActiveWindow()) + QStringLiteral(")"));
+                        QString::number(m_fake.calls - calls0) + QStringLiteral(", app active ") +
+                        boolText(appActive) + QStringLiteral(", window key ") +
+                        boolText(w->isActiveWindow()) + QStringLiteral(")"));
     } else if (w != nullptr) {
-        m_run.check(false, QStringLiteral("the lock screen holds the keyboard right after locking (first responder ") +
+        m_run.check(false, QStringLiteral(
+                               "the lock screen holds the keyboard right after locking (first responder ") +
                                typeName(w->focusWidget()) + QStringLiteral("); Space not sent"));
     }
     if (locked()) {
@@ -460,8 +449,9 @@ QCoro::Task<> LockRun::checkOwnKeys()
         const bool space = m_model.handleKey(Qt::Key_Space, w);
         const bool escape = m_model.handleKey(Qt::Key_Escape, w);
         const bool undo = m_model.handleCommandKey(QStringLiteral("z"), w);
-        m_run.check(!space && !escape && !undo && m_recorder.state() == RecorderStatus::State::idle,
-                    QStringLiteral("AppModel's Space / Esc / ⌘Z handling stands aside while locked (no recording)"));
+        m_run.check(
+            !space && !escape && !undo && m_recorder.state() == RecorderStatus::State::idle,
+            QStringLiteral("AppModel's Space / Esc / ⌘Z handling stands aside while locked (no recording)"));
     } else {
         m_run.check(false, QStringLiteral("catcher holds the keyboard for AppModel's key check"));
     }
@@ -473,9 +463,11 @@ QCoro::Task<> LockRun::checkActivity()
     idle(360);
     m_lock.handleActivation();
     m_run.check(lockedBy(AppLock::Trigger::idle),
-                QStringLiteral("coming back after 6 min in the background locks before counting as activity (locked ") +
+                QStringLiteral(
+                    "coming back after 6 min in the background locks before counting as activity (locked ") +
                     boolText(locked()) + QStringLiteral(", trigger ") + triggerText(m_lock.lastTrigger()) +
-                    QStringLiteral(", recorder ") + VoiceRecorder::caseName(m_recorder.state()) + QStringLiteral(")"));
+                    QStringLiteral(", recorder ") + VoiceRecorder::caseName(m_recorder.state()) +
+                    QStringLiteral(")"));
     co_await unlockForNext();
     idle(240);
     m_lock.noteActivity(now());
@@ -499,7 +491,8 @@ QCoro::Task<> LockRun::checkRecordingDefers()
     }
     m_run.check(lockedBy(AppLock::Trigger::idle),
                 QStringLiteral("recording stopped: the next check locks (") +
-                    (lockedAtStop ? QStringLiteral("right when it ended") : QStringLiteral("on the following check")) +
+                    (lockedAtStop ? QStringLiteral("right when it ended")
+                                  : QStringLiteral("on the following check")) +
                     QStringLiteral(")"));
     co_await unlockForNext();
 }
@@ -530,7 +523,8 @@ QCoro::Task<> LockRun::checkSystemTriggers()
     if (!locked()) {
         m_lock.runAutoCheck(now());
     }
-    m_run.check(lockedBy(AppLock::Trigger::sleep), QStringLiteral("the sleep lock applies when the recording ends"));
+    m_run.check(lockedBy(AppLock::Trigger::sleep),
+                QStringLiteral("the sleep lock applies when the recording ends"));
     co_await unlockForNext();
     m_settings.setLockOnSleep(false);
     m_lock.lockForSystem(AppLock::Trigger::sleep);
@@ -557,7 +551,8 @@ QCoro::Task<> LockRun::checkManualLock()
     m_model.togglePause();
     co_await m_model.toggleRecording();
     co_await m_run.pause(0.3);
-    m_run.check(!m_recorder.isActive() && locked(), QStringLiteral("Stop & Save from the lock card stops it, still locked"));
+    m_run.check(!m_recorder.isActive() && locked(),
+                QStringLiteral("Stop & Save from the lock card stops it, still locked"));
     co_await unlockForNext();
 }
 
@@ -582,7 +577,8 @@ QCoro::Task<> LockRun::checkAutomaticPrompt()
     m_fake.results = {AuthResult{true}};
     m_lock.handleActivation();
     co_await m_run.pause(0.8);
-    m_run.check(m_fake.calls == calls1 + 1 && !locked(), QStringLiteral("the next activation prompts again and unlocks"));
+    m_run.check(m_fake.calls == calls1 + 1 && !locked(),
+                QStringLiteral("the next activation prompts again and unlocks"));
     m_lock.setAutoPromptEnabled(false);
 }
 
@@ -665,7 +661,7 @@ QCoro::Task<> LockRun::checkSettingsWindow()
     }
 }
 
-void LockRun::checkPersistence()
+QCoro::Task<> LockRun::checkPersistence()
 {
     write(m_settings, {true, 15, false});
     const LockSettings stored = reread(m_settings);
@@ -682,6 +678,7 @@ void LockRun::checkPersistence()
                         AppLock::afterLabel(1) == L10n::string(QStringLiteral("1 minute")) &&
                         AppLock::afterLabel(15) == L10n::format(QStringLiteral("%d minutes"), qint64(15));
     m_run.check(labels, QStringLiteral("Lock after labels"));
+    co_return;
 }
 
 } // namespace

@@ -170,7 +170,8 @@ TEST(LockSelfTestRunTest, ALibraryLaunchPassesEveryCheckInStepOrder)
     EXPECT_EQ(maskedLabels(lines).join('\n').toStdString(), allLabels.join('\n').toStdString());
     ASSERT_GE(lines.size(), 3) << output.toStdString();
     EXPECT_TRUE(lines[lines.size() - 3].startsWith("caption '")) << output.toStdString();
-    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"all checks passed", "complete"})) << output.toStdString();
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"all checks passed", "complete"}))
+        << output.toStdString();
     // The Space counts among the kept keys and prompts once.
     EXPECT_TRUE(lineStartingWith(lines, "ok Space on the lock screen unlocks (kept 1, prompts 1, "
                                         "app active ")
@@ -268,9 +269,11 @@ TEST_F(LockSelfTestModelTest, WithoutAMainWindowTheLockScreenStepsAreSkippedAndT
     EXPECT_FALSE(all.contains("Space on the lock screen")) << all.toStdString();
     EXPECT_EQ(m_model->appLock().swallowedKeys(), 0);
     // The later steps ran as usual.
-    EXPECT_TRUE(lines.contains("ok failed unlock stays locked: 'That didn't match. Try again.'")) << all.toStdString();
+    EXPECT_TRUE(lines.contains("ok failed unlock stays locked: 'That didn't match. Try again.'"))
+        << all.toStdString();
     EXPECT_TRUE(lines.contains("ok next unlock() unlocks and clears the error")) << all.toStdString();
-    EXPECT_TRUE(lines.contains("ok activation prompts by itself; cancel stays locked quietly")) << all.toStdString();
+    EXPECT_TRUE(lines.contains("ok activation prompts by itself; cancel stays locked quietly"))
+        << all.toStdString();
     EXPECT_TRUE(lines.contains("ok Lock after labels")) << all.toStdString();
     EXPECT_EQ(lines.last(), "complete");
     EXPECT_FALSE(m_model->appLock().isLocked());
@@ -283,11 +286,13 @@ TEST_F(LockSelfTestModelTest, ALockEngagedAtTheStartIsUnlockedThroughTheFakeAndF
     const QStringList lines = runScenario();
     const QString all = lines.join('\n');
     EXPECT_TRUE(lines.contains("FAIL a --library launch starts unlocked")) << all.toStdString();
-    EXPECT_TRUE(lines.contains("ok Immediately: deactivation locks (trigger deactivated)")) << all.toStdString();
+    EXPECT_TRUE(lines.contains("ok Immediately: deactivation locks (trigger deactivated)"))
+        << all.toStdString();
     // Only the start and the two counts fail. (The demo recording counts
     // its seconds on the wall clock, which this test's clock does not move.)
     QStringList failed = lines.filter(QRegularExpression("^FAIL "));
-    failed.removeIf([](const QString& line) { return line.startsWith("FAIL lockNow() locks while recording"); });
+    failed.removeIf(
+        [](const QString& line) { return line.startsWith("FAIL lockNow() locks while recording"); });
     EXPECT_EQ(failed, QStringList({"FAIL a --library launch starts unlocked",
                                    "FAIL failed unlock stays locked: 'That didn't match. Try again.'",
                                    "FAIL next unlock() unlocks and clears the error"}))
