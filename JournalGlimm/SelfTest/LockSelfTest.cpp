@@ -8,8 +8,10 @@
 #include "JournalGlimm/SelfTest/SelfTestRun.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
