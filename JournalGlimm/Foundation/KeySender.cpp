@@ -7,7 +7,8 @@
 
 namespace jg {
 
-void KeySender::send(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window)
+void KeySender::send(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window,
+                     bool queued)
 {
     if (window == nullptr) {
         return;
@@ -16,6 +17,12 @@ void KeySender::send(int key, const QString& text, Qt::KeyboardModifiers modifie
     // release goes where the press went, while that widget lives.
     QWidget* focus = window->focusWidget();
     const QPointer<QWidget> target(focus != nullptr ? focus : window);
+    if (queued) {
+        // The queue owns posted events and drops them with their receiver.
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+        return;
+    }
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QCoreApplication::sendEvent(target, &press);
     if (target) {

@@ -12,8 +12,11 @@ namespace jg {
 namespace KeySender {
 
 // Delivers a key press and its release to the window's focus widget (the
-// window itself without one); nothing without a window.
-void send(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window);
+// window itself without one); nothing without a window. `queued` posts the
+// two instead: they are handled once the caller returns to the event loop,
+// and pass the application's event filters as typed keys do.
+void send(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window,
+          bool queued = false);
 
 } // namespace KeySender
 

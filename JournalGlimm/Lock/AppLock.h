@@ -119,6 +119,14 @@ public:
     // How many lock screens are on screen now; never below 0.
     int lockScreenCount() const { return m_lockScreenCount; }
     void setLockScreenCount(int count) { m_lockScreenCount = count < 0 ? 0 : count; }
+    // The latest user activity, on the model's continuous clock; a self-test
+    // moves it back to stand for idle time.
+    ModelClock::Instant lastActivity() const { return m_lastActivity; }
+    void setLastActivity(ModelClock::Instant at) { m_lastActivity = at; }
+    // A system lock held back until the running recording ends.
+    std::optional<Trigger> pendingTrigger() const { return m_pendingTrigger; }
+    // How many observers start() installed.
+    qsizetype observerCount() const { return m_observers.size(); }
 
     // MARK: Injection points (production defaults; the self-test mode and
     // tests replace them)
@@ -196,6 +204,8 @@ public:
     static bool isSettingsWindow(const QWidget* window);
     // Key presses consumed while locked.
     int swallowedKeys() const { return m_swallowedKeys; }
+    // File panels the lock has cancelled since it was made.
+    int cancelledPanels() const { return m_cancelledPanels; }
 
     // How often open file panels are looked for while locked.
     static constexpr int panelSweepMilliseconds = 250;
@@ -285,7 +295,7 @@ private:
     void reopenLater(double seconds, std::function<void(AppModel&)> reopen);
     void startPanelSweeper();
     void stopPanelSweeper();
-    void focusMoved(QWidget* now);
+    void focusMoved(QWidget* old, QWidget* now);
     bool belongsToLockedWindow(const QWidget* window) const;
     void unlockSoon();
     bool handleLockedKey(QObject* watched, QKeyEvent* event);
@@ -328,6 +338,7 @@ private:
     QPointer<LockKeyCatcher> m_keyCatcher;
     QMetaObject::Connection m_focusObservation;
     int m_swallowedKeys = 0;
+    int m_cancelledPanels = 0;
     QTimer* m_panelSweeper = nullptr;
     Restore m_restore;
 };

@@ -168,6 +168,7 @@ void AppLock::cancelFilePanel(QFileDialog* panel)
 {
     if (panel != nullptr && panel->isVisible()) {
         log(panelLine);
+        ++m_cancelledPanels;
         panel->reject();
     }
 }
@@ -356,16 +357,24 @@ void AppLock::holdKeyboard(QWidget* window)
         m_keyCatcher->show();
         disconnect(m_focusObservation);
         m_focusObservation = connect(qApp, &QApplication::focusChanged, this,
-                                     [this](QWidget*, QWidget* now) { focusMoved(now); });
+                                     [this](QWidget* old, QWidget* now) { focusMoved(old, now); });
     }
     reclaimKeyboard();
 }
 
 // Only a move inside the locked window is taken back: the unlock dialog
 // and the app's other windows keep their focus.
-void AppLock::focusMoved(QWidget* now)
+void AppLock::focusMoved(QWidget* old, QWidget* now)
 {
-    if (!m_isLocked || !m_keyCatcher || now == nullptr || now == m_keyCatcher) {
+    if (!m_isLocked || !m_keyCatcher || now == m_keyCatcher) {
+        return;
+    }
+    // Focus cleared from the catcher (to no widget at all) must come back
+    // too, or the keys of the locked window would reach nothing we decide on.
+    if (now == nullptr) {
+        if (old == m_keyCatcher) {
+            QMetaObject::invokeMethod(this, &AppLock::reclaimKeyboard, Qt::QueuedConnection);
+        }
         return;
     }
     QWidget* held = m_keyCatcher->parentWidget();

@@ -7,11 +7,13 @@
 #include "JournalGlimm/SettingsWindow/ExportPanelAccessory.h"
 #include "Platform/FileManager/FileManager.h"
 
+#include <memory>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 namespace jg {
 
@@ -37,7 +39,8 @@ void MainWindowDialogs::chooseLibraryFolder(const std::optional<QString>& startI
 
 void MainWindowDialogs::chooseExportFolder(std::shared_ptr<ExportPanelOptions> options,
                                            const std::optional<QString>& startIn,
-                                           std::function<void(const QString& folder)> chosen)
+                                           std::function<void(const QString& folder)> chosen,
+                                           std::function<void()> ended)
 {
     QFileDialog* panel = ExportPanelAccessory::folderPanel(m_model.mainWindow(), std::move(options));
     DialogFolders::follow(*panel, DialogFolders::Chooser::journalExport);
@@ -49,6 +52,19 @@ void MainWindowDialogs::chooseExportFolder(std::shared_ptr<ExportPanelOptions> o
             chosen(folder);
         }
     });
+    // fileSelected comes before finished, so a chosen folder is handed on
+    // before the caller hears that the panel ended. A panel destroyed
+    // unanswered (its window closed) has ended too.
+    if (ended) {
+        auto once = std::make_shared<std::function<void()>>(std::move(ended));
+        const auto endOnce = [once] {
+            if (*once) {
+                std::exchange(*once, {})();
+            }
+        };
+        QObject::connect(panel, &QDialog::finished, panel, endOnce);
+        QObject::connect(panel, &QObject::destroyed, endOnce);
+    }
     panel->open();
 }
 

@@ -17,7 +17,8 @@ public:
                              std::function<void(const QString& folder)> chosen) override;
     void chooseExportFolder(std::shared_ptr<ExportPanelOptions> options,
                             const std::optional<QString>& startIn,
-                            std::function<void(const QString& folder)> chosen) override;
+                            std::function<void(const QString& folder)> chosen,
+                            std::function<void()> ended = {}) override;
     void chooseMarkdownFile(const QString& suggestedName,
                             std::function<void(const QString& path)> chosen) override;
     // "Show in Finder" shows the folder in the file manager, "OK" only

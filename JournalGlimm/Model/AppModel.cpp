@@ -436,9 +436,10 @@ bool AppModel::canOpenMicrophoneSettings()
     return MicrophoneAccess::canOpenSoundSettings();
 }
 
-void AppModel::sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window)
+void AppModel::sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window,
+                       bool queued)
 {
-    KeySender::send(key, text, modifiers, window);
+    KeySender::send(key, text, modifiers, window, queued);
 }
 
 QAction* AppModel::menuItem(const QWidget* menu, const QKeySequence& shortcut)

@@ -802,8 +802,11 @@ public:
     void openMicrophoneSettings();
     // Whether a program that opens them is installed.
     static bool canOpenMicrophoneSettings();
-    // Delivers a key press and its release to the window's focus widget.
-    static void sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window);
+    // Delivers a key press and its release to the window's focus widget;
+    // `queued` posts them instead, so they pass the application's event
+    // filters once the caller returns to the event loop.
+    static void sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window,
+                        bool queued = false);
 
     // MARK: Composer (AppModelComposer.cpp)
 
@@ -841,8 +844,9 @@ public:
     // export, in `startIn` when given) and exports the whole journal there
     // in the background. With `alert` the outcome is shown in an alert;
     // otherwise only journalExportState tells. Nothing without a library or
-    // while an export runs.
-    void chooseAndExportJournal(bool alert, const std::optional<QString>& startIn = std::nullopt);
+    // while an export runs. Ends when the folder panel has closed, however
+    // it was answered; the export itself goes on in the background.
+    QCoro::Task<> chooseAndExportJournal(bool alert, const std::optional<QString>& startIn = std::nullopt);
     // Exports the whole journal into `folder` on a worker, publishing its
     // progress and outcome in journalExportState; throws what failed. Does
     // not wait for an export already running.

@@ -17,9 +17,13 @@
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/SettingsWindow/ExportPanelOptions.h"
 
+#include <coroutine>
+#include <functional>
+#include <memory>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimeZone>
+#include <utility>
 
 namespace jg {
 
@@ -30,6 +34,37 @@ QString couldNotBeExported()
     return L10n::string(QStringLiteral("The journal could not be exported."));
 }
 
+// Awaits the end of a panel that reports it through a callback. The waiting
+// coroutine is resumed from the event loop, never from inside the panel's
+// own closing.
+class PanelEnd {
+public:
+    std::function<void()> ender() const
+    {
+        return [state = m_state] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [state] {
+                    state->ended = true;
+                    if (const std::coroutine_handle<> waiting = std::exchange(state->waiting, {})) {
+                        waiting.resume();
+                    }
+                },
+                Qt::QueuedConnection);
+        };
+    }
+    bool await_ready() const noexcept { return m_state->ended; }
+    void await_suspend(std::coroutine_handle<> waiting) { m_state->waiting = waiting; }
+    void await_resume() const noexcept {}
+
+private:
+    struct State {
+        bool ended = false;
+        std::coroutine_handle<> waiting;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 bool isRunning(const std::optional<JournalExportState>& state)
 {
     return state && std::holds_alternative<JournalExportState::Running>(state->value);
@@ -39,26 +74,31 @@ bool isRunning(const std::optional<JournalExportState>& state)
 
 // MARK: - The whole journal
 
-void AppModel::chooseAndExportJournal(bool alert, const std::optional<QString>& startIn)
+QCoro::Task<> AppModel::chooseAndExportJournal(bool alert, const std::optional<QString>& startIn)
 {
     if (!m_store || isRunning(m_journalExportState) || !m_dialogs) {
-        return;
+        co_return;
     }
     const QPointer<AppModel> self(this);
     // The panel edits its own copy of the choices; only a confirmed panel
     // makes them the stored ones.
     auto options =
         std::make_shared<ExportPanelOptions>(m_settings.exportLayout(), m_settings.exportIncludesAudio());
-    m_dialogs->chooseExportFolder(options, startIn, [self, alert, options](const QString& folder) {
-        // Another export may have started while the panel was open.
-        if (!self || !self->m_store || isRunning(self->m_journalExportState)) {
-            return;
-        }
-        self->m_settings.setExportLayout(options->layout());
-        self->m_settings.setExportIncludesAudio(options->includeAudio());
-        self->exportAndReport(JournalExporter::destination(folder), options->layout(),
-                              options->includeAudio(), alert);
-    });
+    PanelEnd ended;
+    m_dialogs->chooseExportFolder(
+        options, startIn,
+        [self, alert, options](const QString& folder) {
+            // Another export may have started while the panel was open.
+            if (!self || !self->m_store || isRunning(self->m_journalExportState)) {
+                return;
+            }
+            self->m_settings.setExportLayout(options->layout());
+            self->m_settings.setExportIncludesAudio(options->includeAudio());
+            self->exportAndReport(JournalExporter::destination(folder), options->layout(),
+                                  options->includeAudio(), alert);
+        },
+        ended.ender());
+    co_await ended;
 }
 
 QCoro::Task<> AppModel::exportAndReport(QString destination, ExportLayout layout, bool includeAudio,

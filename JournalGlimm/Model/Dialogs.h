@@ -21,10 +21,12 @@ public:
     virtual void chooseLibraryFolder(const std::optional<QString>& startIn,
                                      std::function<void(const QString& folder)> chosen) = 0;
     // The folder panel of a journal export, whose accessory edits `options`,
-    // opened in `startIn` when given.
+    // opened in `startIn` when given. `ended` runs once the panel has
+    // closed, whether a folder was chosen or not, after `chosen`.
     virtual void chooseExportFolder(std::shared_ptr<ExportPanelOptions> options,
                                     const std::optional<QString>& startIn,
-                                    std::function<void(const QString& folder)> chosen) = 0;
+                                    std::function<void(const QString& folder)> chosen,
+                                    std::function<void()> ended = {}) = 0;
     // A save panel for one Markdown file, suggesting `suggestedName`.
     virtual void chooseMarkdownFile(const QString& suggestedName,
                                     std::function<void(const QString& path)> chosen) = 0;

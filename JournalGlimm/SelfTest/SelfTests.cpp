@@ -3,6 +3,7 @@
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
+#include "JournalGlimm/SelfTest/LockSelfTest.h"
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
 #include "JournalGlimm/SelfTest/RecordSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
@@ -99,6 +100,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-notify"), Registered{{}, &NotifySelfTest::run}},
         {QStringLiteral("self-test-lane-2"), Registered{&Lane2SelfTest::run, {}}},
         {QStringLiteral("log-search-timing"), Registered{{}, &SearchTimingProbe::run}},
+        {QStringLiteral("self-test-lock"), Registered{{}, qOverload<AppModel&>(&LockSelfTest::run)}},
     };
     return registered;
 }

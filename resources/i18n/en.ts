@@ -3381,5 +3381,10 @@
         <source>What Journal Glimm may use on this Mac. Each button opens the right place in System Settings.</source>
         <translation>What Journal Glimm may use on this computer. Each button opens the right place in the desktop's settings.</translation>
     </message>
+    <!-- App-lock self-test -->
+    <message>
+        <source>password</source>
+        <translation>password</translation>
+    </message>
 </context>
 </TS>

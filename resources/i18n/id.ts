@@ -3381,5 +3381,10 @@
         <source>What Journal Glimm may use on this Mac. Each button opens the right place in System Settings.</source>
         <translation>Apa yang boleh dipakai Journal Glimm di komputer ini. Setiap tombol membuka tempat yang tepat di pengaturan desktop.</translation>
     </message>
+    <!-- App-lock self-test -->
+    <message>
+        <source>password</source>
+        <translation>kata sandi</translation>
+    </message>
 </context>
 </TS>

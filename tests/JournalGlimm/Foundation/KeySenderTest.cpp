@@ -1,6 +1,7 @@
 #include "JournalGlimm/Foundation/KeySender.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -56,6 +57,27 @@ TEST(KeySenderTest, AKeyIsPressedAndReleasedInTheFocusedField)
               (KeyLog::Key{QEvent::KeyPress, Qt::Key_K, QStringLiteral("k"), Qt::ShiftModifier}));
     EXPECT_EQ(log.keys[1],
               (KeyLog::Key{QEvent::KeyRelease, Qt::Key_K, QStringLiteral("k"), Qt::ShiftModifier}));
+}
+
+TEST(KeySenderTest, AQueuedKeyArrivesOnlyFromTheEventLoopAndPassesTheApplicationFilters)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    layout->addWidget(field);
+    window.show();
+    field->setFocus();
+    KeyLog applicationLog;
+    QCoreApplication::instance()->installEventFilter(&applicationLog);
+
+    KeySender::send(Qt::Key_K, QStringLiteral("k"), Qt::NoModifier, &window, true);
+    EXPECT_TRUE(field->text().isEmpty()) << "nothing is delivered before the event loop runs";
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::instance()->removeEventFilter(&applicationLog);
+    EXPECT_EQ(field->text(), QStringLiteral("k"));
+    ASSERT_GE(applicationLog.keys.size(), 2);
+    EXPECT_EQ(applicationLog.keys.first(),
+              (KeyLog::Key{QEvent::KeyPress, Qt::Key_K, QStringLiteral("k"), Qt::NoModifier}));
 }
 
 } // namespace jg

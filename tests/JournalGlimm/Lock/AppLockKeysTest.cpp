@@ -264,6 +264,9 @@ TEST_F(AppLockKeysTest, TheCatcherHoldsTheLockedWindowsFocusAndLeavesWithTheUnlo
     // A move inside the locked window is taken back.
     field->setFocus();
     ASSERT_TRUE(processEventsUntil([&] { return window.focusWidget() == catcher; }));
+    // So is a focus cleared to no widget at all.
+    catcher->clearFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return window.focusWidget() == catcher; }));
 
     // Held by the catcher, the focus is reset with the unlock.
     lock().unlock();

@@ -146,4 +146,22 @@ TEST_F(ExportPanelAccessoryTest, APanelOpensOnTheStoredChoicesAndOnlyAConfirmedO
     }));
 }
 
+TEST_F(ExportPanelAccessoryTest, TheChoosingTaskEndsWhenThePanelIsCancelledAndStartsNoExport)
+{
+    test::ModelFixture fixture;
+    auto runner = std::make_shared<test::HeldExportRunner>();
+    fixture.exportRunner = runner;
+    const std::unique_ptr<AppModel> model = fixture.make();
+    ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
+    model->setDialogs(std::make_shared<MainWindowDialogs>(*model));
+
+    QCoro::Task<> choosing = model->chooseAndExportJournal(false);
+    ASSERT_NE(shownPanel(), nullptr);
+    test::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(choosing.isReady()) << "the task waits for the panel";
+    shownPanel()->reject();
+    ASSERT_TRUE(processEventsUntil([&] { return choosing.isReady(); }));
+    EXPECT_FALSE(model->journalExportState().has_value());
+}
+
 } // namespace jg
