@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
+#include "JournalGlimm/SelfTest/ComposerSelfTest.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
 
 #include <QHash>
@@ -90,6 +91,8 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-style"), Registered{{}, &StyleSelfTest::run}},
         // The account scenario.
         {QStringLiteral("self-test-account"), Registered{{}, qOverload<AppModel&>(&AccountSelfTest::run)}},
+        // The composer scenario.
+        {QStringLiteral("self-test-write"), Registered{{}, qOverload<AppModel&>(&ComposerSelfTest::run)}},
     };
     return registered;
 }
