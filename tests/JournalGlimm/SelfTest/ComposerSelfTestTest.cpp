@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
@@ -92,13 +93,26 @@ TEST_F(ComposerSelfTestTest, InFrontTheSheetKeepsItsSizesAndTheKeysDriveIt)
     EXPECT_FALSE(lines.contains(QStringLiteral("saving through the model instead")));
     EXPECT_TRUE(lines.contains(QStringLiteral("complete")));
 
-    // The first entry stays, alone among the typed ones; no draft is left.
-    qsizetype typed = 0;
-    for (const Entry& entry : model->store()->listAll()) {
-        typed += entry.isTyped() ? 1 : 0;
+    // The first entry stays, titled with the sample's first words; the
+    // runner entry is a tombstone without files; no draft is left.
+    QList<Entry> live;
+    QList<Entry> tombstones;
+    for (const Entry& entry : model->store()->listAll(true)) {
+        (entry.deleted ? tombstones : live).append(entry);
     }
-    EXPECT_EQ(typed, 1);
+    ASSERT_EQ(live.size(), 1);
+    EXPECT_TRUE(live.first().isTyped());
+    EXPECT_EQ(live.first().title, QStringLiteral("Morning walk along the river before"));
+    ASSERT_EQ(tombstones.size(), 1);
+    // Only the record and its renderings: no media, no attachments folder.
+    const QDir tombstone(model->store()->entryFolderURL(tombstones.first().id));
+    for (const QString& name : tombstone.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        EXPECT_TRUE(name.startsWith(QStringLiteral("entry."))) << name.toStdString();
+    }
     EXPECT_FALSE(model->drafts()->exists());
+    const QDir drafts(model->store()->rootURL() + QStringLiteral("/drafts"));
+    EXPECT_FALSE(drafts.exists(QStringLiteral("composer.json")));
+    EXPECT_FALSE(drafts.exists(QStringLiteral("composer.txt")));
 }
 
 TEST_F(ComposerSelfTestTest, InTheBackgroundTheEntryIsSavedThroughTheModel)
