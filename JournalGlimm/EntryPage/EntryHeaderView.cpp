@@ -38,7 +38,6 @@ namespace jg {
 
 namespace {
 
-
 // The mood chip as a button that shows the entries with that mood.
 class MoodButton final : public QAbstractButton {
 public:

@@ -63,8 +63,8 @@ bool isTextView(const QWidget* widget)
 class WriteRun {
 public:
     WriteRun(AppModel& model, ComposerSelfTest::Options options)
-        : m_model(model),
-          m_run({QStringLiteral("self-test-write: "), model.clock().shared_from_this(), std::move(options.quit)}),
+        : m_model(model), m_run({QStringLiteral("self-test-write: "), model.clock().shared_from_this(),
+                                 std::move(options.quit)}),
           m_activeWindow(options.activeWindow ? std::move(options.activeWindow) : [] {
               return static_cast<QWidget*>(QApplication::activeWindow());
           })
@@ -204,7 +204,7 @@ void WriteRun::checkSavedEntry(const QString& id)
         }
     }
     m_run.check(row && row->isTyped, QStringLiteral("sidebar row isTyped (length '") +
-                                          (row ? row->length : QStringLiteral("none")) + QStringLiteral("')"));
+                                         (row ? row->length : QStringLiteral("none")) + QStringLiteral("')"));
     const qint64 weekAfter = m_model.weekStats().count;
     m_run.check(weekAfter == m_weekBefore + 1,
                 QStringLiteral("home stats ") + QString::number(m_weekBefore) + QStringLiteral(" -> ") +
@@ -217,7 +217,8 @@ void WriteRun::checkSavedEntry(const QString& id)
     busy.pipeline.stage = PipelineStage::recorded;
     const std::optional<QString> status = EntryStatus::statusText(busy);
     m_run.check(found && status == L10n::string(QStringLiteral("Tidying…")),
-                QStringLiteral("busy status '") + status.value_or(QStringLiteral("none")) + QStringLiteral("'"));
+                QStringLiteral("busy status '") + status.value_or(QStringLiteral("none")) +
+                    QStringLiteral("'"));
 }
 
 QCoro::Task<> WriteRun::runnerCheck()
@@ -239,18 +240,21 @@ QCoro::Task<> WriteRun::runnerCheck()
     }
     m_run.check(!stages.contains(PipelineStages::rawValue(PipelineStage::transcribing)) &&
                     !stages.contains(PipelineStages::rawValue(PipelineStage::recorded)),
-                QStringLiteral("runner stages ") + SelfTestRun::list(stages) + QStringLiteral(" (never transcribing)"));
+                QStringLiteral("runner stages ") + SelfTestRun::list(stages) +
+                    QStringLiteral(" (never transcribing)"));
     const std::optional<Entry> outcome = m_model.entry(id);
     const bool failed = outcome && outcome->pipeline.stage == PipelineStage::failed;
-    m_run.say(QStringLiteral("runner outcome stage=") +
-              (outcome ? PipelineStages::rawValue(outcome->pipeline.stage) : QStringLiteral("gone")) + QStringLiteral(" title='") +
-              (outcome ? outcome->title : QString()) + QStringLiteral("' error='") +
-              (outcome ? outcome->pipeline.lastError.value_or(QStringLiteral("none")) : QStringLiteral("none")) +
-              QStringLiteral("' card='") + (failed ? FailureText::describe(*outcome).message : QString()) +
-              QStringLiteral("'"));
-    m_run.check(outcome && (PipelineStages::isTerminal(outcome->pipeline.stage) ||
-                            outcome->pipeline.planBlock() == PlanBlock::signedOut),
-                QStringLiteral("runner finished the tidied typed entry, or waits for sign-in when signed out"));
+    m_run.say(
+        QStringLiteral("runner outcome stage=") +
+        (outcome ? PipelineStages::rawValue(outcome->pipeline.stage) : QStringLiteral("gone")) +
+        QStringLiteral(" title='") + (outcome ? outcome->title : QString()) + QStringLiteral("' error='") +
+        (outcome ? outcome->pipeline.lastError.value_or(QStringLiteral("none")) : QStringLiteral("none")) +
+        QStringLiteral("' card='") + (failed ? FailureText::describe(*outcome).message : QString()) +
+        QStringLiteral("'"));
+    m_run.check(
+        outcome && (PipelineStages::isTerminal(outcome->pipeline.stage) ||
+                    outcome->pipeline.planBlock() == PlanBlock::signedOut),
+        QStringLiteral("runner finished the tidied typed entry, or waits for sign-in when signed out"));
     m_model.requestDelete(id);
     m_model.confirmDelete();
     m_model.finalizePendingDelete();
@@ -273,9 +277,10 @@ QCoro::Task<> WriteRun::cancelling()
         m_model.requestCancelComposer();
     }
     m_run.check(m_model.composerConfirmingDiscard() && m_model.showingComposer(),
-                QStringLiteral("cancel with text asks 'Discard this entry?' (via Esc: ") + boolText(viaEscape) +
-                    QStringLiteral(")"));
-    m_run.check(draftFileExists() && draftText() == cancelledText, QStringLiteral("draft file exists while asking"));
+                QStringLiteral("cancel with text asks 'Discard this entry?' (via Esc: ") +
+                    boolText(viaEscape) + QStringLiteral(")"));
+    m_run.check(draftFileExists() && draftText() == cancelledText,
+                QStringLiteral("draft file exists while asking"));
     m_model.discardComposer();
     co_await m_run.pause(0.3);
     m_run.check(!m_model.showingComposer() && m_model.composerText().isEmpty() && !draftFileExists(),
@@ -406,17 +411,19 @@ QCoro::Task<> WriteRun::run()
             m_sheet->resize(first);
         }
         co_await m_run.pause(0.3);
-        m_run.check(grown == first + QSize(120, 60), QStringLiteral("sheet keeps a user size (") + sizeText(first) +
-                                                         QStringLiteral(" -> ") + sizeText(grown) +
-                                                         QStringLiteral(")"));
+        m_run.check(grown == first + QSize(120, 60), QStringLiteral("sheet keeps a user size (") +
+                                                         sizeText(first) + QStringLiteral(" -> ") +
+                                                         sizeText(grown) + QStringLiteral(")"));
         m_run.check(small.width() >= 560 && small.height() >= 460,
-                    QStringLiteral("sheet never smaller than 560x460 (asked 400x300, got ") + sizeText(small) +
-                        QStringLiteral(")"));
+                    QStringLiteral("sheet never smaller than 560x460 (asked 400x300, got ") +
+                        sizeText(small) + QStringLiteral(")"));
         QWidget* focus = QApplication::focusWidget();
         const bool inside = focus && m_sheet && m_sheet->isAncestorOf(focus);
-        const QString type = inside ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("none");
+        const QString type =
+            inside ? QString::fromLatin1(focus->metaObject()->className()) : QStringLiteral("none");
         if (m_run.check(inside && isTextView(focus),
-                        QStringLiteral("editor focused on open (first responder ") + type + QStringLiteral(")"))) {
+                        QStringLiteral("editor focused on open (first responder ") + type +
+                            QStringLiteral(")"))) {
             m_textView = focus;
         }
     } else {
@@ -472,8 +479,10 @@ const QString& ComposerSelfTest::sampleParagraph()
 {
     static const QString text = QStringLiteral(
         "Morning walk along the river before breakfast. Fog hung over the water and herons stood like silver "
-        "statues. I thought about the letter I still owe my sister, and how quietly the city wakes. Coffee from "
-        "the kiosk tasted burnt but so warm. I want to keep these slow, unhurried mornings, and today I really "
+        "statues. I thought about the letter I still owe my sister, and how quietly the city wakes. Coffee "
+        "from "
+        "the kiosk tasted burnt but so warm. I want to keep these slow, unhurried mornings, and today I "
+        "really "
         "kept one for once, finally.");
     return text;
 }

@@ -40,8 +40,10 @@ protected:
     // What the tray's "Write…" reaches: a new main window each time.
     void openWindow()
     {
-        windows.push_back(std::make_unique<MainWindow>(
-            *model, QStringList{}, MainWindow::Actions{{}, [this] { openWindow(); }}));
+        windows.push_back(
+            std::make_unique<MainWindow>(*model, QStringList{}, MainWindow::Actions{{}, [this] {
+                                                                                        openWindow();
+                                                                                    }}));
         // The menus, whose "New Written Entry…" the scenario looks for.
         new AppCommands(*model, *windows.back()->menuBar(), {}, windows.back().get());
         windows.back()->show();
@@ -51,7 +53,9 @@ protected:
     QStringList run(ComposerSelfTest::Options options)
     {
         bool quit = false;
-        options.quit = [&quit] { quit = true; };
+        options.quit = [&quit] {
+            quit = true;
+        };
         QCoro::Task<> task = ComposerSelfTest::run(*model, std::move(options));
         // The scenario's pauses and the draft's autosave run on the model's
         // clock: move it in small steps while the real work catches up.
@@ -83,8 +87,10 @@ TEST_F(ComposerSelfTestTest, InFrontTheSheetKeepsItsSizesAndTheKeysDriveIt)
 {
     const QStringList lines = run({});
     EXPECT_TRUE(lines.contains(QStringLiteral("all checks passed"))) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral(
-                                 "^ok sheet never smaller than 560x460 \\(asked 400x300, got (5[6-9]\\d|[6-9]\\d\\d)x(4[6-9]\\d|[5-9]\\d\\d)\\)$")))
+    EXPECT_TRUE(lines
+                    .filter(QRegularExpression(
+                        QStringLiteral("^ok sheet never smaller than 560x460 \\(asked 400x300, got "
+                                       "(5[6-9]\\d|[6-9]\\d\\d)x(4[6-9]\\d|[5-9]\\d\\d)\\)$")))
                     .size() == 1);
     const QStringList kept = lines.filter(QStringLiteral("ok sheet keeps a user size ("));
     ASSERT_EQ(kept.size(), 1);
@@ -117,7 +123,9 @@ TEST_F(ComposerSelfTestTest, InFrontTheSheetKeepsItsSizesAndTheKeysDriveIt)
 
 TEST_F(ComposerSelfTestTest, InTheBackgroundTheEntryIsSavedThroughTheModel)
 {
-    const QStringList lines = run({.quit = {}, .activeWindow = [] { return static_cast<QWidget*>(nullptr); }});
+    const QStringList lines = run({.quit = {}, .activeWindow = [] {
+                                       return static_cast<QWidget*>(nullptr);
+                                   }});
     const qsizetype skipped = lines.indexOf(QStringLiteral(
         "keyboard checks skipped: the sheet is not the key window (the app is in the background)"));
     ASSERT_GE(skipped, 0) << lines.join('\n').toStdString();
