@@ -19,13 +19,13 @@
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -79,13 +79,11 @@ ComposerView::ComposerView(ComposerState& state, AppSettings& settings, ModelClo
     m_footer->setParent(this);
 
     // Ctrl+Return saves from anywhere, the editor included, where Return
-    // itself starts a new line.
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, &ComposerView::save);
-        m_saveShortcuts.append(shortcut);
-    }
+    // itself starts a new line. Caught in the key handling rather than by a
+    // shortcut, so a key typed for the user (a self-test, an assistive tool)
+    // saves exactly as one from the keyboard does.
+    installEventFilter(this);
+    m_editor->installEventFilter(this);
 
     // The key and the text size have no signal here: whoever makes the
     // sheet calls refresh() when they change.
@@ -242,6 +240,30 @@ void ComposerView::reject()
     }
 }
 
+bool ComposerView::isSaveKey(const QEvent& event)
+{
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::ShortcutOverride) {
+        return false;
+    }
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && modifiers == Qt::ControlModifier;
+}
+
+bool ComposerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == this || watched == m_editor) && isSaveKey(*event)) {
+        // Claiming the override keeps any shortcut elsewhere from taking the
+        // key; the press that follows saves.
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            save();
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void ComposerView::save()
 {
     if (TextUnits::isBlank(m_state.composerText())) {
@@ -264,9 +286,6 @@ void ComposerView::refreshText()
     m_words->setAccessibleName(words);
     const bool blank = TextUnits::isBlank(text);
     m_save->setEnabled(!blank);
-    for (QShortcut* shortcut : std::as_const(m_saveShortcuts)) {
-        shortcut->setEnabled(!blank);
-    }
     m_editor->viewport()->update();
 }
 

@@ -12,7 +12,6 @@ class QDateTimeEdit;
 class QLabel;
 class QMessageBox;
 class QPushButton;
-class QShortcut;
 class QVBoxLayout;
 
 namespace jg {
@@ -95,6 +94,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeCard();
@@ -105,6 +105,8 @@ private:
     void refreshColors();
     void placeContent();
     void placeMascot();
+    // Ctrl+Return or Ctrl+Enter, typed or sent.
+    static bool isSaveKey(const QEvent& event);
     void save();
     void confirmingDiscardChanged();
     void askToDiscard();
@@ -127,7 +129,6 @@ private:
     QLabel* m_error = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;
-    QList<QShortcut*> m_saveShortcuts;
     QPointer<QMessageBox> m_question;
     QDateTime m_latestDate;
     bool m_shown = false;

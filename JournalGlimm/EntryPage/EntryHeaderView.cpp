@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalGlimm/EntryPage/EntryFonts.h"
+#include "JournalGlimm/EntryPage/EntryMetaLine.h"
 #include "JournalGlimm/EntryPage/EntryPageState.h"
 #include "JournalGlimm/EntryPage/LanguageMenuButton.h"
 #include "JournalGlimm/EntryPage/Shimmer.h"
@@ -36,8 +37,6 @@
 namespace jg {
 
 namespace {
-
-const QString metaSeparator = QStringLiteral(" \u00B7 ");
 
 // The mood chip as a button that shows the entries with that mood.
 class MoodButton final : public QAbstractButton {
@@ -106,17 +105,7 @@ std::optional<EntryHeaderView::StatusChip> EntryHeaderView::statusChip(const Ent
 QString EntryHeaderView::metaLine(const Entry& entry, qsizetype wordCount,
                                   const std::optional<EntryOrigin>& origin)
 {
-    QStringList parts{TimeText::timeFormatter().format(entry.createdAt)};
-    if (entry.isTyped()) {
-        parts.append(L10n::string(QStringLiteral("Written")));
-        parts.append(WordCountText::words(wordCount));
-    } else {
-        parts.append(DurationFormat::shortText(entry.duration));
-    }
-    if (origin) {
-        parts.append(EntryOriginLabel::label(*origin));
-    }
-    return parts.join(metaSeparator);
+    return EntryMetaLine::text(entry, wordCount, origin);
 }
 
 EntryHeaderView::EntryHeaderView(EntryPageSources sources, QString entryID, EntryPageState& state, int margin,

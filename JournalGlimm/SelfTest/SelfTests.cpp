@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
+#include "JournalGlimm/SelfTest/ComposerSelfTest.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
@@ -101,6 +102,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-lane-2"), Registered{&Lane2SelfTest::run, {}}},
         {QStringLiteral("log-search-timing"), Registered{{}, &SearchTimingProbe::run}},
         {QStringLiteral("self-test-lock"), Registered{{}, qOverload<AppModel&>(&LockSelfTest::run)}},
+        {QStringLiteral("self-test-write"), Registered{{}, qOverload<AppModel&>(&ComposerSelfTest::run)}},
     };
     return registered;
 }

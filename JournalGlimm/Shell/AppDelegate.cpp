@@ -3,6 +3,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecordingSafety.h"
 #include "JournalGlimm/Recording/RecordingSession.h"
+#include "JournalGlimm/SelfTest/SelfTests.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -79,9 +80,10 @@ void AppDelegate::willTerminate()
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Close && !m_trayShown && m_model && watched == m_model->mainWindow() &&
-        m_quit.state() != QuitController::State::exiting) {
+        m_quit.state() != QuitController::State::exiting && !SelfTests::isRunning()) {
         // Without a tray nothing leads back to a process without windows:
-        // closing the main window is a quit, which may ask first.
+        // closing the main window is a quit, which may ask first. A running
+        // self-test reopens the window itself, the way the tray would.
         event->ignore();
         m_quit.requestQuit();
         return true;

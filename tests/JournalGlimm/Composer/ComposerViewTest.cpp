@@ -5,6 +5,7 @@
 #include "JournalGlimm/Composer/ComposerEditor.h"
 #include "JournalGlimm/Composer/ComposerSheet.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
+#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "support/EnglishInterface.h"
@@ -147,6 +148,35 @@ TEST_F(ComposerViewTest, ReturnInTheEditorStartsALineAndCtrlReturnSaves)
     EXPECT_EQ(entries.first().transcript.raw, "Dear diary\ntoday");
     EXPECT_EQ(model->composerText(), QString());
     EXPECT_FALSE(QFileInfo::exists(draftFile()));
+}
+
+TEST_F(ComposerViewTest, CtrlReturnSentByTheApplicationSavesLikeATypedOne)
+{
+    const struct {
+        const char* name;
+        std::function<void(ComposerView&)> press;
+    } ways[] = {
+        {"sent to the sheet",
+         [](ComposerView& view) {
+             AppModel::sendKey(Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier, &view);
+         }},
+        {"typed in the editor",
+         [](ComposerView& view) {
+             QTest::keyClick(view.editor(), Qt::Key_Return, Qt::ControlModifier);
+         }},
+    };
+    ASSERT_NO_FATAL_FAILURE(open());
+    qsizetype saved = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (!sheet->view()) {
+            ASSERT_NO_FATAL_FAILURE(show());
+        }
+        type(QStringLiteral("Rain again"));
+        way.press(*view);
+        ASSERT_TRUE(processEventsUntil([&] { return closed(); }));
+        EXPECT_EQ(model->store()->listAll().size(), ++saved);
+    }
 }
 
 TEST_F(ComposerViewTest, SaveAndReturnOutsideTheEditorSave)

@@ -9,9 +9,11 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/RecordingFiles.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
+#include "JournalGlimm/SelfTest/SelfTests.h"
 #include "JournalGlimm/Shell/AppDelegate.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeAudioSource.h"
+#include "support/FakeClock.h"
 #include "support/FakePanels.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
@@ -36,6 +38,12 @@ using Reply = QuitController::Reply;
 
 const QString systemQuitLine =
     QStringLiteral("quit: log out, restart or shut down; saving the recording without asking");
+
+// A scenario that stays running until the clock moves one second.
+QCoro::Task<> sleepOn(std::shared_ptr<test::FakeClock> clock)
+{
+    co_await clock->sleep(1);
+}
 
 class QuitControllerTest : public ::testing::Test {
 protected:
@@ -273,6 +281,24 @@ TEST_F(QuitControllerTest, ClosingTheMainWindowWithoutATrayIsAQuit)
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(delegate.quitController().state(), State::running);
     EXPECT_EQ(quits, 0);
+}
+
+TEST_F(QuitControllerTest, WhileASelfTestRunsClosingTheMainWindowOnlyClosesIt)
+{
+    AppDelegate delegate(model.get(), {}, options());
+    const auto clock = std::make_shared<test::FakeClock>();
+    SelfTests::addTask(QStringLiteral("self-test-closing"), [clock](AppModel&) { return sleepOn(clock); });
+    SelfTests::start(*model, QStringLiteral("self-test-closing"));
+    ASSERT_TRUE(SelfTests::isRunning());
+
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(delegate.quitController().state(), State::running);
+    EXPECT_EQ(quits, 0);
+
+    clock->advance(1);
+    EXPECT_TRUE(processEventsUntil([] { return !SelfTests::isRunning(); }));
+    SelfTests::addTask(QStringLiteral("self-test-closing"), {});
 }
 
 } // namespace
