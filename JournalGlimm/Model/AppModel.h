@@ -424,6 +424,9 @@ public:
     void setComposerError(const std::optional<QString>& value);
     const std::optional<QDateTime>& leftoverDraftSavedAt() const;
     void setLeftoverDraftSavedAt(const std::optional<QDateTime>& value);
+    // Offers a saved draft on Home when the composer is closed and the draft
+    // holds text; the launch runs it once, the write self-test again.
+    void checkLeftoverDraft();
 
     // MARK: Observed: pipeline and undo
 
@@ -1133,7 +1136,6 @@ private:
 
     // Start and launch work (AppModelStart.cpp).
     QCoro::Task<> reloadEntriesInBackground();
-    void checkLeftoverDraft();
     void trackLaunchSnapshots();
     void publishLiveRecordings();
     void applyFirstOptions();

@@ -298,12 +298,7 @@ QCoro::Task<> WriteRun::leftoverDraft()
     const QDateTime draftDate = m_model.clock().now().addSecs(-10800);
     m_model.drafts()->save(leftoverText, draftDate);
     m_model.drafts()->flush();
-    // What the launch's leftover check does; the check itself runs only
-    // while the library opens.
-    if (const std::optional<ComposerDrafts::Draft> leftover = m_model.drafts()->load();
-        leftover && !m_model.showingComposer() && !leftover->text.trimmed().isEmpty()) {
-        m_model.setLeftoverDraftSavedAt(leftover->savedAt);
-    }
+    m_model.checkLeftoverDraft();
     m_run.check(m_model.leftoverDraftSavedAt().has_value(), QStringLiteral("leftover draft offered on Home"));
     m_model.openComposer();
     co_await m_run.pause(0.3);
