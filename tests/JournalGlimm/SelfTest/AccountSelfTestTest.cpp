@@ -15,6 +15,7 @@
 #include "support/LogRecorder.h"
 #include "support/LoopbackServer.h"
 #include "support/ModelFixture.h"
+#include "support/SelfTestLines.h"
 
 #include <gtest/gtest.h>
 #include <QCryptographicHash>
@@ -78,41 +79,17 @@ const QStringList signOutLabels{
     "no account",
 };
 
-// The scenario's lines of a run, without the application's and the
-// scenario's prefixes.
 QStringList scenarioLines(const QString& output)
 {
-    QStringList lines;
-    const QString head = QStringLiteral("[JournalGlimm] ") + prefix;
-    for (const QString& line : output.split(QLatin1Char('\n'))) {
-        if (line.startsWith(head)) {
-            lines.append(line.mid(head.size()));
-        }
-    }
-    return lines;
+    return test::scenarioLines(output, prefix);
 }
 
 // The labels of the checks that passed or failed, in order, with what they
 // report in brackets or quotes masked.
 QStringList maskedLabels(const QStringList& lines)
 {
-    static const QRegularExpression bracketed(QStringLiteral("\\([^)]*\\)"));
-    static const QRegularExpression quoted(QStringLiteral("'.*'"));
-    QStringList labels;
-    for (const QString& line : lines) {
-        QString label;
-        if (line.startsWith(QLatin1String("ok "))) {
-            label = line.mid(3);
-        } else if (line.startsWith(QLatin1String("FAIL "))) {
-            label = line.mid(5);
-        } else {
-            continue;
-        }
-        label.replace(bracketed, QStringLiteral("(…)"));
-        label.replace(quoted, QStringLiteral("'…'"));
-        labels.append(label);
-    }
-    return labels;
+    return test::checkLabels(lines, {{QRegularExpression(QStringLiteral("\\([^)]*\\)")), QStringLiteral("(…)")},
+                                     {QRegularExpression(QStringLiteral("'.*'")), QStringLiteral("'…'")}});
 }
 
 QByteArray sha256(const QString& path)

@@ -11,6 +11,7 @@
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 #include "support/PrivatePulse.h"
+#include "support/SelfTestLines.h"
 
 #include <gtest/gtest.h>
 #include <QRegularExpression>
@@ -89,17 +90,9 @@ const QStringList keyDecisionLabels{
     "ok export, new entry, settings, find, jump, copy and letters are swallowed",
 };
 
-// The scenario's lines of a child's output, without the prefixes.
 QStringList scenarioLines(const QString& output)
 {
-    QStringList lines;
-    const QString head = QStringLiteral("[JournalGlimm] ") + prefix;
-    for (const QString& line : output.split(QLatin1Char('\n'))) {
-        if (line.startsWith(head)) {
-            lines.append(line.mid(head.size()));
-        }
-    }
-    return lines;
+    return test::scenarioLines(output, prefix);
 }
 
 QStringList withoutPrefix(const QStringList& lines)
@@ -113,25 +106,9 @@ QStringList withoutPrefix(const QStringList& lines)
 
 QStringList maskedLabels(const QStringList& lines)
 {
-    static const QRegularExpression bracketed(QStringLiteral("\\([^)]+\\)"));
-    static const QRegularExpression quoted(QStringLiteral("'.*'"));
-    static const QRegularExpression observers(QStringLiteral("\\d+ observers"));
-    QStringList labels;
-    for (const QString& line : lines) {
-        QString label;
-        if (line.startsWith(QLatin1String("ok "))) {
-            label = line.mid(3);
-        } else if (line.startsWith(QLatin1String("FAIL "))) {
-            label = line.mid(5);
-        } else {
-            continue;
-        }
-        label.replace(bracketed, QStringLiteral("(…)"));
-        label.replace(quoted, QStringLiteral("'…'"));
-        label.replace(observers, QStringLiteral("N observers"));
-        labels.append(label);
-    }
-    return labels;
+    return test::checkLabels(lines, {{QRegularExpression(QStringLiteral("\\([^)]+\\)")), QStringLiteral("(…)")},
+                                     {QRegularExpression(QStringLiteral("'.*'")), QStringLiteral("'…'")},
+                                     {QRegularExpression(QStringLiteral("\\d+ observers")), QStringLiteral("N observers")}});
 }
 
 QString lineStartingWith(const QStringList& lines, const QString& start)
