@@ -150,36 +150,9 @@ TEST_F(ComposerViewTest, ReturnInTheEditorStartsALineAndCtrlReturnSaves)
     EXPECT_FALSE(QFileInfo::exists(draftFile()));
 }
 
-TEST_F(ComposerViewTest, CtrlReturnSentByTheApplicationSavesLikeATypedOne)
-{
-    const struct {
-        const char* name;
-        std::function<void(ComposerView&)> press;
-    } ways[] = {
-        {"sent to the sheet",
-         [](ComposerView& view) {
-             AppModel::sendKey(Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier, &view);
-         }},
-        {"typed in the editor",
-         [](ComposerView& view) {
-             QTest::keyClick(view.editor(), Qt::Key_Return, Qt::ControlModifier);
-         }},
-    };
-    ASSERT_NO_FATAL_FAILURE(open());
-    qsizetype saved = 0;
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.name);
-        if (!sheet->view()) {
-            ASSERT_NO_FATAL_FAILURE(show());
-        }
-        type(QStringLiteral("Rain again"));
-        way.press(*view);
-        ASSERT_TRUE(processEventsUntil([&] { return closed(); }));
-        EXPECT_EQ(model->store()->listAll().size(), ++saved);
-    }
-}
-
-TEST_F(ComposerViewTest, SaveAndReturnOutsideTheEditorSave)
+// Ctrl+Return is one key handler of the sheet, so one the application sends
+// itself saves like a typed one.
+TEST_F(ComposerViewTest, SaveReturnOutsideTheEditorAndTheSaveKeysSave)
 {
     const struct {
         const char* name;
@@ -200,6 +173,14 @@ TEST_F(ComposerViewTest, SaveAndReturnOutsideTheEditorSave)
         {"Ctrl+Enter",
          [](ComposerView& view) {
              QTest::keyClick(&view, Qt::Key_Enter, Qt::ControlModifier);
+         }},
+        {"Ctrl+Return sent to the sheet",
+         [](ComposerView& view) {
+             AppModel::sendKey(Qt::Key_Return, QStringLiteral("\r"), Qt::ControlModifier, &view);
+         }},
+        {"Ctrl+Return typed in the editor",
+         [](ComposerView& view) {
+             QTest::keyClick(view.editor(), Qt::Key_Return, Qt::ControlModifier);
          }},
     };
     ASSERT_NO_FATAL_FAILURE(open());
