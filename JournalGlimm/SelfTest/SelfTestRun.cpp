@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 
 namespace jg {
@@ -45,6 +46,9 @@ SelfTestRun::SelfTestRun(Options options) : m_options(std::move(options))
 SelfTestRun::~SelfTestRun()
 {
     liveRuns().removeOne(this);
+    for (const QString& folder : std::as_const(m_scratchFolders)) {
+        QDir(folder).removeRecursively();
+    }
 }
 
 void SelfTestRun::say(const QString& text)
@@ -120,6 +124,18 @@ void SelfTestRun::finish()
         other->stop();
     }
     m_options.quit();
+}
+
+void SelfTestRun::note(const QString& name, const QString& value)
+{
+    m_notes.append(name + QLatin1Char('=') + value);
+}
+
+void SelfTestRun::removeAfterFinish(const QString& folder)
+{
+    if (!folder.isEmpty() && !m_scratchFolders.contains(folder)) {
+        m_scratchFolders.append(folder);
+    }
 }
 
 void SelfTestRun::stop()

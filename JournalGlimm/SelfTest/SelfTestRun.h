@@ -60,6 +60,16 @@ public:
     // Restores, writes the summary and "complete", then asks to quit, once.
     void finish();
 
+    // Short facts a scenario gathers as it goes ("journalKey=changed"), in
+    // the order noted, for a line of its own at the end.
+    void note(const QString& name, const QString& value);
+    const QStringList& notes() const { return m_notes; }
+
+    // A scratch folder of the scenario's own, removed with everything in it
+    // when the run goes away: after finish(), as the scenario's very last
+    // action. Errors are ignored; the folder is only ever the scenario's.
+    void removeAfterFinish(const QString& folder);
+
     // Ends the run's waits early and silences its lines.
     void stop();
     bool isStopped() const;
@@ -82,6 +92,8 @@ private:
     Options m_options;
     double m_hold = 0;
     QStringList m_failures;
+    QStringList m_notes;
+    QStringList m_scratchFolders;
     QList<std::function<void()>> m_restores;
     std::stop_source m_stop;
     bool m_finished = false;

@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
+#include "JournalGlimm/SelfTest/AskSelfTest.h"
 #include "JournalGlimm/SelfTest/ComposerSelfTest.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
@@ -27,17 +28,17 @@ const QList<SelfTests::CatalogueRow> rows{
      [](const LaunchOptions& o) { return o.selfTestLock; }},
     {"--self-test-ask", "self-test-ask", "selfTestAsk", 2, true, Ending::terminate, false,
      [](const LaunchOptions& o) { return o.selfTestAsk; }},
-    {"--self-test-reflect", "self-test-reflect", "selfTestReflect", 3, true, Ending::terminate, false,
+    {"--self-test-reflect", "self-test-reflect", "selfTestReflect", 3, true, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestReflect; }},
-    {"--self-test-import", "self-test-import", "selfTestImport", 4, false, Ending::terminate, false,
+    {"--self-test-import", "self-test-import", "selfTestImport", 4, false, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestImport; }},
-    {"--self-test-photos", "self-test-photos", "selfTestPhotos", 5, true, Ending::terminate, false,
+    {"--self-test-photos", "self-test-photos", "selfTestPhotos", 5, true, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestPhotos; }},
-    {"--self-test-journal-this", "self-test-journal-this", "selfTestJournalThis", 6, true, Ending::terminate, false,
+    {"--self-test-journal-this", "self-test-journal-this", "selfTestJournalThis", 6, true, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestJournalThis; }},
-    {"--self-test-tags", "self-test-tags", "selfTestTags", 7, true, Ending::terminate, false,
+    {"--self-test-tags", "self-test-tags", "selfTestTags", 7, true, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestTags; }},
-    {"--self-test-replace", "self-test-replace", "selfTestReplace", 8, false, Ending::terminate, false,
+    {"--self-test-replace", "self-test-replace", "selfTestReplace", 8, false, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestReplace; }},
     {"--self-test-defaults", "self-test-defaults", "selfTestDefaults", 9, false, Ending::checkExitCode, false,
      [](const LaunchOptions& o) { return o.selfTestDefaults; }},
@@ -47,17 +48,17 @@ const QList<SelfTests::CatalogueRow> rows{
      [](const LaunchOptions& o) { return o.selfTestRouting; }},
     {"--self-test-permissions", "self-test-permissions", "selfTestPermissions", 12, false, Ending::terminate, false,
      [](const LaunchOptions& o) { return o.selfTestPermissions; }},
-    {"--self-test-diagnostics", "self-test-diagnostics", "selfTestDiagnostics", 13, true, Ending::terminate, false,
+    {"--self-test-diagnostics", "self-test-diagnostics", "selfTestDiagnostics", 13, true, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestDiagnostics; }},
     {"--self-test-updates", "self-test-updates", "selfTestUpdates", 14, false, Ending::terminate, false,
      [](const LaunchOptions& o) { return o.selfTestUpdates; }},
-    {"--self-test-cloud", "self-test-cloud", "selfTestCloud", 15, true, Ending::terminate, false,
+    {"--self-test-cloud", "self-test-cloud", "selfTestCloud", 15, true, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestCloud; }},
-    {"--self-test-onboarding", "self-test-onboarding", "selfTestOnboarding", 16, false, Ending::terminate, false,
+    {"--self-test-onboarding", "self-test-onboarding", "selfTestOnboarding", 16, false, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestOnboarding; }},
     {"--self-test-palette", "self-test-palette", "selfTestPalette", 17, false, Ending::terminate, false,
      [](const LaunchOptions& o) { return o.selfTestPalette; }},
-    {"--self-test-origin", "self-test-origin", "selfTestOrigin", 18, false, Ending::terminate, false,
+    {"--self-test-origin", "self-test-origin", "selfTestOrigin", 18, false, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestOrigin; }},
     {"--self-test-write", "self-test-write", "selfTestWrite", 19, false, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestWrite; }},
@@ -103,6 +104,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("log-search-timing"), Registered{{}, &SearchTimingProbe::run}},
         {QStringLiteral("self-test-lock"), Registered{{}, qOverload<AppModel&>(&LockSelfTest::run)}},
         {QStringLiteral("self-test-write"), Registered{{}, qOverload<AppModel&>(&ComposerSelfTest::run)}},
+        {QStringLiteral("self-test-ask"), Registered{{}, qOverload<AppModel&>(&AskSelfTest::run)}},
     };
     return registered;
 }

@@ -7,10 +7,15 @@
 // ten, the entries go back a few hours apart over about two years and all
 // past the tenth are typed, so a large library is made in seconds.
 //
+// Two of the ten mention the person the Ask self-test asks about, so that a
+// question about them finds entries; only the happy ones speak of being
+// happy, so "What made me happy this month?" finds exactly those.
+//
 // seed_library --m4a FILE: writes two seconds of generated AAC to FILE, for
 // the runs that import a recording.
 #include "JournalCore/Files/FileDigest.h"
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalGlimm/SelfTest/AskSelfTest.h"
 #include "support/AudioFixtures.h"
 #include "support/GeneratedJournal.h"
 
@@ -18,6 +23,7 @@
 #include <exception>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -30,6 +36,8 @@ constexpr double voiceSeconds = 3.0;
 constexpr double importSeconds = 2.0;
 constexpr qint64 spreadSeconds = 2LL * 365 * 24 * 3600;
 const QStringList moods{"happy", "calm", "grateful", "tired"};
+// The entries (0 the newest) that mention the Ask self-test's person.
+const QList<int> mentioningFirstName{1, 5};
 const QStringList fallbackTitles{"Evening walk by the river", "Notes after a long day",
                                  "Coffee with an old friend"};
 
@@ -44,6 +52,26 @@ QDateTime createdAt(int index, int count, const QDateTime& now)
     const QDateTime midnight = QDateTime(now.toLocalTime().date(), QTime(0, 0)).toUTC();
     const QDateTime stepped = now.addSecs(-600LL * index - 60);
     return stepped > midnight ? stepped : midnight.addSecs(count - index);
+}
+
+// The words of the Ask self-test's English question, which only entries of
+// the happy mood may hold.
+void withoutHappyWords(Entry& entry)
+{
+    static const QRegularExpression words(QStringLiteral("\\b(happy|made)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const auto scrub = [](QString& text) { text.replace(words, QStringLiteral("fine")); };
+    scrub(entry.title);
+    scrub(entry.transcript.raw);
+    if (entry.transcript.tidy) {
+        scrub(*entry.transcript.tidy);
+    }
+    if (entry.summary) {
+        scrub(*entry.summary);
+    }
+    for (QString& tag : entry.tags) {
+        scrub(tag);
+    }
 }
 
 void seed(const QString& folder, int entryCount)
@@ -70,6 +98,17 @@ void seed(const QString& folder, int entryCount)
             entry.title = fallbackTitles.at(index % fallbackTitles.size());
         }
         entry.mood = moods.at(index % moods.size());
+        if (entryCount == defaultCount && entry.mood != QStringLiteral("happy")) {
+            withoutHappyWords(entry);
+        }
+        if (entryCount == defaultCount && mentioningFirstName.contains(index)) {
+            const QString mention = QStringLiteral(" Met ") + QString::fromLatin1(AskSelfTest::firstName) +
+                                    QStringLiteral(" for lunch; we talked about her new job.");
+            entry.transcript.raw += mention;
+            if (entry.transcript.tidy) {
+                *entry.transcript.tidy += mention;
+            }
+        }
         if (entry.tags.isEmpty()) {
             entry.tags = {QStringLiteral("daily")};
         }
