@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace jg;
 using test::FakeClock;
@@ -209,4 +213,34 @@ TEST(SelfTestRunTest, ListsAndNumbersReadTheSameInEveryLocale)
     EXPECT_EQ(SelfTestRun::number(1.5), "1.5");
     EXPECT_EQ(SelfTestRun::number(3), "3");
     QLocale::setDefault(saved);
+}
+
+TEST(SelfTestRunTest, NotesKeepTheirOrderAndTheScratchFolderGoesOnlyWhenTheRunDoes)
+{
+    RunBed bed;
+    QTemporaryDir parent;
+    const QString scratch = parent.filePath(QStringLiteral("lane-E-journal-this-1"));
+    ASSERT_TRUE(QDir().mkpath(scratch + QStringLiteral("/inner")));
+    QFile file(scratch + QStringLiteral("/inner/memo.m4a"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString kept = parent.filePath(QStringLiteral("kept"));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    {
+        auto run = bed.make();
+        run->note(QStringLiteral("journalKey"), QStringLiteral("changed"));
+        run->note(QStringLiteral("objects"), QStringLiteral("12"));
+        EXPECT_EQ(run->notes(), QStringList({"journalKey=changed", "objects=12"}));
+        run->removeAfterFinish(scratch);
+        // An empty path never stands for the working folder.
+        run->removeAfterFinish(QString());
+        run->removeAfterFinish(parent.filePath(QStringLiteral("never-made")));
+        run->finish();
+        EXPECT_EQ(bed.quits, 1);
+        // Still there after finish(): the scenario may look at it until it returns.
+        EXPECT_TRUE(QFileInfo::exists(scratch));
+    }
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo::exists(QDir::currentPath()));
 }

@@ -7,6 +7,7 @@
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/SelfTest/ScratchLibraryGuard.h"
 #include "JournalGlimm/SelfTest/SelfTestRun.h"
+#include "support/AppRun.h"
 #include "support/AudioFixtures.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeClock.h"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QTemporaryDir>
 
 namespace jg {
@@ -88,7 +91,7 @@ TEST(SelfTestCatalogueTest, EachRowIsRequestedByItsOwnFlagAlone)
     }
 }
 
-TEST(SelfTestCatalogueTest, NineFlagsNeedEntriesAndEightChangeTheLibrary)
+TEST(SelfTestCatalogueTest, NineFlagsNeedEntriesAndEighteenChangeTheLibrary)
 {
     const QSet<QString> needing{"--self-test-ui",           "--self-test-cloud", "--self-test-routing",
                                 "--self-test-reflect",      "--self-test-ask",   "--self-test-photos",
@@ -96,8 +99,18 @@ TEST(SelfTestCatalogueTest, NineFlagsNeedEntriesAndEightChangeTheLibrary)
     EXPECT_EQ(LaunchOptions::selfTestsNeedingEntries(), needing);
     EXPECT_EQ(
         flagsWhere([](const auto& row) { return row.changesLibrary; }),
-        QStringList({"--self-test-lock", "--self-test-account", "--self-test-routing", "--self-test-write",
-                     "--self-test-record", "--self-test-ui", "--self-test-hud", "--self-test-language"}));
+        QStringList({"--self-test-lock",        "--self-test-reflect",     "--self-test-import",
+                     "--self-test-photos",      "--self-test-journal-this", "--self-test-tags",
+                     "--self-test-replace",     "--self-test-account",     "--self-test-routing",
+                     "--self-test-diagnostics", "--self-test-cloud",       "--self-test-onboarding",
+                     "--self-test-origin",      "--self-test-write",       "--self-test-record",
+                     "--self-test-ui",          "--self-test-hud",         "--self-test-language"}));
+    // Of the scenarios that drive the journal's own features, only those
+    // that read it may run on the user's journal.
+    for (const char* reader : {"--self-test-ask", "--self-test-palette", "--self-test-permissions",
+                               "--self-test-updates"}) {
+        EXPECT_FALSE(flagsWhere([](const auto& row) { return row.changesLibrary; }).contains(reader)) << reader;
+    }
     EXPECT_EQ(flagsWhere([](const auto& row) { return row.ending == SelfTests::Ending::checkExitCode; }),
               QStringList({"--self-test-defaults"}));
     EXPECT_EQ(
@@ -142,6 +155,50 @@ TEST(ScratchLibraryGuardTest, ALibraryChangingScenarioRunsOnlyOnAScratchLibrary)
                   testCase.line)
             << testCase.arguments.join(' ').toStdString();
     }
+}
+
+namespace {
+
+// Every file under `folder`, hidden ones included, by relative path.
+QMap<QString, QByteArray> filesUnder(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(QDir(folder).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(ScratchLibraryGuardTest, ThePhotoScenarioWithoutALibraryIsRefusedAndTheDefaultLibraryIsUntouched)
+{
+    QTemporaryDir runtime;
+    QTemporaryDir home;
+    const QString h = home.path();
+    const QString defaultLibrary = h + QStringLiteral("/.local/share/JournalGlimm/Journal");
+    EntryStore(defaultLibrary)
+        .createText(QStringLiteral("A private morning"), EntryStoreFixtures::march14(8), false,
+                    QStringLiteral("mac"));
+    const QMap<QString, QByteArray> before = filesUnder(h);
+    ASSERT_FALSE(before.isEmpty());
+
+    test::AppRun run(runtime.path(), {QStringLiteral("--self-test-photos"), QStringLiteral("--no-keychain")},
+                     {{QStringLiteral("HOME"), h},
+                      {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
+                      {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
+                      {QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/.cache")},
+                      {QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/.local/state")}});
+    ASSERT_TRUE(run.waitForExit()) << run.output().toStdString();
+    EXPECT_EQ(run.exitCode(), 1) << run.output().toStdString();
+    EXPECT_TRUE(run.output().contains(
+        QStringLiteral("self-test-photos: FAIL this self-test changes the library it runs on; start it with "
+                       "--library and a scratch copy\n")))
+        << run.output().toStdString();
+    EXPECT_EQ(filesUnder(h), before);
 }
 
 // Scenarios as tasks, started by the launch work of a real model.
