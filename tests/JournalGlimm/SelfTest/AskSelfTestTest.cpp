@@ -1,0 +1,157 @@
+// The Ask scenario in the built application on small libraries made here:
+// every check in step order on a library that has what it asks about, and
+// the failures it reports on one that has not.
+#include "JournalGlimm/SelfTest/AskSelfTest.h"
+
+#include "JournalCore/Library/EntryStore.h"
+#include "support/AppRun.h"
+#include "support/EntryStoreFixtures.h"
+#include "support/SelfTestLines.h"
+
+#include <gtest/gtest.h>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+namespace jg {
+
+namespace {
+
+const QString prefix = QStringLiteral("self-test-ask: ");
+
+struct Written {
+    QString title;
+    QString text;
+    QString mood;
+};
+
+// Entries of this month, the first the newest, a minute apart; never before
+// the month began, so a run just after midnight on the 1st still finds them.
+QStringList writeLibrary(const QString& folder, const QList<Written>& entries)
+{
+    EntryStore store(folder);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDate today = now.toLocalTime().date();
+    const QDateTime monthStart = QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)).toUTC();
+    QStringList ids;
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const QDateTime stepped = now.addSecs(-60 * (index + 1));
+        const QDateTime createdAt = stepped > monthStart ? stepped : monthStart.addSecs(entries.size() - index);
+        Entry entry = EntryStoreFixtures::sampleEntry(store.allocateEntryID(createdAt, QTimeZone::systemTimeZone()),
+                                                      createdAt);
+        entry.title = entries[index].title;
+        entry.transcript.raw = entries[index].text;
+        entry.mood = entries[index].mood;
+        entry.tags = {QStringLiteral("daily")};
+        ids.append(store.createWithFiles(entry, {}).entry.id);
+    }
+    return ids;
+}
+
+struct AskRunResult {
+    int exitCode = -1;
+    QString output;
+    QStringList lines;
+};
+
+AskRunResult runAsk(const QString& library)
+{
+    QTemporaryDir runtime;
+    QTemporaryDir home;
+    const QString h = home.path();
+    test::AppRun run(runtime.path(),
+                     {QStringLiteral("--library"), library, QStringLiteral("--self-test-ask"),
+                      QStringLiteral("--no-keychain"), QStringLiteral("--no-env")},
+                     {{QStringLiteral("HOME"), h},
+                      {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
+                      {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
+                      {QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/.cache")},
+                      {QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/.local/state")},
+                      {QStringLiteral("LANGUAGE"), QStringLiteral("en")},
+                      {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("120")}});
+    AskRunResult result;
+    if (!run.waitForExit()) {
+        result.output = run.output();
+        return result;
+    }
+    result.exitCode = run.exitCode();
+    result.output = run.output();
+    result.lines = test::scenarioLines(result.output, prefix);
+    return result;
+}
+
+QStringList maskedLabels(const QStringList& lines)
+{
+    return test::checkLabels(lines, {{QRegularExpression(QStringLiteral("\\d+x\\d+")), QStringLiteral("WxH")},
+                                     {QRegularExpression(QStringLiteral("after [0-9.]+ s")), QStringLiteral("after S s")},
+                                     {QRegularExpression(QStringLiteral("selects \\S+ and")), QStringLiteral("selects ID and")}});
+}
+
+} // namespace
+
+TEST(AskSelfTestRunTest, ALibraryWithHappyEntriesAndThePersonPassesEveryCheckInStepOrder)
+{
+    QTemporaryDir library;
+    // Newest first: the two happy entries, then the one about the person.
+    const QStringList ids = writeLibrary(
+        library.path(), {{"Morning coffee", "Coffee on the balcony in the sun.", "happy"},
+                         {R"(Long "slow" walk)", "A long walk by the river.", "Happy "},
+                         {"Lunch with Sari", QStringLiteral("Lunch with ") + AskSelfTest::firstName + " at the market.",
+                          "calm"}});
+    const AskRunResult run = runAsk(library.path());
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(maskedLabels(run.lines).join('\n').toStdString(),
+              QStringList({
+                              "sheet open (WxH)",
+                              "sheet resizable",
+                              "never smaller than WxH (got WxH)",
+                              "empty state with suggestions",
+                              "thinking state while the answer is on its way",
+                              "date understood: 'this month'",
+                              R"x(retrieval picked this month's happy entries (2 of 2: ["Morning coffee", "Long \"slow\" walk"]))x",
+                              "answer shown after S s: 'Mostly \u201CMorning coffee\u201D [1], and also \u201CLong "
+                              "\"slow\" walk\u201D [2]. Small, good moments.'",
+                              "citations mapped ([\"" + ids[0] + "\", \"" + ids[1] + "\"])",
+                              "retrieval for 'Kapan terakhir aku ketemu Sari?' -> [\"Lunch with Sari\"]",
+                              "answer in Indonesian: 'Terakhir kali ada di \u201CLunch with Sari\u201D [1]. "
+                              "Kedengarannya hari yang hangat.'",
+                              "history keeps both turns",
+                              "citation selects ID and closes the sheet",
+                              "history kept for the session",
+                              "no-key state shown without a key",
+                              "asking without a key explains it: 'Add your DeepSeek API key in Settings.'",
+                          })
+                  .join('\n')
+                  .toStdString());
+    EXPECT_TRUE(run.lines.contains("ok citation selects " + ids[2] + " and closes the sheet"))
+        << run.output.toStdString();
+    ASSERT_GE(run.lines.size(), 3);
+    EXPECT_EQ(run.lines.first(), "start entries=3 deepSeekKey=false");
+    EXPECT_EQ(run.lines.mid(run.lines.size() - 2), QStringList({"all checks passed", "complete"}));
+}
+
+TEST(AskSelfTestRunTest, WithoutHappyEntriesOrThePersonTheRunReportsTheFailuresAndStillEndsNormally)
+{
+    // Retrieval falls back to the newest entries when nothing scores, so
+    // both questions get the one entry; the checks see it is not the one
+    // they expect.
+    QTemporaryDir library;
+    writeLibrary(library.path(), {{"Quiet evening", "Read a book.", "calm"}});
+    const AskRunResult run = runAsk(library.path());
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QString retrieval =
+        QStringLiteral("retrieval picked this month's happy entries (1 of 0: [\"Quiet evening\"])");
+    const QString person = QStringLiteral("retrieval for 'Kapan terakhir aku ketemu Sari?' -> [\"Quiet evening\"]");
+    EXPECT_TRUE(run.lines.contains("FAIL " + retrieval)) << run.output.toStdString();
+    EXPECT_TRUE(run.lines.contains("FAIL " + person)) << run.output.toStdString();
+    // One source: one citation, and the click and the reopening go on.
+    EXPECT_EQ(run.lines.filter(QRegularExpression("^ok citations mapped \\(\\[\"[^\"]+\"\\]\\)$")).size(), 1)
+        << run.output.toStdString();
+    EXPECT_EQ(run.lines.filter(QRegularExpression("^ok citation selects \\S+ and closes the sheet$")).size(), 1)
+        << run.output.toStdString();
+    EXPECT_TRUE(run.lines.contains("ok history kept for the session")) << run.output.toStdString();
+    ASSERT_GE(run.lines.size(), 2);
+    EXPECT_EQ(run.lines[run.lines.size() - 2], "2 check(s) failed: " + retrieval + "; " + person);
+    EXPECT_EQ(run.lines.last(), "complete");
+}
+
+} // namespace jg
