@@ -7,7 +7,7 @@ namespace jg::test {
 using namespace std::chrono_literals;
 
 AppRun::AppRun(const QString& runtimeFolder, const QStringList& arguments,
-               const QHash<QString, QString>& environment)
+               const QHash<QString, QString>& environment, const QString& program)
 {
     QProcessEnvironment processEnvironment = QProcessEnvironment::systemEnvironment();
     processEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -19,7 +19,7 @@ AppRun::AppRun(const QString& runtimeFolder, const QStringList& arguments,
     m_process.setProcessEnvironment(processEnvironment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_process, &QProcess::readyRead, [this] { m_output += m_process.readAll(); });
-    m_process.start(QStringLiteral(JG_APP_EXECUTABLE), arguments);
+    m_process.start(program.isEmpty() ? QStringLiteral(JG_APP_EXECUTABLE) : program, arguments);
 }
 
 AppRun::~AppRun()

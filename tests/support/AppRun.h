@@ -13,8 +13,10 @@ namespace jg::test {
 // Killed when the object goes while it still runs.
 class AppRun {
 public:
+    // `program` is the built application unless given (a copy of it placed
+    // elsewhere, for what it finds beside itself).
     AppRun(const QString& runtimeFolder, const QStringList& arguments,
-           const QHash<QString, QString>& environment = {});
+           const QHash<QString, QString>& environment = {}, const QString& program = {});
     ~AppRun();
 
     AppRun(const AppRun&) = delete;

@@ -9,6 +9,8 @@
 #include "support/SelfTestLines.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -53,21 +55,25 @@ struct AskRunResult {
     QStringList lines;
 };
 
-AskRunResult runAsk(const QString& library)
+// `program` is the built application unless given; `noEnv` keeps the
+// environment's and the development .env's keys away.
+AskRunResult runAsk(const QString& library, const QString& program = {}, bool noEnv = true)
 {
     QTemporaryDir runtime;
     QTemporaryDir home;
     const QString h = home.path();
     test::AppRun run(runtime.path(),
-                     {QStringLiteral("--library"), library, QStringLiteral("--self-test-ask"),
-                      QStringLiteral("--no-keychain"), QStringLiteral("--no-env")},
+                     QStringList{QStringLiteral("--library"), library, QStringLiteral("--self-test-ask"),
+                                 QStringLiteral("--no-keychain")} +
+                         (noEnv ? QStringList{QStringLiteral("--no-env")} : QStringList()),
                      {{QStringLiteral("HOME"), h},
                       {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
                       {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
                       {QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/.cache")},
                       {QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/.local/state")},
                       {QStringLiteral("LANGUAGE"), QStringLiteral("en")},
-                      {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("120")}});
+                      {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("120")}},
+                     program);
     AskRunResult result;
     if (!run.waitForExit()) {
         result.output = run.output();
@@ -86,17 +92,20 @@ QStringList maskedLabels(const QStringList& lines)
                                      {QRegularExpression(QStringLiteral("selects \\S+ and")), QStringLiteral("selects ID and")}});
 }
 
+QList<Written> happyLibrary()
+{
+    // Newest first: the two happy entries, then the one about the person.
+    return {{"Morning coffee", "Coffee on the balcony in the sun.", "happy"},
+            {R"(Long "slow" walk)", "A long walk by the river.", "Happy "},
+            {"Lunch with Sari", QStringLiteral("Lunch with ") + AskSelfTest::firstName + " at the market.", "calm"}};
+}
+
 } // namespace
 
 TEST(AskSelfTestRunTest, ALibraryWithHappyEntriesAndThePersonPassesEveryCheckInStepOrder)
 {
     QTemporaryDir library;
-    // Newest first: the two happy entries, then the one about the person.
-    const QStringList ids = writeLibrary(
-        library.path(), {{"Morning coffee", "Coffee on the balcony in the sun.", "happy"},
-                         {R"(Long "slow" walk)", "A long walk by the river.", "Happy "},
-                         {"Lunch with Sari", QStringLiteral("Lunch with ") + AskSelfTest::firstName + " at the market.",
-                          "calm"}});
+    const QStringList ids = writeLibrary(library.path(), happyLibrary());
     const AskRunResult run = runAsk(library.path());
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_EQ(maskedLabels(run.lines).join('\n').toStdString(),
@@ -127,6 +136,34 @@ TEST(AskSelfTestRunTest, ALibraryWithHappyEntriesAndThePersonPassesEveryCheckInS
     ASSERT_GE(run.lines.size(), 3);
     EXPECT_EQ(run.lines.first(), "start entries=3 deepSeekKey=false");
     EXPECT_EQ(run.lines.mid(run.lines.size() - 2), QStringList({"all checks passed", "complete"}));
+}
+
+TEST(AskSelfTestRunTest, AKeyInTheDevelopmentDotEnvReplacesTheNoKeyChecksWithTheSkipLine)
+{
+    // A checkout of its own: the application finds the .env beside the
+    // project's CMakeLists.txt above its own folder.
+    QTemporaryDir checkout;
+    QTemporaryDir library;
+    writeLibrary(library.path(), happyLibrary());
+    ASSERT_TRUE(QDir().mkpath(checkout.filePath(QStringLiteral("build"))));
+    EntryStoreFixtures::writeFile(checkout.filePath(QStringLiteral("CMakeLists.txt")), "project(JournalGlimm)\n");
+    const QString dotEnv = checkout.filePath(QStringLiteral(".env"));
+    EntryStoreFixtures::writeFile(dotEnv, "DEEPSEEK_API_KEY=ask-dummy-chat-key\n");
+    QFile::setPermissions(dotEnv, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString program = checkout.filePath(QStringLiteral("build/journalglimm"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(JG_APP_EXECUTABLE), program));
+
+    const AskRunResult run = runAsk(library.path(), program, false);
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(run.lines.value(0), "start entries=3 deepSeekKey=true") << run.output.toStdString();
+    EXPECT_TRUE(run.lines.contains(
+        "skip no-key check: a DeepSeek key is configured (run with --no-keychain --no-env)"))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.lines.filter("no-key state shown").isEmpty()) << run.output.toStdString();
+    EXPECT_TRUE(run.lines.filter("asking without a key").isEmpty()) << run.output.toStdString();
+    EXPECT_EQ(run.lines.mid(run.lines.size() - 2), QStringList({"all checks passed", "complete"}))
+        << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains("ask-dummy-chat-key"));
 }
 
 TEST(AskSelfTestRunTest, WithoutHappyEntriesOrThePersonTheRunReportsTheFailuresAndStillEndsNormally)
