@@ -75,8 +75,8 @@ QString orNone(const std::optional<QString>& text)
 class AskRun {
 public:
     AskRun(AppModel& model, std::function<void()> quit)
-        : m_model(&model), m_run({QStringLiteral("self-test-ask: "), model.clock().shared_from_this(),
-                                  std::move(quit)})
+        : m_model(&model),
+          m_run({QStringLiteral("self-test-ask: "), model.clock().shared_from_this(), std::move(quit)})
     {
     }
 
@@ -121,7 +121,8 @@ QCoro::Task<> AskRun::run()
 
     const double hold = m_run.hold();
     const double delay = hold > 0 ? hold + answerDelayBeyondHold : answerDelay;
-    ask().setAssistantOverride(std::make_shared<SelfTestAssistant>(delay, m_model->clock().shared_from_this()));
+    ask().setAssistantOverride(
+        std::make_shared<SelfTestAssistant>(delay, m_model->clock().shared_from_this()));
     ask().open();
     co_await m_run.pause(1);
     if (!m_model) {
@@ -157,8 +158,8 @@ QCoro::Task<> AskRun::checkSheet()
         m_run.check(false, QStringLiteral("sheet open (no sheet)"));
         co_return;
     }
-    m_run.check(ask().isPresented(), QStringLiteral("sheet open (") + sizeText(shown->frameGeometry().size()) +
-                                         QLatin1Char(')'));
+    m_run.check(ask().isPresented(),
+                QStringLiteral("sheet open (") + sizeText(shown->frameGeometry().size()) + QLatin1Char(')'));
     m_run.check(shown->minimumSize() != shown->maximumSize(), QStringLiteral("sheet resizable"));
     const QSize first = shown->size();
     shown->resize(400, 300);
@@ -192,7 +193,8 @@ QSet<QString> AskRun::happyThisMonth() const
 
 QCoro::Task<> AskRun::englishQuestionSteps()
 {
-    m_run.check(ask().hasAssistant() && ask().turns().isEmpty(), QStringLiteral("empty state with suggestions"));
+    m_run.check(ask().hasAssistant() && ask().turns().isEmpty(),
+                QStringLiteral("empty state with suggestions"));
     co_await m_run.shot(QStringLiteral("ask-empty"));
     if (!m_model) {
         co_return;
@@ -208,7 +210,8 @@ QCoro::Task<> AskRun::englishQuestionSteps()
         co_return;
     }
     const std::optional<AskTurn> thinking = lastTurn();
-    m_run.check(thinking && thinking->isThinking, QStringLiteral("thinking state while the answer is on its way"));
+    m_run.check(thinking && thinking->isThinking,
+                QStringLiteral("thinking state while the answer is on its way"));
     co_await m_run.shot(QStringLiteral("ask-thinking"));
     co_await asking;
     if (!m_model) {
@@ -219,19 +222,22 @@ QCoro::Task<> AskRun::englishQuestionSteps()
     const std::optional<AskTurn> last = lastTurn();
     const std::optional<QString> label =
         context && context->range ? std::optional<QString>(context->range->label) : std::nullopt;
-    m_run.check(label == expectedRange, QStringLiteral("date understood: '") + orNone(label) + QLatin1Char('\''));
+    m_run.check(label == expectedRange,
+                QStringLiteral("date understood: '") + orNone(label) + QLatin1Char('\''));
 
     const QStringList ids = context ? context->entryIDs() : QStringList();
     const QSet<QString> retrieved(ids.cbegin(), ids.cend());
     m_run.check(!expected.isEmpty() && retrieved == expected,
-                QStringLiteral("retrieval picked this month's happy entries (") + QString::number(retrieved.size()) +
-                    QStringLiteral(" of ") + QString::number(expected.size()) + QStringLiteral(": ") +
-                    titlesOf(context) + QLatin1Char(')'));
+                QStringLiteral("retrieval picked this month's happy entries (") +
+                    QString::number(retrieved.size()) + QStringLiteral(" of ") +
+                    QString::number(expected.size()) + QStringLiteral(": ") + titlesOf(context) +
+                    QLatin1Char(')'));
 
     const std::optional<AskAnswer> answer = last ? last->answer : std::nullopt;
     m_run.check(answer && !last->isThinking,
                 QStringLiteral("answer shown after ") + QString::asprintf("%.1f", secondsSince(started)) +
-                    QStringLiteral(" s: '") + (answer ? answer->text : QStringLiteral("none")) + QLatin1Char('\''));
+                    QStringLiteral(" s: '") + (answer ? answer->text : QStringLiteral("none")) +
+                    QLatin1Char('\''));
 
     const QStringList cited = answer ? answer->citedEntryIDs : QStringList();
     const qsizetype wanted = retrieved.size() > 1 ? 2 : retrieved.size();
@@ -265,9 +271,10 @@ QCoro::Task<> AskRun::indonesianQuestionSteps()
     }
     const std::optional<AskContext>& context = ask().lastContext();
     const std::optional<AskTurn> last = lastTurn();
-    const bool newestFirst =
-        newest && context && !context->sources.isEmpty() && context->sources.constFirst().entryID == newest->id;
-    m_run.check(newestFirst, QStringLiteral("retrieval for '") + question + QStringLiteral("' -> ") + titlesOf(context));
+    const bool newestFirst = newest && context && !context->sources.isEmpty() &&
+                             context->sources.constFirst().entryID == newest->id;
+    m_run.check(newestFirst,
+                QStringLiteral("retrieval for '") + question + QStringLiteral("' -> ") + titlesOf(context));
     const std::optional<AskAnswer> answer = last ? last->answer : std::nullopt;
     m_run.check(answer && answer->text.startsWith(indonesianStart),
                 QStringLiteral("answer in Indonesian: '") + (answer ? answer->text : QStringLiteral("none")) +
@@ -300,7 +307,8 @@ QCoro::Task<> AskRun::citationSteps()
     if (!m_model) {
         co_return;
     }
-    m_run.check(ask().isPresented() && ask().turns().size() == 2, QStringLiteral("history kept for the session"));
+    m_run.check(ask().isPresented() && ask().turns().size() == 2,
+                QStringLiteral("history kept for the session"));
 }
 
 QCoro::Task<> AskRun::noKeySteps()
@@ -312,7 +320,8 @@ QCoro::Task<> AskRun::noKeySteps()
         co_return;
     }
     if (m_model->hasDeepSeekKey()) {
-        m_run.say(QStringLiteral("skip no-key check: a DeepSeek key is configured (run with --no-keychain --no-env)"));
+        m_run.say(QStringLiteral(
+            "skip no-key check: a DeepSeek key is configured (run with --no-keychain --no-env)"));
         ask().setPresented(false);
         co_await m_run.pause(0.5);
         co_return;
@@ -330,9 +339,9 @@ QCoro::Task<> AskRun::noKeySteps()
         co_return;
     }
     const std::optional<AskTurn> last = lastTurn();
-    m_run.check(last && last->error && !last->answer,
-                QStringLiteral("asking without a key explains it: '") +
-                    orNone(last ? last->error : std::nullopt) + QLatin1Char('\''));
+    m_run.check(last && last->error && !last->answer, QStringLiteral("asking without a key explains it: '") +
+                                                          orNone(last ? last->error : std::nullopt) +
+                                                          QLatin1Char('\''));
     ask().setPresented(false);
     co_await m_run.pause(0.5);
 }

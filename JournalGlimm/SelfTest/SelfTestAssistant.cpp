@@ -25,7 +25,8 @@ QString englishReply(const QStringList& titles)
     case 0:
         return QStringLiteral("I couldn't find that in your entries.");
     case 1:
-        return QStringLiteral("That was ") + quoted(titles.at(0)) + QStringLiteral(" [#1]. It sounds like a warm day.");
+        return QStringLiteral("That was ") + quoted(titles.at(0)) +
+               QStringLiteral(" [#1]. It sounds like a warm day.");
     default:
         return QStringLiteral("Mostly ") + quoted(titles.at(0)) + QStringLiteral(" [#1], and also ") +
                quoted(titles.at(1)) + QStringLiteral(" [#2]. Small, good moments.");
@@ -89,8 +90,8 @@ QString reflectionText(const ReflectionInput& input)
     const QString third = titles.size() >= 3 ? titles.at(2) : last;
     return QStringLiteral("This week began with ") + quoted(first) + QStringLiteral(" and ended with ") +
            quoted(last) + QStringLiteral(". In between there were ") + QString::number(input.entryCount) +
-           QStringLiteral(" entries, and you came back to the same few things more than once.\n\n- ") + second +
-           QStringLiteral("\n- ") + third +
+           QStringLiteral(" entries, and you came back to the same few things more than once.\n\n- ") +
+           second + QStringLiteral("\n- ") + third +
            QStringLiteral("\n\nIt reads like a week of small steadiness, with room for the harder days too.");
 }
 
@@ -126,9 +127,10 @@ QString SelfTestAssistant::replyText(const QString& question, const AskContext& 
 
 Reflection SelfTestAssistant::reflection(const ReflectionInput& input, const QDateTime& now)
 {
-    return Reflection(input.weekID, input.weekStart, input.weekEnd, now, std::nullopt, 1, QStringLiteral("mac"),
-                      input.dominantLanguage.value_or(QStringLiteral("en")), QStringLiteral("self-test"),
-                      input.entryIDs(), reflectionText(input), themesOf(input.items), moodLineOf(input.moodCounts),
+    return Reflection(input.weekID, input.weekStart, input.weekEnd, now, std::nullopt, 1,
+                      QStringLiteral("mac"), input.dominantLanguage.value_or(QStringLiteral("en")),
+                      QStringLiteral("self-test"), input.entryIDs(), reflectionText(input),
+                      themesOf(input.items), moodLineOf(input.moodCounts),
                       QStringLiteral("What would you like more of next week?"));
 }
 

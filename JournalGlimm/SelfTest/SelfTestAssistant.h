@@ -24,8 +24,8 @@ public:
 
     // Throws JournalError::cancelled, and answers nothing, when `stop` is
     // requested during the wait.
-    AskAnswer answer(const QString& question, const AskContext& context, const std::optional<QString>& language,
-                     std::stop_token stop) override;
+    AskAnswer answer(const QString& question, const AskContext& context,
+                     const std::optional<QString>& language, std::stop_token stop) override;
     Reflection reflect(const ReflectionInput& input, std::stop_token stop) override;
 
     // The raw reply before parsing: the language follows the question.

@@ -60,7 +60,9 @@ void withoutHappyWords(Entry& entry)
 {
     static const QRegularExpression words(QStringLiteral("\\b(happy|made)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
-    const auto scrub = [](QString& text) { text.replace(words, QStringLiteral("fine")); };
+    const auto scrub = [](QString& text) {
+        text.replace(words, QStringLiteral("fine"));
+    };
     scrub(entry.title);
     scrub(entry.transcript.raw);
     if (entry.transcript.tidy) {

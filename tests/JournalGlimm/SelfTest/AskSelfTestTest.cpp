@@ -37,9 +37,10 @@ QStringList writeLibrary(const QString& folder, const QList<Written>& entries)
     QStringList ids;
     for (qsizetype index = 0; index < entries.size(); ++index) {
         const QDateTime stepped = now.addSecs(-60 * (index + 1));
-        const QDateTime createdAt = stepped > monthStart ? stepped : monthStart.addSecs(entries.size() - index);
-        Entry entry = EntryStoreFixtures::sampleEntry(store.allocateEntryID(createdAt, QTimeZone::systemTimeZone()),
-                                                      createdAt);
+        const QDateTime createdAt =
+            stepped > monthStart ? stepped : monthStart.addSecs(entries.size() - index);
+        Entry entry = EntryStoreFixtures::sampleEntry(
+            store.allocateEntryID(createdAt, QTimeZone::systemTimeZone()), createdAt);
         entry.title = entries[index].title;
         entry.transcript.raw = entries[index].text;
         entry.mood = entries[index].mood;
@@ -87,9 +88,10 @@ AskRunResult runAsk(const QString& library, const QString& program = {}, bool no
 
 QStringList maskedLabels(const QStringList& lines)
 {
-    return test::checkLabels(lines, {{QRegularExpression(QStringLiteral("\\d+x\\d+")), QStringLiteral("WxH")},
-                                     {QRegularExpression(QStringLiteral("after [0-9.]+ s")), QStringLiteral("after S s")},
-                                     {QRegularExpression(QStringLiteral("selects \\S+ and")), QStringLiteral("selects ID and")}});
+    return test::checkLabels(
+        lines, {{QRegularExpression(QStringLiteral("\\d+x\\d+")), QStringLiteral("WxH")},
+                {QRegularExpression(QStringLiteral("after [0-9.]+ s")), QStringLiteral("after S s")},
+                {QRegularExpression(QStringLiteral("selects \\S+ and")), QStringLiteral("selects ID and")}});
 }
 
 QList<Written> happyLibrary()
@@ -97,7 +99,8 @@ QList<Written> happyLibrary()
     // Newest first: the two happy entries, then the one about the person.
     return {{"Morning coffee", "Coffee on the balcony in the sun.", "happy"},
             {R"(Long "slow" walk)", "A long walk by the river.", "Happy "},
-            {"Lunch with Sari", QStringLiteral("Lunch with ") + AskSelfTest::firstName + " at the market.", "calm"}};
+            {"Lunch with Sari", QStringLiteral("Lunch with ") + AskSelfTest::firstName + " at the market.",
+             "calm"}};
 }
 
 } // namespace
@@ -108,29 +111,31 @@ TEST(AskSelfTestRunTest, ALibraryWithHappyEntriesAndThePersonPassesEveryCheckInS
     const QStringList ids = writeLibrary(library.path(), happyLibrary());
     const AskRunResult run = runAsk(library.path());
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_EQ(maskedLabels(run.lines).join('\n').toStdString(),
-              QStringList({
-                              "sheet open (WxH)",
-                              "sheet resizable",
-                              "never smaller than WxH (got WxH)",
-                              "empty state with suggestions",
-                              "thinking state while the answer is on its way",
-                              "date understood: 'this month'",
-                              R"x(retrieval picked this month's happy entries (2 of 2: ["Morning coffee", "Long \"slow\" walk"]))x",
-                              "answer shown after S s: 'Mostly \u201CMorning coffee\u201D [1], and also \u201CLong "
-                              "\"slow\" walk\u201D [2]. Small, good moments.'",
-                              "citations mapped ([\"" + ids[0] + "\", \"" + ids[1] + "\"])",
-                              "retrieval for 'Kapan terakhir aku ketemu Sari?' -> [\"Lunch with Sari\"]",
-                              "answer in Indonesian: 'Terakhir kali ada di \u201CLunch with Sari\u201D [1]. "
-                              "Kedengarannya hari yang hangat.'",
-                              "history keeps both turns",
-                              "citation selects ID and closes the sheet",
-                              "history kept for the session",
-                              "no-key state shown without a key",
-                              "asking without a key explains it: 'Add your DeepSeek API key in Settings.'",
-                          })
-                  .join('\n')
-                  .toStdString());
+    EXPECT_EQ(
+        maskedLabels(run.lines).join('\n').toStdString(),
+        QStringList(
+            {
+                "sheet open (WxH)",
+                "sheet resizable",
+                "never smaller than WxH (got WxH)",
+                "empty state with suggestions",
+                "thinking state while the answer is on its way",
+                "date understood: 'this month'",
+                R"x(retrieval picked this month's happy entries (2 of 2: ["Morning coffee", "Long \"slow\" walk"]))x",
+                "answer shown after S s: 'Mostly \u201CMorning coffee\u201D [1], and also \u201CLong "
+                "\"slow\" walk\u201D [2]. Small, good moments.'",
+                "citations mapped ([\"" + ids[0] + "\", \"" + ids[1] + "\"])",
+                "retrieval for 'Kapan terakhir aku ketemu Sari?' -> [\"Lunch with Sari\"]",
+                "answer in Indonesian: 'Terakhir kali ada di \u201CLunch with Sari\u201D [1]. "
+                "Kedengarannya hari yang hangat.'",
+                "history keeps both turns",
+                "citation selects ID and closes the sheet",
+                "history kept for the session",
+                "no-key state shown without a key",
+                "asking without a key explains it: 'Add your DeepSeek API key in Settings.'",
+            })
+            .join('\n')
+            .toStdString());
     EXPECT_TRUE(run.lines.contains("ok citation selects " + ids[2] + " and closes the sheet"))
         << run.output.toStdString();
     ASSERT_GE(run.lines.size(), 3);
@@ -146,7 +151,8 @@ TEST(AskSelfTestRunTest, AKeyInTheDevelopmentDotEnvReplacesTheNoKeyChecksWithThe
     QTemporaryDir library;
     writeLibrary(library.path(), happyLibrary());
     ASSERT_TRUE(QDir().mkpath(checkout.filePath(QStringLiteral("build"))));
-    EntryStoreFixtures::writeFile(checkout.filePath(QStringLiteral("CMakeLists.txt")), "project(JournalGlimm)\n");
+    EntryStoreFixtures::writeFile(checkout.filePath(QStringLiteral("CMakeLists.txt")),
+                                  "project(JournalGlimm)\n");
     const QString dotEnv = checkout.filePath(QStringLiteral(".env"));
     EntryStoreFixtures::writeFile(dotEnv, "DEEPSEEK_API_KEY=ask-dummy-chat-key\n");
     QFile::setPermissions(dotEnv, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -177,13 +183,15 @@ TEST(AskSelfTestRunTest, WithoutHappyEntriesOrThePersonTheRunReportsTheFailuresA
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     const QString retrieval =
         QStringLiteral("retrieval picked this month's happy entries (1 of 0: [\"Quiet evening\"])");
-    const QString person = QStringLiteral("retrieval for 'Kapan terakhir aku ketemu Sari?' -> [\"Quiet evening\"]");
+    const QString person =
+        QStringLiteral("retrieval for 'Kapan terakhir aku ketemu Sari?' -> [\"Quiet evening\"]");
     EXPECT_TRUE(run.lines.contains("FAIL " + retrieval)) << run.output.toStdString();
     EXPECT_TRUE(run.lines.contains("FAIL " + person)) << run.output.toStdString();
     // One source: one citation, and the click and the reopening go on.
     EXPECT_EQ(run.lines.filter(QRegularExpression("^ok citations mapped \\(\\[\"[^\"]+\"\\]\\)$")).size(), 1)
         << run.output.toStdString();
-    EXPECT_EQ(run.lines.filter(QRegularExpression("^ok citation selects \\S+ and closes the sheet$")).size(), 1)
+    EXPECT_EQ(run.lines.filter(QRegularExpression("^ok citation selects \\S+ and closes the sheet$")).size(),
+              1)
         << run.output.toStdString();
     EXPECT_TRUE(run.lines.contains("ok history kept for the session")) << run.output.toStdString();
     ASSERT_GE(run.lines.size(), 2);

@@ -66,22 +66,33 @@ TEST(SelfTestAssistantTest, AnswersFollowTheQuestionsLanguageAndCiteTheFirstTwoS
     const QString second = QStringLiteral("2026-12-02_080000_abcde");
     const QList<Case> cases{
         {english, 0, QStringLiteral("I couldn't find that in your entries."), {}},
-        {english, 1, QStringLiteral("That was \u201CMarket with \"Sari\"\u201D [1]. It sounds like a warm day."), {first}},
-        {english, 3,
-         QStringLiteral("Mostly \u201CMarket with \"Sari\"\u201D [1], and also \u201CRain walk\u201D [2]. Small, good "
-                        "moments."),
+        {english,
+         1,
+         QStringLiteral("That was \u201CMarket with \"Sari\"\u201D [1]. It sounds like a warm day."),
+         {first}},
+        {english,
+         3,
+         QStringLiteral(
+             "Mostly \u201CMarket with \"Sari\"\u201D [1], and also \u201CRain walk\u201D [2]. Small, good "
+             "moments."),
          {first, second}},
         {indonesian, 0, QStringLiteral("Aku tidak menemukan itu di catatanmu."), {}},
-        {indonesian, 1,
-         QStringLiteral("Terakhir kali ada di \u201CMarket with \"Sari\"\u201D [1]. Kedengarannya hari yang hangat."),
+        {indonesian,
+         1,
+         QStringLiteral(
+             "Terakhir kali ada di \u201CMarket with \"Sari\"\u201D [1]. Kedengarannya hari yang hangat."),
          {first}},
-        {indonesian, 3,
-         QStringLiteral("Terakhir kali ada di \u201CMarket with \"Sari\"\u201D [1], dan sebelumnya di \u201CRain "
-                        "walk\u201D [2]."),
+        {indonesian,
+         3,
+         QStringLiteral(
+             "Terakhir kali ada di \u201CMarket with \"Sari\"\u201D [1], dan sebelumnya di \u201CRain "
+             "walk\u201D [2]."),
          {first, second}},
         // No verdict from the language guess: English.
-        {QStringLiteral("Sari?"), 1,
-         QStringLiteral("That was \u201CMarket with \"Sari\"\u201D [1]. It sounds like a warm day."), {first}},
+        {QStringLiteral("Sari?"),
+         1,
+         QStringLiteral("That was \u201CMarket with \"Sari\"\u201D [1]. It sounds like a warm day."),
+         {first}},
     };
     SelfTestAssistant assistant(0, std::make_shared<FakeClock>());
     for (const Case& testCase : cases) {
@@ -89,7 +100,8 @@ TEST(SelfTestAssistantTest, AnswersFollowTheQuestionsLanguageAndCiteTheFirstTwoS
         // The language argument is not what decides.
         const AskAnswer answer = assistant.answer(testCase.question, context, QStringLiteral("id"), {});
         EXPECT_EQ(answer.text, testCase.text) << testCase.question.toStdString() << " " << testCase.sources;
-        EXPECT_EQ(answer.citedEntryIDs, testCase.cited) << testCase.question.toStdString() << " " << testCase.sources;
+        EXPECT_EQ(answer.citedEntryIDs, testCase.cited)
+            << testCase.question.toStdString() << " " << testCase.sources;
         EXPECT_EQ(answer.usedEntryIDs, context.entryIDs());
     }
 }
@@ -110,14 +122,15 @@ TEST(SelfTestAssistantTest, TheReflectionNamesTheWeeksFirstAndLastTitlesWhatever
         ReflectionInput input = week(testCase.items);
         input.entryCount = 1;
         const Reflection reflection = SelfTestAssistant::reflection(input, FakeClock::defaultStart());
-        EXPECT_EQ(reflection.text,
-                  QStringLiteral("This week began with \u201C") + testCase.first + QStringLiteral("\u201D and ended with \u201C") +
-                      testCase.last +
-                      QStringLiteral("\u201D. In between there were 1 entries, and you came back to the same few "
-                                     "things more than once.\n\n- ") +
-                      testCase.second + QStringLiteral("\n- ") + testCase.third +
-                      QStringLiteral("\n\nIt reads like a week of small steadiness, with room for the harder days "
-                                     "too."));
+        EXPECT_EQ(
+            reflection.text,
+            QStringLiteral("This week began with \u201C") + testCase.first +
+                QStringLiteral("\u201D and ended with \u201C") + testCase.last +
+                QStringLiteral("\u201D. In between there were 1 entries, and you came back to the same few "
+                               "things more than once.\n\n- ") +
+                testCase.second + QStringLiteral("\n- ") + testCase.third +
+                QStringLiteral("\n\nIt reads like a week of small steadiness, with room for the harder days "
+                               "too."));
         EXPECT_EQ(reflection.entryIDs, input.entryIDs());
     }
 }
@@ -125,8 +138,9 @@ TEST(SelfTestAssistantTest, TheReflectionNamesTheWeeksFirstAndLastTitlesWhatever
 TEST(SelfTestAssistantTest, TheReflectionFillsEveryFieldFromTheWeek)
 {
     // walk 3, coffee 3, work 2, rain 2, music 1; a tag twice in one item counts twice.
-    ReflectionInput input = week({item("Mon", {"walk", "coffee", "work"}), item("Tue", {"walk", "coffee"}),
-                                  item("Wed", {"walk", "coffee", "music"}), item("Thu", {"work", "rain", "rain"})});
+    ReflectionInput input =
+        week({item("Mon", {"walk", "coffee", "work"}), item("Tue", {"walk", "coffee"}),
+              item("Wed", {"walk", "coffee", "music"}), item("Thu", {"work", "rain", "rain"})});
     input.moodCounts = {{"calm", 3}, {"happy", 2}, {"tired", 1}};
     const QDateTime now = FakeClock::defaultStart();
     const Reflection reflection = SelfTestAssistant::reflection(input, now);

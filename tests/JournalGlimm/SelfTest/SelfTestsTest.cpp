@@ -99,17 +99,17 @@ TEST(SelfTestCatalogueTest, NineFlagsNeedEntriesAndEighteenChangeTheLibrary)
     EXPECT_EQ(LaunchOptions::selfTestsNeedingEntries(), needing);
     EXPECT_EQ(
         flagsWhere([](const auto& row) { return row.changesLibrary; }),
-        QStringList({"--self-test-lock",        "--self-test-reflect",     "--self-test-import",
-                     "--self-test-photos",      "--self-test-journal-this", "--self-test-tags",
-                     "--self-test-replace",     "--self-test-account",     "--self-test-routing",
-                     "--self-test-diagnostics", "--self-test-cloud",       "--self-test-onboarding",
-                     "--self-test-origin",      "--self-test-write",       "--self-test-record",
-                     "--self-test-ui",          "--self-test-hud",         "--self-test-language"}));
+        QStringList({"--self-test-lock", "--self-test-reflect", "--self-test-import", "--self-test-photos",
+                     "--self-test-journal-this", "--self-test-tags", "--self-test-replace",
+                     "--self-test-account", "--self-test-routing", "--self-test-diagnostics",
+                     "--self-test-cloud", "--self-test-onboarding", "--self-test-origin", "--self-test-write",
+                     "--self-test-record", "--self-test-ui", "--self-test-hud", "--self-test-language"}));
     // Of the scenarios that drive the journal's own features, only those
     // that read it may run on the user's journal.
-    for (const char* reader : {"--self-test-ask", "--self-test-palette", "--self-test-permissions",
-                               "--self-test-updates"}) {
-        EXPECT_FALSE(flagsWhere([](const auto& row) { return row.changesLibrary; }).contains(reader)) << reader;
+    for (const char* reader :
+         {"--self-test-ask", "--self-test-palette", "--self-test-permissions", "--self-test-updates"}) {
+        EXPECT_FALSE(flagsWhere([](const auto& row) { return row.changesLibrary; }).contains(reader))
+            << reader;
     }
     EXPECT_EQ(flagsWhere([](const auto& row) { return row.ending == SelfTests::Ending::checkExitCode; }),
               QStringList({"--self-test-defaults"}));
@@ -167,7 +167,8 @@ QMap<QString, QByteArray> filesUnder(const QString& folder)
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
-        files.insert(QDir(folder).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+        files.insert(QDir(folder).relativeFilePath(path),
+                     file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
     }
     return files;
 }
