@@ -7,6 +7,7 @@
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
 #include "JournalGlimm/SelfTest/RecordSelfTest.h"
+#include "JournalGlimm/SelfTest/ReplaceSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
@@ -37,7 +38,7 @@ const QList<SelfTests::CatalogueRow> rows{
      [](const LaunchOptions& o) { return o.selfTestJournalThis; }},
     {"--self-test-tags", "self-test-tags", "selfTestTags", 7, true, Ending::terminate, false,
      [](const LaunchOptions& o) { return o.selfTestTags; }},
-    {"--self-test-replace", "self-test-replace", "selfTestReplace", 8, false, Ending::terminate, false,
+    {"--self-test-replace", "self-test-replace", "selfTestReplace", 8, false, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestReplace; }},
     {"--self-test-defaults", "self-test-defaults", "selfTestDefaults", 9, false, Ending::checkExitCode, false,
      [](const LaunchOptions& o) { return o.selfTestDefaults; }},
@@ -103,6 +104,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("log-search-timing"), Registered{{}, &SearchTimingProbe::run}},
         {QStringLiteral("self-test-lock"), Registered{{}, qOverload<AppModel&>(&LockSelfTest::run)}},
         {QStringLiteral("self-test-write"), Registered{{}, qOverload<AppModel&>(&ComposerSelfTest::run)}},
+        {QStringLiteral("self-test-replace"), Registered{{}, qOverload<AppModel&>(&ReplaceSelfTest::run)}},
     };
     return registered;
 }
