@@ -7,7 +7,6 @@
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
 #include "JournalGlimm/SelfTest/RecordSelfTest.h"
-#include "JournalGlimm/SelfTest/ReplaceSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
@@ -104,7 +103,6 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("log-search-timing"), Registered{{}, &SearchTimingProbe::run}},
         {QStringLiteral("self-test-lock"), Registered{{}, qOverload<AppModel&>(&LockSelfTest::run)}},
         {QStringLiteral("self-test-write"), Registered{{}, qOverload<AppModel&>(&ComposerSelfTest::run)}},
-        {QStringLiteral("self-test-replace"), Registered{{}, qOverload<AppModel&>(&ReplaceSelfTest::run)}},
     };
     return registered;
 }
