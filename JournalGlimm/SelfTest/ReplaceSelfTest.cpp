@@ -85,9 +85,9 @@ Entry makeEntry(const Seed& seed, const QDateTime& now)
     pipeline.stage = seed.stage;
     pipeline.updatedAt = createdAt;
     return Entry(entrySchemaVersion, EntryID::make(createdAt, QTimeZone::systemTimeZone()), createdAt,
-                 std::nullopt, 1, false, seed.title, EntrySource::text, QStringLiteral("mac"), 0, std::nullopt,
-                 std::nullopt, {}, Transcript{seed.raw, seed.tidy, std::nullopt}, seed.summary, {},
-                 std::nullopt, pipeline);
+                 std::nullopt, 1, false, seed.title, EntrySource::text, QStringLiteral("mac"), 0,
+                 std::nullopt, std::nullopt, {}, Transcript{seed.raw, seed.tidy, std::nullopt}, seed.summary,
+                 {}, std::nullopt, pipeline);
 }
 
 QString errorText(const std::exception_ptr& error)
@@ -172,8 +172,7 @@ void focusEditor(QTextEdit& view)
 class ReplaceRun {
 public:
     ReplaceRun(AppModel& model, ReplaceSelfTest::Options options)
-        : m_model(&model),
-          m_run({prefix, model.clock().shared_from_this(), std::move(options.quit)})
+        : m_model(&model), m_run({prefix, model.clock().shared_from_this(), std::move(options.quit)})
     {
     }
 
@@ -302,8 +301,8 @@ QCoro::Task<> ReplaceRun::run()
     ReplaceSelfTest::logEditMenu(menuBar(), [this](const QString& line) { m_run.say(line); });
 
     const ReplaceQuery probe(ReplaceSelfTest::testWord(), QString(), false, false, true);
-    const ReplacePlan existing = TextReplace::plan(probe, m_model->store()->listAll(true),
-                                                   FindReplaceController::snippetRadius);
+    const ReplacePlan existing =
+        TextReplace::plan(probe, m_model->store()->listAll(true), FindReplaceController::snippetRadius);
     m_run.check(existing.items.isEmpty(), QStringLiteral("the library has no 'kopiluwakselftest' yet"));
 
     if (!seed()) {
@@ -344,9 +343,11 @@ QCoro::Task<> ReplaceRun::run()
 QCoro::Task<bool> ReplaceRun::waitForLibrary()
 {
     const QPointer<AppModel> model = m_model;
-    std::function<bool()> loaded = [model] { return model && model->isLoaded(); };
+    std::function<bool()> loaded = [model] {
+        return model && model->isLoaded();
+    };
     const bool seen = co_await until(libraryWait, loaded);
-    co_return seen && m_model && m_model->store() != nullptr;
+    co_return seen&& m_model && m_model->store() != nullptr;
 }
 
 bool ReplaceRun::seed()
@@ -398,7 +399,9 @@ QCoro::Task<> ReplaceRun::openSheet()
     }
     FindReplaceController* controller = &m_model->findReplace();
     const QPointer<FindReplaceController> sheet(controller);
-    std::function<bool()> shown = [sheet] { return sheet && sheet->isPresented() && sheet->viewAppeared(); };
+    std::function<bool()> shown = [sheet] {
+        return sheet && sheet->isPresented() && sheet->viewAppeared();
+    };
     const bool opened = co_await until(stepWait, shown);
     if (gone()) {
         co_return;
@@ -419,7 +422,9 @@ QCoro::Task<> ReplaceRun::preview()
     controller.setReplacement(ReplaceSelfTest::replacement());
     QElapsedTimer timer;
     timer.start();
-    std::function<bool()> ready = [sheet] { return sheet && sheet->planIsCurrent() && !sheet->isSearching(); };
+    std::function<bool()> ready = [sheet] {
+        return sheet && sheet->planIsCurrent() && !sheet->isSearching();
+    };
     const bool readySeen = co_await until(stepWait, ready);
     if (gone()) {
         co_return;
@@ -450,8 +455,10 @@ QCoro::Task<> ReplaceRun::preview()
     const qint64 entries = plan ? plan->entryCount() : 0;
     m_run.check(plan && total == 12 && entries == 4,
                 QStringLiteral("total: ") + FindReplaceController::totalText(total, entries));
-    const ReplaceCounts fields{
-        {ReplaceField::title, 1}, {ReplaceField::tidy, 2}, {ReplaceField::raw, 2}, {ReplaceField::summary, 1}};
+    const ReplaceCounts fields{{ReplaceField::title, 1},
+                               {ReplaceField::tidy, 2},
+                               {ReplaceField::raw, 2},
+                               {ReplaceField::summary, 1}};
     m_run.check(plan && !plan->items.isEmpty() && plan->items.first().counts == fields,
                 QStringLiteral("fields of the first entry"));
     const std::optional<ReplaceSnippet> second =
@@ -461,10 +468,11 @@ QCoro::Task<> ReplaceRun::preview()
                     (second ? second->match : QStringLiteral("nil")) + u')');
     const std::optional<ReplaceSnippet> first =
         plan && !plan->items.isEmpty() ? plan->items.first().snippet : std::nullopt;
-    m_run.check(first && first->field == ReplaceField::tidy &&
-                    first->text().contains(QStringLiteral("Tadi pagi minum ") + ReplaceSelfTest::testWord()) &&
-                    !first->text().contains(u'\n'),
-                QStringLiteral("snippet around the first match, on one line"));
+    m_run.check(
+        first && first->field == ReplaceField::tidy &&
+            first->text().contains(QStringLiteral("Tadi pagi minum ") + ReplaceSelfTest::testWord()) &&
+            !first->text().contains(u'\n'),
+        QStringLiteral("snippet around the first match, on one line"));
 
     controller.setWholeWords(true);
     std::function<bool()> wholeWords = [sheet] {
@@ -476,7 +484,8 @@ QCoro::Task<> ReplaceRun::preview()
         co_return;
     }
     m_run.check(narrowed, QStringLiteral("whole words: 3 entries (") +
-                              QString::number(controller.plan() ? controller.plan()->entryCount() : 0) + u')');
+                              QString::number(controller.plan() ? controller.plan()->entryCount() : 0) +
+                              u')');
     m_run.check(controller.plan() && controller.plan()->totalMatches() == 10,
                 QStringLiteral("whole words: 10 matches"));
 
@@ -515,8 +524,9 @@ QCoro::Task<> ReplaceRun::replace()
     FindReplaceController& controller = m_model->findReplace();
     const QPointer<FindReplaceController> sheet(&controller);
     controller.setChecked(seedID(4), false);
-    const QString button = L10n::format(QStringLiteral("Replace %@ in %@"), FindReplaceController::matchesText(10),
-                                        TagManagerController::entriesText(3));
+    const QString button =
+        L10n::format(QStringLiteral("Replace %@ in %@"), FindReplaceController::matchesText(10),
+                     TagManagerController::entriesText(3));
     m_run.check(controller.replaceButtonTitle() == button,
                 QStringLiteral("button: ") + controller.replaceButtonTitle());
     // Whatever else holds the word is the user's own text: only the seeded
@@ -545,9 +555,9 @@ QCoro::Task<> ReplaceRun::replace()
                 QStringLiteral("replaced 10 matches in 3 entries (") + QString::number(replaced) +
                     QStringLiteral(" in ") + QString::number(changed) + u')');
     const QString status = controller.status().value_or(QStringLiteral("nil"));
-    m_run.check(controller.status() ==
-                    L10n::format(QStringLiteral("Replaced %@ in %@."), FindReplaceController::matchesText(10),
-                                 TagManagerController::entriesText(3)),
+    m_run.check(controller.status() == L10n::format(QStringLiteral("Replaced %@ in %@."),
+                                                    FindReplaceController::matchesText(10),
+                                                    TagManagerController::entriesText(3)),
                 QStringLiteral("result line: ") + status);
     m_run.check(controller.undoOffer().has_value(), QStringLiteral("Undo offered"));
     m_run.check(m_model->syncRequestCount() > m_syncRequestsBefore, QStringLiteral("a sync was requested"));
@@ -571,9 +581,9 @@ void ReplaceRun::checkSeedOneOnDisk()
     const QString& r = ReplaceSelfTest::replacement();
     m_run.check(entry->title == QStringLiteral("Pagi dengan ") + r,
                 QStringLiteral("entry.json title: ") + entry->title);
-    m_run.check(entry->transcript.tidy == QStringLiteral("Tadi pagi minum ") + r +
-                                              QStringLiteral(" di teras.\nKata ibu, ") + r +
-                                              QStringLiteral(" paling enak diminum pelan-pelan sambil lihat hujan."),
+    m_run.check(entry->transcript.tidy ==
+                    QStringLiteral("Tadi pagi minum ") + r + QStringLiteral(" di teras.\nKata ibu, ") + r +
+                        QStringLiteral(" paling enak diminum pelan-pelan sambil lihat hujan."),
                 QStringLiteral("entry.json tidy keeps its line break"));
     m_run.check(entry->transcript.raw == QStringLiteral("tadi pagi minum ") + r +
                                              QStringLiteral(" di teras kata ibu ") + r +
@@ -620,7 +630,9 @@ QCoro::Task<> ReplaceRun::sidebarSearch()
 {
     m_model->setSearchText(ReplaceSelfTest::replacement());
     const QPointer<AppModel> model = m_model;
-    std::function<bool()> found = [model] { return model && model->sidebarResultCount() == 3; };
+    std::function<bool()> found = [model] {
+        return model && model->sidebarResultCount() == 3;
+    };
     const bool seen = co_await until(stepWait, found);
     if (gone()) {
         co_return;
@@ -641,7 +653,8 @@ QCoro::Task<> ReplaceRun::undo()
     if (gone() || !sheet) {
         co_return;
     }
-    m_run.check(result && result->changedIDs == m_createdIDs.mid(0, 3), QStringLiteral("Undo restored 3 entries"));
+    m_run.check(result && result->changedIDs == m_createdIDs.mid(0, 3),
+                QStringLiteral("Undo restored 3 entries"));
     for (int k = 1; k <= 3; ++k) {
         const std::optional<Entry> entry = onDisk(seedID(k));
         const Entry& seeded = m_seeded.at(k - 1);
@@ -652,8 +665,9 @@ QCoro::Task<> ReplaceRun::undo()
         m_run.check(entry && entry->revision == recordedRevision(seedID(k)) + 2,
                     label + QStringLiteral(": undo is a new revision"));
     }
-    m_run.check(markdown(seedID(1)).contains(QStringLiteral("Tadi pagi minum ") + ReplaceSelfTest::testWord()),
-                QStringLiteral("entry.md regenerated after Undo"));
+    m_run.check(
+        markdown(seedID(1)).contains(QStringLiteral("Tadi pagi minum ") + ReplaceSelfTest::testWord()),
+        QStringLiteral("entry.md regenerated after Undo"));
     m_run.check(!controller.undoOffer() && controller.plan() && controller.plan()->totalMatches() == 12,
                 QStringLiteral("Undo used up; preview back to 12"));
     m_run.check(m_model->syncRequestCount() > m_syncRequestsBefore + 1,
@@ -665,7 +679,8 @@ QCoro::Task<> ReplaceRun::closeSheet()
     m_model->findReplace().close();
     const QPointer<AppModel> model = m_model;
     std::function<bool()> closed = [model] {
-        return model && !model->findReplace().isPresented() && AttachedSheet::of(model->mainWindow()) == nullptr;
+        return model && !model->findReplace().isPresented() &&
+               AttachedSheet::of(model->mainWindow()) == nullptr;
     };
     const bool closedSeen = co_await until(stepWait, closed);
     if (gone()) {
@@ -696,11 +711,14 @@ QCoro::Task<> ReplaceRun::findInEntry()
         const auto* bar = view ? view->findChild<EntryFindBar*>() : nullptr;
         return bar != nullptr && bar->isVisible();
     };
-    const std::function<bool()> barHidden = [barShown] { return !barShown(); };
+    const std::function<bool()> barHidden = [barShown] {
+        return !barShown();
+    };
 
     QMenuBar* bar = menuBar();
     QAction* find = MenuSearch::itemWithTitle(bar, L10n::string(QStringLiteral("Find in Entry…")));
-    QAction* findReplace = MenuSearch::itemWithTitle(bar, L10n::string(QStringLiteral("Find and Replace in Entry…")));
+    QAction* findReplace =
+        MenuSearch::itemWithTitle(bar, L10n::string(QStringLiteral("Find and Replace in Entry…")));
     const auto shortcutOrDash = [](const QAction* action) {
         return action ? MenuSearch::shortcutText(*action) : QStringLiteral("-");
     };
@@ -713,7 +731,8 @@ QCoro::Task<> ReplaceRun::findInEntry()
         if (findReplace->isEnabled()) {
             findReplace->trigger();
         } else {
-            const QAction* exportItem = MenuSearch::itemWithTitle(bar, L10n::string(QStringLiteral("Export…")));
+            const QAction* exportItem =
+                MenuSearch::itemWithTitle(bar, L10n::string(QStringLiteral("Export…")));
             const bool active = QApplication::activeWindow() != nullptr;
             m_run.say(QStringLiteral("Find and Replace in Entry… not refreshed yet (Export… enabled=") +
                       SelfTestRun::boolean(exportItem && exportItem->isEnabled()) +
@@ -731,7 +750,9 @@ QCoro::Task<> ReplaceRun::findInEntry()
         co_return;
     }
     // The window's activation arrives as an event of its own, after the bar shows.
-    std::function<bool()> focused = [] { return EntryFindBar::editorHasFocus() || EntryFindBar::findBarHasFocus(); };
+    std::function<bool()> focused = [] {
+        return EntryFindBar::editorHasFocus() || EntryFindBar::findBarHasFocus();
+    };
     const bool focusSeen = co_await until(stepWait, focused);
     if (gone()) {
         co_return;
@@ -793,7 +814,9 @@ QCoro::Task<> ReplaceRun::findInEntry()
 
     clearFocus();
     pressFind();
-    std::function<bool()> searching = [] { return isSearchField(QApplication::focusWidget()); };
+    std::function<bool()> searching = [] {
+        return isSearchField(QApplication::focusWidget());
+    };
     const bool searchFocused = co_await until(stepWait, searching);
     if (gone() || !view) {
         co_return;
@@ -835,8 +858,8 @@ QCoro::Task<> ReplaceRun::editInEntry(QTextEdit& editor)
     }
     m_run.check(once, QStringLiteral("an edit in the entry text is saved as one revision"));
     const std::optional<Entry> after = m_model->entry(first);
-    m_run.check(after && after->transcript.tidy.value_or(QString())
-                             .startsWith(QStringLiteral("Tadi pagi minum Teh Melati Selftest")),
+    m_run.check(after && after->transcript.tidy.value_or(QString()).startsWith(
+                             QStringLiteral("Tadi pagi minum Teh Melati Selftest")),
                 QStringLiteral("the edit is in the saved text"));
 }
 

@@ -55,7 +55,7 @@ void makeLibrary(const QString& folder, const QString& userText = {})
     EntryStore store(folder);
     EntryStoreFixtures::createOnMarch14(store, 8);
     Entry own = EntryStoreFixtures::sampleEntry(QStringLiteral("2025-03-14_090000_abcde"),
-                                                 EntryStoreFixtures::march14(9));
+                                                EntryStoreFixtures::march14(9));
     if (!userText.isEmpty()) {
         own.transcript.raw = userText;
         own.title = QStringLiteral("Kopi");
@@ -74,18 +74,19 @@ struct ScenarioRun {
     ScenarioRun(const QString& library, const QString& hold = {})
     {
         const QString h = home.path();
-        AppRun run(runtime.path(),
-                   {QStringLiteral("--library"), library, QStringLiteral("--self-test-replace"),
-                    QStringLiteral("--no-env"), QStringLiteral("--no-keychain")},
-                   {{QStringLiteral("HOME"), h},
-                    {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
-                    {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
-                    {QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/.cache")},
-                    {QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/.local/state")},
-                    {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus")},
-                    {QStringLiteral("LANGUAGE"), QStringLiteral("en")},
-                    {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("120")},
-                    {QStringLiteral("GL_SELFTEST_HOLD"), hold}});
+        AppRun run(
+            runtime.path(),
+            {QStringLiteral("--library"), library, QStringLiteral("--self-test-replace"),
+             QStringLiteral("--no-env"), QStringLiteral("--no-keychain")},
+            {{QStringLiteral("HOME"), h},
+             {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
+             {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
+             {QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/.cache")},
+             {QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/.local/state")},
+             {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus")},
+             {QStringLiteral("LANGUAGE"), QStringLiteral("en")},
+             {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("120")},
+             {QStringLiteral("GL_SELFTEST_HOLD"), hold}});
         EXPECT_TRUE(run.waitForExit());
         output = run.output();
         exitCode = run.exitCode();
@@ -107,8 +108,10 @@ TEST(ReplaceSelfTestRunTest, ALibraryOfTheUsersOwnKeepsItsEntriesAndLosesEveryTe
 
     EXPECT_EQ(run.exitCode, 0) << run.log();
     ASSERT_GE(run.lines.size(), 2) << run.log();
-    EXPECT_EQ(run.lines.mid(run.lines.size() - 2), QStringList({"all checks passed", "complete"})) << run.log();
-    EXPECT_TRUE(run.lines.contains(QStringLiteral("ok replaced 10 matches in 3 entries (10 in 3)"))) << run.log();
+    EXPECT_EQ(run.lines.mid(run.lines.size() - 2), QStringList({"all checks passed", "complete"}))
+        << run.log();
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("ok replaced 10 matches in 3 entries (10 in 3)")))
+        << run.log();
     EXPECT_TRUE(run.lines.contains(QStringLiteral("ok an edit in the entry text is saved as one revision")))
         << run.log();
     // Nothing of the run is left, and the user's entries are as they were.
@@ -129,11 +132,13 @@ TEST(ReplaceSelfTestRunTest, AUserEntryHoldingTheTestWordFailsThePrecheckAndIsNe
     const ScenarioRun run(library.path());
 
     EXPECT_EQ(run.exitCode, 0) << run.log();
-    EXPECT_TRUE(run.lines.contains(QStringLiteral("FAIL the library has no 'kopiluwakselftest' yet"))) << run.log();
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("FAIL the library has no 'kopiluwakselftest' yet")))
+        << run.log();
     EXPECT_TRUE(run.lines.contains(QStringLiteral("left 1 entries of the library's own out of the replace")))
         << run.log();
     // Only the seeded entries were replaced, and they are gone again.
-    EXPECT_TRUE(run.lines.contains(QStringLiteral("ok replaced 10 matches in 3 entries (10 in 3)"))) << run.log();
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("ok replaced 10 matches in 3 entries (10 in 3)")))
+        << run.log();
     EXPECT_TRUE(run.lines.contains(QStringLiteral("complete"))) << run.log();
     const QMap<QString, QByteArray> after = entryFiles(library.path());
     EXPECT_EQ(after.keys(), before.keys());
@@ -160,11 +165,12 @@ TEST(ReplaceSelfTestRunTest, ScreenshotHoldsShowEachPointLightAndDarkAndPutTheAp
         }
     }
     EXPECT_EQ(shots, QStringList({"shot replace-preview-light", "shot replace-preview-dark",
-                                  "shot replace-result-light", "shot replace-result-dark", "shot entry-find-light",
-                                  "shot entry-find-dark"}))
+                                  "shot replace-result-light", "shot replace-result-dark",
+                                  "shot entry-find-light", "shot entry-find-dark"}))
         << run.log();
     EXPECT_TRUE(run.lines.contains(QStringLiteral("all checks passed"))) << run.log();
-    EXPECT_EQ(PreferencesStore::open(preferences)->string(QStringLiteral("appearance")), QStringLiteral("light"));
+    EXPECT_EQ(PreferencesStore::open(preferences)->string(QStringLiteral("appearance")),
+              QStringLiteral("light"));
 }
 
 // The Edit menu is told by its "Find Entries" item, wherever it stands.
