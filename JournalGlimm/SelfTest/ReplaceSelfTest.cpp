@@ -199,6 +199,8 @@ private:
     QCoro::Task<> undo();
     QCoro::Task<> closeSheet();
     QCoro::Task<> findInEntry();
+    void runFindAndReplaceItem();
+    QCoro::Task<> findWithTheKeys(QTextEdit& editor);
     QCoro::Task<> editInEntry(QTextEdit& view);
     void finish();
 
@@ -689,6 +691,21 @@ QCoro::Task<> ReplaceRun::closeSheet()
     m_run.check(closedSeen, QStringLiteral("sheet closed"));
 }
 
+// The bar counts as shown only on the editor registered at that moment.
+bool findBarShown()
+{
+    const QTextEdit* view = EntryFindBar::textView();
+    const auto* bar = view != nullptr ? view->findChild<EntryFindBar*>() : nullptr;
+    return bar != nullptr && bar->isVisible();
+}
+
+void hideFindBar(QTextEdit& view)
+{
+    if (auto* bar = view.findChild<EntryFindBar*>()) {
+        bar->close();
+    }
+}
+
 QCoro::Task<> ReplaceRun::findInEntry()
 {
     const QString first = seedID(1);
@@ -702,53 +719,13 @@ QCoro::Task<> ReplaceRun::findInEntry()
         co_return;
     }
     m_run.check(registeredSeen, QStringLiteral("entry editor found"));
+    runFindAndReplaceItem();
+    std::function<bool()> shown = &findBarShown;
+    const bool shownSeen = co_await until(stepWait, shown);
     if (gone()) {
         co_return;
     }
-    // The bar counts as shown only on the editor registered at that moment.
-    const std::function<bool()> barShown = [] {
-        const QTextEdit* view = EntryFindBar::textView();
-        const auto* bar = view ? view->findChild<EntryFindBar*>() : nullptr;
-        return bar != nullptr && bar->isVisible();
-    };
-    const std::function<bool()> barHidden = [barShown] {
-        return !barShown();
-    };
-
-    QMenuBar* bar = menuBar();
-    QAction* find = MenuSearch::itemWithTitle(bar, L10n::string(QStringLiteral("Find in Entry…")));
-    QAction* findReplace =
-        MenuSearch::itemWithTitle(bar, L10n::string(QStringLiteral("Find and Replace in Entry…")));
-    const auto shortcutOrDash = [](const QAction* action) {
-        return action ? MenuSearch::shortcutText(*action) : QStringLiteral("-");
-    };
-    m_run.check(find && findReplace, QStringLiteral("Edit menu has Find in Entry… (") + shortcutOrDash(find) +
-                                         QStringLiteral(") and Find and Replace in Entry… (") +
-                                         shortcutOrDash(findReplace) + u')');
-    m_run.check(m_model->canFindInEntry(), QStringLiteral("Find in Entry… is available on the open entry"));
-    if (findReplace != nullptr) {
-        validate(*findReplace);
-        if (findReplace->isEnabled()) {
-            findReplace->trigger();
-        } else {
-            const QAction* exportItem =
-                MenuSearch::itemWithTitle(bar, L10n::string(QStringLiteral("Export…")));
-            const bool active = QApplication::activeWindow() != nullptr;
-            m_run.say(QStringLiteral("Find and Replace in Entry… not refreshed yet (Export… enabled=") +
-                      SelfTestRun::boolean(exportItem && exportItem->isEnabled()) +
-                      QStringLiteral(" too, app active=") + SelfTestRun::boolean(active) +
-                      QStringLiteral("); running its action"));
-            m_model->findInEntry(true);
-        }
-    }
-    const bool barShownSeen = co_await until(stepWait, barShown);
-    if (gone()) {
-        co_return;
-    }
-    m_run.check(barShownSeen, QStringLiteral("find bar shows on the entry text"));
-    if (gone()) {
-        co_return;
-    }
+    m_run.check(shownSeen, QStringLiteral("find bar shows on the entry text"));
     // The window's activation arrives as an event of its own, after the bar shows.
     std::function<bool()> focused = [] {
         return EntryFindBar::editorHasFocus() || EntryFindBar::findBarHasFocus();
@@ -766,26 +743,70 @@ QCoro::Task<> ReplaceRun::findInEntry()
     }
 
     const QPointer<QTextEdit> view = EntryFindBar::textView();
-    if (!view) {
-        m_model->setSelectedID(std::nullopt);
-        co_return;
-    }
-    const auto hideBar = [view] {
-        if (view) {
-            if (auto* findBar = view->findChild<EntryFindBar*>()) {
-                findBar->close();
-            }
+    if (view) {
+        co_await findWithTheKeys(*view);
+        if (gone()) {
+            co_return;
         }
-    };
-    hideBar();
-    const bool barHiddenSeen = co_await until(stepWait, barHidden);
-    if (gone()) {
-        co_return;
     }
-    m_run.check(barHiddenSeen, QStringLiteral("find bar hides"));
+    if (view) {
+        co_await editInEntry(*view);
+        if (gone()) {
+            co_return;
+        }
+    }
+    clearFocus();
+    m_model->setSelectedID(std::nullopt);
+}
+
+// Finds the Edit menu's two in-entry items and runs Find and Replace in
+// Entry… through the menu, or through the model when the menu has not caught
+// up with the open entry yet.
+void ReplaceRun::runFindAndReplaceItem()
+{
+    QMenuBar* bar = menuBar();
+    QAction* find = MenuSearch::itemWithTitle(bar, L10n::string(QStringLiteral("Find in Entry…")));
+    QAction* findReplace =
+        MenuSearch::itemWithTitle(bar, L10n::string(QStringLiteral("Find and Replace in Entry…")));
+    const auto shortcutOrDash = [](const QAction* action) {
+        return action ? MenuSearch::shortcutText(*action) : QStringLiteral("-");
+    };
+    m_run.check(find && findReplace, QStringLiteral("Edit menu has Find in Entry… (") + shortcutOrDash(find) +
+                                         QStringLiteral(") and Find and Replace in Entry… (") +
+                                         shortcutOrDash(findReplace) + u')');
+    m_run.check(m_model->canFindInEntry(), QStringLiteral("Find in Entry… is available on the open entry"));
+    if (findReplace == nullptr) {
+        return;
+    }
+    validate(*findReplace);
+    if (findReplace->isEnabled()) {
+        findReplace->trigger();
+        return;
+    }
+    const QAction* exportItem = MenuSearch::itemWithTitle(bar, L10n::string(QStringLiteral("Export…")));
+    m_run.say(QStringLiteral("Find and Replace in Entry… not refreshed yet (Export… enabled=") +
+              SelfTestRun::boolean(exportItem && exportItem->isEnabled()) +
+              QStringLiteral(" too, app active=") +
+              SelfTestRun::boolean(QApplication::activeWindow() != nullptr) +
+              QStringLiteral("); running its action"));
+    m_model->findInEntry(true);
+}
+
+// Ctrl+F opens the entry's own find bar while its editor has the focus, and
+// focuses the sidebar's Find Entries field otherwise.
+QCoro::Task<> ReplaceRun::findWithTheKeys(QTextEdit& editor)
+{
+    const QPointer<QTextEdit> view(&editor);
+    std::function<bool()> shown = &findBarShown;
+    std::function<bool()> hidden = [] {
+        return !findBarShown();
+    };
+    hideFindBar(*view);
+    const bool hiddenSeen = co_await until(stepWait, hidden);
     if (gone() || !view) {
         co_return;
     }
+    m_run.check(hiddenSeen, QStringLiteral("find bar hides"));
 
     // Ctrl+F is Find Entries, not Find in Entry…, whose shortcut adds Alt.
     const QPointer<QAction> findEntries =
@@ -798,16 +819,13 @@ QCoro::Task<> ReplaceRun::findInEntry()
     };
     focusEditor(*view);
     pressFind();
-    const bool editorBarSeen = co_await until(stepWait, barShown);
-    if (gone()) {
-        co_return;
-    }
-    m_run.check(editorBarSeen, QStringLiteral("⌘F in the editor opens its find bar"));
+    const bool editorBarSeen = co_await until(stepWait, shown);
     if (gone() || !view) {
         co_return;
     }
-    hideBar();
-    co_await until(stepWait, barHidden);
+    m_run.check(editorBarSeen, QStringLiteral("⌘F in the editor opens its find bar"));
+    hideFindBar(*view);
+    co_await until(stepWait, hidden);
     if (gone() || !view) {
         co_return;
     }
@@ -818,17 +836,10 @@ QCoro::Task<> ReplaceRun::findInEntry()
         return isSearchField(QApplication::focusWidget());
     };
     const bool searchFocused = co_await until(stepWait, searching);
-    if (gone() || !view) {
-        co_return;
-    }
-    m_run.check(searchFocused && barHidden(), QStringLiteral("⌘F elsewhere still focuses Find Entries"));
-
-    co_await editInEntry(*view);
     if (gone()) {
         co_return;
     }
-    clearFocus();
-    m_model->setSelectedID(std::nullopt);
+    m_run.check(searchFocused && !findBarShown(), QStringLiteral("⌘F elsewhere still focuses Find Entries"));
 }
 
 // One edit typed into the editor, which then saves it on its own.
