@@ -388,7 +388,7 @@ bool ReplaceRun::seed()
 
 QCoro::Task<> ReplaceRun::openSheet()
 {
-    QAction* item = MenuSearch::itemWithShortcut(menuBar(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    QAction* item = AppModel::menuItem(menuBar(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     if (item != nullptr) {
         const QString shortcut = MenuSearch::shortcutText(*item);
         m_run.check(item->text() == L10n::string(QStringLiteral("Replace in Journal…")),
@@ -809,8 +809,7 @@ QCoro::Task<> ReplaceRun::findWithTheKeys(QTextEdit& editor)
     m_run.check(hiddenSeen, QStringLiteral("find bar hides"));
 
     // Ctrl+F is Find Entries, not Find in Entry…, whose shortcut adds Alt.
-    const QPointer<QAction> findEntries =
-        MenuSearch::itemWithShortcut(menuBar(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    const QPointer<QAction> findEntries = AppModel::menuItem(menuBar(), QKeySequence(Qt::CTRL | Qt::Key_F));
     const auto pressFind = [findEntries] {
         if (findEntries) {
             validate(*findEntries);
