@@ -15,6 +15,8 @@
 #include "JournalGlimm/Panels/ReadyToast.h"
 #include "JournalGlimm/Panels/RecordingHUD.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
+#include "JournalGlimm/SelfTest/PaletteSelfTest.h"
+#include "JournalGlimm/SelfTest/SelfTests.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
@@ -141,6 +143,9 @@ std::optional<int> JournalGlimmApp::start()
         {m_arguments, &AppRelaunch::forwardedArguments, [](const QStringList& arguments) {
              AppRelaunch::relaunch(arguments);
          }});
+    // The palette's scenario drives the palette's views, which the model's
+    // own registry may not include.
+    SelfTests::addTask(QStringLiteral("self-test-palette"), qOverload<AppModel&>(&PaletteSelfTest::run));
     followLook(*m_look, *m_model, *m_settings);
     // The panels go to the screen of the main window when no window of ours is active.
     const auto mainWindow = [model = m_model.get()] {
