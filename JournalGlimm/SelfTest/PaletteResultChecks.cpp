@@ -55,18 +55,21 @@ public:
     explicit FixedJournal(const QTimeZone& zone) : m_calendar{zone, Qt::Monday}
     {
         m_now = date(2026, 10, 21, 12);
-        ids.append(add(QStringLiteral("Café with Kiwi"), date(2026, 10, 20, 9), EntrySource::voice, {}, {"friends"}, "happy"));
-        ids.append(add(QStringLiteral("Morning pages"), date(2026, 10, 21, 7), EntrySource::text, QStringLiteral("Slow start."),
-                       {}, "calm"));
+        ids.append(add(QStringLiteral("Café with Kiwi"), date(2026, 10, 20, 9), EntrySource::voice, {},
+                       {"friends"}, "happy"));
+        ids.append(add(QStringLiteral("Morning pages"), date(2026, 10, 21, 7), EntrySource::text,
+                       QStringLiteral("Slow start."), {}, "calm"));
         ids.append(add(QStringLiteral("Garden party"), date(2026, 10, 1, 9)));
         ids.append(add(QStringLiteral("Garden again"), date(2026, 10, 5, 9)));
         ids.append(add(QStringLiteral("Our new garden"), date(2026, 10, 10, 9)));
-        ids.append(add(QStringLiteral("Saturday"), date(2026, 10, 15, 9), EntrySource::voice, {}, {"garden"}));
+        ids.append(
+            add(QStringLiteral("Saturday"), date(2026, 10, 15, 9), EntrySource::voice, {}, {"garden"}));
         ids.append(add(QStringLiteral("Notes"), date(2026, 10, 19, 9), EntrySource::voice,
                        QStringLiteral("We dug in the garden all day.")));
         ids.append(add(QStringLiteral("Long one"), date(2026, 10, 16, 9), EntrySource::voice,
                        QStringLiteral("filler words ").repeated(20) + QStringLiteral("zebra crossing")));
-        ids.append(add(QStringLiteral("Monday blues"), date(2026, 10, 19, 20), EntrySource::voice, {}, {}, "sad"));
+        ids.append(
+            add(QStringLiteral("Monday blues"), date(2026, 10, 19, 20), EntrySource::voice, {}, {}, "sad"));
         const auto walk = [this](int number) {
             add(QStringLiteral("Walk %1").arg(number), date(2026, 9, number, 9));
         };
@@ -125,12 +128,12 @@ private:
         const QDate day = createdAt.toTimeZone(m_calendar.timeZone).date();
         const QString id = QString::asprintf("2026-%02d-%02d_090000_t%04d", day.month(), day.day(),
                                              int(m_entries.size()) + 1);
-        m_entries.append(Entry(1, id, createdAt, std::nullopt, 1, false, title, source, std::nullopt, 0,
-                               std::nullopt, std::nullopt, {}, Transcript{text, std::nullopt, std::nullopt},
-                               std::nullopt, tags,
-                               mood != nullptr ? std::optional<QString>(QString::fromLatin1(mood)) : std::nullopt,
-                               PipelineState{PipelineStage::done, std::nullopt, 0, std::nullopt,
-                                             QDateTime::currentDateTimeUtc()}));
+        m_entries.append(
+            Entry(1, id, createdAt, std::nullopt, 1, false, title, source, std::nullopt, 0, std::nullopt,
+                  std::nullopt, {}, Transcript{text, std::nullopt, std::nullopt}, std::nullopt, tags,
+                  mood != nullptr ? std::optional<QString>(QString::fromLatin1(mood)) : std::nullopt,
+                  PipelineState{PipelineStage::done, std::nullopt, 0, std::nullopt,
+                                QDateTime::currentDateTimeUtc()}));
         return id;
     }
 
@@ -164,7 +167,8 @@ QString shape(const Groups& groups)
 {
     QStringList parts;
     for (const CommandPaletteGroup& group : groups) {
-        parts.append(QStringLiteral("%1[%2]").arg(CommandPaletteGroup::rawValue(group.kind)).arg(group.items.size()));
+        parts.append(
+            QStringLiteral("%1[%2]").arg(CommandPaletteGroup::rawValue(group.kind)).arg(group.items.size()));
     }
     return parts.join(u' ');
 }
@@ -219,12 +223,14 @@ void checkEmptyQuery(const FixedJournal& journal, const PaletteResultChecks::Che
     }
     const QList<Command> newest{openEntry(e[1]), openEntry(e[0]), openEntry(e[8]), openEntry(e[6]),
                                 openEntry(e[7])};
-    check(kinds == QList{CommandPaletteGroup::Kind::recent, CommandPaletteGroup::Kind::actions} && recent == newest,
+    check(kinds == QList{CommandPaletteGroup::Kind::recent, CommandPaletteGroup::Kind::actions} &&
+              recent == newest,
           QStringLiteral("empty query: Recent (5 newest) + Actions (") + shape(groups) + u')');
 
     const CommandPaletteItem* top = firstRow(groups);
     const QString topDetail = detailOf(top);
-    check(topDetail == QLatin1String("Today 07:00"), QStringLiteral("entry date 'Today 07:00' (got '") + topDetail + QStringLiteral("')"));
+    check(topDetail == QLatin1String("Today 07:00"),
+          QStringLiteral("entry date 'Today 07:00' (got '") + topDetail + QStringLiteral("')"));
     check(top != nullptr && top->isTyped, QStringLiteral("typed entry row carries the pencil"));
     const CommandPaletteGroup* recentGroup = groups.isEmpty() ? nullptr : &groups.first();
     const QString mondayDetail = detailOf(rowOf(recentGroup, e[8]));
@@ -234,8 +240,8 @@ void checkEmptyQuery(const FixedJournal& journal, const PaletteResultChecks::Che
     check(yesterdayDetail == QLatin1String("Yesterday"),
           QStringLiteral("entry date 'Yesterday' (got '") + yesterdayDetail + QStringLiteral("')"));
 
-    const QString indonesian = CommandPalette::dayText(journal.day(2026, 10, 20), journal.now(), journal.calendar(),
-                                                       QStringLiteral("id_ID"), true);
+    const QString indonesian = CommandPalette::dayText(journal.day(2026, 10, 20), journal.now(),
+                                                       journal.calendar(), QStringLiteral("id_ID"), true);
     const QString otherYear = CommandPalette::dayText(journal.date(2025, 10, 12, 9), journal.now(),
                                                       journal.calendar(), localeId, false);
     check(indonesian == QLatin1String("Selasa, 20 Oktober") && otherYear == QLatin1String("Sun 12 Oct 2025"),
@@ -249,7 +255,8 @@ void checkRanking(const FixedJournal& journal, const PaletteResultChecks::Check&
     const auto ids = [&journal](const QString& query) {
         return entryIDs(journal.run(query));
     };
-    check(ids(QStringLiteral("cafe")) == QStringList{e[0]} && ids(QStringLiteral("CAFÉ")) == QStringList{e[0]},
+    check(ids(QStringLiteral("cafe")) == QStringList{e[0]} &&
+              ids(QStringLiteral("CAFÉ")) == QStringList{e[0]},
           QStringLiteral("'cafe' and 'CAFÉ' match 'Café with Kiwi'"));
     check(ids(QStringLiteral("garden")) == QStringList{e[3], e[2], e[4], e[5], e[6]},
           QStringLiteral("ranking for 'garden': title prefix (newest first) > title contains > tag > text"));
@@ -262,7 +269,8 @@ void checkRanking(const FixedJournal& journal, const PaletteResultChecks::Check&
     check(ids(QStringLiteral("walk")).size() == 8, QStringLiteral("at most 8 entries ('walk' has 12)"));
     const Groups walks = journal.run(QStringLiteral("walk"));
     const CommandPaletteGroup* entries = firstGroup(walks, CommandPaletteGroup::Kind::entries);
-    check(entries != nullptr && !entries->items.isEmpty() && entries->items.first().title == QLatin1String("Walk 12"),
+    check(entries != nullptr && !entries->items.isEmpty() &&
+              entries->items.first().title == QLatin1String("Walk 12"),
           QStringLiteral("newest first within a rank ('Walk 12')"));
 }
 
@@ -286,9 +294,11 @@ void checkDates(const FixedJournal& journal, const PaletteResultChecks::Check& c
     check(yesterdayCommand == goToDay(yesterday, e[0]) && first("kemarin") == yesterdayCommand,
           QStringLiteral("'yesterday' / 'kemarin' -> Go to yesterday ('") +
               (yesterdayRow != nullptr ? yesterdayRow->title : QString()) + QStringLiteral("')"));
-    for (const char* phrase : {"12 oct", "12 october", "12 okt", "oct 12", "2026-10-12", "12 Oct 2026", "mon 12 oct"}) {
+    for (const char* phrase :
+         {"12 oct", "12 october", "12 okt", "oct 12", "2026-10-12", "12 Oct 2026", "mon 12 oct"}) {
         check(first(phrase) == openCalendar(october),
-              u'\'' + QString::fromUtf8(phrase) + QStringLiteral("' -> 12 Oct (no entries: open calendar for October)"));
+              u'\'' + QString::fromUtf8(phrase) +
+                  QStringLiteral("' -> 12 Oct (no entries: open calendar for October)"));
     }
     const QString emptyDay = detailOf(firstRow(journal.run(QStringLiteral("12 oct"))));
     check(emptyDay == QLatin1String("No entries on Mon 12 Oct"),
@@ -298,7 +308,8 @@ void checkDates(const FixedJournal& journal, const PaletteResultChecks::Check& c
           QStringLiteral("'october' / 'oktober 2026' -> calendar for October 2026"));
     check(first("november") == openCalendar(journal.date(2025, 11, 1)),
           QStringLiteral("'november' -> November 2025 (the latest past one)"));
-    check(first("25 dec") == openCalendar(journal.date(2025, 12, 1)), QStringLiteral("'25 dec' -> 25 Dec 2025"));
+    check(first("25 dec") == openCalendar(journal.date(2025, 12, 1)),
+          QStringLiteral("'25 dec' -> 25 Dec 2025"));
     const std::optional<Command> mondayCommand = first("monday");
     check(mondayCommand == goToDay(monday, e[6]) && first("senin") == mondayCommand,
           QStringLiteral("'monday' / 'senin' -> Mon 19 Oct"));
@@ -325,7 +336,8 @@ void checkTagsAndMoods(const FixedJournal& journal, const PaletteResultChecks::C
     const Command happy = filterMood(QStringLiteral("happy"));
     check(first("happy") == happy && first("senang") == happy,
           QStringLiteral("'happy' / 'senang' -> entries that felt happy"));
-    check(first("sedih") == filterMood(QStringLiteral("sad")), QStringLiteral("'sedih' -> entries that felt sad"));
+    check(first("sedih") == filterMood(QStringLiteral("sad")),
+          QStringLiteral("'sedih' -> entries that felt sad"));
 }
 
 // The first action of the query in the plain context must not be `shown`;
@@ -348,7 +360,8 @@ void checkActions(const FixedJournal& journal, const PaletteResultChecks::Check&
     check(first("home") == action(PaletteAction::home), QStringLiteral("'home' -> Home first"));
     check(first("beranda") == action(PaletteAction::home), QStringLiteral("'beranda' (Indonesian) -> Home"));
     check(first("sett") == action(PaletteAction::settings), QStringLiteral("'sett' -> Settings"));
-    check(first("dark") == action(PaletteAction::appearanceDark), QStringLiteral("'dark' -> Appearance: Dark"));
+    check(first("dark") == action(PaletteAction::appearanceDark),
+          QStringLiteral("'dark' -> Appearance: Dark"));
     check(offeredOnlyWith(journal, QStringLiteral("lock"), PaletteAction::lockJournal, withLock),
           QStringLiteral("'Lock journal' only when the lock is enabled"));
     check(offeredOnlyWith(journal, QStringLiteral("sync"), PaletteAction::syncNow, withSync),
@@ -373,7 +386,8 @@ void checkActions(const FixedJournal& journal, const PaletteResultChecks::Check&
 
     const Groups miss = journal.run(QStringLiteral("zzqx"));
     check(miss.size() == 1 && miss.first().kind == CommandPaletteGroup::Kind::actions &&
-              miss.first().items.size() == 1 && miss.first().items.first().kind == CommandPaletteItem::Kind::search,
+              miss.first().items.size() == 1 &&
+              miss.first().items.first().kind == CommandPaletteItem::Kind::search,
           QStringLiteral("no match: only 'Search all entries for “zzqx”'"));
 }
 

@@ -38,7 +38,7 @@ struct SyntheticKey {
 // The codes the scenario's steps are written in, as Qt keys; Ctrl plays
 // the part of the Command key.
 const SyntheticKey syntheticKeys[] = {
-    {125, Qt::Key_Down, "", Qt::NoModifier},     {126, Qt::Key_Up, "", Qt::NoModifier},
+    {125, Qt::Key_Down, "", Qt::NoModifier},      {126, Qt::Key_Up, "", Qt::NoModifier},
     {53, Qt::Key_Escape, "\x1b", Qt::NoModifier}, {40, Qt::Key_K, "k", Qt::ControlModifier},
     {36, Qt::Key_Return, "\r", Qt::NoModifier},
 };
@@ -49,11 +49,13 @@ constexpr int escape = 53;
 constexpr int commandK = 40;
 constexpr int returnKey = 36;
 
-const QStringList typingPhrases{QStringLiteral("coffee morning"), QStringLiteral("zzzz"), QStringLiteral("#work")};
+const QStringList typingPhrases{QStringLiteral("coffee morning"), QStringLiteral("zzzz"),
+                                QStringLiteral("#work")};
 
 QString typeName(const QObject* object)
 {
-    return object != nullptr ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("none");
+    return object != nullptr ? QString::fromLatin1(object->metaObject()->className())
+                             : QStringLiteral("none");
 }
 
 QString windowNumber(QWidget* window)
@@ -67,8 +69,9 @@ QString describe(const CommandPaletteViewModel* palette)
     QStringList parts;
     if (palette != nullptr) {
         for (const CommandPaletteGroup& group : palette->groups()) {
-            parts.append(
-                QStringLiteral("%1[%2]").arg(CommandPaletteGroup::rawValue(group.kind)).arg(group.items.size()));
+            parts.append(QStringLiteral("%1[%2]")
+                             .arg(CommandPaletteGroup::rawValue(group.kind))
+                             .arg(group.items.size()));
         }
     }
     return parts.join(u' ');
@@ -127,7 +130,8 @@ class PaletteRun {
 public:
     PaletteRun(AppModel& model, PaletteSelfTest::Options options)
         : m_model(model), m_bringToFront(options.bringToFront),
-          m_run({QStringLiteral("self-test-palette: "), model.clock().shared_from_this(), std::move(options.quit)})
+          m_run({QStringLiteral("self-test-palette: "), model.clock().shared_from_this(),
+                 std::move(options.quit)})
     {
     }
 
@@ -236,14 +240,16 @@ QCoro::Task<> PaletteRun::checkFocus()
     const auto inField = [this, &focused] {
         const CommandPaletteView* view = paletteView();
         QWidget* focus = focused();
-        return view != nullptr && focus != nullptr && focus == view->field() && qobject_cast<QLineEdit*>(focus);
+        return view != nullptr && focus != nullptr && focus == view->field() &&
+               qobject_cast<QLineEdit*>(focus);
     };
     if (!inField()) {
         m_run.say(QStringLiteral("search field not focused yet (first responder %1), checking again in 1 s")
                       .arg(typeName(focused())));
         co_await m_run.pause(1);
     }
-    check(inField(), QStringLiteral("search field focused on open (first responder %1)").arg(typeName(focused())));
+    check(inField(),
+          QStringLiteral("search field focused on open (first responder %1)").arg(typeName(focused())));
 }
 
 QCoro::Task<> PaletteRun::checkFirstEntry(Palette palette)
@@ -279,12 +285,13 @@ QCoro::Task<> PaletteRun::checkYesterday()
         yesterday = m_model.clock().now();
     }
     const std::optional<CommandPaletteItem> row = firstRow(palette);
-    const bool leadsGoTo =
-        palette && !palette->groups().isEmpty() && palette->groups().first().kind == CommandPaletteGroup::Kind::goTo;
+    const bool leadsGoTo = palette && !palette->groups().isEmpty() &&
+                           palette->groups().first().kind == CommandPaletteGroup::Kind::goTo;
     const auto* calendarCommand = row ? std::get_if<Command::OpenCalendar>(&row->command.value) : nullptr;
     const auto* dayCommand = row ? std::get_if<Command::GoToDay>(&row->command.value) : nullptr;
     if (calendarCommand != nullptr) {
-        check(leadsGoTo, QStringLiteral("'yesterday' (no entries) -> '%1' (%2)").arg(titleOf(row), detailOf(row)));
+        check(leadsGoTo,
+              QStringLiteral("'yesterday' (no entries) -> '%1' (%2)").arg(titleOf(row), detailOf(row)));
         if (palette) {
             palette->close();
         }
@@ -296,7 +303,8 @@ QCoro::Task<> PaletteRun::checkYesterday()
             palette->runSelected();
         }
         co_await m_run.pause(0.3);
-        check(m_model.selectedID() == entryID && !showing(), QStringLiteral("running it opens yesterday's first entry"));
+        check(m_model.selectedID() == entryID && !showing(),
+              QStringLiteral("running it opens yesterday's first entry"));
     } else {
         check(false, QStringLiteral("'yesterday' gives a date result (got '%1')").arg(titleOf(row)));
     }
@@ -370,12 +378,14 @@ QCoro::Task<> PaletteRun::checkKeyboard()
         if (!palette) {
             return false;
         }
-        return items.isEmpty() ? !palette->selectedID().has_value() : palette->selectedID() == items.first().id;
+        return items.isEmpty() ? !palette->selectedID().has_value()
+                               : palette->selectedID() == items.first().id;
     };
     if (m_keyWindow) {
         PaletteSelfTest::sendKey(downArrow, window());
         co_await m_run.pause(0.15);
-        check(secondSelected(), QStringLiteral("down arrow selects the second row ('%1')").arg(selectedTitle()));
+        check(secondSelected(),
+              QStringLiteral("down arrow selects the second row ('%1')").arg(selectedTitle()));
         PaletteSelfTest::sendKey(upArrow, window());
         co_await m_run.pause(0.15);
         check(firstSelected(), QStringLiteral("up arrow goes back to the first row"));
@@ -458,7 +468,8 @@ QCoro::Task<> PaletteRun::checkTrends()
             scroll = palette->lastTrendsScroll();
         }
         check(m_model.showingCalendar() && !m_model.selectedID(),
-              QStringLiteral("'trends' opens the calendar (%1)").arg(scroll.value_or(QStringLiteral("no scroll"))));
+              QStringLiteral("'trends' opens the calendar (%1)")
+                  .arg(scroll.value_or(QStringLiteral("no scroll"))));
     }
     m_model.goHome();
 }
@@ -476,10 +487,11 @@ QCoro::Task<> PaletteRun::checkOutsideClick()
     // The palette covers the window's content; the point is 40 px in from
     // the content's bottom-right corner, written from the bottom left.
     const CommandPaletteView* view = paletteView();
-    const QWidget* content = view != nullptr && view->parentWidget() != nullptr ? view->parentWidget()->parentWidget()
-                                                                              : nullptr;
-    const QRect inWindow = content != nullptr ? QRect(content->mapTo(mainWindow, QPoint(0, 0)), content->size())
-                                              : mainWindow->rect();
+    const QWidget* content =
+        view != nullptr && view->parentWidget() != nullptr ? view->parentWidget()->parentWidget() : nullptr;
+    const QRect inWindow = content != nullptr
+                               ? QRect(content->mapTo(mainWindow, QPoint(0, 0)), content->size())
+                               : mainWindow->rect();
     const double bottom = mainWindow->height() - (inWindow.y() + inWindow.height());
     co_await m_run.pause(0.4);
     PaletteSelfTest::click(QPointF(inWindow.x() + inWindow.width() - 40, bottom + 40), window());
@@ -495,15 +507,17 @@ QCoro::Task<> PaletteRun::checkSearchAll()
         co_return;
     }
     co_await typeQuery(query, palette);
-    const std::optional<CommandPaletteItem> row = firstRowWhere(
-        palette, [](const CommandPaletteItem& item) { return item.kind == CommandPaletteItem::Kind::search; });
+    const std::optional<CommandPaletteItem> row = firstRowWhere(palette, [](const CommandPaletteItem& item) {
+        return item.kind == CommandPaletteItem::Kind::search;
+    });
     if (!row || !palette) {
         check(false, QStringLiteral("'Search all entries for …' is offered"));
     } else {
         palette->run(*row);
         co_await m_run.pause(0.4);
         check(m_model.searchText() == query && !showing(),
-              QStringLiteral("'Search all entries for …' puts the query in the sidebar search (searchText '%1')")
+              QStringLiteral(
+                  "'Search all entries for …' puts the query in the sidebar search (searchText '%1')")
                   .arg(m_model.searchText()));
     }
     m_model.setSearchText(QString());
@@ -558,7 +572,8 @@ QCoro::Task<> PaletteRun::checkQueryBenchmark()
     const PaletteTiming::Result result = co_await measuring;
     m_run.say(result.summary);
     check(result.maxQuery < 20,
-          QString::asprintf("results(for:) under 20 ms per query on 2,000 entries (max %.2f ms)", result.maxQuery));
+          QString::asprintf("results(for:) under 20 ms per query on 2,000 entries (max %.2f ms)",
+                            result.maxQuery));
 }
 
 QCoro::Task<> PaletteRun::checkTyping()
@@ -599,17 +614,19 @@ QCoro::Task<> PaletteRun::checkTyping()
     }
     heartbeat.stop();
     const qsizetype keystrokes = setQuery.size();
-    m_run.say(QStringLiteral("keystroke main thread on %1 entries (%2 keystrokes): set query %3; apply results %4; "
-                             "keystroke -> results shown %5; longest main-thread stall per keystroke (includes "
-                             "Qt Widgets render) %6")
-                  .arg(m_model.entries().size())
-                  .arg(keystrokes)
-                  .arg(PaletteTiming::stats(setQuery), PaletteTiming::stats(apply), PaletteTiming::stats(shown),
-                       PaletteTiming::stats(stalls)));
+    m_run.say(
+        QStringLiteral("keystroke main thread on %1 entries (%2 keystrokes): set query %3; apply results %4; "
+                       "keystroke -> results shown %5; longest main-thread stall per keystroke (includes "
+                       "Qt Widgets render) %6")
+            .arg(m_model.entries().size())
+            .arg(keystrokes)
+            .arg(PaletteTiming::stats(setQuery), PaletteTiming::stats(apply), PaletteTiming::stats(shown),
+                 PaletteTiming::stats(stalls)));
     check(shown.size() >= keystrokes - 2,
           QStringLiteral("every keystroke got its results (%1/%2)").arg(shown.size()).arg(keystrokes));
     const double longest = stalls.isEmpty() ? 0 : *std::max_element(stalls.begin(), stalls.end());
-    check(longest < 50, QString::asprintf("no main-thread stall over 50 ms while typing (max %.1f ms)", longest));
+    check(longest < 50,
+          QString::asprintf("no main-thread stall over 50 ms while typing (max %.1f ms)", longest));
     if (palette) {
         palette->close();
     }
@@ -675,8 +692,9 @@ QCoro::Task<> PaletteRun::run()
         m_run.finish();
         co_return;
     }
-    check(true, QStringLiteral("palette opens when showingCommandPalette is set (index of %1 entries built in %2 ms "
-                               "off the main thread, ready %3 ms after opening)")
+    check(true, QStringLiteral(
+                    "palette opens when showingCommandPalette is set (index of %1 entries built in %2 ms "
+                    "off the main thread, ready %3 ms after opening)")
                     .arg(m_model.entries().size())
                     .arg(QString::asprintf("%.1f", palette->indexMilliseconds()),
                          QString::asprintf("%.1f", palette->indexReadyMilliseconds())));
@@ -690,7 +708,8 @@ QCoro::Task<> PaletteRun::run()
     const QList<CommandPaletteGroup::Kind> expectedKinds =
         empty ? QList{CommandPaletteGroup::Kind::actions}
               : QList{CommandPaletteGroup::Kind::recent, CommandPaletteGroup::Kind::actions};
-    check(kinds == expectedKinds, QStringLiteral("empty query shows Recent and Actions (%1)").arg(describe(palette)));
+    check(kinds == expectedKinds,
+          QStringLiteral("empty query shows Recent and Actions (%1)").arg(describe(palette)));
 
     QStringList recent;
     if (palette) {

@@ -14,13 +14,13 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-const std::array<const char*, 20> words{"morning", "coffee",  "walk",     "rain",    "work",
-                                        "family",  "dinner",  "market",   "garden",  "train",
-                                        "music",   "café",    "deadline", "river",   "sleep",
-                                        "notebook", "friends", "travel",  "Bandung", "mangoes"};
-const std::array<const char*, 10> tags{"work",  "family",  "friends", "home",    "travel",
-                                       "sleep", "food",    "running", "reading", "health"};
-const std::array<const char*, 8> moods{"happy", "calm", "tired", "sad", "anxious", "grateful", "angry", "neutral"};
+const std::array<const char*, 20> words{
+    "morning", "coffee", "walk",     "rain",  "work",  "family",   "dinner",  "market", "garden",  "train",
+    "music",   "café",   "deadline", "river", "sleep", "notebook", "friends", "travel", "Bandung", "mangoes"};
+const std::array<const char*, 10> tags{"work",  "family", "friends", "home",    "travel",
+                                       "sleep", "food",   "running", "reading", "health"};
+const std::array<const char*, 8> moods{"happy",   "calm",     "tired", "sad",
+                                       "anxious", "grateful", "angry", "neutral"};
 
 const QString localeId = QStringLiteral("en_GB");
 
@@ -69,12 +69,13 @@ Entry PaletteTiming::syntheticEntry(int index)
     }
     const QString joined = text.join(u' ');
     const QDateTime createdAt = fixedNow().addSecs(-9000 * i);
-    return Entry(1, QString::asprintf("2025-01-01_000000_p%05d", index), createdAt, std::nullopt, 1, false,
-                 capitalised(word(i)) + u' ' + word(7 * i + 3) + u' ' + QString::number(i), EntrySource::voice,
-                 std::nullopt, 0, std::nullopt, std::nullopt, {}, Transcript{joined, joined, std::nullopt},
-                 QStringLiteral("A note about ") + word(3 * i) + u'.', QStringList{tag(i), tag(3 * i + 1)},
-                 QString::fromUtf8(moods[size_t(i % qint64(moods.size()))]),
-                 PipelineState{PipelineStage::done, std::nullopt, 0, std::nullopt, QDateTime::currentDateTimeUtc()});
+    return Entry(
+        1, QString::asprintf("2025-01-01_000000_p%05d", index), createdAt, std::nullopt, 1, false,
+        capitalised(word(i)) + u' ' + word(7 * i + 3) + u' ' + QString::number(i), EntrySource::voice,
+        std::nullopt, 0, std::nullopt, std::nullopt, {}, Transcript{joined, joined, std::nullopt},
+        QStringLiteral("A note about ") + word(3 * i) + u'.', QStringList{tag(i), tag(3 * i + 1)},
+        QString::fromUtf8(moods[size_t(i % qint64(moods.size()))]),
+        PipelineState{PipelineStage::done, std::nullopt, 0, std::nullopt, QDateTime::currentDateTimeUtc()});
 }
 
 PaletteTiming::Result PaletteTiming::measure(int count)
@@ -96,7 +97,8 @@ PaletteTiming::Result PaletteTiming::measure(int count)
     QList<double> times;
     for (const QString& query : queries()) {
         start = SteadyClock::now();
-        const QList<CommandPaletteGroup> dropped = CommandPalette::results(query, index, {}, now, localeId, context);
+        const QList<CommandPaletteGroup> dropped =
+            CommandPalette::results(query, index, {}, now, localeId, context);
         times.append(millisecondsSince(start));
     }
 
@@ -108,7 +110,8 @@ PaletteTiming::Result PaletteTiming::measure(int count)
     }
     const double coldMilliseconds = millisecondsSince(start);
 
-    const double average = std::accumulate(times.begin(), times.end(), 0.0) / double(std::max<qsizetype>(times.size(), 1));
+    const double average =
+        std::accumulate(times.begin(), times.end(), 0.0) / double(std::max<qsizetype>(times.size(), 1));
     const double maximum = times.isEmpty() ? 0 : *std::max_element(times.begin(), times.end());
     const qsizetype slowest = std::max<qsizetype>(times.indexOf(maximum), 0);
     const QString slowestQuery = queries().value(slowest);

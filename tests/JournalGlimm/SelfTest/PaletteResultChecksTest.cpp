@@ -65,8 +65,8 @@ const QStringList expectedLabels{
     "no match: only 'Search all entries for “zzqx”'",
 };
 
-class PaletteResultChecksTest : public test::EnglishInterfaceTest, public ::testing::WithParamInterface<const char*> {
-};
+class PaletteResultChecksTest : public test::EnglishInterfaceTest,
+                                public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PaletteResultChecksTest, EveryCheckPassesInOrderWithItsLabel)
 {

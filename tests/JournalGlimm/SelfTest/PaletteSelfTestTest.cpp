@@ -89,16 +89,25 @@ TEST_F(PaletteSelfTestTest, WithAnotherWindowActiveTheKeysGoThroughTheViewModel)
     ASSERT_TRUE(QTest::qWaitFor([&other] { return QApplication::activeWindow() == &other; }, 30'000));
     AppLock& lock = model->appLock();
     const bool autoPrompt = lock.autoPromptEnabled();
+    // An authenticator of the test's own, to see that it comes back and that
+    // the scenario's unlock never asked it.
+    int asked = 0;
+    lock.setAuthenticator([&asked](const QString&) -> QCoro::Task<AuthResult> {
+        ++asked;
+        co_return AuthResult{true};
+    });
 
     const QStringList lines = run({{}, false});
 
     const QString joined = lines.join(u'\n');
-    EXPECT_TRUE(lines.contains(QStringLiteral("window not key: keyboard paths through the view model"))) << qPrintable(joined);
-    for (const char* passed : {"ok move(1) selects the second row", "ok move(-1) goes back to the first row",
-                               "ok close() (the Esc path) closes the palette",
-                               "ok cmd-K while open closes the palette (handleKey)",
-                               "ok empty query shows Recent and Actions (actions[14])",
-                               "ok Recent is the 0 newest entries", "results(for:) cases: all passed", "complete"}) {
+    EXPECT_TRUE(lines.contains(QStringLiteral("window not key: keyboard paths through the view model")))
+        << qPrintable(joined);
+    for (const char* passed :
+         {"ok move(1) selects the second row", "ok move(-1) goes back to the first row",
+          "ok close() (the Esc path) closes the palette",
+          "ok cmd-K while open closes the palette (handleKey)",
+          "ok empty query shows Recent and Actions (actions[14])", "ok Recent is the 0 newest entries",
+          "results(for:) cases: all passed", "complete"}) {
         EXPECT_TRUE(lines.contains(QString::fromUtf8(passed))) << passed << "\n" << qPrintable(joined);
     }
     // Steps that need a key window or an entry leave no line.
@@ -110,6 +119,9 @@ TEST_F(PaletteSelfTestTest, WithAnotherWindowActiveTheKeysGoThroughTheViewModel)
     EXPECT_FALSE(model->showingCommandPalette());
     EXPECT_FALSE(lock.isLocked());
     EXPECT_EQ(lock.autoPromptEnabled(), autoPrompt);
+    EXPECT_EQ(asked, 0);
+    QCoro::Task<AuthResult> asking = lock.authenticator()(QStringLiteral("unlock your journal"));
+    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(model->activeFilter().has_value());
     EXPECT_TRUE(model->searchText().isEmpty());
 }

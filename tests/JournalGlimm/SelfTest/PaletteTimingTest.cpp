@@ -1,8 +1,8 @@
 // The palette self-test's measuring pieces: the statistics text, the stall
 // probe and the query benchmark with its synthetic journal.
-#include "JournalGlimm/SelfTest/PaletteHeartbeat.h"
 #include "JournalGlimm/SelfTest/PaletteTiming.h"
 
+#include "JournalGlimm/SelfTest/PaletteHeartbeat.h"
 #include "support/EnglishInterface.h"
 
 #include <gtest/gtest.h>
