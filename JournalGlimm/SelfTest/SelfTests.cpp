@@ -37,7 +37,7 @@ const QList<SelfTests::CatalogueRow> rows{
      [](const LaunchOptions& o) { return o.selfTestJournalThis; }},
     {"--self-test-tags", "self-test-tags", "selfTestTags", 7, true, Ending::terminate, false,
      [](const LaunchOptions& o) { return o.selfTestTags; }},
-    {"--self-test-replace", "self-test-replace", "selfTestReplace", 8, false, Ending::terminate, false,
+    {"--self-test-replace", "self-test-replace", "selfTestReplace", 8, false, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestReplace; }},
     {"--self-test-defaults", "self-test-defaults", "selfTestDefaults", 9, false, Ending::checkExitCode, false,
      [](const LaunchOptions& o) { return o.selfTestDefaults; }},

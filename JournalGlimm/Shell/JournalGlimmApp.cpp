@@ -16,6 +16,7 @@
 #include "JournalGlimm/Panels/RecordingHUD.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/SelfTest/PaletteSelfTest.h"
+#include "JournalGlimm/SelfTest/ReplaceSelfTest.h"
 #include "JournalGlimm/SelfTest/SelfTests.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
@@ -143,8 +144,8 @@ std::optional<int> JournalGlimmApp::start()
         {m_arguments, &AppRelaunch::forwardedArguments, [](const QStringList& arguments) {
              AppRelaunch::relaunch(arguments);
          }});
-    // The palette's scenario drives the palette's views, which the model's
-    // own registry may not include.
+    // Scenarios that drive the views are registered from here, above them.
+    SelfTests::addTask(QStringLiteral("self-test-replace"), qOverload<AppModel&>(&ReplaceSelfTest::run));
     SelfTests::addTask(QStringLiteral("self-test-palette"), qOverload<AppModel&>(&PaletteSelfTest::run));
     followLook(*m_look, *m_model, *m_settings);
     // The panels go to the screen of the main window when no window of ours is active.
