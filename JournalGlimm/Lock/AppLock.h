@@ -131,6 +131,7 @@ public:
     // MARK: Injection points (production defaults; the self-test mode and
     // tests replace them)
 
+    const Authenticator& authenticator() const { return m_authenticator; }
     void setAuthenticator(Authenticator authenticator) { m_authenticator = std::move(authenticator); }
     // Whether the app is the one in front.
     void setIsAppActive(std::function<bool()> isAppActive) { m_isAppActive = std::move(isAppActive); }
