@@ -3,6 +3,7 @@
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
 #include "JournalGlimm/SelfTest/ComposerSelfTest.h"
+#include "JournalGlimm/SelfTest/ImportSelfTest.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
@@ -29,7 +30,7 @@ const QList<SelfTests::CatalogueRow> rows{
      [](const LaunchOptions& o) { return o.selfTestAsk; }},
     {"--self-test-reflect", "self-test-reflect", "selfTestReflect", 3, true, Ending::terminate, false,
      [](const LaunchOptions& o) { return o.selfTestReflect; }},
-    {"--self-test-import", "self-test-import", "selfTestImport", 4, false, Ending::terminate, false,
+    {"--self-test-import", "self-test-import", "selfTestImport", 4, false, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestImport; }},
     {"--self-test-photos", "self-test-photos", "selfTestPhotos", 5, true, Ending::terminate, false,
      [](const LaunchOptions& o) { return o.selfTestPhotos; }},
@@ -103,6 +104,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("log-search-timing"), Registered{{}, &SearchTimingProbe::run}},
         {QStringLiteral("self-test-lock"), Registered{{}, qOverload<AppModel&>(&LockSelfTest::run)}},
         {QStringLiteral("self-test-write"), Registered{{}, qOverload<AppModel&>(&ComposerSelfTest::run)}},
+        {QStringLiteral("self-test-import"), Registered{{}, qOverload<AppModel&>(&ImportSelfTest::run)}},
     };
     return registered;
 }
