@@ -31,8 +31,8 @@ QString libavText(int status)
 void check(int status, const char* step)
 {
     if (status < 0) {
-        throw JournalError::storage(QString::fromLatin1(step) + QStringLiteral(" failed (") + libavText(status) +
-                                    QLatin1Char(')'));
+        throw JournalError::storage(QString::fromLatin1(step) + QStringLiteral(" failed (") +
+                                    libavText(status) + QLatin1Char(')'));
     }
 }
 
@@ -42,13 +42,15 @@ AacEncoding::Encoder openEncoder(const SineTone::Tone& tone, AacEncoding::Config
         return AacEncoding::openEncoder(tone.sampleRate, tone.channels, tone.bitRate, configuration);
     } catch (const AacEncoding::OpenFailed& failed) {
         throw JournalError::storage(QStringLiteral("aac encoder ") + QString::fromLatin1(failed.what()) +
-                                    QStringLiteral(" failed (") + libavText(failed.status()) + QLatin1Char(')'));
+                                    QStringLiteral(" failed (") + libavText(failed.status()) +
+                                    QLatin1Char(')'));
     }
 }
 
 // Feeds the tone frame by frame, then flushes; each packet goes to `onPacket`
 // with its time stamps in samples.
-void runEncoder(AVCodecContext* encoder, const SineTone::Tone& tone, const std::function<void(AVPacket*)>& onPacket)
+void runEncoder(AVCodecContext* encoder, const SineTone::Tone& tone,
+                const std::function<void(AVPacket*)>& onPacket)
 {
     const LibavHandles::Frame frame(av_frame_alloc());
     const LibavHandles::Packet packet(av_packet_alloc());

@@ -48,8 +48,8 @@ QString phaseText(const ImportController::Phase& phase)
         }
         QString operator()(const ImportController::Importing& importing) const
         {
-            return QStringLiteral("importing(") + QString::number(importing.progress.completed) + QLatin1Char('/') +
-                   QString::number(importing.progress.total) + QLatin1Char(')');
+            return QStringLiteral("importing(") + QString::number(importing.progress.completed) +
+                   QLatin1Char('/') + QString::number(importing.progress.total) + QLatin1Char(')');
         }
         QString operator()(const ImportController::Finished& finished) const
         {
@@ -75,11 +75,12 @@ QString secondsText(double seconds)
 // and the start line would lose the folder's path.
 QString makeScratch(const QString& parent)
 {
-    const QString stem =
-        QStringLiteral("import-self-test-") + QString::number(QDateTime::currentSecsSinceEpoch()) + QLatin1Char('-');
+    const QString stem = QStringLiteral("import-self-test-") +
+                         QString::number(QDateTime::currentSecsSinceEpoch()) + QLatin1Char('-');
     QString path;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        path = QDir(parent).filePath(stem + QString::number(QRandomGenerator::global()->bounded(36 * 36 * 36), 36));
+        path = QDir(parent).filePath(stem +
+                                     QString::number(QRandomGenerator::global()->bounded(36 * 36 * 36), 36));
         // mkdir fails on a folder that exists: the one that succeeds is ours.
         if (QDir().mkdir(path)) {
             break;
@@ -93,7 +94,8 @@ public:
     ImportRun(AppModel& model, ImportSelfTest::Options options)
         : m_model(model), m_run({QStringLiteral("self-test-import: "), model.clock().shared_from_this(),
                                  std::move(options.quit)}),
-          m_makeFixtures(options.makeFixtures ? std::move(options.makeFixtures) : &ImportSelfTestFixtures::make),
+          m_makeFixtures(options.makeFixtures ? std::move(options.makeFixtures)
+                                              : &ImportSelfTestFixtures::make),
           m_holding(qEnvironmentVariableIsSet("GL_SELFTEST_HOLD"))
     {
     }
@@ -148,14 +150,12 @@ QCoro::Task<bool> ImportRun::buildFixtures()
 {
     const auto make = m_makeFixtures;
     const QString folder = m_scratch;
-    auto building = WorkerCall::run([make, folder] {
-        return make(folder);
-    });
+    auto building = WorkerCall::run([make, folder] { return make(folder); });
     try {
         m_fixtures = co_await building;
     } catch (...) {
-        m_run.check(false, QStringLiteral("fixtures built (") + JournalError::userText(std::current_exception()) +
-                               QLatin1Char(')'));
+        m_run.check(false, QStringLiteral("fixtures built (") +
+                               JournalError::userText(std::current_exception()) + QLatin1Char(')'));
         co_return false;
     }
     co_return true;
@@ -169,7 +169,8 @@ QCoro::Task<bool> ImportRun::dayOnePlan()
     co_await m_run.pause(0.8);
     const auto* ready = std::get_if<ImportController::Ready>(&importer().phase());
     if (ready == nullptr) {
-        m_run.check(false, QStringLiteral("Day One plan (phase ") + phaseText(importer().phase()) + QLatin1Char(')'));
+        m_run.check(false, QStringLiteral("Day One plan (phase ") + phaseText(importer().phase()) +
+                               QLatin1Char(')'));
         co_return false;
     }
     const ImportPlan plan = ready->plan;
@@ -186,7 +187,8 @@ QCoro::Task<bool> ImportRun::dayOnePlan()
         missingPhoto = missingPhoto || problem.kind == ImportProblemKind::missingPhoto;
         unsupportedMedia = unsupportedMedia || problem.kind == ImportProblemKind::unsupportedMedia;
     }
-    m_run.check(missingPhoto && unsupportedMedia, QStringLiteral("plan problems ") + SelfTestRun::list(problems));
+    m_run.check(missingPhoto && unsupportedMedia,
+                QStringLiteral("plan problems ") + SelfTestRun::list(problems));
     auto shown = sheetShown(QStringLiteral("plan"));
     co_await shown;
     co_return true;
@@ -270,8 +272,8 @@ QCoro::Task<> ImportRun::checkReport()
 {
     const ImportReport& report = m_report;
     m_run.check(m_importingSeen || report.created() > 0, QStringLiteral("progress phase seen"));
-    m_run.check(report.created() == 3 && report.textEntries == 2 && report.voiceEntries == 1 && report.photos == 2 &&
-                    report.failed == 0,
+    m_run.check(report.created() == 3 && report.textEntries == 2 && report.voiceEntries == 1 &&
+                    report.photos == 2 && report.failed == 0,
                 QStringLiteral("report '") + report.summary() + QLatin1Char('\''));
     m_run.check(importer().isPresented(), QStringLiteral("summary sheet still shown"));
     checkAttachments();
@@ -280,7 +282,8 @@ QCoro::Task<> ImportRun::checkReport()
     ids.sort();
     bool ownZones = true;
     for (const QString& id : std::as_const(ids)) {
-        ownZones = ownZones && (id.startsWith(QLatin1String("2023-")) || id.startsWith(QLatin1String("2024-")));
+        ownZones =
+            ownZones && (id.startsWith(QLatin1String("2023-")) || id.startsWith(QLatin1String("2024-")));
     }
     m_run.check(ownZones, QStringLiteral("ids use the entries' own time zones ") + SelfTestRun::list(ids));
     auto shown = sheetShown(QStringLiteral("summary"));
@@ -309,8 +312,8 @@ QCoro::Task<> ImportRun::modelAndSidebar()
     co_await m_run.pause(closeSeconds);
     const std::optional<QString> selected = m_model.selectedID();
     m_run.check(selected == m_report.newestID && !importer().isPresented(),
-                QStringLiteral("show in sidebar selects the newest (") + selected.value_or(QStringLiteral("none")) +
-                    QLatin1Char(')'));
+                QStringLiteral("show in sidebar selects the newest (") +
+                    selected.value_or(QStringLiteral("none")) + QLatin1Char(')'));
 }
 
 QCoro::Task<> ImportRun::secondDayOneImport()
@@ -331,8 +334,8 @@ QCoro::Task<> ImportRun::appleJournalImport()
     auto running = importer().run(ImportFormat::appleJournal, m_fixtures.appleFolder, false);
     const std::optional<ImportReport> report = co_await running;
     if (!report) {
-        m_run.check(false, QStringLiteral("Apple Journal import ran (phase ") + phaseText(importer().phase()) +
-                               QLatin1Char(')'));
+        m_run.check(false, QStringLiteral("Apple Journal import ran (phase ") +
+                               phaseText(importer().phase()) + QLatin1Char(')'));
         co_await closeSheet();
         co_return;
     }

@@ -105,7 +105,8 @@ struct Gradient {
 
 constexpr Gradient dayOneJPEG{"5d41402abc4b2a76b9719d911017c592.jpeg", "jpeg", 64, 48, 112, 0.9, 0.55, 0.3};
 constexpr Gradient dayOnePNG{"7d793037a0760186574b0282f2f435e7.png", "png", 48, 64, 112, 0.3, 0.55, 0.9};
-constexpr Gradient applePhoto{"9F1C2D3E-0000-4000-8000-000000000001.png", "png", 60, 60, 120, 0.35, 0.75, 0.45};
+constexpr Gradient applePhoto{
+    "9F1C2D3E-0000-4000-8000-000000000001.png", "png", 60, 60, 120, 0.35, 0.75, 0.45};
 constexpr Gradient appleMood{"9F1C2D3E-0000-4000-8000-000000000002.png", "png", 20, 20, 40, 0.8, 0.8, 0.35};
 
 const char voiceNoteName[] = "c0ffee254729296a45a3885639ac7a1d.m4a";
@@ -126,7 +127,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        fail(QStringLiteral("cannot write ") + path + QStringLiteral(" (") + file.errorString() + QLatin1Char(')'));
+        fail(QStringLiteral("cannot write ") + path + QStringLiteral(" (") + file.errorString() +
+             QLatin1Char(')'));
     }
 }
 
@@ -182,8 +184,8 @@ struct ArchiveFree {
 [[noreturn]] void zipFailed(archive* zip)
 {
     const char* reason = zip != nullptr ? archive_error_string(zip) : nullptr;
-    fail(QStringLiteral("zip failed (") + (reason ? QString::fromUtf8(reason) : QStringLiteral("unknown error")) +
-         QLatin1Char(')'));
+    fail(QStringLiteral("zip failed (") +
+         (reason ? QString::fromUtf8(reason) : QStringLiteral("unknown error")) + QLatin1Char(')'));
 }
 
 // The folder's contents at the archive's root, folders before their files,
@@ -199,7 +201,8 @@ void zipContents(const QString& folder, const QString& zipPath)
         zipFailed(zip.get());
     }
     QStringList members;
-    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                      QDirIterator::Subdirectories);
     while (walk.hasNext()) {
         members.append(QDir(folder).relativeFilePath(walk.next()));
     }
@@ -215,7 +218,8 @@ void zipContents(const QString& folder, const QString& zipPath)
             data = file.readAll();
         }
         archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname_utf8(entry, (info.isDir() ? name + QLatin1Char('/') : name).toUtf8().constData());
+        archive_entry_set_pathname_utf8(entry,
+                                        (info.isDir() ? name + QLatin1Char('/') : name).toUtf8().constData());
         archive_entry_set_filetype(entry, info.isDir() ? AE_IFDIR : AE_IFREG);
         archive_entry_set_perm(entry, info.isDir() ? 0755 : 0644);
         archive_entry_set_size(entry, data.size());

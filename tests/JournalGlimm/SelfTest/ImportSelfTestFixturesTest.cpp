@@ -81,7 +81,10 @@ protected:
     // A folder that does not exist yet, inside a temporary one.
     QString folder() const { return m_temporary.filePath(QStringLiteral("scratch/exports")); }
     QString dayOne(const QString& name) const { return folder() + QStringLiteral("/DayOne/") + name; }
-    QString apple(const QString& name) const { return folder() + QStringLiteral("/AppleJournalEntries/") + name; }
+    QString apple(const QString& name) const
+    {
+        return folder() + QStringLiteral("/AppleJournalEntries/") + name;
+    }
 
 private:
     QTemporaryDir m_temporary;
@@ -122,7 +125,8 @@ TEST_F(ImportSelfTestFixturesTest, TheDayOneJournalReadsAsItsEntries)
     EXPECT_EQ(first["text"].toString(),
               QStringLiteral("Morning pages by the window\\. Coffee was strong\\!\n\n"
                              "![](dayone-moment://PHOTO-ONE)\n\n- finish the essay\n- call Ibu"));
-    EXPECT_EQ(first["tags"].toArray(), (QJsonArray{QStringLiteral("Coffee"), QStringLiteral("Morning Pages")}));
+    EXPECT_EQ(first["tags"].toArray(),
+              (QJsonArray{QStringLiteral("Coffee"), QStringLiteral("Morning Pages")}));
     const QJsonObject photo = first["photos"][0].toObject();
     EXPECT_EQ(photo["identifier"].toString(), QStringLiteral("PHOTO-ONE"));
     EXPECT_EQ(photo["md5"].toString(), QStringLiteral("5d41402abc4b2a76b9719d911017c592"));
@@ -174,7 +178,8 @@ TEST_F(ImportSelfTestFixturesTest, TheApplePagesHaveTheirExactSizes)
     EXPECT_EQ(ImportSelfTestFixtures::appleEveningWalkPage().count('\n'), 9);
     EXPECT_EQ(ImportSelfTestFixtures::appleQuietDayPage().size(), 241);
     EXPECT_EQ(ImportSelfTestFixtures::appleQuietDayPage().count('\n'), 3);
-    EXPECT_EQ(ImportSelfTestFixtures::appleIndexPage(), QByteArray("<html><body><h1>Journal</h1></body></html>"));
+    EXPECT_EQ(ImportSelfTestFixtures::appleIndexPage(),
+              QByteArray("<html><body><h1>Journal</h1></body></html>"));
     EXPECT_TRUE(ImportSelfTestFixtures::appleEveningWalkPage().contains(
         "canal &amp; watched the herons.</p><p class=\"p2\">Home by nine.<br>Tea, then bed.</p>"));
 }
@@ -217,11 +222,21 @@ TEST_F(ImportSelfTestFixturesTest, TheImagesAreTheGradientsInTheirFormatsAndSize
         QColor corner;
     };
     const QList<Case> cases{
-        {dayOne(QStringLiteral("photos/5d41402abc4b2a76b9719d911017c592.jpeg")), "jpeg", {64, 48}, QColor(230, 140, 77)},
-        {dayOne(QStringLiteral("photos/7d793037a0760186574b0282f2f435e7.png")), "png", {48, 64}, QColor(77, 140, 230)},
-        {apple(QStringLiteral("Resources/9F1C2D3E-0000-4000-8000-000000000001.png")), "png", {60, 60},
+        {dayOne(QStringLiteral("photos/5d41402abc4b2a76b9719d911017c592.jpeg")),
+         "jpeg",
+         {64, 48},
+         QColor(230, 140, 77)},
+        {dayOne(QStringLiteral("photos/7d793037a0760186574b0282f2f435e7.png")),
+         "png",
+         {48, 64},
+         QColor(77, 140, 230)},
+        {apple(QStringLiteral("Resources/9F1C2D3E-0000-4000-8000-000000000001.png")),
+         "png",
+         {60, 60},
          QColor(89, 191, 115)},
-        {apple(QStringLiteral("Resources/9F1C2D3E-0000-4000-8000-000000000002.png")), "png", {20, 20},
+        {apple(QStringLiteral("Resources/9F1C2D3E-0000-4000-8000-000000000002.png")),
+         "png",
+         {20, 20},
          QColor(204, 204, 89)},
     };
     for (const Case& item : cases) {
@@ -274,7 +289,8 @@ TEST_F(ImportSelfTestFixturesTest, ASecondMakeRewritesTheFilesAndGivesTheSamePat
     const ImportSelfTestFixtures second = ImportSelfTestFixtures::make(folder());
     EXPECT_EQ(second, first);
     EXPECT_EQ(readFile(dayOne(QStringLiteral("Journal.json"))), ImportSelfTestFixtures::dayOneJournal());
-    EXPECT_EQ(readFile(apple(QStringLiteral("Entries/2024-08-30.html"))), ImportSelfTestFixtures::appleQuietDayPage());
+    EXPECT_EQ(readFile(apple(QStringLiteral("Entries/2024-08-30.html"))),
+              ImportSelfTestFixtures::appleQuietDayPage());
     EXPECT_EQ(zipMembers(second.dayOneZip).size(), 6);
 }
 
@@ -282,9 +298,7 @@ TEST_F(ImportSelfTestFixturesTest, AZipThatCannotBeWrittenStopsBeforeTheAppleExp
 {
     // A folder where the archive should go: the archive cannot be opened.
     ASSERT_TRUE(QDir().mkpath(folder() + QStringLiteral("/Day One Export.zip")));
-    const JournalError error = test::thrownError([&] {
-        ImportSelfTestFixtures::make(folder());
-    });
+    const JournalError error = test::thrownError([&] { ImportSelfTestFixtures::make(folder()); });
     EXPECT_EQ(error.kind(), JournalError::Kind::storage);
     EXPECT_TRUE(error.text().startsWith(QStringLiteral("zip failed ("))) << error.text().toStdString();
     EXPECT_TRUE(error.text().endsWith(QLatin1Char(')')));

@@ -93,10 +93,7 @@ protected:
         // What the application's start does once its window is up.
         model->importer().start(model.get());
         bool quit = false;
-        QCoro::Task<> task = ImportSelfTest::run(*model, {[&quit] {
-                                                              quit = true;
-                                                          },
-                                                          std::move(makeFixtures)});
+        QCoro::Task<> task = ImportSelfTest::run(*model, {[&quit] { quit = true; }, std::move(makeFixtures)});
         // The scenario's pauses run on the model's clock: move it in small
         // steps, but hold it while an import runs, so that the scenario's
         // bounded wait for the import never runs out on a slow machine.
@@ -133,18 +130,23 @@ TEST(ImportSelfTestTest, OnAnEmptyLibraryEveryCheckPassesAndASecondRunFindsEvery
     EXPECT_EQ(failedLabels(first), QStringList()) << firstText;
     EXPECT_EQ(first.value(first.size() - 2), QStringLiteral("all checks passed")) << firstText;
     EXPECT_EQ(first.last(), QStringLiteral("complete")) << firstText;
-    EXPECT_EQ(first.filter(QRegularExpression(QStringLiteral("^start library=.* entries=0 fixtures=.*/"
-                                                              "import-self-test-[0-9]+-[0-9a-z]+$")))
+    EXPECT_EQ(first
+                  .filter(QRegularExpression(QStringLiteral("^start library=.* entries=0 fixtures=.*/"
+                                                            "import-self-test-[0-9]+-[0-9a-z]+$")))
                   .size(),
               1)
         << firstText;
     for (const QString& line :
          {QStringLiteral("ok entries 0 -> 3"), QStringLiteral("ok entries now 5"),
-          QStringLiteral("ok plan photos 2, already 0"), QStringLiteral("ok attachments on disk and in entry.json (2)"),
-          QStringLiteral("ok imported 5 entries (3 Day One, 2 Apple Journal), 3 photos, duplicates skipped")}) {
+          QStringLiteral("ok plan photos 2, already 0"),
+          QStringLiteral("ok attachments on disk and in entry.json (2)"),
+          QStringLiteral(
+              "ok imported 5 entries (3 Day One, 2 Apple Journal), 3 photos, duplicates skipped")}) {
         EXPECT_TRUE(first.contains(line)) << line.toStdString() << '\n' << firstText;
     }
-    EXPECT_EQ(first.filter(QRegularExpression(QStringLiteral("^ok voice entry done with audio \\(2024-.+, 1\\.0 s\\)$")))
+    EXPECT_EQ(first
+                  .filter(QRegularExpression(
+                      QStringLiteral("^ok voice entry done with audio \\(2024-.+, 1\\.0 s\\)$")))
                   .size(),
               1)
         << firstText;
@@ -175,16 +177,20 @@ TEST(ImportSelfTestTest, OnAnEmptyLibraryEveryCheckPassesAndASecondRunFindsEvery
         QStringLiteral("entries now 5"),
     };
     for (const QString& start : failedStarts) {
-        EXPECT_EQ(failed.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(start))).size(), 1)
+        EXPECT_EQ(
+            failed.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(start))).size(), 1)
             << start.toStdString() << '\n'
             << secondText;
     }
-    EXPECT_TRUE(second.contains(QStringLiteral("ok second Day One import 'Imported 0 entries: 0 written, 0 voice "
-                                               "· 0 photos · 3 already imported'")))
+    EXPECT_TRUE(
+        second.contains(QStringLiteral("ok second Day One import 'Imported 0 entries: 0 written, 0 voice "
+                                       "· 0 photos · 3 already imported'")))
         << secondText;
-    EXPECT_EQ(second.filter(QRegularExpression(QStringLiteral("^ok import index .*/imports/index.json has 5 items$")))
-                  .size(),
-              1)
+    EXPECT_EQ(
+        second
+            .filter(QRegularExpression(QStringLiteral("^ok import index .*/imports/index.json has 5 items$")))
+            .size(),
+        1)
         << secondText;
     EXPECT_EQ(second.filter(QStringLiteral("imported 5 entries")).size(), 0) << secondText;
     const QString summary = second.value(second.size() - 2);
@@ -206,9 +212,10 @@ TEST_F(ImportSelfTestInProcess, AZipThatCannotBeWrittenFailsTheFixturesAndEnds)
     });
     const std::string text = lines.join('\n').toStdString();
     ASSERT_EQ(lines.size(), 3) << text;
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^FAIL fixtures built \\(Storage problem: zip failed \\(.+\\)\\)$"))
-                    .match(lines[0])
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^FAIL fixtures built \\(Storage problem: zip failed \\(.+\\)\\)$"))
+            .match(lines[0])
+            .hasMatch())
         << text;
     EXPECT_EQ(lines[1], QStringLiteral("1 check(s) failed: ") + lines[0].mid(5));
     EXPECT_EQ(lines[2], QStringLiteral("complete"));
@@ -223,7 +230,9 @@ TEST_F(ImportSelfTestInProcess, AnAppleExportThatCannotBeReadFailsBothAppleRunsA
         return made;
     });
     const std::string text = lines.join('\n').toStdString();
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^FAIL Apple Journal import ran \\(phase failed\\(.+\\)\\)$")))
+    EXPECT_EQ(lines
+                  .filter(QRegularExpression(
+                      QStringLiteral("^FAIL Apple Journal import ran \\(phase failed\\(.+\\)\\)$")))
                   .size(),
               1)
         << text;
