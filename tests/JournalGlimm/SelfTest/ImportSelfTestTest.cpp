@@ -245,4 +245,31 @@ TEST_F(ImportSelfTestInProcess, AnAppleExportThatCannotBeReadFailsBothAppleRunsA
     EXPECT_TRUE(lines.contains(QStringLiteral("complete"))) << text;
 }
 
+// The pauses for a person looking at the sheet (three of 4 s) are taken only
+// while a hold is asked for; the others (5.2 s in all) always.
+TEST_F(ImportSelfTestInProcess, TheSheetShownPausesRunOnlyWhileAHoldIsSet)
+{
+    const struct {
+        const char* hold;
+        double atLeast;
+        double below;
+    } cases[] = {{nullptr, 5.2, 10}, {"0", 17.2, 22}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.hold ? row.hold : "unset");
+        if (row.hold) {
+            qputenv("GL_SELFTEST_HOLD", row.hold);
+        } else {
+            qunsetenv("GL_SELFTEST_HOLD");
+        }
+        const auto started = fixture.clock->continuousNow();
+        const QStringList lines = run({});
+        const double seconds =
+            std::chrono::duration<double>(fixture.clock->continuousNow() - started).count();
+        qunsetenv("GL_SELFTEST_HOLD");
+        EXPECT_TRUE(lines.contains(QStringLiteral("summary sheet shown"))) << lines.join('\n').toStdString();
+        EXPECT_GE(seconds, row.atLeast);
+        EXPECT_LT(seconds, row.below);
+    }
+}
+
 } // namespace jg
