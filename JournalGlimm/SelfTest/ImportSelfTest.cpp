@@ -73,10 +73,10 @@ QString secondsText(double seconds)
 // so that two runs started in the same second never share it. The random
 // part is short: a longer name would read as a token to the log's redaction
 // and the start line would lose the folder's path.
-QString makeScratch(const QString& parent)
+QString makeScratch(const QString& parent, const QDateTime& now)
 {
-    const QString stem = QStringLiteral("import-self-test-") +
-                         QString::number(QDateTime::currentSecsSinceEpoch()) + QLatin1Char('-');
+    const QString stem =
+        QStringLiteral("import-self-test-") + QString::number(now.toSecsSinceEpoch()) + QLatin1Char('-');
     QString path;
     for (int attempt = 0; attempt < 20; ++attempt) {
         path = QDir(parent).filePath(stem +
@@ -401,7 +401,7 @@ QCoro::Task<> ImportRun::run()
         co_return;
     }
     m_before = entryCount();
-    m_scratch = makeScratch(QFileInfo(m_store->rootURL()).dir().path());
+    m_scratch = makeScratch(QFileInfo(m_store->rootURL()).dir().path(), m_model.clock().now());
 
     auto building = buildFixtures();
     if (!co_await building) {
