@@ -4,6 +4,7 @@
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
 #include "JournalGlimm/SelfTest/AskSelfTest.h"
 #include "JournalGlimm/SelfTest/ComposerSelfTest.h"
+#include "JournalGlimm/SelfTest/ImportSelfTest.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
@@ -105,6 +106,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-lock"), Registered{{}, qOverload<AppModel&>(&LockSelfTest::run)}},
         {QStringLiteral("self-test-write"), Registered{{}, qOverload<AppModel&>(&ComposerSelfTest::run)}},
         {QStringLiteral("self-test-ask"), Registered{{}, qOverload<AppModel&>(&AskSelfTest::run)}},
+        {QStringLiteral("self-test-import"), Registered{{}, qOverload<AppModel&>(&ImportSelfTest::run)}},
     };
     return registered;
 }

@@ -1,17 +1,11 @@
 #include "support/AudioFixtures.h"
 
-#include <cmath>
-#include <functional>
-#include <memory>
-#include <numbers>
 #include <QFile>
 #include <stdexcept>
 #include <string>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
 
 namespace jg {
@@ -21,15 +15,6 @@ namespace {
 [[noreturn]] void fail(const std::string& what)
 {
     throw std::runtime_error("audio fixture: " + what);
-}
-
-void check(int status, const char* what)
-{
-    if (status < 0) {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(status, text, sizeof text);
-        fail(std::string(what) + ": " + text);
-    }
 }
 
 int sampleRateIndex(int sampleRate)
@@ -42,6 +27,12 @@ int sampleRateIndex(int sampleRate)
         }
     }
     fail("no ADTS index for " + std::to_string(sampleRate) + " Hz");
+}
+
+// The encoder's statistics lines would only clutter the test output.
+void quietEncoder()
+{
+    av_log_set_level(AV_LOG_ERROR);
 }
 
 QByteArray adtsHeader(int frameLength, int rateIndex, int channels)
@@ -58,109 +49,20 @@ QByteArray adtsHeader(int frameLength, int rateIndex, int channels)
     return header;
 }
 
-struct CodecFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFree {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
-// Encodes the tone with the native AAC encoder (planar float, 1024-sample
-// frames) and hands every packet to `onPacket`, time stamps in 1/rate.
-class ToneEncoder {
-public:
-    explicit ToneEncoder(const AudioFixtures::Tone& tone) : m_tone(tone)
-    {
-        // The encoder's statistics lines would only clutter the test output.
-        av_log_set_level(AV_LOG_ERROR);
-        const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-        if (codec == nullptr) {
-            fail("no aac encoder");
-        }
-        m_context.reset(avcodec_alloc_context3(codec));
-        if (!m_context) {
-            fail("no codec context");
-        }
-        m_context->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        m_context->sample_rate = tone.sampleRate;
-        av_channel_layout_default(&m_context->ch_layout, tone.channels);
-        m_context->bit_rate = tone.bitRate;
-        m_context->profile = FF_PROFILE_AAC_LOW;
-        m_context->time_base = AVRational{1, tone.sampleRate};
-        m_context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(m_context.get(), codec, nullptr), "open aac encoder");
-    }
-
-    AVCodecContext* context() const { return m_context.get(); }
-
-    void run(const std::function<void(AVPacket*)>& onPacket)
-    {
-        const std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-        const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-        if (!frame || !packet) {
-            fail("out of memory");
-        }
-        const int frameSize = m_context->frame_size > 0 ? m_context->frame_size : 1024;
-        frame->format = AV_SAMPLE_FMT_FLTP;
-        frame->sample_rate = m_tone.sampleRate;
-        frame->nb_samples = frameSize;
-        check(av_channel_layout_copy(&frame->ch_layout, &m_context->ch_layout), "frame layout");
-        check(av_frame_get_buffer(frame.get(), 0), "frame buffer");
-
-        const qint64 total = std::llround(m_tone.seconds * m_tone.sampleRate);
-        for (qint64 start = 0; start < total; start += frameSize) {
-            check(av_frame_make_writable(frame.get()), "frame writable");
-            frame->nb_samples = int(std::min<qint64>(frameSize, total - start));
-            for (int channel = 0; channel < m_tone.channels; ++channel) {
-                auto* samples = reinterpret_cast<float*>(frame->data[channel]);
-                for (int i = 0; i < frame->nb_samples; ++i) {
-                    const double t = double(start + i) / m_tone.sampleRate;
-                    samples[i] = float(0.4 * std::sin(2 * std::numbers::pi * m_tone.frequency * t));
-                }
-            }
-            frame->pts = start;
-            check(avcodec_send_frame(m_context.get(), frame.get()), "send frame");
-            drain(packet.get(), onPacket);
-        }
-        check(avcodec_send_frame(m_context.get(), nullptr), "flush encoder");
-        drain(packet.get(), onPacket);
-    }
-
-private:
-    void drain(AVPacket* packet, const std::function<void(AVPacket*)>& onPacket)
-    {
-        for (;;) {
-            const int status = avcodec_receive_packet(m_context.get(), packet);
-            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) {
-                return;
-            }
-            check(status, "receive packet");
-            onPacket(packet);
-            av_packet_unref(packet);
-        }
-    }
-
-    AudioFixtures::Tone m_tone;
-    std::unique_ptr<AVCodecContext, CodecFree> m_context;
-};
-
 } // namespace
 
 QByteArray AudioFixtures::adtsTone(const Tone& tone)
 {
     const int rateIndex = sampleRateIndex(tone.sampleRate);
     QByteArray adts;
-    ToneEncoder encoder(tone);
-    encoder.run([&](AVPacket* packet) {
-        const int frameLength = packet->size + 7;
+    quietEncoder();
+    SineTone::encode(tone, [&](const QByteArray& packet) {
+        const qsizetype frameLength = packet.size() + 7;
         if (frameLength > 0x1FFF) {
             fail("AAC frame too long for ADTS");
         }
-        adts.append(adtsHeader(frameLength, rateIndex, tone.channels));
-        adts.append(reinterpret_cast<const char*>(packet->data), packet->size);
+        adts.append(adtsHeader(int(frameLength), rateIndex, tone.channels));
+        adts.append(packet);
     });
     return adts;
 }
@@ -177,30 +79,8 @@ QByteArray AudioFixtures::writeADTS(const QString& path, const Tone& tone)
 
 void AudioFixtures::writeM4A(const QString& path, const Tone& tone)
 {
-    ToneEncoder encoder(tone);
-    AVFormatContext* rawOutput = nullptr;
-    check(avformat_alloc_output_context2(&rawOutput, nullptr, "ipod", nullptr), "m4a muxer");
-    const auto closeOutput = [](AVFormatContext* output) {
-        if (output->pb != nullptr) {
-            avio_closep(&output->pb);
-        }
-        avformat_free_context(output);
-    };
-    const std::unique_ptr<AVFormatContext, decltype(closeOutput)> output(rawOutput, closeOutput);
-    AVStream* stream = avformat_new_stream(output.get(), nullptr);
-    if (stream == nullptr) {
-        fail("new stream");
-    }
-    check(avcodec_parameters_from_context(stream->codecpar, encoder.context()), "stream parameters");
-    stream->time_base = encoder.context()->time_base;
-    check(avio_open(&output->pb, QFile::encodeName(path).constData(), AVIO_FLAG_WRITE), "open output");
-    check(avformat_write_header(output.get(), nullptr), "write header");
-    encoder.run([&](AVPacket* packet) {
-        packet->stream_index = 0;
-        av_packet_rescale_ts(packet, encoder.context()->time_base, stream->time_base);
-        check(av_write_frame(output.get(), packet), "write packet");
-    });
-    check(av_write_trailer(output.get()), "write trailer");
+    quietEncoder();
+    SineTone::writeM4A(path, tone);
 }
 
 QList<qint64> AudioFixtures::frameOffsets(const QByteArray& adts)

@@ -1,23 +1,20 @@
 #pragma once
 
+#include "JournalGlimm/Recording/SineTone.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 namespace jg {
 
-// Real AAC-LC audio made inside the test with libavcodec's native encoder, so
-// no test needs a microphone or a stored sample. All functions throw
-// std::runtime_error when the encoder or a file fails.
+// Real AAC-LC audio made inside the test with the application's own tone
+// encoder, so no test needs a microphone or a stored sample. The tone
+// functions throw the encoder's JournalError, the others std::runtime_error.
 namespace AudioFixtures {
 
-struct Tone {
-    double seconds = 1.0;
-    int sampleRate = 48000; // one of the ADTS rates, e.g. 48000, 44100, 16000
-    int channels = 1;
-    double frequency = 440.0;
-    qint64 bitRate = 64000;
-};
+// For ADTS the rate must be one of its rates, e.g. 48000, 44100, 16000.
+using Tone = SineTone::Tone;
 
 // A sine tone encoded as AAC-LC in ADTS frames (7-byte headers, no CRC), the
 // form the recorder writes its segments in. The encoder's priming and padding
