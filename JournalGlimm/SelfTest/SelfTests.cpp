@@ -6,6 +6,7 @@
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
+#include "JournalGlimm/SelfTest/OriginSelfTest.h"
 #include "JournalGlimm/SelfTest/RecordSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
@@ -57,7 +58,7 @@ const QList<SelfTests::CatalogueRow> rows{
      [](const LaunchOptions& o) { return o.selfTestOnboarding; }},
     {"--self-test-palette", "self-test-palette", "selfTestPalette", 17, false, Ending::terminate, false,
      [](const LaunchOptions& o) { return o.selfTestPalette; }},
-    {"--self-test-origin", "self-test-origin", "selfTestOrigin", 18, false, Ending::terminate, false,
+    {"--self-test-origin", "self-test-origin", "selfTestOrigin", 18, false, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestOrigin; }},
     {"--self-test-write", "self-test-write", "selfTestWrite", 19, false, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestWrite; }},
@@ -103,6 +104,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("log-search-timing"), Registered{{}, &SearchTimingProbe::run}},
         {QStringLiteral("self-test-lock"), Registered{{}, qOverload<AppModel&>(&LockSelfTest::run)}},
         {QStringLiteral("self-test-write"), Registered{{}, qOverload<AppModel&>(&ComposerSelfTest::run)}},
+        {QStringLiteral("self-test-origin"), Registered{{}, &OriginSelfTest::run}},
     };
     return registered;
 }
