@@ -6,7 +6,7 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/WordCount.h"
 #include "JournalCore/Sync/SyncEngine.h"
-#include "JournalGlimm/EntryPage/EntryHeaderView.h"
+#include "JournalGlimm/EntryPage/EntryMetaLine.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/SelfTest/SelfTestRun.h"
@@ -334,10 +334,10 @@ QCoro::Task<> OriginSelfTest::run(AppModel& model)
             const QString fromWeb = L10n::string(QStringLiteral("from web"));
             const std::optional<EntryOrigin> origin =
                 EntryOrigins::resolve(entry->client, model.remoteFirstIDs().contains(id));
-            const QString line = EntryHeaderView::metaLine(*entry, WordCount::count(entry->displayText()), origin);
+            const QString line = EntryMetaLine::text(*entry, WordCount::count(entry->displayText()), origin);
             run.check(line.endsWith(QStringLiteral(" · ") + fromWeb),
                       QStringLiteral("meta line '") + line + QStringLiteral("'"));
-            const QString bare = EntryHeaderView::metaLine(*entry, 3, std::nullopt);
+            const QString bare = EntryMetaLine::text(*entry, 3, std::nullopt);
             run.check(!bare.contains(fromWeb), QStringLiteral("meta line without an origin has no label"));
         }
     }
