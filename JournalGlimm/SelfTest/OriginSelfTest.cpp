@@ -125,25 +125,30 @@ const QList<Sample>& OriginSelfTest::samples()
 {
     using O = EntryOrigin;
     static const QList<Sample> table{
-        {QStringLiteral("web"), true, O::web, QStringLiteral("Bus stop after the rain"), QStringLiteral("calm"),
-         QStringLiteral("Wrote this on my phone at the bus stop. The rain finally stopped and the street smelled "
-                        "of wet leaves. Call Ibu tonight about the weekend.")},
+        {QStringLiteral("web"), true, O::web, QStringLiteral("Bus stop after the rain"),
+         QStringLiteral("calm"),
+         QStringLiteral(
+             "Wrote this on my phone at the bus stop. The rain finally stopped and the street smelled "
+             "of wet leaves. Call Ibu tonight about the weekend.")},
         {QStringLiteral("telegram"), true, O::telegram, QStringLiteral("Dentist and plumber"), std::nullopt,
          QStringLiteral("Quick note from Telegram: dentist on Thursday at four, the plumber comes on Friday "
                         "morning.")},
         {QStringLiteral("cli"), false, O::cli, QStringLiteral("After the deploy"), QStringLiteral("happy"),
-         QStringLiteral("Logged from the terminal after the deploy. Everything green, coffee cold, oddly proud "
-                        "of a tiny fix.")},
+         QStringLiteral(
+             "Logged from the terminal after the deploy. Everything green, coffee cold, oddly proud "
+             "of a tiny fix.")},
         {QStringLiteral("mcp"), true, O::agent, QStringLiteral("The day in three lines"), std::nullopt,
-         QStringLiteral("Drafted by my assistant: three meetings, the budget review moved to next week, and a "
-                        "reminder to rest.")},
+         QStringLiteral(
+             "Drafted by my assistant: three meetings, the budget review moved to next week, and a "
+             "reminder to rest.")},
         {QStringLiteral("api"), true, O::otherApp, QStringLiteral("Reading highlights"),
          QStringLiteral("grateful"),
          QStringLiteral("Highlights from chapter four of the habits book: small daily wins add up, and rest "
                         "counts as work.")},
         {std::nullopt, false, std::nullopt, QStringLiteral("Garden plan"), QStringLiteral("calm"),
-         QStringLiteral("Typed on this Mac before lunch. A slow morning, but the plan for the garden is finally "
-                        "clear.")},
+         QStringLiteral(
+             "Typed on this Mac before lunch. A slow morning, but the plan for the garden is finally "
+             "clear.")},
         {QStringLiteral("mac"), true, O::otherMac, QStringLiteral("Café afternoon"), std::nullopt,
          QStringLiteral("Written on the old MacBook at the café. Good espresso, loud music, half a chapter "
                         "done.")},
@@ -165,7 +170,8 @@ QString OriginSelfTest::description(const std::optional<EntryOrigin>& origin)
            QStringLiteral("' ") + SidebarSymbols::origin(*origin);
 }
 
-SyncState OriginSelfTest::stateFor(const std::optional<SyncState>& stored, const std::optional<QString>& target)
+SyncState OriginSelfTest::stateFor(const std::optional<SyncState>& stored,
+                                   const std::optional<QString>& target)
 {
     if (stored && stored->targetID == target) {
         return *stored;
@@ -180,7 +186,9 @@ QCoro::Task<> OriginSelfTest::run(AppModel& model)
 {
     QPointer<AppModel> alive(&model);
     SelfTestRun run({QStringLiteral("self-test-origin: "), model.clock().shared_from_this(), {}});
-    const auto gone = [&] { return !alive || run.isStopped(); };
+    const auto gone = [&] {
+        return !alive || run.isStopped();
+    };
 
     co_await run.pause(1.5);
     if (gone()) {
@@ -212,18 +220,20 @@ QCoro::Task<> OriginSelfTest::run(AppModel& model)
         const QDateTime createdAt = reference.addSecs(-spacing * i);
         try {
             const Entry made = store->createText(sample.text, createdAt, false, clientOf(sample));
-            const Entry edited = store->update(made.id, createdAt.addSecs(editAfter), [&sample](Entry& entry) {
-                entry.title = sample.title;
-                entry.mood = sample.mood;
-                entry.client = QStringLiteral("edited");
-            });
+            const Entry edited =
+                store->update(made.id, createdAt.addSecs(editAfter), [&sample](Entry& entry) {
+                    entry.title = sample.title;
+                    entry.mood = sample.mood;
+                    entry.client = QStringLiteral("edited");
+                });
             const std::optional<QString> wanted = wantedClient(sample);
-            run.check(edited.client == wanted, sample.title + QStringLiteral(": client ") + orNil(edited.client) +
-                                                   QStringLiteral(" (wanted ") + orNil(wanted) +
-                                                   QStringLiteral(", kept through an edit)"));
+            run.check(edited.client == wanted, sample.title + QStringLiteral(": client ") +
+                                                   orNil(edited.client) + QStringLiteral(" (wanted ") +
+                                                   orNil(wanted) + QStringLiteral(", kept through an edit)"));
             created.append({made.id, sample});
         } catch (const std::exception& error) {
-            run.check(false, QStringLiteral("create '") + sample.title + QStringLiteral("': ") + errorText(error));
+            run.check(false,
+                      QStringLiteral("create '") + sample.title + QStringLiteral("': ") + errorText(error));
         }
     }
 
@@ -242,8 +252,8 @@ QCoro::Task<> OriginSelfTest::run(AppModel& model)
             record.updatedAt = entry.updatedAt;
             record.audioUploaded = false;
             record.deleted = false;
-            record.firstSeen =
-                QString(pair.sample.remoteFirst ? SyncedRecord::firstSeenRemote : SyncedRecord::firstSeenLocal);
+            record.firstSeen = QString(pair.sample.remoteFirst ? SyncedRecord::firstSeenRemote
+                                                               : SyncedRecord::firstSeenLocal);
             state.entries.insert(pair.id, record);
         } catch (const std::exception&) {
             // An entry that cannot be read back gets no record.
@@ -318,7 +328,9 @@ QCoro::Task<> OriginSelfTest::run(AppModel& model)
     const std::optional<Created> web = firstExpecting(EntryOrigin::web);
     if (web && model.entry(web->id)) {
         const QString id = web->id;
-        const std::function<bool()> listed = [alive, id] { return !alive || sidebarRow(*alive, id).has_value(); };
+        const std::function<bool()> listed = [alive, id] {
+            return !alive || sidebarRow(*alive, id).has_value();
+        };
         co_await run.waitUntil(listed, 0.1, 3);
         if (gone()) {
             co_return;
@@ -366,8 +378,9 @@ QCoro::Task<> OriginSelfTest::run(AppModel& model)
         co_return;
     }
     run.check(model.syncTriggers().reads == readsBefore,
-              QStringLiteral("unchanged sync state is not read again (reads ") + QString::number(readsBefore) +
-                  QStringLiteral(" -> ") + QString::number(model.syncTriggers().reads) + QStringLiteral(")"));
+              QStringLiteral("unchanged sync state is not read again (reads ") +
+                  QString::number(readsBefore) + QStringLiteral(" -> ") +
+                  QString::number(model.syncTriggers().reads) + QStringLiteral(")"));
     try {
         writeState(state, stateFile);
     } catch (const std::exception&) {
@@ -404,11 +417,11 @@ QCoro::Task<> OriginSelfTest::run(AppModel& model)
     }
     const QDateTime now = model.clock().now();
     const std::optional<QDateTime> lastSyncAt = settings.lastSyncAt();
-    const bool rule = SyncEngine::shouldSyncOnActivation(now, lastSyncAt, model.isSyncing(),
-                                                         settings.isSyncConfigured(), settings.syncOnActivate(),
-                                                         minimumInterval);
-    run.say(QStringLiteral("activation now: configured=") + SelfTestRun::boolean(settings.isSyncConfigured()) +
-            QStringLiteral(" lastSync=") +
+    const bool rule =
+        SyncEngine::shouldSyncOnActivation(now, lastSyncAt, model.isSyncing(), settings.isSyncConfigured(),
+                                           settings.syncOnActivate(), minimumInterval);
+    run.say(QStringLiteral("activation now: configured=") +
+            SelfTestRun::boolean(settings.isSyncConfigured()) + QStringLiteral(" lastSync=") +
             (lastSyncAt ? ISO8601::string(*lastSyncAt) : QStringLiteral("never")) + QStringLiteral(" rule=") +
             SelfTestRun::boolean(rule));
 

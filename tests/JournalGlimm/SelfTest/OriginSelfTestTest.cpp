@@ -92,8 +92,9 @@ TEST(OriginSelfTestTableTest, ComingToTheFrontSyncsOnlyMoreThanSixtySecondsAfter
         {"60.001 s ago", now.addMSecs(-60'001), false, true, true, true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SyncEngine::shouldSyncOnActivation(now, c.lastSyncAt, c.isSyncing, c.configured, c.enabled, 60),
-                  c.expected)
+        EXPECT_EQ(
+            SyncEngine::shouldSyncOnActivation(now, c.lastSyncAt, c.isSyncing, c.configured, c.enabled, 60),
+            c.expected)
             << c.name;
     }
 }
@@ -103,7 +104,8 @@ class OriginSelfTestDescriptionTest : public test::EnglishInterfaceTest {};
 TEST_F(OriginSelfTestDescriptionTest, NamesTheCaseItsLabelAndTheSidebarSymbol)
 {
     EXPECT_EQ(OriginSelfTest::description(std::nullopt), QStringLiteral("none"));
-    EXPECT_EQ(OriginSelfTest::description(EntryOrigin::agent), QStringLiteral("agent 'from an agent' sparkles"));
+    EXPECT_EQ(OriginSelfTest::description(EntryOrigin::agent),
+              QStringLiteral("agent 'from an agent' sparkles"));
     EXPECT_EQ(OriginSelfTest::description(EntryOrigin::otherMac),
               QStringLiteral("otherMac 'from another computer' laptopcomputer"));
 }
@@ -188,8 +190,9 @@ Finished runOn(const QString& library)
     QTemporaryDir runtime;
     QTemporaryDir home;
     const QString h = home.path();
-    AppRun run(runtime.path(), {QStringLiteral("--library"), library, QStringLiteral("--self-test-origin"),
-                                QStringLiteral("--no-env")},
+    AppRun run(runtime.path(),
+               {QStringLiteral("--library"), library, QStringLiteral("--self-test-origin"),
+                QStringLiteral("--no-env")},
                {{QStringLiteral("HOME"), h},
                 {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
                 {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
@@ -247,17 +250,22 @@ TEST(OriginSelfTestRunTest, AnEmptyLibraryPassesAndKeepsTheStampedEntriesAndThei
         return run.lines.filter(QRegularExpression(pattern));
     };
     EXPECT_EQ(matching(QStringLiteral("^ok meta line '.* · from web'$")).size(), 1) << all;
-    EXPECT_EQ(matching(QStringLiteral("^ok unchanged sync state is not read again \\(reads (\\d+) -> \\1\\)$")).size(),
-              1)
+    EXPECT_EQ(
+        matching(QStringLiteral("^ok unchanged sync state is not read again \\(reads (\\d+) -> \\1\\)$"))
+            .size(),
+        1)
         << all;
-    const QStringList reread = matching(QStringLiteral("^ok rewritten sync state is read once \\(reads \\d+ -> \\d+\\)$"));
+    const QStringList reread =
+        matching(QStringLiteral("^ok rewritten sync state is read once \\(reads \\d+ -> \\d+\\)$"));
     ASSERT_EQ(reread.size(), 1) << all;
-    const QStringList counts = reread[0].split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
+    const QStringList counts =
+        reread[0].split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
     ASSERT_EQ(counts.size(), 2);
     EXPECT_EQ(counts[1].toInt(), counts[0].toInt() + 1);
     EXPECT_EQ(matching(QStringLiteral("^ok shouldSyncOnActivation ")).size(), 7) << all;
-    EXPECT_EQ(matching(QStringLiteral("^(ok coming to the front [0-9.]+ s after launch leaves the sync to the "
-                                      "launch's first sync|launch grace check skipped \\([0-9.]+ s after launch\\))$"))
+    EXPECT_EQ(matching(QStringLiteral(
+                           "^(ok coming to the front [0-9.]+ s after launch leaves the sync to the "
+                           "launch's first sync|launch grace check skipped \\([0-9.]+ s after launch\\))$"))
                   .size(),
               1)
         << all;
