@@ -184,8 +184,15 @@ SyncState OriginSelfTest::stateFor(const std::optional<SyncState>& stored,
 
 QCoro::Task<> OriginSelfTest::run(AppModel& model)
 {
+    // The harness's own quit.
+    return run(model, {});
+}
+
+QCoro::Task<> OriginSelfTest::run(AppModel& model, std::function<void()> quit)
+{
     QPointer<AppModel> alive(&model);
-    SelfTestRun run({QStringLiteral("self-test-origin: "), model.clock().shared_from_this(), {}});
+    SelfTestRun run(
+        {QStringLiteral("self-test-origin: "), model.clock().shared_from_this(), std::move(quit)});
     const auto gone = [&] {
         return !alive || run.isStopped();
     };

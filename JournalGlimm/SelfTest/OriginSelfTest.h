@@ -3,6 +3,7 @@
 #include "JournalCore/Sync/EntryOrigin.h"
 #include "JournalCore/Sync/SyncState.h"
 
+#include <functional>
 #include <optional>
 #include <QCoroTask>
 #include <QList>
@@ -49,6 +50,8 @@ QString description(const std::optional<EntryOrigin>& origin);
 SyncState stateFor(const std::optional<SyncState>& stored, const std::optional<QString>& target);
 
 QCoro::Task<> run(AppModel& model);
+// As above, asking `quit` to end the application instead of the harness.
+QCoro::Task<> run(AppModel& model, std::function<void()> quit);
 
 } // namespace OriginSelfTest
 

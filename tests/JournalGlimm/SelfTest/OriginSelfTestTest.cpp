@@ -4,10 +4,16 @@
 
 #include "JournalCore/Entries/ISO8601.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "JournalCore/Sync/SyncState.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Sync/SyncTriggerState.h"
 #include "support/AppRun.h"
 #include "support/EnglishInterface.h"
+#include "support/LogRecorder.h"
+#include "support/ModelFixture.h"
 #include "support/SelfTestLines.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +330,84 @@ TEST(OriginSelfTestRunTest, AStateOfAnotherTargetIsReplacedByAFreshOne)
     EXPECT_FALSE(state->lastSyncAt);
     EXPECT_FALSE(state->entries.contains(otherID));
     EXPECT_EQ(state->entries.size(), 9);
+}
+
+// In process, on a model that syncs to a folder: the state file then names
+// a target, and coming to the front right after launch could start a real run.
+class OriginSelfTestModelTest : public test::EnglishInterfaceTest {
+protected:
+    void SetUp() override
+    {
+        // Nothing may reach a desktop this test runs on.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        // As the application's start does.
+        m_clientBefore = EntryStore::defaultClient();
+        EntryStore::setDefaultClient(QStringLiteral("mac"));
+    }
+
+    void TearDown() override { EntryStore::setDefaultClient(m_clientBefore); }
+
+    // Runs the scenario until it asks to quit; its lines without the prefix.
+    // The clock moves only while no read of the state file is in flight, so
+    // the scenario's waits never outrun the worker.
+    QStringList runScenario(AppModel& model)
+    {
+        int quits = 0;
+        m_task.emplace(OriginSelfTest::run(model, [&quits] { ++quits; }));
+        EXPECT_TRUE(test::processEventsUntil(
+            [&] {
+                if (!model.syncTriggers().refreshing) {
+                    m_fixture.clock->advance(0.05);
+                }
+                return quits > 0;
+            },
+            std::chrono::seconds(60)));
+        EXPECT_EQ(quits, 1);
+        QStringList lines;
+        for (const QString& line : m_logs.linesStartingWith(prefix)) {
+            lines.append(line.mid(prefix.size()));
+        }
+        return lines;
+    }
+
+    test::LogRecorder m_logs;
+    test::ModelFixture m_fixture;
+    std::optional<QString> m_clientBefore;
+    std::optional<QCoro::Task<>> m_task;
+};
+
+TEST_F(OriginSelfTestModelTest, WithFolderSyncTheStateOfAnotherTargetGivesWayAndTheLaunchGraceHolds)
+{
+    writeStoredState(m_fixture.library, storedState(QStringLiteral("folder:/somewhere/else")));
+    m_fixture.settings->setSyncFolderPath(m_fixture.folder(QStringLiteral("target")));
+    m_fixture.settings->setSyncKind(SyncProviderKind::folder);
+    std::unique_ptr<AppModel> model = m_fixture.make();
+    ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
+    const std::optional<QString> target = model->originTargetID();
+    ASSERT_TRUE(target);
+
+    const QStringList lines = runScenario(*model);
+    const std::string all = lines.join('\n').toStdString();
+    ASSERT_GE(lines.size(), 2) << all;
+    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"all checks passed", "complete"})) << all;
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" sync=folder target=") + *target + QStringLiteral(" ")))
+        << all;
+    EXPECT_EQ(lines
+                  .filter(QRegularExpression(QStringLiteral("^ok coming to the front [0-9.]+ s after launch "
+                                                            "leaves the sync to the launch's first sync$")))
+                  .size(),
+              1)
+        << all;
+    EXPECT_FALSE(model->isSyncing());
+
+    const std::optional<SyncState> state =
+        SyncState::read(QDir(model->store()->rootURL()).filePath(QStringLiteral("sync-state.json")));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->targetID, target);
+    EXPECT_FALSE(state->entries.contains(otherID));
+    EXPECT_EQ(state->entries.size(), 9);
+    EXPECT_EQ(model->remoteFirstIDs().size(), 7);
 }
 
 } // namespace
