@@ -203,6 +203,21 @@ TEST_F(SyncTriggersTest, InTheFirstEightSecondsComingToTheFrontOnlyRefreshesTheO
     EXPECT_TRUE(activationRequests()) << "eight seconds exactly are enough";
 }
 
+TEST_F(SyncTriggersTest, TheLaunchGraceHoldsTwoSecondsAfterLaunchAndIsOverNineSecondsAfter)
+{
+    syncToFolder();
+    const struct {
+        double sinceLaunch;
+        bool requests;
+    } cases[] = {{2, false}, {9, true}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.sinceLaunch);
+        fixture.clock->advance(row.sinceLaunch - model->launchedAt().msecsTo(fixture.clock->now()) / 1000.0);
+        EXPECT_EQ(activationRequests(), row.requests);
+    }
+    EXPECT_FALSE(fixture.settings->lastSyncAt()) << "no engine ever ran";
+}
+
 TEST_F(SyncTriggersTest, ComingToTheFrontRequestsASyncOnlyWhenOneIsDue)
 {
     fixture.clock->advance(10);
