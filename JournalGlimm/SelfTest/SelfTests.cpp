@@ -10,6 +10,7 @@
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
+#include "JournalGlimm/SelfTest/TagsSelfTest.h"
 
 #include <QHash>
 
@@ -35,7 +36,7 @@ const QList<SelfTests::CatalogueRow> rows{
      [](const LaunchOptions& o) { return o.selfTestPhotos; }},
     {"--self-test-journal-this", "self-test-journal-this", "selfTestJournalThis", 6, true, Ending::terminate, false,
      [](const LaunchOptions& o) { return o.selfTestJournalThis; }},
-    {"--self-test-tags", "self-test-tags", "selfTestTags", 7, true, Ending::terminate, false,
+    {"--self-test-tags", "self-test-tags", "selfTestTags", 7, true, Ending::terminate, true,
      [](const LaunchOptions& o) { return o.selfTestTags; }},
     {"--self-test-replace", "self-test-replace", "selfTestReplace", 8, false, Ending::terminate, false,
      [](const LaunchOptions& o) { return o.selfTestReplace; }},
@@ -103,6 +104,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("log-search-timing"), Registered{{}, &SearchTimingProbe::run}},
         {QStringLiteral("self-test-lock"), Registered{{}, qOverload<AppModel&>(&LockSelfTest::run)}},
         {QStringLiteral("self-test-write"), Registered{{}, qOverload<AppModel&>(&ComposerSelfTest::run)}},
+        {QStringLiteral("self-test-tags"), Registered{{}, qOverload<AppModel&>(&TagsSelfTest::run)}},
     };
     return registered;
 }
