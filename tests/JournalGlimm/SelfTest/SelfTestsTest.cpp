@@ -88,7 +88,7 @@ TEST(SelfTestCatalogueTest, EachRowIsRequestedByItsOwnFlagAlone)
     }
 }
 
-TEST(SelfTestCatalogueTest, NineFlagsNeedEntriesAndEightChangeTheLibrary)
+TEST(SelfTestCatalogueTest, NineFlagsNeedEntriesAndNineChangeTheLibrary)
 {
     const QSet<QString> needing{"--self-test-ui",           "--self-test-cloud", "--self-test-routing",
                                 "--self-test-reflect",      "--self-test-ask",   "--self-test-photos",
@@ -96,8 +96,9 @@ TEST(SelfTestCatalogueTest, NineFlagsNeedEntriesAndEightChangeTheLibrary)
     EXPECT_EQ(LaunchOptions::selfTestsNeedingEntries(), needing);
     EXPECT_EQ(
         flagsWhere([](const auto& row) { return row.changesLibrary; }),
-        QStringList({"--self-test-lock", "--self-test-account", "--self-test-routing", "--self-test-write",
-                     "--self-test-record", "--self-test-ui", "--self-test-hud", "--self-test-language"}));
+        QStringList({"--self-test-lock", "--self-test-tags", "--self-test-account", "--self-test-routing",
+                     "--self-test-write", "--self-test-record", "--self-test-ui", "--self-test-hud",
+                     "--self-test-language"}));
     EXPECT_EQ(flagsWhere([](const auto& row) { return row.ending == SelfTests::Ending::checkExitCode; }),
               QStringList({"--self-test-defaults"}));
     EXPECT_EQ(
