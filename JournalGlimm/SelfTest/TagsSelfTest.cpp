@@ -65,7 +65,8 @@ class TagsRun {
 public:
     TagsRun(AppModel& model, TagsSelfTest::Options options)
         : m_model(&model), m_tags(&model.tagManager()),
-          m_run({QStringLiteral("self-test-tags: "), model.clock().shared_from_this(), std::move(options.quit)}),
+          m_run({QStringLiteral("self-test-tags: "), model.clock().shared_from_this(),
+                 std::move(options.quit)}),
           m_hold(options.hold.value_or(QCoreApplication::arguments().contains(QStringLiteral("--tags-hold"))))
     {
     }
@@ -164,7 +165,9 @@ QCoro::Task<bool> TagsRun::waitForLibrary()
 {
     co_await m_run.pause(1.5);
     const QPointer<AppModel> model = m_model;
-    const std::function<bool()> loaded = [model] { return !model || model->isLoaded(); };
+    const std::function<bool()> loaded = [model] {
+        return !model || model->isLoaded();
+    };
     auto waiting = m_run.waitUntil(loaded, 0.05, 5.0);
     co_await waiting;
     co_return alive() && m_model->store() && m_model->isLoaded();
@@ -192,9 +195,8 @@ void TagsRun::seed()
         const QString& id = m_seededIDs.at(index);
         const QStringList& added = seedTags.at(index);
         try {
-            const Entry updated = store->update(id, m_model->clock().now(), [&added](Entry& entry) {
-                entry.tags.append(added);
-            });
+            const Entry updated = store->update(id, m_model->clock().now(),
+                                                [&added](Entry& entry) { entry.tags.append(added); });
             m_seededRevisions.insert(id, updated.revision);
         } catch (...) {
             m_run.check(false, QStringLiteral("tag ") + id + QStringLiteral(": ") +
@@ -233,7 +235,9 @@ QCoro::Task<> TagsRun::openSheet()
 {
     m_tags->setPresented(true);
     const QPointer<TagManagerController> tags = m_tags;
-    const std::function<bool()> appeared = [tags] { return !tags || tags->viewAppeared; };
+    const std::function<bool()> appeared = [tags] {
+        return !tags || tags->viewAppeared;
+    };
     auto waiting = m_run.waitUntil(appeared, 0.05, 5.0);
     co_await waiting;
     if (!alive()) {
@@ -243,8 +247,7 @@ QCoro::Task<> TagsRun::openSheet()
     m_run.check(m_tags->isPresented() && m_tags->viewAppeared, QStringLiteral("manager sheet open"));
 
     const std::optional<TagStats::Tag> a = stats.tag(QStringLiteral("selftest-a"));
-    m_run.check(a && a->count == 2,
-                QStringLiteral("count of #selftest-a is 2 (%1)").arg(a ? a->count : 0));
+    m_run.check(a && a->count == 2, QStringLiteral("count of #selftest-a is 2 (%1)").arg(a ? a->count : 0));
     const std::optional<TagStats::Tag> del = stats.tag(QStringLiteral("selftest-del"));
     m_run.check(del && del->count == 1, QStringLiteral("an entry listing #selftest-del twice counts once"));
 
@@ -258,10 +261,9 @@ QCoro::Task<> TagsRun::openSheet()
     const QList<TagStats::Tag> listed = stats.matching(m_tags->query());
     bool sorted = listed.isEmpty() && stats.tags.isEmpty();
     if (!listed.isEmpty() && !stats.tags.isEmpty()) {
-        const auto most = std::max_element(stats.tags.cbegin(), stats.tags.cend(),
-                                           [](const TagStats::Tag& left, const TagStats::Tag& right) {
-                                               return left.count < right.count;
-                                           });
+        const auto most = std::max_element(
+            stats.tags.cbegin(), stats.tags.cend(),
+            [](const TagStats::Tag& left, const TagStats::Tag& right) { return left.count < right.count; });
         sorted = listed.first().count == most->count;
     }
     m_run.check(sorted, QStringLiteral("list sorted by count"));
@@ -310,8 +312,9 @@ QCoro::Task<> TagsRun::rename()
     m_run.check(raisedByOne(m_seededIDs.at(0)) && raisedByOne(m_seededIDs.at(1)),
                 QStringLiteral("renamed entries: revision + 1"));
     const QString& third = m_seededIDs.at(2);
-    const std::optional<qint64> seeded =
-        m_seededRevisions.contains(third) ? std::optional<qint64>(m_seededRevisions.value(third)) : std::nullopt;
+    const std::optional<qint64> seeded = m_seededRevisions.contains(third)
+                                             ? std::optional<qint64>(m_seededRevisions.value(third))
+                                             : std::nullopt;
     m_run.check(revision(third) == seeded, QStringLiteral("other entries: revision unchanged"));
     const std::optional<TagStats::Tag> renamed = m_tags->stats().tag(renamedTag);
     m_run.check(renamed && renamed->count == 2, QStringLiteral("stats follow the rename"));
@@ -333,7 +336,8 @@ QCoro::Task<> TagsRun::rename()
 
 QCoro::Task<> TagsRun::merges()
 {
-    if (const std::optional<TagStats::VariantGroup> group = m_tags->stats().variantGroup(QStringLiteral("work"))) {
+    if (const std::optional<TagStats::VariantGroup> group =
+            m_tags->stats().variantGroup(QStringLiteral("work"))) {
         auto merging = m_tags->apply(TagOperation::merge(names(group->variants), group->key));
         co_await merging;
         if (!alive()) {
@@ -341,7 +345,8 @@ QCoro::Task<> TagsRun::merges()
         }
         m_tags->setSelection({});
     }
-    m_run.check(!m_tags->stats().variantGroup(QStringLiteral("work")), QStringLiteral("no variants of work left"));
+    m_run.check(!m_tags->stats().variantGroup(QStringLiteral("work")),
+                QStringLiteral("no variants of work left"));
     const std::optional<Entry> third = m_model->entry(m_seededIDs.at(2));
     m_run.check(third && carries(*third, QStringLiteral("work")), QStringLiteral("WORK became work"));
 
@@ -356,7 +361,8 @@ QCoro::Task<> TagsRun::merges()
         co_return;
     }
     m_tags->setSelection({});
-    m_run.check(carrying(renamedTag) == 3, QStringLiteral("merge selected: 3 entries tagged #selftest renamed"));
+    m_run.check(carrying(renamedTag) == 3,
+                QStringLiteral("merge selected: 3 entries tagged #selftest renamed"));
     m_run.check(!m_tags->stats().tag(QStringLiteral("selftest-b")) && m_tags->selection().isEmpty(),
                 QStringLiteral("merged tag gone, selection cleared"));
 }
@@ -380,7 +386,8 @@ QCoro::Task<> TagsRun::remove()
                 QStringLiteral("deleted-from entry: revision + 1"));
     if (m_untagged) {
         const std::optional<qint64> now = revision(m_untagged->first);
-        m_run.check(now && now == m_untagged->second, QStringLiteral("an entry without the tags was never written"));
+        m_run.check(now && now == m_untagged->second,
+                    QStringLiteral("an entry without the tags was never written"));
     }
     const std::optional<QString>& status = m_tags->status();
     m_run.check(status && !m_tags->statusIsError(),
@@ -410,7 +417,8 @@ QCoro::Task<> TagsRun::sourceFilters()
         if (!alive()) {
             co_return;
         }
-        m_run.check(settled, EntrySources::rawValue(source) + QStringLiteral(" filter matches filteredEntries"));
+        m_run.check(settled,
+                    EntrySources::rawValue(source) + QStringLiteral(" filter matches filteredEntries"));
     }
 }
 
@@ -440,7 +448,8 @@ QCoro::Task<> TagsRun::webFilter()
     if (!alive()) {
         co_return;
     }
-    m_run.check(settled && m_model->sidebarResultCount() > 0, QStringLiteral("from web filter matches filteredEntries"));
+    m_run.check(settled && m_model->sidebarResultCount() > 0,
+                QStringLiteral("from web filter matches filteredEntries"));
 }
 
 QCoro::Task<> TagsRun::remoteFirstFilter()
@@ -481,13 +490,14 @@ void TagsRun::filterMenu()
         sources += source.count;
     }
     m_run.check(sources == entries().size(), QStringLiteral("menu: voice + typed = all entries"));
-    m_run.check(std::any_of(options.origins.cbegin(), options.origins.cend(),
-                            [](const SidebarFilterOptions::Origin& o) { return o.origin == EntryOrigin::web; }),
-                QStringLiteral("menu lists from web"));
+    m_run.check(
+        std::any_of(options.origins.cbegin(), options.origins.cend(),
+                    [](const SidebarFilterOptions::Origin& o) { return o.origin == EntryOrigin::web; }),
+        QStringLiteral("menu lists from web"));
     const QList<TagStats::Tag>& tags = m_tags->stats().tags;
-    const bool firstAgrees = (options.tags.isEmpty() && tags.isEmpty()) ||
-                             (!options.tags.isEmpty() && !tags.isEmpty() &&
-                              options.tags.first().count == tags.first().count);
+    const bool firstAgrees =
+        (options.tags.isEmpty() && tags.isEmpty()) ||
+        (!options.tags.isEmpty() && !tags.isEmpty() && options.tags.first().count == tags.first().count);
     m_run.check(firstAgrees, QStringLiteral("menu: most used tag first"));
     m_run.say(QStringLiteral("filter menu options for %1 entries: %2 (%3 origins, %4 tags, %5 moods)")
                   .arg(entries().size())
@@ -532,7 +542,9 @@ QCoro::Task<> TagsRun::timedRename()
     m_run.check(forward && back && forward->touched() == top.count && back->touched() == top.count,
                 QStringLiteral("perf rename there and back touched %1 each").arg(top.count));
     m_run.check(m_tags->lastDuration() < std::chrono::seconds(1),
-                QStringLiteral("rename of %1 entries under 1 s off the main thread (%2)").arg(top.count).arg(written));
+                QStringLiteral("rename of %1 entries under 1 s off the main thread (%2)")
+                    .arg(top.count)
+                    .arg(written));
     m_run.check(carrying(top.name) == top.count, QStringLiteral("tag restored"));
 }
 
@@ -566,9 +578,9 @@ QCoro::Task<> TagsRun::run()
 
     // Each step returns early only when the application is going away.
     using Step = QCoro::Task<> (TagsRun::*)();
-    for (const Step step : {&TagsRun::openSheet, &TagsRun::search, &TagsRun::rename, &TagsRun::merges,
-                            &TagsRun::remove, &TagsRun::showEntries, &TagsRun::sourceFilters, &TagsRun::webFilter,
-                            &TagsRun::remoteFirstFilter}) {
+    for (const Step step :
+         {&TagsRun::openSheet, &TagsRun::search, &TagsRun::rename, &TagsRun::merges, &TagsRun::remove,
+          &TagsRun::showEntries, &TagsRun::sourceFilters, &TagsRun::webFilter, &TagsRun::remoteFirstFilter}) {
         auto running = (this->*step)();
         co_await running;
         if (!alive()) {

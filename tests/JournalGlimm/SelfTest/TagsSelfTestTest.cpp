@@ -5,17 +5,26 @@
 
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Tags/TagStats.h"
+#include "JournalGlimm/MainWindow/MainWindow.h"
+#include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Tags/TagManagerController.h"
 #include "support/AppRun.h"
+#include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/LoadedModelTest.h"
+#include "support/LogRecorder.h"
 #include "support/SelfTestLines.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <sys/stat.h>
 
 namespace jg {
@@ -156,11 +165,8 @@ TEST(TagsSelfTestTest, ARunLeavesTheSeededEditsAndTheMostUsedTagAsItWas)
 {
     // Four finished entries for the seed tags and a fifth, failed, that no
     // step may write.
-    TagsRunBed bed({{{"work"}},
-                    {{"family"}},
-                    {{"work", "travel"}},
-                    {{"daily"}},
-                    {{"home"}, PipelineStage::failed}});
+    TagsRunBed bed(
+        {{{"work"}}, {{"family"}}, {{"work", "travel"}}, {{"daily"}}, {{"home"}, PipelineStage::failed}});
     const QStringList lines = bed.run();
     ASSERT_TRUE(lines.contains(QStringLiteral("complete"))) << bed.output().toStdString();
     // Only the check that times this machine may fail.
@@ -168,9 +174,9 @@ TEST(TagsSelfTestTest, ARunLeavesTheSeededEditsAndTheMostUsedTagAsItWas)
     for (const QString& line : failed) {
         EXPECT_TRUE(line.contains(QStringLiteral("under 1 s off the main thread"))) << line.toStdString();
     }
-    for (const char* label : {"ok variants of work: [\"WORK\", \"Work\", \"work\"]", "ok rename touched 2 entries",
-                              "ok an entry without the tags was never written", "ok tag restored",
-                              "ok sidebar shows the 3 tagged entries"}) {
+    for (const char* label : {"ok variants of work: [\"WORK\", \"Work\", \"work\"]",
+                              "ok rename touched 2 entries", "ok an entry without the tags was never written",
+                              "ok tag restored", "ok sidebar shows the 3 tagged entries"}) {
         EXPECT_TRUE(lines.contains(QString::fromUtf8(label))) << label << "\n" << bed.output().toStdString();
     }
 
@@ -198,7 +204,8 @@ TEST(TagsSelfTestTest, ALibraryOfThreeFinishedEntriesFailsOnceAndIsLeftAlone)
     const QMap<QString, QByteArray> before = bed.entryFiles();
     const QStringList lines = bed.run();
 
-    EXPECT_EQ(test::checkLabels(lines, {}), QStringList{QStringLiteral("four finished entries to tag (found 3)")})
+    EXPECT_EQ(test::checkLabels(lines, {}),
+              QStringList{QStringLiteral("four finished entries to tag (found 3)")})
         << bed.output().toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("1 check(s) failed: four finished entries to tag (found 3)")));
     EXPECT_EQ(lines.last(), QStringLiteral("complete"));
@@ -213,12 +220,8 @@ TEST(TagsSelfTestTest, AnEntryWithTheParkingNameKeepsItsOwnTag)
 {
     // "walk" is the most used tag at the timed rename; an entry already
     // carries the name it would be parked under.
-    TagsRunBed bed({{{"walk"}},
-                    {{"walk"}},
-                    {{"walk"}},
-                    {{"walk"}},
-                    {{"walk"}},
-                    {{"walk", "selftest-perf-walk"}}});
+    TagsRunBed bed(
+        {{{"walk"}}, {{"walk"}}, {{"walk"}}, {{"walk"}}, {{"walk"}}, {{"walk", "selftest-perf-walk"}}});
     const QStringList lines = bed.run();
     ASSERT_TRUE(lines.contains(QStringLiteral("complete"))) << bed.output().toStdString();
     EXPECT_EQ(timedTag(lines), std::pair(QStringLiteral("walk"), qint64(6))) << bed.output().toStdString();
@@ -231,6 +234,83 @@ TEST(TagsSelfTestTest, AnEntryWithTheParkingNameKeepsItsOwnTag)
     EXPECT_EQ(after.value(bed.ids().last()).tags,
               QStringList({QStringLiteral("walk"), QStringLiteral("selftest-perf-walk")}));
     EXPECT_EQ(carrying(after, QStringLiteral("selftest-perf-walk")), 1);
+}
+
+// The scenario in process over the main window, on the model's fake clock.
+class TagsSelfTestInProcessTest : public test::LoadedModelTest<test::EnglishInterfaceTest> {
+protected:
+    void SetUp() override
+    {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        fixture.recorder.runsMeterLoop = false;
+        test::LoadedModelTest<test::EnglishInterfaceTest>::SetUp();
+        for (int hour = 9; hour < 14; ++hour) {
+            Entry entry = EntryStoreFixtures::sampleEntry(
+                QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QLatin1Char('0')),
+                EntryStoreFixtures::march14(hour));
+            entry.client = QStringLiteral("mac");
+            model->store()->create(entry);
+        }
+        model->reloadEntries();
+        window = std::make_unique<MainWindow>(*model);
+        window->show();
+    }
+    void TearDown() override { window.reset(); }
+
+    struct AtTheEnd {
+        bool sheetShown = false;
+        QStringList lines;
+    };
+
+    AtTheEnd run(bool hold)
+    {
+        AtTheEnd end;
+        bool quit = false;
+        TagsSelfTest::Options options;
+        options.hold = hold;
+        options.quit = [&] {
+            quit = true;
+            end.sheetShown = model->tagManager().isPresented() && model->tagManager().viewAppeared;
+        };
+        QCoro::Task<> task = TagsSelfTest::run(*model, std::move(options));
+        QElapsedTimer real;
+        real.start();
+        while (!quit && real.elapsed() < 60'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+            fixture.clock->advance(0.02);
+        }
+        EXPECT_TRUE(quit);
+        for (const QString& line : logs.lines()) {
+            const qsizetype at = line.indexOf(prefix);
+            if (at >= 0) {
+                end.lines.append(line.mid(at + prefix.size()));
+            }
+        }
+        return end;
+    }
+
+    test::LogRecorder logs;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(TagsSelfTestInProcessTest, WithTheHoldTheSheetIsShownWhenTheRunEnds)
+{
+    const AtTheEnd end = run(true);
+    EXPECT_TRUE(end.sheetShown);
+    EXPECT_TRUE(end.lines.contains(QStringLiteral("ok manager sheet open")))
+        << end.lines.join('\n').toStdString();
+    EXPECT_TRUE(end.lines.contains(QStringLiteral("ok tag restored"))) << end.lines.join('\n').toStdString();
+    EXPECT_EQ(end.lines.value(end.lines.size() - 1), QStringLiteral("complete"));
+}
+
+TEST_F(TagsSelfTestInProcessTest, WithoutTheHoldTheRunEndsWithTheSheetClosed)
+{
+    const AtTheEnd end = run(false);
+    EXPECT_FALSE(end.sheetShown);
+    EXPECT_TRUE(end.lines.contains(QStringLiteral("ok Show entries filters and closes")))
+        << end.lines.join('\n').toStdString();
+    EXPECT_EQ(end.lines.value(end.lines.size() - 1), QStringLiteral("complete"));
 }
 
 } // namespace
