@@ -514,10 +514,15 @@ QCoro::Task<> TagsRun::timedRename()
     m_run.say(QStringLiteral("stats for %1 entries on the main thread: %2")
                   .arg(entries().size())
                   .arg(TagsSelfTest::milliseconds(since(started))));
-    if (stats.tags.isEmpty()) {
+    // A rename writes the normal form, so the way back can restore only a
+    // name already written that way: "Family" would come back as "family".
+    const auto timed = std::find_if(stats.tags.cbegin(), stats.tags.cend(), [](const TagStats::Tag& tag) {
+        return TextOrder::composed(tag.name) == tag.key;
+    });
+    if (timed == stats.tags.cend()) {
         co_return;
     }
-    const TagStats::Tag top = stats.tags.first();
+    const TagStats::Tag top = *timed;
     const QString parked = TagsSelfTest::temporaryName(stats, top.key);
     const qsizetype entryCount = entries().size();
 

@@ -216,6 +216,17 @@ TEST(TagsSelfTestTest, ALibraryOfThreeFinishedEntriesFailsOnceAndIsLeftAlone)
     }
 }
 
+TEST(TagsSelfTestTest, AMostUsedTagWrittenInCapitalsIsNeverRenamed)
+{
+    // A rename there and back would bring "Walk" back as "walk".
+    TagsRunBed bed({{{"Walk"}}, {{"Walk"}}, {{"Walk"}}, {{"Walk"}}, {{"Walk"}}, {{"Walk"}}});
+    const QStringList lines = bed.run();
+    ASSERT_TRUE(lines.contains(QStringLiteral("complete"))) << bed.output().toStdString();
+    EXPECT_NE(timedTag(lines).first, QStringLiteral("Walk")) << bed.output().toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("ok tag restored"))) << bed.output().toStdString();
+    EXPECT_EQ(carrying(bed.stored(), QStringLiteral("Walk")), 6);
+}
+
 TEST(TagsSelfTestTest, AnEntryWithTheParkingNameKeepsItsOwnTag)
 {
     // "walk" is the most used tag at the timed rename; an entry already
