@@ -13,6 +13,7 @@
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
+#include "JournalGlimm/SelfTest/TagsSelfTest.h"
 
 #include <QHash>
 
@@ -109,6 +110,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-ask"), Registered{{}, qOverload<AppModel&>(&AskSelfTest::run)}},
         {QStringLiteral("self-test-import"), Registered{{}, qOverload<AppModel&>(&ImportSelfTest::run)}},
         {QStringLiteral("self-test-origin"), Registered{{}, qOverload<AppModel&>(&OriginSelfTest::run)}},
+        {QStringLiteral("self-test-tags"), Registered{{}, qOverload<AppModel&>(&TagsSelfTest::run)}},
     };
     return registered;
 }
