@@ -1,0 +1,235 @@
+#include "JournalGlimm/SelfTest/FakeCloudRequest.h"
+
+#include <QStringDecoder>
+
+namespace jg {
+
+namespace {
+
+const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
+const QByteArray lineEnd = QByteArrayLiteral("\r\n");
+
+bool isBlank(QChar character)
+{
+    return character == u' ' || character == u'\t';
+}
+
+// Spaces and tabs only: other white space is part of a header's text.
+QString blanksTrimmed(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text[start])) {
+        ++start;
+    }
+    while (end > start && isBlank(text[end - 1])) {
+        --end;
+    }
+    return text.sliced(start, end - start).toString();
+}
+
+// A declared body length. Text that is not a number at all declares no body,
+// as clients that send a stray header expect; a negative number, digits
+// followed by anything else, or more digits than any upload can have are
+// refused, since no honest client sends them and reading on would trust them.
+std::optional<qint64> contentLength(const QString& value)
+{
+    if (value.startsWith(u'-')) {
+        return std::nullopt;
+    }
+    const qsizetype start = value.startsWith(u'+') ? 1 : 0;
+    qsizetype end = start;
+    while (end < value.size() && value[end].isDigit() && value[end].unicode() < 0x80) {
+        ++end;
+    }
+    if (end == start) {
+        return 0;
+    }
+    if (end != value.size() || end - start > 18) {
+        return std::nullopt;
+    }
+    return value.sliced(start, end - start).toLongLong();
+}
+
+int hexValue(char character)
+{
+    if (character >= '0' && character <= '9') {
+        return character - '0';
+    }
+    if (character >= 'a' && character <= 'f') {
+        return character - 'a' + 10;
+    }
+    if (character >= 'A' && character <= 'F') {
+        return character - 'A' + 10;
+    }
+    return -1;
+}
+
+// A chunk's size: hexadecimal digits in either case after an optional "+".
+// A negative size, or one of more than 15 digits (past any buffer the server
+// would hold), cannot be read.
+std::optional<qint64> chunkSize(const QString& text)
+{
+    const qsizetype start = text.startsWith(u'+') ? 1 : 0;
+    const qsizetype digits = text.size() - start;
+    if (digits < 1 || digits > 15) {
+        return std::nullopt;
+    }
+    qint64 size = 0;
+    for (qsizetype index = start; index < text.size(); ++index) {
+        const int digit = text[index].unicode() < 0x80 ? hexValue(char(text[index].unicode())) : -1;
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        size = size * 16 + digit;
+    }
+    return size;
+}
+
+QString reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return QStringLiteral("OK");
+    case 204:
+        return QStringLiteral("No Content");
+    default:
+        return QStringLiteral("Error");
+    }
+}
+
+} // namespace
+
+FakeCloudRequest::Parse FakeCloudRequest::parse(const QByteArray& buffer, qint64 uploadLimit)
+{
+    if (buffer.size() > bufferLimit(uploadLimit)) {
+        return {Reading::refused, std::nullopt};
+    }
+    const qsizetype headSize = buffer.indexOf(headEnd);
+    if (headSize < 0 || headSize > headLimit) {
+        return {headSize < 0 && buffer.size() <= headLimit ? Reading::incomplete : Reading::refused, std::nullopt};
+    }
+    const QStringList lines = QString::fromUtf8(buffer.first(headSize)).split(QString::fromLatin1(lineEnd));
+    const QStringList words = lines.first().split(u' ', Qt::SkipEmptyParts);
+    if (words.size() < 2) {
+        return {Reading::incomplete, std::nullopt};
+    }
+    FakeCloudRequest request;
+    request.method = words.at(0);
+    request.target = words.at(1);
+    for (qsizetype index = 1; index < lines.size(); ++index) {
+        const QString& line = lines.at(index);
+        const qsizetype colon = line.indexOf(u':');
+        if (colon >= 0) {
+            request.headers.insert(blanksTrimmed(QStringView(line).first(colon)).toLower(),
+                                   blanksTrimmed(QStringView(line).sliced(colon + 1)));
+        }
+    }
+
+    const QByteArray rest = buffer.sliced(headSize + headEnd.size());
+    if (request.headers.value(QStringLiteral("transfer-encoding")).toLower().contains(u"chunked")) {
+        std::optional<QByteArray> body = decodeChunked(rest);
+        if (!body) {
+            return {Reading::incomplete, std::nullopt};
+        }
+        request.body = std::move(*body);
+        return {Reading::complete, std::move(request)};
+    }
+    const std::optional<qint64> length = contentLength(request.headers.value(QStringLiteral("content-length")));
+    if (!length || *length > uploadLimit + headLimit) {
+        return {Reading::refused, std::nullopt};
+    }
+    if (rest.size() < *length) {
+        return {Reading::incomplete, std::nullopt};
+    }
+    request.body = rest.first(*length);
+    return {Reading::complete, std::move(request)};
+}
+
+std::optional<QByteArray> FakeCloudRequest::decodeChunked(QByteArrayView data)
+{
+    QByteArray body;
+    qsizetype position = 0;
+    while (true) {
+        const qsizetype end = QByteArrayView(data).sliced(position).indexOf(lineEnd);
+        if (end < 0) {
+            return std::nullopt;
+        }
+        const QStringList pieces =
+            QString::fromUtf8(data.sliced(position, end)).split(u';', Qt::SkipEmptyParts);
+        const std::optional<qint64> size = chunkSize(pieces.isEmpty() ? QString() : blanksTrimmed(pieces.first()));
+        if (!size) {
+            return std::nullopt;
+        }
+        position += end + lineEnd.size();
+        if (*size == 0) {
+            return body;
+        }
+        // The chunk and the two bytes that close it, whatever they are.
+        if (data.size() - position < *size + 2) {
+            return std::nullopt;
+        }
+        body.append(data.sliced(position, *size));
+        position += *size + 2;
+    }
+}
+
+QHash<QString, QString> FakeCloudRequest::parseQuery(const QString& query)
+{
+    QHash<QString, QString> pairs;
+    for (const QString& piece : query.split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype equals = piece.indexOf(u'=');
+        const QString name = equals < 0 ? piece : piece.first(equals);
+        const QString value = equals < 0 ? QString() : piece.sliced(equals + 1);
+        QString spaced = value;
+        spaced.replace(u'+', u' ');
+        pairs.insert(percentDecoded(name).value_or(name), percentDecoded(spaced).value_or(value));
+    }
+    return pairs;
+}
+
+std::optional<QString> FakeCloudRequest::percentDecoded(const QString& text)
+{
+    const QByteArray encoded = text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(encoded.size());
+    for (qsizetype index = 0; index < encoded.size(); ++index) {
+        if (encoded[index] != '%') {
+            bytes.append(encoded[index]);
+            continue;
+        }
+        const int high = index + 2 < encoded.size() ? hexValue(encoded[index + 1]) : -1;
+        const int low = index + 2 < encoded.size() ? hexValue(encoded[index + 2]) : -1;
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes.append(char(high * 16 + low));
+        index += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+QByteArray FakeCloudRequest::response(int status, const QByteArray& body, const QString& contentType,
+                                      const QList<QPair<QString, QString>>& extra, qint64 storageUsed)
+{
+    QString head = QStringLiteral("HTTP/1.1 %1 %2\r\n").arg(status).arg(reasonPhrase(status));
+    if (!contentType.isEmpty()) {
+        head += QStringLiteral("Content-Type: %1\r\n").arg(contentType);
+    }
+    head += QStringLiteral("Content-Length: %1\r\nConnection: close\r\n").arg(body.size());
+    if (status >= 200 && status <= 299) {
+        head += QStringLiteral("X-GL-Storage-Used: %1\r\n").arg(storageUsed);
+    }
+    for (const auto& [name, value] : extra) {
+        head += name + QStringLiteral(": ") + value + QStringLiteral("\r\n");
+    }
+    head += QStringLiteral("\r\n");
+    return head.toUtf8() + body;
+}
+
+} // namespace jg
