@@ -8,7 +8,8 @@ namespace jg {
 
 CloudFakeAccountService::CloudFakeAccountService(const QString& token)
     : InMemoryAccountService(GivenToken{token}, QString::fromLatin1(code),
-                             Account{QString::fromLatin1(accountID), QStringLiteral("cloud@journalglimm.invalid"),
+                             Account{QString::fromLatin1(accountID),
+                                     QStringLiteral("cloud@journalglimm.invalid"),
                                      QDateTime::currentDateTimeUtc()})
 {
 }
@@ -16,7 +17,7 @@ CloudFakeAccountService::CloudFakeAccountService(const QString& token)
 void CloudFakeAccountService::requestCode(const QString&, const QString&, const QString&, std::stop_token) {}
 
 AccountVerification CloudFakeAccountService::verify(const QString&, const QString& code, const DeviceInfo&,
-                                                     std::stop_token)
+                                                    std::stop_token)
 {
     if (code != acceptedCode()) {
         throw invalidCode();

@@ -107,7 +107,8 @@ FakeCloudRequest::Parse FakeCloudRequest::parse(const QByteArray& buffer, qint64
     }
     const qsizetype headSize = buffer.indexOf(headEnd);
     if (headSize < 0 || headSize > headLimit) {
-        return {headSize < 0 && buffer.size() <= headLimit ? Reading::incomplete : Reading::refused, std::nullopt};
+        return {headSize < 0 && buffer.size() <= headLimit ? Reading::incomplete : Reading::refused,
+                std::nullopt};
     }
     const QStringList lines = QString::fromUtf8(buffer.first(headSize)).split(QString::fromLatin1(lineEnd));
     const QStringList words = lines.first().split(u' ', Qt::SkipEmptyParts);
@@ -126,7 +127,8 @@ FakeCloudRequest::Parse FakeCloudRequest::parse(const QByteArray& buffer, qint64
         }
     }
 
-    const QByteArray rest = buffer.sliced(headSize + headEnd.size());
+    // A view: the body is copied once, when it is whole, not after every read.
+    const QByteArrayView rest = QByteArrayView(buffer).sliced(headSize + headEnd.size());
     if (request.headers.value(QStringLiteral("transfer-encoding")).toLower().contains(u"chunked")) {
         std::optional<QByteArray> body = decodeChunked(rest);
         if (!body) {
@@ -135,43 +137,54 @@ FakeCloudRequest::Parse FakeCloudRequest::parse(const QByteArray& buffer, qint64
         request.body = std::move(*body);
         return {Reading::complete, std::move(request)};
     }
-    const std::optional<qint64> length = contentLength(request.headers.value(QStringLiteral("content-length")));
+    const std::optional<qint64> length =
+        contentLength(request.headers.value(QStringLiteral("content-length")));
     if (!length || *length > uploadLimit + headLimit) {
         return {Reading::refused, std::nullopt};
     }
     if (rest.size() < *length) {
         return {Reading::incomplete, std::nullopt};
     }
-    request.body = rest.first(*length);
+    request.body = rest.first(*length).toByteArray();
     return {Reading::complete, std::move(request)};
 }
 
 std::optional<QByteArray> FakeCloudRequest::decodeChunked(QByteArrayView data)
 {
-    QByteArray body;
+    // The chunks are found first and copied only once the last one is there.
+    QList<std::pair<qsizetype, qint64>> chunks;
+    qint64 total = 0;
     qsizetype position = 0;
     while (true) {
-        const qsizetype end = QByteArrayView(data).sliced(position).indexOf(lineEnd);
+        const qsizetype end = data.sliced(position).indexOf(lineEnd);
         if (end < 0) {
             return std::nullopt;
         }
         const QStringList pieces =
             QString::fromUtf8(data.sliced(position, end)).split(u';', Qt::SkipEmptyParts);
-        const std::optional<qint64> size = chunkSize(pieces.isEmpty() ? QString() : blanksTrimmed(pieces.first()));
+        const std::optional<qint64> size =
+            chunkSize(pieces.isEmpty() ? QString() : blanksTrimmed(pieces.first()));
         if (!size) {
             return std::nullopt;
         }
         position += end + lineEnd.size();
         if (*size == 0) {
-            return body;
+            break;
         }
         // The chunk and the two bytes that close it, whatever they are.
         if (data.size() - position < *size + 2) {
             return std::nullopt;
         }
-        body.append(data.sliced(position, *size));
+        chunks.append({position, *size});
+        total += *size;
         position += *size + 2;
     }
+    QByteArray body;
+    body.reserve(total);
+    for (const auto& [start, size] : chunks) {
+        body.append(data.sliced(start, size));
+    }
+    return body;
 }
 
 QHash<QString, QString> FakeCloudRequest::parseQuery(const QString& query)

@@ -79,7 +79,8 @@ public:
                     delete server;
                     return;
                 }
-                QObject::connect(server, &QTcpServer::newConnection, server, [this, server] { accept(server); });
+                QObject::connect(server, &QTcpServer::newConnection, server,
+                                 [this, server] { accept(server); });
                 bound = server->serverPort();
             },
             Qt::BlockingQueuedConnection);
@@ -217,7 +218,8 @@ QByteArray FakeCloudWorker::handle(const FakeCloudRequest& request)
     return error(404, QStringLiteral("not_found"), QStringLiteral("No such route"));
 }
 
-QByteArray FakeCloudWorker::objectRoute(const QString& method, const QString& encodedKey, const QByteArray& body)
+QByteArray FakeCloudWorker::objectRoute(const QString& method, const QString& encodedKey,
+                                        const QByteArray& body)
 {
     const std::optional<QString> key = FakeCloudRequest::percentDecoded(encodedKey);
     if (!key || !isValidKey(*key)) {
@@ -347,16 +349,18 @@ QByteArray FakeCloudWorker::reply(int status, const QByteArray& body, const QStr
     return FakeCloudRequest::response(status, body, contentType, extra, used);
 }
 
-QByteArray FakeCloudWorker::json(int status, const QJsonObject& object, const QList<QPair<QString, QString>>& extra)
+QByteArray FakeCloudWorker::json(int status, const QJsonObject& object,
+                                 const QList<QPair<QString, QString>>& extra)
 {
-    return reply(status, QJsonDocument(object).toJson(QJsonDocument::Compact), QStringLiteral("application/json"),
-                 extra);
+    return reply(status, QJsonDocument(object).toJson(QJsonDocument::Compact),
+                 QStringLiteral("application/json"), extra);
 }
 
 QByteArray FakeCloudWorker::error(int status, const QString& code, const QString& message)
 {
-    return json(status, QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code},
-                                                                          {QStringLiteral("message"), message}}}});
+    return json(status,
+                QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code},
+                                                                  {QStringLiteral("message"), message}}}});
 }
 
 QByteArray FakeCloudWorker::keyReply()
@@ -410,8 +414,8 @@ QByteArray FakeCloudWorker::list(const QString& prefix, const std::optional<QStr
         }
         const qint64 next = start + items.size();
         page.insert(QStringLiteral("objects"), items);
-        page.insert(QStringLiteral("cursor"),
-                    next < matching.size() ? QJsonValue(QString::number(next)) : QJsonValue(QJsonValue::Null));
+        page.insert(QStringLiteral("cursor"), next < matching.size() ? QJsonValue(QString::number(next))
+                                                                     : QJsonValue(QJsonValue::Null));
     }
     return json(200, page);
 }
@@ -452,8 +456,10 @@ QByteArray FakeCloudWorker::put(const QString& key, const QByteArray& body)
             state.keyChangedRefusals += changed ? 1 : 0;
             return changed;
         })) {
-        return error(409, QStringLiteral("key_changed"),
-                     QStringLiteral("This journal's key has changed. Fetch GET /api/v1/cloud/key again and re-encrypt."));
+        return error(
+            409, QStringLiteral("key_changed"),
+            QStringLiteral(
+                "This journal's key has changed. Fetch GET /api/v1/cloud/key again and re-encrypt."));
     }
     // Stored all the same: the counter is how the scenario sees a client
     // that sealed with bytes other than the journal key.
@@ -477,7 +483,9 @@ QByteArray FakeCloudWorker::put(const QString& key, const QByteArray& body)
         return error(500, QStringLiteral("storage_error"), QStringLiteral("Could not store"));
     }
     const QString etag = entityTag(body);
-    withState([&](State& state) { state.meta[key] = Meta{body.size(), etag, QDateTime::currentDateTimeUtc()}; });
+    withState([&](State& state) {
+        state.meta[key] = Meta{body.size(), etag, QDateTime::currentDateTimeUtc()};
+    });
     const QString quoted = u'"' + etag + u'"';
     return json(200,
                 QJsonObject{{QStringLiteral("key"), key},

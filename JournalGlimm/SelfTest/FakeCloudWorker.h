@@ -81,8 +81,7 @@ public:
     const QString& token() const { return m_token; }
 
     // Runs `change` on the guarded state under the lock.
-    template <typename Change>
-    auto withState(Change&& change)
+    template <typename Change> auto withState(Change&& change)
     {
         std::lock_guard lock(m_mutex);
         return change(m_state);

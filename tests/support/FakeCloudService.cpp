@@ -174,7 +174,8 @@ FakeCloudService::Reply FakeCloudService::serve(const Request& request)
         std::lock_guard lock(m_mutex);
         tokenCheck = m_tokenCheck;
     }
-    FakeCloudRequest forwarded{QString::fromUtf8(request.method), QString::fromUtf8(request.path), {}, request.body};
+    FakeCloudRequest forwarded{
+        QString::fromUtf8(request.method), QString::fromUtf8(request.path), {}, request.body};
     for (auto header = request.headers.begin(); header != request.headers.end(); ++header) {
         forwarded.headers.insert(QString::fromUtf8(header.key()), QString::fromUtf8(header.value()));
     }

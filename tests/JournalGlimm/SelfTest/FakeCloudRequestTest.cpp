@@ -78,14 +78,15 @@ TEST(FakeCloudRequestTest, ChunkedBodiesDecodeAndWinOverAContentLength)
          "0123456789abcdefghij"},
         {"chunked", "5\r\nhello\r\n", Reading::incomplete, ""}, // the last chunk has not come
         {"chunked", "5\r\nhel", Reading::incomplete, ""},
-        {"chunked", "zz\r\nhello\r\n0\r\n\r\n", Reading::incomplete, ""},   // unreadable size
-        {"chunked", "-5\r\nhello\r\n0\r\n\r\n", Reading::incomplete, ""},   // negative
+        {"chunked", "zz\r\nhello\r\n0\r\n\r\n", Reading::incomplete, ""},           // unreadable size
+        {"chunked", "-5\r\nhello\r\n0\r\n\r\n", Reading::incomplete, ""},           // negative
         {"chunked", "7fffffffffffffff\r\nhello\r\n0\r\n", Reading::incomplete, ""}, // absurd
-        {"chunked", ";x\r\nhello\r\n0\r\n", Reading::incomplete, ""},       // no size at all
+        {"chunked", ";x\r\nhello\r\n0\r\n", Reading::incomplete, ""},               // no size at all
     };
     for (const auto& item : cases) {
-        const FakeCloudRequest::Parse result = parsed("PUT /x HTTP/1.1\r\nContent-Length: 2\r\nTransfer-Encoding: " +
-                                                      item.encoding + "\r\n\r\n" + item.body);
+        const FakeCloudRequest::Parse result =
+            parsed("PUT /x HTTP/1.1\r\nContent-Length: 2\r\nTransfer-Encoding: " + item.encoding +
+                   "\r\n\r\n" + item.body);
         ASSERT_EQ(result.reading, item.reading) << item.body.toStdString();
         if (result.request) {
             EXPECT_EQ(result.request->body, item.decoded) << item.body.toStdString();
@@ -115,7 +116,8 @@ TEST(FakeCloudRequestTest, LengthsThatCannotBeTrustedCloseTheConnection)
                   item.reading)
             << item.contentLength.toStdString();
     }
-    const QByteArray endlessHead = "GET /x HTTP/1.1\r\nX-Filler: " + QByteArray(FakeCloudRequest::headLimit, 'a');
+    const QByteArray endlessHead =
+        "GET /x HTTP/1.1\r\nX-Filler: " + QByteArray(FakeCloudRequest::headLimit, 'a');
     EXPECT_EQ(parsed(endlessHead.first(FakeCloudRequest::headLimit)).reading, Reading::incomplete);
     EXPECT_EQ(parsed(endlessHead).reading, Reading::refused);
     EXPECT_EQ(parsed(endlessHead + "\r\n\r\n").reading, Reading::refused);
@@ -153,10 +155,12 @@ TEST(FakeCloudRequestTest, RepliesAreFramedWithTheStorageHeaderOnSuccessOnly)
     EXPECT_EQ(FakeCloudRequest::response(200, "{}", "application/json", {{"ETag", "\"e\""}}, 42),
               "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
               "Connection: close\r\nX-GL-Storage-Used: 42\r\nETag: \"e\"\r\n\r\n{}");
-    EXPECT_EQ(FakeCloudRequest::response(204, "", "", {}, 7),
-              "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\nX-GL-Storage-Used: 7\r\n\r\n");
-    EXPECT_EQ(FakeCloudRequest::response(404, "x", "text/plain", {}, 7),
-              "HTTP/1.1 404 Error\r\nContent-Type: text/plain\r\nContent-Length: 1\r\nConnection: close\r\n\r\nx");
+    EXPECT_EQ(
+        FakeCloudRequest::response(204, "", "", {}, 7),
+        "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\nX-GL-Storage-Used: 7\r\n\r\n");
+    EXPECT_EQ(
+        FakeCloudRequest::response(404, "x", "text/plain", {}, 7),
+        "HTTP/1.1 404 Error\r\nContent-Type: text/plain\r\nContent-Length: 1\r\nConnection: close\r\n\r\nx");
 }
 
 } // namespace

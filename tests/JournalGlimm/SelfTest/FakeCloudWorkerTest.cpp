@@ -34,7 +34,8 @@ struct Answer {
     explicit Answer(const QByteArray& bytes)
     {
         const qsizetype headEnd = bytes.indexOf("\r\n\r\n");
-        const QStringList lines = QString::fromUtf8(bytes.first(std::max<qsizetype>(headEnd, 0))).split("\r\n");
+        const QStringList lines =
+            QString::fromUtf8(bytes.first(std::max<qsizetype>(headEnd, 0))).split("\r\n");
         status = lines.first().section(u' ', 1, 1).toInt();
         for (const QString& line : lines.mid(1)) {
             headers.insert(line.section(u':', 0, 0).toLower(), line.section(u':', 1).trimmed());
@@ -86,16 +87,18 @@ protected:
                                  [token = worker.token()] { return std::optional<QString>(token); });
     }
     QByteArray journalKey() { return worker.state().key; }
-    QByteArray sealed(const QString& objectKey, const QByteArray& plaintext, std::optional<quint32> version = {},
-                      std::optional<QByteArray> key = {})
+    QByteArray sealed(const QString& objectKey, const QByteArray& plaintext,
+                      std::optional<quint32> version = {}, std::optional<QByteArray> key = {})
     {
         const FakeCloudWorker::State state = worker.state();
-        return CloudCrypto::seal(plaintext, key.value_or(state.key), version.value_or(state.keyNumber), objectKey);
+        return CloudCrypto::seal(plaintext, key.value_or(state.key), version.value_or(state.keyNumber),
+                                 objectKey);
     }
-    QString sealedFile(const QString& objectKey, const QByteArray& plaintext, std::optional<quint32> version = {},
-                       std::optional<QByteArray> key = {})
+    QString sealedFile(const QString& objectKey, const QByteArray& plaintext,
+                       std::optional<quint32> version = {}, std::optional<QByteArray> key = {})
     {
-        return writeFile(folder.filePath(QString::number(++m_files)), sealed(objectKey, plaintext, version, key));
+        return writeFile(folder.filePath(QString::number(++m_files)),
+                         sealed(objectKey, plaintext, version, key));
     }
     Answer ask(const QString& method, const QString& target, const QByteArray& body = {},
                std::optional<QString> token = {})
@@ -140,8 +143,8 @@ TEST_F(FakeCloudWorkerTest, AHalfRequestGetsNoReplyAndCountsNothing)
 
 TEST_F(FakeCloudWorkerTest, TwoOpenConnectionsAreBothAnswered)
 {
-    const QByteArray usage = "GET /api/v1/cloud/usage HTTP/1.1\r\nAuthorization: Bearer " + worker.token().toUtf8() +
-                             "\r\nContent-Length: 2\r\n\r\n";
+    const QByteArray usage = "GET /api/v1/cloud/usage HTTP/1.1\r\nAuthorization: Bearer " +
+                             worker.token().toUtf8() + "\r\nContent-Length: 2\r\n\r\n";
     RawClient first(port);
     first.send(usage);
     RawClient second(port);
@@ -157,14 +160,15 @@ TEST_F(FakeCloudWorkerTest, TwoOpenConnectionsAreBothAnswered)
 TEST_F(FakeCloudWorkerTest, UntrustworthyLengthsAndEndlessHeadsAreClosedWithoutAReply)
 {
     const QByteArray head = "PUT /api/v1/cloud/objects/entries%2Fa HTTP/1.1\r\nContent-Length: ";
-    for (const QByteArray& length :
-         {QByteArray("-5"), QByteArray("12abc"), QByteArray::number(FakeCloudWorker::defaultUploadLimit * 2)}) {
+    for (const QByteArray& length : {QByteArray("-5"), QByteArray("12abc"),
+                                     QByteArray::number(FakeCloudWorker::defaultUploadLimit * 2)}) {
         RawClient client(port);
         client.send(head + length + "\r\n\r\nbody");
         EXPECT_EQ(client.replyUntilClosed(), QByteArray()) << length.toStdString();
     }
     RawClient endless(port);
-    endless.send("GET /api/v1/cloud/usage HTTP/1.1\r\nX-Filler: " + QByteArray(FakeCloudRequest::headLimit + 10, 'a'));
+    endless.send("GET /api/v1/cloud/usage HTTP/1.1\r\nX-Filler: " +
+                 QByteArray(FakeCloudRequest::headLimit + 10, 'a'));
     EXPECT_EQ(endless.replyUntilClosed(), QByteArray());
     EXPECT_EQ(worker.state().requests, 0);
 }
@@ -201,7 +205,8 @@ TEST_F(FakeCloudWorkerTest, SixtyKeysListInPagesOfTwentyFiveWithDecimalCursors)
         EXPECT_EQ(listing.value("objects").toArray().size(), page.items) << page.query.toStdString();
         EXPECT_EQ(listing.value("cursor"), page.cursor) << page.query.toStdString();
     }
-    const QJsonObject item = ask("GET", "/api/v1/cloud/objects?prefix=reflections").json()["objects"][0].toObject();
+    const QJsonObject item =
+        ask("GET", "/api/v1/cloud/objects?prefix=reflections").json()["objects"][0].toObject();
     EXPECT_EQ(item.value("key"), "reflections/2025-W01.json");
     EXPECT_EQ(item.value("size"), 1);
     EXPECT_EQ(item.value("etag"), FakeCloudWorker::entityTag("z"));
