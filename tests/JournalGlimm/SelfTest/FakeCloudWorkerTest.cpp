@@ -130,6 +130,12 @@ TEST_F(FakeCloudWorkerTest, ItListensOnLoopbackWithAFreshTokenAndKey)
     // The port is taken: a second server there fails to start.
     FakeCloudWorker second(folder.filePath("second"));
     EXPECT_THROW(second.start(port), JournalError);
+    // Started again on the port it had, it listens there.
+    EXPECT_EQ(worker.start(port), port);
+    EXPECT_EQ(Answer(worker.handle(FakeCloudRequest{"GET", "/", {}, {}})).status, 404);
+
+    EntryStoreFixtures::writeFile(folder.filePath("plain-file"), "x");
+    EXPECT_THROW(FakeCloudWorker(folder.filePath("plain-file/cloud")), JournalError);
 }
 
 TEST_F(FakeCloudWorkerTest, AHalfRequestGetsNoReplyAndCountsNothing)
@@ -297,6 +303,20 @@ TEST_F(FakeCloudWorkerTest, UsageFollowsReplacementsAndDeletes)
     EXPECT_EQ(unknown.headers.value("x-gl-storage-used"), "30");
     provider().remove("entries/never", {});
     EXPECT_EQ(ask("GET", target).code(), "not_found");
+
+    // A key that would need a stored object's file as its folder cannot be
+    // written; the object there stays as it was.
+    const QString nested = "entries/b.json/inner";
+    const Answer collided =
+        ask("PUT", "/api/v1/cloud/objects/" + CloudSyncProvider::encode(nested), sealed(nested, "inner"));
+    EXPECT_EQ(collided.status, 500);
+    EXPECT_EQ(collided.code(), "storage_error");
+    EXPECT_EQ(worker.snapshot(), (QMap<QString, QByteArray>{{"entries/b.json", QByteArray(30, 'b')}}));
+    // A file gone from under the server is not served, but still counts.
+    QFile::remove(folder.filePath("cloud/entries/b.json"));
+    EXPECT_EQ(ask("GET", "/api/v1/cloud/objects/entries%2Fb.json").code(), "not_found");
+    EXPECT_TRUE(worker.snapshot().isEmpty());
+    EXPECT_EQ(provider().fetchUsage(), (CloudUsage{30, 21474836480, 1}));
     // Refusals carry no storage figure.
     EXPECT_FALSE(ask("GET", target).headers.contains("x-gl-storage-used"));
 }
