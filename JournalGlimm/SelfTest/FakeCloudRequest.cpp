@@ -1,6 +1,7 @@
 #include "JournalGlimm/SelfTest/FakeCloudRequest.h"
 
-#include <QStringDecoder>
+#include "JournalCore/Support/PercentEncoding.h"
+#include "JournalCore/Support/TextUnits.h"
 
 namespace jg {
 
@@ -8,25 +9,6 @@ namespace {
 
 const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
 const QByteArray lineEnd = QByteArrayLiteral("\r\n");
-
-bool isBlank(QChar character)
-{
-    return character == u' ' || character == u'\t';
-}
-
-// Spaces and tabs only: other white space is part of a header's text.
-QString blanksTrimmed(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text[start])) {
-        ++start;
-    }
-    while (end > start && isBlank(text[end - 1])) {
-        --end;
-    }
-    return text.sliced(start, end - start).toString();
-}
 
 // A declared body length. Text that is not a number at all declares no body,
 // as clients that send a stray header expect; a negative number, digits
@@ -122,8 +104,9 @@ FakeCloudRequest::Parse FakeCloudRequest::parse(const QByteArray& buffer, qint64
         const QString& line = lines.at(index);
         const qsizetype colon = line.indexOf(u':');
         if (colon >= 0) {
-            request.headers.insert(blanksTrimmed(QStringView(line).first(colon)).toLower(),
-                                   blanksTrimmed(QStringView(line).sliced(colon + 1)));
+            request.headers.insert(
+                TextUnits::trimmedSpacesAndTabs(QStringView(line).first(colon)).toString().toLower(),
+                TextUnits::trimmedSpacesAndTabs(QStringView(line).sliced(colon + 1)).toString());
         }
     }
 
@@ -162,8 +145,8 @@ std::optional<QByteArray> FakeCloudRequest::decodeChunked(QByteArrayView data)
         }
         const QStringList pieces =
             QString::fromUtf8(data.sliced(position, end)).split(u';', Qt::SkipEmptyParts);
-        const std::optional<qint64> size =
-            chunkSize(pieces.isEmpty() ? QString() : blanksTrimmed(pieces.first()));
+        const std::optional<qint64> size = chunkSize(
+            pieces.isEmpty() ? QString() : TextUnits::trimmedSpacesAndTabs(pieces.first()).toString());
         if (!size) {
             return std::nullopt;
         }
@@ -196,35 +179,10 @@ QHash<QString, QString> FakeCloudRequest::parseQuery(const QString& query)
         const QString value = equals < 0 ? QString() : piece.sliced(equals + 1);
         QString spaced = value;
         spaced.replace(u'+', u' ');
-        pairs.insert(percentDecoded(name).value_or(name), percentDecoded(spaced).value_or(value));
+        pairs.insert(PercentEncoding::decoded(name).value_or(name),
+                     PercentEncoding::decoded(spaced).value_or(value));
     }
     return pairs;
-}
-
-std::optional<QString> FakeCloudRequest::percentDecoded(const QString& text)
-{
-    const QByteArray encoded = text.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(encoded.size());
-    for (qsizetype index = 0; index < encoded.size(); ++index) {
-        if (encoded[index] != '%') {
-            bytes.append(encoded[index]);
-            continue;
-        }
-        const int high = index + 2 < encoded.size() ? hexValue(encoded[index + 1]) : -1;
-        const int low = index + 2 < encoded.size() ? hexValue(encoded[index + 2]) : -1;
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        bytes.append(char(high * 16 + low));
-        index += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return decoded;
 }
 
 QByteArray FakeCloudRequest::response(int status, const QByteArray& body, const QString& contentType,

@@ -48,12 +48,9 @@ struct FakeCloudRequest {
     static std::optional<QByteArray> decodeChunked(QByteArrayView data);
 
     // The pairs of a query string. "+" is a space in values only; a name or
-    // value that does not decode is kept as sent.
+    // value that does not percent-decode (a bad escape, bytes that are not
+    // UTF-8) is kept as sent.
     static QHash<QString, QString> parseQuery(const QString& query);
-
-    // Percent-decoding that fails on an escape that is not two hexadecimal
-    // digits and on bytes that are not UTF-8 (QUrl's decoder lets both pass).
-    static std::optional<QString> percentDecoded(const QString& text);
 
     // A whole reply: status line ("OK", "No Content", else "Error"), the
     // content type when not empty, the length, "Connection: close", the bytes

@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/ISO8601.h"
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/PercentEncoding.h"
 #include "JournalCore/Sync/CloudCrypto.h"
 
 #include <openssl/rand.h>
@@ -221,7 +222,7 @@ QByteArray FakeCloudWorker::handle(const FakeCloudRequest& request)
 QByteArray FakeCloudWorker::objectRoute(const QString& method, const QString& encodedKey,
                                         const QByteArray& body)
 {
-    const std::optional<QString> key = FakeCloudRequest::percentDecoded(encodedKey);
+    const std::optional<QString> key = PercentEncoding::decoded(encodedKey);
     if (!key || !isValidKey(*key)) {
         return error(400, QStringLiteral("invalid_key"), QStringLiteral("Invalid object key"));
     }
