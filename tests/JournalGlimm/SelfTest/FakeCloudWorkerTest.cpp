@@ -363,9 +363,10 @@ TEST(FakeCloudWorkerLimitTest, AtASmallLimitExactlyTheLimitIsStoredAndOneByteMor
     QTemporaryDir folder;
     FakeCloudWorker::Limits limits;
     limits.uploadBytes = 200;
+    limits.quotaBytes = 250;
     FakeCloudWorker worker(folder.filePath("cloud"), limits);
-    const auto put = [&](const QByteArray& body) {
-        FakeCloudRequest request{"PUT", "/api/v1/cloud/objects/entries%2Fa", {}, body};
+    const auto put = [&](const QByteArray& body, const QString& key = "entries%2Fa") {
+        FakeCloudRequest request{"PUT", "/api/v1/cloud/objects/" + key, {}, body};
         request.headers.insert("authorization", "Bearer " + worker.token());
         return Answer(worker.handle(request));
     };
@@ -379,6 +380,10 @@ TEST(FakeCloudWorkerLimitTest, AtASmallLimitExactlyTheLimitIsStoredAndOneByteMor
     EXPECT_EQ(tooLarge.status, 413);
     EXPECT_EQ(tooLarge.code(), "too_large");
     EXPECT_EQ(put(QByteArray(5000, 'p')).code(), "not_encrypted");
+    EXPECT_EQ(worker.bytesUsed(), 200);
+    // A replacement counts only what it adds to the quota.
+    EXPECT_EQ(put(sealedOfSize(200)).status, 200);
+    EXPECT_EQ(put(sealedOfSize(51), "entries%2Fb").code(), "storage_full");
     EXPECT_EQ(worker.bytesUsed(), 200);
 }
 
