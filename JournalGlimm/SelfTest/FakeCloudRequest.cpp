@@ -3,6 +3,9 @@
 #include "JournalCore/Support/PercentEncoding.h"
 #include "JournalCore/Support/TextUnits.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace jg {
 
 namespace {
@@ -33,39 +36,19 @@ std::optional<qint64> contentLength(const QString& value)
     return value.sliced(start, end - start).toLongLong();
 }
 
-int hexValue(char character)
-{
-    if (character >= '0' && character <= '9') {
-        return character - '0';
-    }
-    if (character >= 'a' && character <= 'f') {
-        return character - 'a' + 10;
-    }
-    if (character >= 'A' && character <= 'F') {
-        return character - 'A' + 10;
-    }
-    return -1;
-}
-
 // A chunk's size: hexadecimal digits in either case after an optional "+".
 // A negative size, or one of more than 15 digits (past any buffer the server
 // would hold), cannot be read.
-std::optional<qint64> chunkSize(const QString& text)
+std::optional<qint64> chunkSize(QStringView text)
 {
-    const qsizetype start = text.startsWith(u'+') ? 1 : 0;
-    const qsizetype digits = text.size() - start;
-    if (digits < 1 || digits > 15) {
+    const QStringView digits = text.sliced(text.startsWith(u'+') ? 1 : 0);
+    const bool hexadecimal = std::all_of(digits.begin(), digits.end(), [](QChar character) {
+        return character.unicode() < 0x80 && std::isxdigit(character.unicode());
+    });
+    if (digits.isEmpty() || digits.size() > 15 || !hexadecimal) {
         return std::nullopt;
     }
-    qint64 size = 0;
-    for (qsizetype index = start; index < text.size(); ++index) {
-        const int digit = text[index].unicode() < 0x80 ? hexValue(char(text[index].unicode())) : -1;
-        if (digit < 0) {
-            return std::nullopt;
-        }
-        size = size * 16 + digit;
-    }
-    return size;
+    return digits.toString().toLongLong(nullptr, 16);
 }
 
 QString reasonPhrase(int status)
