@@ -13,6 +13,11 @@ InMemoryAccountService::InMemoryAccountService(const QString& tokenPrefix, QStri
 {
 }
 
+InMemoryAccountService::InMemoryAccountService(GivenToken token, QString acceptedCode, Account account)
+    : m_token(std::move(token.text)), m_acceptedCode(std::move(acceptedCode)), m_account(std::move(account))
+{
+}
+
 JournalError InMemoryAccountService::invalidCode()
 {
     return JournalError::providerRejected(400, QStringLiteral("invalid_code: That code is not right."));

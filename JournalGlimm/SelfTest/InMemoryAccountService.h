@@ -41,6 +41,11 @@ public:
 protected:
     // The token is `tokenPrefix` and a new random UUID in lower case.
     InMemoryAccountService(const QString& tokenPrefix, QString acceptedCode, Account account);
+    // A token made elsewhere, for a fake whose sessions another fake accepts.
+    struct GivenToken {
+        QString text;
+    };
+    InMemoryAccountService(GivenToken token, QString acceptedCode, Account account);
 
     // Waits answerDelay with `lock` (on m_mutex) released meanwhile; a stop
     // request ends the wait at once with JournalError::cancelled.

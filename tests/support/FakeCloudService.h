@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalGlimm/SelfTest/FakeCloudWorker.h"
 #include "support/LoopbackServer.h"
 
 #include <functional>
@@ -9,17 +10,19 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace jg::test {
 
-// The managed cloud's object API on 127.0.0.1, answering as the service does:
-// objects kept in memory under the base path "/api/v1/cloud"; listings in key
-// order, `pageSize` objects a page with an opaque cursor; uploads taken only
-// when sealed ("GLE1") under the account's key version and within the quota;
-// error answers as {"error": {"code", "message"}}; the stored byte count in
-// "X-GL-Storage-Used" on every answer, errors included. A script can answer
-// any request in its place.
+// The managed cloud's object API on 127.0.0.1 for the tests: the
+// application's own fake cloud server (FakeCloudWorker) answers, reached
+// through a LoopbackServer so that a script can answer any request in its
+// place (a refusal, a slow or endless body, a dropped connection) and every
+// request is recorded. On top of the server it plays an account whose key
+// id, key version, key, quota and page size a test chooses, takes the tokens
+// a test's account fake hands out, and puts the stored byte count in
+// "X-GL-Storage-Used" on every answer, refusals included.
 class FakeCloudService {
 public:
     using Request = LoopbackServer::Request;
@@ -52,6 +55,7 @@ public:
     // until set (a test signed in through the account fake takes its tokens).
     void setTokenCheck(std::function<bool(const QString& token)> check);
 
+    // Stores the content as it is, past every check of an upload.
     void putObject(const QString& key, const QByteArray& content);
     // Forgets every object, as the service does when the account's journal
     // key is replaced.
@@ -70,13 +74,16 @@ public:
 private:
     Reply answer(const Request& request);
     Reply serve(const Request& request);
+    // The server takes the account's key and limits.
+    void applyAccount(const Account& account);
 
     mutable std::mutex m_mutex;
     Account m_account;
-    std::map<QString, QByteArray> m_objects;
     Script m_script;
     std::function<bool(const QString& token)> m_tokenCheck;
     int m_answered = 0;
+    QTemporaryDir m_folder;
+    FakeCloudWorker m_worker;
     // Last, so it stops before the store it answers from goes away.
     LoopbackServer m_server;
 };

@@ -340,7 +340,9 @@ TEST_F(CloudSyncProviderTest, UploadReportsTheAnswersSizeElseTheFilesAndTheClean
 TEST_F(CloudSyncProviderTest, TheServiceRefusesAnotherKeyVersionAndAFullStorage)
 {
     CloudSyncProvider client = provider();
-    EXPECT_EQ(failureOf([&] { client.upload("entries/a", file("old", sealedBytes(2, "x")), "a/b", {}); }),
+    // Long enough for the service to read it as a whole sealed file's header.
+    const QByteArray sealedForVersionTwo = sealedBytes(2, QByteArray(CloudCrypto::tagSize, 'x'));
+    EXPECT_EQ(failureOf([&] { client.upload("entries/a", file("old", sealedForVersionTwo), "a/b", {}); }),
               "Sync problem: " + *CloudProblems::message(CloudProblem::keyChanged));
 
     service.putObject("entries/held", QByteArray(12345, 'h'));
