@@ -5,8 +5,10 @@
 #include "JournalGlimm/SelfTest/ComposerSelfTest.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
+#include "JournalGlimm/SelfTest/MainWindowSelfTest.h"
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
 #include "JournalGlimm/SelfTest/RecordSelfTest.h"
+#include "JournalGlimm/SelfTest/RecordingPanelSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
@@ -103,6 +105,8 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("log-search-timing"), Registered{{}, &SearchTimingProbe::run}},
         {QStringLiteral("self-test-lock"), Registered{{}, qOverload<AppModel&>(&LockSelfTest::run)}},
         {QStringLiteral("self-test-write"), Registered{{}, qOverload<AppModel&>(&ComposerSelfTest::run)}},
+        {QStringLiteral("self-test-ui"), Registered{{}, qOverload<AppModel&>(&MainWindowSelfTest::run)}},
+        {QStringLiteral("self-test-hud"), Registered{{}, qOverload<AppModel&>(&RecordingPanelSelfTest::run)}},
     };
     return registered;
 }
