@@ -3,12 +3,14 @@
 #include "JournalGlimm/SelfTest/RecordingPanelSelfTest.h"
 
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/RecordingFiles.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "support/AppRun.h"
 #include "support/LogRecorder.h"
 #include "support/RecordingModelTest.h"
 #include "support/SelfTestLines.h"
 
+#include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
@@ -91,6 +93,42 @@ TEST_F(RecordingPanelSelfTestTest, ARealRecordingRunningAtTheStartIsDiscardedAnd
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(model->entries().isEmpty());
     EXPECT_EQ(model->recorder().state(), VoiceRecorder::State::idle);
+}
+
+TEST_F(RecordingPanelSelfTestTest, ARecorderThatCannotStartADemoEndsTheRunWithoutCompleteAndLosesNothing)
+{
+    // The recording's "stopping" marker is held back, so its stop stays in
+    // `finishing` while the run looks at the recorder.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    model.reset();
+    fixture.recorder.writeMarker = [held](const RecordingMarker& marker, const QString& path) {
+        while (marker.hasState(RecordingMarker::State::stopping) && held->load()) {
+            QThread::msleep(5);
+        }
+        marker.write(path);
+    };
+    model = fixture.make();
+    ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
+    finish(model->toggleRecording());
+    if (model->recorder().state() != VoiceRecorder::State::recording) {
+        GTEST_SKIP() << "no recording could start here";
+    }
+    // Long enough to be saved.
+    record(3.0);
+    QCoro::Task<> stopping = model->stopRecording(AppModel::StopReason::user);
+    ASSERT_EQ(model->recorder().state(), VoiceRecorder::State::finishing);
+
+    const QStringList lines = runScenario();
+    held->store(false);
+    finish(std::move(stopping));
+    const QString all = lines.join('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), "demo recording did not start (state=finishing); stopping") << all.toStdString();
+    EXPECT_FALSE(lines.contains("complete")) << all.toStdString();
+    EXPECT_FALSE(lines.contains(discardLine)) << all.toStdString();
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(processEventsUntil([&] { return model->entries().size() == 1; }))
+        << "the recording was saved";
 }
 
 TEST(RecordingPanelSelfTestRunTest, TheHoldVariableKeepsTheApplicationOpenAfterCompleteEvenWhenEmpty)
