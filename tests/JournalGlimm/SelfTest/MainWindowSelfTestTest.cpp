@@ -156,16 +156,12 @@ TEST(MainWindowSelfTestRunTest, AnEmptyLibraryIsRefusedByTheLaunchBeforeTheRunSt
     QTemporaryDir runtime;
     QTemporaryDir home;
     QTemporaryDir library;
-    const QString h = home.path();
+    QHash<QString, QString> environment = test::privateHomeEnvironment(home.path());
+    environment.insert(QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("30"));
     test::AppRun run(runtime.path(),
                      {QStringLiteral("--library"), library.path(), QStringLiteral("--self-test-ui"),
                       QStringLiteral("--no-env"), QStringLiteral("--no-keychain")},
-                     {{QStringLiteral("HOME"), h},
-                      {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
-                      {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
-                      {QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/.cache")},
-                      {QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/.local/state")},
-                      {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("30")}});
+                     environment);
     ASSERT_TRUE(run.waitForExit()) << run.output().toStdString();
     EXPECT_EQ(run.exitCode(), 1) << run.output().toStdString();
     EXPECT_EQ(

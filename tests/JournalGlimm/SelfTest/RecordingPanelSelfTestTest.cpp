@@ -136,17 +136,13 @@ TEST(RecordingPanelSelfTestRunTest, TheHoldVariableKeepsTheApplicationOpenAfterC
     QTemporaryDir runtime;
     QTemporaryDir home;
     QTemporaryDir library;
-    const QString h = home.path();
+    QHash<QString, QString> environment = test::privateHomeEnvironment(home.path());
+    environment.insert(QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("5"));
+    environment.insert(QStringLiteral("GL_SELFTEST_HOLD"), QString());
     test::AppRun run(runtime.path(),
                      {QStringLiteral("--library"), library.path(), QStringLiteral("--self-test-hud"),
                       QStringLiteral("--no-env"), QStringLiteral("--no-keychain")},
-                     {{QStringLiteral("HOME"), h},
-                      {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
-                      {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
-                      {QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/.cache")},
-                      {QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/.local/state")},
-                      {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("5")},
-                      {QStringLiteral("GL_SELFTEST_HOLD"), QString()}});
+                     environment);
     ASSERT_TRUE(run.waitForOutput(QStringLiteral("[JournalGlimm] self-test-hud: complete")))
         << run.output().toStdString();
     // Past the watchdog's 5 s too: the hold turns it off.
