@@ -75,11 +75,7 @@ protected:
                 return m_task->isReady();
             },
             std::chrono::seconds(60)));
-        QStringList lines;
-        for (const QString& line : m_logs.linesStartingWith(prefix)) {
-            lines.append(line.mid(prefix.size()));
-        }
-        return lines;
+        return test::withoutPrefix(m_logs.linesStartingWith(prefix), prefix);
     }
 
     QTemporaryDir m_scratch;
