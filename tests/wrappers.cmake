@@ -40,3 +40,4 @@ set(JG_TEST_WRAPPER_DiagnosticsPermissionsTest with-session-bus)
 set(JG_TEST_WRAPPER_AccountSelfTestTest with-keyring)
 # The recording scenario needs a usable microphone.
 set(JG_TEST_WRAPPER_StartupHooksTest with-pulseaudio)
+set(JG_TEST_WRAPPER_RecordingPanelSelfTestTest with-pulseaudio)

@@ -23,7 +23,9 @@
 #include "JournalGlimm/Model/TimedAction.h"
 #include "JournalGlimm/Onboarding/PermissionsController.h"
 #include "JournalGlimm/Photos/AttachmentsController.h"
+#include "JournalGlimm/Playback/AudioPlayerBackend.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
+#include "JournalGlimm/Recording/AudioExport.h"
 #include "JournalGlimm/Recording/MicrophoneAccess.h"
 #include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
@@ -51,6 +53,22 @@
 
 namespace jg {
 
+namespace {
+
+AudioPlayerController* makePlayer(const AppModel::Services& services, QObject* parent)
+{
+    if (!services.playerBackend) {
+        return new AudioPlayerController(parent);
+    }
+    AudioPlayerController::Probe probe = services.playerProbe;
+    if (!probe) {
+        probe = &AudioExport::duration;
+    }
+    return new AudioPlayerController(services.playerBackend(), std::move(probe), parent);
+}
+
+} // namespace
+
 // Phase 1 makes the members in declaration order, so the recording session
 // with its recorder, the player, the controllers, the composer's state, the
 // hot-key service and the sidebar's state with its search service come into
@@ -59,7 +77,7 @@ namespace jg {
 AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services services, QObject* parent)
     : QObject(parent), m_settings(settings), m_clock(services.clock ? services.clock : ModelClock::system()),
       m_recording(new RecordingSession(std::move(services.recorder), this)),
-      m_player(new AudioPlayerController(this)), m_launchOptions(std::move(launchOptions)),
+      m_player(makePlayer(services, this)), m_launchOptions(std::move(launchOptions)),
       m_entryList(new EntryList(this)),
       m_appLock(new AppLock(m_clock, m_launchOptions.libraryOverride, this)), m_ask(new AskController(this)),
       m_dayClock(new DayClock(m_clock, this)),

@@ -49,6 +49,7 @@ class AppLock;
 class AppSettings;
 class AskController;
 class AttachmentsController;
+class AudioPlayerBackend;
 class AudioPlayerController;
 class CloudController;
 class AdvancedSettingsState;
@@ -238,6 +239,10 @@ public:
         std::shared_ptr<SyncEngineFactory> syncEngines;
         // Builds the sync target of each run; real folders and buckets by default.
         std::shared_ptr<SyncTargetFactory> syncTargets;
+        // Makes the entry page's playback engine, and reads a file's length
+        // in seconds; Qt Multimedia and libavformat by default.
+        std::function<std::unique_ptr<AudioPlayerBackend>()> playerBackend;
+        std::function<std::optional<double>(const QString& path)> playerProbe;
     };
 
     // Builds the model; cannot fail. Opens the library (its listing runs in

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimeZone>
 #include <utility>
@@ -208,6 +209,14 @@ void AppModel::exportEntry(const std::optional<QString>& id)
 bool AppModel::performExport(const Entry& entry, const QString& path)
 {
     try {
+        // The file goes into a folder the user chose; one that is missing
+        // (removed since, or a path from elsewhere) is not made here, or an
+        // entry's text could land anywhere, even at the root.
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!QFileInfo(folder).isDir()) {
+            throw JournalError::storage(QStringLiteral("the folder ") + folder +
+                                        QStringLiteral(" does not exist"));
+        }
         DurableFile::write(MarkdownRenderer::render(entry, EntryStore::attachmentsFolderName).toUtf8(), path,
                            false);
     } catch (...) {

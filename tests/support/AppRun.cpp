@@ -46,4 +46,13 @@ bool AppRun::waitForExit()
     return processEventsUntil([&] { return m_process.state() == QProcess::NotRunning; }, 60s);
 }
 
+QHash<QString, QString> privateHomeEnvironment(const QString& home)
+{
+    return {{QStringLiteral("HOME"), home},
+            {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
+            {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
+            {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
+            {QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state")}};
+}
+
 } // namespace jg::test

@@ -40,4 +40,8 @@ private:
     QByteArray m_output;
 };
 
+// HOME and the XDG folders of a run, all inside `home`, so it touches
+// nothing of the user running the tests.
+QHash<QString, QString> privateHomeEnvironment(const QString& home);
+
 } // namespace jg::test

@@ -50,6 +50,8 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.network = network;
     services.syncEngines = syncEngines;
     services.syncTargets = syncTargets;
+    services.playerBackend = playerBackend;
+    services.playerProbe = playerProbe;
     auto model = std::make_unique<AppModel>(
         *settings, LaunchOptions::parse(QStringList{"journalglimm"} + arguments), services);
     // As the application does: whatever panels a test installs are the ones shown.

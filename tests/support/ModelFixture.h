@@ -84,6 +84,9 @@ public:
     // Sync engines and targets; the real ones when empty.
     std::shared_ptr<SyncEngineFactory> syncEngines;
     std::shared_ptr<SyncTargetFactory> syncTargets;
+    // The entry page's playback engine and file reader; the real ones when empty.
+    std::function<std::unique_ptr<AudioPlayerBackend>()> playerBackend;
+    std::function<std::optional<double>(const QString& path)> playerProbe;
 };
 
 } // namespace jg::test

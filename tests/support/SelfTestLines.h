@@ -45,4 +45,14 @@ inline QStringList checkLabels(const QStringList& lines,
     return labels;
 }
 
+// Lines recorded in process, each with the scenario's prefix taken off.
+inline QStringList withoutPrefix(const QStringList& lines, const QString& prefix)
+{
+    QStringList stripped;
+    for (const QString& line : lines) {
+        stripped.append(line.mid(prefix.size()));
+    }
+    return stripped;
+}
+
 } // namespace jg::test

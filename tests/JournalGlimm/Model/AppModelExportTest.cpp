@@ -268,6 +268,12 @@ TEST_F(AppModelExportTest, OneEntryIsWrittenAsCopiedAndAFailureShowsOnlyOnThatEn
         model->actionNotice()->message.startsWith(QStringLiteral("The entry could not be exported. ")));
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("export failed: ")).size(), 1);
 
+    // A folder that does not exist is refused, not made.
+    const QString missing = folder + QStringLiteral("/missing");
+    EXPECT_FALSE(model->performExport(swim, missing + QStringLiteral("/swim.md")));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("export failed: ")).size(), 2);
+
     // Another entry's success leaves the notice; this entry's clears it.
     EXPECT_TRUE(model->performExport(walk, folder + QStringLiteral("/again.md")));
     EXPECT_EQ(model->actionNotice().value_or(ActionNotice{}).id, swim.id);

@@ -4,6 +4,9 @@
 
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Playback/AudioPlayerController.h"
+#include "support/EntryStoreFixtures.h"
+#include "support/FakePlaybackBackend.h"
 #include "support/KeyWindowTest.h"
 #include "support/LogRecorder.h"
 
@@ -29,7 +32,55 @@ protected:
     }
 };
 
+// The model's player plays through a silent engine the test reads.
+class KeyMonitorPlaybackTest : public KeyMonitorTest {
+protected:
+    void SetUp() override
+    {
+        fixture.playerBackend = [this] {
+            auto backend = std::make_unique<test::FakePlaybackBackend>();
+            engine = backend->state();
+            return backend;
+        };
+        fixture.playerProbe = [](const QString&) {
+            return std::optional<double>(12.0);
+        };
+        KeyMonitorTest::SetUp();
+    }
+
+    std::shared_ptr<test::FakePlaybackBackend::State> engine;
+};
+
 } // namespace
+
+TEST_F(KeyMonitorPlaybackTest, SpaceOnAnEntryPlaysAndPausesItsAudioButNotWhenRepeatedOrInTheSearchField)
+{
+    selectEntry();
+    ASSERT_NE(engine, nullptr);
+    AudioPlayerController& player = model->player();
+    const QString audio = fixture.folder(QStringLiteral("audio")) + QStringLiteral("/voice.m4a");
+    EntryStoreFixtures::writeFile(audio, QByteArray("not read: the probe answers"));
+    player.load(audio);
+    ASSERT_TRUE(player.isLoaded());
+
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_TRUE(engine->playing);
+
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(list, &repeat);
+    EXPECT_TRUE(engine->playing) << "a held Space changes nothing";
+
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_FALSE(engine->playing);
+
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Space);
+    EXPECT_FALSE(engine->playing) << "Space in the search field is typed";
+    EXPECT_EQ(search->text(), QStringLiteral(" "));
+    EXPECT_EQ(model->recorder().state(), VoiceRecorder::State::idle);
+}
 
 TEST_F(KeyMonitorTest, SpaceStartsAndStopsARecordingOnHomeAndItsRepeatsDoNothing)
 {
