@@ -11,7 +11,6 @@
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
 #include "JournalGlimm/SelfTest/OriginSelfTest.h"
 #include "JournalGlimm/SelfTest/RecordSelfTest.h"
-#include "JournalGlimm/SelfTest/RecordingPanelSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
@@ -114,7 +113,6 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-origin"), Registered{{}, qOverload<AppModel&>(&OriginSelfTest::run)}},
         {QStringLiteral("self-test-tags"), Registered{{}, qOverload<AppModel&>(&TagsSelfTest::run)}},
         {QStringLiteral("self-test-ui"), Registered{{}, qOverload<AppModel&>(&MainWindowSelfTest::run)}},
-        {QStringLiteral("self-test-hud"), Registered{{}, qOverload<AppModel&>(&RecordingPanelSelfTest::run)}},
     };
     return registered;
 }

@@ -16,6 +16,7 @@
 #include "JournalGlimm/Panels/RecordingHUD.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/SelfTest/PaletteSelfTest.h"
+#include "JournalGlimm/SelfTest/RecordingPanelSelfTest.h"
 #include "JournalGlimm/SelfTest/ReplaceSelfTest.h"
 #include "JournalGlimm/SelfTest/SelfTests.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -147,6 +148,7 @@ std::optional<int> JournalGlimmApp::start()
     // Scenarios that drive the views are registered from here, above them.
     SelfTests::addTask(QStringLiteral("self-test-replace"), qOverload<AppModel&>(&ReplaceSelfTest::run));
     SelfTests::addTask(QStringLiteral("self-test-palette"), qOverload<AppModel&>(&PaletteSelfTest::run));
+    SelfTests::addTask(QStringLiteral("self-test-hud"), qOverload<AppModel&>(&RecordingPanelSelfTest::run));
     followLook(*m_look, *m_model, *m_settings);
     // The panels go to the screen of the main window when no window of ours is active.
     const auto mainWindow = [model = m_model.get()] {
