@@ -40,3 +40,5 @@ set(JG_TEST_WRAPPER_DiagnosticsPermissionsTest with-session-bus)
 set(JG_TEST_WRAPPER_AccountSelfTestTest with-keyring)
 # The recording scenario needs a usable microphone.
 set(JG_TEST_WRAPPER_StartupHooksTest with-pulseaudio)
+# The inbound-capture scenario imports recordings, whose processing may notify.
+set(JG_TEST_WRAPPER_JournalThisSelfTestTest with-session-bus)

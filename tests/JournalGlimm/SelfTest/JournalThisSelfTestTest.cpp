@@ -3,18 +3,27 @@
 // built application on small libraries made here.
 #include "JournalGlimm/SelfTest/JournalThisSelfTest.h"
 
+#include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Import/JournalThisController.h"
+#include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/Shell/InboundLinks.h"
 #include "support/AppRun.h"
 #include "support/AudioFixtures.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/FakeBusService.h"
+#include "support/LogRecorder.h"
+#include "support/ModelFixture.h"
 #include "support/SelfTestLines.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <sys/stat.h>
 
@@ -257,6 +266,76 @@ TEST(JournalThisSelfTestTest, ANewestVoiceEntryWithoutItsAudioEndsTheRunAtOnce)
                      QStringLiteral("1 check(s) failed: the library has a voice entry to copy audio from"),
                      QStringLiteral("complete")}));
     EXPECT_EQ(bed.scratchLeft(), QStringList());
+}
+
+// In process: after the run, a link handed on by a later launch reaches the
+// live controller again, although the run made two controllers of its own.
+TEST(JournalThisSelfTestTest, AfterTheRunLinksReachTheLiveControllerAgain)
+{
+    // Imported recordings go through the pipeline, which may notify.
+    if (const std::optional<QString> why = test::privateSessionBusUnavailable()) {
+        GTEST_SKIP() << why->toStdString();
+    }
+    test::ModelFixture fixture;
+    {
+        const QString audio = fixture.folder(QStringLiteral("audio")) + QStringLiteral("/voice.m4a");
+        AudioFixtures::writeM4A(audio);
+        EntryStore store(fixture.library);
+        Entry entry = EntryStoreFixtures::sampleEntry(QStringLiteral("2025-03-14_200000_abcde"),
+                                                      EntryStoreFixtures::march14(20));
+        entry.source = EntrySource::voice;
+        EntryStore::NewEntryFiles files;
+        files.recordingPath = audio;
+        store.createWithFiles(entry, files);
+    }
+    const QString scratch = fixture.folder(QStringLiteral("scratch"));
+    PrivateScratch::setFolderOverride(scratch);
+    struct Restore {
+        ~Restore() { PrivateScratch::setFolderOverride({}); }
+    } restore;
+    test::LogRecorder logs;
+    const std::unique_ptr<AppModel> model = fixture.make();
+    ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
+    JournalThisController& controller = model->journalThis();
+    controller.start(model.get());
+
+    bool quit = false;
+    JournalThisSelfTest::Options options;
+    options.quit = [&quit] {
+        quit = true;
+    };
+    options.stableSeconds = 0.5;
+    options.rescanSeconds = 0.5;
+    QCoro::Task<> task = JournalThisSelfTest::run(*model, std::move(options));
+    // The scenario's pauses and the watch's times run on the model's clock:
+    // it moves in small steps, held while the controller works, so that no
+    // bounded wait runs out on a slow machine.
+    QElapsedTimer real;
+    real.start();
+    while (!quit && real.elapsed() < 120'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+        if (controller.isIdle() && controller.runningImports() == 0 && !controller.isScanning()) {
+            fixture.clock->advance(0.02);
+        }
+    }
+    ASSERT_TRUE(quit);
+    // The test's stores write under a client name of their own, so only the
+    // client check may fail here; the runs above pass it.
+    const QStringList lines = logs.lines();
+    EXPECT_EQ(lines.filter(prefix + QStringLiteral("FAIL ")),
+              QStringList({prefix + QStringLiteral("FAIL url new entry client is mac")}))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.filter(prefix + QStringLiteral("complete")).size(), 1);
+    EXPECT_EQ(QDir(scratch).entryList({QStringLiteral("lane-E-journal-this-*")}, QDir::AllEntries),
+              QStringList());
+
+    const qsizetype before = model->entries().size();
+    ASSERT_TRUE(InboundLinks::deliver(QStringLiteral("journalglimm://new?text=After%20the%20run")));
+    EXPECT_TRUE(test::processEventsUntil([&] {
+        return model->entries().size() == before + 1 && model->selectedID() &&
+               model->entry(*model->selectedID())->transcript.raw == QStringLiteral("After the run");
+    }));
 }
 
 } // namespace
