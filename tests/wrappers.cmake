@@ -41,3 +41,5 @@ set(JG_TEST_WRAPPER_AccountSelfTestTest with-keyring)
 # The recording scenario needs a usable microphone.
 set(JG_TEST_WRAPPER_StartupHooksTest with-pulseaudio)
 set(JG_TEST_WRAPPER_RecordingPanelSelfTestTest with-pulseaudio)
+# The inbound-capture scenario imports recordings, whose processing may notify.
+set(JG_TEST_WRAPPER_JournalThisSelfTestTest with-session-bus)

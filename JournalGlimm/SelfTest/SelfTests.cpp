@@ -5,6 +5,7 @@
 #include "JournalGlimm/SelfTest/AskSelfTest.h"
 #include "JournalGlimm/SelfTest/ComposerSelfTest.h"
 #include "JournalGlimm/SelfTest/ImportSelfTest.h"
+#include "JournalGlimm/SelfTest/JournalThisSelfTest.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
 #include "JournalGlimm/SelfTest/MainWindowSelfTest.h"
@@ -113,6 +114,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-origin"), Registered{{}, qOverload<AppModel&>(&OriginSelfTest::run)}},
         {QStringLiteral("self-test-tags"), Registered{{}, qOverload<AppModel&>(&TagsSelfTest::run)}},
         {QStringLiteral("self-test-ui"), Registered{{}, qOverload<AppModel&>(&MainWindowSelfTest::run)}},
+        {QStringLiteral("self-test-journal-this"), Registered{{}, qOverload<AppModel&>(&JournalThisSelfTest::run)}},
     };
     return registered;
 }
