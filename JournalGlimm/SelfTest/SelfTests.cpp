@@ -9,6 +9,7 @@
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
 #include "JournalGlimm/SelfTest/OriginSelfTest.h"
+#include "JournalGlimm/SelfTest/PhotosSelfTest.h"
 #include "JournalGlimm/SelfTest/RecordSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
@@ -111,6 +112,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-import"), Registered{{}, qOverload<AppModel&>(&ImportSelfTest::run)}},
         {QStringLiteral("self-test-origin"), Registered{{}, qOverload<AppModel&>(&OriginSelfTest::run)}},
         {QStringLiteral("self-test-tags"), Registered{{}, qOverload<AppModel&>(&TagsSelfTest::run)}},
+        {QStringLiteral("self-test-photos"), Registered{{}, qOverload<AppModel&>(&PhotosSelfTest::run)}},
     };
     return registered;
 }
