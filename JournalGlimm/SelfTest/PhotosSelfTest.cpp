@@ -62,8 +62,8 @@ bool lists(const QList<AttachmentInfo>& attachments, const QString& fileName)
 // listed.
 QStringList visibleNames(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Name);
+    QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const QString& name) { return name.startsWith(QLatin1Char('.')); }),
                 names.end());
@@ -130,10 +130,7 @@ public:
 
 private:
     AttachmentsController& attachments() const { return m_model.attachments(); }
-    qsizetype shownTiles() const
-    {
-        return attachments().shownTiles().value(m_entryID).size();
-    }
+    qsizetype shownTiles() const { return attachments().shownTiles().value(m_entryID).size(); }
     bool sheetShown() const
     {
         QWidget* window = m_model.mainWindow();
@@ -173,7 +170,8 @@ QCoro::Task<PhotosRun::SyncOutcome> PhotosRun::sync(std::shared_ptr<SyncEngine> 
 {
     SyncOutcome outcome;
     try {
-        auto running = WorkerCall::run([engine, stop = m_stop->get_token()] { return engine->sync({}, stop); });
+        auto running =
+            WorkerCall::run([engine, stop = m_stop->get_token()] { return engine->sync({}, stop); });
         outcome.report = co_await running;
     } catch (...) {
         outcome.error = JournalError::userText(std::current_exception());
@@ -220,8 +218,9 @@ void PhotosRun::checkStored()
 {
     for (const AttachmentInfo& photo : std::as_const(m_newPhotos)) {
         const std::optional<QString> path = attachmentPath(*m_store, m_entryID, photo.fileName);
-        const bool sound = path && QFileInfo::exists(*path) && photo.contentType == QStringLiteral("image/png") &&
-                           photo.sha256 && photo.sha256->size() == 64 && photo.byteSize > 0;
+        const bool sound = path && QFileInfo::exists(*path) &&
+                           photo.contentType == QStringLiteral("image/png") && photo.sha256 &&
+                           photo.sha256->size() == 64 && photo.byteSize > 0;
         m_run.check(sound, QStringLiteral("%1 on disk, %2 bytes, %3x%4, sha %5")
                                .arg(photo.fileName)
                                .arg(photo.byteSize)
@@ -229,8 +228,9 @@ void PhotosRun::checkStored()
                                .arg(photo.height.value_or(0))
                                .arg(photo.sha256 ? photo.sha256->left(8) : QStringLiteral("nil")));
     }
-    m_run.check(!m_newPhotos.isEmpty() && m_newPhotos.first().width == 640 && m_newPhotos.first().height == 420 &&
-                    m_newPhotos.last().width == 420 && m_newPhotos.last().height == 560,
+    m_run.check(!m_newPhotos.isEmpty() && m_newPhotos.first().width == 640 &&
+                    m_newPhotos.first().height == 420 && m_newPhotos.last().width == 420 &&
+                    m_newPhotos.last().height == 560,
                 QStringLiteral("pixel sizes recorded"));
 
     QString markdown;
@@ -251,7 +251,8 @@ void PhotosRun::checkStored()
 QCoro::Task<> PhotosRun::stripAndDrop()
 {
     const qsizetype photos = m_loaded.attachments.size();
-    auto strip = m_run.waitUntil([this, photos] { return shownTiles() >= photos; }, pollInterval, 20 * pollInterval);
+    auto strip =
+        m_run.waitUntil([this, photos] { return shownTiles() >= photos; }, pollInterval, 20 * pollInterval);
     co_await strip;
     co_await m_run.pause(0.5);
     const qsizetype tiles = shownTiles();
@@ -301,14 +302,17 @@ QCoro::Task<> PhotosRun::zoomAndRemove()
     co_await removal;
 
     m_afterRemoval = loadEntry(*m_store, m_entryID).value_or(m_loaded);
-    m_run.check(!lists(m_afterRemoval.attachments, m_removed) &&
-                    m_loaded.attachments.size() == m_afterRemoval.attachments.size() + 1,
-                QStringLiteral("record updated (%1)").arg(SelfTestRun::list(fileNames(m_afterRemoval.attachments))));
+    m_run.check(
+        !lists(m_afterRemoval.attachments, m_removed) &&
+            m_loaded.attachments.size() == m_afterRemoval.attachments.size() + 1,
+        QStringLiteral("record updated (%1)").arg(SelfTestRun::list(fileNames(m_afterRemoval.attachments))));
     const std::optional<QString> removedPath = attachmentPath(*m_store, m_entryID, m_removed);
-    m_run.check(removedPath && !QFileInfo::exists(*removedPath), m_removed + QStringLiteral(" deleted from disk"));
+    m_run.check(removedPath && !QFileInfo::exists(*removedPath),
+                m_removed + QStringLiteral(" deleted from disk"));
 
     const qsizetype left = m_afterRemoval.attachments.size();
-    auto strip = m_run.waitUntil([this, left] { return shownTiles() == left; }, pollInterval, 20 * pollInterval);
+    auto strip =
+        m_run.waitUntil([this, left] { return shownTiles() == left; }, pollInterval, 20 * pollInterval);
     co_await strip;
     const qsizetype count = attachments().thumbnailCount(m_entryID);
     m_run.check(count == left, QStringLiteral("strip shows %1 thumbnail(s)").arg(count));
@@ -341,13 +345,13 @@ QCoro::Task<bool> PhotosRun::roundTrip()
         }
     }
 
-    const QString remoteAttachments =
-        QDir(remote).filePath(QStringLiteral("entries/%1/%2/attachments")
-                                  .arg(EntryID::yearFolder(m_entryID), m_entryID));
+    const QString remoteAttachments = QDir(remote).filePath(
+        QStringLiteral("entries/%1/%2/attachments").arg(EntryID::yearFolder(m_entryID), m_entryID));
     QStringList expected = fileNames(m_afterRemoval.attachments);
     std::sort(expected.begin(), expected.end());
     const QStringList remoteNames = visibleNames(remoteAttachments);
-    m_run.check(remoteNames == expected, QStringLiteral("remote attachments ") + SelfTestRun::list(remoteNames));
+    m_run.check(remoteNames == expected,
+                QStringLiteral("remote attachments ") + SelfTestRun::list(remoteNames));
 
     std::shared_ptr<EntryStore> storeB;
     try {
@@ -368,8 +372,10 @@ QCoro::Task<bool> PhotosRun::roundTrip()
     }
 
     const std::optional<Entry> entryB = loadEntry(*storeB, m_entryID);
-    const std::optional<QString> keptA = kept ? attachmentPath(*m_store, m_entryID, kept->fileName) : std::nullopt;
-    const std::optional<QString> keptB = kept ? attachmentPath(*storeB, m_entryID, kept->fileName) : std::nullopt;
+    const std::optional<QString> keptA =
+        kept ? attachmentPath(*m_store, m_entryID, kept->fileName) : std::nullopt;
+    const std::optional<QString> keptB =
+        kept ? attachmentPath(*storeB, m_entryID, kept->fileName) : std::nullopt;
     if (!keptA || !keptB) {
         m_run.check(false, QStringLiteral("kept photo present on both sides"));
     } else {
@@ -384,8 +390,8 @@ QCoro::Task<bool> PhotosRun::roundTrip()
     PhotosSelfTest::writeTestPNG(garden, 300, 300, {0.55, 0.78, 0.45}, {0.25, 0.45, 0.25});
     QString gardenName = QStringLiteral("?");
     try {
-        const Entry withGarden =
-            storeB->addAttachment(garden, m_entryID, std::nullopt, QStringLiteral("image"), m_model.clock().now());
+        const Entry withGarden = storeB->addAttachment(garden, m_entryID, std::nullopt,
+                                                       QStringLiteral("image"), m_model.clock().now());
         if (!withGarden.attachments.isEmpty()) {
             gardenName = withGarden.attachments.last().fileName;
         }
@@ -408,7 +414,8 @@ QCoro::Task<bool> PhotosRun::roundTrip()
     if (m_model.settings().isSyncConfigured()) {
         // The user's own target must not learn of this deletion: the
         // tombstone goes to the store alone, and no sync is asked for.
-        m_run.say(QStringLiteral("a sync target is set up: tombstoning through the store only (no sync request)"));
+        m_run.say(
+            QStringLiteral("a sync target is set up: tombstoning through the store only (no sync request)"));
         try {
             m_store->markDeleted(m_entryID, m_model.clock().now());
         } catch (...) {

@@ -61,8 +61,8 @@ Colour along(Colour top, Colour bottom, double t)
         std::abs(actual.blue() - wanted.blue()) <= 2 && actual.alpha() == 255) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "got " << actual.name(QColor::HexArgb).toStdString() << ", wanted "
-                                         << wanted.name(QColor::HexArgb).toStdString();
+    return ::testing::AssertionFailure() << "got " << actual.name(QColor::HexArgb).toStdString()
+                                         << ", wanted " << wanted.name(QColor::HexArgb).toStdString();
 }
 
 bool darkened(const QColor& actual, Colour bottom)
@@ -100,8 +100,8 @@ TEST(PhotosSelfTestImageTest, GradientSunAndBandAreWhereTheyBelong)
         // The top row is the top colour, the bottom row the darkened bottom
         // colour; the band is exactly a fifth of the height.
         EXPECT_TRUE(near(image.pixelColor(2, 0), c.top));
-        EXPECT_TRUE(near(image.pixelColor(c.width / 2, c.height - 1), {c.bottom.red * 0.6, c.bottom.green * 0.6,
-                                                                       c.bottom.blue * 0.6}));
+        EXPECT_TRUE(near(image.pixelColor(c.width / 2, c.height - 1),
+                         {c.bottom.red * 0.6, c.bottom.green * 0.6, c.bottom.blue * 0.6}));
         int band = 0;
         while (band < c.height && darkened(image.pixelColor(2, c.height - 1 - band), c.bottom)) {
             ++band;
@@ -127,10 +127,11 @@ TEST(PhotosSelfTestImageTest, AnUnwritableDestinationOrAnEmptySizeReturnsFalse)
     const Colour top{0.98, 0.72, 0.42};
     const Colour bottom{0.55, 0.36, 0.72};
     // A folder that does not exist, and a folder in the file's place.
-    EXPECT_FALSE(PhotosSelfTest::writeTestPNG(folder.filePath(QStringLiteral("missing/sunrise.png")), 640, 420,
-                                              top, bottom));
+    EXPECT_FALSE(PhotosSelfTest::writeTestPNG(folder.filePath(QStringLiteral("missing/sunrise.png")), 640,
+                                              420, top, bottom));
     EXPECT_FALSE(PhotosSelfTest::writeTestPNG(folder.path(), 640, 420, top, bottom));
-    EXPECT_FALSE(PhotosSelfTest::writeTestPNG(folder.filePath(QStringLiteral("empty.png")), 0, 420, top, bottom));
+    EXPECT_FALSE(
+        PhotosSelfTest::writeTestPNG(folder.filePath(QStringLiteral("empty.png")), 0, 420, top, bottom));
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("empty.png"))));
 }
 
@@ -152,7 +153,8 @@ QStringList listing(const QString& folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files << QDir(folder).relativeFilePath(path) + QLatin1Char(' ') + QString::number(QFileInfo(path).size());
+        files << QDir(folder).relativeFilePath(path) + QLatin1Char(' ') +
+                     QString::number(QFileInfo(path).size());
     }
     files.sort();
     return files;
@@ -180,13 +182,24 @@ public:
         entryID = EntryStoreFixtures::createOnMarch14(store, 9).id;
     }
 
+    // Gives the entry a photo of its own before the run.
+    void addEarlierPhoto()
+    {
+        const QString image = root.filePath(QStringLiteral("earlier.png"));
+        ASSERT_TRUE(PhotosSelfTest::writeTestPNG(image, 200, 100, {0.2, 0.2, 0.2}, {0.8, 0.8, 0.8}));
+        EntryStore store(library);
+        store.addAttachment(image, entryID, std::nullopt, QStringLiteral("image"),
+                            EntryStoreFixtures::march14(10));
+    }
+
     // Makes a folder the sync target in the preferences a run on this
     // library reads (those kept beside it).
     void configureFolderTarget(const QString& target)
     {
-        const auto preferences = PreferencesStore::open(
-            DefaultsIsolation::suiteFilePath(*DefaultsIsolation::suitePath({QStringLiteral("--library"), library})));
-        preferences->setString(QString(SettingsKeys::syncKind), SyncProviderKinds::rawValue(SyncProviderKind::folder));
+        const auto preferences = PreferencesStore::open(DefaultsIsolation::suiteFilePath(
+            *DefaultsIsolation::suitePath({QStringLiteral("--library"), library})));
+        preferences->setString(QString(SettingsKeys::syncKind),
+                               SyncProviderKinds::rawValue(SyncProviderKind::folder));
         preferences->setString(QString(SettingsKeys::syncFolderPath), target);
         preferences->flush();
     }
@@ -230,7 +243,8 @@ public:
 
     QString entryFolder(const QString& libraryRoot) const
     {
-        return QDir(libraryRoot).filePath(QStringLiteral("entries/%1/%2").arg(EntryID::yearFolder(entryID), entryID));
+        return QDir(libraryRoot)
+            .filePath(QStringLiteral("entries/%1/%2").arg(EntryID::yearFolder(entryID), entryID));
     }
 
     QTemporaryDir root;
@@ -267,7 +281,8 @@ TEST(PhotosSelfTestRunTest, PassesAndLeavesTheEntryATombstoneInBothLibrariesAndT
     EXPECT_TRUE(run.lines.contains(QStringLiteral("start library=%1 entry=%2 photos=0 syncConfigured=false")
                                        .arg(bed.library, bed.entryID)))
         << all;
-    EXPECT_TRUE(run.lines.filter(QRegularExpression(QStringLiteral("^shot |^a sync target is set up"))).isEmpty())
+    EXPECT_TRUE(
+        run.lines.filter(QRegularExpression(QStringLiteral("^shot |^a sync target is set up"))).isEmpty())
         << all;
 
     const QString work = bed.workFolder(run);
@@ -303,6 +318,39 @@ TEST(PhotosSelfTestRunTest, WithASyncTargetOfItsOwnTheLibraryTombstonesWithoutAs
     // Nothing of the run reached the user's own target.
     EXPECT_EQ(listing(target), before);
 
+    const QString work = bed.workFolder(run);
+    ASSERT_FALSE(work.isEmpty()) << all;
+    expectTombstonesEverywhere(bed, work);
+}
+
+TEST(PhotosSelfTestRunTest, AnEntryWithAPhotoOfItsOwnKeepsItThroughTheRunUntilTheDelete)
+{
+    PhotosRunBed bed;
+    bed.addEarlierPhoto();
+    const Finished run = bed.run();
+    const std::string all = run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << all;
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("all checks passed"))) << all;
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("start library=%1 entry=%2 photos=1 syncConfigured=false")
+                                       .arg(bed.library, bed.entryID)))
+        << all;
+    // The earlier photo is listed first and counted in the strip; only the
+    // two new ones are examined, and the first new one is removed.
+    EXPECT_EQ(
+        run.lines
+            .filter(QRegularExpression(QStringLiteral(
+                "^ok controller added 2 photos \\(entry.json lists \\[(\"[^\"]+\", ){2}\"[^\"]+\"\\]\\)$")))
+            .size(),
+        1)
+        << all;
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("ok strip shows 3 thumbnails (3 decoded)"))) << all;
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("ok strip shows 2 thumbnail(s)"))) << all;
+    EXPECT_EQ(run.lines
+                  .filter(QRegularExpression(
+                      QStringLiteral("^ok remote attachments \\[\"[^\"]+\", \"[^\"]+\"\\]$")))
+                  .size(),
+              1)
+        << all;
     const QString work = bed.workFolder(run);
     ASSERT_FALSE(work.isEmpty()) << all;
     expectTombstonesEverywhere(bed, work);
