@@ -20,7 +20,6 @@
 #include <optional>
 #include <QColorSpace>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +27,6 @@
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPointer>
 #include <QUuid>
 #include <stop_token>
 
