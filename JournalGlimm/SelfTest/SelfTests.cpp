@@ -11,6 +11,7 @@
 #include "JournalGlimm/SelfTest/MainWindowSelfTest.h"
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
 #include "JournalGlimm/SelfTest/OriginSelfTest.h"
+#include "JournalGlimm/SelfTest/PhotosSelfTest.h"
 #include "JournalGlimm/SelfTest/RecordSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
@@ -115,6 +116,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-tags"), Registered{{}, qOverload<AppModel&>(&TagsSelfTest::run)}},
         {QStringLiteral("self-test-ui"), Registered{{}, qOverload<AppModel&>(&MainWindowSelfTest::run)}},
         {QStringLiteral("self-test-journal-this"), Registered{{}, qOverload<AppModel&>(&JournalThisSelfTest::run)}},
+        {QStringLiteral("self-test-photos"), Registered{{}, qOverload<AppModel&>(&PhotosSelfTest::run)}},
     };
     return registered;
 }

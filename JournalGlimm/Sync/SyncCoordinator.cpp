@@ -10,6 +10,7 @@
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
+#include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Model/ResultTexts.h"
 #include "JournalGlimm/Model/TimedAction.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -99,6 +100,12 @@ void SyncCoordinator::requestSync(bool automatic)
 {
     ++m_syncRequestCount;
     if (!m_settings.isSyncConfigured() || !m_host.store() || m_host.undoableDeleteID()) {
+        return;
+    }
+    // The photo self-test adds test photos to an entry and deletes it: none
+    // of that may reach the user's target and from there every device, so
+    // no run of this process syncs, the first one after launch included.
+    if (m_options.selfTestPhotos) {
         return;
     }
     if (automatic && m_firstSyncTask.isRunning()) {
