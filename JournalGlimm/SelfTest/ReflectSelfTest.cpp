@@ -208,7 +208,13 @@ QCoro::Task<> ReflectRun::dueRules()
     m_run.check(controller().history().isEmpty(), QStringLiteral("no reflections in the scratch library yet"));
     m_run.check(!due(true, false), QStringLiteral("not due without a key"));
     m_run.check(!due(false, true), QStringLiteral("not due with automatic off"));
-    m_run.check(due(true, true) == m_week, QStringLiteral("due: ") + m_week + QStringLiteral(" with ") +
+    // Asked with the weeks already stored (none in a fresh scratch library),
+    // so a library that holds this week's reflection says so here too.
+    QSet<QString> stored;
+    for (const Reflection& reflection : controller().history()) {
+        stored.insert(reflection.id);
+    }
+    m_run.check(due(true, true, stored) == m_week, QStringLiteral("due: ") + m_week + QStringLiteral(" with ") +
                                                QString::number(m_weekEntries) + QStringLiteral(" entries"));
     m_run.check(!controller().homeCard() || m_model->hasDeepSeekKey(),
                 QStringLiteral("no Home card without a key (") + card() + QLatin1Char(')'));
