@@ -45,9 +45,15 @@ public:
 
     QDateTime now() const override { return m_base->now().addMSecs(m_offsetMs); }
     Instant continuousNow() const override { return m_base->continuousNow(); }
-    quint64 scheduleWake(double seconds, Wake wake) override { return m_base->scheduleWake(seconds, std::move(wake)); }
+    quint64 scheduleWake(double seconds, Wake wake) override
+    {
+        return m_base->scheduleWake(seconds, std::move(wake));
+    }
     void cancelWake(quint64 id) override { m_base->cancelWake(id); }
-    void sleepBlocking(double seconds, std::stop_token stop) override { m_base->sleepBlocking(seconds, stop); }
+    void sleepBlocking(double seconds, std::stop_token stop) override
+    {
+        m_base->sleepBlocking(seconds, stop);
+    }
 
 private:
     std::shared_ptr<ModelClock> m_base;
@@ -83,7 +89,8 @@ private:
     }
     std::optional<QString> due(bool autoEnabled, bool assistant, const QSet<QString>& existing = {}) const
     {
-        return ReflectionSchedule::dueWeek(m_now, m_model->entries(), existing, autoEnabled, assistant, calendar());
+        return ReflectionSchedule::dueWeek(m_now, m_model->entries(), existing, autoEnabled, assistant,
+                                           calendar());
     }
     QString card() const { return ReflectSelfTest::describe(controller().homeCard()); }
     QDialog* sheet() const { return m_model ? AttachedSheet::of(m_model->mainWindow()) : nullptr; }
@@ -123,7 +130,8 @@ void ReflectRun::chooseWeek()
         // The library's own week: the first live entry's, with the clock moved
         // a day into the week after it.
         const QList<Entry>& entries = m_model->entries();
-        const auto live = std::find_if(entries.cbegin(), entries.cend(), [](const Entry& e) { return !e.deleted; });
+        const auto live =
+            std::find_if(entries.cbegin(), entries.cend(), [](const Entry& e) { return !e.deleted; });
         const std::optional<DateInterval> interval =
             live == entries.cend() ? std::nullopt : ReflectionWeek::interval(live->createdAt, calendar());
         if (interval) {
@@ -154,8 +162,9 @@ QCoro::Task<> ReflectRun::run()
     }
     chooseWeek();
     m_run.say(QStringLiteral("start entries=") + QString::number(m_model->entries().size()) +
-              QStringLiteral(" week=") + m_week + QStringLiteral(" weekEntries=") + QString::number(m_weekEntries) +
-              QStringLiteral(" stored=") + QString::number(controller().history().size()) + QStringLiteral(" auto=") +
+              QStringLiteral(" week=") + m_week + QStringLiteral(" weekEntries=") +
+              QString::number(m_weekEntries) + QStringLiteral(" stored=") +
+              QString::number(controller().history().size()) + QStringLiteral(" auto=") +
               SelfTestRun::boolean(controller().autoEnabled()) + QStringLiteral(" deepSeekKey=") +
               SelfTestRun::boolean(m_model->hasDeepSeekKey()));
 
@@ -191,7 +200,9 @@ QCoro::Task<> ReflectRun::run()
     }
     controller().setPresented(false);
 
-    ReflectSettingsSyncSelfTest::Check check = [this](bool ok, const QString& label) { m_run.check(ok, label); };
+    ReflectSettingsSyncSelfTest::Check check = [this](bool ok, const QString& label) {
+        m_run.check(ok, label);
+    };
     auto syncing = ReflectSettingsSyncSelfTest::run(*m_model, m_week, m_now, m_clock, std::move(check));
     co_await syncing;
     if (!alive()) {
@@ -205,7 +216,8 @@ QCoro::Task<> ReflectRun::run()
 QCoro::Task<> ReflectRun::dueRules()
 {
     m_now = m_clock->now();
-    m_run.check(controller().history().isEmpty(), QStringLiteral("no reflections in the scratch library yet"));
+    m_run.check(controller().history().isEmpty(),
+                QStringLiteral("no reflections in the scratch library yet"));
     m_run.check(!due(true, false), QStringLiteral("not due without a key"));
     m_run.check(!due(false, true), QStringLiteral("not due with automatic off"));
     // Asked with the weeks already stored (none in a fresh scratch library),
@@ -214,8 +226,9 @@ QCoro::Task<> ReflectRun::dueRules()
     for (const Reflection& reflection : controller().history()) {
         stored.insert(reflection.id);
     }
-    m_run.check(due(true, true, stored) == m_week, QStringLiteral("due: ") + m_week + QStringLiteral(" with ") +
-                                               QString::number(m_weekEntries) + QStringLiteral(" entries"));
+    m_run.check(due(true, true, stored) == m_week,
+                QStringLiteral("due: ") + m_week + QStringLiteral(" with ") + QString::number(m_weekEntries) +
+                    QStringLiteral(" entries"));
     m_run.check(!controller().homeCard() || m_model->hasDeepSeekKey(),
                 QStringLiteral("no Home card without a key (") + card() + QLatin1Char(')'));
 
@@ -260,8 +273,9 @@ QCoro::Task<> ReflectRun::automaticWrite()
     m_run.check(m_first && QFileInfo::exists(m_store->markdownURL(m_week)),
                 QStringLiteral("files written: ") + json + QStringLiteral(", ") + markdown);
     const qsizetype ids = m_first ? m_first->entryIDs.size() : 0;
-    m_run.check(m_first && m_first->revision == 1 && m_first->client == QStringLiteral("mac") && ids == m_weekEntries,
-                QStringLiteral("revision 1, client mac, ") + QString::number(ids) + QStringLiteral(" entries"));
+    m_run.check(
+        m_first && m_first->revision == 1 && m_first->client == QStringLiteral("mac") && ids == m_weekEntries,
+        QStringLiteral("revision 1, client mac, ") + QString::number(ids) + QStringLiteral(" entries"));
 
     const QPointer<AppModel> model = m_model;
     const QString week = m_week;
@@ -269,7 +283,8 @@ QCoro::Task<> ReflectRun::automaticWrite()
         if (!model || !model->reflections().homeCard()) {
             return false;
         }
-        const auto* stored = std::get_if<ReflectionsController::StoredCard>(&*model->reflections().homeCard());
+        const auto* stored =
+            std::get_if<ReflectionsController::StoredCard>(&*model->reflections().homeCard());
         return stored && stored->isNew && stored->reflection.id == week;
     };
     auto showing = cardBecomes(isNewCard);
@@ -302,9 +317,9 @@ QCoro::Task<> ReflectRun::sheetSteps()
     }
     QDialog* dialog = sheet();
     const std::optional<Reflection> shown = controller().shown();
-    const QString size = dialog ? QString::number(dialog->width()) + QLatin1Char('x') +
-                                      QString::number(dialog->height())
-                                : QStringLiteral("no sheet");
+    const QString size =
+        dialog ? QString::number(dialog->width()) + QLatin1Char('x') + QString::number(dialog->height())
+               : QStringLiteral("no sheet");
     m_run.check(controller().isPresented() && dialog && shown && shown->id == m_week,
                 QStringLiteral("sheet shows ") + (shown ? shown->id : QStringLiteral("nothing")) +
                     QStringLiteral(" (") + size + QLatin1Char(')'));
@@ -357,7 +372,8 @@ QCoro::Task<> ReflectRun::historySteps()
     for (const Reflection& reflection : controller().history()) {
         ids.append(reflection.id);
     }
-    m_run.check(ids == QStringList{m_week, *before}, QStringLiteral("history newest first: ") + quotedList(ids));
+    m_run.check(ids == QStringList{m_week, *before},
+                QStringLiteral("history newest first: ") + quotedList(ids));
     co_await m_run.shot(QStringLiteral("reflection-sheet-menu"));
 }
 
@@ -401,8 +417,8 @@ QString ReflectSelfTest::describe(const std::optional<ReflectionsController::Hom
         return QStringLiteral("nil");
     }
     if (const auto* offer = std::get_if<ReflectionsController::Offer>(&*card)) {
-        return QStringLiteral("offer(") + offer->week + QStringLiteral(", ") + QString::number(offer->entries) +
-               QStringLiteral(" entries)");
+        return QStringLiteral("offer(") + offer->week + QStringLiteral(", ") +
+               QString::number(offer->entries) + QStringLiteral(" entries)");
     }
     if (std::holds_alternative<ReflectionsController::Writing>(*card)) {
         return QStringLiteral("writing");

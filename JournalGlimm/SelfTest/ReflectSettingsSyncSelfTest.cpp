@@ -43,8 +43,9 @@ private:
     void signIn(bool on)
     {
         if (on) {
-            controller().setTokenOverride([] { return std::optional<QString>(QString::fromLatin1(
-                                                   ReflectSettingsSyncSelfTest::sessionToken)); });
+            controller().setTokenOverride([] {
+                return std::optional<QString>(QString::fromLatin1(ReflectSettingsSyncSelfTest::sessionToken));
+            });
         } else {
             controller().setTokenOverride([] { return std::optional<QString>(); });
         }
@@ -149,7 +150,8 @@ QCoro::Task<> SyncRun::run()
     if (!alive()) {
         co_return;
     }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - slowStart).count();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - slowStart).count();
     m_check(elapsed < slowStepLimit && !controller().autoEnabled(),
             QStringLiteral("slow server: start waits ") + QString::asprintf("%.1f", elapsed) +
                 QStringLiteral(" s, keeps the local value"));
@@ -166,8 +168,9 @@ QCoro::Task<> SyncRun::run()
     const QList<bool> sent = m_fake->patchValues();
     m_check(m_fake->patches() == patchesBefore + 1 && m_fake->gets() == getsBefore && !sent.isEmpty() &&
                 sent.constLast() && !controller().pendingUpload(),
-            QStringLiteral("flip on: one PATCH true (patches ") + QString::number(m_fake->patches() - patchesBefore) +
-                QStringLiteral(", values ") + ReflectSettingsSyncSelfTest::values(sent) + QLatin1Char(')'));
+            QStringLiteral("flip on: one PATCH true (patches ") +
+                QString::number(m_fake->patches() - patchesBefore) + QStringLiteral(", values ") +
+                ReflectSettingsSyncSelfTest::values(sent) + QLatin1Char(')'));
     m_check(dueWeek() == m_week, QStringLiteral("on again: ") + m_week + QStringLiteral(" due"));
 
     // A flip while offline.
@@ -203,7 +206,8 @@ QCoro::Task<> SyncRun::run()
     if (!alive()) {
         co_return;
     }
-    m_check(controller().autoEnabled() && !controller().pendingUpload() && controller().lastError() == errorBefore,
+    m_check(controller().autoEnabled() && !controller().pendingUpload() &&
+                controller().lastError() == errorBefore,
             QStringLiteral("401: stops quietly, keeps the local value"));
     m_fake->setExpired(false);
     restore();

@@ -4,7 +4,8 @@
 
 namespace jg {
 
-SelfTestJournalSettings::SelfTestJournalSettings(std::shared_ptr<ModelClock> clock) : m_clock(std::move(clock))
+SelfTestJournalSettings::SelfTestJournalSettings(std::shared_ptr<ModelClock> clock)
+    : m_clock(std::move(clock))
 {
 }
 
@@ -19,7 +20,8 @@ JournalSettings SelfTestJournalSettings::fetch(const QString& token, std::stop_t
     return JournalSettings{m_serverValue};
 }
 
-JournalSettings SelfTestJournalSettings::update(bool weeklyReflections, const QString& token, std::stop_token stop)
+JournalSettings SelfTestJournalSettings::update(bool weeklyReflections, const QString& token,
+                                                std::stop_token stop)
 {
     {
         const std::lock_guard guard(m_lock);

@@ -73,8 +73,8 @@ ReflectRunResult runReflect(const QString& library)
 
 std::shared_ptr<PreferencesStore> libraryPreferences(const QString& library)
 {
-    return PreferencesStore::open(DefaultsIsolation::suiteFilePath(
-        *DefaultsIsolation::suitePath({QStringLiteral("journalglimm"), QStringLiteral("--library"), library})));
+    return PreferencesStore::open(DefaultsIsolation::suiteFilePath(*DefaultsIsolation::suitePath(
+        {QStringLiteral("journalglimm"), QStringLiteral("--library"), library})));
 }
 
 } // namespace
@@ -126,9 +126,11 @@ TEST(ReflectSelfTestTest, TheHomeCardIsDescribedInEveryState)
     reflection.id = QStringLiteral("2026-W50");
     using Controller = ReflectionsController;
     EXPECT_EQ(ReflectSelfTest::describe(std::nullopt), QStringLiteral("nil"));
-    EXPECT_EQ(ReflectSelfTest::describe(Controller::HomeCard(Controller::Offer{QStringLiteral("2026-W50"), 3})),
-              QStringLiteral("offer(2026-W50, 3 entries)"));
-    EXPECT_EQ(ReflectSelfTest::describe(Controller::HomeCard(Controller::Writing{})), QStringLiteral("writing"));
+    EXPECT_EQ(
+        ReflectSelfTest::describe(Controller::HomeCard(Controller::Offer{QStringLiteral("2026-W50"), 3})),
+        QStringLiteral("offer(2026-W50, 3 entries)"));
+    EXPECT_EQ(ReflectSelfTest::describe(Controller::HomeCard(Controller::Writing{})),
+              QStringLiteral("writing"));
     EXPECT_EQ(ReflectSelfTest::describe(Controller::HomeCard(Controller::StoredCard{reflection, true})),
               QStringLiteral("reflection(2026-W50, new)"));
     EXPECT_EQ(ReflectSelfTest::describe(Controller::HomeCard(Controller::StoredCard{reflection, false})),

@@ -80,7 +80,8 @@ TEST(SelfTestJournalSettingsTest, AnOfflineCallSaysTheNetworkIsDown)
     fake.setOffline(true);
     const Outcome outcome = outcomeOf([&] { fake.fetch(ticket, {}); });
     EXPECT_EQ(outcome.kind, JournalError::Kind::network);
-    EXPECT_TRUE(outcome.detail.contains(QStringLiteral("Not connected to the internet"))) << outcome.detail.toStdString();
+    EXPECT_TRUE(outcome.detail.contains(QStringLiteral("Not connected to the internet")))
+        << outcome.detail.toStdString();
 }
 
 TEST(SelfTestJournalSettingsTest, ADelayWithoutAStopWaitsItOutAndThenAppliesTheGate)
