@@ -805,6 +805,11 @@ void ReflectionsController::setSignedIn(bool on)
     ObservedProperty::assign(*this, m_signedIn, on, &ReflectionsController::signedInChanged);
 }
 
+std::optional<bool> ReflectionsController::storedPendingUpload() const
+{
+    return m_defaults->boolean(unsentKey);
+}
+
 void ReflectionsController::setPendingUpload(bool on)
 {
     m_defaults->setBool(unsentKey, on);

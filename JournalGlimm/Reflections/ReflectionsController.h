@@ -104,6 +104,10 @@ public:
     void setAutoEnabled(bool on);
     bool signedIn() const { return m_signedIn; }
     bool pendingUpload() const { return m_pendingUpload; }
+    // Stored at once under unsentKey, also when the value does not change.
+    void setPendingUpload(bool on);
+    // The unsent mark as the preferences hold it; none when never stored.
+    std::optional<bool> storedPendingUpload() const;
 
     const std::optional<HomeCard>& homeCard() const { return m_homeCard; }
     // The reflection of the running week, else of the last complete one.
@@ -125,6 +129,10 @@ public:
     // may be ignored.
     std::optional<QCoro::Task<>> setAutoEnabledByUser(bool on);
     std::optional<QString> sessionToken() const;
+    // When the last check with the server started, on the continuous clock.
+    const std::optional<ModelClock::Instant>& lastServerCheck() const { return m_lastServerCheck; }
+    // Forgets the last check, so the next unforced one calls the server.
+    void clearLastServerCheck() { m_lastServerCheck.reset(); }
 
     // MARK: Injection points of the self-test mode and tests
 
@@ -183,7 +191,6 @@ private:
     void setLastError(const std::optional<QString>& error);
     void setFreshID(const std::optional<QString>& id);
     void setSignedIn(bool on);
-    void setPendingUpload(bool on);
 
     std::shared_ptr<PreferencesStore> m_defaults;
     QList<Reflection> m_history;

@@ -13,6 +13,7 @@
 #include "JournalGlimm/SelfTest/OriginSelfTest.h"
 #include "JournalGlimm/SelfTest/PhotosSelfTest.h"
 #include "JournalGlimm/SelfTest/RecordSelfTest.h"
+#include "JournalGlimm/SelfTest/ReflectSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
@@ -117,6 +118,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-ui"), Registered{{}, qOverload<AppModel&>(&MainWindowSelfTest::run)}},
         {QStringLiteral("self-test-journal-this"), Registered{{}, qOverload<AppModel&>(&JournalThisSelfTest::run)}},
         {QStringLiteral("self-test-photos"), Registered{{}, qOverload<AppModel&>(&PhotosSelfTest::run)}},
+        {QStringLiteral("self-test-reflect"), Registered{{}, qOverload<AppModel&>(&ReflectSelfTest::run)}},
     };
     return registered;
 }
