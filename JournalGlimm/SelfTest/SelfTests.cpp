@@ -4,6 +4,7 @@
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
 #include "JournalGlimm/SelfTest/AskSelfTest.h"
 #include "JournalGlimm/SelfTest/ComposerSelfTest.h"
+#include "JournalGlimm/SelfTest/DefaultsSelfTest.h"
 #include "JournalGlimm/SelfTest/ImportSelfTest.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
@@ -111,6 +112,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-import"), Registered{{}, qOverload<AppModel&>(&ImportSelfTest::run)}},
         {QStringLiteral("self-test-origin"), Registered{{}, qOverload<AppModel&>(&OriginSelfTest::run)}},
         {QStringLiteral("self-test-tags"), Registered{{}, qOverload<AppModel&>(&TagsSelfTest::run)}},
+        {QStringLiteral("self-test-defaults"), Registered{{}, &DefaultsSelfTest::run}},
     };
     return registered;
 }
