@@ -15,6 +15,7 @@
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
 #include "JournalGlimm/SelfTest/TagsSelfTest.h"
+#include "JournalGlimm/SelfTest/UpdatesSelfTest.h"
 
 #include <QHash>
 
@@ -113,6 +114,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-origin"), Registered{{}, qOverload<AppModel&>(&OriginSelfTest::run)}},
         {QStringLiteral("self-test-tags"), Registered{{}, qOverload<AppModel&>(&TagsSelfTest::run)}},
         {QStringLiteral("self-test-defaults"), Registered{{}, &DefaultsSelfTest::run}},
+        {QStringLiteral("self-test-updates"), Registered{{}, qOverload<AppModel&>(&UpdatesSelfTest::run)}},
     };
     return registered;
 }
