@@ -5,6 +5,7 @@
 #include "JournalGlimm/SelfTest/AskSelfTest.h"
 #include "JournalGlimm/SelfTest/ComposerSelfTest.h"
 #include "JournalGlimm/SelfTest/DefaultsSelfTest.h"
+#include "JournalGlimm/SelfTest/DiagnosticsSelfTest.h"
 #include "JournalGlimm/SelfTest/ImportSelfTest.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
 #include "JournalGlimm/SelfTest/LockSelfTest.h"
@@ -114,6 +115,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-origin"), Registered{{}, qOverload<AppModel&>(&OriginSelfTest::run)}},
         {QStringLiteral("self-test-tags"), Registered{{}, qOverload<AppModel&>(&TagsSelfTest::run)}},
         {QStringLiteral("self-test-defaults"), Registered{{}, &DefaultsSelfTest::run}},
+        {QStringLiteral("self-test-diagnostics"), Registered{{}, &DiagnosticsSelfTest::run}},
         {QStringLiteral("self-test-updates"), Registered{{}, qOverload<AppModel&>(&UpdatesSelfTest::run)}},
     };
     return registered;
