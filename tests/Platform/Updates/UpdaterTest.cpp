@@ -12,6 +12,7 @@
 #include <memory>
 #include <openssl/evp.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -300,6 +301,37 @@ TEST(AppImageInstallerTest, ReplacesTheAppImageOrLeavesItWhole)
     EXPECT_EQ(contents(appImage), "new");
     EXPECT_TRUE(QFileInfo(appImage).permissions() & QFileDevice::ExeOwner);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(UpdaterTest, TheScheduleChecksAgainAfterTheIntervalAndNotBefore)
+{
+    // An equal version: each check ends at once with nothing offered, so
+    // only the schedule decides when the next request comes.
+    publish(package, package, m_key, QStringLiteral("1.1.0"));
+    UpdaterConfiguration settings = configuration();
+    settings.checkInterval = std::chrono::seconds(2);
+    settings.firstCheckDelay = std::chrono::seconds(0);
+    settings.settings.readAutomaticallyChecks = [] {
+        return true;
+    };
+    std::optional<QDateTime> stored;
+    settings.settings.writeLastCheckDate = [&stored](const QDateTime& date) {
+        stored = date;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> checks;
+    Updater updater(settings, [&checks, &clock](UpdateCheckKind kind) -> std::optional<UpdateCheckRefusal> {
+        EXPECT_EQ(kind, UpdateCheckKind::scheduled);
+        checks.append(clock.elapsed());
+        return std::nullopt;
+    });
+    ASSERT_EQ(updater.start(), std::nullopt);
+    ASSERT_TRUE(test::processEventsUntil([&] { return checks.size() >= 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(stored.has_value());
+    // A coarse timer may fire up to 5% early; never a whole interval early.
+    EXPECT_GE(checks[1] - checks[0], 1900);
+    EXPECT_TRUE(m_server.waitForRequests(2));
 }
 
 } // namespace
