@@ -73,7 +73,8 @@ QCoro::Task<> run(AppModel& model)
 
     const std::shared_ptr<PreferencesStore> preferences = PreferencesStore::standard();
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    run.check(!preferences->contains(sentinelKey), QStringLiteral("a fresh library starts without the sentinel"));
+    run.check(!preferences->contains(sentinelKey),
+              QStringLiteral("a fresh library starts without the sentinel"));
 
     preferences->setString(sentinelKey, token);
     // Views read a single preference straight from the standard store.
@@ -83,7 +84,8 @@ QCoro::Task<> run(AppModel& model)
     const std::optional<double> storedSize = preferences->number(fontSizeKey);
     const double expectedSize = storedSize ? *storedSize + 1 : 17;
     model.adjustBodyFontSize(1);
-    run.check(preferences->number(fontSizeKey) == expectedSize, QStringLiteral("View ▸ Bigger Text writes to it"));
+    run.check(preferences->number(fontSizeKey) == expectedSize,
+              QStringLiteral("View ▸ Bigger Text writes to it"));
 
     model.settings().setLockAfterMinutes(15);
     run.check(preferences->integer(QString(SettingsKeys::lockAfterMinutes)) == 15,
@@ -121,15 +123,20 @@ QCoro::Task<> run(AppModel& model)
     }
     run.check(!storeHasSentinel, QStringLiteral("the app's own domain has no sentinel"));
     const std::optional<QByteArray> userBytesAfter = bytesOf(userFile);
-    run.check(!objectIn(userBytesAfter).contains(sentinelKey), QStringLiteral("the raw preferences file agrees"));
+    run.check(!objectIn(userBytesAfter).contains(sentinelKey),
+              QStringLiteral("the raw preferences file agrees"));
     run.check(userBytesAfter == userBytesBefore, QStringLiteral("the user's preferences file is unchanged"));
-    run.check(PanelKeyGuard::panelValues() == panelBefore, QStringLiteral("the file dialog's remembered state is unchanged"));
+    run.check(PanelKeyGuard::panelValues() == panelBefore,
+              QStringLiteral("the file dialog's remembered state is unchanged"));
 
     const QStringList failed = run.failures();
     if (failed.isEmpty()) {
         endWith(QStringLiteral("complete"), 0);
     } else {
-        endWith(QStringLiteral("complete, %1 failed: %2").arg(failed.size()).arg(failed.join(QStringLiteral("; "))), 1);
+        endWith(QStringLiteral("complete, %1 failed: %2")
+                    .arg(failed.size())
+                    .arg(failed.join(QStringLiteral("; "))),
+                1);
     }
 }
 

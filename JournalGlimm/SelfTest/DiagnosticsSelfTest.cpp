@@ -85,7 +85,8 @@ struct Probe {
 
 bool containsAny(const QString& text, const QStringList& values)
 {
-    return std::any_of(values.cbegin(), values.cend(), [&text](const QString& value) { return text.contains(value); });
+    return std::any_of(values.cbegin(), values.cend(),
+                       [&text](const QString& value) { return text.contains(value); });
 }
 
 std::optional<QString> snippetOf(const Entry& entry)
@@ -97,7 +98,8 @@ std::optional<QString> snippetOf(const Entry& entry)
 class DiagnosticsRun {
 public:
     explicit DiagnosticsRun(AppModel& model)
-        : m_model(&model), m_run({QStringLiteral("self-test-diagnostics: "), model.clock().shared_from_this(), {}})
+        : m_model(&model),
+          m_run({QStringLiteral("self-test-diagnostics: "), model.clock().shared_from_this(), {}})
     {
     }
 
@@ -141,7 +143,8 @@ QCoro::Task<> DiagnosticsRun::run()
         m_scratch = QDir(QDir::tempPath()).filePath(QStringLiteral("gl-diagnostics-") + shortUUID(36));
     }
     QDir().mkpath(m_scratch);
-    QFile::setPermissions(m_scratch, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(m_scratch,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     m_run.say(QStringLiteral("start entries=%1").arg(m_model->entries().size()));
     const QString marker = QStringLiteral("marker-") + shortUUID(8);
@@ -154,7 +157,8 @@ QCoro::Task<> DiagnosticsRun::run()
     checkRedaction(probe);
     checkHelp();
 
-    const QString archive = QDir(m_scratch).filePath(DiagnosticsController::defaultFileName(QDate::currentDate()));
+    const QString archive =
+        QDir(m_scratch).filePath(DiagnosticsController::defaultFileName(QDate::currentDate()));
     const QStringList exported = co_await exportArchive(archive);
     if (!m_model) {
         finish();
@@ -193,7 +197,8 @@ void DiagnosticsRun::checkEarlyBuffer()
     const QStringList lines = linesOf(textOf(QDir(folder).filePath(RollingLog::currentFileName)));
     m_run.check(lines.size() == 500 && lines.first().endsWith(QStringLiteral("early line 21")) &&
                     lines.last().endsWith(QStringLiteral("early line 520")),
-                QStringLiteral("buffered lines written when the folder is set (%1, oldest dropped)").arg(lines.size()));
+                QStringLiteral("buffered lines written when the folder is set (%1, oldest dropped)")
+                    .arg(lines.size()));
 }
 
 void DiagnosticsRun::checkRotation()
@@ -208,9 +213,12 @@ void DiagnosticsRun::checkRotation()
     const QDir folder(m_logFolder);
     const qint64 current = sizeOf(folder.filePath(RollingLog::currentFileName));
     const qint64 previous = sizeOf(folder.filePath(RollingLog::previousFileName));
-    QStringList listing = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList listing =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     listing.sort();
-    const auto within = [](qint64 size) { return size >= 0 && size <= 4096; };
+    const auto within = [](qint64 size) {
+        return size >= 0 && size <= 4096;
+    };
     m_run.check(previous >= 1 && within(current) && within(previous) &&
                     listing == QStringList({RollingLog::previousFileName, RollingLog::currentFileName}),
                 QStringLiteral("rotates at 4096 bytes: %1 sizes %2/%3")
@@ -231,9 +239,9 @@ void DiagnosticsRun::checkRedaction(const Probe& probe)
     // real token another thread logs meanwhile must stay masked.
     const QStringList known = m_model->diagnostics().knownSecrets();
     log.setSecrets(known + QStringList{probe.sessionValue});
-    m_run.say(QStringLiteral("redaction probe Authorization: Bearer ") + probe.token + QStringLiteral(" key ") +
-              probe.providerKey + QStringLiteral(" email ") + testAddress + QStringLiteral(" path ") + probe.path +
-              QStringLiteral(" session ") + probe.sessionValue);
+    m_run.say(QStringLiteral("redaction probe Authorization: Bearer ") + probe.token +
+              QStringLiteral(" key ") + probe.providerKey + QStringLiteral(" email ") + testAddress +
+              QStringLiteral(" path ") + probe.path + QStringLiteral(" session ") + probe.sessionValue);
     log.flush();
     log.setSecrets(m_model->diagnostics().knownSecrets());
 
@@ -248,8 +256,8 @@ void DiagnosticsRun::checkRedaction(const Probe& probe)
     }
     m_run.check(!probeLine.isEmpty() && !containsAny(text, probe.secrets()),
                 QStringLiteral("fake token, key, email, home path and session value never reach the file"));
-    const QStringList masked{QStringLiteral("Bearer [redacted]"), QStringLiteral("sk-[redacted]"), maskedTestAddress,
-                             QStringLiteral("~/Documents/secret-folder/notes.txt"),
+    const QStringList masked{QStringLiteral("Bearer [redacted]"), QStringLiteral("sk-[redacted]"),
+                             maskedTestAddress, QStringLiteral("~/Documents/secret-folder/notes.txt"),
                              QStringLiteral("session [redacted]")};
     m_run.check(std::all_of(masked.cbegin(), masked.cend(),
                             [&probeLine](const QString& form) { return probeLine.contains(form); }),
@@ -264,9 +272,9 @@ void DiagnosticsRun::checkHelp()
             titles.append(action->isSeparator() ? QStringLiteral("—") : action->text());
         }
     }
-    const QStringList expected{L10n::string("Journal Glimm Help"), L10n::string("Contact Support…"),
+    const QStringList expected{L10n::string("Journal Glimm Help"),  L10n::string("Contact Support…"),
                                L10n::string("Export Diagnostics…"), QStringLiteral("—"),
-                               L10n::string("Privacy Policy"), L10n::string("Terms")};
+                               L10n::string("Privacy Policy"),      L10n::string("Terms")};
     m_run.check(std::all_of(expected.cbegin(), expected.cend(),
                             [&titles](const QString& title) { return titles.contains(title); }),
                 QStringLiteral("Help menu items: ") + titles.join(QStringLiteral(" | ")));
@@ -278,7 +286,8 @@ void DiagnosticsRun::checkHelp()
 
     const QString mail = HelpLinks::supportMail(std::nullopt).toString(QUrl::FullyEncoded);
     const QString decoded = QUrl::fromPercentEncoding(mail.toUtf8());
-    m_run.check(mail.startsWith(QStringLiteral("mailto:") + HelpLinks::supportAddress + QStringLiteral("?subject=")) &&
+    m_run.check(mail.startsWith(QStringLiteral("mailto:") + HelpLinks::supportAddress +
+                                QStringLiteral("?subject=")) &&
                     decoded.contains(QStringLiteral("Journal Glimm ") + AccountController::appVersion() +
                                      QStringLiteral(" support")) &&
                     decoded.contains(L10n::string("What happened:")) &&
@@ -294,7 +303,8 @@ void DiagnosticsRun::checkHelp()
     // 24 October 2026, 00:00 UTC: the 23rd west of UTC.
     const QDate fixed = QDateTime::fromSecsSinceEpoch(1'792'800'000).date();
     const QString today = DiagnosticsController::defaultFileName(QDate::currentDate());
-    m_run.check(DiagnosticsController::defaultFileName(fixed).startsWith(QStringLiteral("Journal Glimm diagnostics 2026-10-2")) &&
+    m_run.check(DiagnosticsController::defaultFileName(fixed).startsWith(
+                    QStringLiteral("Journal Glimm diagnostics 2026-10-2")) &&
                     today.endsWith(QStringLiteral(".zip")),
                 QStringLiteral("default file name ") + today);
 }
@@ -338,7 +348,8 @@ void DiagnosticsRun::checkArchive(const QString& archive, const QStringList& exp
 
     const QString info = textOf(QDir(unzipped).filePath(QStringLiteral("info.txt")));
     const QList<Entry>& entries = m_model->entries();
-    const auto live = std::count_if(entries.cbegin(), entries.cend(), [](const Entry& e) { return !e.deleted; });
+    const auto live =
+        std::count_if(entries.cbegin(), entries.cend(), [](const Entry& e) { return !e.deleted; });
     const QStringList infoParts{QStringLiteral("Version: ") + AccountController::appVersion(),
                                 QStringLiteral("Entries: %1").arg(live),
                                 QStringLiteral("By source:"),
@@ -348,17 +359,20 @@ void DiagnosticsRun::checkArchive(const QString& archive, const QStringList& exp
                                 QStringLiteral("Size on disk:"),
                                 QStringLiteral("Lock:"),
                                 QStringLiteral("Voice Memos import:")};
-    m_run.check(std::all_of(infoParts.cbegin(), infoParts.cend(),
-                            [&info](const QString& part) { return info.contains(part); }),
-                QStringLiteral("info.txt has version, counts, AI mode, permissions, size, lock, Voice Memos"));
+    m_run.check(
+        std::all_of(infoParts.cbegin(), infoParts.cend(),
+                    [&info](const QString& part) { return info.contains(part); }),
+        QStringLiteral("info.txt has version, counts, AI mode, permissions, size, lock, Voice Memos"));
 
     QFile settingsFile(QDir(unzipped).filePath(QStringLiteral("settings.json")));
-    const QByteArray settingsBytes = settingsFile.open(QIODevice::ReadOnly) ? settingsFile.readAll() : QByteArray();
+    const QByteArray settingsBytes =
+        settingsFile.open(QIODevice::ReadOnly) ? settingsFile.readAll() : QByteArray();
     const QJsonDocument settings = QJsonDocument::fromJson(settingsBytes);
     const QStringList names = settings.isObject() ? settings.object().keys() : QStringList();
-    m_run.check(settings.isObject() && std::none_of(names.cbegin(), names.cend(), &Redaction::isSensitiveKey),
-                QStringLiteral("settings.json is JSON without key/token/secret/password/email names (%1 values)")
-                    .arg(names.size()));
+    m_run.check(
+        settings.isObject() && std::none_of(names.cbegin(), names.cend(), &Redaction::isSensitiveKey),
+        QStringLiteral("settings.json is JSON without key/token/secret/password/email names (%1 values)")
+            .arg(names.size()));
 
     QList<const Entry*> sample;
     for (const Entry& entry : entries) {
@@ -366,8 +380,9 @@ void DiagnosticsRun::checkArchive(const QString& archive, const QStringList& exp
             sample.append(&entry);
         }
     }
-    m_run.check(sample.size() == 3 && std::none_of(sample.cbegin(), sample.cend(),
-                                                   [&collected](const Entry* e) { return collected.contains(e->title); }),
+    m_run.check(sample.size() == 3 &&
+                    std::none_of(sample.cbegin(), sample.cend(),
+                                 [&collected](const Entry* e) { return collected.contains(e->title); }),
                 QStringLiteral("none of 3 known titles in the zip"));
     QStringList snippets;
     for (const Entry* entry : sample) {
@@ -377,9 +392,11 @@ void DiagnosticsRun::checkArchive(const QString& archive, const QStringList& exp
     }
     m_run.check(!containsAny(collected, snippets),
                 QStringLiteral("none of %1 entry text snippets in the zip").arg(snippets.size()));
-    m_run.check(!containsAny(collected, probe.secrets()), QStringLiteral("no fake secret, email or home path in the zip"));
+    m_run.check(!containsAny(collected, probe.secrets()),
+                QStringLiteral("no fake secret, email or home path in the zip"));
     if (const auto snapshot = m_model->account().snapshot(); snapshot && !snapshot->account.email.isEmpty()) {
-        m_run.check(!collected.contains(snapshot->account.email), QStringLiteral("the account email is not in the zip"));
+        m_run.check(!collected.contains(snapshot->account.email),
+                    QStringLiteral("the account email is not in the zip"));
     }
 }
 

@@ -27,8 +27,9 @@ const QString releaseNotes = QStringLiteral("docs/RELEASING.md");
 // verifies only when the crypto library really checks Ed25519.
 const QByteArray knownKey =
     QByteArray::fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
-const QByteArray knownSignature = QByteArray::fromHex(
-    "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b");
+const QByteArray knownSignature =
+    QByteArray::fromHex("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e"
+                        "39701cf9b46bd25bf5f0595bbe24655141438e7a100b");
 
 bool isTrue(const QVariant& value)
 {
@@ -76,20 +77,24 @@ QList<ConfigurationCheck> configurationChecks(const BuildConstants& constants)
 {
     const QString feed = UpdatesConfig::feedURL().toString();
     QList<ConfigurationCheck> checks;
-    checks.append({constants.feedURL == feed, QStringLiteral("build constant %1 is %2 (got %3)")
-                                                  .arg(feedName, feed, constants.feedURL.value_or(QStringLiteral("none"))),
+    checks.append({constants.feedURL == feed,
+                   QStringLiteral("build constant %1 is %2 (got %3)")
+                       .arg(feedName, feed, constants.feedURL.value_or(QStringLiteral("none"))),
                    std::nullopt});
     const QString keyLabel = QStringLiteral("build constant %1 is a 32-byte Ed25519 public key").arg(keyName);
     if (constants.publicKey == UpdatesConfig::placeholderKey) {
-        checks.append({false, keyName + QStringLiteral(" is the placeholder"),
-                       QStringLiteral("%1 is the placeholder; run %2 (%3)").arg(keyName, keyTool, releaseNotes)});
+        checks.append(
+            {false, keyName + QStringLiteral(" is the placeholder"),
+             QStringLiteral("%1 is the placeholder; run %2 (%3)").arg(keyName, keyTool, releaseNotes)});
     } else {
         checks.append({constants.publicKey && isKeyOf32Bytes(*constants.publicKey), keyLabel, std::nullopt});
     }
-    checks.append({isTrue(constants.automaticallyChecks), automaticChecksName + QStringLiteral(" true"), std::nullopt});
-    checks.append({isInteger(constants.checkInterval, 86400), intervalName + QStringLiteral(" 86400"), std::nullopt});
     checks.append(
-        {isTrue(constants.automaticallyDownloads), automaticDownloadsName + QStringLiteral(" true"), std::nullopt});
+        {isTrue(constants.automaticallyChecks), automaticChecksName + QStringLiteral(" true"), std::nullopt});
+    checks.append(
+        {isInteger(constants.checkInterval, 86400), intervalName + QStringLiteral(" 86400"), std::nullopt});
+    checks.append({isTrue(constants.automaticallyDownloads), automaticDownloadsName + QStringLiteral(" true"),
+                   std::nullopt});
     return checks;
 }
 
@@ -146,8 +151,10 @@ QCoro::Task<> run(UpdatesController& updates, Options options)
         if (Updater* updater = started ? updates.updater() : nullptr) {
             const QString expected = options.feedURL.toString();
             const QString feed = updater->feedURL() ? updater->feedURL()->toString() : QStringLiteral("none");
-            run.check(feed == expected, QStringLiteral("updater feed URL is %1 (got %2)").arg(expected, feed));
-            run.check(updater->automaticallyChecks(), QStringLiteral("updater checks automatically by default"));
+            run.check(feed == expected,
+                      QStringLiteral("updater feed URL is %1 (got %2)").arg(expected, feed));
+            run.check(updater->automaticallyChecks(),
+                      QStringLiteral("updater checks automatically by default"));
             run.check(updater->checkInterval() == std::chrono::seconds(86400),
                       QStringLiteral("updater check interval 86400 s"));
             // The gate answers synchronously: a refused check fetches nothing.

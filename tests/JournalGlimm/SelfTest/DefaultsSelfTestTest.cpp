@@ -69,7 +69,8 @@ protected:
 TEST_F(DefaultsRunBed, WritesLandInTheLibraryAndTheUsersFilesStayByteForByte)
 {
     const QByteArray user = R"({"bodyFontSize": 14, "lockAfterMinutes": 5, "style": "paper"})";
-    const QByteArray dialogs = "[FileDialog]\nhistory=/home/someone/Pictures\nlastVisited=file:///home/someone/Pictures\n";
+    const QByteArray dialogs =
+        "[FileDialog]\nhistory=/home/someone/Pictures\nlastVisited=file:///home/someone/Pictures\n";
     write(userFile(), user);
     write(dialogFile(), dialogs);
 
@@ -92,7 +93,8 @@ TEST_F(DefaultsRunBed, ASizeAtTheLargestIsNotRaisedAndFailsOnlyThatCheck)
 {
     write(libraryFile(), R"({"bodyFontSize": 22})");
     const QStringList lines = run(1);
-    EXPECT_EQ(lines.filter(QStringLiteral("FAIL ")), QStringList({QStringLiteral("FAIL View ▸ Bigger Text writes to it")}));
+    EXPECT_EQ(lines.filter(QStringLiteral("FAIL ")),
+              QStringList({QStringLiteral("FAIL View ▸ Bigger Text writes to it")}));
     EXPECT_EQ(lines.last(), QStringLiteral("complete, 1 failed: View ▸ Bigger Text writes to it"));
     EXPECT_EQ(libraryPreferences().value(QStringLiteral("bodyFontSize")).toDouble(), 22);
 }

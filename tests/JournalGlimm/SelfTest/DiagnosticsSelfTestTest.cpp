@@ -78,7 +78,8 @@ TEST_F(DiagnosticsRunBed, TheKeptArchiveHoldsTheFourFilesAndNothingPrivate)
 {
     const QStringList lines = run();
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({QStringLiteral("all checks passed"), QStringLiteral("complete")}))
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              QStringList({QStringLiteral("all checks passed"), QStringLiteral("complete")}))
         << lines.join(u'\n').toStdString();
 
     const QStringList kept = QDir(path("keep")).entryList(QDir::Files);
@@ -101,9 +102,9 @@ TEST_F(DiagnosticsRunBed, TheKeptArchiveHoldsTheFourFilesAndNothingPrivate)
         EXPECT_FALSE(collected.contains(QString::fromUtf8(seed.title))) << seed.title;
         EXPECT_FALSE(collected.contains(QString::fromUtf8(seed.text).left(24))) << seed.text;
     }
-    for (const QString& secret : {QStringLiteral("gla_x7Q"), QStringLiteral("sk-3f9a0c1e"),
-                                  QStringLiteral("test.user@example.com"), QStringLiteral("known-session-value-"),
-                                  path("home") + u'/'}) {
+    for (const QString& secret :
+         {QStringLiteral("gla_x7Q"), QStringLiteral("sk-3f9a0c1e"), QStringLiteral("test.user@example.com"),
+          QStringLiteral("known-session-value-"), path("home") + u'/'}) {
         EXPECT_FALSE(collected.contains(secret)) << secret.toStdString();
     }
     // The probe line did reach the log, in its masked form.
@@ -113,10 +114,12 @@ TEST_F(DiagnosticsRunBed, TheKeptArchiveHoldsTheFourFilesAndNothingPrivate)
 TEST_F(DiagnosticsRunBed, TheLogFolderHoldsOnlyTheTwoLogFilesAndNoScratchIsLeft)
 {
     run();
-    EXPECT_EQ(QDir(path("library") + QStringLiteral("/.cache/log")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+    EXPECT_EQ(QDir(path("library") + QStringLiteral("/.cache/log"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               QStringList({QStringLiteral("journalglimm.1.log"), QStringLiteral("journalglimm.log")}));
-    const QStringList scratch = QDir(path("home") + QStringLiteral("/.cache/JournalGlimm/scratch"))
-                                    .entryList({QStringLiteral("gl-diagnostics-*")}, QDir::AllEntries | QDir::Hidden);
+    const QStringList scratch =
+        QDir(path("home") + QStringLiteral("/.cache/JournalGlimm/scratch"))
+            .entryList({QStringLiteral("gl-diagnostics-*")}, QDir::AllEntries | QDir::Hidden);
     EXPECT_EQ(scratch, QStringList());
     // The verdict reached the library's log, not only standard error.
     const QString log = QString::fromUtf8(
