@@ -4,6 +4,8 @@
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
 #include "JournalGlimm/SelfTest/AskSelfTest.h"
 #include "JournalGlimm/SelfTest/ComposerSelfTest.h"
+#include "JournalGlimm/SelfTest/DefaultsSelfTest.h"
+#include "JournalGlimm/SelfTest/DiagnosticsSelfTest.h"
 #include "JournalGlimm/SelfTest/ImportSelfTest.h"
 #include "JournalGlimm/SelfTest/JournalThisSelfTest.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
@@ -18,6 +20,7 @@
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
 #include "JournalGlimm/SelfTest/TagsSelfTest.h"
+#include "JournalGlimm/SelfTest/UpdatesSelfTest.h"
 
 #include <QHash>
 
@@ -119,6 +122,9 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-journal-this"), Registered{{}, qOverload<AppModel&>(&JournalThisSelfTest::run)}},
         {QStringLiteral("self-test-photos"), Registered{{}, qOverload<AppModel&>(&PhotosSelfTest::run)}},
         {QStringLiteral("self-test-reflect"), Registered{{}, qOverload<AppModel&>(&ReflectSelfTest::run)}},
+        {QStringLiteral("self-test-defaults"), Registered{{}, &DefaultsSelfTest::run}},
+        {QStringLiteral("self-test-diagnostics"), Registered{{}, &DiagnosticsSelfTest::run}},
+        {QStringLiteral("self-test-updates"), Registered{{}, qOverload<AppModel&>(&UpdatesSelfTest::run)}},
     };
     return registered;
 }

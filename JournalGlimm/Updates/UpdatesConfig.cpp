@@ -38,6 +38,11 @@ QString downloadPage()
     return QStringLiteral("journalglimm.app/download");
 }
 
+QString publicKeyText()
+{
+    return QStringLiteral(JG_UPDATE_PUBLIC_KEY);
+}
+
 QByteArray publicKey()
 {
     return QByteArray::fromBase64(QByteArrayLiteral(JG_UPDATE_PUBLIC_KEY));
@@ -49,8 +54,9 @@ UpdaterConfiguration updaterConfiguration()
     configuration.feedURL = feedURL();
     configuration.publicKey = publicKey();
     configuration.currentVersion = QStringLiteral(JG_APP_VERSION);
+    configuration.checkInterval = std::chrono::seconds(checkIntervalSeconds);
     configuration.settings.readAutomaticallyChecks = [] {
-        return PreferencesStore::standard()->boolean(automaticKey);
+        return PreferencesStore::standard()->boolean(automaticKey).value_or(automaticallyChecksByDefault);
     };
     configuration.settings.writeAutomaticallyChecks = [](bool on) {
         PreferencesStore::standard()->setBool(automaticKey, on);

@@ -13,6 +13,8 @@ namespace PackageSignature {
 // key or signature of the wrong size: false. The file is mapped, not read
 // into memory, since the signature covers all of it at once.
 bool verifyFile(const QString& path, const QByteArray& signature, const QByteArray& publicKey);
+// The same for bytes in memory (an empty message included).
+bool verify(const QByteArray& message, const QByteArray& signature, const QByteArray& publicKey);
 
 } // namespace PackageSignature
 

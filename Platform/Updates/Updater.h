@@ -85,6 +85,7 @@ public:
     void setAutomaticallyChecks(bool on);
     std::optional<QDateTime> lastUpdateCheckDate() const { return m_lastCheckDate; }
     std::optional<QUrl> feedURL() const;
+    std::chrono::seconds checkInterval() const { return m_configuration.checkInterval; }
 
     void checkForUpdates();
     void checkForUpdatesInBackground();

@@ -7,11 +7,12 @@
 #include "Platform/Updates/UpdateFeed.h"
 #include "support/LogRecorder.h"
 #include "support/LoopbackServer.h"
+#include "support/SigningKey.h"
 
 #include <gtest/gtest.h>
 #include <memory>
-#include <openssl/evp.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,35 +22,7 @@ namespace jg {
 namespace {
 
 using test::LoopbackServer;
-
-// An Ed25519 key pair made for the test.
-class SigningKey {
-public:
-    SigningKey() : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free) {}
-
-    QByteArray publicKey() const
-    {
-        QByteArray raw(32, '\0');
-        size_t length = 32;
-        EVP_PKEY_get_raw_public_key(m_key.get(), reinterpret_cast<unsigned char*>(raw.data()), &length);
-        return raw;
-    }
-
-    QByteArray sign(const QByteArray& message) const
-    {
-        const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                              &EVP_MD_CTX_free);
-        QByteArray signature(64, '\0');
-        size_t length = 64;
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, m_key.get());
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()));
-        return signature;
-    }
-
-private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key;
-};
+using test::SigningKey;
 
 QByteArray feedOf(const QString& version, const QString& url, qint64 length, const QByteArray& signature)
 {
@@ -300,6 +273,37 @@ TEST(AppImageInstallerTest, ReplacesTheAppImageOrLeavesItWhole)
     EXPECT_EQ(contents(appImage), "new");
     EXPECT_TRUE(QFileInfo(appImage).permissions() & QFileDevice::ExeOwner);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(UpdaterTest, TheScheduleChecksAgainAfterTheIntervalAndNotBefore)
+{
+    // An equal version: each check ends at once with nothing offered, so
+    // only the schedule decides when the next request comes.
+    publish(package, package, m_key, QStringLiteral("1.1.0"));
+    UpdaterConfiguration settings = configuration();
+    settings.checkInterval = std::chrono::seconds(2);
+    settings.firstCheckDelay = std::chrono::seconds(0);
+    settings.settings.readAutomaticallyChecks = [] {
+        return true;
+    };
+    std::optional<QDateTime> stored;
+    settings.settings.writeLastCheckDate = [&stored](const QDateTime& date) {
+        stored = date;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> checks;
+    Updater updater(settings, [&checks, &clock](UpdateCheckKind kind) -> std::optional<UpdateCheckRefusal> {
+        EXPECT_EQ(kind, UpdateCheckKind::scheduled);
+        checks.append(clock.elapsed());
+        return std::nullopt;
+    });
+    ASSERT_EQ(updater.start(), std::nullopt);
+    ASSERT_TRUE(test::processEventsUntil([&] { return checks.size() >= 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(stored.has_value());
+    // A coarse timer may fire up to 5% early; never a whole interval early.
+    EXPECT_GE(checks[1] - checks[0], 1900);
+    EXPECT_TRUE(m_server.waitForRequests(2));
 }
 
 } // namespace
