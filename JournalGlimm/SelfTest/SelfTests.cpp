@@ -10,6 +10,7 @@
 #include "JournalGlimm/SelfTest/NotifySelfTest.h"
 #include "JournalGlimm/SelfTest/OriginSelfTest.h"
 #include "JournalGlimm/SelfTest/RecordSelfTest.h"
+#include "JournalGlimm/SelfTest/PermissionsSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
@@ -111,6 +112,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-import"), Registered{{}, qOverload<AppModel&>(&ImportSelfTest::run)}},
         {QStringLiteral("self-test-origin"), Registered{{}, qOverload<AppModel&>(&OriginSelfTest::run)}},
         {QStringLiteral("self-test-tags"), Registered{{}, qOverload<AppModel&>(&TagsSelfTest::run)}},
+        {QStringLiteral("self-test-permissions"), Registered{{}, qOverload<AppModel&>(&PermissionsSelfTest::run)}},
     };
     return registered;
 }
