@@ -145,6 +145,7 @@ private:
     QCoro::Task<> skipPass();
     QCoro::Task<> restoreAndFinish();
     QCoro::Task<bool> pollWhile(std::function<bool()> condition, int tries);
+    QCoro::Task<> shot(QString name);
 
     QPointer<AppModel> m_model;
     AppSettings& m_settings;
@@ -263,6 +264,8 @@ QCoro::Task<> OnboardingRun::setUp()
         return fake->allowed ? MicrophoneAccess::Status::authorized : MicrophoneAccess::Status::notDetermined;
     });
     m_flow.setSignedInPause(m_run.hold() > 0 ? m_run.hold() + 1.2 : 0.6);
+    if (m_run.hold() > 0)
+        m_run.say(QStringLiteral("signed-in pause %1 s").arg(SelfTestRun::number(m_flow.signedInPause())));
     m_model->setShowingOnboarding(false);
     co_await m_run.pause(0.6);
 }
@@ -297,7 +300,7 @@ QCoro::Task<> OnboardingRun::welcome()
     check(m_model->onboardingCoversStylePicker(), QStringLiteral("the style picker waits while onboarding shows"));
     check(m_flow.styleSelection() == m_model->stylePickerInitialStyle() && m_flow.styleSelection() == previewed(),
           QStringLiteral("step 1 starts on %1, previewed behind").arg(AppStyles::rawValue(m_flow.styleSelection())));
-    co_await m_run.shot(QStringLiteral("welcome"));
+    co_await shot(QStringLiteral("welcome"));
     if (gone())
         co_return;
 
@@ -318,7 +321,7 @@ QCoro::Task<> OnboardingRun::welcome()
     co_await m_run.pause(0.4);
     if (gone())
         co_return;
-    co_await m_run.shot(QStringLiteral("account"));
+    co_await shot(QStringLiteral("account"));
 }
 
 QCoro::Task<> OnboardingRun::signIn()
@@ -337,7 +340,7 @@ QCoro::Task<> OnboardingRun::signIn()
     const QList<SelfTestAccountService::CodeRequest> requests = m_service->requestCodes();
     check(requests.size() == 1 && requests.first().client == requestClient,
           QStringLiteral("request-code sent once by the Mac"));
-    co_await m_run.shot(QStringLiteral("code"));
+    co_await shot(QStringLiteral("code"));
     if (gone())
         co_return;
 
@@ -365,10 +368,21 @@ QCoro::Task<> OnboardingRun::signIn()
     }
     check(token && *token == m_service->token(), QStringLiteral("token in the secret store"));
     check(m_flow.justSignedIn() && m_flow.step() == Step::account, QStringLiteral("'Signed in' shows first"));
-    co_await m_run.shot(QStringLiteral("signed-in"));
+    co_await shot(QStringLiteral("signed-in"));
     if (gone())
         co_return;
     co_await m_run.pause(1.0);
+}
+
+// A hold lets the sheet settle first, so the picture shows where it came to.
+QCoro::Task<> OnboardingRun::shot(QString name)
+{
+    if (m_run.hold() <= 0)
+        co_return;
+    co_await m_run.pause(0.5);
+    if (gone())
+        co_return;
+    co_await m_run.shot(name);
 }
 
 QCoro::Task<bool> OnboardingRun::pollWhile(std::function<bool()> condition, int tries)
@@ -385,7 +399,7 @@ QCoro::Task<> OnboardingRun::microphone()
 {
     check(m_flow.step() == Step::microphone, QStringLiteral("moves on to step 3 by itself"));
     check(m_flow.microphone() == Microphone::notAsked, QStringLiteral("microphone not asked yet"));
-    co_await m_run.shot(QStringLiteral("microphone"));
+    co_await shot(QStringLiteral("microphone"));
     if (gone())
         co_return;
     m_model->onboardingPrimary();
@@ -401,7 +415,7 @@ QCoro::Task<> OnboardingRun::microphone()
         co_return;
     check(m_microphone->asked == 1 && m_flow.microphone() == Microphone::allowed,
           QStringLiteral("microphone allowed (asked %1×)").arg(m_microphone->asked));
-    co_await m_run.shot(QStringLiteral("microphone-allowed"));
+    co_await shot(QStringLiteral("microphone-allowed"));
 }
 
 QCoro::Task<> OnboardingRun::start()
@@ -451,7 +465,7 @@ QCoro::Task<> OnboardingRun::homeNotices()
     m_settings.setUseOwnKeys(false);
     check(notice() == AccountNotice::Kind::signIn, QStringLiteral("own keys off again: back to the sign-in notice"));
     m_model->goHome();
-    co_await m_run.shot(QStringLiteral("home-signed-out"));
+    co_await shot(QStringLiteral("home-signed-out"));
 }
 
 QCoro::Task<> OnboardingRun::settingsKeys()
@@ -474,7 +488,7 @@ QCoro::Task<> OnboardingRun::settingsKeys()
         co_return;
     check(OnboardingSelfTest::secureFieldCount(window) == 0,
           QStringLiteral("Advanced open, own keys off: no key fields"));
-    co_await m_run.shot(QStringLiteral("advanced-off"));
+    co_await shot(QStringLiteral("advanced-off"));
     if (gone())
         co_return;
 
@@ -495,7 +509,7 @@ QCoro::Task<> OnboardingRun::settingsKeys()
     check(keyFields == 2, QStringLiteral("own keys on: ElevenLabs and DeepSeek key rows (%1)").arg(keyFields));
     check(before && after && before != after, QStringLiteral("turning it on rebuilds the pipeline"));
     advanced.reveal();
-    co_await m_run.shot(QStringLiteral("advanced-on"));
+    co_await shot(QStringLiteral("advanced-on"));
     if (gone())
         co_return;
 
@@ -528,7 +542,7 @@ QCoro::Task<> OnboardingRun::skipPass()
     m_model->onboardingSkipSignIn();
     check(m_flow.step() == Step::microphone && m_flow.skippedSignIn(), QStringLiteral("Skip for now goes to step 3"));
     check(m_flow.microphone() == Microphone::allowed, QStringLiteral("the microphone shows as allowed already"));
-    co_await m_run.shot(QStringLiteral("microphone-skipped"));
+    co_await shot(QStringLiteral("microphone-skipped"));
     if (gone())
         co_return;
     m_settings.setOnboardingDone(false);
