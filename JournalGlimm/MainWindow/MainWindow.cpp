@@ -112,7 +112,17 @@ MainWindow::MainWindow(AppModel& model, QStringList launchArguments, Actions act
     connect(&model, &AppModel::showingCommandPaletteChanged, this, &MainWindow::refreshOverlays);
     connect(&model.appLock(), &AppLock::isLockedChanged, this, &MainWindow::refreshOverlays);
 
-    connect(&model, &AppModel::showingStylePickerChanged, this, &MainWindow::followStylePicker);
+    // A request to show is decided when the event loop comes round: one
+    // made together with onboarding's (the first launch asks for both) then
+    // sees the onboarding cover, so the separate chooser never flashes up
+    // under the onboarding sheet. A request to hide is followed at once.
+    connect(&model, &AppModel::showingStylePickerChanged, this, [this] {
+        if (m_model.showingStylePicker()) {
+            QMetaObject::invokeMethod(this, &MainWindow::followStylePicker, Qt::QueuedConnection);
+        } else {
+            followStylePicker();
+        }
+    });
     connect(&model, &AppModel::onboardingCoversStylePickerChanged, this, &MainWindow::followStylePicker);
 
     // On the window, not its content: they outlive a restyle.

@@ -87,6 +87,11 @@ void OnboardingFlow::countStylePickerAppearance()
            &OnboardingFlow::stylePickerAppearancesChanged);
 }
 
+void OnboardingFlow::resetStylePickerAppearances()
+{
+    assign(m_stylePickerAppearances, 0, &OnboardingFlow::stylePickerAppearancesChanged);
+}
+
 void OnboardingFlow::restoreMicrophoneFunctions()
 {
     m_requestMicrophone = requestFromSystem;

@@ -81,6 +81,8 @@ public:
     int stylePickerAppearances() const { return m_stylePickerAppearances; }
     // The main window counts each time the style chooser comes on screen.
     void countStylePickerAppearance();
+    // Starts the count afresh (the onboarding self-test's fresh start).
+    void resetStylePickerAppearances();
 
     // MARK: Injection points
 

@@ -16,6 +16,7 @@
 #include "JournalGlimm/SelfTest/PhotosSelfTest.h"
 #include "JournalGlimm/SelfTest/RecordSelfTest.h"
 #include "JournalGlimm/SelfTest/ReflectSelfTest.h"
+#include "JournalGlimm/SelfTest/PermissionsSelfTest.h"
 #include "JournalGlimm/SelfTest/RoutingSelfTest.h"
 #include "JournalGlimm/SelfTest/SearchTimingProbe.h"
 #include "JournalGlimm/SelfTest/StyleSelfTest.h"
@@ -125,6 +126,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-defaults"), Registered{{}, &DefaultsSelfTest::run}},
         {QStringLiteral("self-test-diagnostics"), Registered{{}, &DiagnosticsSelfTest::run}},
         {QStringLiteral("self-test-updates"), Registered{{}, qOverload<AppModel&>(&UpdatesSelfTest::run)}},
+        {QStringLiteral("self-test-permissions"), Registered{{}, qOverload<AppModel&>(&PermissionsSelfTest::run)}},
     };
     return registered;
 }

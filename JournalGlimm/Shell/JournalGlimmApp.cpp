@@ -1,5 +1,6 @@
 #include "JournalGlimm/Shell/JournalGlimmApp.h"
 
+#include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalGlimm/Import/JournalThisBridge.h"
@@ -15,6 +16,8 @@
 #include "JournalGlimm/Panels/ReadyToast.h"
 #include "JournalGlimm/Panels/RecordingHUD.h"
 #include "JournalGlimm/SelfTest/Lane2SelfTest.h"
+#include "JournalGlimm/SelfTest/OnboardingSelfTest.h"
+#include "JournalGlimm/SelfTest/OnboardingSideCopy.h"
 #include "JournalGlimm/SelfTest/PaletteSelfTest.h"
 #include "JournalGlimm/SelfTest/RecordingPanelSelfTest.h"
 #include "JournalGlimm/SelfTest/ReplaceSelfTest.h"
@@ -104,6 +107,22 @@ void JournalGlimmApp::nameApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral("journalglimm"));
 }
 
+namespace {
+
+// An onboarding self-test that was killed left its side copy of the
+// preferences and the account cache it had changed: they go back before
+// the settings read them.
+void restoreOnboardingSideCopies()
+{
+    try {
+        OnboardingSideCopy::restoreLeftovers(*PreferencesStore::standard(), PrivateScratch::folder());
+    } catch (...) {
+        log(QStringLiteral("onboarding self-test: the private scratch folder could not be read for side copies"));
+    }
+}
+
+} // namespace
+
 std::optional<int> JournalGlimmApp::start()
 {
     const std::variant<SingleInstance::Message, int> message = launchMessage();
@@ -139,6 +158,7 @@ std::optional<int> JournalGlimmApp::start()
     // style in force to the palette.
     m_look = std::make_unique<SystemLook>(SystemLook::Options{});
     StyleEnvironment::setSystemLook(m_look.get());
+    restoreOnboardingSideCopies();
     m_settings = std::make_unique<AppSettings>(PreferencesStore::standard(), &Palette::setStyle);
     m_model = std::make_unique<AppModel>(*m_settings, LaunchOptions::parse(m_arguments));
     Lane2SelfTest::setRelauncher(
@@ -149,6 +169,7 @@ std::optional<int> JournalGlimmApp::start()
     SelfTests::addTask(QStringLiteral("self-test-replace"), qOverload<AppModel&>(&ReplaceSelfTest::run));
     SelfTests::addTask(QStringLiteral("self-test-palette"), qOverload<AppModel&>(&PaletteSelfTest::run));
     SelfTests::addTask(QStringLiteral("self-test-hud"), qOverload<AppModel&>(&RecordingPanelSelfTest::run));
+    SelfTests::addTask(QStringLiteral("self-test-onboarding"), qOverload<AppModel&>(&OnboardingSelfTest::run));
     followLook(*m_look, *m_model, *m_settings);
     // The panels go to the screen of the main window when no window of ours is active.
     const auto mainWindow = [model = m_model.get()] {
