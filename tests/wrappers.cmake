@@ -43,3 +43,5 @@ set(JG_TEST_WRAPPER_StartupHooksTest with-pulseaudio)
 set(JG_TEST_WRAPPER_RecordingPanelSelfTestTest with-pulseaudio)
 # The inbound-capture scenario imports recordings, whose processing may notify.
 set(JG_TEST_WRAPPER_JournalThisSelfTestTest with-session-bus)
+# The permission rows read the notification service on a private bus.
+set(JG_TEST_WRAPPER_PermissionsSelfTestTest with-session-bus)
