@@ -443,7 +443,9 @@ QCoro::Task<> ImportRun::run()
 
 QCoro::Task<> ImportSelfTest::run(AppModel& model)
 {
-    co_await run(model, Options{});
+    // Named first: g++ 12 destroys a temporary inside a co_await twice.
+    QCoro::Task<> running = run(model, Options{});
+    co_await running;
 }
 
 QCoro::Task<> ImportSelfTest::run(AppModel& model, Options options)

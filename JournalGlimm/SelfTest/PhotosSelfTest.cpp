@@ -535,7 +535,9 @@ bool PhotosSelfTest::writeTestPNG(const QString& path, int width, int height, Co
 
 QCoro::Task<> PhotosSelfTest::run(AppModel& model)
 {
-    co_await run(model, Options{});
+    // Named first: g++ 12 destroys a temporary inside a co_await twice.
+    QCoro::Task<> running = run(model, Options{});
+    co_await running;
 }
 
 QCoro::Task<> PhotosSelfTest::run(AppModel& model, Options options)

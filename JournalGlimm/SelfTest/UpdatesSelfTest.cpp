@@ -106,7 +106,9 @@ bool ed25519Available()
 
 QCoro::Task<> run(AppModel& model)
 {
-    co_await run(model.updates(), Options{});
+    // Named first: g++ 12 destroys a temporary inside a co_await twice.
+    QCoro::Task<> running = run(model.updates(), Options{});
+    co_await running;
 }
 
 QCoro::Task<> run(UpdatesController& updates, Options options)
