@@ -55,4 +55,11 @@ QHash<QString, QString> privateHomeEnvironment(const QString& home)
             {QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state")}};
 }
 
+QHash<QString, QString> privateHomeEnvironment(const QString& home, const QHash<QString, QString>& extra)
+{
+    QHash<QString, QString> environment = privateHomeEnvironment(home);
+    environment.insert(extra);
+    return environment;
+}
+
 } // namespace jg::test

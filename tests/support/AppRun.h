@@ -43,5 +43,7 @@ private:
 // HOME and the XDG folders of a run, all inside `home`, so it touches
 // nothing of the user running the tests.
 QHash<QString, QString> privateHomeEnvironment(const QString& home);
+// The same with `extra` variables added (or overriding).
+QHash<QString, QString> privateHomeEnvironment(const QString& home, const QHash<QString, QString>& extra);
 
 } // namespace jg::test

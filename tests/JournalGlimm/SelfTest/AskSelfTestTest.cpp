@@ -63,18 +63,14 @@ AskRunResult runAsk(const QString& library, const QString& program = {}, bool no
     QTemporaryDir runtime;
     QTemporaryDir home;
     const QString h = home.path();
-    test::AppRun run(runtime.path(),
-                     QStringList{QStringLiteral("--library"), library, QStringLiteral("--self-test-ask"),
-                                 QStringLiteral("--no-keychain")} +
-                         (noEnv ? QStringList{QStringLiteral("--no-env")} : QStringList()),
-                     {{QStringLiteral("HOME"), h},
-                      {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
-                      {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
-                      {QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/.cache")},
-                      {QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/.local/state")},
-                      {QStringLiteral("LANGUAGE"), QStringLiteral("en")},
-                      {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("120")}},
-                     program);
+    test::AppRun run(
+        runtime.path(),
+        QStringList{QStringLiteral("--library"), library, QStringLiteral("--self-test-ask"),
+                    QStringLiteral("--no-keychain")} +
+            (noEnv ? QStringList{QStringLiteral("--no-env")} : QStringList()),
+        test::privateHomeEnvironment(h, {{QStringLiteral("LANGUAGE"), QStringLiteral("en")},
+                                         {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("120")}}),
+        program);
     AskRunResult result;
     if (!run.waitForExit()) {
         result.output = run.output();

@@ -48,11 +48,7 @@ protected:
         test::AppRun app(path("runtime"),
                          {QStringLiteral("--library"), path("library"), QStringLiteral("--no-keychain"),
                           QStringLiteral("--no-env"), QStringLiteral("--self-test-defaults")},
-                         {{QStringLiteral("HOME"), home},
-                          {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
-                          {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
-                          {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
-                          {QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state")}});
+                         test::privateHomeEnvironment(home));
         EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
         EXPECT_EQ(app.exitCode(), expectedExit) << app.output().toStdString();
         return test::scenarioLines(app.output(), prefix);

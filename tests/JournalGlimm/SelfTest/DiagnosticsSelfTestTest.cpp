@@ -57,15 +57,11 @@ protected:
     QStringList run()
     {
         const QString home = path("home");
-        test::AppRun app(path("runtime"),
-                         {QStringLiteral("--library"), path("library"), QStringLiteral("--no-keychain"),
-                          QStringLiteral("--no-env"), QStringLiteral("--self-test-diagnostics")},
-                         {{QStringLiteral("HOME"), home},
-                          {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
-                          {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
-                          {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
-                          {QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state")},
-                          {QStringLiteral("GL_DIAGNOSTICS_KEEP"), path("keep")}});
+        test::AppRun app(
+            path("runtime"),
+            {QStringLiteral("--library"), path("library"), QStringLiteral("--no-keychain"),
+             QStringLiteral("--no-env"), QStringLiteral("--self-test-diagnostics")},
+            test::privateHomeEnvironment(home, {{QStringLiteral("GL_DIAGNOSTICS_KEEP"), path("keep")}}));
         EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
         EXPECT_EQ(app.exitCode(), 0) << app.output().toStdString();
         return test::scenarioLines(app.output(), prefix);

@@ -196,16 +196,12 @@ Finished runOn(const QString& library)
     QTemporaryDir runtime;
     QTemporaryDir home;
     const QString h = home.path();
-    AppRun run(runtime.path(),
-               {QStringLiteral("--library"), library, QStringLiteral("--self-test-origin"),
-                QStringLiteral("--no-env")},
-               {{QStringLiteral("HOME"), h},
-                {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
-                {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
-                {QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/.cache")},
-                {QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/.local/state")},
-                {QStringLiteral("LANGUAGE"), QStringLiteral("en")},
-                {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("60")}});
+    AppRun run(
+        runtime.path(),
+        {QStringLiteral("--library"), library, QStringLiteral("--self-test-origin"),
+         QStringLiteral("--no-env")},
+        test::privateHomeEnvironment(h, {{QStringLiteral("LANGUAGE"), QStringLiteral("en")},
+                                         {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("60")}}));
     Finished result;
     if (!run.waitForExit()) {
         ADD_FAILURE() << "the run did not end: " << run.output().toStdString();

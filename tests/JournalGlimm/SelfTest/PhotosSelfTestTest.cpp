@@ -210,13 +210,9 @@ public:
         AppRun app(runtime.path(),
                    {QStringLiteral("--library"), library, QStringLiteral("--self-test-photos"),
                     QStringLiteral("--no-env"), QStringLiteral("--no-keychain")},
-                   {{QStringLiteral("HOME"), home},
-                    {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
-                    {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
-                    {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
-                    {QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state")},
-                    {QStringLiteral("LANGUAGE"), QStringLiteral("en")},
-                    {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("90")}});
+                   test::privateHomeEnvironment(
+                       home, {{QStringLiteral("LANGUAGE"), QStringLiteral("en")},
+                              {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("90")}}));
         Finished result;
         if (!app.waitForExit()) {
             ADD_FAILURE() << "the run did not end: " << app.output().toStdString();

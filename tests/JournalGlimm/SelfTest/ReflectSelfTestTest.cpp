@@ -51,16 +51,12 @@ ReflectRunResult runReflect(const QString& library)
     QTemporaryDir runtime;
     QTemporaryDir home;
     const QString h = home.path();
-    test::AppRun run(runtime.path(),
-                     {QStringLiteral("--library"), library, QStringLiteral("--self-test-reflect"),
-                      QStringLiteral("--no-keychain"), QStringLiteral("--no-env")},
-                     {{QStringLiteral("HOME"), h},
-                      {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
-                      {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
-                      {QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/.cache")},
-                      {QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/.local/state")},
-                      {QStringLiteral("LANGUAGE"), QStringLiteral("en")},
-                      {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("120")}});
+    test::AppRun run(
+        runtime.path(),
+        {QStringLiteral("--library"), library, QStringLiteral("--self-test-reflect"),
+         QStringLiteral("--no-keychain"), QStringLiteral("--no-env")},
+        test::privateHomeEnvironment(h, {{QStringLiteral("LANGUAGE"), QStringLiteral("en")},
+                                         {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("120")}}));
     ReflectRunResult result;
     const bool ended = run.waitForExit();
     result.output = run.output();

@@ -78,15 +78,11 @@ struct ScenarioRun {
             runtime.path(),
             {QStringLiteral("--library"), library, QStringLiteral("--self-test-replace"),
              QStringLiteral("--no-env"), QStringLiteral("--no-keychain")},
-            {{QStringLiteral("HOME"), h},
-             {QStringLiteral("XDG_CONFIG_HOME"), h + QStringLiteral("/.config")},
-             {QStringLiteral("XDG_DATA_HOME"), h + QStringLiteral("/.local/share")},
-             {QStringLiteral("XDG_CACHE_HOME"), h + QStringLiteral("/.cache")},
-             {QStringLiteral("XDG_STATE_HOME"), h + QStringLiteral("/.local/state")},
-             {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus")},
-             {QStringLiteral("LANGUAGE"), QStringLiteral("en")},
-             {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("120")},
-             {QStringLiteral("GL_SELFTEST_HOLD"), hold}});
+            test::privateHomeEnvironment(h, {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                                              QStringLiteral("unix:path=/nonexistent/bus")},
+                                             {QStringLiteral("LANGUAGE"), QStringLiteral("en")},
+                                             {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("120")},
+                                             {QStringLiteral("GL_SELFTEST_HOLD"), hold}}));
         EXPECT_TRUE(run.waitForExit());
         output = run.output();
         exitCode = run.exitCode();

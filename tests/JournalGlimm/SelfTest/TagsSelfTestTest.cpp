@@ -69,15 +69,11 @@ public:
     QStringList run()
     {
         const QString home = path("home");
-        test::AppRun app(path("runtime"),
-                         {QStringLiteral("--library"), library(), QStringLiteral("--no-keychain"),
-                          QStringLiteral("--no-env"), QStringLiteral("--self-test-tags")},
-                         {{QStringLiteral("HOME"), home},
-                          {QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config")},
-                          {QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share")},
-                          {QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache")},
-                          {QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state")},
-                          {QStringLiteral("GL_SELFTEST_HOLD"), QStringLiteral("0")}});
+        test::AppRun app(
+            path("runtime"),
+            {QStringLiteral("--library"), library(), QStringLiteral("--no-keychain"),
+             QStringLiteral("--no-env"), QStringLiteral("--self-test-tags")},
+            test::privateHomeEnvironment(home, {{QStringLiteral("GL_SELFTEST_HOLD"), QStringLiteral("0")}}));
         EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
         EXPECT_EQ(app.exitCode(), 0) << app.output().toStdString();
         m_output = app.output();
