@@ -2,6 +2,7 @@
 
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Files/LockedScratchFolder.h"
+#include "JournalCore/Files/ZipWriter.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/Log.h"
@@ -17,8 +18,6 @@
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "Platform/FileManager/FileManager.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -62,42 +61,20 @@ void writeFile(const QString& path, const QByteArray& data)
 // to `path`. Throws DiagnosticsError::zipFailed with libarchive's message.
 void writeZip(const QString& staging, const QStringList& names, const QString& path)
 {
-    archive* zip = archive_write_new();
-    const auto fail = [zip](const char* fallback) {
-        const char* message = archive_error_string(zip);
-        const QString text = QString::fromUtf8(message ? message : fallback);
-        archive_write_free(zip);
-        throw DiagnosticsError::zipFailed(text);
-    };
-    if (archive_write_set_format_zip(zip) != ARCHIVE_OK)
-        fail("zip format unavailable");
-    if (archive_write_open_filename(zip, QFile::encodeName(path).constData()) != ARCHIVE_OK)
-        fail("cannot open the archive");
-    for (const QString& name : names) {
-        QFile member(staging + u'/' + name);
-        if (!member.open(QIODevice::ReadOnly))
-            throw JournalError::storage(member.errorString());
-        const QByteArray data = member.readAll();
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname_utf8(entry, name.toUtf8().constData());
-        archive_entry_set_size(entry, data.size());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_mtime(entry, QDateTime::currentSecsSinceEpoch(), 0);
-        const int header = archive_write_header(zip, entry);
-        archive_entry_free(entry);
-        if (header != ARCHIVE_OK)
-            fail("cannot write a member");
-        if (!data.isEmpty() && archive_write_data(zip, data.constData(), size_t(data.size())) < 0)
-            fail("cannot write a member");
+    try {
+        ZipWriter zip(path);
+        for (const QString& name : names) {
+            QFile member(staging + u'/' + name);
+            if (!member.open(QIODevice::ReadOnly))
+                throw JournalError::storage(member.errorString());
+            zip.addFile(name, member.readAll(), QDateTime::currentSecsSinceEpoch());
+        }
+        if (archiveFault.exchange(false))
+            throw ZipWriter::Failure(QStringLiteral("forced failure"));
+        zip.close();
+    } catch (const ZipWriter::Failure& failure) {
+        throw DiagnosticsError::zipFailed(failure.message());
     }
-    if (archiveFault.exchange(false)) {
-        archive_set_error(zip, EIO, "forced failure");
-        fail("forced failure");
-    }
-    if (archive_write_close(zip) != ARCHIVE_OK)
-        fail("cannot finish the archive");
-    archive_write_free(zip);
 }
 
 void flushFile(const QString& path)

@@ -1,13 +1,11 @@
 #include "JournalGlimm/SelfTest/ImportSelfTestFixtures.h"
 
+#include "JournalCore/Files/ZipWriter.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalGlimm/Recording/SineTone.h"
 
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cmath>
-#include <memory>
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
@@ -177,62 +175,35 @@ void writeVoiceNote(const QString& path)
                              });
 }
 
-struct ArchiveFree {
-    void operator()(archive* zip) const { archive_write_free(zip); }
-};
-
-[[noreturn]] void zipFailed(archive* zip)
-{
-    const char* reason = zip != nullptr ? archive_error_string(zip) : nullptr;
-    fail(QStringLiteral("zip failed (") +
-         (reason ? QString::fromUtf8(reason) : QStringLiteral("unknown error")) + QLatin1Char(')'));
-}
-
 // The folder's contents at the archive's root, folders before their files,
 // names in a fixed order so that two builds list the same members.
 void zipContents(const QString& folder, const QString& zipPath)
 {
-    const std::unique_ptr<archive, ArchiveFree> zip(archive_write_new());
-    if (!zip) {
-        zipFailed(nullptr);
-    }
-    if (archive_write_set_format_zip(zip.get()) != ARCHIVE_OK ||
-        archive_write_open_filename(zip.get(), QFile::encodeName(zipPath).constData()) != ARCHIVE_OK) {
-        zipFailed(zip.get());
-    }
-    QStringList members;
-    QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        members.append(QDir(folder).relativeFilePath(walk.next()));
-    }
-    members.sort();
-    for (const QString& name : std::as_const(members)) {
-        const QFileInfo info(QDir(folder).filePath(name));
-        QByteArray data;
-        if (info.isFile()) {
+    try {
+        ZipWriter zip(zipPath);
+        QStringList members;
+        QDirIterator walk(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                          QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            members.append(QDir(folder).relativeFilePath(walk.next()));
+        }
+        members.sort();
+        for (const QString& name : std::as_const(members)) {
+            const QFileInfo info(QDir(folder).filePath(name));
+            const qint64 modified = info.lastModified().toSecsSinceEpoch();
+            if (info.isDir()) {
+                zip.addFolder(name, modified);
+                continue;
+            }
             QFile file(info.filePath());
             if (!file.open(QIODevice::ReadOnly)) {
                 fail(QStringLiteral("cannot read ") + info.filePath());
             }
-            data = file.readAll();
+            zip.addFile(name, file.readAll(), modified);
         }
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname_utf8(entry,
-                                        (info.isDir() ? name + QLatin1Char('/') : name).toUtf8().constData());
-        archive_entry_set_filetype(entry, info.isDir() ? AE_IFDIR : AE_IFREG);
-        archive_entry_set_perm(entry, info.isDir() ? 0755 : 0644);
-        archive_entry_set_size(entry, data.size());
-        archive_entry_set_mtime(entry, info.lastModified().toSecsSinceEpoch(), 0);
-        const int header = archive_write_header(zip.get(), entry);
-        archive_entry_free(entry);
-        if (header != ARCHIVE_OK ||
-            (!data.isEmpty() && archive_write_data(zip.get(), data.constData(), size_t(data.size())) < 0)) {
-            zipFailed(zip.get());
-        }
-    }
-    if (archive_write_close(zip.get()) != ARCHIVE_OK) {
-        zipFailed(zip.get());
+        zip.close();
+    } catch (const ZipWriter::Failure& failure) {
+        fail(QStringLiteral("zip failed (") + failure.message() + QLatin1Char(')'));
     }
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+struct archive;
+
+namespace jg {
+
+// Writes a zip archive member by member with libarchive. Every failure
+// throws ZipWriter::Failure carrying libarchive's own message; the archive
+// is released (and what was written so far closed) when the writer goes.
+class ZipWriter {
+public:
+    class Failure : public std::runtime_error {
+    public:
+        explicit Failure(const QString& message);
+        QString message() const { return QString::fromUtf8(what()); }
+    };
+
+    explicit ZipWriter(const QString& path);
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    void addFile(const QString& name, const QByteArray& data, qint64 modifiedSeconds);
+    // `name` without its trailing slash.
+    void addFolder(const QString& name, qint64 modifiedSeconds);
+    // Writes the central directory; the archive is complete only after this.
+    void close();
+
+private:
+    void add(const QString& name, const QByteArray& data, bool folder, qint64 modifiedSeconds);
+    [[noreturn]] void fail(const char* fallback) const;
+
+    archive* m_zip = nullptr;
+};
+
+} // namespace jg
