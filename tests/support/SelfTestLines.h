@@ -55,4 +55,18 @@ inline QStringList withoutPrefix(const QStringList& lines, const QString& prefix
     return stripped;
 }
 
+// The scenario's lines among log lines recorded in process (each may carry
+// the log's own head before the prefix), with everything up to the prefix taken off.
+inline QStringList linesAfterPrefix(const QStringList& logLines, const QString& prefix)
+{
+    QStringList lines;
+    for (const QString& line : logLines) {
+        const qsizetype at = line.indexOf(prefix);
+        if (at >= 0) {
+            lines.append(line.mid(at + prefix.size()));
+        }
+    }
+    return lines;
+}
+
 } // namespace jg::test

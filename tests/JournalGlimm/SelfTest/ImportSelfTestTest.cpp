@@ -107,14 +107,7 @@ protected:
             }
         }
         EXPECT_TRUE(quit);
-        QStringList lines;
-        for (const QString& line : logs.lines()) {
-            const qsizetype at = line.indexOf(prefix);
-            if (at >= 0) {
-                lines.append(line.mid(at + prefix.size()));
-            }
-        }
-        return lines;
+        return test::linesAfterPrefix(logs.lines(), prefix);
     }
 
     test::LogRecorder logs;

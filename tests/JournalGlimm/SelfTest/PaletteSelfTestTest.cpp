@@ -10,6 +10,7 @@
 #include "support/EnglishInterface.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/SelfTestLines.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -63,14 +64,7 @@ protected:
         }
         EXPECT_TRUE(quit);
         const QString prefix = QStringLiteral("self-test-palette: ");
-        QStringList lines;
-        for (const QString& line : logs.lines()) {
-            const qsizetype at = line.indexOf(prefix);
-            if (at >= 0) {
-                lines.append(line.mid(at + prefix.size()));
-            }
-        }
-        return lines;
+        return test::linesAfterPrefix(logs.lines(), prefix);
     }
 
     LogRecorder logs;

@@ -288,12 +288,7 @@ protected:
             fixture.clock->advance(0.02);
         }
         EXPECT_TRUE(quit);
-        for (const QString& line : logs.lines()) {
-            const qsizetype at = line.indexOf(prefix);
-            if (at >= 0) {
-                end.lines.append(line.mid(at + prefix.size()));
-            }
-        }
+        end.lines = test::linesAfterPrefix(logs.lines(), prefix);
         return end;
     }
 
