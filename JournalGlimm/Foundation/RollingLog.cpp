@@ -244,4 +244,18 @@ int RollingLog::bufferedCount()
     return count;
 }
 
+qint64 RollingLog::limit()
+{
+    qint64 limit = 0;
+    m_queue.sync([&] { limit = m_limit; });
+    return limit;
+}
+
+QStringList RollingLog::secrets()
+{
+    QStringList secrets;
+    m_queue.sync([&] { secrets = m_secrets; });
+    return secrets;
+}
+
 } // namespace jg

@@ -67,6 +67,10 @@ public:
     void flush();
     std::optional<QString> folder();
     int bufferedCount();
+    // What `setLimit` and `setSecrets` last set (once the queue ran them), so
+    // that a caller changing them for a while can put them back.
+    qint64 limit();
+    QStringList secrets();
 
 private:
     void enqueueLine(QString line);

@@ -97,9 +97,9 @@ std::optional<QString> snippetOf(const Entry& entry)
 
 class DiagnosticsRun {
 public:
-    explicit DiagnosticsRun(AppModel& model)
-        : m_model(&model),
-          m_run({QStringLiteral("self-test-diagnostics: "), model.clock().shared_from_this(), {}})
+    DiagnosticsRun(AppModel& model, std::function<void()> quit)
+        : m_model(&model), m_run({QStringLiteral("self-test-diagnostics: "), model.clock().shared_from_this(),
+                                  std::move(quit)})
     {
     }
 
@@ -122,6 +122,9 @@ private:
     SelfTestRun m_run;
     QString m_logFolder;
     QString m_scratch;
+    // The shared log's settings as the run found them.
+    qint64 m_limitBefore = RollingLog::defaultLimit;
+    QStringList m_secretsBefore;
 };
 
 QCoro::Task<> DiagnosticsRun::run()
@@ -133,6 +136,16 @@ QCoro::Task<> DiagnosticsRun::run()
         co_return;
     }
     m_logFolder = QDir(*m_model->libraryURL()).filePath(QStringLiteral(".cache/log"));
+    // Taken after the opening pause, so that secrets the application loads
+    // as it starts are among those put back. The restore runs on every way
+    // the run ends: a lowered limit or a lost secret would outlive the run.
+    RollingLog& log = RollingLog::shared();
+    m_limitBefore = log.limit();
+    m_secretsBefore = log.secrets();
+    m_run.addRestore([limit = m_limitBefore, secrets = m_secretsBefore] {
+        RollingLog::shared().setLimit(limit);
+        RollingLog::shared().setSecrets(secrets);
+    });
     // The archive holds the library's log: it goes in the user's private
     // scratch folder, never the shared temporary one.
     try {
@@ -229,7 +242,7 @@ void DiagnosticsRun::checkRotation()
     m_run.check(text.contains(QStringLiteral("rotation filler 150")) &&
                     !text.contains(QStringLiteral("rotation filler 1 ")),
                 QStringLiteral("the newest lines are in journalglimm.log"));
-    log.setLimit(RollingLog::defaultLimit);
+    log.setLimit(m_limitBefore);
 }
 
 void DiagnosticsRun::checkRedaction(const Probe& probe)
@@ -237,13 +250,18 @@ void DiagnosticsRun::checkRedaction(const Probe& probe)
     RollingLog& log = RollingLog::shared();
     // The probe value joins the real secrets rather than replacing them: a
     // real token another thread logs meanwhile must stay masked.
-    const QStringList known = m_model->diagnostics().knownSecrets();
+    QStringList known = m_secretsBefore;
+    for (const QString& value : m_model->diagnostics().knownSecrets()) {
+        if (!known.contains(value)) {
+            known.append(value);
+        }
+    }
     log.setSecrets(known + QStringList{probe.sessionValue});
     m_run.say(QStringLiteral("redaction probe Authorization: Bearer ") + probe.token +
               QStringLiteral(" key ") + probe.providerKey + QStringLiteral(" email ") + testAddress +
               QStringLiteral(" path ") + probe.path + QStringLiteral(" session ") + probe.sessionValue);
     log.flush();
-    log.setSecrets(m_model->diagnostics().knownSecrets());
+    log.setSecrets(m_secretsBefore);
 
     const QString text = textOf(QDir(m_logFolder).filePath(RollingLog::currentFileName));
     const QStringList lines = linesOf(text);
@@ -427,7 +445,13 @@ void DiagnosticsRun::finish()
 
 QCoro::Task<> run(AppModel& model)
 {
-    DiagnosticsRun diagnostics(model);
+    // The harness's own quit.
+    return run(model, {});
+}
+
+QCoro::Task<> run(AppModel& model, std::function<void()> quit)
+{
+    DiagnosticsRun diagnostics(model, std::move(quit));
     co_await diagnostics.run();
 }
 

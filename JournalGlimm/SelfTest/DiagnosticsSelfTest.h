@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QCoroTask>
 
 namespace jg {
@@ -13,10 +14,13 @@ class AppModel;
 // and searches for entry titles, entry text and secrets. It writes marker,
 // filler and probe lines into the library's log and rotates it, so it runs
 // only on a scratch library. "GL_DIAGNOSTICS_KEEP" names a folder that gets
-// a copy of the archive.
+// a copy of the archive. The shared log's limit and secrets are put back as
+// they were when the run ends, whichever way it ends.
 namespace DiagnosticsSelfTest {
 
 QCoro::Task<> run(AppModel& model);
+// The same, asking the application to end through `quit`.
+QCoro::Task<> run(AppModel& model, std::function<void()> quit);
 
 } // namespace DiagnosticsSelfTest
 

@@ -124,7 +124,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-photos"), Registered{{}, qOverload<AppModel&>(&PhotosSelfTest::run)}},
         {QStringLiteral("self-test-reflect"), Registered{{}, qOverload<AppModel&>(&ReflectSelfTest::run)}},
         {QStringLiteral("self-test-defaults"), Registered{{}, &DefaultsSelfTest::run}},
-        {QStringLiteral("self-test-diagnostics"), Registered{{}, &DiagnosticsSelfTest::run}},
+        {QStringLiteral("self-test-diagnostics"), Registered{{}, qOverload<AppModel&>(&DiagnosticsSelfTest::run)}},
         {QStringLiteral("self-test-updates"), Registered{{}, qOverload<AppModel&>(&UpdatesSelfTest::run)}},
         {QStringLiteral("self-test-permissions"), Registered{{}, qOverload<AppModel&>(&PermissionsSelfTest::run)}},
     };
