@@ -89,21 +89,6 @@ QString objectKey(const Entry& entry, const QString& fileName)
            QLatin1Char('/') + fileName;
 }
 
-// The audio file of an entry in `store` when the record names one and it
-// is on disk.
-std::optional<QString> audioPath(EntryStore& store, const Entry& entry)
-{
-    if (!entry.audio) {
-        return std::nullopt;
-    }
-    try {
-        const QString path = store.audioURL(entry);
-        return QFileInfo::exists(path) ? std::optional<QString>(path) : std::nullopt;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 bool anyObjectContains(const QMap<QString, QByteArray>& stored, const QByteArray& needle)
 {
     return std::any_of(stored.cbegin(), stored.cend(),
@@ -180,7 +165,7 @@ private:
     QCoro::Task<> usage();
     QCoro::Task<> storageFull();
     QCoro::Task<> keyChange();
-    void checkNothingDeleted(const QList<Entry>& expected);
+    void checkNothingDeleted(const QList<Entry>& expected, const QList<CloudSelfTestTools::LiveEntry>& live);
     QCoro::Task<> syncOff();
     QCoro::Task<> signOut();
     QCoro::Task<> finish();
@@ -493,7 +478,7 @@ void CloudRun::checkFirstSync(bool finished)
 
     QStringList audioKeys;
     for (const Entry& entry : std::as_const(m_entries)) {
-        if (audioPath(*m_store, entry)) {
+        if (CloudSelfTestTools::audioPath(*m_store, entry)) {
             audioKeys.append(objectKey(entry, entry.audio->fileName));
         }
     }
@@ -575,7 +560,7 @@ QCoro::Task<> CloudRun::secondLibrary()
                 QStringLiteral("second library: entries equal after decrypting (%1 differ)").arg(differing));
     bool audioEqual = true;
     for (const Entry& entry : m_entries.mid(0, 10)) {
-        const std::optional<QString> here = audioPath(*m_store, entry);
+        const std::optional<QString> here = CloudSelfTestTools::audioPath(*m_store, entry);
         if (!here) {
             continue;
         }
@@ -713,6 +698,7 @@ QCoro::Task<> CloudRun::keyChange()
     }
     m_model.reloadEntries();
     const QList<Entry> expected = m_store->listAll(true);
+    const QList<CloudSelfTestTools::LiveEntry> live = CloudSelfTestTools::liveEntries(*m_store, expected);
     const FakeCloudWorker::State before = workerState();
     m_model.requestSync(false);
     auto uploading = waitFor(firstSyncTimeout, [this, count = expected.size()] {
@@ -739,7 +725,7 @@ QCoro::Task<> CloudRun::keyChange()
                 QStringLiteral("key_changed: new key fetched and everything uploaded again (") +
                     (record ? record->keyId : QStringLiteral("none")) + QLatin1Char(')'));
     m_run.check(after.wrongKey == before.wrongKey, QStringLiteral("key_changed: nothing stored with the old key"));
-    checkNothingDeleted(expected);
+    checkNothingDeleted(expected, live);
 
     const std::optional<QString> message = m_settings.lastSyncMessage();
     QString errorWord = L10n::format(QStringLiteral("Errors %d"), 1);
@@ -768,33 +754,14 @@ QCoro::Task<> CloudRun::keyChange()
 // A count alone passes an engine that took the wiped cloud for remote
 // deletions and tombstoned the journal: every entry that was live must still
 // be live, with its audio on disk.
-void CloudRun::checkNothingDeleted(const QList<Entry>& expected)
+void CloudRun::checkNothingDeleted(const QList<Entry>& expected,
+                                   const QList<CloudSelfTestTools::LiveEntry>& live)
 {
-    const QList<Entry> now = m_store->listAll(true);
-    std::map<QString, Entry> byID;
-    for (const Entry& entry : now) {
-        byID.emplace(entry.id, entry);
-    }
-    QString lost;
-    for (const Entry& entry : expected) {
-        if (entry.deleted) {
-            continue;
-        }
-        const auto there = byID.find(entry.id);
-        if (there == byID.end()) {
-            lost = entry.id + QStringLiteral(" is gone");
-        } else if (there->second.deleted) {
-            lost = entry.id + QStringLiteral(" was deleted");
-        } else if (entry.audio && !audioPath(*m_store, there->second)) {
-            lost = entry.id + QStringLiteral(" lost its audio");
-        }
-        if (!lost.isEmpty()) {
-            break;
-        }
-    }
+    const qsizetype count = m_store->listAll(true).size();
+    const std::optional<QString> lost = CloudSelfTestTools::firstEntryNoLongerLive(*m_store, live);
     const QString label = QStringLiteral("key_changed: nothing deleted on this Mac");
-    m_run.check(now.size() == expected.size() && lost.isEmpty(),
-                lost.isEmpty() ? label : label + QStringLiteral(" (") + lost + QLatin1Char(')'));
+    m_run.check(count == expected.size() && !lost,
+                lost ? label + QStringLiteral(" (") + *lost + QLatin1Char(')') : label);
 }
 
 QCoro::Task<> CloudRun::syncOff()

@@ -1,5 +1,7 @@
 #include "JournalGlimm/SelfTest/CloudSelfTestTools.h"
 
+#include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
@@ -8,6 +10,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace jg {
@@ -80,6 +84,51 @@ QCoro::Task<> guardAgainstRecording(RecordingHost host, std::shared_ptr<ModelClo
         }
         co_await clock->sleep(pollInterval, stop);
     }
+}
+
+std::optional<QString> audioPath(EntryStore& store, const Entry& entry)
+{
+    if (!entry.audio) {
+        return std::nullopt;
+    }
+    try {
+        const QString path = store.audioURL(entry);
+        return QFileInfo::exists(path) ? std::optional<QString>(path) : std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QList<LiveEntry> liveEntries(EntryStore& store, const QList<Entry>& entries)
+{
+    QList<LiveEntry> live;
+    for (const Entry& entry : entries) {
+        if (!entry.deleted) {
+            live.append(LiveEntry{entry.id, audioPath(store, entry).has_value()});
+        }
+    }
+    return live;
+}
+
+std::optional<QString> firstEntryNoLongerLive(EntryStore& store, const QList<LiveEntry>& before)
+{
+    std::map<QString, Entry> now;
+    for (const Entry& entry : store.listAll(true)) {
+        now.emplace(entry.id, entry);
+    }
+    for (const LiveEntry& entry : before) {
+        const auto there = now.find(entry.id);
+        if (there == now.end()) {
+            return entry.id + QStringLiteral(" is gone");
+        }
+        if (there->second.deleted) {
+            return entry.id + QStringLiteral(" was deleted");
+        }
+        if (entry.hasAudio && !audioPath(store, there->second)) {
+            return entry.id + QStringLiteral(" lost its audio");
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace CloudSelfTestTools

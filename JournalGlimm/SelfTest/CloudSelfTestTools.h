@@ -5,12 +5,15 @@
 #include <optional>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <stop_token>
 
 namespace jg {
 
 class AppModel;
+class EntryStore;
+struct Entry;
 class ModelClock;
 class SelfTestRun;
 
@@ -54,6 +57,25 @@ RecordingHost recordingHost(AppModel& model);
 // finishing its file is left alone.
 QCoro::Task<> guardAgainstRecording(RecordingHost host, std::shared_ptr<ModelClock> clock,
                                     std::stop_token stop);
+
+// The audio file of `entry` in `store` when its record names one that is
+// on disk.
+std::optional<QString> audioPath(EntryStore& store, const Entry& entry);
+
+// An entry that is live, and whether its audio file is on disk.
+struct LiveEntry {
+    QString id;
+    bool hasAudio = false;
+};
+
+// The live entries among `entries`, in their order, as `store` holds them now.
+QList<LiveEntry> liveEntries(EntryStore& store, const QList<Entry>& entries);
+
+// The first of `before` that is not live now: gone from `store`, deleted,
+// or without the audio file it had ("<id> was deleted"). None when every one
+// is as it was. A count of entries alone would pass a sync that tombstoned
+// the whole journal.
+std::optional<QString> firstEntryNoLongerLive(EntryStore& store, const QList<LiveEntry>& before);
 
 } // namespace CloudSelfTestTools
 

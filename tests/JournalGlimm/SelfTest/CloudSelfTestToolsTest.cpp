@@ -1,13 +1,18 @@
 // The cloud self-test's waits and its port choice, on a fake clock.
 #include "JournalGlimm/SelfTest/CloudSelfTestTools.h"
 
+#include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/SelfTest/CloudSelfTest.h"
 #include "JournalGlimm/SelfTest/SelfTestRun.h"
+#include "support/AudioFixtures.h"
 #include "support/FakeClock.h"
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <QFile>
+#include <QTemporaryDir>
 #include <stop_token>
 
 using namespace jg;
@@ -187,4 +192,34 @@ TEST(CloudSelfTestToolsTest, TheFakeCloudTakesThePortOfAnHttpLoopbackAddressOnly
     for (const auto& [option, port] : cases) {
         EXPECT_EQ(CloudSelfTest::requestedPort(option), port) << option.value_or(QStringLiteral("none")).toStdString();
     }
+}
+
+// After the key change every entry that was live must still be, with its
+// audio: a tombstoned journal has as many entries as before.
+TEST(CloudSelfTestToolsTest, AnEntryTombstonedOrWithoutItsAudioIsNamedFirstInOrder)
+{
+    QTemporaryDir folder;
+    EntryStore store(folder.filePath(QStringLiteral("library")));
+    const QString source = folder.filePath(QStringLiteral("voice.m4a"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<Entry> made;
+    for (int index = 0; index < 2; ++index) {
+        AudioFixtures::writeM4A(source);
+        made.append(store.importAudio(source, now.addSecs(-60 * (index + 1)), 2, false, QStringLiteral("mac")));
+    }
+    made.append(store.createText(QStringLiteral("A typed entry."), now.addSecs(-600), false, QStringLiteral("mac")));
+    const Entry gone = store.createText(QStringLiteral("Already deleted."), now.addSecs(-900), false, QStringLiteral("mac"));
+    store.markDeleted(gone.id, now);
+
+    const QList<CloudSelfTestTools::LiveEntry> live = CloudSelfTestTools::liveEntries(store, store.listAll(true));
+    ASSERT_EQ(live.size(), 3);
+    EXPECT_TRUE(live.at(0).hasAudio);
+    EXPECT_FALSE(live.at(2).hasAudio);
+    EXPECT_EQ(CloudSelfTestTools::firstEntryNoLongerLive(store, live), std::nullopt);
+
+    ASSERT_TRUE(QFile::remove(store.audioURL(store.load(made.at(1).id))));
+    EXPECT_EQ(CloudSelfTestTools::firstEntryNoLongerLive(store, live), made.at(1).id + " lost its audio");
+
+    store.markDeleted(made.at(0).id, now);
+    EXPECT_EQ(CloudSelfTestTools::firstEntryNoLongerLive(store, live), made.at(0).id + " was deleted");
 }
