@@ -201,8 +201,8 @@ QCoro::Task<bool> CloudRun::waitFor(double timeout, std::function<bool()> condit
 
 QCoro::Task<bool> CloudRun::syncAndWait(QString label, double timeout)
 {
-    auto waiting =
-        CloudSelfTestTools::syncAndWait(m_run, m_clock, CloudSelfTestTools::syncProbe(m_model), label, timeout);
+    auto waiting = CloudSelfTestTools::syncAndWait(m_run, m_clock, CloudSelfTestTools::syncProbe(m_model),
+                                                   label, timeout);
     co_return co_await waiting;
 }
 
@@ -325,8 +325,8 @@ QCoro::Task<> CloudRun::run()
         co_return;
     }
     const QList<QCoro::Task<> (CloudRun::*)()> steps{
-        &CloudRun::signIn,  &CloudRun::firstSync, &CloudRun::secondLibrary, &CloudRun::deletePropagation,
-        &CloudRun::usage,   &CloudRun::storageFull, &CloudRun::keyChange,   &CloudRun::syncOff,
+        &CloudRun::signIn,  &CloudRun::firstSync,   &CloudRun::secondLibrary, &CloudRun::deletePropagation,
+        &CloudRun::usage,   &CloudRun::storageFull, &CloudRun::keyChange,     &CloudRun::syncOff,
         &CloudRun::signOut,
     };
     for (const auto step : steps) {
@@ -344,7 +344,8 @@ QCoro::Task<bool> CloudRun::startFakes()
     quint16 port = 0;
     try {
         QDir().mkpath(m_scratch);
-        QFile::setPermissions(m_scratch, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_scratch,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_worker = std::make_unique<FakeCloudWorker>(QDir(m_scratch).filePath(QStringLiteral("worker")));
         port = m_worker->start(requested);
     } catch (...) {
@@ -439,9 +440,8 @@ QCoro::Task<> CloudRun::signIn()
 
 QCoro::Task<> CloudRun::firstSync()
 {
-    auto syncing = waitFor(firstSyncTimeout, [this] {
-        return m_settings.lastSyncAt().has_value() && !m_model.isSyncing();
-    });
+    auto syncing = waitFor(firstSyncTimeout,
+                           [this] { return m_settings.lastSyncAt().has_value() && !m_model.isSyncing(); });
     const bool finished = co_await syncing;
     if (gone()) {
         co_return;
@@ -469,12 +469,13 @@ void CloudRun::checkFirstSync(bool finished)
             uploaded.insert(entryIDOfKey(it.key()));
         }
     }
-    const bool everyEntry =
-        !m_entries.isEmpty() && std::all_of(m_entries.cbegin(), m_entries.cend(), [&uploaded](const Entry& entry) {
-            return uploaded.contains(entry.id);
-        });
-    m_run.check(everyEntry,
-                QStringLiteral("full sync uploaded every entry (%1 of %2)").arg(uploaded.size()).arg(m_entries.size()));
+    const bool everyEntry = !m_entries.isEmpty() && std::all_of(m_entries.cbegin(), m_entries.cend(),
+                                                                [&uploaded](const Entry& entry) {
+                                                                    return uploaded.contains(entry.id);
+                                                                });
+    m_run.check(everyEntry, QStringLiteral("full sync uploaded every entry (%1 of %2)")
+                                .arg(uploaded.size())
+                                .arg(m_entries.size()));
 
     QStringList audioKeys;
     for (const Entry& entry : std::as_const(m_entries)) {
@@ -489,7 +490,8 @@ void CloudRun::checkFirstSync(bool finished)
     const bool allSealed = std::all_of(stored.cbegin(), stored.cend(), [](const QByteArray& body) {
         return body.startsWith(QByteArray(CloudCrypto::magic.data(), CloudCrypto::magic.size()));
     });
-    m_run.check(allSealed, QStringLiteral("every stored object starts with GLE1 (%1 objects)").arg(stored.size()));
+    m_run.check(allSealed,
+                QStringLiteral("every stored object starts with GLE1 (%1 objects)").arg(stored.size()));
     m_run.check(workerState().rejected == 0, QStringLiteral("no plaintext PUT reached the Worker"));
 
     QStringList titles;
@@ -500,9 +502,9 @@ void CloudRun::checkFirstSync(bool finished)
     }
     std::sort(titles.begin(), titles.end());
     m_knownTitles = titles.mid(0, 3);
-    const qsizetype found = std::count_if(m_knownTitles.cbegin(), m_knownTitles.cend(), [&stored](const QString& title) {
-        return anyObjectContains(stored, title.toUtf8());
-    });
+    const qsizetype found =
+        std::count_if(m_knownTitles.cbegin(), m_knownTitles.cend(),
+                      [&stored](const QString& title) { return anyObjectContains(stored, title.toUtf8()); });
     m_run.check(m_knownTitles.size() == 3 && found == 0,
                 QStringLiteral("no stored object contains any of 3 known titles (%1 found)").arg(found));
 
@@ -513,7 +515,9 @@ void CloudRun::checkFirstSync(bool finished)
         }
     }
     m_run.check(std::none_of(snippets.cbegin(), snippets.cend(),
-                             [&stored](const QString& snippet) { return anyObjectContains(stored, snippet.toUtf8()); }),
+                             [&stored](const QString& snippet) {
+                                 return anyObjectContains(stored, snippet.toUtf8());
+                             }),
                 QStringLiteral("no stored object contains transcript text"));
     m_run.note(QStringLiteral("uploaded"), QString::number(uploaded.size()));
     m_run.note(QStringLiteral("objects"), QString::number(stored.size()));
@@ -545,13 +549,14 @@ QCoro::Task<> CloudRun::secondLibrary()
     for (const Entry& entry : secondEntries) {
         byID.emplace(entry.id, entry);
     }
-    const qsizetype differing = std::count_if(m_entries.cbegin(), m_entries.cend(), [&byID](const Entry& entry) {
-        const auto there = byID.find(entry.id);
-        if (there == byID.end()) {
-            return true;
-        }
-        return entry.deleted ? !there->second.deleted : !(there->second == entry);
-    });
+    const qsizetype differing =
+        std::count_if(m_entries.cbegin(), m_entries.cend(), [&byID](const Entry& entry) {
+            const auto there = byID.find(entry.id);
+            if (there == byID.end()) {
+                return true;
+            }
+            return entry.deleted ? !there->second.deleted : !(there->second == entry);
+        });
     m_run.check(report.errors.isEmpty() && secondEntries.size() == m_entries.size(),
                 QStringLiteral("second library downloaded every entry (%1, errors %2)")
                     .arg(report.downloaded)
@@ -615,8 +620,8 @@ QCoro::Task<> CloudRun::deletePropagation()
             m_run.check(audioGone, QStringLiteral("the deleted entry's audio left the cloud"));
         } catch (...) {
             if (!gone()) {
-                m_run.check(false, QStringLiteral("delete propagation (") + errorText(std::current_exception()) +
-                                       QLatin1Char(')'));
+                m_run.check(false, QStringLiteral("delete propagation (") +
+                                       errorText(std::current_exception()) + QLatin1Char(')'));
             }
         }
     }
@@ -657,8 +662,8 @@ QCoro::Task<> CloudRun::storageFull()
 {
     m_worker->withState([](FakeCloudWorker::State& state) { state.full = true; });
     try {
-        m_store->createText(QStringLiteral("A typed entry written while the cloud is full."), m_clock->now(), false,
-                            EntryStore::defaultClient());
+        m_store->createText(QStringLiteral("A typed entry written while the cloud is full."), m_clock->now(),
+                            false, EntryStore::defaultClient());
         m_model.reloadEntries();
     } catch (...) {
         m_run.check(false, QStringLiteral("typed entry for the 507 check"));
@@ -690,10 +695,11 @@ QCoro::Task<> CloudRun::keyChange()
 {
     m_worker->wipeAndReplaceKey();
     try {
-        m_store->createText(QStringLiteral("Written just after the journal key changed."), m_clock->now(), false,
-                            EntryStore::defaultClient());
+        m_store->createText(QStringLiteral("Written just after the journal key changed."), m_clock->now(),
+                            false, EntryStore::defaultClient());
     } catch (...) {
-        m_run.check(false, QStringLiteral("key_changed (") + errorText(std::current_exception()) + QLatin1Char(')'));
+        m_run.check(false,
+                    QStringLiteral("key_changed (") + errorText(std::current_exception()) + QLatin1Char(')'));
         co_return;
     }
     m_model.reloadEntries();
@@ -719,34 +725,38 @@ QCoro::Task<> CloudRun::keyChange()
     }
     const FakeCloudWorker::State after = workerState();
     const qint64 refusals = after.keyChangedRefusals - before.keyChangedRefusals;
-    m_run.check(refusals >= 1, QStringLiteral("key_changed: the Worker refused the old key version (%1)").arg(refusals));
+    m_run.check(refusals >= 1,
+                QStringLiteral("key_changed: the Worker refused the old key version (%1)").arg(refusals));
     const std::optional<CloudKeyRecord> record = m_cloud.keyStore()->record();
     m_run.check(uploaded && record && record->key == QString::fromLatin1(after.key.toBase64()),
                 QStringLiteral("key_changed: new key fetched and everything uploaded again (") +
                     (record ? record->keyId : QStringLiteral("none")) + QLatin1Char(')'));
-    m_run.check(after.wrongKey == before.wrongKey, QStringLiteral("key_changed: nothing stored with the old key"));
+    m_run.check(after.wrongKey == before.wrongKey,
+                QStringLiteral("key_changed: nothing stored with the old key"));
     checkNothingDeleted(expected, live);
 
     const std::optional<QString> message = m_settings.lastSyncMessage();
     QString errorWord = L10n::format(QStringLiteral("Errors %d"), 1);
     errorWord = errorWord.left(errorWord.indexOf(QLatin1Char(' ')) < 0 ? errorWord.size()
                                                                        : errorWord.indexOf(QLatin1Char(' ')));
-    m_run.check(!m_cloud.issue() && !m_settings.lastSyncFailed() && !(message && message->contains(errorWord)),
-                QStringLiteral("key_changed: no error shown (") + message.value_or(QStringLiteral("no message")) +
-                    QLatin1Char(')'));
+    m_run.check(!m_cloud.issue() && !m_settings.lastSyncFailed() &&
+                    !(message && message->contains(errorWord)),
+                QStringLiteral("key_changed: no error shown (") +
+                    message.value_or(QStringLiteral("no message")) + QLatin1Char(')'));
     try {
         auto decrypting = freshLibraryDecrypts(QStringLiteral("fresh-library-2"), expected.size());
         const auto [ok, detail] = co_await decrypting;
         if (gone()) {
             co_return;
         }
-        m_run.check(ok, QStringLiteral("key_changed: a fresh library decrypts every entry with the new key (") +
-                            detail + QLatin1Char(')'));
+        m_run.check(ok,
+                    QStringLiteral("key_changed: a fresh library decrypts every entry with the new key (") +
+                        detail + QLatin1Char(')'));
         m_run.note(QStringLiteral("keyChanged"), QString::number(refusals));
     } catch (...) {
         if (!gone()) {
-            m_run.check(false,
-                        QStringLiteral("key_changed (") + errorText(std::current_exception()) + QLatin1Char(')'));
+            m_run.check(false, QStringLiteral("key_changed (") + errorText(std::current_exception()) +
+                                   QLatin1Char(')'));
         }
     }
 }

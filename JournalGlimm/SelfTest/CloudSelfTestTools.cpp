@@ -5,8 +5,8 @@
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
-#include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/SelfTest/SelfTestRun.h"
+#include "JournalGlimm/Settings/AppSettings.h"
 
 #include <chrono>
 #include <cmath>
@@ -76,7 +76,8 @@ RecordingHost recordingHost(AppModel& model)
     };
 }
 
-QCoro::Task<> guardAgainstRecording(RecordingHost host, std::shared_ptr<ModelClock> clock, std::stop_token stop)
+QCoro::Task<> guardAgainstRecording(RecordingHost host, std::shared_ptr<ModelClock> clock,
+                                    std::stop_token stop)
 {
     while (!stop.stop_requested()) {
         if (host.isRecordingOrPaused()) {

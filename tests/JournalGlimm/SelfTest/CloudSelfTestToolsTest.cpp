@@ -39,7 +39,8 @@ QCoro::Task<> track(QCoro::Task<> task, bool& done)
 struct SyncBed {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     LogRecorder logs;
-    SelfTestRun run{SelfTestRun::Options{prefix, clock, [] {}}};
+    SelfTestRun run{SelfTestRun::Options{prefix, clock, [] {
+                                         }}};
     std::optional<QDateTime> lastSyncAt;
     bool syncing = false;
     bool syncOn = true;
@@ -70,7 +71,8 @@ TEST(CloudSelfTestToolsTest, SyncAndWaitCountsAFailedRunAsFinished)
     bed.endRun(0);
     std::optional<bool> result;
     auto waiting = trackResult(
-        CloudSelfTestTools::syncAndWait(bed.run, bed.clock, bed.probe(), QStringLiteral("storage full"), 90), result);
+        CloudSelfTestTools::syncAndWait(bed.run, bed.clock, bed.probe(), QStringLiteral("storage full"), 90),
+        result);
     EXPECT_EQ(bed.requests, 1);
     bed.clock->advance(1);
     EXPECT_FALSE(result.has_value()) << "no run has ended yet";
@@ -90,7 +92,8 @@ TEST(CloudSelfTestToolsTest, SyncAndWaitIsSatisfiedByTheEndOfARunAlreadyGoing)
     bed.syncing = true;
     std::optional<bool> result;
     auto waiting = trackResult(
-        CloudSelfTestTools::syncAndWait(bed.run, bed.clock, bed.probe(), QStringLiteral("delete"), 90), result);
+        CloudSelfTestTools::syncAndWait(bed.run, bed.clock, bed.probe(), QStringLiteral("delete"), 90),
+        result);
     bed.clock->advance(0.4);
     EXPECT_FALSE(result.has_value());
     bed.endRun(2);
@@ -108,9 +111,9 @@ TEST(CloudSelfTestToolsTest, SyncAndWaitWithSyncOffGivesUpWithItsLine)
         SyncBed bed;
         bed.syncOn = false;
         std::optional<bool> result;
-        auto waiting = trackResult(
-            CloudSelfTestTools::syncAndWait(bed.run, bed.clock, bed.probe(), QStringLiteral("delete"), timeout),
-            result);
+        auto waiting = trackResult(CloudSelfTestTools::syncAndWait(bed.run, bed.clock, bed.probe(),
+                                                                   QStringLiteral("delete"), timeout),
+                                   result);
         bed.clock->advance(timeout - 0.3);
         EXPECT_FALSE(result.has_value()) << timeout;
         // It looks every 0.2 s while time is left, so it may end one poll past the time-out.
@@ -190,7 +193,8 @@ TEST(CloudSelfTestToolsTest, TheFakeCloudTakesThePortOfAnHttpLoopbackAddressOnly
         {QStringLiteral("not a url"), 0},
     };
     for (const auto& [option, port] : cases) {
-        EXPECT_EQ(CloudSelfTest::requestedPort(option), port) << option.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(CloudSelfTest::requestedPort(option), port)
+            << option.value_or(QStringLiteral("none")).toStdString();
     }
 }
 
@@ -205,13 +209,17 @@ TEST(CloudSelfTestToolsTest, AnEntryTombstonedOrWithoutItsAudioIsNamedFirstInOrd
     QList<Entry> made;
     for (int index = 0; index < 2; ++index) {
         AudioFixtures::writeM4A(source);
-        made.append(store.importAudio(source, now.addSecs(-60 * (index + 1)), 2, false, QStringLiteral("mac")));
+        made.append(
+            store.importAudio(source, now.addSecs(-60 * (index + 1)), 2, false, QStringLiteral("mac")));
     }
-    made.append(store.createText(QStringLiteral("A typed entry."), now.addSecs(-600), false, QStringLiteral("mac")));
-    const Entry gone = store.createText(QStringLiteral("Already deleted."), now.addSecs(-900), false, QStringLiteral("mac"));
+    made.append(
+        store.createText(QStringLiteral("A typed entry."), now.addSecs(-600), false, QStringLiteral("mac")));
+    const Entry gone =
+        store.createText(QStringLiteral("Already deleted."), now.addSecs(-900), false, QStringLiteral("mac"));
     store.markDeleted(gone.id, now);
 
-    const QList<CloudSelfTestTools::LiveEntry> live = CloudSelfTestTools::liveEntries(store, store.listAll(true));
+    const QList<CloudSelfTestTools::LiveEntry> live =
+        CloudSelfTestTools::liveEntries(store, store.listAll(true));
     ASSERT_EQ(live.size(), 3);
     EXPECT_TRUE(live.at(0).hasAudio);
     EXPECT_FALSE(live.at(2).hasAudio);
