@@ -321,7 +321,9 @@ QCoro::Task<> CloudRun::run()
     }
     auto starting = startFakes();
     if (!co_await starting) {
-        co_await finish();
+        if (m_alive) {
+            co_await finish();
+        }
         co_return;
     }
     const QList<QCoro::Task<> (CloudRun::*)()> steps{
@@ -332,10 +334,14 @@ QCoro::Task<> CloudRun::run()
     for (const auto step : steps) {
         co_await (this->*step)();
         if (gone()) {
-            co_return;
+            break;
         }
     }
-    co_await finish();
+    // Also when another scenario ended the run first: the settings and
+    // stores go back even then.
+    if (m_alive) {
+        co_await finish();
+    }
 }
 
 QCoro::Task<bool> CloudRun::startFakes()
