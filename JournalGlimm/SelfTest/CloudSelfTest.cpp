@@ -8,18 +8,16 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/SecretStore.h"
 #include "JournalCore/Sync/CloudCrypto.h"
-#include "JournalCore/Sync/EncryptingSyncProvider.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "JournalCore/Sync/SyncReport.h"
-#include "JournalCore/Sync/SyncTargetID.h"
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Account/AccountTokenStore.h"
 #include "JournalGlimm/Account/AIRouting.h"
-#include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/SelfTest/CloudFakeAccountService.h"
+#include "JournalGlimm/SelfTest/CloudSelfTestLibrary.h"
 #include "JournalGlimm/SelfTest/CloudSelfTestTools.h"
 #include "JournalGlimm/SelfTest/FakeCloudWorker.h"
 #include "JournalGlimm/SelfTest/SelfTestRun.h"
@@ -31,8 +29,6 @@
 #include "JournalGlimm/Sync/SyncTarget.h"
 #include "JournalServices/Account/AccountCache.h"
 #include "JournalServices/Cloud/CloudStorageUsage.h"
-#include "JournalServices/Cloud/CloudSyncProvider.h"
-#include "JournalServices/Http/ProviderSession.h"
 
 #include <algorithm>
 #include <chrono>
@@ -95,29 +91,6 @@ bool anyObjectContains(const QMap<QString, QByteArray>& stored, const QByteArray
                        [&needle](const QByteArray& body) { return body.contains(needle); });
 }
 
-// The same key source the application's own cloud chain uses, over a key
-// store of the caller's: exactly 32 key bytes with the record's version.
-EncryptingSyncProvider::KeySource journalKeyFrom(std::shared_ptr<CloudKeyStore> keys)
-{
-    return [keys] {
-        const std::optional<CloudKeyRecord> record = keys->record();
-        const QByteArray bytes = record ? record->keyBytes() : QByteArray();
-        if (bytes.size() != 32) {
-            throw JournalError::sync(QStringLiteral("No journal key on this Mac yet"));
-        }
-        return EncryptingSyncProvider::JournalKey{bytes, record->keyVersion};
-    };
-}
-
-// A library of the scenario's own, synced with the fake cloud through
-// sealing alone (no write gate, no error monitor) with the key the cloud
-// serves when it is connected.
-struct CloudLibrary {
-    std::shared_ptr<EntryStore> store;
-    std::shared_ptr<SyncEngine> engine;
-    CloudJournalKey key;
-};
-
 // The scenario's settings and stores as found at its start, put back by
 // its finish.
 struct SavedState {
@@ -150,8 +123,7 @@ private:
     FakeCloudWorker::State workerState() const { return m_worker->state(); }
     QCoro::Task<bool> waitFor(double timeout, std::function<bool()> condition);
     QCoro::Task<bool> syncAndWait(QString label, double timeout);
-    QCoro::Task<CloudLibrary> connectLibrary(QString name);
-    QCoro::Task<SyncReport> syncLibrary(std::shared_ptr<SyncEngine> engine);
+    QCoro::Task<CloudSelfTestLibrary> connectLibrary(QString name);
     QCoro::Task<std::pair<bool, QString>> freshLibraryDecrypts(QString name, qsizetype expected);
     QCoro::Task<> shot(QString name);
 
@@ -188,7 +160,7 @@ private:
     // What the first sync judged, for the second library.
     QList<Entry> m_entries;
     QStringList m_knownTitles;
-    std::optional<CloudLibrary> m_second;
+    std::optional<CloudSelfTestLibrary> m_second;
     ModelClock::Instant m_signedInAt{};
 };
 
@@ -206,35 +178,18 @@ QCoro::Task<bool> CloudRun::syncAndWait(QString label, double timeout)
     co_return co_await waiting;
 }
 
-QCoro::Task<SyncReport> CloudRun::syncLibrary(std::shared_ptr<SyncEngine> engine)
+QCoro::Task<CloudSelfTestLibrary> CloudRun::connectLibrary(QString name)
 {
-    auto running = WorkerCall::run([engine, stop = m_stop->get_token()] { return engine->sync({}, stop); });
-    co_return co_await running;
-}
-
-QCoro::Task<CloudLibrary> CloudRun::connectLibrary(QString name)
-{
-    CloudLibrary library;
-    library.store = std::make_shared<EntryStore>(QDir(m_scratch).filePath(name));
-    const auto client = std::make_shared<CloudSyncProvider>(
-        m_model.cloudServerURL(), ProviderSession::shared(), std::make_shared<CloudStorageUsage>(),
-        [token = m_worker->token()]() -> std::optional<QString> { return token; });
-    auto fetching = WorkerCall::run([client, stop = m_stop->get_token()] { return client->fetchKey(stop); });
-    library.key = co_await fetching;
-    const auto keys = std::make_shared<CloudKeyStore>(std::make_shared<InMemorySecretStore>());
-    const CloudKeyRecord record = CloudKeyRecord::fromKey(accountID, library.key);
-    auto saving = WorkerCall::run([keys, record] { keys->save(record); });
-    co_await saving;
-    const auto sealing = std::make_shared<EncryptingSyncProvider>(client, 1, journalKeyFrom(keys));
-    library.engine = std::make_shared<SyncEngine>(library.store, sealing, std::nullopt, targetID);
-    co_return library;
+    auto connecting = CloudSelfTestLibrary::connect(QDir(m_scratch).filePath(name), m_model.cloudServerURL(),
+                                                    m_worker->token(), m_stop->get_token());
+    co_return co_await connecting;
 }
 
 QCoro::Task<std::pair<bool, QString>> CloudRun::freshLibraryDecrypts(QString name, qsizetype expected)
 {
     auto connecting = connectLibrary(name);
-    const CloudLibrary library = co_await connecting;
-    auto syncing = syncLibrary(library.engine);
+    const CloudSelfTestLibrary library = co_await connecting;
+    auto syncing = library.sync(m_stop->get_token());
     const SyncReport report = co_await syncing;
     const qsizetype count = library.store->listAll(true).size();
     const bool ok = report.errors.isEmpty() && count == expected;
@@ -538,7 +493,7 @@ QCoro::Task<> CloudRun::secondLibrary()
         if (gone()) {
             co_return;
         }
-        auto syncing = syncLibrary(m_second->engine);
+        auto syncing = m_second->sync(m_stop->get_token());
         report = co_await syncing;
     } catch (...) {
         m_second.reset();
@@ -609,7 +564,7 @@ QCoro::Task<> CloudRun::deletePropagation()
             if (gone()) {
                 co_return;
             }
-            auto syncing = syncLibrary(m_second->engine);
+            auto syncing = m_second->sync(m_stop->get_token());
             const SyncReport report = co_await syncing;
             if (gone()) {
                 co_return;
