@@ -2,7 +2,6 @@
 
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Entries/EntryID.h"
-#include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
@@ -800,15 +799,7 @@ QCoro::Task<> CloudRun::finish()
         co_return;
     }
     if (m_cacheURL) {
-        if (m_saved.accountCache) {
-            try {
-                DurableFile::write(*m_saved.accountCache, *m_cacheURL, false);
-            } catch (...) {
-                // Nothing more can be done for it at the end of a run.
-            }
-        } else {
-            AccountCache::remove(*m_cacheURL);
-        }
+        AccountCache::putBack(m_saved.accountCache, *m_cacheURL);
     }
     co_await m_account.loadFromDisk();
     if (!m_alive) {
