@@ -71,11 +71,11 @@ QString errorText(const std::exception_ptr& error)
     return JournalError::userText(error);
 }
 
-// The entry id a stored object key names: its second-to-last piece.
+// The entry id a stored object key names: its second-to-last segment.
 QString entryIDOfKey(const QString& key)
 {
-    const QStringList pieces = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return pieces.size() < 2 ? QString() : pieces.at(pieces.size() - 2);
+    const QStringList segments = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return segments.size() < 2 ? QString() : segments.at(segments.size() - 2);
 }
 
 QString objectKey(const Entry& entry, const QString& fileName)
