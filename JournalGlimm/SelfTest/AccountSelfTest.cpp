@@ -1,6 +1,5 @@
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
 
-#include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Support/SecretStore.h"
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Account/AccountText.h"
@@ -475,15 +474,7 @@ QCoro::Task<> AccountRun::finish()
     m_account.setNow(&systemNow);
     m_account.setAutoVerify(true);
     if (m_cacheURL) {
-        if (m_savedCache) {
-            try {
-                DurableFile::write(*m_savedCache, *m_cacheURL, false);
-            } catch (...) {
-                // Nothing more can be done for it at the end of a run.
-            }
-        } else {
-            AccountCache::remove(*m_cacheURL);
-        }
+        AccountCache::putBack(m_savedCache, *m_cacheURL);
     }
     co_await m_account.loadFromDisk();
     if (!m_alive) {

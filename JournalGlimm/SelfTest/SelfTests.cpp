@@ -3,6 +3,7 @@
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/SelfTest/AccountSelfTest.h"
 #include "JournalGlimm/SelfTest/AskSelfTest.h"
+#include "JournalGlimm/SelfTest/CloudSelfTest.h"
 #include "JournalGlimm/SelfTest/ComposerSelfTest.h"
 #include "JournalGlimm/SelfTest/DefaultsSelfTest.h"
 #include "JournalGlimm/SelfTest/DiagnosticsSelfTest.h"
@@ -127,6 +128,7 @@ QHash<QString, Registered>& scenarios()
         {QStringLiteral("self-test-diagnostics"), Registered{{}, qOverload<AppModel&>(&DiagnosticsSelfTest::run)}},
         {QStringLiteral("self-test-updates"), Registered{{}, qOverload<AppModel&>(&UpdatesSelfTest::run)}},
         {QStringLiteral("self-test-permissions"), Registered{{}, qOverload<AppModel&>(&PermissionsSelfTest::run)}},
+        {QStringLiteral("self-test-cloud"), Registered{{}, qOverload<AppModel&>(&CloudSelfTest::run)}},
     };
     return registered;
 }

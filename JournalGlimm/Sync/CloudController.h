@@ -162,6 +162,9 @@ public:
     // Clears the suspension: a sync that ended before is not handled, and
     // the controller evaluates.
     void resume();
+    // Suspends the controller again, so it starts no work of its own while
+    // the cloud self-test puts back what it changed.
+    void suspend() { m_suspended = true; }
 
 signals:
     void usageChanged();

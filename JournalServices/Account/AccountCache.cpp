@@ -79,4 +79,17 @@ void AccountCache::remove(const QString& path)
     ::unlink(QFile::encodeName(path).constData());
 }
 
+void AccountCache::putBack(const std::optional<QByteArray>& bytes, const QString& path)
+{
+    if (!bytes) {
+        remove(path);
+        return;
+    }
+    try {
+        AccountFiles::writePrivately(*bytes, path);
+    } catch (...) {
+        // Whoever puts it back has nothing more to try.
+    }
+}
+
 } // namespace jg

@@ -4,6 +4,7 @@
 #include "JournalServices/Account/AccountRecords.h"
 
 #include <optional>
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QLatin1String>
@@ -48,6 +49,10 @@ struct AccountCache {
 
     // Deletes the file; a missing file or any other failure is ignored.
     static void remove(const QString& path);
+    // Puts the file back as it was: `bytes` written as save() writes
+    // (durably, user-only), or the file deleted when there were none. Failures are ignored,
+    // for a caller that can do nothing more about them.
+    static void putBack(const std::optional<QByteArray>& bytes, const QString& path);
 };
 
 } // namespace jg

@@ -551,6 +551,51 @@ TEST(CloudServerURLTest, TakesHttpsAndLoopbackHttpOnly)
     }
 }
 
+// Another self-test keeps the controller out of the way for the whole run;
+// the cloud's own starts it suspended until the scenario's fakes are in.
+TEST_F(CloudControllerTest, SelfTestOptionsMakeTheControllerPassiveOrSuspended)
+{
+    struct Case {
+        QStringList arguments;
+        bool passive;
+        bool suspended;
+    };
+    const QList<Case> cases{
+        {{}, false, false},
+        {{"--self-test-cloud"}, false, true},
+        {{"--self-test-ask"}, true, false},
+        {{"--self-test-cloud", "--self-test-ask"}, true, true},
+        {{"--self-test-export", fixture.folder("out")}, true, false},
+        // The value option as the last argument, without its value.
+        {{"--self-test-export"}, false, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.arguments.join(' ').toStdString());
+        launch(row.arguments);
+        EXPECT_EQ(model->cloud().isPassive(), row.passive);
+        EXPECT_EQ(model->cloud().isSuspended(), row.suspended);
+    }
+}
+
+TEST_F(CloudControllerTest, UnderTheCloudSelfTestASignInWaitsForResumeWhichEvaluatesOnce)
+{
+    launch({QStringLiteral("--self-test-cloud")});
+    signIn();
+    // Nothing to wait for: a suspended controller must simply stay still.
+    test::processEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(fixture.settings->syncKind(), SyncProviderKind::off);
+    EXPECT_EQ(keyFetches(), 0);
+    EXPECT_FALSE(model->cloud().hasKey());
+
+    model->cloud().resume();
+    EXPECT_FALSE(model->cloud().isSuspended());
+    ASSERT_TRUE(processEventsUntil([&] { return model->cloud().hasKey(); }));
+    AwaitTask::result(model->cloud().settle());
+    EXPECT_EQ(fixture.settings->syncKind(), SyncProviderKind::cloud);
+    EXPECT_EQ(keyFetches(), 1);
+    EXPECT_EQ(fixture.preferences->stringList(CloudController::autoOnAccountsKey), QStringList{accountID()});
+}
+
 } // namespace
 
 } // namespace jg

@@ -162,5 +162,19 @@ TEST_F(AccountCacheTest, RemovingTwiceIsHarmless)
     EXPECT_EQ(AccountCache::load(path()), std::nullopt);
 }
 
+TEST_F(AccountCacheTest, PutBackRestoresTheBytesPrivatelyOrRemovesTheFile)
+{
+    AccountCache::save(aSnapshot, path());
+    const QByteArray before = readFile(path());
+    AccountCache::remove(path());
+
+    AccountCache::putBack(before, path());
+    EXPECT_EQ(readFile(path()), before);
+    EXPECT_EQ(fileModeOf(path()), 0600u);
+
+    AccountCache::putBack(std::nullopt, path());
+    EXPECT_FALSE(QFileInfo::exists(path()));
+}
+
 } // namespace
 } // namespace jg
