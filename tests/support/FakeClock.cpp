@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimeZone>
 
 namespace jg::test {
@@ -159,6 +162,24 @@ bool FakeClock::waitForBlockedSleepers(int count, std::chrono::milliseconds time
 {
     std::unique_lock guard(m_lock);
     return m_changed.wait_for(guard, timeout, [&] { return m_blocked >= count; });
+}
+
+bool advanceUntil(FakeClock& clock, const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                  const std::function<bool()>& mayAdvance)
+{
+    QElapsedTimer real;
+    real.start();
+    while (!done()) {
+        if (real.elapsed() >= timeout.count()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+        if (!mayAdvance || mayAdvance()) {
+            clock.advance(0.02);
+        }
+    }
+    return true;
 }
 
 } // namespace jg::test

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,5 +63,13 @@ private:
     std::map<quint64, Pending> m_pending;
     int m_blocked = 0;
 };
+
+// Runs the GUI thread's events while moving `clock` on in steps of 0.02 s, so
+// that a scenario's pauses pass while its real work catches up, until `done`
+// holds or `timeout` of real time passed; returns whether `done` held.
+// `mayAdvance`, when given, holds the clock while it is false: a bounded wait
+// inside the scenario then never runs out while slow real work goes on.
+bool advanceUntil(FakeClock& clock, const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                  const std::function<bool()>& mayAdvance = {});
 
 } // namespace jg::test

@@ -9,16 +9,15 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Shell/AppCommands.h"
 #include "support/EnglishInterface.h"
+#include "support/FakeClock.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 
 namespace jg {
 
@@ -59,14 +58,8 @@ protected:
         QCoro::Task<> task = ComposerSelfTest::run(*model, std::move(options));
         // The scenario's pauses and the draft's autosave run on the model's
         // clock: move it in small steps while the real work catches up.
-        QElapsedTimer real;
-        real.start();
-        while (!quit && real.elapsed() < 120'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-            fixture.clock->advance(0.02);
-        }
-        EXPECT_TRUE(quit);
+        EXPECT_TRUE(test::advanceUntil(
+            *fixture.clock, [&] { return quit; }, std::chrono::seconds(120)));
         QStringList lines;
         for (const QString& line : logs.lines()) {
             const qsizetype at = line.indexOf(QStringLiteral("self-test-write: "));

@@ -9,16 +9,15 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/SelfTest/DiagnosticsSelfTest.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/FakeClock.h"
 #include "support/LoadedModelTest.h"
 
 #include <gtest/gtest.h>
 #include <mutex>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 namespace jg {
 namespace {
@@ -50,14 +49,8 @@ protected:
     {
         bool quit = false;
         QCoro::Task<> task = DiagnosticsSelfTest::run(*model, [&quit] { quit = true; });
-        QElapsedTimer real;
-        real.start();
-        while (!quit && real.elapsed() < 120'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-            fixture.clock->advance(0.02);
-        }
-        return quit;
+        return test::advanceUntil(
+            *fixture.clock, [&] { return quit; }, std::chrono::seconds(120));
     }
 
     // Both log files of the library, the previous first.

@@ -8,6 +8,7 @@
 #include "JournalGlimm/Import/ImportController.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "support/AppRun.h"
+#include "support/FakeClock.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
 #include "support/SelfTestLines.h"
@@ -16,11 +17,9 @@
 #include <memory>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <sys/stat.h>
 #include <variant>
 
@@ -97,16 +96,9 @@ protected:
         // The scenario's pauses run on the model's clock: move it in small
         // steps, but hold it while an import runs, so that the scenario's
         // bounded wait for the import never runs out on a slow machine.
-        QElapsedTimer real;
-        real.start();
-        while (!quit && real.elapsed() < 120'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-            if (!std::holds_alternative<ImportController::Importing>(model->importer().phase())) {
-                fixture.clock->advance(0.02);
-            }
-        }
-        EXPECT_TRUE(quit);
+        EXPECT_TRUE(test::advanceUntil(
+            *fixture.clock, [&] { return quit; }, std::chrono::seconds(120),
+            [&] { return !std::holds_alternative<ImportController::Importing>(model->importer().phase()); }));
         return test::linesAfterPrefix(logs.lines(), prefix);
     }
 

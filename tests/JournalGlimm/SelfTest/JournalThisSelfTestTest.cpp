@@ -13,6 +13,7 @@
 #include "support/AudioFixtures.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeBusService.h"
+#include "support/FakeClock.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 #include "support/SelfTestLines.h"
@@ -20,10 +21,8 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 #include <sys/stat.h>
 
@@ -310,16 +309,9 @@ TEST(JournalThisSelfTestTest, AfterTheRunLinksReachTheLiveControllerAgain)
     // The scenario's pauses and the watch's times run on the model's clock:
     // it moves in small steps, held while the controller works, so that no
     // bounded wait runs out on a slow machine.
-    QElapsedTimer real;
-    real.start();
-    while (!quit && real.elapsed() < 120'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-        if (controller.isIdle() && controller.runningImports() == 0 && !controller.isScanning()) {
-            fixture.clock->advance(0.02);
-        }
-    }
-    ASSERT_TRUE(quit);
+    ASSERT_TRUE(test::advanceUntil(
+        *fixture.clock, [&] { return quit; }, std::chrono::seconds(120),
+        [&] { return controller.isIdle() && controller.runningImports() == 0 && !controller.isScanning(); }));
     // The test's stores write under a client name of their own, so only the
     // client check may fail here; the runs above pass it.
     const QStringList lines = logs.lines();

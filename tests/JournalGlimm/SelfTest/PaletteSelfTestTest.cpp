@@ -8,6 +8,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Style/SystemLook.h"
 #include "support/EnglishInterface.h"
+#include "support/FakeClock.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
 #include "support/SelfTestLines.h"
@@ -15,10 +16,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
-#include <QThread>
 
 namespace jg {
 
@@ -55,14 +54,8 @@ protected:
         QCoro::Task<> task = PaletteSelfTest::run(*model, std::move(options));
         // The scenario's pauses run on the model's clock: move it in small
         // steps while the real work (searches, the benchmark) catches up.
-        QElapsedTimer real;
-        real.start();
-        while (!quit && real.elapsed() < 180'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-            fixture.clock->advance(0.02);
-        }
-        EXPECT_TRUE(quit);
+        EXPECT_TRUE(test::advanceUntil(
+            *fixture.clock, [&] { return quit; }, std::chrono::seconds(180)));
         const QString prefix = QStringLiteral("self-test-palette: ");
         return test::linesAfterPrefix(logs.lines(), prefix);
     }

@@ -11,6 +11,7 @@
 #include "support/AppRun.h"
 #include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/FakeClock.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
 #include "support/SelfTestLines.h"
@@ -19,12 +20,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <sys/stat.h>
 
 namespace jg {
@@ -280,14 +279,8 @@ protected:
             end.sheetShown = model->tagManager().isPresented() && model->tagManager().viewAppeared;
         };
         QCoro::Task<> task = TagsSelfTest::run(*model, std::move(options));
-        QElapsedTimer real;
-        real.start();
-        while (!quit && real.elapsed() < 60'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-            fixture.clock->advance(0.02);
-        }
-        EXPECT_TRUE(quit);
+        EXPECT_TRUE(test::advanceUntil(
+            *fixture.clock, [&] { return quit; }, std::chrono::seconds(60)));
         end.lines = test::linesAfterPrefix(logs.lines(), prefix);
         return end;
     }
