@@ -669,13 +669,16 @@ QCoro::Task<> CloudRun::keyChange()
     m_model.requestSync(false);
     auto uploading = waitFor(firstSyncTimeout, [this, count = expected.size()] {
         const std::optional<CloudKeyRecord> record = m_cloud.keyStore()->record();
-        if (m_model.isSyncing() || !record || record->keyVersion != workerState().keyNumber) {
+        // The object keys are enough here: reading every stored body on each
+        // poll would load the whole cloud on the GUI thread five times a second.
+        const FakeCloudWorker::State server = workerState();
+        if (m_model.isSyncing() || !record || record->keyVersion != server.keyNumber) {
             return false;
         }
-        const QMap<QString, QByteArray> stored = m_worker->snapshot();
-        const qsizetype records = std::count_if(stored.keyBegin(), stored.keyEnd(), [](const QString& key) {
-            return key.endsWith(QStringLiteral("/entry.json"));
-        });
+        const qsizetype records =
+            std::count_if(server.meta.begin(), server.meta.end(), [](const auto& object) {
+                return object.first.endsWith(QStringLiteral("/entry.json"));
+            });
         return records >= count;
     });
     const bool uploaded = co_await uploading;
