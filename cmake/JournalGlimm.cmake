@@ -1,5 +1,19 @@
 # Shared helpers for the project's targets.
 
+# jg_unity_build(<target>)
+# Builds the target from a few merged sources when JG_UNITY is on: each merged
+# source reads the shared headers once for eight files, which roughly halves
+# the cost of a cold build. Files merged together share one translation unit,
+# so their file-local helpers need names of their own.
+function(jg_unity_build target)
+    if(JG_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # A merged file is an included file to the compiler, which then warns
+        # of every type with a file-local base as it would in a header.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 # jg_add_library(<name> DIRS <folders...> | FILES <files...> PUBLIC_LIBS <targets...>
 #                [PRIVATE_LIBS <targets...>] [PCH_FROM <target>])
 # A static library made of every .cpp in the folders and their area folders,
@@ -34,6 +48,7 @@ function(jg_add_library name)
     else()
         target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/QtPrecompiled.h)
     endif()
+    jg_unity_build(${name})
 endfunction()
 
 # jg_read_tiers(<table>)

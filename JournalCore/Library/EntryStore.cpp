@@ -72,7 +72,7 @@ QString parentPath(const QString& path)
     return path.left(path.lastIndexOf(u'/'));
 }
 
-QString lastPathComponent(const QString& path)
+QString folderName(const QString& path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
@@ -400,11 +400,10 @@ void EntryStore::createEntryFolderLocked(const QString& folder,
         if (fileSystem().renameNoReplace(QFile::encodeName(scratch), QFile::encodeName(folder)) != 0) {
             const int error = errno;
             if (error == EEXIST || error == ENOTEMPTY) {
-                throw JournalError::storage(QStringLiteral("Entry already exists: ") +
-                                            lastPathComponent(folder));
+                throw JournalError::storage(QStringLiteral("Entry already exists: ") + folderName(folder));
             }
-            throw JournalError::storage(QStringLiteral("Could not move ") + lastPathComponent(scratch) +
-                                        QStringLiteral(" to ") + lastPathComponent(folder) +
+            throw JournalError::storage(QStringLiteral("Could not move ") + folderName(scratch) +
+                                        QStringLiteral(" to ") + folderName(folder) +
                                         QStringLiteral(" (errno ") + QString::number(error) + u')');
         }
     } catch (...) {

@@ -70,7 +70,7 @@ QString fileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-bool isRegularFile(const QString& path)
+bool isPlainFile(const QString& path)
 {
     struct stat info {};
     return ::stat(FilePath::nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
@@ -329,7 +329,7 @@ void Pass::importExported(const Recording& recording)
     if (isLive(recording.id())) {
         return;
     }
-    if (!isRegularFile(recording.exportedPath) || !AudioExport::isReadable(recording.exportedPath)) {
+    if (!isPlainFile(recording.exportedPath) || !AudioExport::isReadable(recording.exportedPath)) {
         log(QStringLiteral("recovery: ") + recording.id() +
             QStringLiteral(" has no readable .m4a; will retry"));
         retryLater(recording);
@@ -482,7 +482,7 @@ void Pass::moveToUnrecoverable(const Recording& recording, const QStringList& fi
 
 bool Pass::hasCompleteExport(const Recording& recording) const
 {
-    if (!isRegularFile(recording.exportedPath) || !AudioExport::isReadable(recording.exportedPath)) {
+    if (!isPlainFile(recording.exportedPath) || !AudioExport::isReadable(recording.exportedPath)) {
         return false;
     }
     double segmentsDuration = 0;

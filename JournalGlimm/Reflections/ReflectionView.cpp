@@ -61,7 +61,7 @@ UDate midnightUTC(const QDate& day)
     return UDate(QDateTime(day, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
 }
 
-QFont serifItalic(double size)
+QFont italicSerifFont(double size)
 {
     QFont font = Typography::systemFont(size, QFont::Normal, Typography::Design::serif);
     font.setItalic(true);
@@ -157,8 +157,8 @@ ReflectionView::~ReflectionView() = default;
 
 QWidget* ReflectionView::makeHeader()
 {
-    auto* header =
-        new SheetHeader(QStringLiteral("sun.haze"), Palette::warm(), L10n::string(QStringLiteral("Your week")));
+    auto* header = new SheetHeader(QStringLiteral("sun.haze"), Palette::warm(),
+                                   L10n::string(QStringLiteral("Your week")));
     m_subtitle = header->subtitle();
     m_subtitle->setObjectName(QStringLiteral("ReflectionSubtitle"));
 
@@ -222,7 +222,7 @@ QWidget* ReflectionView::makeEmptyState()
     auto* title = new TokenLabel(
         Palette::ink(), Typography::systemFont(emptyTitleSize, QFont::DemiBold, Typography::Design::serif));
     title->setText(L10n::string(QStringLiteral("No reflection yet")));
-    m_emptyText = new TokenLabel(Palette::inkSoft(), serifItalic(emptyTextSize));
+    m_emptyText = new TokenLabel(Palette::inkSoft(), italicSerifFont(emptyTextSize));
     m_emptyText->setObjectName(QStringLiteral("ReflectionEmptyText"));
     m_emptyText->setWordWrap(true);
     m_writeButton = plainButton(L10n::string(QStringLiteral("Write my weekly reflection")));

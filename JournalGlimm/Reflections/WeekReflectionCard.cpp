@@ -63,9 +63,9 @@ namespace {
 const QString symbolName = QStringLiteral("sun.haze");
 
 // The card's symbol, in the warm colour; says nothing the texts do not.
-class SymbolMark : public QWidget {
+class CardSymbol : public QWidget {
 public:
-    SymbolMark()
+    CardSymbol()
     {
         const int side = int(std::ceil(WeekReflectionCard::symbolSize));
         setFixedSize(side, side);
@@ -207,7 +207,7 @@ void WeekReflectionCard::rebuild()
     m_text = nullptr;
 
     if (const auto* stored = std::get_if<ReflectionsController::StoredCard>(&m_card)) {
-        m_symbol = new SymbolMark;
+        m_symbol = new CardSymbol;
         m_row->addWidget(m_symbol, 0, Qt::AlignVCenter);
         m_title = oneLine(Typography::systemFont(titleSize, QFont::DemiBold));
         m_title->setText(L10n::string(QStringLiteral("Your week")));
@@ -225,7 +225,7 @@ void WeekReflectionCard::rebuild()
         const QString week = stored->reflection.id;
         connect(m_button, &QPushButton::clicked, this, [this, week] { m_reflections.open(week); });
     } else if (const auto* offer = std::get_if<ReflectionsController::Offer>(&m_card)) {
-        m_symbol = new SymbolMark;
+        m_symbol = new CardSymbol;
         m_row->addWidget(m_symbol, 0, Qt::AlignVCenter);
         m_text = new EndElidedLabel(Typography::systemFont(titleSize));
         m_text->setFullText(L10n::format(QStringLiteral("Last week: %d entries"), qlonglong(offer->entries)));

@@ -48,7 +48,7 @@ namespace jg {
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-cloud: ");
+const QString cloudPrefix = QStringLiteral("self-test-cloud: ");
 const QString accountID = QString::fromLatin1(CloudFakeAccountService::accountID);
 const QString targetID = QStringLiteral("cloud:") + accountID;
 const QString loopback = QStringLiteral("127.0.0.1");
@@ -109,7 +109,7 @@ public:
     CloudRun(AppModel& model, std::function<void()> quit)
         : m_alive(&model), m_model(model), m_settings(model.settings()), m_account(model.account()),
           m_cloud(model.cloud()), m_clock(model.clock().shared_from_this()),
-          m_run({prefix, m_clock, std::move(quit)}), m_stop(std::make_shared<std::stop_source>())
+          m_run({cloudPrefix, m_clock, std::move(quit)}), m_stop(std::make_shared<std::stop_source>())
     {
     }
 

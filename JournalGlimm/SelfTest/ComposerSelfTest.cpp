@@ -44,7 +44,7 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString sizeText(const QSize& size)
+QString sizeLabel(const QSize& size)
 {
     return QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
 }
@@ -389,7 +389,7 @@ QCoro::Task<> WriteRun::run()
     m_sheet = sheet();
     m_run.check(m_model.showingComposer() && m_sheet,
                 QStringLiteral("composer sheet open (") +
-                    (m_sheet ? sizeText(m_sheet->frameGeometry().size()) : QStringLiteral("no sheet")) +
+                    (m_sheet ? sizeLabel(m_sheet->frameGeometry().size()) : QStringLiteral("no sheet")) +
                     QStringLiteral(")"));
     if (m_sheet) {
         const QSize first = m_sheet->size();
@@ -407,11 +407,11 @@ QCoro::Task<> WriteRun::run()
         }
         co_await m_run.pause(0.3);
         m_run.check(grown == first + QSize(120, 60), QStringLiteral("sheet keeps a user size (") +
-                                                         sizeText(first) + QStringLiteral(" -> ") +
-                                                         sizeText(grown) + QStringLiteral(")"));
+                                                         sizeLabel(first) + QStringLiteral(" -> ") +
+                                                         sizeLabel(grown) + QStringLiteral(")"));
         m_run.check(small.width() >= 560 && small.height() >= 460,
                     QStringLiteral("sheet never smaller than 560x460 (asked 400x300, got ") +
-                        sizeText(small) + QStringLiteral(")"));
+                        sizeLabel(small) + QStringLiteral(")"));
         QWidget* focus = QApplication::focusWidget();
         const bool inside = focus && m_sheet && m_sheet->isAncestorOf(focus);
         const QString type =

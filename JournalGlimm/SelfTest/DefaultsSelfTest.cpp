@@ -22,7 +22,7 @@ namespace jg::DefaultsSelfTest {
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-defaults: ");
+const QString defaultsPrefix = QStringLiteral("self-test-defaults: ");
 const QString sentinelKey = QStringLiteral("selfTestDefaultsSentinel");
 const QString fontSizeKey = QStringLiteral("bodyFontSize");
 
@@ -47,7 +47,7 @@ QJsonObject objectIn(const std::optional<QByteArray>& bytes)
 // would drop the verdict from the file support reads.
 void endWith(const QString& lastLine, int status)
 {
-    log(prefix + lastLine);
+    log(defaultsPrefix + lastLine);
     RollingLog::shared().flush();
     QCoreApplication::exit(status);
 }
@@ -56,8 +56,8 @@ void endWith(const QString& lastLine, int status)
 
 QCoro::Task<> run(AppModel& model)
 {
-    SelfTestRun run({prefix, model.clock().shared_from_this(), {}});
-    log(prefix + QStringLiteral("own domain ") + DefaultsIsolation::applicationDomain);
+    SelfTestRun run({defaultsPrefix, model.clock().shared_from_this(), {}});
+    log(defaultsPrefix + QStringLiteral("own domain ") + DefaultsIsolation::applicationDomain);
 
     const std::optional<QString> suite = DefaultsIsolation::suitePath(QCoreApplication::arguments());
     if (!suite) {

@@ -10,7 +10,7 @@ namespace jg {
 
 namespace {
 
-const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
+const QByteArray requestHeadEnd = QByteArrayLiteral("\r\n\r\n");
 const QByteArray lineEnd = QByteArrayLiteral("\r\n");
 
 // A declared body length. Text that is not a number at all declares no body,
@@ -70,7 +70,7 @@ FakeCloudRequest::Parse FakeCloudRequest::parse(const QByteArray& buffer, qint64
     if (buffer.size() > bufferLimit(uploadLimit)) {
         return {Reading::refused, std::nullopt};
     }
-    const qsizetype headSize = buffer.indexOf(headEnd);
+    const qsizetype headSize = buffer.indexOf(requestHeadEnd);
     if (headSize < 0 || headSize > headLimit) {
         return {headSize < 0 && buffer.size() <= headLimit ? Reading::incomplete : Reading::refused,
                 std::nullopt};
@@ -94,7 +94,7 @@ FakeCloudRequest::Parse FakeCloudRequest::parse(const QByteArray& buffer, qint64
     }
 
     // A view: the body is copied once, when it is whole, not after every read.
-    const QByteArrayView rest = QByteArrayView(buffer).sliced(headSize + headEnd.size());
+    const QByteArrayView rest = QByteArrayView(buffer).sliced(headSize + requestHeadEnd.size());
     if (request.headers.value(QStringLiteral("transfer-encoding")).toLower().contains(u"chunked")) {
         std::optional<QByteArray> body = decodeChunked(rest);
         if (!body) {

@@ -29,7 +29,7 @@ namespace jg {
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-journal-this: ");
+const QString journalThisPrefix = QStringLiteral("self-test-journal-this: ");
 
 constexpr double settlePause = 1.5;
 constexpr double draftPause = 0.5;
@@ -101,7 +101,7 @@ class JournalThisRun {
 public:
     JournalThisRun(AppModel& model, JournalThisSelfTest::Options options)
         : m_model(model), m_options(std::move(options)),
-          m_run({prefix, model.clock().shared_from_this(), m_options.quit}),
+          m_run({journalThisPrefix, model.clock().shared_from_this(), m_options.quit}),
           m_defaults(PreferencesStore::standard())
     {
     }
@@ -191,7 +191,7 @@ void JournalThisRun::parsing()
         QStringLiteral("Voice Memos name date"));
     m_run.check(!JournalThisController::voiceMemoNameDate(QStringLiteral("New Recording 3.m4a")).has_value(),
                 QStringLiteral("plain names have no name date"));
-    log(prefix + QStringLiteral("record route parsed only (starting it needs the microphone)"));
+    log(journalThisPrefix + QStringLiteral("record route parsed only (starting it needs the microphone)"));
 }
 
 QCoro::Task<std::optional<QString>> JournalThisRun::handle(const QString& link)
@@ -490,10 +490,10 @@ QCoro::Task<> JournalThisRun::run()
         m_run.finish();
         co_return;
     }
-    log(prefix + QStringLiteral("start library=%1 entries=%2 tidy=%3")
-                     .arg(m_store->rootURL())
-                     .arg(count())
-                     .arg(SelfTestRun::boolean(m_model.composerTidies())));
+    log(journalThisPrefix + QStringLiteral("start library=%1 entries=%2 tidy=%3")
+                                .arg(m_store->rootURL())
+                                .arg(count())
+                                .arg(SelfTestRun::boolean(m_model.composerTidies())));
     if (!makeScratch()) {
         m_run.check(false, QStringLiteral("a private scratch folder"));
         m_run.finish();

@@ -23,7 +23,7 @@ namespace jg {
 namespace {
 
 constexpr double taskDelay = 2.0;
-const QString prefix = QStringLiteral("self-test-lane2: ");
+const QString lane2Prefix = QStringLiteral("self-test-lane2: ");
 
 Lane2SelfTest::Relauncher& installedRelauncher()
 {
@@ -54,7 +54,7 @@ void logLanguage(AppModel& model, const LaunchOptions& options)
         line += QStringLiteral(" locale=") + L10n::localeId() + QStringLiteral(" sample=") +
                 L10n::string(QStringLiteral("Settings"));
     }
-    log(prefix + line);
+    log(lane2Prefix + line);
 }
 
 QString menuLine(const AppModel& model)
@@ -80,7 +80,7 @@ QString menuLine(const AppModel& model)
 QCoro::Task<> exportTask(AppModel& model, QString chosen)
 {
     QPointer<AppModel> alive(&model);
-    SelfTestRun run({prefix, model.clock().shared_from_this(), {}});
+    SelfTestRun run({lane2Prefix, model.clock().shared_from_this(), {}});
     co_await run.pause(taskDelay);
     if (!alive || run.isStopped()) {
         co_return;
@@ -111,7 +111,7 @@ QCoro::Task<> exportTask(AppModel& model, QString chosen)
 QCoro::Task<> panelTask(AppModel& model, std::optional<QString> startIn)
 {
     QPointer<AppModel> alive(&model);
-    SelfTestRun run({prefix, model.clock().shared_from_this(), {}});
+    SelfTestRun run({lane2Prefix, model.clock().shared_from_this(), {}});
     co_await run.pause(taskDelay);
     if (!alive || run.isStopped()) {
         co_return;
@@ -123,7 +123,7 @@ QCoro::Task<> panelTask(AppModel& model, std::optional<QString> startIn)
 QCoro::Task<> relaunchTask(AppModel& model)
 {
     QPointer<AppModel> alive(&model);
-    SelfTestRun run({prefix, model.clock().shared_from_this(), {}});
+    SelfTestRun run({lane2Prefix, model.clock().shared_from_this(), {}});
     co_await run.pause(taskDelay);
     if (!alive || run.isStopped()) {
         co_return;

@@ -34,7 +34,7 @@ namespace jg {
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-ui: ");
+const QString mainWindowPrefix = QStringLiteral("self-test-ui: ");
 const QString noMatch = QStringLiteral("zzzz-no-match");
 const QString filterTag = QStringLiteral("selftest-filter");
 constexpr int rerunWaits = 60;
@@ -71,7 +71,7 @@ QStringList ids(const QList<Entry>& entries)
 }
 
 // "Re&view" → "Review", "A && B" → "A & B".
-QString withoutMnemonic(const QString& text)
+QString menuTitleWithoutMnemonic(const QString& text)
 {
     QString result;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -88,7 +88,7 @@ QString menuTitle(const AppModel& model, const QKeySequence& shortcut)
     const QWidget* window = model.mainWindow();
     const QMenuBar* bar = window == nullptr ? nullptr : window->findChild<QMenuBar*>();
     const QAction* item = bar == nullptr ? nullptr : AppModel::menuItem(bar, shortcut);
-    return item == nullptr ? QStringLiteral("none") : withoutMnemonic(item->text());
+    return item == nullptr ? QStringLiteral("none") : menuTitleWithoutMnemonic(item->text());
 }
 
 void clearFocus(const AppModel& model)
@@ -174,7 +174,7 @@ class UIRun {
 public:
     UIRun(AppModel& model, MainWindowSelfTest::End end)
         : m_model(model), m_alive(&model), m_end(std::move(end)),
-          m_run({prefix, model.clock().shared_from_this(), {}})
+          m_run({mainWindowPrefix, model.clock().shared_from_this(), {}})
     {
     }
 
@@ -215,7 +215,7 @@ QCoro::Task<> UIRun::run()
         co_return;
     }
     if (!m_model.store() || m_model.entries().isEmpty()) {
-        log(prefix + QStringLiteral("FAIL no entries to test with"));
+        log(mainWindowPrefix + QStringLiteral("FAIL no entries to test with"));
         m_end(1);
         co_return;
     }

@@ -37,7 +37,7 @@ namespace {
 using Step = OnboardingFlow::Step;
 using Microphone = OnboardingFlow::Microphone;
 
-const QString prefix = QStringLiteral("self-test-onboarding: ");
+const QString onboardingPrefix = QStringLiteral("self-test-onboarding: ");
 // Typed as a user might: upper case, blanks around it.
 const QString typedEmail = QStringLiteral("  Onboarding.Test@Example.COM ");
 const QString wrongCode = QStringLiteral("407253");
@@ -116,7 +116,7 @@ public:
     OnboardingRun(AppModel& model, std::function<void()> quit)
         : m_model(&model), m_settings(model.settings()), m_account(model.account()),
           m_flow(OnboardingFlow::shared()),
-          m_run({prefix, model.clock().shared_from_this(), std::move(quit)})
+          m_run({onboardingPrefix, model.clock().shared_from_this(), std::move(quit)})
     {
     }
 
@@ -215,8 +215,9 @@ QCoro::Task<> OnboardingRun::run()
 
 void OnboardingRun::takeSnapshot()
 {
-    m_saved = Saved{m_settings.style(),       m_settings.decoration(), m_settings.companion(),
-                    m_settings.storedCompanionHidden(), m_settings.styleChosen(), m_settings.useOwnKeys(),
+    m_saved = Saved{m_settings.style(),          m_settings.decoration(),
+                    m_settings.companion(),      m_settings.storedCompanionHidden(),
+                    m_settings.styleChosen(),    m_settings.useOwnKeys(),
                     m_settings.onboardingDone(), m_settings.styleOverride()};
     m_stored = OnboardingSideCopy::take(*m_settings.defaults(), m_account.cacheURL());
     m_savedRequest = m_flow.requestMicrophone();
@@ -244,7 +245,7 @@ QCoro::Task<> OnboardingRun::setUp()
         // Never the user's own keyring: these stay until the process ends.
         m_account.useTokenStore(std::make_shared<AccountTokenStore>(std::make_shared<InMemorySecretStore>()));
         m_account.useDeviceIDStore(std::make_shared<InMemoryDeviceIDStore>());
-        log(prefix + QStringLiteral("no --no-keychain: using a private in-memory token store"));
+        log(onboardingPrefix + QStringLiteral("no --no-keychain: using a private in-memory token store"));
     }
     try {
         m_account.tokenStore()->setSecret(std::nullopt, SecretKey::sessionToken);
@@ -278,11 +279,12 @@ void OnboardingRun::freshStart()
     m_flow.setBegun(false);
     m_flow.setFinishedThisLaunch(false);
     m_flow.resetStylePickerAppearances();
-    const std::optional<QString> root = m_model->store() ? std::optional(m_model->store()->rootURL()) : std::nullopt;
-    log(prefix + QStringLiteral("start library=%1 style=%2 keys elevenlabs=%3 deepseek=%4")
-                     .arg(root.value_or(QStringLiteral("-")), AppStyles::rawValue(previewed()),
-                          SelfTestRun::boolean(m_model->hasElevenLabsKey()),
-                          SelfTestRun::boolean(m_model->hasDeepSeekKey())));
+    const std::optional<QString> root =
+        m_model->store() ? std::optional(m_model->store()->rootURL()) : std::nullopt;
+    log(onboardingPrefix + QStringLiteral("start library=%1 style=%2 keys elevenlabs=%3 deepseek=%4")
+                               .arg(root.value_or(QStringLiteral("-")), AppStyles::rawValue(previewed()),
+                                    SelfTestRun::boolean(m_model->hasElevenLabsKey()),
+                                    SelfTestRun::boolean(m_model->hasDeepSeekKey())));
 }
 
 QCoro::Task<> OnboardingRun::welcome()
@@ -297,16 +299,20 @@ QCoro::Task<> OnboardingRun::welcome()
     check(m_flow.stylePickerAppearances() == 0, QStringLiteral("the separate style picker did not appear"));
     const int sheets = m_model->visibleSheetCount();
     check(sheets == 1, QStringLiteral("one sheet on screen (%1)").arg(sheets));
-    check(m_model->onboardingCoversStylePicker(), QStringLiteral("the style picker waits while onboarding shows"));
-    check(m_flow.styleSelection() == m_model->stylePickerInitialStyle() && m_flow.styleSelection() == previewed(),
-          QStringLiteral("step 1 starts on %1, previewed behind").arg(AppStyles::rawValue(m_flow.styleSelection())));
+    check(m_model->onboardingCoversStylePicker(),
+          QStringLiteral("the style picker waits while onboarding shows"));
+    check(m_flow.styleSelection() == m_model->stylePickerInitialStyle() &&
+              m_flow.styleSelection() == previewed(),
+          QStringLiteral("step 1 starts on %1, previewed behind")
+              .arg(AppStyles::rawValue(m_flow.styleSelection())));
     co_await shot(QStringLiteral("welcome"));
     if (gone())
         co_return;
 
     m_flow.setStyleSelection(AppStyle::paper);
     m_settings.setStyleOverride(AppStyle::paper);
-    check(previewed() == AppStyle::paper && !m_settings.styleChosen(), QStringLiteral("Paper previews without saving"));
+    check(previewed() == AppStyle::paper && !m_settings.styleChosen(),
+          QStringLiteral("Paper previews without saving"));
     m_model->onboardingPrimary();
     check(m_settings.style() == AppStyle::paper && !m_settings.styleOverride() && m_settings.styleChosen(),
           QStringLiteral("Continue keeps Paper"));
@@ -403,13 +409,17 @@ QCoro::Task<> OnboardingRun::microphone()
     if (gone())
         co_return;
     m_model->onboardingPrimary();
-    const std::function<bool()> notAsked = [this] { return m_flow.microphone() == Microphone::notAsked; };
+    const std::function<bool()> notAsked = [this] {
+        return m_flow.microphone() == Microphone::notAsked;
+    };
     co_await pollWhile(notAsked, 20);
     if (gone())
         co_return;
     check(m_flow.microphone() == Microphone::asking || m_microphone->asked == 1,
           QStringLiteral("Return asks for the microphone (%1)").arg(microphoneName(m_flow.microphone())));
-    const std::function<bool()> notAllowed = [this] { return m_flow.microphone() != Microphone::allowed; };
+    const std::function<bool()> notAllowed = [this] {
+        return m_flow.microphone() != Microphone::allowed;
+    };
     co_await pollWhile(notAllowed, 40);
     if (gone())
         co_return;
@@ -463,7 +473,8 @@ QCoro::Task<> OnboardingRun::homeNotices()
               QStringLiteral("own keys on without keys: the key notice (%1)").arg(noticeName(ownKeys)));
     }
     m_settings.setUseOwnKeys(false);
-    check(notice() == AccountNotice::Kind::signIn, QStringLiteral("own keys off again: back to the sign-in notice"));
+    check(notice() == AccountNotice::Kind::signIn,
+          QStringLiteral("own keys off again: back to the sign-in notice"));
     m_model->goHome();
     co_await shot(QStringLiteral("home-signed-out"));
 }
@@ -479,9 +490,11 @@ QCoro::Task<> OnboardingRun::settingsKeys()
     QPointer<QWidget> window = AppModel::settingsWindowForTest();
     check(window, QStringLiteral("Settings opens"));
     const QStringList labels = window ? AppModel::settingsTabLabels(*window) : QStringList();
-    check(labels.contains(L10n::string(QStringLiteral("General"))) && !labels.contains(L10n::string(QStringLiteral("AI"))),
+    check(labels.contains(L10n::string(QStringLiteral("General"))) &&
+              !labels.contains(L10n::string(QStringLiteral("AI"))),
           QStringLiteral("no AI tab (tabs: %1)").arg(labels.join(QStringLiteral(", "))));
-    check(OnboardingSelfTest::secureFieldCount(window) == 0, QStringLiteral("no key fields with Advanced closed"));
+    check(OnboardingSelfTest::secureFieldCount(window) == 0,
+          QStringLiteral("no key fields with Advanced closed"));
     advanced.reveal();
     co_await m_run.pause(0.8);
     if (gone())
@@ -506,7 +519,8 @@ QCoro::Task<> OnboardingRun::settingsKeys()
     const std::shared_ptr<PipelineRunner> after = m_model->runner();
     check(m_settings.useOwnKeys(), QStringLiteral("the switch turns own keys on"));
     const int keyFields = OnboardingSelfTest::secureFieldCount(window);
-    check(keyFields == 2, QStringLiteral("own keys on: ElevenLabs and DeepSeek key rows (%1)").arg(keyFields));
+    check(keyFields == 2,
+          QStringLiteral("own keys on: ElevenLabs and DeepSeek key rows (%1)").arg(keyFields));
     check(before && after && before != after, QStringLiteral("turning it on rebuilds the pipeline"));
     advanced.reveal();
     co_await shot(QStringLiteral("advanced-on"));
@@ -521,7 +535,8 @@ QCoro::Task<> OnboardingRun::settingsKeys()
     co_await m_run.pause(0.6);
     if (gone())
         co_return;
-    check(OnboardingSelfTest::secureFieldCount(window) == 0, QStringLiteral("own keys off: key rows hidden again"));
+    check(OnboardingSelfTest::secureFieldCount(window) == 0,
+          QStringLiteral("own keys off: key rows hidden again"));
     check(m_model->runner() != after, QStringLiteral("turning it off rebuilds the pipeline again"));
     if (window)
         window->close();
@@ -540,8 +555,10 @@ QCoro::Task<> OnboardingRun::skipPass()
     m_model->onboardingPrimary();
     check(m_flow.step() == Step::account && !m_account.isSignedIn(), QStringLiteral("step 2 signed out"));
     m_model->onboardingSkipSignIn();
-    check(m_flow.step() == Step::microphone && m_flow.skippedSignIn(), QStringLiteral("Skip for now goes to step 3"));
-    check(m_flow.microphone() == Microphone::allowed, QStringLiteral("the microphone shows as allowed already"));
+    check(m_flow.step() == Step::microphone && m_flow.skippedSignIn(),
+          QStringLiteral("Skip for now goes to step 3"));
+    check(m_flow.microphone() == Microphone::allowed,
+          QStringLiteral("the microphone shows as allowed already"));
     co_await shot(QStringLiteral("microphone-skipped"));
     if (gone())
         co_return;

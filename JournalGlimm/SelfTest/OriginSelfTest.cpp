@@ -114,7 +114,7 @@ double secondsSince(const QDateTime& start, const QDateTime& now)
     return double(start.msecsTo(now)) / 1000.0;
 }
 
-QString oneDecimal(double value)
+QString withOneDecimal(double value)
 {
     return QString::number(value, 'f', 1);
 }
@@ -216,7 +216,7 @@ QCoro::Task<> OriginSelfTest::run(AppModel& model, std::function<void()> quit)
             SyncProviderKinds::rawValue(settings.syncKind()) + QStringLiteral(" target=") +
             target.value_or(QStringLiteral("none")) + QStringLiteral(" syncOnActivate=") +
             SelfTestRun::boolean(settings.syncOnActivate()) + QStringLiteral(" launched ") +
-            oneDecimal(secondsSince(model.launchedAt(), model.clock().now())) + QStringLiteral(" s ago"));
+            withOneDecimal(secondsSince(model.launchedAt(), model.clock().now())) + QStringLiteral(" s ago"));
 
     // Entries, each stamped and then edited with an attempt to restamp it.
     const QDateTime reference = model.clock().now();
@@ -440,10 +440,10 @@ QCoro::Task<> OriginSelfTest::run(AppModel& model, std::function<void()> quit)
             co_return;
         }
         run.check(!model.isSyncing() && settings.lastSyncAt() == lastSyncAtAtStart,
-                  QStringLiteral("coming to the front ") + oneDecimal(sinceLaunch) +
+                  QStringLiteral("coming to the front ") + withOneDecimal(sinceLaunch) +
                       QStringLiteral(" s after launch leaves the sync to the launch's first sync"));
     } else {
-        run.say(QStringLiteral("launch grace check skipped (") + oneDecimal(sinceLaunch) +
+        run.say(QStringLiteral("launch grace check skipped (") + withOneDecimal(sinceLaunch) +
                 QStringLiteral(" s after launch)"));
     }
     run.finish();

@@ -22,7 +22,7 @@ const std::array<const char*, 10> tags{"work",  "family", "friends", "home",    
 const std::array<const char*, 8> moods{"happy",   "calm",     "tired", "sad",
                                        "anxious", "grateful", "angry", "neutral"};
 
-const QString localeId = QStringLiteral("en_GB");
+const QString timingLocaleId = QStringLiteral("en_GB");
 
 QString word(qint64 k)
 {
@@ -40,7 +40,7 @@ QString capitalised(const QString& text)
     return text.left(1).toUpper() + text.mid(1).toLower();
 }
 
-double millisecondsSince(SteadyClock::time_point start)
+double elapsedMilliseconds(SteadyClock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
 }
@@ -91,24 +91,24 @@ PaletteTiming::Result PaletteTiming::measure(int count)
     const CommandPaletteContext context{};
 
     SteadyClock::time_point start = SteadyClock::now();
-    const CommandPaletteIndex index(entries, CalendarContext::current(), localeId);
-    const double indexMilliseconds = millisecondsSince(start);
+    const CommandPaletteIndex index(entries, CalendarContext::current(), timingLocaleId);
+    const double indexMilliseconds = elapsedMilliseconds(start);
 
     QList<double> times;
     for (const QString& query : queries()) {
         start = SteadyClock::now();
         const QList<CommandPaletteGroup> dropped =
-            CommandPalette::results(query, index, {}, now, localeId, context);
-        times.append(millisecondsSince(start));
+            CommandPalette::results(query, index, {}, now, timingLocaleId, context);
+        times.append(elapsedMilliseconds(start));
     }
 
     start = SteadyClock::now();
     {
-        const CommandPaletteIndex fresh(entries, CalendarContext::current(), localeId);
-        const QList<CommandPaletteGroup> dropped =
-            CommandPalette::results(QStringLiteral("coffee morning"), fresh, {}, now, localeId, context);
+        const CommandPaletteIndex fresh(entries, CalendarContext::current(), timingLocaleId);
+        const QList<CommandPaletteGroup> dropped = CommandPalette::results(
+            QStringLiteral("coffee morning"), fresh, {}, now, timingLocaleId, context);
     }
-    const double coldMilliseconds = millisecondsSince(start);
+    const double coldMilliseconds = elapsedMilliseconds(start);
 
     const double average =
         std::accumulate(times.begin(), times.end(), 0.0) / double(std::max<qsizetype>(times.size(), 1));

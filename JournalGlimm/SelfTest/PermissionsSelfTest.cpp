@@ -23,7 +23,7 @@ using Action = PermissionRow::Action;
 using Kind = PermissionRow::Kind;
 using Folder = PermissionsController::Folder;
 
-const QString prefix = QStringLiteral("self-test-permissions: ");
+const QString permissionsPrefix = QStringLiteral("self-test-permissions: ");
 // Stands for any application id in the notification link check.
 const QString placeholderBundle = QStringLiteral("org.example.placeholder");
 
@@ -88,7 +88,7 @@ struct FolderCase {
 class PermissionsRun {
 public:
     PermissionsRun(AppModel& model, std::function<void()> quit)
-        : m_model(&model), m_run({prefix, model.clock().shared_from_this(), std::move(quit)})
+        : m_model(&model), m_run({permissionsPrefix, model.clock().shared_from_this(), std::move(quit)})
     {
     }
 
@@ -124,9 +124,10 @@ void PermissionsRun::drive(PermissionsController& controller)
     m_realStatus = realMicrophoneStatus();
     m_supported = PermissionsController::notificationsSupported();
     const QString bundle = bundleIdentifier();
-    log(prefix + QStringLiteral("start real microphone status=%1 notificationsSupported=%2 bundle=%3")
-                     .arg(m_realStatus)
-                     .arg(SelfTestRun::boolean(m_supported), bundle.isEmpty() ? QStringLiteral("none") : bundle));
+    log(permissionsPrefix +
+        QStringLiteral("start real microphone status=%1 notificationsSupported=%2 bundle=%3")
+            .arg(m_realStatus)
+            .arg(SelfTestRun::boolean(m_supported), bundle.isEmpty() ? QStringLiteral("none") : bundle));
 
     const auto savedStatus = controller.microphoneStatus;
     const auto savedProbe = controller.folderProbe;
@@ -134,26 +135,34 @@ void PermissionsRun::drive(PermissionsController& controller)
     const bool savedAvailable = controller.notificationsAvailable;
 
     const std::shared_ptr<QList<QUrl>> opened = m_opened;
-    controller.openURL = [opened](const QUrl& url) { opened->append(url); };
+    controller.openURL = [opened](const QUrl& url) {
+        opened->append(url);
+    };
     controller.voiceMemosOverride = PermissionsController::VoiceMemosOverride{false, std::nullopt};
 
     microphoneCases(controller);
 
-    controller.microphoneStatus = [] { return 2; };
+    controller.microphoneStatus = [] {
+        return 2;
+    };
     controller.refresh();
-    m_run.check(kinds(controller.rows()) == QList<Kind>{Kind::microphone, Kind::keychain, Kind::notifications},
+    m_run.check(kinds(controller.rows()) ==
+                    QList<Kind>{Kind::microphone, Kind::keychain, Kind::notifications},
                 QStringLiteral("three rows while Voice Memos import is off"));
 
     folderCases(controller);
 
-    controller.folderProbe = [](const QString&) { return Folder::noAccess; };
+    controller.folderProbe = [](const QString&) {
+        return Folder::noAccess;
+    };
     controller.refresh();
     const QList<PermissionRow> fourRows = controller.rows();
     QStringList listed;
     for (const Kind kind : kinds(fourRows))
         listed.append(PermissionRow::rawValue(kind));
-    m_run.check(kinds(fourRows) == PermissionRow::allKinds(),
-                QStringLiteral("four rows with Voice Memos import on (%1)").arg(listed.join(QStringLiteral(", "))));
+    m_run.check(
+        kinds(fourRows) == PermissionRow::allKinds(),
+        QStringLiteral("four rows with Voice Memos import on (%1)").arg(listed.join(QStringLiteral(", "))));
     bool complete = true;
     for (const PermissionRow& row : fourRows)
         complete = complete && !row.title.isEmpty() && !row.state.isEmpty();
@@ -168,7 +177,7 @@ void PermissionsRun::drive(PermissionsController& controller)
     controller.notificationsAvailable = savedAvailable;
     controller.voiceMemosOverride.reset();
     controller.refresh();
-    log(prefix + QStringLiteral("real states: ") + controller.summary());
+    log(permissionsPrefix + QStringLiteral("real states: ") + controller.summary());
 }
 
 void PermissionsRun::microphoneCases(PermissionsController& controller)
@@ -183,7 +192,9 @@ void PermissionsRun::microphoneCases(PermissionsController& controller)
     };
     for (const MicrophoneCase& item : cases) {
         const int status = item.status;
-        controller.microphoneStatus = [status] { return status; };
+        controller.microphoneStatus = [status] {
+            return status;
+        };
         controller.refresh();
         const std::optional<PermissionRow> row = firstRow(controller.rows(), Kind::microphone);
         m_run.check(controller.microphone() == item.state && row && row->code == item.code &&
@@ -191,7 +202,8 @@ void PermissionsRun::microphoneCases(PermissionsController& controller)
                     QStringLiteral("microphone status %1 → %2, action %3")
                         .arg(QString::number(status), item.code, actionLabel(item.action)));
     }
-    m_run.check(realMicrophoneStatus() == m_realStatus, QStringLiteral("no microphone prompt (real status unchanged)"));
+    m_run.check(realMicrophoneStatus() == m_realStatus,
+                QStringLiteral("no microphone prompt (real status unchanged)"));
 }
 
 void PermissionsRun::folderCases(PermissionsController& controller)
@@ -203,7 +215,8 @@ void PermissionsRun::folderCases(PermissionsController& controller)
     } catch (...) {
         scratch = QDir::tempPath();
     }
-    const QString base = scratch + QStringLiteral("/gl-permissions-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString base =
+        scratch + QStringLiteral("/gl-permissions-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString readable = base + QStringLiteral("/Recordings");
     const QString locked = base + QStringLiteral("/Locked");
     const QString missing = base + QStringLiteral("/Missing");
@@ -215,8 +228,11 @@ void PermissionsRun::folderCases(PermissionsController& controller)
     const QList<std::pair<QString, FolderCase>> cases{
         {readable, {QStringLiteral("Recordings"), QStringLiteral("readable"), std::nullopt}},
         {locked,
-         {QStringLiteral("Locked"), QStringLiteral("no-access"), Action{PermissionRow::OpenSettings{PrivacyPane::fullDiskAccess()}}}},
-        {missing, {QStringLiteral("Missing"), QStringLiteral("not-found"), Action{PermissionRow::ChooseVoiceMemosFolder{}}}},
+         {QStringLiteral("Locked"), QStringLiteral("no-access"),
+          Action{PermissionRow::OpenSettings{PrivacyPane::fullDiskAccess()}}}},
+        {missing,
+         {QStringLiteral("Missing"), QStringLiteral("not-found"),
+          Action{PermissionRow::ChooseVoiceMemosFolder{}}}},
     };
     for (const auto& [path, item] : cases) {
         controller.voiceMemosOverride = PermissionsController::VoiceMemosOverride{true, path};
@@ -227,21 +243,22 @@ void PermissionsRun::folderCases(PermissionsController& controller)
     }
 
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                      QFileDevice::ExeOther);
+                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                      QFileDevice::ReadOther | QFileDevice::ExeOther);
     QDir(base).removeRecursively();
     // The Voice Memos import stays on with a folder that is gone now.
     controller.voiceMemosOverride = PermissionsController::VoiceMemosOverride{true, readable};
 }
 
-void PermissionsRun::keychainAndNotifications(PermissionsController& controller, const QList<PermissionRow>& fourRows)
+void PermissionsRun::keychainAndNotifications(PermissionsController& controller,
+                                              const QList<PermissionRow>& fourRows)
 {
     using Keychain = PermissionsController::Keychain;
     using Notifications = PermissionsController::Notifications;
     const Keychain expected = m_model->launchOptions().noKeychain ? Keychain::off : controller.keychain();
     const std::optional<PermissionRow> keychain = firstRow(fourRows, Kind::keychain);
-    m_run.check(keychain && keychain->code == keychainCode(expected) && keychain->caption == alwaysAllowCaption() &&
-                    !keychain->action,
+    m_run.check(keychain && keychain->code == keychainCode(expected) &&
+                    keychain->caption == alwaysAllowCaption() && !keychain->action,
                 QStringLiteral("keychain row %1 with the Always Allow caption, no action")
                     .arg(keychain ? keychain->code : QStringLiteral("missing")));
 
@@ -252,10 +269,11 @@ void PermissionsRun::keychainAndNotifications(PermissionsController& controller,
 
     const std::optional<PermissionRow> notifications = firstRow(fourRows, Kind::notifications);
     if (!m_supported) {
-        m_run.check(notifications && notifications->code == QStringLiteral("unavailable") && !notifications->action &&
-                        notifications->caption && !notifications->caption->isEmpty(),
-                    QStringLiteral("notifications: Not available in this build, Coming with the signed version, no "
-                                   "button"));
+        m_run.check(
+            notifications && notifications->code == QStringLiteral("unavailable") && !notifications->action &&
+                notifications->caption && !notifications->caption->isEmpty(),
+            QStringLiteral("notifications: Not available in this build, Coming with the signed version, no "
+                           "button"));
     } else {
         m_run.check(!notifications || notifications->code != QStringLiteral("unavailable"),
                     QStringLiteral("notifications available in a signed build"));
@@ -269,7 +287,8 @@ void PermissionsRun::keychainAndNotifications(PermissionsController& controller,
 
     controller.setNotifications(Notifications::off);
     const std::optional<PermissionRow> off = firstRow(controller.rows(), Kind::notifications);
-    const Action openNotifications = PermissionRow::OpenSettings{PrivacyPane::notifications(bundleIdentifier())};
+    const Action openNotifications =
+        PermissionRow::OpenSettings{PrivacyPane::notifications(bundleIdentifier())};
     m_run.check(off && off->action == openNotifications, QStringLiteral("notifications off → Open Settings"));
 
     // The mapping of the service's answers is not driven here, so it is a

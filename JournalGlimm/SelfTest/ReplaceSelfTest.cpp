@@ -34,7 +34,7 @@ namespace jg {
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-replace: ");
+const QString replacePrefix = QStringLiteral("self-test-replace: ");
 constexpr double pollInterval = 0.05;
 constexpr double libraryWait = 5;
 constexpr double stepWait = 5;
@@ -172,7 +172,7 @@ void focusEditor(QTextEdit& view)
 class ReplaceRun {
 public:
     ReplaceRun(AppModel& model, ReplaceSelfTest::Options options)
-        : m_model(&model), m_run({prefix, model.clock().shared_from_this(), std::move(options.quit)})
+        : m_model(&model), m_run({replacePrefix, model.clock().shared_from_this(), std::move(options.quit)})
     {
     }
 

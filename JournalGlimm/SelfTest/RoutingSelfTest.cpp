@@ -43,7 +43,7 @@ namespace jg {
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-routing: ");
+const QString routingPrefix = QStringLiteral("self-test-routing: ");
 const QString proxyPath = QStringLiteral("/api/v1/ai");
 const QString proxyTranscript = QStringLiteral("This entry went through the fake proxy.");
 const QString proxyTitle = QStringLiteral("Routed through the proxy");
@@ -82,7 +82,7 @@ QCoro::Task<> watchRecordings(QPointer<AppModel> model, std::shared_ptr<ModelClo
 {
     while (!stop.stop_requested()) {
         if (model && model->recorder().isActive()) {
-            log(prefix + QStringLiteral("a recording started during the self-test: discarded"));
+            log(routingPrefix + QStringLiteral("a recording started during the self-test: discarded"));
             model->discardRecording();
         }
         co_await clock->sleep(watchInterval, stop);
@@ -115,7 +115,7 @@ class RoutingScenario {
 public:
     explicit RoutingScenario(AppModel& model)
         : m_model(&model), m_account(model.account()), m_settings(model.settings()),
-          m_run({prefix, model.clock().shared_from_this(), {}})
+          m_run({routingPrefix, model.clock().shared_from_this(), {}})
     {
     }
 
@@ -541,7 +541,7 @@ private:
         try {
             DurableFile::write(*m_savedCache, *path, false);
         } catch (const std::exception& error) {
-            log(prefix + QStringLiteral("the account cache could not be put back: ") +
+            log(routingPrefix + QStringLiteral("the account cache could not be put back: ") +
                 QString::fromUtf8(error.what()));
         }
     }

@@ -12,7 +12,7 @@ namespace jg {
 
 namespace {
 
-constexpr double startDelay = 2.0;
+constexpr double typingStartDelay = 2.0;
 constexpr double keystrokeDelay = 0.1;
 constexpr double settleDelay = 1.0;
 
@@ -44,7 +44,7 @@ QCoro::Task<> SearchTimingProbe::run(AppModel& model)
 {
     QPointer<AppModel> alive(&model);
     SelfTestRun run({QStringLiteral("perf: "), model.clock().shared_from_this(), {}});
-    co_await run.pause(startDelay);
+    co_await run.pause(typingStartDelay);
     if (!alive || run.isStopped()) {
         co_return;
     }

@@ -33,7 +33,7 @@ namespace jg {
 
 namespace {
 
-QString text(const char* key)
+QString generalText(const char* key)
 {
     return L10n::string(QString::fromUtf8(key));
 }
@@ -86,7 +86,7 @@ QString textOf(const std::array<std::pair<Value, const char*>, count>& options, 
 {
     for (const auto& [option, words] : options) {
         if (option == value) {
-            return text(words);
+            return generalText(words);
         }
     }
     return {};
@@ -98,7 +98,7 @@ SettingsMenuPicker* picker(const QString& title,
 {
     auto* menu = new SettingsMenuPicker(title);
     for (const auto& [option, words] : options) {
-        menu->addOption(text(words), int(option));
+        menu->addOption(generalText(words), int(option));
     }
     return menu;
 }
@@ -173,12 +173,13 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, QStringList launchArgu
 
 QWidget* GeneralSettingsView::buildJournal()
 {
-    m_journal = new SettingsSection(
-        text("Journal"), text("Helps transcription. Pick Indonesian if you mix in English words."));
+    m_journal =
+        new SettingsSection(generalText("Journal"),
+                            generalText("Helps transcription. Pick Indonesian if you mix in English words."));
     QVBoxLayout* rows = m_journal->content();
-    rows->addWidget(new SettingsRow(text("Journal folder"), folderRow()));
+    rows->addWidget(new SettingsRow(generalText("Journal folder"), folderRow()));
 
-    m_useDefault = new QPushButton(text("Use default folder"));
+    m_useDefault = new QPushButton(generalText("Use default folder"));
     connect(m_useDefault, &QPushButton::clicked, &m_model, &AppModel::useDefaultLibraryFolder);
     m_useDefaultLine = new QWidget;
     auto* line = new QHBoxLayout(m_useDefaultLine);
@@ -193,7 +194,7 @@ QWidget* GeneralSettingsView::buildJournal()
         rows->addWidget(new SettingsDivider);
     }
 
-    const QString spokenTitle = text("Spoken language");
+    const QString spokenTitle = generalText("Spoken language");
     m_spokenLanguage = picker(spokenTitle, spokenLanguages);
     connect(m_spokenLanguage, &SettingsMenuPicker::chosen, this, [this](const QVariant& value) {
         m_model.settings().setLanguage(LanguagePreference(value.toInt()));
@@ -209,11 +210,11 @@ QWidget* GeneralSettingsView::folderRow()
     m_folderPath = new MiddleElidedLabel;
     m_reveal = new QToolButton;
     m_reveal->setAutoRaise(true);
-    m_reveal->setToolTip(text("Show in Finder"));
-    m_reveal->setAccessibleName(text("Show in Finder"));
+    m_reveal->setToolTip(generalText("Show in Finder"));
+    m_reveal->setAccessibleName(generalText("Show in Finder"));
     m_reveal->setIconSize(QSize(16, 16));
     connect(m_reveal, &QToolButton::clicked, &m_model, &AppModel::revealLibrary);
-    m_change = new QPushButton(text("Change…"));
+    m_change = new QPushButton(generalText("Change…"));
     connect(m_change, &QPushButton::clicked, &m_model, &AppModel::chooseLibraryFolder);
 
     auto* control = new QWidget;
@@ -230,15 +231,15 @@ QWidget* GeneralSettingsView::folderRow()
 
 QWidget* GeneralSettingsView::tidyRow()
 {
-    const QString label = text("Tidy typed entries");
+    const QString label = generalText("Tidy typed entries");
     ToggleSwitch* toggle = rowSwitch(label, m_model.settings().tidyTypedEntries());
     connect(toggle, &QAbstractButton::toggled, &m_model.settings(), &AppSettings::setTidyTypedEntries);
     connect(&m_model.settings(), &AppSettings::tidyTypedEntriesChanged, toggle,
             [this, toggle] { toggle->setChecked(m_model.settings().tidyTypedEntries()); });
     return settingsStack(
         {new SettingsRow(label, toggle),
-         note(text("Entries you type get a tidy text, title and tags, like recordings. The composer "
-                   "can still switch it off for one entry."))},
+         note(generalText("Entries you type get a tidy text, title and tags, like recordings. The composer "
+                          "can still switch it off for one entry."))},
         4);
 }
 
@@ -246,7 +247,7 @@ QWidget* GeneralSettingsView::tidyRow()
 
 QWidget* GeneralSettingsView::buildApp(const QStringList& launchArguments, const Relaunch& relaunch)
 {
-    m_app = new SettingsSection(text("App"), std::nullopt);
+    m_app = new SettingsSection(generalText("App"), std::nullopt);
     SettingsPage::setViewId(m_app, QStringLiteral("app"));
     QVBoxLayout* rows = m_app->content();
     AppSettings& settings = m_model.settings();
@@ -256,7 +257,7 @@ QWidget* GeneralSettingsView::buildApp(const QStringList& launchArguments, const
         rows->addWidget(new SettingsDivider);
     }
 
-    const QString appearanceTitle = text("Appearance");
+    const QString appearanceTitle = generalText("Appearance");
     m_appearance = picker(appearanceTitle, appearances);
     connect(m_appearance, &SettingsMenuPicker::chosen, this, [this](const QVariant& value) {
         m_model.settings().setAppearance(AppearancePreference(value.toInt()));
@@ -269,23 +270,23 @@ QWidget* GeneralSettingsView::buildApp(const QStringList& launchArguments, const
         rows->addWidget(new SettingsDivider);
     }
 
-    m_decorationSegments = new SettingsSegments(text("Decoration"));
-    m_decorationSegments->setToolTip(text("How much sparkle and motion the app shows."));
+    m_decorationSegments = new SettingsSegments(generalText("Decoration"));
+    m_decorationSegments->setToolTip(generalText("How much sparkle and motion the app shows."));
     for (const auto& [level, words] : decorations) {
-        m_decorationSegments->addSegment(text(words), int(level));
+        m_decorationSegments->addSegment(generalText(words), int(level));
     }
     // Choosing writes the stored level; the look decides what shows.
     connect(m_decorationSegments, &SettingsSegments::chosen, this,
             [this](int id) { m_model.settings().setDecoration(DecorationLevel(id)); });
-    rows->addWidget(new SettingsRow(text("Decoration"), m_decorationSegments));
+    rows->addWidget(new SettingsRow(generalText("Decoration"), m_decorationSegments));
     rows->addWidget(new SettingsDivider);
 
     if (QWidget* companion = companionPicker()) {
-        rows->addWidget(new SettingsRow(text("Companion"), companion));
+        rows->addWidget(new SettingsRow(generalText("Companion"), companion));
         rows->addWidget(new SettingsDivider);
     }
 
-    const QString trayLabel = text("Show in menu bar");
+    const QString trayLabel = generalText("Show in menu bar");
     ToggleSwitch* tray = rowSwitch(trayLabel, settings.menuBarEnabled());
     connect(tray, &QAbstractButton::toggled, &settings, &AppSettings::setMenuBarEnabled);
     connect(&settings, &AppSettings::menuBarEnabledChanged, tray,
@@ -312,10 +313,10 @@ QWidget* GeneralSettingsView::buildApp(const QStringList& launchArguments, const
 
 QWidget* GeneralSettingsView::hotkeyRows()
 {
-    const QString label = text("Global shortcut (Control-Option-J)");
+    const QString label = generalText("Global shortcut (Control-Option-J)");
     m_hotkey = rowSwitch(label, m_model.settings().hotkeyEnabled());
     connect(m_hotkey, &QAbstractButton::toggled, &m_model.settings(), &AppSettings::setHotkeyEnabled);
-    m_hotkeyWarning = new QLabel(text("Shortcut unavailable (used by another app)"));
+    m_hotkeyWarning = new QLabel(generalText("Shortcut unavailable (used by another app)"));
     m_hotkeyWarning->setTextFormat(Qt::PlainText);
     m_hotkeyWarning->setFont(Typography::small());
     m_hotkeyWarning->setWordWrap(true);

@@ -28,12 +28,12 @@ const QString productName = QStringLiteral("Journal Glimm");
 const QKeySequence hotkeyShortcut(Qt::CTRL | Qt::ALT | Qt::Key_J);
 constexpr int iconSize = 22;
 
-QString text(const char* english)
+QString trayText(const char* english)
 {
     return L10n::string(QString::fromUtf8(english));
 }
 
-bool isActive(RecorderState state)
+bool isRecorderActive(RecorderState state)
 {
     return state == RecorderState::recording || state == RecorderState::paused;
 }
@@ -43,12 +43,12 @@ bool isActive(RecorderState state)
 QString statusWord(const TrayMenu::State& state)
 {
     if (state.pauseReason == PauseReason::sleep) {
-        return text("Paused while your Mac slept");
+        return trayText("Paused while your Mac slept");
     }
     if (state.pauseReason == PauseReason::deviceLost) {
-        return text("Paused: the microphone went away");
+        return trayText("Paused: the microphone went away");
     }
-    return state.recorder == RecorderState::paused ? text("Paused") : text("Recording");
+    return state.recorder == RecorderState::paused ? trayText("Paused") : trayText("Recording");
 }
 
 QIcon trayIcon(const QString& symbol)
@@ -85,10 +85,10 @@ TrayMenu::~TrayMenu()
 
 TrayMenu::Label TrayMenu::label(const State& state)
 {
-    if (!isActive(state.recorder)) {
+    if (!isRecorderActive(state.recorder)) {
         return {QStringLiteral("mic.circle"), productName, productName};
     }
-    const QString word = state.recorder == RecorderState::paused ? text("Paused") : text("Recording");
+    const QString word = state.recorder == RecorderState::paused ? trayText("Paused") : trayText("Recording");
     return {state.recorder == RecorderState::paused ? QStringLiteral("pause.circle.fill")
                                                     : QStringLiteral("record.circle.fill"),
             productName + u'\n' + statusLine(state),
@@ -106,23 +106,23 @@ QList<TrayMenu::Item> TrayMenu::items(const State& state)
 {
     const QKeySequence toggleKeys = state.hotkeyActive ? hotkeyShortcut : QKeySequence();
     QList<Item> shown;
-    if (isActive(state.recorder)) {
+    if (isRecorderActive(state.recorder)) {
         shown.append({Line::status, statusLine(state), {}, false});
         shown.append({Line::pauseOrResume,
-                      state.recorder == RecorderState::paused ? text("Resume") : text("Pause"),
+                      state.recorder == RecorderState::paused ? trayText("Resume") : trayText("Pause"),
                       {},
                       true});
-        shown.append({Line::stopAndSave, text("Stop & Save"), toggleKeys, true});
-        shown.append({Line::discard, text("Discard…"), {}, true});
+        shown.append({Line::stopAndSave, trayText("Stop & Save"), toggleKeys, true});
+        shown.append({Line::discard, trayText("Discard…"), {}, true});
     } else {
-        shown.append({Line::startRecording, text("Start Recording"), toggleKeys,
+        shown.append({Line::startRecording, trayText("Start Recording"), toggleKeys,
                       state.recorder != RecorderState::finishing});
     }
     // Writing opens the composer with the saved draft, which the lock keeps
     // out of sight as much as any entry.
-    shown.append({Line::write, text("Write…"), {}, state.hasLibrary && !state.locked});
-    shown.append({Line::open, text("Open Journal Glimm"), {}, true});
-    shown.append({Line::quit, text("Quit Journal Glimm"), QKeySequence(Qt::CTRL | Qt::Key_Q), true});
+    shown.append({Line::write, trayText("Write…"), {}, state.hasLibrary && !state.locked});
+    shown.append({Line::open, trayText("Open Journal Glimm"), {}, true});
+    shown.append({Line::quit, trayText("Quit Journal Glimm"), QKeySequence(Qt::CTRL | Qt::Key_Q), true});
     return shown;
 }
 

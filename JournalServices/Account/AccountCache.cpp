@@ -15,10 +15,10 @@ namespace {
 // is not a cache this application wrote.
 constexpr qint64 maxCacheBytes = 1024 * 1024;
 
-const QString versionKey = QStringLiteral("version");
-const QString accountKey = QStringLiteral("account");
-const QString sessionsKey = QStringLiteral("sessions");
-const QString fetchedAtKey = QStringLiteral("fetchedAt");
+const QString cacheVersionKey = QStringLiteral("version");
+const QString cacheAccountKey = QStringLiteral("account");
+const QString cacheSessionsKey = QStringLiteral("sessions");
+const QString cacheFetchedAtKey = QStringLiteral("fetchedAt");
 
 } // namespace
 
@@ -36,7 +36,7 @@ QJsonObject AccountCache::toJson() const
 {
     // The snapshot's own writing, so the two keep the same keys and rules.
     QJsonObject object = snapshot().toJson();
-    object.insert(versionKey, version);
+    object.insert(cacheVersionKey, version);
     return object;
 }
 
@@ -44,7 +44,7 @@ AccountCache AccountCache::fromJson(const QJsonObject& object, const QString& co
 {
     const JSONObjectReader reader(object, codingPath);
     AccountCache cache = fromSnapshot(AccountSnapshot::fromJson(object, codingPath));
-    cache.version = reader.requiredInt(versionKey);
+    cache.version = reader.requiredInt(cacheVersionKey);
     return cache;
 }
 

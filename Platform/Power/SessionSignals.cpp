@@ -18,7 +18,7 @@ namespace {
 
 constexpr QLatin1StringView logindService{"org.freedesktop.login1"};
 constexpr QLatin1StringView logindPath{"/org/freedesktop/login1"};
-constexpr QLatin1StringView managerInterface{"org.freedesktop.login1.Manager"};
+constexpr QLatin1StringView loginManagerInterface{"org.freedesktop.login1.Manager"};
 constexpr QLatin1StringView sessionInterface{"org.freedesktop.login1.Session"};
 constexpr QLatin1StringView propertiesInterface{"org.freedesktop.DBus.Properties"};
 
@@ -46,7 +46,7 @@ QDBusConnection openConnection(const QString& name, const QString& address, QDBu
                              : QDBusConnection::connectToBus(address, name);
 }
 
-QString describe(const QDBusError& error)
+QString describeBusError(const QDBusError& error)
 {
     if (!error.isValid()) {
         return QStringLiteral("no bus connection");
@@ -112,7 +112,7 @@ void SessionSignals::watchLogind()
 void SessionSignals::askForOwnSession()
 {
     QDBusConnection bus(m_systemName);
-    QDBusMessage call = QDBusMessage::createMethodCall(logindService, logindPath, managerInterface,
+    QDBusMessage call = QDBusMessage::createMethodCall(logindService, logindPath, loginManagerInterface,
                                                        QStringLiteral("GetSession"));
     // "auto": the caller's own session, or the user's graphical one when
     // the program was started outside a session.
@@ -122,7 +122,8 @@ void SessionSignals::askForOwnSession()
         answered->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *answered;
         if (reply.isError()) {
-            log(QStringLiteral("session: logind did not name our session (") + describe(reply.error()) +
+            log(QStringLiteral("session: logind did not name our session (") +
+                describeBusError(reply.error()) +
                 QStringLiteral("); session lock and switch notices are off"));
             return;
         }
@@ -182,7 +183,7 @@ void SessionSignals::watchScreenSavers()
     m_sessionName = uniqueConnectionName("user");
     QDBusConnection bus = openConnection(m_sessionName, m_buses.session, QDBusConnection::SessionBus);
     if (!bus.isConnected()) {
-        log(QStringLiteral("session: screen saver notices are off (") + describe(bus.lastError()) +
+        log(QStringLiteral("session: screen saver notices are off (") + describeBusError(bus.lastError()) +
             QStringLiteral(")"));
         return;
     }

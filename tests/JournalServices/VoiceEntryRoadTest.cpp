@@ -13,6 +13,7 @@
 #include "support/FakeChatService.h"
 #include "support/LogRecorder.h"
 #include "support/PipelineTestLibrary.h"
+#include "support/QtPrinters.h"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -20,11 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 using namespace jg;
 using jg::test::FakeChatService;

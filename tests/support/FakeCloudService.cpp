@@ -9,7 +9,7 @@ namespace {
 
 const QByteArray basePath = FakeCloudWorker::basePath;
 
-QByteArray compact(const QJsonObject& object)
+QByteArray compactJson(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -138,10 +138,10 @@ QStringList FakeCloudService::targets() const
 FakeCloudService::Reply FakeCloudService::errorReply(int status, const QByteArray& code,
                                                      const QByteArray& message)
 {
-    return Reply::json(
-        status, compact(QJsonObject{{QStringLiteral("error"),
-                                     QJsonObject{{QStringLiteral("code"), QString::fromUtf8(code)},
-                                                 {QStringLiteral("message"), QString::fromUtf8(message)}}}}));
+    return Reply::json(status, compactJson(QJsonObject{
+                                   {QStringLiteral("error"),
+                                    QJsonObject{{QStringLiteral("code"), QString::fromUtf8(code)},
+                                                {QStringLiteral("message"), QString::fromUtf8(message)}}}}));
 }
 
 FakeCloudService::Reply FakeCloudService::answer(const Request& request)
@@ -191,16 +191,16 @@ FakeCloudService::Reply FakeCloudService::serve(const Request& request)
     // The account's key record, under the id the test gave it.
     if (known && request.method == "GET" && request.path == basePath + "/key") {
         return Reply::json(
-            200, compact(QJsonObject{{QStringLiteral("keyId"), account.keyID},
-                                     {QStringLiteral("keyVersion"), qint64(account.keyVersion)},
-                                     {QStringLiteral("key"), QString::fromLatin1(account.key.toBase64())},
-                                     {QStringLiteral("level"), 1}}));
+            200, compactJson(QJsonObject{{QStringLiteral("keyId"), account.keyID},
+                                         {QStringLiteral("keyVersion"), qint64(account.keyVersion)},
+                                         {QStringLiteral("key"), QString::fromLatin1(account.key.toBase64())},
+                                         {QStringLiteral("level"), 1}}));
     }
     Reply reply = replyOf(m_worker.handle(forwarded));
     if (!account.putAnswersSize && request.method == "PUT" && reply.status == 200) {
         QJsonObject stored = QJsonDocument::fromJson(reply.body).object();
         stored.remove(QStringLiteral("size"));
-        reply.body = compact(stored);
+        reply.body = compactJson(stored);
     }
     return reply;
 }

@@ -9,7 +9,7 @@ namespace jg::test {
 
 namespace {
 
-const QString servicePath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalServicePath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 
 QString slot(const QString& group, const QString& key)
@@ -60,7 +60,7 @@ private:
 
 FakeSettingsPortal::FakeSettingsPortal(const QString& busAddress)
     : m_bus(std::make_unique<FakeBusService>(busAddress, QStringLiteral("org.freedesktop.portal.Desktop"),
-                                             servicePath, new Settings(*this)))
+                                             portalServicePath, new Settings(*this)))
 {
 }
 

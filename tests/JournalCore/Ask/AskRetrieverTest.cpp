@@ -34,10 +34,10 @@ QList<int> allBut(int count, QList<int> left)
     return list;
 }
 
-const QTimeZone berlin("Europe/Berlin");
+const QTimeZone berlinZone("Europe/Berlin");
 // Wednesday 13 March 2024, 15:00: last week is 4 to 11 March.
-const QDateTime now = QDateTime(QDate(2024, 3, 13), QTime(15, 0), berlin).toUTC();
-const QDateTime lastMonday = QDateTime(QDate(2024, 3, 4), QTime(0, 0), berlin).toUTC();
+const QDateTime now = QDateTime(QDate(2024, 3, 13), QTime(15, 0), berlinZone).toUTC();
+const QDateTime lastMonday = QDateTime(QDate(2024, 3, 4), QTime(0, 0), berlinZone).toUTC();
 
 struct Made {
     QString title;
@@ -73,7 +73,7 @@ std::optional<QString> moodKey(const std::optional<QString>& mood)
 
 AskRetriever retriever()
 {
-    return {now, CalendarContext{berlin, Qt::Monday}, moodKey};
+    return {now, CalendarContext{berlinZone, Qt::Monday}, moodKey};
 }
 
 QStringList sourceIDs(const AskContext& context)
@@ -113,7 +113,7 @@ TEST(AskRetrieverTest, AnUnscoredPeriodIsSpreadFromItsFirstToItsLastEntry)
         EXPECT_EQ(context.totalEntries, count + 1);
         EXPECT_EQ(context.question, "what did I do last week");
         EXPECT_EQ(context.now, now);
-        EXPECT_EQ(context.timeZone, berlin);
+        EXPECT_EQ(context.timeZone, berlinZone);
         for (const AskSource& source : context.sources) {
             EXPECT_EQ(source.number, context.sources.indexOf(source) + 1);
             EXPECT_EQ(source.isFullText, source.number <= 6);
@@ -242,7 +242,7 @@ TEST(AskRetrieverTest, AGivenIndexChangesNothingButTheWork)
 {
     const QList<Entry> entries = GeneratedJournal::entries(300);
     const EntrySearch::Index index(entries);
-    const AskRetriever atNewest{entries.first().createdAt, CalendarContext{berlin, Qt::Monday}, moodKey};
+    const AskRetriever atNewest{entries.first().createdAt, CalendarContext{berlinZone, Qt::Monday}, moodKey};
     for (const QString question : {"kopi café", "what happened last month", "São Paulo this year", ""}) {
         SCOPED_TRACE(question.toStdString());
         const AskContext withIndex = atNewest.retrieve(question, entries, &index);

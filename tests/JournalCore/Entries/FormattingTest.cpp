@@ -2,25 +2,20 @@
 
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Entries/EntryID.h"
+#include "support/QtPrinters.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <QRegularExpression>
 
-// Failure messages show texts, not UTF-16 code units.
-inline void PrintTo(const QString& text, std::ostream* stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}
-
 namespace jg {
 
 namespace {
 
-const QTimeZone jakarta("Asia/Jakarta"); // UTC+7 all year
-const QTimeZone berlin("Europe/Berlin"); // clocks go forward on 31 March 2024
-const QTimeZone utc = QTimeZone::utc();
+const QTimeZone jakartaZone("Asia/Jakarta"); // UTC+7 all year
+const QTimeZone berlinZone("Europe/Berlin"); // clocks go forward on 31 March 2024
+const QTimeZone utcZone = QTimeZone::utc();
 
 QDateTime at(int year, int month, int day, int hour, int minute, const QTimeZone& zone)
 {
@@ -72,27 +67,27 @@ TEST(FormattingTest, OnlyIdentifiersOfTheIndonesianLanguageCountAsIndonesian)
 
 TEST(FormattingTest, DayLabelsNameTodayYesterdayAndOtherDaysInBothLanguages)
 {
-    const QDateTime reference = at(2024, 3, 5, 10, 0, jakarta);
+    const QDateTime reference = at(2024, 3, 5, 10, 0, jakartaZone);
     const struct {
         QDateTime date;
         const char* english;
         const char* indonesian;
     } cases[] = {
-        {at(2024, 3, 5, 0, 5, jakarta), "Today", "Hari ini"},
-        {at(2024, 3, 5, 23, 59, jakarta), "Today", "Hari ini"}, // later the same day
-        {at(2024, 3, 4, 23, 59, jakarta), "Yesterday", "Kemarin"},
-        {at(2024, 3, 3, 12, 0, jakarta), "Sun 3 Mar", "Minggu, 3 Mar"},
-        {at(2024, 3, 6, 12, 0, jakarta), "Wed 6 Mar", "Rabu, 6 Mar"}, // tomorrow is just a day
-        {at(2024, 1, 1, 0, 0, jakarta), "Mon 1 Jan", "Senin, 1 Jan"},
-        {at(2023, 12, 31, 23, 0, jakarta), "Sun 31 Dec 2023", "Minggu, 31 Des 2023"},
-        {at(2025, 8, 17, 9, 0, jakarta), "Sun 17 Aug 2025", "Minggu, 17 Agu 2025"},
+        {at(2024, 3, 5, 0, 5, jakartaZone), "Today", "Hari ini"},
+        {at(2024, 3, 5, 23, 59, jakartaZone), "Today", "Hari ini"}, // later the same day
+        {at(2024, 3, 4, 23, 59, jakartaZone), "Yesterday", "Kemarin"},
+        {at(2024, 3, 3, 12, 0, jakartaZone), "Sun 3 Mar", "Minggu, 3 Mar"},
+        {at(2024, 3, 6, 12, 0, jakartaZone), "Wed 6 Mar", "Rabu, 6 Mar"}, // tomorrow is just a day
+        {at(2024, 1, 1, 0, 0, jakartaZone), "Mon 1 Jan", "Senin, 1 Jan"},
+        {at(2023, 12, 31, 23, 0, jakartaZone), "Sun 31 Dec 2023", "Minggu, 31 Des 2023"},
+        {at(2025, 8, 17, 9, 0, jakartaZone), "Sun 17 Aug 2025", "Minggu, 17 Agu 2025"},
     };
     for (const auto& testCase : cases) {
         const QString when = testCase.date.toString(Qt::ISODate);
-        EXPECT_EQ(DayLabel::label(testCase.date, reference, jakarta, "en_US"),
+        EXPECT_EQ(DayLabel::label(testCase.date, reference, jakartaZone, "en_US"),
                   QString::fromUtf8(testCase.english))
             << when.toStdString();
-        EXPECT_EQ(DayLabel::label(testCase.date, reference, jakarta, "id_ID"),
+        EXPECT_EQ(DayLabel::label(testCase.date, reference, jakartaZone, "id_ID"),
                   QString::fromUtf8(testCase.indonesian))
             << when.toStdString();
     }
@@ -100,14 +95,15 @@ TEST(FormattingTest, DayLabelsNameTodayYesterdayAndOtherDaysInBothLanguages)
 
 TEST(FormattingTest, DayLabelLanguageFollowsTheIdentifierRule)
 {
-    const QDateTime reference = at(2024, 3, 5, 10, 0, jakarta);
-    const QDateTime yesterday = at(2024, 3, 4, 10, 0, jakarta);
-    EXPECT_EQ(DayLabel::label(yesterday, reference, jakarta, "in"), "Kemarin");
-    EXPECT_EQ(DayLabel::label(yesterday, reference, jakarta, "id-ID"), "Kemarin");
-    EXPECT_EQ(DayLabel::label(yesterday, reference, jakarta, "id"), "Kemarin");
-    EXPECT_EQ(DayLabel::label(yesterday, reference, jakarta, "en_ID"), "Yesterday");
+    const QDateTime reference = at(2024, 3, 5, 10, 0, jakartaZone);
+    const QDateTime yesterday = at(2024, 3, 4, 10, 0, jakartaZone);
+    EXPECT_EQ(DayLabel::label(yesterday, reference, jakartaZone, "in"), "Kemarin");
+    EXPECT_EQ(DayLabel::label(yesterday, reference, jakartaZone, "id-ID"), "Kemarin");
+    EXPECT_EQ(DayLabel::label(yesterday, reference, jakartaZone, "id"), "Kemarin");
+    EXPECT_EQ(DayLabel::label(yesterday, reference, jakartaZone, "en_ID"), "Yesterday");
     // The legacy code still reaches Indonesian names for the weekday.
-    EXPECT_EQ(DayLabel::label(at(2024, 3, 1, 10, 0, jakarta), reference, jakarta, "in"), "Jumat, 1 Mar");
+    EXPECT_EQ(DayLabel::label(at(2024, 3, 1, 10, 0, jakartaZone), reference, jakartaZone, "in"),
+              "Jumat, 1 Mar");
 }
 
 TEST(FormattingTest, DaysChangeAtTheCalendarsMidnightNotAfterTwentyFourHours)
@@ -119,21 +115,22 @@ TEST(FormattingTest, DaysChangeAtTheCalendarsMidnightNotAfterTwentyFourHours)
         const char* expected;
     } cases[] = {
         // Twenty minutes before a reference just after midnight is yesterday.
-        {at(2024, 3, 4, 23, 50, jakarta), at(2024, 3, 5, 0, 10, jakarta), jakarta, "Yesterday"},
+        {at(2024, 3, 4, 23, 50, jakartaZone), at(2024, 3, 5, 0, 10, jakartaZone), jakartaZone, "Yesterday"},
         // Almost a whole day earlier is still yesterday.
-        {at(2024, 3, 4, 0, 20, jakarta), at(2024, 3, 5, 0, 10, jakarta), jakarta, "Yesterday"},
+        {at(2024, 3, 4, 0, 20, jakartaZone), at(2024, 3, 5, 0, 10, jakartaZone), jakartaZone, "Yesterday"},
         // Just over a day earlier is two days ago.
-        {at(2024, 3, 3, 23, 50, jakarta), at(2024, 3, 5, 0, 10, jakarta), jakarta, "Sun 3 Mar"},
+        {at(2024, 3, 3, 23, 50, jakartaZone), at(2024, 3, 5, 0, 10, jakartaZone), jakartaZone, "Sun 3 Mar"},
         // Nearly a day apart on the same date is today.
-        {at(2024, 3, 5, 0, 10, jakarta), at(2024, 3, 5, 23, 50, jakarta), jakarta, "Today"},
+        {at(2024, 3, 5, 0, 10, jakartaZone), at(2024, 3, 5, 23, 50, jakartaZone), jakartaZone, "Today"},
         // Across the new year.
-        {at(2023, 12, 31, 23, 0, jakarta), at(2024, 1, 1, 0, 30, jakarta), jakarta, "Yesterday"},
-        {at(2023, 12, 30, 23, 0, jakarta), at(2024, 1, 1, 0, 30, jakarta), jakarta, "Sat 30 Dec 2023"},
+        {at(2023, 12, 31, 23, 0, jakartaZone), at(2024, 1, 1, 0, 30, jakartaZone), jakartaZone, "Yesterday"},
+        {at(2023, 12, 30, 23, 0, jakartaZone), at(2024, 1, 1, 0, 30, jakartaZone), jakartaZone,
+         "Sat 30 Dec 2023"},
         // The spring-forward day has 23 hours: midnight to midnight is still yesterday.
-        {at(2024, 3, 31, 0, 30, berlin), at(2024, 4, 1, 0, 30, berlin), berlin, "Yesterday"},
-        {at(2024, 3, 30, 23, 59, berlin), at(2024, 4, 1, 0, 30, berlin), berlin, "Sat 30 Mar"},
+        {at(2024, 3, 31, 0, 30, berlinZone), at(2024, 4, 1, 0, 30, berlinZone), berlinZone, "Yesterday"},
+        {at(2024, 3, 30, 23, 59, berlinZone), at(2024, 4, 1, 0, 30, berlinZone), berlinZone, "Sat 30 Mar"},
         // The autumn day has 25 hours: 24 hours after its start is still that day.
-        {at(2024, 10, 27, 0, 30, berlin), at(2024, 10, 27, 23, 30, berlin), berlin, "Today"},
+        {at(2024, 10, 27, 0, 30, berlinZone), at(2024, 10, 27, 23, 30, berlinZone), berlinZone, "Today"},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(DayLabel::label(testCase.date, testCase.reference, testCase.zone, "en_US"),
@@ -145,16 +142,16 @@ TEST(FormattingTest, DaysChangeAtTheCalendarsMidnightNotAfterTwentyFourHours)
 TEST(FormattingTest, DayAndYearAreJudgedInTheCalendarsTimeZone)
 {
     // 20:00 UTC on 31 December is 03:00 on 1 January in Jakarta.
-    const QDateTime lateOnNewYearsEve = at(2023, 12, 31, 20, 0, utc);
-    const QDateTime reference = at(2024, 3, 5, 10, 0, utc);
-    EXPECT_EQ(DayLabel::label(lateOnNewYearsEve, reference, jakarta, "en_US"), "Mon 1 Jan");
-    EXPECT_EQ(DayLabel::label(lateOnNewYearsEve, reference, utc, "en_US"), "Sun 31 Dec 2023");
+    const QDateTime lateOnNewYearsEve = at(2023, 12, 31, 20, 0, utcZone);
+    const QDateTime reference = at(2024, 3, 5, 10, 0, utcZone);
+    EXPECT_EQ(DayLabel::label(lateOnNewYearsEve, reference, jakartaZone, "en_US"), "Mon 1 Jan");
+    EXPECT_EQ(DayLabel::label(lateOnNewYearsEve, reference, utcZone, "en_US"), "Sun 31 Dec 2023");
 
     // The same two instants are one day in UTC and two days in Jakarta.
-    const QDateTime evening = at(2024, 3, 4, 16, 0, utc);      // 23:00 in Jakarta
-    const QDateTime nextEvening = at(2024, 3, 5, 17, 30, utc); // 00:30 on 6 March in Jakarta
-    EXPECT_EQ(DayLabel::label(evening, nextEvening, utc, "id_ID"), "Kemarin");
-    EXPECT_EQ(DayLabel::label(evening, nextEvening, jakarta, "id_ID"), "Senin, 4 Mar");
+    const QDateTime evening = at(2024, 3, 4, 16, 0, utcZone);      // 23:00 in Jakarta
+    const QDateTime nextEvening = at(2024, 3, 5, 17, 30, utcZone); // 00:30 on 6 March in Jakarta
+    EXPECT_EQ(DayLabel::label(evening, nextEvening, utcZone, "id_ID"), "Kemarin");
+    EXPECT_EQ(DayLabel::label(evening, nextEvening, jakartaZone, "id_ID"), "Senin, 4 Mar");
 }
 
 TEST(FormattingTest, MonthTitlesUseTheStandAloneMonthNameAndTheYear)
@@ -165,16 +162,16 @@ TEST(FormattingTest, MonthTitlesUseTheStandAloneMonthNameAndTheYear)
         const char* locale;
         const char* expected;
     } cases[] = {
-        {at(2024, 3, 5, 10, 0, jakarta), jakarta, "en_US", "March 2024"},
-        {at(2024, 3, 5, 10, 0, jakarta), jakarta, "id_ID", "Maret 2024"},
-        {at(2024, 8, 17, 10, 0, jakarta), jakarta, "in", "Agustus 2024"},
+        {at(2024, 3, 5, 10, 0, jakartaZone), jakartaZone, "en_US", "March 2024"},
+        {at(2024, 3, 5, 10, 0, jakartaZone), jakartaZone, "id_ID", "Maret 2024"},
+        {at(2024, 8, 17, 10, 0, jakartaZone), jakartaZone, "in", "Agustus 2024"},
         // Russian shows the difference between stand-alone and in-date forms.
-        {at(2024, 3, 5, 10, 0, jakarta), jakarta, "ru_RU", "март 2024"},
+        {at(2024, 3, 5, 10, 0, jakartaZone), jakartaZone, "ru_RU", "март 2024"},
         // The month and the year change at the calendar's midnight.
-        {at(2024, 2, 29, 20, 0, utc), jakarta, "id_ID", "Maret 2024"},
-        {at(2024, 2, 29, 20, 0, utc), utc, "id_ID", "Februari 2024"},
-        {at(2023, 12, 31, 18, 0, utc), jakarta, "en_US", "January 2024"},
-        {at(2023, 12, 31, 18, 0, utc), utc, "en_US", "December 2023"},
+        {at(2024, 2, 29, 20, 0, utcZone), jakartaZone, "id_ID", "Maret 2024"},
+        {at(2024, 2, 29, 20, 0, utcZone), utcZone, "id_ID", "Februari 2024"},
+        {at(2023, 12, 31, 18, 0, utcZone), jakartaZone, "en_US", "January 2024"},
+        {at(2023, 12, 31, 18, 0, utcZone), utcZone, "en_US", "December 2023"},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(MonthLabel::label(testCase.date, testCase.zone, QString::fromLatin1(testCase.locale)),
@@ -185,9 +182,9 @@ TEST(FormattingTest, MonthTitlesUseTheStandAloneMonthNameAndTheYear)
 
 TEST(FormattingTest, ClockTimeFollowsTheLocalesOwnHourCycle)
 {
-    const QDateTime morning = at(2024, 3, 5, 2, 5, utc);         // 09:05 in Jakarta
-    const QDateTime evening = at(2024, 3, 5, 14, 5, utc);        // 21:05 in Jakarta
-    const QDateTime afterMidnight = at(2024, 3, 4, 17, 30, utc); // 00:30 in Jakarta
+    const QDateTime morning = at(2024, 3, 5, 2, 5, utcZone);         // 09:05 in Jakarta
+    const QDateTime evening = at(2024, 3, 5, 14, 5, utcZone);        // 21:05 in Jakarta
+    const QDateTime afterMidnight = at(2024, 3, 4, 17, 30, utcZone); // 00:30 in Jakarta
     const struct {
         const char* locale;
         const char* morning;
@@ -200,11 +197,11 @@ TEST(FormattingTest, ClockTimeFollowsTheLocalesOwnHourCycle)
     };
     for (const auto& testCase : cases) {
         const QString locale = QString::fromLatin1(testCase.locale);
-        EXPECT_EQ(ClockTime::string(morning, locale, jakarta), QString::fromLatin1(testCase.morning))
+        EXPECT_EQ(ClockTime::string(morning, locale, jakartaZone), QString::fromLatin1(testCase.morning))
             << testCase.locale;
-        EXPECT_EQ(ClockTime::string(evening, locale, jakarta), QString::fromLatin1(testCase.evening))
+        EXPECT_EQ(ClockTime::string(evening, locale, jakartaZone), QString::fromLatin1(testCase.evening))
             << testCase.locale;
-        EXPECT_EQ(ClockTime::string(afterMidnight, locale, jakarta),
+        EXPECT_EQ(ClockTime::string(afterMidnight, locale, jakartaZone),
                   QString::fromLatin1(testCase.afterMidnight))
             << testCase.locale;
     }
@@ -212,22 +209,22 @@ TEST(FormattingTest, ClockTimeFollowsTheLocalesOwnHourCycle)
 
 TEST(FormattingTest, ClockTimeReadsTheWallClockOfTheGivenZone)
 {
-    const QDateTime instant = at(2024, 3, 5, 2, 5, utc);
-    EXPECT_EQ(ClockTime::string(instant, "id_ID", utc), "02:05");
+    const QDateTime instant = at(2024, 3, 5, 2, 5, utcZone);
+    EXPECT_EQ(ClockTime::string(instant, "id_ID", utcZone), "02:05");
     EXPECT_EQ(ClockTime::string(instant, "id_ID", QTimeZone(-5 * 3600)), "21:05");
     EXPECT_EQ(ClockTime::string(instant, "en_US", QTimeZone(5 * 3600 + 45 * 60)), "7:50 AM");
     // Summer time in Berlin is two hours ahead of UTC.
-    EXPECT_EQ(ClockTime::string(at(2024, 7, 1, 7, 0, utc), "de_DE", berlin), "09:00");
+    EXPECT_EQ(ClockTime::string(at(2024, 7, 1, 7, 0, utcZone), "de_DE", berlinZone), "09:00");
 }
 
 TEST(FormattingTest, InvalidDatesFormatAsEmptyText)
 {
     const QDateTime invalid;
-    const QDateTime reference = at(2024, 3, 5, 10, 0, jakarta);
-    EXPECT_EQ(DayLabel::label(invalid, reference, jakarta, "en_US"), QString());
-    EXPECT_EQ(DayLabel::label(reference, invalid, jakarta, "en_US"), QString());
-    EXPECT_EQ(MonthLabel::label(invalid, jakarta, "en_US"), QString());
-    EXPECT_EQ(ClockTime::string(invalid, "en_US", jakarta), QString());
+    const QDateTime reference = at(2024, 3, 5, 10, 0, jakartaZone);
+    EXPECT_EQ(DayLabel::label(invalid, reference, jakartaZone, "en_US"), QString());
+    EXPECT_EQ(DayLabel::label(reference, invalid, jakartaZone, "en_US"), QString());
+    EXPECT_EQ(MonthLabel::label(invalid, jakartaZone, "en_US"), QString());
+    EXPECT_EQ(ClockTime::string(invalid, "en_US", jakartaZone), QString());
 }
 
 namespace {
@@ -236,7 +233,7 @@ Entry entryWith(const QString& title, const QString& raw, const std::optional<QS
 {
     Entry entry;
     entry.id = "2024-03-05_090500_abcde";
-    entry.createdAt = at(2024, 3, 5, 2, 5, utc);
+    entry.createdAt = at(2024, 3, 5, 2, 5, utcZone);
     entry.updatedAt = entry.createdAt;
     entry.title = title;
     entry.transcript.raw = raw;
@@ -249,25 +246,25 @@ Entry entryWith(const QString& title, const QString& raw, const std::optional<QS
 TEST(FormattingTest, FallbackTitleTakesTheFirstSixWordsOfTheDisplayText)
 {
     const Entry spaced = entryWith("", "  One two\nthree   four five six seven ", std::nullopt);
-    EXPECT_EQ(EntryID::fallbackTitle(spaced, "en_US", jakarta), "One two three four five six");
-    EXPECT_EQ(EntryID::fallbackTitle(spaced, "id_ID", jakarta), "One two three four five six");
+    EXPECT_EQ(EntryID::fallbackTitle(spaced, "en_US", jakartaZone), "One two three four five six");
+    EXPECT_EQ(EntryID::fallbackTitle(spaced, "id_ID", jakartaZone), "One two three four five six");
 
     const Entry blankTidy = entryWith("", "Pagi ini hujan", QString(" \n "));
-    EXPECT_EQ(EntryID::fallbackTitle(blankTidy, "id_ID", jakarta), "Pagi ini hujan");
+    EXPECT_EQ(EntryID::fallbackTitle(blankTidy, "id_ID", jakartaZone), "Pagi ini hujan");
 
     const Entry tidied = entryWith("", "raw words", QString("Tidy words."));
-    EXPECT_EQ(EntryID::fallbackTitle(tidied, "en_US", jakarta), "Tidy words.");
+    EXPECT_EQ(EntryID::fallbackTitle(tidied, "en_US", jakartaZone), "Tidy words.");
 }
 
 TEST(FormattingTest, EntryWithoutTitleOrWordsShowsItsTimeOfDayInTheLocale)
 {
     const Entry empty = entryWith("", "", std::nullopt);
-    EXPECT_EQ(EntryID::fallbackTitle(empty, "en_US", jakarta), "9:05 AM");
-    EXPECT_EQ(EntryID::fallbackTitle(empty, "id_ID", jakarta), "09:05");
+    EXPECT_EQ(EntryID::fallbackTitle(empty, "en_US", jakartaZone), "9:05 AM");
+    EXPECT_EQ(EntryID::fallbackTitle(empty, "id_ID", jakartaZone), "09:05");
 
     const Entry blank = entryWith("  ", " \n\t ", QString(" "));
-    EXPECT_EQ(displayTitle(blank, "en_US", jakarta), "9:05 AM");
-    EXPECT_EQ(displayTitle(blank, "id_ID", utc), "02:05");
+    EXPECT_EQ(displayTitle(blank, "en_US", jakartaZone), "9:05 AM");
+    EXPECT_EQ(displayTitle(blank, "id_ID", utcZone), "02:05");
 
     // Without a zone the system's current one is used.
     EXPECT_EQ(displayTitle(blank, "id_ID"),
@@ -276,9 +273,10 @@ TEST(FormattingTest, EntryWithoutTitleOrWordsShowsItsTimeOfDayInTheLocale)
 
 TEST(FormattingTest, DisplayTitlePrefersTheTrimmedTitle)
 {
-    EXPECT_EQ(displayTitle(entryWith("  Morning walk\n", "words here", std::nullopt), "id_ID", jakarta),
+    EXPECT_EQ(displayTitle(entryWith("  Morning walk\n", "words here", std::nullopt), "id_ID", jakartaZone),
               "Morning walk");
-    EXPECT_EQ(displayTitle(entryWith(" \n ", "words here", std::nullopt), "id_ID", jakarta), "words here");
+    EXPECT_EQ(displayTitle(entryWith(" \n ", "words here", std::nullopt), "id_ID", jakartaZone),
+              "words here");
 }
 
 } // namespace jg

@@ -8,7 +8,7 @@
 namespace jg {
 namespace {
 
-QDateTime utc(qint64 milliseconds)
+QDateTime utcAt(qint64 milliseconds)
 {
     return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC);
 }
@@ -199,7 +199,7 @@ TEST(JSONCodingTest, WriterLeavesAbsentOptionalsOutInsteadOfWritingNull)
     writer.setIfPresent(QStringLiteral("b"), std::optional<qint64>());
     writer.setDateIfPresent(QStringLiteral("c"), std::nullopt);
     writer.setIfPresent(QStringLiteral("d"), std::optional<QString>(QString()));
-    writer.setDate(QStringLiteral("e"), utc(1));
+    writer.setDate(QStringLiteral("e"), utcAt(1));
     EXPECT_EQ(writer.object().keys(), (QStringList{QStringLiteral("d"), QStringLiteral("e")}));
     EXPECT_EQ(writer.object().value(QStringLiteral("d")), QJsonValue(QString()));
     EXPECT_EQ(writer.object().value(QStringLiteral("e")).toString(),

@@ -1,15 +1,12 @@
 #include "JournalCore/Entries/MarkdownRenderer.h"
 
+#include "support/QtPrinters.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
 #include <QFile>
-
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace jg {
 namespace {

@@ -10,6 +10,7 @@
 #include "support/ChildTestRun.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/ExportTestLibrary.h"
+#include "support/QtPrinters.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <unistd.h>
-
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace jg {
 namespace {

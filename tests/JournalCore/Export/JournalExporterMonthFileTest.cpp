@@ -1,20 +1,16 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Export/JournalExporter.h"
+#include "support/QtPrinters.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace jg {
 namespace {
 
-const QTimeZone utc = QTimeZone::utc();
-const QDateTime march2025(QDate(2025, 3, 1), QTime(0, 0), utc);
+const QTimeZone utcZone = QTimeZone::utc();
+const QDateTime march2025(QDate(2025, 3, 1), QTime(0, 0), utcZone);
 
 AttachmentInfo attachment(const QString& fileName, const QString& kind)
 {
@@ -30,7 +26,7 @@ Entry typedEntry()
 {
     Entry entry;
     entry.id = QStringLiteral("2025-03-03_140500_abcde");
-    entry.createdAt = QDateTime(QDate(2025, 3, 3), QTime(14, 5), utc);
+    entry.createdAt = QDateTime(QDate(2025, 3, 3), QTime(14, 5), utcZone);
     entry.updatedAt = entry.createdAt;
     entry.title = QStringLiteral("Walk");
     entry.source = EntrySource::text;
@@ -44,7 +40,7 @@ Entry voiceEntry()
 {
     Entry entry;
     entry.id = QStringLiteral("2025-03-05_083000_fghjk");
-    entry.createdAt = QDateTime(QDate(2025, 3, 5), QTime(8, 30), utc);
+    entry.createdAt = QDateTime(QDate(2025, 3, 5), QTime(8, 30), utcZone);
     entry.updatedAt = entry.createdAt;
     entry.source = EntrySource::voice;
     entry.duration = 83.2;
@@ -60,7 +56,7 @@ Entry voiceEntry()
 QString rendered(const QList<Entry>& entries, const QString& localeId = QStringLiteral("en_US"),
                  const QHash<QString, QString>& audioPaths = {}, const QHash<QString, QString>& links = {})
 {
-    return JournalExporter::renderMonth(entries, march2025, audioPaths, links, utc, localeId);
+    return JournalExporter::renderMonth(entries, march2025, audioPaths, links, utcZone, localeId);
 }
 
 // The lines of one entry's block, without the file heading.

@@ -1,6 +1,7 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Export/JournalExporter.h"
 #include "JournalCore/Support/TextUnits.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -8,22 +9,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace jg {
 namespace {
 
-const QTimeZone utc = QTimeZone::utc();
+const QTimeZone namesUtc = QTimeZone::utc();
 
 // An entry of 3 March 2025 at 14:05 UTC.
 Entry entryOn3March(const QString& title, const QString& text = QString(), const QString& id = QString())
 {
     Entry entry;
     entry.id = id.isEmpty() ? QStringLiteral("2025-03-03_140500_abcde") : id;
-    entry.createdAt = QDateTime(QDate(2025, 3, 3), QTime(14, 5), utc);
+    entry.createdAt = QDateTime(QDate(2025, 3, 3), QTime(14, 5), namesUtc);
     entry.updatedAt = entry.createdAt;
     entry.title = title;
     entry.source = EntrySource::text;
@@ -111,7 +107,7 @@ TEST(JournalExporterNamesTest, TitlesAreCleanedForFileNames)
          QStringLiteral("2025-03-03 caf\u00E9 na\u00EFve")},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(JournalExporter::fileBaseName(entryOn3March(row.title), QStringLiteral("en_US"), utc),
+        EXPECT_EQ(JournalExporter::fileBaseName(entryOn3March(row.title), QStringLiteral("en_US"), namesUtc),
                   row.expected)
             << row.title.toStdString();
     }

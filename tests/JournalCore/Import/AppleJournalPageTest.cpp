@@ -44,19 +44,19 @@ inline void PrintTo(const Page& page, std::ostream* stream)
 
 namespace {
 
-QString text(const char* utf8)
+QString pageText(const char* utf8)
 {
     return QString::fromUtf8(utf8);
 }
 
 Paragraph plain(const char* utf8)
 {
-    return {text(utf8)};
+    return {pageText(utf8)};
 }
 
 TEST(AppleJournalPageTest, ReadsTheExportsPageIntoItsRegions)
 {
-    const Page page = parsePage(text(R"(<!DOCTYPE html>
+    const Page page = parsePage(pageText(R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Evening walk</title>
 <style>.title { color: red }</style><script>var a = "<p>not text</p>";</script></head>
 <body>
@@ -76,14 +76,14 @@ TEST(AppleJournalPageTest, ReadsTheExportsPageIntoItsRegions)
 </body></html>)"));
 
     Page expected;
-    expected.documentTitle = text("Evening walk");
-    expected.header = text("Wednesday, 28 August 2024");
-    expected.title = text("Evening walk");
-    expected.prompt = text("What made you smile today?");
-    expected.allParagraphs = {{text("The river was calm tonight."), false, true, false},
-                              {text("We walked slowly.\nThen it rained."), false, true, false}};
-    expected.images = {{text("../Resources/IMG_0001.jpg"), text("PHOTO-1")}};
-    expected.unsupported = {{text("mood"), 1}};
+    expected.documentTitle = pageText("Evening walk");
+    expected.header = pageText("Wednesday, 28 August 2024");
+    expected.title = pageText("Evening walk");
+    expected.prompt = pageText("What made you smile today?");
+    expected.allParagraphs = {{pageText("The river was calm tonight."), false, true, false},
+                              {pageText("We walked slowly.\nThen it rained."), false, true, false}};
+    expected.images = {{pageText("../Resources/IMG_0001.jpg"), pageText("PHOTO-1")}};
+    expected.unsupported = {{pageText("mood"), 1}};
     EXPECT_EQ(page, expected);
     EXPECT_TRUE(page.looksLikeEntry());
 }
@@ -104,14 +104,14 @@ TEST(AppleJournalPageTest, DecodesEntitiesInOnePassWithinTheirWindow)
         {"&#128512;", "\U0001F600"},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(decodeEntities(text(row.in)), text(row.out)) << row.in;
+        EXPECT_EQ(decodeEntities(pageText(row.in)), pageText(row.out)) << row.in;
     }
 }
 
 TEST(AppleJournalPageTest, CollapsesWhiteSpaceButKeepsEachNoBreakSpace)
 {
-    EXPECT_EQ(collapseWhitespace(text(" a \n\t b\u2028c ")), text(" a b c "));
-    EXPECT_EQ(collapseWhitespace(text("a \u00A0\u00A0 b")), text("a    b"));
+    EXPECT_EQ(collapseWhitespace(pageText(" a \n\t b\u2028c ")), pageText(" a b c "));
+    EXPECT_EQ(collapseWhitespace(pageText("a \u00A0\u00A0 b")), pageText("a    b"));
 }
 
 TEST(AppleJournalPageTest, ParagraphRulesOfBlocksListsHeadingsAndInlineElements)
@@ -121,23 +121,24 @@ TEST(AppleJournalPageTest, ParagraphRulesOfBlocksListsHeadingsAndInlineElements)
         QList<Paragraph> paragraphs;
     } cases[] = {
         {"<ul><li>eggs</li>\n<li>milk <i>and</i> bread</li></ul>",
-         {{text("- eggs"), false, false, true}, {text("- milk and bread"), false, false, true}}},
+         {{pageText("- eggs"), false, false, true}, {pageText("- milk and bread"), false, false, true}}},
         {"<h2>Plans</h2><p>Go <em>out</em>  <a href=x>now</a>.</p>",
-         {{text("Plans"), true, false, false}, plain("Go out now.")}},
+         {{pageText("Plans"), true, false, false}, plain("Go out now.")}},
         {"<div>\n  </div>\n<p><br>After a break</p>", {plain("After a break")}},
-        {"<P CLASS=\"bodyText\" class=\"title\">Upper case</P>", {{text("Upper case"), false, true, false}}},
+        {"<P CLASS=\"bodyText\" class=\"title\">Upper case</P>",
+         {{pageText("Upper case"), false, true, false}}},
         {"<p>1 < 2</nothing></span> still</p>", {plain("1 < 2 still")}},
         {"<div class=\"assetGrid\"><p>grid text</p></div><p>kept</p>", {plain("kept")}},
         {"<p>line one<br/>  <br>line three</p>", {plain("line one\n\nline three")}},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(parsePage(text(row.html)).allParagraphs, row.paragraphs) << row.html;
+        EXPECT_EQ(parsePage(pageText(row.html)).allParagraphs, row.paragraphs) << row.html;
     }
 }
 
 TEST(AppleJournalPageTest, ListsImagesAndRecordingsOnceAndCountsUnsupportedAssets)
 {
-    const Page page = parsePage(text(R"(
+    const Page page = parsePage(pageText(R"(
 <img src="data:image/png;base64,AAAA"><img src="https://example.invalid/a.jpg"><img src="http://x/b.jpg">
 <img class="mediaPlayIcon" src="../Resources/play.png">
 <img src=" ../Resources/My%20Photo.jpg?size=big "><img src="../Resources/My%20Photo.jpg?size=big">
@@ -150,39 +151,40 @@ TEST(AppleJournalPageTest, ListsImagesAndRecordingsOnceAndCountsUnsupportedAsset
 )"));
     // Two videos without ids, one grid item's and the one around a source.
     EXPECT_EQ(page.images,
-              (QList<Media>{{text("../Resources/My%20Photo.jpg?size=big"), text("My Photo.jpg")}}));
-    EXPECT_EQ(page.audio, (QList<Media>{{text("../Resources/voice.m4a"), text("voice.m4a")},
-                                        {text("alt.m4a"), text("alt.m4a")}}));
-    EXPECT_EQ(page.unsupported,
-              (QMap<QString, qint64>{{text("map"), 1}, {text("video"), 4}, {text("activity"), 1}}));
+              (QList<Media>{{pageText("../Resources/My%20Photo.jpg?size=big"), pageText("My Photo.jpg")}}));
+    EXPECT_EQ(page.audio, (QList<Media>{{pageText("../Resources/voice.m4a"), pageText("voice.m4a")},
+                                        {pageText("alt.m4a"), pageText("alt.m4a")}}));
+    EXPECT_EQ(
+        page.unsupported,
+        (QMap<QString, qint64>{{pageText("map"), 1}, {pageText("video"), 4}, {pageText("activity"), 1}}));
 }
 
 TEST(AppleJournalPageTest, APageOfOnlyAnUnsupportedItemIsNoEntry)
 {
-    const Page page = parsePage(text(
+    const Page page = parsePage(pageText(
         R"(<html><body><div class="gridItem assetType_genericMap" id="M"><img src="m.png"></div></body></html>)"));
-    EXPECT_EQ(page.unsupported.value(text("map")), 1);
+    EXPECT_EQ(page.unsupported.value(pageText("map")), 1);
     EXPECT_FALSE(page.looksLikeEntry());
     EXPECT_FALSE(parsePage(QString()).looksLikeEntry());
 }
 
 TEST(AppleJournalPageTest, PrefersBodyTextParagraphs)
 {
-    const Page mixed = parsePage(text("<p>outside</p><div class=\"bodyText\"><p>inside</p></div>"));
-    EXPECT_EQ(mixed.paragraphs(), (QStringList{text("outside"), text("inside")}));
-    EXPECT_EQ(mixed.bodyParagraphs(), (QList<Paragraph>{{text("inside"), false, true, false}}));
-    const Page loose = parsePage(text("<p>one</p><p>two</p>"));
+    const Page mixed = parsePage(pageText("<p>outside</p><div class=\"bodyText\"><p>inside</p></div>"));
+    EXPECT_EQ(mixed.paragraphs(), (QStringList{pageText("outside"), pageText("inside")}));
+    EXPECT_EQ(mixed.bodyParagraphs(), (QList<Paragraph>{{pageText("inside"), false, true, false}}));
+    const Page loose = parsePage(pageText("<p>one</p><p>two</p>"));
     EXPECT_EQ(loose.bodyParagraphs(), loose.allParagraphs);
 }
 
 TEST(AppleJournalPageTest, JoinsPromptsAndTakesTheFirstTitle)
 {
     const Page page = parsePage(
-        text(R"(<div class="reflectionPrompt">First?</div><div class="reflectionPrompt"> </div>)"
-             R"(<div class="reflectionPrompt">Second?</div><div class="title"><span>Outer</span></div>)"
-             R"(<div class="title">Later</div><div class="title">Never closed)"));
-    EXPECT_EQ(page.prompt, text("First?\nSecond?"));
-    EXPECT_EQ(page.title, text("Outer"));
+        pageText(R"(<div class="reflectionPrompt">First?</div><div class="reflectionPrompt"> </div>)"
+                 R"(<div class="reflectionPrompt">Second?</div><div class="title"><span>Outer</span></div>)"
+                 R"(<div class="title">Later</div><div class="title">Never closed)"));
+    EXPECT_EQ(page.prompt, pageText("First?\nSecond?"));
+    EXPECT_EQ(page.title, pageText("Outer"));
 }
 
 // Unterminated markup used to end the scan and drop the rest of the page
@@ -194,15 +196,15 @@ TEST(AppleJournalPageTest, UnterminatedMarkupKeepsTheRestOfThePage)
         QStringList paragraphs;
     } cases[] = {
         {"<p>before</p><!-- never closed <p>after</p>",
-         {text("before"), text("never closed"), text("after")}},
-        {"<p>before</p><!DOCTYPE html", {text("before"), text("DOCTYPE html")}},
-        {"<p>before</p><?xml version", {text("before"), text("xml version")}},
-        {"<p>before</p><!-- closed --><p>after</p>", {text("before"), text("after")}},
-        {"<p>cut off</p><p class=\"unfinished", {text("cut off")}},
-        {"<p>text <script>never closed</p>", {text("text")}},
+         {pageText("before"), pageText("never closed"), pageText("after")}},
+        {"<p>before</p><!DOCTYPE html", {pageText("before"), pageText("DOCTYPE html")}},
+        {"<p>before</p><?xml version", {pageText("before"), pageText("xml version")}},
+        {"<p>before</p><!-- closed --><p>after</p>", {pageText("before"), pageText("after")}},
+        {"<p>cut off</p><p class=\"unfinished", {pageText("cut off")}},
+        {"<p>text <script>never closed</p>", {pageText("text")}},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(parsePage(text(row.html)).paragraphs(), row.paragraphs) << row.html;
+        EXPECT_EQ(parsePage(pageText(row.html)).paragraphs(), row.paragraphs) << row.html;
     }
 }
 
@@ -213,15 +215,15 @@ TEST(AppleJournalPageTest, HostileMarkupEndsInTimeWithItsText)
     constexpr int depth = 200'000;
     QString nested = QStringLiteral("<div>").repeated(depth) + QStringLiteral("deep") +
                      QStringLiteral("</span>").repeated(depth) + QStringLiteral("</div>").repeated(depth);
-    EXPECT_EQ(parsePage(nested).paragraphs(), QStringList{text("deep")});
+    EXPECT_EQ(parsePage(nested).paragraphs(), QStringList{pageText("deep")});
 
     const QString comments = QStringLiteral("<!--").repeated(depth) + QStringLiteral("<p>end</p>");
     EXPECT_EQ(parsePage(comments).paragraphs().size(), 1);
     const QString declarations = QStringLiteral("<!x").repeated(depth) + QStringLiteral("<p>end</p>");
     EXPECT_EQ(parsePage(declarations).paragraphs().size(), 1);
 
-    const QString replaced = parsePage(text("<p>bad \xFF\xFE bytes</p>")).paragraphs().value(0);
-    EXPECT_TRUE(replaced.startsWith(text("bad "))) << replaced.toStdString();
+    const QString replaced = parsePage(pageText("<p>bad \xFF\xFE bytes</p>")).paragraphs().value(0);
+    EXPECT_TRUE(replaced.startsWith(pageText("bad "))) << replaced.toStdString();
 }
 
 TEST(AppleJournalPageTest, ReadsCharactersBeyondTheBasicPlaneWhole)
@@ -232,11 +234,12 @@ TEST(AppleJournalPageTest, ReadsCharactersBeyondTheBasicPlaneWhole)
     } cases[] = {
         // A letter beyond the plane opens a tag as any letter does; an emoji
         // is no letter.
-        {text("<p>a <\xF0\x9D\x90\x80 b=\"c\">d</p>"), {text("a d")}},
-        {text("<p>a <\xF0\x9F\x98\x80 b</p>"), {text("a <\xF0\x9F\x98\x80 b")}},
-        {text("<p>&#x1F600;&#128512;&#xD83D;</p>"), {text("\xF0\x9F\x98\x80\xF0\x9F\x98\x80&#xD83D;")}},
+        {pageText("<p>a <\xF0\x9D\x90\x80 b=\"c\">d</p>"), {pageText("a d")}},
+        {pageText("<p>a <\xF0\x9F\x98\x80 b</p>"), {pageText("a <\xF0\x9F\x98\x80 b")}},
+        {pageText("<p>&#x1F600;&#128512;&#xD83D;</p>"),
+         {pageText("\xF0\x9F\x98\x80\xF0\x9F\x98\x80&#xD83D;")}},
         // A surrogate that is half of no pair is the replacement character.
-        {text("<p>a") + QChar(0xD800) + text("b</p>"), {text("a\uFFFDb")}},
+        {pageText("<p>a") + QChar(0xD800) + pageText("b</p>"), {pageText("a\uFFFDb")}},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(parsePage(row.html).paragraphs(), row.paragraphs) << row.html.toStdString();
@@ -254,14 +257,15 @@ TEST(AppleJournalPageTest, RefusesAPagePastItsLimitOfParagraphsAttachmentsOrDept
     } cases[] = {
         {QStringLiteral("<p>x</p>").repeated(3), ""},
         {QStringLiteral("<p>x</p>").repeated(4), "holds more than 3 paragraphs"},
-        {text("<img src=a><img src=b><img src=a><audio src=c></audio>"), ""},
-        {text("<img src=a><img src=b><audio src=c></audio><video></video>"), "holds more than 3 attachments"},
-        {text("<div><div><div>x</div></div></div><div>y</div>"), ""},
-        {text("<div><div><div><span>x"), "nests elements more than 3 deep"},
+        {pageText("<img src=a><img src=b><img src=a><audio src=c></audio>"), ""},
+        {pageText("<img src=a><img src=b><audio src=c></audio><video></video>"),
+         "holds more than 3 attachments"},
+        {pageText("<div><div><div>x</div></div></div><div>y</div>"), ""},
+        {pageText("<div><div><div><span>x"), "nests elements more than 3 deep"},
     };
     for (const auto& row : cases) {
         const LimitedPage limited = parsePage(row.html, 3);
-        EXPECT_EQ(limited.refusal, text(row.refusal)) << row.html.toStdString();
+        EXPECT_EQ(limited.refusal, pageText(row.refusal)) << row.html.toStdString();
         if (*row.refusal) {
             EXPECT_EQ(limited.page, std::nullopt);
         } else {

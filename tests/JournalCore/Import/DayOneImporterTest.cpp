@@ -649,7 +649,7 @@ std::optional<ImportContents> wholeDocumentRead(const QString& file, const std::
 }
 
 // The file read as the reader reads it now; absent when it was skipped.
-std::optional<ImportContents> readFile(const QString& file)
+std::optional<ImportContents> readAsImported(const QString& file)
 {
     try {
         return DayOneImporter::read(file);
@@ -796,7 +796,8 @@ TEST(DayOneImporterTest, OddAndMalformedFilesReadAsTheWholeDocumentReaderReadThe
     const QString file = exported.path("Journal.json");
     for (const QByteArray& document : documents) {
         exported.tree().file(QStringLiteral("export/Journal.json"), document);
-        EXPECT_EQ(difference(readFile(file), wholeDocumentRead(file, exported.root(), exported.root())), "")
+        EXPECT_EQ(difference(readAsImported(file), wholeDocumentRead(file, exported.root(), exported.root())),
+                  "")
             << document.left(300).toStdString();
     }
 }
@@ -814,7 +815,8 @@ TEST(DayOneImporterTest, CutAndMutatedFilesReadAsTheWholeDocumentReaderReadThem)
 
     const auto expectAlike = [&](const QByteArray& document) {
         exported.tree().file(QStringLiteral("export/Journal.json"), document);
-        EXPECT_EQ(difference(readFile(file), wholeDocumentRead(file, exported.root(), exported.root())), "")
+        EXPECT_EQ(difference(readAsImported(file), wholeDocumentRead(file, exported.root(), exported.root())),
+                  "")
             << document.toStdString();
     };
     for (qsizetype length = 0; length < json.size(); length += 7) {

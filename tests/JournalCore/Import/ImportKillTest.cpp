@@ -25,7 +25,6 @@ namespace jg {
 namespace {
 
 using EntryStoreFixtures::namesIn;
-using EntryStoreFixtures::readFile;
 
 const QByteArray recording = QByteArrayLiteral("ADTS frames said on the ferry");
 
@@ -140,7 +139,7 @@ private:
                 }
             }
             if (item.voice != entry.audio.has_value() ||
-                (item.voice && readFile(store.audioURL(entry)) != recording)) {
+                (item.voice && EntryStoreFixtures::readFile(store.audioURL(entry)) != recording)) {
                 problems.append(QStringLiteral("recording not as exported: ") + item.textStart);
             }
         }

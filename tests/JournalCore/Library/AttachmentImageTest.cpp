@@ -15,7 +15,15 @@ namespace jg {
 
 namespace {
 
-using namespace ImageFixtures;
+using ImageFixtures::encoded;
+using ImageFixtures::isClose;
+using ImageFixtures::jpegWithOrientation;
+using ImageFixtures::leftRedRightBlue;
+using ImageFixtures::lowerColour;
+using ImageFixtures::tiffWithTransformation;
+using ImageFixtures::tinyGif;
+using ImageFixtures::upperColour;
+using ImageFixtures::writeHeic;
 
 // Runs `action` and returns the text of the JournalError it throws.
 template <typename Action> QString storageErrorOf(Action&& action)
@@ -30,7 +38,7 @@ template <typename Action> QString storageErrorOf(Action&& action)
     return {};
 }
 
-QByteArray contentOf(const QString& path)
+QByteArray bytesOf(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -47,7 +55,7 @@ class AttachmentImageTest : public ::testing::Test {
 protected:
     QString sourceFile(const QString& name, const QByteArray& bytes)
     {
-        return writeFile(dir.filePath(name), bytes);
+        return ImageFixtures::writeFile(dir.filePath(name), bytes);
     }
     QString workingFolder() const { return dir.filePath("work"); }
 
@@ -86,7 +94,7 @@ TEST_F(AttachmentImageTest, KeptFormatsAreStoredByteForByteWithTheirHeaderSize)
         EXPECT_EQ(prepared,
                   (AttachmentImage::Prepared{source, c.extension, c.contentType, c.width, c.height, false}))
             << c.name;
-        EXPECT_EQ(contentOf(source), c.bytes) << c.name;
+        EXPECT_EQ(bytesOf(source), c.bytes) << c.name;
     }
     EXPECT_TRUE(QDir(workingFolder()).isEmpty());
 }
@@ -111,7 +119,7 @@ TEST_F(AttachmentImageTest, QuarterTurnOrientationsSwapTheDisplayedSizeOfAKeptJp
         EXPECT_EQ(prepared.url, source);
         EXPECT_EQ(prepared.width, c.width) << c.orientation;
         EXPECT_EQ(prepared.height, c.height) << c.orientation;
-        EXPECT_EQ(contentOf(source), bytes) << "the orientation tag stays in the stored bytes";
+        EXPECT_EQ(bytesOf(source), bytes) << "the orientation tag stays in the stored bytes";
     }
 }
 
@@ -153,7 +161,7 @@ TEST_F(AttachmentImageTest, OtherImageFormatsBecomeAnUprightJpegInTheWorkingFold
             EXPECT_TRUE(isClose(upperColour(stored), c.upper)) << c.name;
             EXPECT_TRUE(isClose(lowerColour(stored), c.lower)) << c.name;
         }
-        EXPECT_EQ(contentOf(source), c.bytes) << "the source is never changed";
+        EXPECT_EQ(bytesOf(source), c.bytes) << "the source is never changed";
     }
 }
 
@@ -346,7 +354,7 @@ TEST(AttachmentContentTypeTest, MediaTypesFollowTheLowerCasedExtension)
 TEST(FileDigestTest, DigestIsLowerCaseHexOfTheWholeFileAcrossChunks)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(FileDigest::sha256(writeFile(dir.filePath("empty"), {})),
+    EXPECT_EQ(FileDigest::sha256(ImageFixtures::writeFile(dir.filePath("empty"), {})),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
     // Two and a half chunks, so chunk boundaries are crossed.
@@ -354,7 +362,7 @@ TEST(FileDigestTest, DigestIsLowerCaseHexOfTheWholeFileAcrossChunks)
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         bytes[i] = char(i * 7 % 251);
     }
-    const QString path = writeFile(dir.filePath("large"), bytes);
+    const QString path = ImageFixtures::writeFile(dir.filePath("large"), bytes);
     EXPECT_EQ(FileDigest::sha256(path),
               QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
 

@@ -20,12 +20,17 @@ namespace jg {
 
 namespace {
 
-using namespace ImageFixtures;
+using ImageFixtures::encoded;
+using ImageFixtures::isClose;
+using ImageFixtures::jpegWithOrientation;
+using ImageFixtures::leftRedRightBlue;
+using ImageFixtures::upperColour;
+using ImageFixtures::writeHeic;
 
 const QDateTime createdAt = QDateTime::fromMSecsSinceEpoch(1'741'944'413'589, QTimeZone::utc());
 const QDateTime addedAt = createdAt.addSecs(60);
 
-QByteArray contentOf(const QString& path)
+QByteArray bytesAt(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -117,7 +122,7 @@ protected:
     QString scratchFolder() const { return dir.filePath("scratch"); }
     QString source(const QString& name, const QByteArray& bytes)
     {
-        return writeFile(dir.filePath(name), bytes);
+        return ImageFixtures::writeFile(dir.filePath(name), bytes);
     }
     QString attachmentsFolder() const { return store->attachmentsFolderURL(entryID); }
     QStringList filesInAttachments() const
@@ -158,8 +163,8 @@ TEST_F(EntryStoreAttachmentsTest, APngIsStoredByteForByteWithItsRecord)
     EXPECT_EQ(photo.sha256->size(), 64);
     EXPECT_EQ(stored.revision, 2);
     EXPECT_EQ(stored.updatedAt, addedAt);
-    EXPECT_EQ(contentOf(store->attachmentURL(entryID, "image-1.png")), png);
-    EXPECT_EQ(contentOf(path), png) << "the source stays where it was";
+    EXPECT_EQ(bytesAt(store->attachmentURL(entryID, "image-1.png")), png);
+    EXPECT_EQ(bytesAt(path), png) << "the source stays where it was";
 
     EntryStore reopened(dir.filePath("library"));
     EXPECT_EQ(reopened.load(entryID), stored);
@@ -203,7 +208,7 @@ TEST_F(EntryStoreAttachmentsTest, AJpegTurnedAQuarterIsStoredUnchangedWithItsDis
     EXPECT_EQ(photo.fileName, "image-1.jpg");
     EXPECT_EQ(photo.width, 20);
     EXPECT_EQ(photo.height, 40);
-    EXPECT_EQ(contentOf(store->attachmentURL(entryID, "image-1.jpg")), jpeg);
+    EXPECT_EQ(bytesAt(store->attachmentURL(entryID, "image-1.jpg")), jpeg);
 }
 
 TEST_F(EntryStoreAttachmentsTest, GeneratedNamesContinueAfterRecordedOnesAndSkipFilesOnDisk)
@@ -212,14 +217,14 @@ TEST_F(EntryStoreAttachmentsTest, GeneratedNamesContinueAfterRecordedOnesAndSkip
     const QString jpeg = source("b.jpg", encoded(leftRedRightBlue(4, 4), "jpeg"));
     // A stray file nobody recorded: not counted, but never overwritten.
     ASSERT_TRUE(QDir().mkpath(attachmentsFolder()));
-    writeFile(QDir(attachmentsFolder()).filePath("image-1.png"), "stray");
+    ImageFixtures::writeFile(QDir(attachmentsFolder()).filePath("image-1.png"), "stray");
 
     EXPECT_EQ(addPhoto(png).attachments.last().fileName, "image-2.png");
     EXPECT_EQ(addPhoto(jpeg).attachments.last().fileName, "image-3.jpg");
     EXPECT_EQ(addPhoto(png, QStringLiteral("image-7.png")).attachments.last().fileName, "image-7.png");
     EXPECT_EQ(addPhoto(jpeg).attachments.last().fileName, "image-8.jpg");
 
-    EXPECT_EQ(contentOf(QDir(attachmentsFolder()).filePath("image-1.png")), "stray");
+    EXPECT_EQ(bytesAt(QDir(attachmentsFolder()).filePath("image-1.png")), "stray");
     EXPECT_EQ(store->load(entryID).revision, 5);
 }
 
@@ -245,7 +250,7 @@ TEST_F(EntryStoreAttachmentsTest, OtherKindsStoreAnyFileUnchanged)
                                   QCryptographicHash::hash("milk, eggs", QCryptographicHash::Sha256).toHex()),
                               std::nullopt, std::nullopt, addedAt, "application/octet-stream"}));
     EXPECT_EQ(withBlob.attachments.last().fileName, "file-1.bin");
-    EXPECT_EQ(contentOf(store->attachmentURL(entryID, "note-1.txt")), "milk, eggs");
+    EXPECT_EQ(bytesAt(store->attachmentURL(entryID, "note-1.txt")), "milk, eggs");
 }
 
 TEST_F(EntryStoreAttachmentsTest, FailedAddsLeaveTheEntryAndTheFolderAsTheyWere)
@@ -292,12 +297,12 @@ TEST_F(EntryStoreAttachmentsTest, FailedAddsLeaveTheEntryAndTheFolderAsTheyWere)
 TEST_F(EntryStoreAttachmentsTest, AWantedNameAlreadyOnDiskIsNotOverwritten)
 {
     ASSERT_TRUE(QDir().mkpath(attachmentsFolder()));
-    writeFile(QDir(attachmentsFolder()).filePath("scan.jpg"), "someone else's");
+    ImageFixtures::writeFile(QDir(attachmentsFolder()).filePath("scan.jpg"), "someone else's");
     const QString bmp = source("scan.bmp", encoded(leftRedRightBlue(8, 8), "bmp"));
 
     EXPECT_EQ(errorOf([&] { addPhoto(bmp, QStringLiteral("scan.bmp")); }),
               JournalError::storage("An attachment named scan.jpg already exists"));
-    EXPECT_EQ(contentOf(QDir(attachmentsFolder()).filePath("scan.jpg")), "someone else's");
+    EXPECT_EQ(bytesAt(QDir(attachmentsFolder()).filePath("scan.jpg")), "someone else's");
 }
 
 TEST_F(EntryStoreAttachmentsTest, APhotoWhoseRecordCannotBeSavedIsRemovedAgain)
@@ -341,14 +346,14 @@ TEST_F(EntryStoreAttachmentsTest, APhotoCopyCutOffBeforeItsRenameIsRemovedByTheF
     EXPECT_EQ(QDir(attachmentsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"image-1.png"});
     EXPECT_EQ(reopened.load(entryID), before);
-    EXPECT_EQ(contentOf(reopened.attachmentURL(entryID, "image-1.png")), kept);
+    EXPECT_EQ(bytesAt(reopened.attachmentURL(entryID, "image-1.png")), kept);
 }
 
 TEST_F(EntryStoreAttachmentsTest, AnAddUsesOnlyThePrivateScratchFolderForItsWork)
 {
     // The scratch folder cannot be made (a file is in its way); the add must
     // fail rather than fall back to the shared temporary folder.
-    writeFile(dir.filePath("blocked"), "not a folder");
+    ImageFixtures::writeFile(dir.filePath("blocked"), "not a folder");
     PrivateScratch::setFolderOverride(dir.filePath("blocked"));
     const QString bmp = source("scan.bmp", encoded(leftRedRightBlue(8, 8), "bmp"));
 

@@ -1,6 +1,8 @@
 #include "JournalCore/Pipeline/PipelineRunner.h"
+#include "support/ErrorPrinter.h"
 #include "support/FakeServices.h"
 #include "support/PipelineTestLibrary.h"
+#include "support/QtPrinters.h"
 
 #include <cmath>
 #include <future>
@@ -8,17 +10,7 @@
 #include <QFile>
 #include <stdexcept>
 
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace jg {
-static void PrintTo(const JournalError& error, std::ostream* out)
-{
-    *out << error.errorDescription().toStdString();
-}
-
 namespace {
 
 using Kind = PipelineFailureKind;

@@ -1,23 +1,15 @@
 #include "JournalCore/Pipeline/PipelineRunner.h"
+#include "support/ErrorPrinter.h"
 #include "support/FakeServices.h"
 #include "support/PipelineTestLibrary.h"
+#include "support/QtPrinters.h"
 
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace jg {
-static void PrintTo(const JournalError& error, std::ostream* out)
-{
-    *out << error.errorDescription().toStdString();
-}
-
 namespace {
 
 QStringList idsOf(const QList<Entry>& entries)

@@ -2,25 +2,17 @@
 
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/LanguageCode.h"
+#include "support/ErrorPrinter.h"
 #include "support/FakeServices.h"
 #include "support/PipelineTestLibrary.h"
+#include "support/QtPrinters.h"
 
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace jg {
-static void PrintTo(const JournalError& error, std::ostream* out)
-{
-    *out << error.errorDescription().toStdString();
-}
-
 namespace {
 
 using Events = QList<PipelineEvent>;

@@ -18,15 +18,15 @@ namespace jg {
 
 namespace {
 
-QDateTime at(const char* text)
+QDateTime storedAt(const char* text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
 }
 
-Reflection week(const QString& id, const QString& text = QStringLiteral("A quiet week."))
+Reflection storedWeek(const QString& id, const QString& text = QStringLiteral("A quiet week."))
 {
     return Reflection(id, QStringLiteral("2026-12-21"), QStringLiteral("2026-12-27"),
-                      at("2026-12-28T08:00:00.000Z"), std::nullopt, 1, QStringLiteral("mac"),
+                      storedAt("2026-12-28T08:00:00.000Z"), std::nullopt, 1, QStringLiteral("mac"),
                       QStringLiteral("en"), QStringLiteral("deepseek"), {QStringLiteral("E1")}, text,
                       {QStringLiteral("rest")}, std::nullopt, std::nullopt);
 }
@@ -70,7 +70,7 @@ TEST_F(ReflectionStoreTest, AnEmptyLibraryHasNoneAndTheFirstSaveMakesTheFolderAn
     EXPECT_EQ(store.load(QStringLiteral("2026-W52")), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(folder())) << "reading touches nothing";
 
-    const Reflection reflection = week(QStringLiteral("2026-W52"));
+    const Reflection reflection = storedWeek(QStringLiteral("2026-W52"));
     store.save(reflection);
     EXPECT_EQ(store.jsonURL(QStringLiteral("2026-W52")), file(QStringLiteral("2026-W52.json")));
     EXPECT_EQ(store.load(QStringLiteral("2026-W52")), reflection);
@@ -83,25 +83,25 @@ TEST_F(ReflectionStoreTest, OnlyWellFormedIdsAreWritten)
 {
     for (const QString& id :
          {QStringLiteral("2026-W5"), QStringLiteral("2026-W00"), QString(), QStringLiteral("../2026-W52")}) {
-        const JournalError error = test::thrownError([&] { store.save(week(id)); });
+        const JournalError error = test::thrownError([&] { store.save(storedWeek(id)); });
         EXPECT_EQ(error.kind(), JournalError::Kind::storage);
         EXPECT_EQ(error.errorDescription(), QStringLiteral("Storage problem: Invalid reflection id: ") + id);
-        test::thrownError([&] { store.saveGenerated(week(id), at("2027-01-04T08:00:00.000Z")); });
+        test::thrownError([&] { store.saveGenerated(storedWeek(id), storedAt("2027-01-04T08:00:00.000Z")); });
     }
     EXPECT_FALSE(QFileInfo::exists(folder()));
     // Well-formed, though that week does not exist.
-    store.save(week(QStringLiteral("2025-W53")));
+    store.save(storedWeek(QStringLiteral("2025-W53")));
     EXPECT_TRUE(store.load(QStringLiteral("2025-W53")).has_value());
 }
 
 TEST_F(ReflectionStoreTest, GeneratedTwiceGivesTheSecondRevisionWithTheFirstCreationTime)
 {
-    const QDateTime first = at("2027-01-04T08:00:00.000Z");
-    const QDateTime second = at("2027-01-05T09:30:00.000Z");
+    const QDateTime first = storedAt("2027-01-04T08:00:00.000Z");
+    const QDateTime second = storedAt("2027-01-05T09:30:00.000Z");
     const Reflection one =
-        store.saveGenerated(week(QStringLiteral("2026-W53"), QStringLiteral("First.")), first);
+        store.saveGenerated(storedWeek(QStringLiteral("2026-W53"), QStringLiteral("First.")), first);
     const Reflection two =
-        store.saveGenerated(week(QStringLiteral("2026-W53"), QStringLiteral("Second.")), second);
+        store.saveGenerated(storedWeek(QStringLiteral("2026-W53"), QStringLiteral("Second.")), second);
     EXPECT_EQ(one.revision, 1);
     EXPECT_EQ(one.createdAt, first);
     EXPECT_EQ(two.revision, 2);
@@ -114,16 +114,16 @@ TEST_F(ReflectionStoreTest, GeneratedTwiceGivesTheSecondRevisionWithTheFirstCrea
 TEST_F(ReflectionStoreTest, TheListingKeepsOnlyWellFormedJsonNamesNewestWeekFirst)
 {
     for (const char* id : {"2026-W52", "2027-W01", "2026-W53"}) {
-        store.save(week(QString::fromLatin1(id)));
+        store.save(storedWeek(QString::fromLatin1(id)));
     }
-    const QByteArray valid = JSONCoding::encode(week(QStringLiteral("2026-W50")));
+    const QByteArray valid = JSONCoding::encode(storedWeek(QStringLiteral("2026-W50")));
     for (const char* name :
          {"2026-W50.json.bak", "notes.json", "2026-W5.json", "2026-W50.JSON", "2026-W50.md"}) {
         put(QString::fromLatin1(name), valid);
     }
     put(QFileInfo(DurableFile::temporaryURL(file(QStringLiteral("2026-W49.json")))).fileName(), valid);
     // Holds another week's record.
-    put(QStringLiteral("2026-W48.json"), JSONCoding::encode(week(QStringLiteral("2026-W47"))));
+    put(QStringLiteral("2026-W48.json"), JSONCoding::encode(storedWeek(QStringLiteral("2026-W47"))));
 
     EXPECT_EQ(idsOf(store.all()), (QStringList{"2027-W01", "2026-W53", "2026-W52"}));
     EXPECT_EQ(store.ids(), (QSet<QString>{"2027-W01", "2026-W53", "2026-W52", "2026-W48"}));
@@ -132,21 +132,21 @@ TEST_F(ReflectionStoreTest, TheListingKeepsOnlyWellFormedJsonNamesNewestWeekFirs
 
 TEST_F(ReflectionStoreTest, ABrokenFileStaysUnlessItsBackupRecoversIt)
 {
-    const QByteArray whole = JSONCoding::encode(week(QStringLiteral("2026-W52")));
+    const QByteArray whole = JSONCoding::encode(storedWeek(QStringLiteral("2026-W52")));
     put(QStringLiteral("2026-W52.json"), whole.left(whole.size() / 2));
     EXPECT_TRUE(store.all().isEmpty());
     EXPECT_EQ(contents(QStringLiteral("2026-W52.json")), whole.left(whole.size() / 2));
     EXPECT_TRUE(quarantined().isEmpty());
 
     put(QStringLiteral("2026-W52.json.bak"), whole);
-    EXPECT_EQ(store.load(QStringLiteral("2026-W52")), week(QStringLiteral("2026-W52")));
+    EXPECT_EQ(store.load(QStringLiteral("2026-W52")), storedWeek(QStringLiteral("2026-W52")));
     EXPECT_EQ(contents(QStringLiteral("2026-W52.json")), whole);
     EXPECT_EQ(quarantined().size(), 1);
 }
 
 TEST_F(ReflectionStoreTest, FilesFromElsewhereCostOnlyTheirOwnWeek)
 {
-    store.save(week(QStringLiteral("2026-W40")));
+    store.save(storedWeek(QStringLiteral("2026-W40")));
     const QByteArray head = R"({"id":"2026-W41","weekStart":"2026-10-05","weekEnd":"2026-10-11",)"
                             R"("createdAt":"2026-10-12T08:00:00Z")";
     put(QStringLiteral("2026-W41.json"), head + R"(,"entryIDs":[1,2]})");
@@ -166,8 +166,8 @@ TEST_F(ReflectionStoreTest, GeneratingOverAnUnreadableFileKeepsItInQuarantineFir
 {
     const QByteArray broken = "{\"id\": \"2026-W52\", \"text\": \"the only copy";
     put(QStringLiteral("2026-W52.json"), broken);
-    const QDateTime now = at("2027-01-04T08:00:00.000Z");
-    const Reflection stored = store.saveGenerated(week(QStringLiteral("2026-W52")), now);
+    const QDateTime now = storedAt("2027-01-04T08:00:00.000Z");
+    const Reflection stored = store.saveGenerated(storedWeek(QStringLiteral("2026-W52")), now);
     EXPECT_EQ(stored.revision, 1);
     EXPECT_EQ(stored.createdAt, now);
     EXPECT_EQ(store.load(QStringLiteral("2026-W52")), stored);
@@ -182,8 +182,9 @@ TEST_F(ReflectionStoreTest, AFileThatCannotBeReadNowFailsTheSaveAndStaysAsItIs)
     // A read error that is not a missing file (a folder in the file's place
     // reads as EISDIR, also for root, which permissions would not stop).
     ASSERT_TRUE(QDir().mkpath(file(QStringLiteral("2026-W52.json"))));
-    const JournalError error = test::thrownError(
-        [&] { store.saveGenerated(week(QStringLiteral("2026-W52")), at("2027-01-04T08:00:00.000Z")); });
+    const JournalError error = test::thrownError([&] {
+        store.saveGenerated(storedWeek(QStringLiteral("2026-W52")), storedAt("2027-01-04T08:00:00.000Z"));
+    });
     EXPECT_EQ(error.kind(), JournalError::Kind::storage);
     EXPECT_TRUE(QFileInfo(file(QStringLiteral("2026-W52.json"))).isDir());
     EXPECT_TRUE(quarantined().isEmpty());

@@ -12,7 +12,7 @@ namespace jg {
 
 namespace {
 
-QDateTime at(const char* text)
+QDateTime parsedAt(const char* text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
 }
@@ -35,7 +35,7 @@ std::optional<JSONCodingError> readingError(const QByteArray& json)
 Reflection sample()
 {
     return Reflection(QStringLiteral("2026-W53"), QStringLiteral("2026-12-28"), QStringLiteral("2027-01-03"),
-                      at("2027-01-04T09:15:00.000Z"), std::nullopt, 1, QStringLiteral("mac"),
+                      parsedAt("2027-01-04T09:15:00.000Z"), std::nullopt, 1, QStringLiteral("mac"),
                       QStringLiteral("en"), QStringLiteral("deepseek/deepseek-chat"),
                       {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("Text"),
                       {QStringLiteral("rest")}, QStringLiteral("Calm."), QStringLiteral("What next?"));
@@ -50,7 +50,7 @@ TEST(ReflectionTest, AFileWithOnlyTheRequiredKeysReadsWithEveryDefault)
     EXPECT_EQ(reflection.schemaVersion, 1);
     EXPECT_EQ(reflection.id, QStringLiteral("2026-W53"));
     EXPECT_EQ(reflection.updatedAt, reflection.createdAt);
-    EXPECT_EQ(reflection.createdAt, at("2027-01-04T09:15:00.000Z"));
+    EXPECT_EQ(reflection.createdAt, parsedAt("2027-01-04T09:15:00.000Z"));
     EXPECT_EQ(reflection.revision, 1);
     EXPECT_EQ(reflection.client, std::nullopt);
     EXPECT_EQ(reflection.language, std::nullopt);
@@ -129,10 +129,10 @@ TEST(ReflectionTest, WritesSortedKeysWithoutNullsAndReadsBackEqual)
 
 TEST(ReflectionTest, ReplacingKeepsTheWeeksFirstDayAndCountsRevisionsWithoutWrapping)
 {
-    const QDateTime now = at("2027-01-11T08:00:00.000Z");
+    const QDateTime now = parsedAt("2027-01-11T08:00:00.000Z");
     const Reflection fresh = sample();
     Reflection stored = sample();
-    stored.createdAt = at("2027-01-04T09:15:00.000Z");
+    stored.createdAt = parsedAt("2027-01-04T09:15:00.000Z");
     stored.revision = 3;
     stored.text = QStringLiteral("old text");
     Reflection otherWeek = stored;

@@ -10,9 +10,9 @@ namespace jg {
 namespace {
 
 const CalendarContext utcCalendar;
-const CalendarContext berlin{QTimeZone("Europe/Berlin")};
+const CalendarContext berlinCalendar{QTimeZone("Europe/Berlin")};
 const CalendarContext newYork{QTimeZone("America/New_York")};
-const CalendarContext jakarta{QTimeZone("Asia/Jakarta")}; // UTC+7
+const CalendarContext jakartaCalendar{QTimeZone("Asia/Jakarta")}; // UTC+7
 
 QDateTime utc(const char* text)
 {
@@ -102,8 +102,8 @@ TEST(ReflectionWeekTest, NeighbouringWeeksAreWholeWeeksAwayAcrossDaylightSavingC
         int week;
         qint64 hours;
     } changes[] = {
-        {"Berlin, spring", berlin, 13, 167},
-        {"Berlin, autumn", berlin, 43, 169},
+        {"Berlin, spring", berlinCalendar, 13, 167},
+        {"Berlin, autumn", berlinCalendar, 43, 169},
         {"New York, spring", newYork, 10, 167},
         {"New York, autumn", newYork, 44, 169},
     };
@@ -127,7 +127,7 @@ TEST(ReflectionWeekTest, AnEntryBelongsToTheWeekThatHoldsItsCreationInTheCallers
         CalendarContext calendar;
         QDate mondays[2];
     } zones[] = {
-        {berlin, {{2026, 3, 30}, {2026, 10, 26}}},
+        {berlinCalendar, {{2026, 3, 30}, {2026, 10, 26}}},
         {newYork, {{2026, 3, 9}, {2026, 11, 2}}},
     };
     for (const auto& [calendar, mondays] : zones) {
@@ -153,8 +153,8 @@ TEST(ReflectionWeekTest, AnEntryBelongsToTheWeekThatHoldsItsCreationInTheCallers
     }
 
     // Monday 00:30 in Jakarta is Sunday 17:30 in UTC: a week apart.
-    const QDateTime mondayInJakarta = local(jakarta, QDate(2026, 1, 5), QTime(0, 30));
-    EXPECT_EQ(ReflectionWeek::id(mondayInJakarta, jakarta), "2026-W02");
+    const QDateTime mondayInJakarta = local(jakartaCalendar, QDate(2026, 1, 5), QTime(0, 30));
+    EXPECT_EQ(ReflectionWeek::id(mondayInJakarta, jakartaCalendar), "2026-W02");
     EXPECT_EQ(ReflectionWeek::id(mondayInJakarta, utcCalendar), "2026-W01");
 
     const QList<Entry> inOrder{entryAt("b", utc("2026-01-06T09:00:00Z")),
@@ -173,13 +173,16 @@ TEST(ReflectionWeekTest, ThePreviousCompleteWeekIsTheOneBeforeTheWeekHoldingNow)
         QDateTime now;
         std::optional<QString> week;
     } cases[] = {
-        {"Monday at midnight: the week that just ended", local(berlin, {2026, 3, 30}, {0, 0}), "2026-W13"},
-        {"Sunday 23:59: the week before the current one", local(berlin, {2026, 3, 29}, {23, 59}), "2026-W12"},
-        {"the first Monday of 2027", local(berlin, {2027, 1, 4}, {9, 0}), "2026-W53"},
+        {"Monday at midnight: the week that just ended", local(berlinCalendar, {2026, 3, 30}, {0, 0}),
+         "2026-W13"},
+        {"Sunday 23:59: the week before the current one", local(berlinCalendar, {2026, 3, 29}, {23, 59}),
+         "2026-W12"},
+        {"the first Monday of 2027", local(berlinCalendar, {2027, 1, 4}, {9, 0}), "2026-W53"},
         {"no instant", QDateTime(), std::nullopt},
     };
     for (const auto& testCase : cases) {
-        EXPECT_EQ(ReflectionWeek::previousCompleteWeek(testCase.now, berlin), testCase.week) << testCase.name;
+        EXPECT_EQ(ReflectionWeek::previousCompleteWeek(testCase.now, berlinCalendar), testCase.week)
+            << testCase.name;
     }
 
     // The last day Qt can place has a date but no following Monday: with no

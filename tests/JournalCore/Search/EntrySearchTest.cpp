@@ -1,14 +1,10 @@
 #include "JournalCore/Search/EntrySearch.h"
 
 #include "JournalCore/Search/ParallelChunks.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
-
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace jg {
 namespace {

@@ -1,12 +1,9 @@
 #include "JournalCore/Search/SearchSnippet.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
-
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace jg {
 namespace {

@@ -1,5 +1,7 @@
 #include "JournalCore/Support/Redaction.h"
 
+#include "support/QtPrinters.h"
+
 #include <cctype>
 #include <gtest/gtest.h>
 #include <QDateTime>
@@ -8,11 +10,6 @@
 #include <thread>
 
 using namespace jg;
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -23,10 +23,10 @@ using EntryStoreFixtures::writeFile;
 
 namespace {
 
-const QString entryKey = QStringLiteral("entries/2025/2025-03-14_103000_abc/entry.json");
+const QString sealedEntryKey = QStringLiteral("entries/2025/2025-03-14_103000_abc/entry.json");
 const QString photoKey = QStringLiteral("entries/2025/2025-03-14_103000_abc/attachments/photo 1.jpg");
 
-QByteArray journalKey(char fill)
+QByteArray sealingKey(char fill)
 {
     return QByteArray(CloudCrypto::journalKeySize, fill);
 }
@@ -100,7 +100,7 @@ protected:
     std::shared_ptr<CountingReportingSyncProvider> counted =
         std::make_shared<CountingReportingSyncProvider>(target);
     std::function<EncryptingSyncProvider::JournalKey()> currentKey = [] {
-        return EncryptingSyncProvider::JournalKey{journalKey(7), 3};
+        return EncryptingSyncProvider::JournalKey{sealingKey(7), 3};
     };
 };
 
@@ -112,7 +112,7 @@ TEST_F(EncryptingSyncProviderTest, UploadsReachTheTargetSealedAndComeBackPlain)
     const QByteArray entry("{\"title\":\"Morning walk\"}");
     const QByteArray photo(5000, 'p');
 
-    const auto stored = encrypting.uploadReportingObject(entryKey, writeFile(file("entry.json"), entry),
+    const auto stored = encrypting.uploadReportingObject(sealedEntryKey, writeFile(file("entry.json"), entry),
                                                          QStringLiteral("application/json"), {});
     encrypting.upload(photoKey, writeFile(file("photo.jpg"), photo), QStringLiteral("image/jpeg"), {});
     // What reached the target was a private temporary file of the format.
@@ -124,13 +124,13 @@ TEST_F(EncryptingSyncProviderTest, UploadsReachTheTargetSealedAndComeBackPlain)
 
     // The target holds only sealed files, bound to their keys, with the
     // plaintext's content type.
-    ASSERT_EQ(target->keys(), (QStringList{photoKey, entryKey}));
-    for (const auto& [key, plaintext] : {std::pair{entryKey, entry}, std::pair{photoKey, photo}}) {
+    ASSERT_EQ(target->keys(), (QStringList{photoKey, sealedEntryKey}));
+    for (const auto& [key, plaintext] : {std::pair{sealedEntryKey, entry}, std::pair{photoKey, photo}}) {
         const QByteArray sealed = target->bytes(key).value();
         EXPECT_EQ(CloudCrypto::header(sealed), (CloudCrypto::Header{1, 1, 3, sealed.mid(10, 12)}));
-        EXPECT_EQ(CloudCrypto::open(sealed, journalKey(7), key), plaintext);
+        EXPECT_EQ(CloudCrypto::open(sealed, sealingKey(7), key), plaintext);
     }
-    EXPECT_EQ(target->contentType(entryKey), QStringLiteral("application/json"));
+    EXPECT_EQ(target->contentType(sealedEntryKey), QStringLiteral("application/json"));
     EXPECT_EQ(target->contentType(photoKey), QStringLiteral("image/jpeg"));
 
     // Sizes are the plaintext's, in the upload's answer and in listings alike.
@@ -141,9 +141,9 @@ TEST_F(EncryptingSyncProviderTest, UploadsReachTheTargetSealedAndComeBackPlain)
         object.byteSize -= 38;
     }
     EXPECT_EQ(encrypting.listRemote(QStringLiteral("entries/"), {}), expected);
-    EXPECT_EQ(stored->etag, target->listRemote(entryKey, {}).value(0).etag);
+    EXPECT_EQ(stored->etag, target->listRemote(sealedEntryKey, {}).value(0).etag);
 
-    encrypting.download(entryKey, file("back/entry.json"), {});
+    encrypting.download(sealedEntryKey, file("back/entry.json"), {});
     encrypting.download(photoKey, file("back/photo.jpg"), {});
     EXPECT_EQ(readFile(file("back/entry.json")), entry);
     EXPECT_EQ(readFile(file("back/photo.jpg")), photo);
@@ -172,11 +172,12 @@ TEST_F(EncryptingSyncProviderTest, ListedSizesLoseTheOverheadOnlyWhenTheyCanHold
 // put there by someone without the key, and would write into the journal.
 TEST_F(EncryptingSyncProviderTest, ObjectsStoredWithoutTheSealAreRefused)
 {
-    target->put(entryKey, "{\"title\":\"Planted\"}");
+    target->put(sealedEntryKey, "{\"title\":\"Planted\"}");
     const QString destination = writeFile(file("entry.json"), "kept");
-    const QString refused = "Could not decrypt " + entryKey + ": The file is not encrypted (no GLE1 header)";
-    EXPECT_EQ(failureText([&] { provider().download(entryKey, destination, {}); }), refused);
-    EXPECT_EQ(failureText([&] { provider().downloadBytes(entryKey, 1000, {}); }), refused);
+    const QString refused =
+        "Could not decrypt " + sealedEntryKey + ": The file is not encrypted (no GLE1 header)";
+    EXPECT_EQ(failureText([&] { provider().download(sealedEntryKey, destination, {}); }), refused);
+    EXPECT_EQ(failureText([&] { provider().downloadBytes(sealedEntryKey, 1000, {}); }), refused);
     EXPECT_EQ(readFile(destination), "kept");
 }
 
@@ -184,11 +185,11 @@ TEST_F(EncryptingSyncProviderTest, ObjectsStoredWithoutTheSealAreRefused)
 // a file, and the target is asked for no more than the limit allows.
 TEST_F(EncryptingSyncProviderTest, DownloadIntoMemoryOpensThereAndStopsAtTheLimit)
 {
-    target->put(entryKey, CloudCrypto::seal("0123456789", journalKey(7), 3, entryKey));
+    target->put(sealedEntryKey, CloudCrypto::seal("0123456789", sealingKey(7), 3, sealedEntryKey));
 
-    EXPECT_EQ(provider().downloadBytes(entryKey, 10, {}), QByteArray("0123456789"));
+    EXPECT_EQ(provider().downloadBytes(sealedEntryKey, 10, {}), QByteArray("0123456789"));
     EXPECT_EQ(counted->lastByteLimit(), 10 + CloudCrypto::overhead);
-    EXPECT_EQ(provider().downloadBytes(entryKey, 9, {}), std::nullopt);
+    EXPECT_EQ(provider().downloadBytes(sealedEntryKey, 9, {}), std::nullopt);
     EXPECT_EQ(counted->lastByteLimit(), 9 + CloudCrypto::overhead);
     EXPECT_EQ(counted->calls("download"), 0);
 }
@@ -196,10 +197,10 @@ TEST_F(EncryptingSyncProviderTest, DownloadIntoMemoryOpensThereAndStopsAtTheLimi
 TEST_F(EncryptingSyncProviderTest, AFileOfAnotherKeyVersionSaysWhichVersionWroteIt)
 {
     // Key version 2 sealed it; this computer now holds another key.
-    target->put(entryKey, CloudCrypto::seal("{}", journalKey(1), 2, entryKey));
+    target->put(sealedEntryKey, CloudCrypto::seal("{}", sealingKey(1), 2, sealedEntryKey));
     const QString destination = writeFile(file("entry.json"), "kept");
     const QString failed =
-        "Could not decrypt " + entryKey +
+        "Could not decrypt " + sealedEntryKey +
         ": The file could not be decrypted: wrong journal key, or the file was changed or moved";
     const struct {
         quint32 localVersion;
@@ -210,29 +211,30 @@ TEST_F(EncryptingSyncProviderTest, AFileOfAnotherKeyVersionSaysWhichVersionWrote
     };
     for (const auto& c : cases) {
         currentKey = [&] {
-            return EncryptingSyncProvider::JournalKey{journalKey(9), c.localVersion};
+            return EncryptingSyncProvider::JournalKey{sealingKey(9), c.localVersion};
         };
-        const auto error = caught([&] { provider().download(entryKey, destination, {}); });
+        const auto error = caught([&] { provider().download(sealedEntryKey, destination, {}); });
         EXPECT_EQ(failureText([&] { std::rethrow_exception(error); }), c.text);
         EXPECT_EQ(JournalError::userText(error), "Sync problem: " + c.text);
         EXPECT_EQ(readFile(destination), "kept");
-        EXPECT_EQ(failureText([&] { provider().downloadBytes(entryKey, 1000, {}); }), c.text);
+        EXPECT_EQ(failureText([&] { provider().downloadBytes(sealedEntryKey, 1000, {}); }), c.text);
     }
 }
 
 TEST_F(EncryptingSyncProviderTest, HostileStoredObjectsFailAsDecryptionErrorsAndLeaveTheDestination)
 {
     const QString destination = writeFile(file("entry.json"), "kept");
-    target->put(entryKey, QByteArray("GLE1\x07 and then anything at all, long enough to parse"));
-    EXPECT_EQ(failureText([&] { provider().download(entryKey, destination, {}); }),
-              "Could not decrypt " + entryKey +
+    target->put(sealedEntryKey, QByteArray("GLE1\x07 and then anything at all, long enough to parse"));
+    EXPECT_EQ(failureText([&] { provider().download(sealedEntryKey, destination, {}); }),
+              "Could not decrypt " + sealedEntryKey +
                   ": Unsupported encrypted file version 7; update Journal Glimm");
-    target->put(entryKey, QByteArray("GLE1\x01\x01", 6));
-    EXPECT_EQ(failureText([&] { provider().download(entryKey, destination, {}); }),
-              "Could not decrypt " + entryKey + ": The encrypted file is truncated");
-    EXPECT_EQ(failureText(
-                  [&] { provider(std::make_shared<OversizedTarget>()).download(entryKey, destination, {}); }),
-              "Could not decrypt " + entryKey +
+    target->put(sealedEntryKey, QByteArray("GLE1\x01\x01", 6));
+    EXPECT_EQ(failureText([&] { provider().download(sealedEntryKey, destination, {}); }),
+              "Could not decrypt " + sealedEntryKey + ": The encrypted file is truncated");
+    EXPECT_EQ(failureText([&] {
+                  provider(std::make_shared<OversizedTarget>()).download(sealedEntryKey, destination, {});
+              }),
+              "Could not decrypt " + sealedEntryKey +
                   ": The file is too large for cloud storage (268435457 bytes; the limit is 256 MB)");
     EXPECT_EQ(readFile(destination), "kept");
 }
@@ -243,17 +245,18 @@ TEST_F(EncryptingSyncProviderTest, UploadsThatCannotBeSealedReachNothing)
     QFile sparse(source);
     ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(CloudCrypto::maxPlaintextSize + 1));
     sparse.close();
-    EXPECT_EQ(failureText([&] { provider().upload(entryKey, source, "audio/mp4", {}); }),
-              "Could not encrypt " + entryKey +
+    EXPECT_EQ(failureText([&] { provider().upload(sealedEntryKey, source, "audio/mp4", {}); }),
+              "Could not encrypt " + sealedEntryKey +
                   ": The file is too large for cloud storage (268435457 bytes; the limit is 256 MB)");
 
     const QString small = writeFile(file("entry.json"), "{}");
-    EXPECT_EQ(failureText([&] { provider(nullptr, 3).upload(entryKey, small, "application/json", {}); }),
-              "Could not encrypt " + entryKey + ": Unsupported protection level 3; update Journal Glimm");
+    EXPECT_EQ(
+        failureText([&] { provider(nullptr, 3).upload(sealedEntryKey, small, "application/json", {}); }),
+        "Could not encrypt " + sealedEntryKey + ": Unsupported protection level 3; update Journal Glimm");
 
     // Storage failures of the format pass as they are.
     const auto missing =
-        caught([&] { provider().upload(entryKey, file("gone.json"), "application/json", {}); });
+        caught([&] { provider().upload(sealedEntryKey, file("gone.json"), "application/json", {}); });
     EXPECT_EQ(JournalError::userText(missing), "Storage problem: File not found: gone.json");
 
     EXPECT_EQ(counted->totalCalls(), 0);
@@ -262,29 +265,29 @@ TEST_F(EncryptingSyncProviderTest, UploadsThatCannotBeSealedReachNothing)
 
 TEST_F(EncryptingSyncProviderTest, KeyProblemsStopEveryTransferBeforeTheTarget)
 {
-    target->put(entryKey, CloudCrypto::seal("{}", journalKey(7), 3, entryKey));
+    target->put(sealedEntryKey, CloudCrypto::seal("{}", sealingKey(7), 3, sealedEntryKey));
     const QString source = writeFile(file("entry.json"), "{}");
     const QString destination = file("down.json");
 
     currentKey = []() -> EncryptingSyncProvider::JournalKey {
         throw KeyUnavailable();
     };
-    EXPECT_THROW(provider().upload(entryKey, source, "application/json", {}), KeyUnavailable);
-    EXPECT_THROW(provider().download(entryKey, destination, {}), KeyUnavailable);
+    EXPECT_THROW(provider().upload(sealedEntryKey, source, "application/json", {}), KeyUnavailable);
+    EXPECT_THROW(provider().download(sealedEntryKey, destination, {}), KeyUnavailable);
 
     currentKey = [] {
         return EncryptingSyncProvider::JournalKey{QByteArray(16, 7), 3};
     };
-    EXPECT_EQ(failureText([&] { provider().upload(entryKey, source, "application/json", {}); }),
+    EXPECT_EQ(failureText([&] { provider().upload(sealedEntryKey, source, "application/json", {}); }),
               "The journal key must be 32 bytes");
-    EXPECT_EQ(failureText([&] { provider().download(entryKey, destination, {}); }),
+    EXPECT_EQ(failureText([&] { provider().download(sealedEntryKey, destination, {}); }),
               "The journal key must be 32 bytes");
     EXPECT_EQ(counted->totalCalls(), 0);
     EXPECT_FALSE(QFile::exists(destination));
 
     // Listing and removing need no key.
     EXPECT_EQ(provider().listRemote(QStringLiteral("entries/"), {}).size(), 1);
-    provider().remove(entryKey, {});
+    provider().remove(sealedEntryKey, {});
     EXPECT_EQ(target->keys(), QStringList());
 }
 
@@ -294,14 +297,15 @@ TEST_F(EncryptingSyncProviderTest, TargetFailuresAndRefusalsPassUnchanged)
     EncryptingSyncProvider encrypting = provider();
 
     counted->failNextCall(std::make_exception_ptr(JournalError::network("offline")));
-    EXPECT_EQ(failureText([&] { encrypting.upload(entryKey, source, "application/json", {}); }), "offline");
+    EXPECT_EQ(failureText([&] { encrypting.upload(sealedEntryKey, source, "application/json", {}); }),
+              "offline");
     counted->failNextCall(std::make_exception_ptr(JournalError::network("offline")));
-    EXPECT_EQ(failureText([&] { encrypting.download(entryKey, file("down.json"), {}); }), "offline");
-    EXPECT_EQ(failureText([&] { encrypting.download(entryKey, file("down.json"), {}); }),
-              "No object stored under " + entryKey);
+    EXPECT_EQ(failureText([&] { encrypting.download(sealedEntryKey, file("down.json"), {}); }), "offline");
+    EXPECT_EQ(failureText([&] { encrypting.download(sealedEntryKey, file("down.json"), {}); }),
+              "No object stored under " + sealedEntryKey);
 
     target->setAllowsWrites(false);
-    const auto refused = caught([&] { encrypting.upload(entryKey, source, "application/json", {}); });
+    const auto refused = caught([&] { encrypting.upload(sealedEntryKey, source, "application/json", {}); });
     EXPECT_TRUE(target->isWriteRefusal(refused));
     EXPECT_FALSE(QFile::exists(file("down.json")));
     // The sealed bytes went through the private scratch folder.
@@ -312,9 +316,10 @@ TEST_F(EncryptingSyncProviderTest, OverATargetThatDoesNotReportUploadsReportNoth
 {
     auto plain = std::make_shared<CountingSyncProvider>(target);
     const QString source = writeFile(file("entry.json"), "{\"title\":\"x\"}");
-    EXPECT_EQ(provider(plain).uploadReportingObject(entryKey, source, "application/json", {}), std::nullopt);
+    EXPECT_EQ(provider(plain).uploadReportingObject(sealedEntryKey, source, "application/json", {}),
+              std::nullopt);
     EXPECT_EQ(plain->calls("upload"), 1);
-    EXPECT_EQ(CloudCrypto::open(target->bytes(entryKey).value(), journalKey(7), entryKey),
+    EXPECT_EQ(CloudCrypto::open(target->bytes(sealedEntryKey).value(), sealingKey(7), sealedEntryKey),
               "{\"title\":\"x\"}");
 }
 

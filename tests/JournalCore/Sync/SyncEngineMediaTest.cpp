@@ -13,7 +13,7 @@ using namespace EntryStoreFixtures;
 
 namespace {
 
-const QString entryID = QStringLiteral("2025-03-14_081530_k3m9x");
+const QString mediaEntryID = QStringLiteral("2025-03-14_081530_k3m9x");
 
 // Which version the run settles on: the local one is published, the
 // target's is taken in, or both sides already hold the same.
@@ -43,7 +43,7 @@ void layOut(test::SyncTestBed& bed, Mode mode, Entry local, Entry remote)
     record.revision = 1;
     record.updatedAt = agreed;
     record.deleted = false;
-    bed.putRecord(entryID, record, mode != Mode::download);
+    bed.putRecord(mediaEntryID, record, mode != Mode::download);
 }
 
 // The bytes of a file, or nothing when it is not there.
@@ -88,11 +88,11 @@ TEST(SyncEngineMediaTest, PhotosGoToTheSideWithoutThemAndSizesDecideOnlyWhenOneS
     for (const PhotoCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::SyncTestBed bed;
-        Entry entry = sampleEntry(entryID, march14(8));
+        Entry entry = sampleEntry(mediaEntryID, march14(8));
         entry.attachments = {photoRecord("p.jpg", 3)};
         layOut(bed, c.mode, entry, entry);
-        const QString localPath = bed.store->attachmentURL(entryID, "p.jpg");
-        const QString remoteKey = SyncEngine::remoteKey(entryID, "attachments/p.jpg");
+        const QString localPath = bed.store->attachmentURL(mediaEntryID, "p.jpg");
+        const QString remoteKey = SyncEngine::remoteKey(mediaEntryID, "attachments/p.jpg");
         if (c.local) {
             writeFile(localPath, *c.local);
         }
@@ -106,7 +106,7 @@ TEST(SyncEngineMediaTest, PhotosGoToTheSideWithoutThemAndSizesDecideOnlyWhenOneS
         EXPECT_EQ(report.pending, c.pending);
         EXPECT_EQ(localBytes(localPath), c.localAfter);
         EXPECT_EQ(bed.provider->bytes(remoteKey), c.remoteAfter);
-        const SyncedRecord record = bed.engine()->loadState().entries.value(entryID);
+        const SyncedRecord record = bed.engine()->loadState().entries.value(mediaEntryID);
         EXPECT_EQ(record.attachmentsUploaded, c.counted ? std::optional(QStringList{"p.jpg"}) : std::nullopt);
     }
 }
@@ -115,11 +115,11 @@ TEST(SyncEngineMediaTest, OnlyValidPhotoNamesTravelAndTheRecordListsThemSorted)
 {
     test::SyncTestBed bed;
     const auto recorder = std::make_shared<test::RecordingSyncProvider>(bed.provider);
-    Entry entry = sampleEntry(entryID, march14(8));
+    Entry entry = sampleEntry(mediaEntryID, march14(8));
     const QStringList invalid{".hidden.jpg", "two..dots.jpg", "with space.jpg", QString(125, u'x') + ".jpg"};
     for (const QString& name : QStringList{"b.jpg", "a.png"} + invalid) {
         entry.attachments.append(photoRecord(name, 5));
-        writeFile(bed.store->attachmentsFolderURL(entryID) + u'/' + name, "bytes");
+        writeFile(bed.store->attachmentsFolderURL(mediaEntryID) + u'/' + name, "bytes");
     }
     bed.store->save(entry);
     const QString plainID = QStringLiteral("2025-03-15_090000_abc");
@@ -128,11 +128,12 @@ TEST(SyncEngineMediaTest, OnlyValidPhotoNamesTravelAndTheRecordListsThemSorted)
     SyncEngine engine(bed.store, recorder, std::nullopt, QStringLiteral("target"));
     EXPECT_EQ(engine.sync(), (SyncReport{2, 0, 0, 0, {}, 0}));
     EXPECT_EQ(recorder->writes().filter("attachments/"),
-              (QStringList{"upload " + SyncEngine::remoteKey(entryID, "attachments/b.jpg"),
-                           "upload " + SyncEngine::remoteKey(entryID, "attachments/a.png")}));
-    EXPECT_EQ(bed.provider->contentType(SyncEngine::remoteKey(entryID, "attachments/a.png")), "image/png");
+              (QStringList{"upload " + SyncEngine::remoteKey(mediaEntryID, "attachments/b.jpg"),
+                           "upload " + SyncEngine::remoteKey(mediaEntryID, "attachments/a.png")}));
+    EXPECT_EQ(bed.provider->contentType(SyncEngine::remoteKey(mediaEntryID, "attachments/a.png")),
+              "image/png");
     const SyncState state = engine.loadState();
-    EXPECT_EQ(state.entries.value(entryID).attachmentsUploaded, (QStringList{"a.png", "b.jpg"}));
+    EXPECT_EQ(state.entries.value(mediaEntryID).attachmentsUploaded, (QStringList{"a.png", "b.jpg"}));
     // An entry without photos records no list at all.
     EXPECT_EQ(state.entries.value(plainID).attachmentsUploaded, std::nullopt);
 }
@@ -174,13 +175,13 @@ TEST(SyncEngineMediaTest, AudioTravelsOnceToTheSideWithoutItAndIsNeverComparedBy
     for (const AudioCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::SyncTestBed bed;
-        Entry entry = sampleEntry(entryID, march14(8));
+        Entry entry = sampleEntry(mediaEntryID, march14(8));
         if (c.recorded) {
             entry.audio = AudioInfo{"audio.m4a", 4, std::nullopt};
         }
         layOut(bed, c.mode, entry, entry);
-        const QString localPath = bed.store->audioURL(entryID, "audio.m4a");
-        const QString remoteKey = SyncEngine::remoteKey(entryID, "audio.m4a");
+        const QString localPath = bed.store->audioURL(mediaEntryID, "audio.m4a");
+        const QString remoteKey = SyncEngine::remoteKey(mediaEntryID, "audio.m4a");
         if (c.local) {
             writeFile(localPath, *c.local);
         }
@@ -192,11 +193,11 @@ TEST(SyncEngineMediaTest, AudioTravelsOnceToTheSideWithoutItAndIsNeverComparedBy
         EXPECT_TRUE(report.errors.isEmpty()) << qPrintable(report.errors.join("; "));
         EXPECT_EQ(localBytes(localPath), c.localAfter);
         EXPECT_EQ(bed.provider->bytes(remoteKey), c.remoteAfter);
-        EXPECT_EQ(bed.engine()->loadState().entries.value(entryID).audioUploaded, c.audioUploaded);
+        EXPECT_EQ(bed.engine()->loadState().entries.value(mediaEntryID).audioUploaded, c.audioUploaded);
         // Both sides show the version settled on.
-        const Entry published =
-            JSONCoding::decode<Entry>(*bed.provider->bytes(SyncEngine::remoteKey(entryID, "entry.json")));
-        EXPECT_EQ(bed.store->load(entryID).revision, published.revision);
+        const Entry published = JSONCoding::decode<Entry>(
+            *bed.provider->bytes(SyncEngine::remoteKey(mediaEntryID, "entry.json")));
+        EXPECT_EQ(bed.store->load(mediaEntryID).revision, published.revision);
     }
 }
 

@@ -14,14 +14,14 @@ using namespace EntryStoreFixtures;
 
 namespace {
 
-const QString entryID = QStringLiteral("2025-03-14_081530_k3m9x");
+const QString tombstoneEntryID = QStringLiteral("2025-03-14_081530_k3m9x");
 const QDateTime agreedAt = march14(9);
 
 // The entry as both sides held it at the last agreement: revision 1, with
 // a recording and a photo.
 Entry agreedEntry()
 {
-    Entry entry = sampleEntry(entryID, march14(8));
+    Entry entry = sampleEntry(tombstoneEntryID, march14(8));
     entry.updatedAt = agreedAt;
     entry.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
     entry.attachments = {AttachmentInfo{"p.jpg", "photo", 5, std::nullopt, std::nullopt, std::nullopt,
@@ -56,25 +56,26 @@ void writeAgreement(const test::SyncTestBed& bed)
     record.deleted = false;
     SyncState state;
     state.targetID = "target";
-    state.entries.insert(entryID, record);
+    state.entries.insert(tombstoneEntryID, record);
     writeFile(bed.statePath(), state.encoded());
 }
 
 void putLocalMedia(const test::SyncTestBed& bed, const QByteArray& audio, const QByteArray& photo)
 {
-    writeFile(bed.store->audioURL(entryID, "audio.m4a"), audio);
-    writeFile(bed.store->attachmentURL(entryID, "p.jpg"), photo);
+    writeFile(bed.store->audioURL(tombstoneEntryID, "audio.m4a"), audio);
+    writeFile(bed.store->attachmentURL(tombstoneEntryID, "p.jpg"), photo);
 }
 
 void putRemoteMedia(const test::SyncTestBed& bed, const QByteArray& audio, const QByteArray& photo)
 {
-    bed.provider->put(SyncEngine::remoteKey(entryID, "audio.m4a"), audio);
-    bed.provider->put(SyncEngine::remoteKey(entryID, "attachments/p.jpg"), photo);
+    bed.provider->put(SyncEngine::remoteKey(tombstoneEntryID, "audio.m4a"), audio);
+    bed.provider->put(SyncEngine::remoteKey(tombstoneEntryID, "attachments/p.jpg"), photo);
 }
 
 Entry remoteEntryOf(const test::SyncTestBed& bed)
 {
-    return JSONCoding::decode<Entry>(*bed.provider->bytes(SyncEngine::remoteKey(entryID, "entry.json")));
+    return JSONCoding::decode<Entry>(
+        *bed.provider->bytes(SyncEngine::remoteKey(tombstoneEntryID, "entry.json")));
 }
 
 } // namespace
@@ -89,10 +90,10 @@ TEST(SyncEngineTombstoneTest, LocalDeletionOfAnEntryEditedRemotelyWinsAndKeepsTh
 
     EXPECT_EQ(bed.engine()->sync(), (SyncReport{0, 0, 1, 1, {}, 0}));
     const Entry published = remoteEntryOf(bed);
-    EXPECT_EQ(published, SyncEngine::redactedTombstone(bed.store->load(entryID)));
-    EXPECT_EQ(bed.provider->keys(), (QStringList{SyncEngine::remoteKey(entryID, "entry.json"),
-                                                 SyncEngine::remoteKey(entryID, "entry.md")}));
-    const QStringList copies = bed.store->conflictCopies(entryID);
+    EXPECT_EQ(published, SyncEngine::redactedTombstone(bed.store->load(tombstoneEntryID)));
+    EXPECT_EQ(bed.provider->keys(), (QStringList{SyncEngine::remoteKey(tombstoneEntryID, "entry.json"),
+                                                 SyncEngine::remoteKey(tombstoneEntryID, "entry.md")}));
+    const QStringList copies = bed.store->conflictCopies(tombstoneEntryID);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(JSONCoding::decode<Entry>(readFile(copies.constFirst())).transcript.raw, "Edited there");
     const QString media = EntryStore::conflictCopyMediaFolder(copies.constFirst());
@@ -115,18 +116,18 @@ TEST(SyncEngineTombstoneTest, RemoteDeletionOfAnEntryEditedLocallyWinsAndKeepsTh
                       [] { return march14(12); });
     EXPECT_EQ(engine.sync(), (SyncReport{0, 0, 1, 1, {}, 0}));
     // The library's tombstone keeps its texts; the target's is not rewritten.
-    const Entry local = bed.store->load(entryID);
+    const Entry local = bed.store->load(tombstoneEntryID);
     EXPECT_TRUE(local.deleted);
     EXPECT_EQ(local.transcript.raw, "Edited here");
     EXPECT_EQ(local.revision, 3);
-    EXPECT_FALSE(QFileInfo::exists(bed.store->audioURL(entryID, "audio.m4a")));
-    EXPECT_FALSE(QFileInfo::exists(bed.store->attachmentsFolderURL(entryID)));
+    EXPECT_FALSE(QFileInfo::exists(bed.store->audioURL(tombstoneEntryID, "audio.m4a")));
+    EXPECT_FALSE(QFileInfo::exists(bed.store->attachmentsFolderURL(tombstoneEntryID)));
     EXPECT_EQ(recorder->writes(),
-              (QStringList{"remove " + SyncEngine::remoteKey(entryID, "audio.m4a"),
-                           "remove " + SyncEngine::remoteKey(entryID, "attachments/p.jpg")}));
+              (QStringList{"remove " + SyncEngine::remoteKey(tombstoneEntryID, "audio.m4a"),
+                           "remove " + SyncEngine::remoteKey(tombstoneEntryID, "attachments/p.jpg")}));
     EXPECT_EQ(remoteEntryOf(bed), tombstone);
 
-    const QStringList copies = bed.store->conflictCopies(entryID);
+    const QStringList copies = bed.store->conflictCopies(tombstoneEntryID);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_TRUE(copies.constFirst().endsWith("conflict-20250314T120000000Z.json"));
     EXPECT_EQ(JSONCoding::decode<Entry>(readFile(copies.constFirst())).transcript.raw, "Edited here");
@@ -154,7 +155,7 @@ struct TombstoneCase {
 TEST(SyncEngineTombstoneTest, DeletionsSettleToTheLaterTombstoneAndLeaveNoMediaAnywhere)
 {
     const Entry live = agreedEntry();
-    const QString folder = SyncEngine::remoteKey(entryID, QString());
+    const QString folder = SyncEngine::remoteKey(tombstoneEntryID, QString());
     const QStringList removals{"remove " + folder + "audio.m4a", "remove " + folder + "attachments/p.jpg"};
     const QStringList publish{"upload " + folder + "entry.md", "upload " + folder + "entry.json"};
     const TombstoneCase cases[] = {
@@ -202,15 +203,15 @@ TEST(SyncEngineTombstoneTest, DeletionsSettleToTheLaterTombstoneAndLeaveNoMediaA
         SyncEngine engine(bed.store, recorder, std::nullopt, QStringLiteral("target"));
         EXPECT_EQ(engine.sync(), c.report);
         EXPECT_EQ(recorder->writes(), c.writes);
-        EXPECT_TRUE(bed.store->conflictCopies(entryID).isEmpty());
+        EXPECT_TRUE(bed.store->conflictCopies(tombstoneEntryID).isEmpty());
 
-        const Entry local = bed.store->load(entryID);
+        const Entry local = bed.store->load(tombstoneEntryID);
         EXPECT_TRUE(local.deleted);
         EXPECT_EQ(local.revision, c.revision);
         EXPECT_EQ(remoteEntryOf(bed).revision, c.revision);
-        EXPECT_FALSE(QFileInfo::exists(bed.store->audioURL(entryID, "audio.m4a")));
-        EXPECT_FALSE(QFileInfo::exists(bed.store->attachmentsFolderURL(entryID)));
-        const SyncedRecord record = engine.loadState().entries.value(entryID);
+        EXPECT_FALSE(QFileInfo::exists(bed.store->audioURL(tombstoneEntryID, "audio.m4a")));
+        EXPECT_FALSE(QFileInfo::exists(bed.store->attachmentsFolderURL(tombstoneEntryID)));
+        const SyncedRecord record = engine.loadState().entries.value(tombstoneEntryID);
         EXPECT_EQ(record.revision, c.revision);
         EXPECT_EQ(record.deleted, true);
         EXPECT_FALSE(record.audioUploaded);

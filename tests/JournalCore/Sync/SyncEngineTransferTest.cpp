@@ -18,7 +18,7 @@ using Reporting = test::RecordingSyncProvider::Reporting;
 
 namespace {
 
-const QString entryID = QStringLiteral("2025-03-14_081530_k3m9x");
+const QString transferEntryID = QStringLiteral("2025-03-14_081530_k3m9x");
 
 std::unique_ptr<SyncEngine> engineOver(const test::SyncTestBed& bed,
                                        const std::shared_ptr<test::RecordingSyncProvider>& recorder)
@@ -57,20 +57,20 @@ TEST(SyncEngineTransferTest, UploadThatTheTargetDoesNotDescribeIsFetchedOnceByTh
         test::SyncTestBed bed;
         const auto recorder = std::make_shared<test::RecordingSyncProvider>(bed.provider);
         recorder->setReporting(reporting);
-        bed.store->save(sampleEntry(entryID, march14(9)));
+        bed.store->save(sampleEntry(transferEntryID, march14(9)));
 
         EXPECT_EQ(engineOver(bed, recorder)->sync(), (SyncReport{1, 0, 0, 0, {}, 0}));
-        const SyncedRecord record = bed.engine()->loadState().entries.value(entryID);
+        const SyncedRecord record = bed.engine()->loadState().entries.value(transferEntryID);
         EXPECT_EQ(record.remoteETag, std::nullopt);
         EXPECT_EQ(record.remoteSize, std::nullopt);
         EXPECT_EQ(record.remoteModifiedAt, std::nullopt);
 
         recorder->clear();
         EXPECT_EQ(engineOver(bed, recorder)->sync(), SyncReport());
-        EXPECT_EQ(recorder->calls(entryID), (QStringList{"list entries/", "download entry.json"}));
+        EXPECT_EQ(recorder->calls(transferEntryID), (QStringList{"list entries/", "download entry.json"}));
         recorder->clear();
         EXPECT_EQ(engineOver(bed, recorder)->sync(), SyncReport());
-        EXPECT_EQ(recorder->calls(entryID), QStringList{"list entries/"});
+        EXPECT_EQ(recorder->calls(transferEntryID), QStringList{"list entries/"});
     }
 }
 
@@ -78,29 +78,32 @@ TEST(SyncEngineTransferTest, NewVersionGoesUpMarkdownFirstAndDropsUnlistedPhotos
 {
     test::SyncTestBed bed;
     const auto recorder = std::make_shared<test::RecordingSyncProvider>(bed.provider);
-    Entry entry = sampleEntry(entryID, march14(9));
+    Entry entry = sampleEntry(transferEntryID, march14(9));
     entry.attachments = {AttachmentInfo{"kept.jpg", "photo", 4, std::nullopt, std::nullopt, std::nullopt,
                                         march14(9), std::nullopt}};
-    writeFile(bed.store->attachmentURL(entryID, "kept.jpg"), "kept");
+    writeFile(bed.store->attachmentURL(transferEntryID, "kept.jpg"), "kept");
     bed.store->save(entry);
     for (const char* name : {"zebra.jpg", "kept.jpg", "apple.jpg"}) {
-        bed.provider->put(SyncEngine::remoteKey(entryID, QStringLiteral("attachments/") + name), "kept");
+        bed.provider->put(SyncEngine::remoteKey(transferEntryID, QStringLiteral("attachments/") + name),
+                          "kept");
     }
 
     EXPECT_EQ(engineOver(bed, recorder)->sync(), (SyncReport{1, 0, 0, 0, {}, 0}));
-    EXPECT_EQ(recorder->calls(entryID),
+    EXPECT_EQ(recorder->calls(transferEntryID),
               (QStringList{"list entries/", "upload entry.md", "upload entry.json",
                            "remove attachments/apple.jpg", "remove attachments/zebra.jpg"}));
-    EXPECT_EQ(bed.provider->keys(), (QStringList{SyncEngine::remoteKey(entryID, "attachments/kept.jpg"),
-                                                 SyncEngine::remoteKey(entryID, "entry.json"),
-                                                 SyncEngine::remoteKey(entryID, "entry.md")}));
-    EXPECT_EQ(bed.provider->contentType(SyncEngine::remoteKey(entryID, "entry.md")), "text/markdown");
-    EXPECT_EQ(bed.provider->contentType(SyncEngine::remoteKey(entryID, "entry.json")), "application/json");
+    EXPECT_EQ(bed.provider->keys(),
+              (QStringList{SyncEngine::remoteKey(transferEntryID, "attachments/kept.jpg"),
+                           SyncEngine::remoteKey(transferEntryID, "entry.json"),
+                           SyncEngine::remoteKey(transferEntryID, "entry.md")}));
+    EXPECT_EQ(bed.provider->contentType(SyncEngine::remoteKey(transferEntryID, "entry.md")), "text/markdown");
+    EXPECT_EQ(bed.provider->contentType(SyncEngine::remoteKey(transferEntryID, "entry.json")),
+              "application/json");
 }
 
 TEST(SyncEngineTransferTest, RedactedTombstoneKeepsIdentityTimesAndSourceAndNothingElse)
 {
-    Entry entry = sampleEntry(entryID, march14(8));
+    Entry entry = sampleEntry(transferEntryID, march14(8));
     entry.updatedAt = march14(9);
     entry.revision = 7;
     entry.deleted = true;
@@ -117,7 +120,7 @@ TEST(SyncEngineTransferTest, RedactedTombstoneKeepsIdentityTimesAndSourceAndNoth
     entry.pipeline = PipelineState{PipelineStage::failed, PipelineStage::refining, 3, "boom", march14(8)};
 
     Entry expected;
-    expected.id = entryID;
+    expected.id = transferEntryID;
     expected.createdAt = march14(8);
     expected.updatedAt = march14(9);
     expected.revision = 7;
@@ -132,14 +135,14 @@ TEST(SyncEngineTransferTest, RedactedTombstoneKeepsIdentityTimesAndSourceAndNoth
 TEST(SyncEngineTransferTest, ReceivedTombstoneForAnEntryTheLibraryLacksIsKeptAsReceivedWithoutPhotoFiles)
 {
     test::SyncTestBed bed;
-    const QString stray = writeFile(bed.store->attachmentURL(entryID, "left.jpg"), "left");
-    const Entry tombstone = tombstoneOf(sampleEntry(entryID, march14(8)), 4, march14(9));
+    const QString stray = writeFile(bed.store->attachmentURL(transferEntryID, "left.jpg"), "left");
+    const Entry tombstone = tombstoneOf(sampleEntry(transferEntryID, march14(8)), 4, march14(9));
     bed.putRemote(tombstone);
 
     EXPECT_EQ(bed.engine()->sync(), (SyncReport{0, 0, 0, 1, {}, 0}));
-    EXPECT_EQ(bed.store->load(entryID), tombstone);
+    EXPECT_EQ(bed.store->load(transferEntryID), tombstone);
     EXPECT_FALSE(QFileInfo::exists(stray));
-    const SyncedRecord record = bed.engine()->loadState().entries.value(entryID);
+    const SyncedRecord record = bed.engine()->loadState().entries.value(transferEntryID);
     EXPECT_EQ(record.deleted, true);
     EXPECT_EQ(record.attachmentsUploaded, std::nullopt);
     EXPECT_EQ(record.firstSeen, "remote");
@@ -149,11 +152,11 @@ TEST(SyncEngineTransferTest,
      ReceivedTombstoneIsAdoptedByAnEntryTheLibraryGainedDuringTheRunWhichIsKeptAsACopy)
 {
     test::SyncTestBed bed;
-    Entry mine = sampleEntry(entryID, march14(8));
+    Entry mine = sampleEntry(transferEntryID, march14(8));
     mine.title = "Written here meanwhile";
     mine.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
-    const QString audio = bed.store->audioURL(entryID, "audio.m4a");
-    const QString photos = bed.store->attachmentsFolderURL(entryID);
+    const QString audio = bed.store->audioURL(transferEntryID, "audio.m4a");
+    const QString photos = bed.store->attachmentsFolderURL(transferEntryID);
     bed.putRemote(tombstoneOf(mine, 6, march14(10)));
     const auto engine = bed.engine();
     // The entry appears after the run listed the library, just before its turn.
@@ -171,11 +174,11 @@ TEST(SyncEngineTransferTest,
     // agreed on: the deletion wins, and it is kept as a conflict copy with
     // its audio.
     EXPECT_EQ(engine->sync(), (SyncReport{0, 0, 1, 1, {}, 0}));
-    const QStringList copies = bed.store->conflictCopies(entryID);
+    const QStringList copies = bed.store->conflictCopies(transferEntryID);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(JSONCoding::decode<Entry>(readFile(copies.constFirst())).title, "Written here meanwhile");
     EXPECT_EQ(readFile(EntryStore::conflictCopyMediaFolder(copies.constFirst()) + "/audio.m4a"), "voice");
-    const Entry adopted = bed.store->load(entryID);
+    const Entry adopted = bed.store->load(transferEntryID);
     EXPECT_TRUE(adopted.deleted);
     EXPECT_EQ(adopted.title, "Written here meanwhile");
     EXPECT_EQ(adopted.transcript, mine.transcript);
@@ -204,22 +207,22 @@ TEST(SyncEngineTransferTest, RemoteEntryNamingFilesOutsideItsFolderFailsAloneAnd
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::SyncTestBed bed;
-        Entry local = sampleEntry(entryID, march14(8));
+        Entry local = sampleEntry(transferEntryID, march14(8));
         if (c.localEntry) {
             local = bed.store->save(local);
         }
-        Entry hostile = sampleEntry(entryID, march14(8));
+        Entry hostile = sampleEntry(transferEntryID, march14(8));
         hostile.revision = 5;
         hostile.updatedAt = march14(11);
         if (c.audio) {
             hostile.audio = AudioInfo{*c.audio, 5, std::nullopt};
-            bed.provider->put(SyncEngine::remoteKey(entryID, *c.audio), "evil!");
-            bed.provider->put(SyncEngine::remoteKey(entryID, "audio.m4a"), "evil!");
+            bed.provider->put(SyncEngine::remoteKey(transferEntryID, *c.audio), "evil!");
+            bed.provider->put(SyncEngine::remoteKey(transferEntryID, "audio.m4a"), "evil!");
         }
         if (c.photo) {
             hostile.attachments = {AttachmentInfo{*c.photo, "photo", 5, std::nullopt, std::nullopt,
                                                   std::nullopt, march14(8), std::nullopt}};
-            bed.provider->put(SyncEngine::remoteKey(entryID, "attachments/" + *c.photo), "evil!");
+            bed.provider->put(SyncEngine::remoteKey(transferEntryID, "attachments/" + *c.photo), "evil!");
         }
         bed.putRemote(hostile);
         const QString otherID = QStringLiteral("2025-03-15_090000_abc");
@@ -229,14 +232,14 @@ TEST(SyncEngineTransferTest, RemoteEntryNamingFilesOutsideItsFolderFailsAloneAnd
         const SyncReport report = bed.engine()->sync();
         EXPECT_EQ(report.downloaded, 1);
         ASSERT_EQ(report.errors.size(), 1);
-        EXPECT_EQ(report.errors.constFirst(), entryID + ": Storage problem: " + c.error);
+        EXPECT_EQ(report.errors.constFirst(), transferEntryID + ": Storage problem: " + c.error);
         QStringList after = filesBelow(bed.store->rootURL());
         after.removeAll("sync-state.json");
         after.removeAll("sync-state.json.bak");
         after.removeIf([&](const QString& file) { return file.contains(otherID); });
         EXPECT_EQ(after, before);
         if (c.localEntry) {
-            EXPECT_EQ(bed.store->load(entryID), local);
+            EXPECT_EQ(bed.store->load(transferEntryID), local);
         }
     }
 }
@@ -263,8 +266,8 @@ QByteArray nestedArrays(int depth)
 // such object is that entry's own error, and neither side changes.
 TEST(SyncEngineTransferTest, RemoteEntryJsonThatCannotBeTakenInIsThatEntrysErrorAndChangesNothing)
 {
-    const QString key = SyncEngine::remoteKey(entryID, "entry.json");
-    const QByteArray plainEntry = JSONCoding::encode(sampleEntry(entryID, march14(8)));
+    const QString key = SyncEngine::remoteKey(transferEntryID, "entry.json");
+    const QByteArray plainEntry = JSONCoding::encode(sampleEntry(transferEntryID, march14(8)));
     const QByteArray tooLarge = QByteArray(SyncEngine::maxRemoteEntryBytes + 1, ' ');
     const struct {
         const char* name;
@@ -299,7 +302,7 @@ TEST(SyncEngineTransferTest, RemoteEntryJsonThatCannotBeTakenInIsThatEntrysError
         const auto recorder = std::make_shared<test::RecordingSyncProvider>(bed.provider);
         std::optional<Entry> local;
         if (c.localEntry) {
-            Entry mine = sampleEntry(entryID, march14(8));
+            Entry mine = sampleEntry(transferEntryID, march14(8));
             mine.title = "Mine";
             local = bed.store->save(mine);
         }
@@ -310,16 +313,16 @@ TEST(SyncEngineTransferTest, RemoteEntryJsonThatCannotBeTakenInIsThatEntrysError
                           QStringLiteral("target"));
         const SyncReport report = engine.sync();
         ASSERT_EQ(report.errors.size(), 1);
-        EXPECT_TRUE(report.errors.constFirst().startsWith(entryID + ": " + c.error))
+        EXPECT_TRUE(report.errors.constFirst().startsWith(transferEntryID + ": " + c.error))
             << qPrintable(report.errors.constFirst());
-        EXPECT_EQ(recorder->calls(entryID).contains("download entry.json"), c.fetched);
+        EXPECT_EQ(recorder->calls(transferEntryID).contains("download entry.json"), c.fetched);
         EXPECT_EQ(recorder->writes(), QStringList());
         EXPECT_EQ(bed.provider->bytes(key), c.stored);
         QStringList after = filesBelow(bed.store->rootURL());
         after.removeAll("sync-state.json");
         EXPECT_EQ(after, before);
         if (local) {
-            EXPECT_EQ(bed.store->load(entryID), *local);
+            EXPECT_EQ(bed.store->load(transferEntryID), *local);
         }
         // No copy of what was fetched, plain or sealed, is left in scratch.
         QDirIterator scratch(bed.scratchFolder(), QDir::Files, QDirIterator::Subdirectories);
@@ -335,13 +338,13 @@ TEST(SyncEngineTransferTest, RemoteEntryJsonCutOffIsWrittenAgainByTheLibraryThat
     for (const QByteArray& cutOff : {QByteArray(), QByteArray("{\n    \"attachments\": [\n")}) {
         SCOPED_TRACE(cutOff.isEmpty() ? "empty" : "cut off");
         test::SyncTestBed bed;
-        const Entry local = bed.store->save(sampleEntry(entryID, march14(8)));
-        bed.provider->put(SyncEngine::remoteKey(entryID, "entry.json"), cutOff);
+        const Entry local = bed.store->save(sampleEntry(transferEntryID, march14(8)));
+        bed.provider->put(SyncEngine::remoteKey(transferEntryID, "entry.json"), cutOff);
 
         EXPECT_EQ(bed.engine()->sync(), (SyncReport{1, 0, 0, 0, {}, 0}));
-        EXPECT_EQ(
-            JSONCoding::decode<Entry>(*bed.provider->bytes(SyncEngine::remoteKey(entryID, "entry.json"))),
-            local);
+        EXPECT_EQ(JSONCoding::decode<Entry>(
+                      *bed.provider->bytes(SyncEngine::remoteKey(transferEntryID, "entry.json"))),
+                  local);
         EXPECT_EQ(bed.engine()->sync(), SyncReport());
     }
 }

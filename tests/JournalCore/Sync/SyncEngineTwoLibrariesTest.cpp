@@ -21,7 +21,7 @@ using test::SyncPeers;
 
 namespace {
 
-const QString entryID = QStringLiteral("2025-03-14_081530_k3m9x");
+const QString twoLibrariesEntryID = QStringLiteral("2025-03-14_081530_k3m9x");
 
 SyncReport counted(qsizetype uploaded, qsizetype downloaded, qsizetype conflicts = 0, qsizetype deleted = 0)
 {
@@ -54,7 +54,7 @@ TEST_P(SyncEngineTwoLibrariesTest, EntryWithMediaTravelsBothWaysAndRemovalsAndDe
     putPrivateFiles(*peers.a);
     putPrivateFiles(*peers.b);
     const QByteArray voice(40'000, 'v');
-    test::putEntry(*peers.a, entryID, "Made in A", peers.tick(), voice,
+    test::putEntry(*peers.a, twoLibrariesEntryID, "Made in A", peers.tick(), voice,
                    {MediaFile{"photo-1.jpg", "first photo"}, MediaFile{"photo-2.png", "second photo"}});
 
     // Made in A, arrives whole in B.
@@ -62,37 +62,40 @@ TEST_P(SyncEngineTwoLibrariesTest, EntryWithMediaTravelsBothWaysAndRemovalsAndDe
     EXPECT_EQ(peers.sync(peers.b), counted(0, 1));
     EXPECT_EQ(SyncPeers::contents(*peers.b), SyncPeers::contents(*peers.a));
     EXPECT_EQ(peers.targetContents(), SyncPeers::contents(*peers.a));
-    EXPECT_EQ(SyncPeers::contents(*peers.b).value(entryID).count("missing"), 0);
+    EXPECT_EQ(SyncPeers::contents(*peers.b).value(twoLibrariesEntryID).count("missing"), 0);
 
     // An edit in B comes back to A.
-    peers.b->update(entryID, peers.tick(), [](Entry& entry) { entry.transcript.raw = "Edited in B"; });
+    peers.b->update(twoLibrariesEntryID, peers.tick(),
+                    [](Entry& entry) { entry.transcript.raw = "Edited in B"; });
     EXPECT_EQ(peers.sync(peers.b), counted(1, 0));
     EXPECT_EQ(peers.sync(peers.a), counted(0, 1));
-    EXPECT_EQ(peers.a->load(entryID).transcript.raw, "Edited in B");
+    EXPECT_EQ(peers.a->load(twoLibrariesEntryID).transcript.raw, "Edited in B");
     EXPECT_EQ(SyncPeers::contents(*peers.a), SyncPeers::contents(*peers.b));
 
     // A photo removed in A leaves the target after the new entry.json, and B.
-    peers.a->removeAttachment(entryID, "photo-1.jpg", peers.tick());
+    peers.a->removeAttachment(twoLibrariesEntryID, "photo-1.jpg", peers.tick());
     peers.recorder->clear();
     EXPECT_EQ(peers.sync(peers.a), counted(1, 0));
-    const QStringList calls = peers.recorder->calls(entryID);
+    const QStringList calls = peers.recorder->calls(twoLibrariesEntryID);
     const qsizetype markdown = indexOf(calls, "upload entry.md");
     const qsizetype json = indexOf(calls, "upload entry.json");
     const qsizetype removal = indexOf(calls, "remove attachments/photo-1.jpg");
     EXPECT_TRUE(markdown >= 0 && markdown < json && json < removal) << qPrintable(calls.join(", "));
-    EXPECT_FALSE(peers.targetKeys().contains(SyncEngine::remoteKey(entryID, "attachments/photo-1.jpg")));
+    EXPECT_FALSE(
+        peers.targetKeys().contains(SyncEngine::remoteKey(twoLibrariesEntryID, "attachments/photo-1.jpg")));
     EXPECT_EQ(peers.sync(peers.b), counted(0, 1));
-    EXPECT_FALSE(QFile::exists(peers.b->attachmentURL(entryID, "photo-1.jpg")));
+    EXPECT_FALSE(QFile::exists(peers.b->attachmentURL(twoLibrariesEntryID, "photo-1.jpg")));
     EXPECT_EQ(SyncPeers::contents(*peers.b), SyncPeers::contents(*peers.a));
     EXPECT_EQ(peers.targetContents(), SyncPeers::contents(*peers.a));
 
     // A deletes while B edits: the deletion wins everywhere, and B keeps its
     // edit in a conflict copy with the audio and the photo.
-    peers.a->markDeleted(entryID, peers.tick());
-    peers.b->update(entryID, peers.tick(), [](Entry& entry) { entry.transcript.raw = "B's last words"; });
+    peers.a->markDeleted(twoLibrariesEntryID, peers.tick());
+    peers.b->update(twoLibrariesEntryID, peers.tick(),
+                    [](Entry& entry) { entry.transcript.raw = "B's last words"; });
     EXPECT_EQ(peers.sync(peers.a), counted(0, 0, 0, 1));
-    const Entry published =
-        JSONCoding::decode<Entry>(*peers.targetBytes(SyncEngine::remoteKey(entryID, "entry.json")));
+    const Entry published = JSONCoding::decode<Entry>(
+        *peers.targetBytes(SyncEngine::remoteKey(twoLibrariesEntryID, "entry.json")));
     EXPECT_TRUE(published.deleted);
     EXPECT_EQ(published.title, "");
     EXPECT_EQ(published.transcript.raw, "");
@@ -100,8 +103,8 @@ TEST_P(SyncEngineTwoLibrariesTest, EntryWithMediaTravelsBothWaysAndRemovalsAndDe
     EXPECT_FALSE(published.audio);
     EXPECT_TRUE(published.attachments.isEmpty());
     EXPECT_EQ(peers.sync(peers.b), counted(0, 0, 1, 1));
-    EXPECT_TRUE(peers.b->load(entryID).deleted);
-    const QStringList copies = peers.b->conflictCopies(entryID);
+    EXPECT_TRUE(peers.b->load(twoLibrariesEntryID).deleted);
+    const QStringList copies = peers.b->conflictCopies(twoLibrariesEntryID);
     ASSERT_EQ(copies.size(), 1);
     const Entry kept = JSONCoding::decode<Entry>(readFile(copies.constFirst()));
     EXPECT_EQ(kept.transcript.raw, "B's last words");
@@ -117,15 +120,16 @@ TEST_P(SyncEngineTwoLibrariesTest, EntryWithMediaTravelsBothWaysAndRemovalsAndDe
     EXPECT_TRUE(peers.recorder->writes().isEmpty()) << qPrintable(peers.recorder->writes().join(", "));
     EXPECT_EQ(SyncPeers::contents(*peers.a), SyncPeers::contents(*peers.b));
     EXPECT_EQ(peers.targetContents(), SyncPeers::contents(*peers.a));
-    EXPECT_EQ(peers.targetKeys(), (QStringList{SyncEngine::remoteKey(entryID, "entry.json"),
-                                               SyncEngine::remoteKey(entryID, "entry.md")}));
+    EXPECT_EQ(peers.targetKeys(), (QStringList{SyncEngine::remoteKey(twoLibrariesEntryID, "entry.json"),
+                                               SyncEngine::remoteKey(twoLibrariesEntryID, "entry.md")}));
 }
 
 TEST_P(SyncEngineTwoLibrariesTest, TargetHoldsOnlyEntryObjectsAndRecordingsOfAnyNameTravelOnce)
 {
     SyncPeers peers(GetParam());
     putPrivateFiles(*peers.a);
-    test::putEntry(*peers.a, entryID, "A memo", peers.tick(), QByteArray("memo bytes"), {}, "memo.m4a");
+    test::putEntry(*peers.a, twoLibrariesEntryID, "A memo", peers.tick(), QByteArray("memo bytes"), {},
+                   "memo.m4a");
     test::putEntry(*peers.a, "2025-03-15_090000_abc", "Plain", peers.tick());
 
     EXPECT_EQ(peers.sync(peers.a), counted(2, 0));
@@ -134,7 +138,7 @@ TEST_P(SyncEngineTwoLibrariesTest, TargetHoldsOnlyEntryObjectsAndRecordingsOfAny
     EXPECT_EQ(peers.sync(peers.a), SyncReport());
     EXPECT_TRUE(peers.recorder->writes().isEmpty()) << qPrintable(peers.recorder->writes().join(", "));
     EXPECT_EQ(peers.sync(peers.b), counted(0, 2));
-    EXPECT_EQ(readFile(peers.b->audioURL(entryID, "memo.m4a")), "memo bytes");
+    EXPECT_EQ(readFile(peers.b->audioURL(twoLibrariesEntryID, "memo.m4a")), "memo bytes");
 
     static const QRegularExpression entryObject(
         R"(^entries/\d{4}/\d{4}-\d{2}-\d{2}_\d{6}_[a-z0-9]+/(entry\.json|entry\.md|memo\.m4a)$)");
@@ -143,11 +147,11 @@ TEST_P(SyncEngineTwoLibrariesTest, TargetHoldsOnlyEntryObjectsAndRecordingsOfAny
     }
 
     // Deleted, the recording leaves the target whatever its name.
-    peers.a->markDeleted(entryID, peers.tick());
+    peers.a->markDeleted(twoLibrariesEntryID, peers.tick());
     EXPECT_EQ(peers.sync(peers.a), counted(0, 0, 0, 1));
-    EXPECT_FALSE(peers.targetKeys().contains(SyncEngine::remoteKey(entryID, "memo.m4a")));
+    EXPECT_FALSE(peers.targetKeys().contains(SyncEngine::remoteKey(twoLibrariesEntryID, "memo.m4a")));
     EXPECT_EQ(peers.sync(peers.b), counted(0, 0, 0, 1));
-    EXPECT_FALSE(QFile::exists(peers.b->audioURL(entryID, "memo.m4a")));
+    EXPECT_FALSE(QFile::exists(peers.b->audioURL(twoLibrariesEntryID, "memo.m4a")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SyncEngineTwoLibrariesTest,
@@ -181,7 +185,7 @@ TEST(SyncEngineFolderTargetTest, ModificationTimesFinerThanAMillisecondStillDesc
     QTemporaryDir folder;
     const NanosecondTimes calls;
     const auto target = std::make_shared<FolderSyncProvider>(folder.path(), calls);
-    test::putEntry(*bed.store, entryID, "Kept", march14(9));
+    test::putEntry(*bed.store, twoLibrariesEntryID, "Kept", march14(9));
     const auto engine = [&] {
         return std::make_unique<SyncEngine>(bed.store, target, std::nullopt, QStringLiteral("folder"));
     };
@@ -189,13 +193,14 @@ TEST(SyncEngineFolderTargetTest, ModificationTimesFinerThanAMillisecondStillDesc
     EXPECT_EQ(engine()->sync(), counted(1, 0));
     struct stat info {};
     ASSERT_EQ(
-        ::stat(QFile::encodeName(target->fileURL(SyncEngine::remoteKey(entryID, "entry.json"))).constData(),
+        ::stat(QFile::encodeName(target->fileURL(SyncEngine::remoteKey(twoLibrariesEntryID, "entry.json")))
+                   .constData(),
                &info),
         0);
     EXPECT_EQ(info.st_mtim.tv_nsec, 999'999'999);
-    const SyncedRecord record = engine()->loadState().entries.value(entryID);
+    const SyncedRecord record = engine()->loadState().entries.value(twoLibrariesEntryID);
     const RemoteObject listed =
-        target->listRemote(SyncEngine::remoteKey(entryID, "entry.json"), {}).constFirst();
+        target->listRemote(SyncEngine::remoteKey(twoLibrariesEntryID, "entry.json"), {}).constFirst();
     EXPECT_TRUE(record.describesRemote(listed));
 
     // The next run fetches nothing: not even the entry.json it wrote.

@@ -21,17 +21,13 @@
 #include "support/FakeAIProxy.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
+#include "support/QtPrinters.h"
 
 #include <cmath>
 #include <future>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace jg {
 

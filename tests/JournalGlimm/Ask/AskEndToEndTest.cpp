@@ -23,7 +23,7 @@ using test::FakeChatService;
 using test::ModelFixture;
 using test::processEventsUntil;
 
-CalendarContext utcCalendar()
+CalendarContext utcContext()
 {
     return CalendarContext{QTimeZone::utc(), Qt::Monday};
 }
@@ -42,7 +42,7 @@ TEST_F(AskEndToEndTest, AQuestionAboutLastWeekIsAnsweredAndItsChipsOpenTheirEntr
     fixture.settings->setUseOwnKeys(true);
     model = fixture.make();
     ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
-    model->dayClock().setCalendarSource(&utcCalendar);
+    model->dayClock().setCalendarSource(&utcContext);
     AskController& ask = model->ask();
     ask.start(model.get());
     ASSERT_TRUE(processEventsUntil([&] { return ask.hasAssistant(); }));

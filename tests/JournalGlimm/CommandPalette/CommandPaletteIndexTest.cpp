@@ -13,14 +13,14 @@ namespace jg {
 
 namespace {
 
-using Rank = CommandPaletteIndex::Rank;
+using IndexRank = CommandPaletteIndex::Rank;
 
-const QTimeZone london("Europe/London");
-const CalendarContext londonCalendar{london, Qt::Monday};
+const QTimeZone indexLondon("Europe/London");
+const CalendarContext indexLondonCalendar{indexLondon, Qt::Monday};
 
 QDateTime at(int day, int hour, int minute = 0)
 {
-    return QDateTime(QDate(2026, 10, day), QTime(hour, minute), london).toUTC();
+    return QDateTime(QDate(2026, 10, day), QTime(hour, minute), indexLondon).toUTC();
 }
 
 Entry entry(const QString& id, const QDateTime& createdAt, const QString& title, const QStringList& tags = {},
@@ -42,7 +42,7 @@ QList<QByteArray> tokensOf(const QString& query)
     return tokens;
 }
 
-using Hit = std::pair<QString, Rank>;
+using Hit = std::pair<QString, IndexRank>;
 
 QList<Hit> hits(const CommandPaletteIndex& index, const QString& query, int limit = 8)
 {
@@ -71,7 +71,7 @@ TEST_F(CommandPaletteIndexTest, ADeletedEntryCountsNowhere)
     Entry gone = entry("gone", at(20, 9), "Garden secret", {"garden", "Work"});
     gone.mood = QStringLiteral("happy");
     gone.deleted = true;
-    const CommandPaletteIndex index({entry("kept", at(19, 9), "Walk", {"walk"}), gone}, londonCalendar,
+    const CommandPaletteIndex index({entry("kept", at(19, 9), "Walk", {"walk"}), gone}, indexLondonCalendar,
                                     "en_GB");
 
     EXPECT_EQ(documentIDs(index), QStringList{"kept"});
@@ -88,18 +88,20 @@ TEST_F(CommandPaletteIndexTest, ABlankTitleIsNewEntryWhileTranscribingAndTheFall
     Entry untitled = entry("2026-10-19_090000_abc", at(19, 9), " \n\t ", {},
                            "Quiet evening reading a novel by the window tonight");
     untitled.pipeline.stage = PipelineStage::transcribing;
-    EXPECT_EQ(CommandPaletteIndex({untitled}, londonCalendar, "en_GB").documents.first().title, "New entry");
+    EXPECT_EQ(CommandPaletteIndex({untitled}, indexLondonCalendar, "en_GB").documents.first().title,
+              "New entry");
     untitled.pipeline.stage = PipelineStage::done;
-    const CommandPaletteIndex done({untitled}, londonCalendar, "en_GB");
+    const CommandPaletteIndex done({untitled}, indexLondonCalendar, "en_GB");
     EXPECT_EQ(done.documents.first().title, "Quiet evening reading a novel by");
     EXPECT_EQ(done.documents.first().foldedTitle, "quiet evening reading a novel by");
 }
 
 TEST_F(CommandPaletteIndexTest, FoldingIgnoresCaseAccentsAndWidth)
 {
-    const CommandPaletteIndex index({entry("cafe", at(19, 9), "Café with Ana")}, londonCalendar, "en_GB");
+    const CommandPaletteIndex index({entry("cafe", at(19, 9), "Café with Ana")}, indexLondonCalendar,
+                                    "en_GB");
     for (const QString query : {"cafe", "CAFÉ", "Café", "ｃａｆｅ"}) {
-        EXPECT_EQ(hits(index, query), (QList<Hit>{{"cafe", Rank::titlePrefix}})) << query.toStdString();
+        EXPECT_EQ(hits(index, query), (QList<Hit>{{"cafe", IndexRank::titlePrefix}})) << query.toStdString();
     }
 }
 
@@ -116,12 +118,12 @@ TEST_F(CommandPaletteIndexTest, TheTextIsSearchedToItsTwoHundredthCharacterAndTh
     const QString accents(199, QChar(0x00E9));
     const Entry accented =
         entry("accented", at(18, 9), "Accents", {}, accents + QStringLiteral("x") + "okapi");
-    const CommandPaletteIndex index({deep, accented}, londonCalendar, "en_GB");
+    const CommandPaletteIndex index({deep, accented}, indexLondonCalendar, "en_GB");
 
     EXPECT_TRUE(hits(index, "zebra").isEmpty());
-    EXPECT_EQ(hits(index, "giraffe"), (QList<Hit>{{"deep", Rank::text}}));
-    EXPECT_EQ(hits(index, "filler"), (QList<Hit>{{"deep", Rank::text}}));
-    EXPECT_EQ(hits(index, "ex"), (QList<Hit>{{"accented", Rank::text}}));
+    EXPECT_EQ(hits(index, "giraffe"), (QList<Hit>{{"deep", IndexRank::text}}));
+    EXPECT_EQ(hits(index, "filler"), (QList<Hit>{{"deep", IndexRank::text}}));
+    EXPECT_EQ(hits(index, "ex"), (QList<Hit>{{"accented", IndexRank::text}}));
     EXPECT_TRUE(hits(index, "okapi").isEmpty());
 }
 
@@ -136,18 +138,18 @@ TEST_F(CommandPaletteIndexTest, MatchesRankByWhereTheWordsAreFoundThenNewestFirs
             entry("party", at(17, 9), "Garden party", {"friends"}),
             entry("other", at(16, 9), "Bus ride"),
         },
-        londonCalendar, "en_GB");
+        indexLondonCalendar, "en_GB");
 
-    EXPECT_EQ(hits(index, "garden"), (QList<Hit>{{"again", Rank::titlePrefix},
-                                                 {"party", Rank::titlePrefix},
-                                                 {"contains", Rank::titleContains},
-                                                 {"tag", Rank::tag},
-                                                 {"text", Rank::text}}));
-    EXPECT_EQ(hits(index, "garden party"), (QList<Hit>{{"party", Rank::titlePrefix}}));
-    EXPECT_EQ(hits(index, "party garden"), (QList<Hit>{{"party", Rank::titleContains}}));
+    EXPECT_EQ(hits(index, "garden"), (QList<Hit>{{"again", IndexRank::titlePrefix},
+                                                 {"party", IndexRank::titlePrefix},
+                                                 {"contains", IndexRank::titleContains},
+                                                 {"tag", IndexRank::tag},
+                                                 {"text", IndexRank::text}}));
+    EXPECT_EQ(hits(index, "garden party"), (QList<Hit>{{"party", IndexRank::titlePrefix}}));
+    EXPECT_EQ(hits(index, "party garden"), (QList<Hit>{{"party", IndexRank::titleContains}}));
     // A title word and a tag find the entry through both fields.
-    EXPECT_EQ(hits(index, "party friends"), (QList<Hit>{{"party", Rank::tag}}));
-    EXPECT_EQ(hits(index, "#friends"), (QList<Hit>{{"party", Rank::tag}}));
+    EXPECT_EQ(hits(index, "party friends"), (QList<Hit>{{"party", IndexRank::tag}}));
+    EXPECT_EQ(hits(index, "#friends"), (QList<Hit>{{"party", IndexRank::tag}}));
     EXPECT_EQ(hits(index, "weekend dug"), QList<Hit>{});
     EXPECT_TRUE(hits(index, "").isEmpty());
     EXPECT_TRUE(hits(index, "garden", 0).isEmpty());
@@ -165,7 +167,7 @@ TEST_F(CommandPaletteIndexTest, TwelveMatchesWithALimitOfEightGiveTheEightNewest
     for (int n = 12; n > 4; --n) {
         newest.append(QStringLiteral("walk%1").arg(n, 2, 10, QLatin1Char('0')));
     }
-    const CommandPaletteIndex index(entries, londonCalendar, "en_GB");
+    const CommandPaletteIndex index(entries, indexLondonCalendar, "en_GB");
     QStringList found;
     for (const auto& [id, rank] : hits(index, "walk")) {
         found.append(id);
@@ -182,12 +184,12 @@ TEST_F(CommandPaletteIndexTest, ADayPointsAtItsEarliestEntryAndTiesAtTheSmallest
             entry("a-early", at(19, 7), "Morning too"),
             entry("d-other", at(20, 0, 30), "Just after midnight"),
         },
-        londonCalendar, "en_GB");
-    const QDateTime nineteenth = londonCalendar.startOfDay(at(19, 12));
+        indexLondonCalendar, "en_GB");
+    const QDateTime nineteenth = indexLondonCalendar.startOfDay(at(19, 12));
     ASSERT_TRUE(index.days.contains(nineteenth));
     EXPECT_EQ(index.days.value(nineteenth), (CommandPaletteIndex::DayInfo{"a-early", at(19, 7), 3}));
-    EXPECT_EQ(index.days.value(londonCalendar.startOfDay(at(20, 12))).count, 1);
-    EXPECT_EQ(index.months, (QMap<QDateTime, int>{{londonCalendar.firstOfMonth(2026, 10), 4}}));
+    EXPECT_EQ(index.days.value(indexLondonCalendar.startOfDay(at(20, 12))).count, 1);
+    EXPECT_EQ(index.months, (QMap<QDateTime, int>{{indexLondonCalendar.firstOfMonth(2026, 10), 4}}));
     EXPECT_EQ(documentIDs(index), (QStringList{"d-other", "b-late", "c-early", "a-early"}));
 }
 
@@ -199,7 +201,7 @@ TEST_F(CommandPaletteIndexTest, TagsAreCountedAsWrittenAndMoodsByTheirFilterKey)
     lower.mood = QStringLiteral("bahagia");
     Entry blank = entry("three", at(17, 9), "Three", {"work"});
     blank.mood = QStringLiteral("  ");
-    const CommandPaletteIndex index({work, lower, blank}, londonCalendar, "en_GB");
+    const CommandPaletteIndex index({work, lower, blank}, indexLondonCalendar, "en_GB");
 
     EXPECT_EQ(index.tagCounts, (QHash<QString, int>{{"Work", 1}, {"work", 2}, {"walk", 2}}));
     EXPECT_EQ(index.tags, (QStringList{"walk", "work", "Work"}));
@@ -208,7 +210,7 @@ TEST_F(CommandPaletteIndexTest, TagsAreCountedAsWrittenAndMoodsByTheirFilterKey)
 
 TEST_F(CommandPaletteIndexTest, AStopRequestedBeforeOrDuringAMatchGivesNothing)
 {
-    const CommandPaletteIndex index(GeneratedJournal::entries(2'000), londonCalendar, "en_GB");
+    const CommandPaletteIndex index(GeneratedJournal::entries(2'000), indexLondonCalendar, "en_GB");
     const QList<QByteArray> tokens = tokensOf("e");
     ASSERT_FALSE(index.match(tokens, 8).isEmpty());
 

@@ -15,15 +15,16 @@ namespace {
 
 using GroupKind = CommandPaletteGroup::Kind;
 
-const QTimeZone london("Europe/London");
-const CalendarContext londonCalendar{london, Qt::Monday};
-const QDateTime now(QDate(2026, 10, 21), QTime(12, 0), london);
-const CommandPaletteContext everything{.syncAvailable = true, .lockAvailable = true, .isRecording = false};
+const QTimeZone resultsLondon("Europe/London");
+const CalendarContext resultsLondonCalendar{resultsLondon, Qt::Monday};
+const QDateTime resultsNow(QDate(2026, 10, 21), QTime(12, 0), resultsLondon);
+const CommandPaletteContext resultsEverything{
+    .syncAvailable = true, .lockAvailable = true, .isRecording = false};
 
 Entry entry(const QString& id, int day, const QString& title, const QStringList& tags = {})
 {
-    Entry made =
-        EntryStoreFixtures::sampleEntry(id, QDateTime(QDate(2026, 10, day), QTime(9, 0), london).toUTC());
+    Entry made = EntryStoreFixtures::sampleEntry(
+        id, QDateTime(QDate(2026, 10, day), QTime(9, 0), resultsLondon).toUTC());
     made.title = title;
     made.tags = tags;
     return made;
@@ -32,7 +33,8 @@ Entry entry(const QString& id, int day, const QString& title, const QStringList&
 QList<CommandPaletteGroup> resultsFor(const CommandPaletteIndex& index, const QString& query,
                                       const QStringList& tags = {}, std::stop_token stop = {})
 {
-    return CommandPalette::results(query, index, tags, now, "en_GB", everything, std::move(stop));
+    return CommandPalette::results(query, index, tags, resultsNow, "en_GB", resultsEverything,
+                                   std::move(stop));
 }
 
 QList<GroupKind> kindsOf(const QList<CommandPaletteGroup>& groups)
@@ -59,7 +61,7 @@ class CommandPaletteResultsTest : public test::EnglishInterfaceTest {};
 
 TEST_F(CommandPaletteResultsTest, BlanksAndLineBreaksAroundTheQueryChangeNothing)
 {
-    const CommandPaletteIndex index({entry("garden", 19, "Garden party", {"friends"})}, londonCalendar,
+    const CommandPaletteIndex index({entry("garden", 19, "Garden party", {"friends"})}, resultsLondonCalendar,
                                     "en_GB");
     for (const QString query : {"home", "garden", "friends", "12 oct", "#fri", ""}) {
         const auto plain = resultsFor(index, query);
@@ -71,7 +73,7 @@ TEST_F(CommandPaletteResultsTest, BlanksAndLineBreaksAroundTheQueryChangeNothing
 
 TEST_F(CommandPaletteResultsTest, TheSameRowReachedTwiceIsListedOnce)
 {
-    const CommandPaletteIndex index({entry("garden", 19, "Garden party", {"friends"})}, londonCalendar,
+    const CommandPaletteIndex index({entry("garden", 19, "Garden party", {"friends"})}, resultsLondonCalendar,
                                     "en_GB");
     const auto groups = resultsFor(index, "friends", {"friends", "friends", "Friends"});
     ASSERT_FALSE(groups.isEmpty());
@@ -86,19 +88,21 @@ TEST_F(CommandPaletteResultsTest, TheFormOverEntriesIndexesOnlyTheFiveNewestForA
         entries.append(entry(QStringLiteral("e%1").arg(day), day, QStringLiteral("Walk %1").arg(day)));
     }
     entries[8].deleted = true;
-    const auto empty = CommandPalette::results(" ", entries, {}, now, "en_GB", everything, londonCalendar);
+    const auto empty = CommandPalette::results(" ", entries, {}, resultsNow, "en_GB", resultsEverything,
+                                               resultsLondonCalendar);
     ASSERT_EQ(kindsOf(empty), (QList<GroupKind>{GroupKind::recent, GroupKind::actions}));
     EXPECT_EQ(idsOf(empty.first()),
               (QStringList{"recent:e8", "recent:e7", "recent:e6", "recent:e5", "recent:e4"}));
 
-    const CommandPaletteIndex index(entries, londonCalendar, "en_GB");
-    EXPECT_EQ(CommandPalette::results("walk", entries, {}, now, "en_GB", everything, londonCalendar),
+    const CommandPaletteIndex index(entries, resultsLondonCalendar, "en_GB");
+    EXPECT_EQ(CommandPalette::results("walk", entries, {}, resultsNow, "en_GB", resultsEverything,
+                                      resultsLondonCalendar),
               resultsFor(index, "walk"));
 }
 
 TEST_F(CommandPaletteResultsTest, AStopRequestedBeforeOrDuringTheSearchGivesNothing)
 {
-    const CommandPaletteIndex index(GeneratedJournal::entries(2'000), londonCalendar, "en_GB");
+    const CommandPaletteIndex index(GeneratedJournal::entries(2'000), resultsLondonCalendar, "en_GB");
     ASSERT_FALSE(resultsFor(index, "e").isEmpty());
 
     std::stop_source stopped;
@@ -129,7 +133,7 @@ TEST_F(CommandPaletteResultsTest, AStopRequestedBeforeOrDuringTheSearchGivesNoth
 
 TEST_F(CommandPaletteResultsTest, AHostilePasteGetsAnAnswerOrNothingWithoutFailing)
 {
-    const CommandPaletteIndex index(GeneratedJournal::entries(200), londonCalendar, "en_GB");
+    const CommandPaletteIndex index(GeneratedJournal::entries(200), resultsLondonCalendar, "en_GB");
     QString pasted;
     const QChar odd[] = {QChar(u'\0'), QChar(0xD800), QChar(0xDC00), QChar(0x202E), QChar(0x2066),
                          QChar(u'#'),  QChar(u'%'),   QChar(u'\n'),  QChar(0x0301), QChar(0xFEFF)};

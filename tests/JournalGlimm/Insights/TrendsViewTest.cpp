@@ -34,7 +34,7 @@ using test::SidebarJournal::hour;
 using Spec = test::SidebarJournal::Spec;
 
 // A spec of a typed entry made `secondsBefore` the moment.
-Spec made(qint64 secondsBefore, std::optional<QString> mood = std::nullopt, QStringList tags = {})
+Spec entriesMade(qint64 secondsBefore, std::optional<QString> mood = std::nullopt, QStringList tags = {})
 {
     Spec spec;
     spec.secondsBefore = secondsBefore;
@@ -54,7 +54,7 @@ QStringList tagsOf(const QList<TagCountChip*>& chips)
     return tags;
 }
 
-void hover(QWidget* widget)
+void hoverOver(QWidget* widget)
 {
     const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
     QEnterEvent enter(inside, inside, widget->mapToGlobal(inside));
@@ -148,15 +148,15 @@ TEST_F(TrendsViewTest, OnlyThisMonthsTagsCountAndTheFiveMostUsedShowInOrder)
 {
     // 14 March: six tags this month, and the most used of all only in February.
     load({
-        made(1 * hour, std::nullopt, {"work", "home"}),
-        made(2 * hour, std::nullopt, {"work", "run"}),
-        made(1 * day, std::nullopt, {"work", "read"}),
-        made(2 * day, std::nullopt, {"home", "art"}),
-        made(3 * day, std::nullopt, {"zoo", "read"}),
-        made(20 * day, std::nullopt, {"february"}),
-        made(21 * day, std::nullopt, {"february"}),
-        made(22 * day, std::nullopt, {"february"}),
-        made(23 * day, std::nullopt, {"february"}),
+        entriesMade(1 * hour, std::nullopt, {"work", "home"}),
+        entriesMade(2 * hour, std::nullopt, {"work", "run"}),
+        entriesMade(1 * day, std::nullopt, {"work", "read"}),
+        entriesMade(2 * day, std::nullopt, {"home", "art"}),
+        entriesMade(3 * day, std::nullopt, {"zoo", "read"}),
+        entriesMade(20 * day, std::nullopt, {"february"}),
+        entriesMade(21 * day, std::nullopt, {"february"}),
+        entriesMade(22 * day, std::nullopt, {"february"}),
+        entriesMade(23 * day, std::nullopt, {"february"}),
     });
     EXPECT_EQ(tagsOf(view->chips()), QStringList({"work", "home", "read", "art", "run"}));
     EXPECT_TRUE(view->noTagsLabel()->isHidden());
@@ -170,7 +170,8 @@ TEST_F(TrendsViewTest, OnlyThisMonthsTagsCountAndTheFiveMostUsedShowInOrder)
 TEST_F(TrendsViewTest, OnTheFirstOfAMonthOnlyThatDaysTagsCount)
 {
     const QDateTime firstOfMarch(QDate(2025, 3, 1), QTime(10, 0), QTimeZone::utc());
-    load({made(2 * hour, std::nullopt, {"today"}), made(11 * hour, std::nullopt, {"last-night"})},
+    load({entriesMade(2 * hour, std::nullopt, {"today"}),
+          entriesMade(11 * hour, std::nullopt, {"last-night"})},
          firstOfMarch);
     EXPECT_EQ(tagsOf(view->chips()), QStringList({"today"}));
 
@@ -183,10 +184,10 @@ TEST_F(TrendsViewTest, OnTheFirstOfAMonthOnlyThatDaysTagsCount)
 TEST_F(TrendsViewTest, CellsAreLabelledAndColouredByTheirDay)
 {
     load({
-        made(1 * hour, "happy"),
-        made(1 * day),
-        made(1 * day + hour),
-        made(3 * day, "neutral"),
+        entriesMade(1 * hour, "happy"),
+        entriesMade(1 * day),
+        entriesMade(1 * day + hour),
+        entriesMade(3 * day, "neutral"),
     });
     const QDateTime now = view->now();
     const QString threeDaysAgo = DayLabel::label(now.addDays(-3), now, QTimeZone::utc(), L10n::localeId());
@@ -222,7 +223,7 @@ TEST_F(TrendsViewTest, CellsAreLabelledAndColouredByTheirDay)
 
 TEST_F(TrendsViewTest, AChipFiltersByItsTagEveryTimeItIsClicked)
 {
-    load({made(1 * hour, std::nullopt, {"work"})});
+    load({entriesMade(1 * hour, std::nullopt, {"work"})});
     showAt(600);
     ASSERT_EQ(view->chips().size(), 1);
     QSignalSpy reveal(model.get(), &AppModel::sidebarRevealRequestChanged);
@@ -241,7 +242,7 @@ TEST_F(TrendsViewTest, AChipFiltersByItsTagEveryTimeItIsClicked)
 
 TEST_F(TrendsViewTest, ADayWithEntriesOpensItsEarliestAndGrowsWhileAnEmptyDayDoesNeither)
 {
-    load({made(2 * day + 2 * hour), made(2 * day + 3 * hour), made(2 * day + hour)});
+    load({entriesMade(2 * day + 2 * hour), entriesMade(2 * day + 3 * hour), entriesMade(2 * day + hour)});
     showAt(600);
     const QDateTime now = view->now();
     const QList<Entry>& entries = model->entries();
@@ -252,7 +253,7 @@ TEST_F(TrendsViewTest, ADayWithEntriesOpensItsEarliestAndGrowsWhileAnEmptyDayDoe
     ASSERT_TRUE(written);
     QTest::mouseClick(written, Qt::LeftButton, {}, written->rect().center());
     EXPECT_EQ(opened, QStringList({earliest}));
-    hover(written);
+    hoverOver(written);
     EXPECT_TRUE(written->isHovering());
     QTRY_COMPARE(written->scale(), MoodCell::hoverScale);
 
@@ -260,7 +261,7 @@ TEST_F(TrendsViewTest, ADayWithEntriesOpensItsEarliestAndGrowsWhileAnEmptyDayDoe
     ASSERT_TRUE(empty);
     QTest::mouseClick(empty, Qt::LeftButton, {}, empty->rect().center());
     EXPECT_EQ(opened.size(), 1);
-    hover(empty);
+    hoverOver(empty);
     EXPECT_FALSE(empty->isHovering());
     EXPECT_EQ(empty->scale(), 1.0);
 }
@@ -273,17 +274,17 @@ TEST_F(TrendsViewTest, UnderReducedMotionAHoveredDayGrowsAtOnce)
         ~InstalledLook() { StyleEnvironment::setSystemLook(nullptr); }
     } installed;
     installed.look.setReduceMotionOverride(true);
-    load({made(hour)});
+    load({entriesMade(hour)});
     MoodCell* today = view->strip()->cells().last();
-    hover(today);
+    hoverOver(today);
     EXPECT_EQ(today->scale(), MoodCell::hoverScale);
 }
 
 TEST_F(TrendsViewTest, ANarrowCardWrapsChipsAndLegendAndKeepsALongChipWhole)
 {
     const QString longTag = QStringLiteral("a-tag-far-too-long-for-a-card-two-hundred-pixels-wide");
-    load(
-        {made(hour, std::nullopt, {"work", "home", "read"}), made(2 * hour, std::nullopt, {"run", longTag})});
+    load({entriesMade(hour, std::nullopt, {"work", "home", "read"}),
+          entriesMade(2 * hour, std::nullopt, {"run", longTag})});
     EXPECT_GT(view->heightForWidth(200), view->heightForWidth(900));
     showAt(200);
 

@@ -47,7 +47,7 @@ using namespace test::SidebarJournal;
 using Page = DetailColumn::Page;
 using State = VoiceRecorder::State;
 
-const QDateTime now(QDate(2025, 3, 14), QTime(12, 0), QTimeZone::utc());
+const QDateTime windowNow(QDate(2025, 3, 14), QTime(12, 0), QTimeZone::utc());
 
 QWidget* named(const QString& name)
 {
@@ -64,10 +64,10 @@ protected:
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         look.setReduceMotionOverride(true);
         StyleEnvironment::setSystemLook(&look);
-        fixture.clock->setWallClock(now);
+        fixture.clock->setWallClock(windowNow);
         fixture.recorder.runsMeterLoop = false;
-        journal =
-            entries({{hour, QStringLiteral("Morning pages")}, {2 * hour, QStringLiteral("Breakfast")}}, now);
+        journal = entries({{hour, QStringLiteral("Morning pages")}, {2 * hour, QStringLiteral("Breakfast")}},
+                          windowNow);
         write(fixture.library, journal);
         LoadedModelTest::SetUp();
     }
@@ -503,7 +503,7 @@ TEST_F(MainWindowTest, DeleteFromTheSidebarAsksEscapeKeepsTheEntryDeleteDeletesA
 TEST_F(MainWindowTest, TheUndoChipRisesInAndSinksOutWithItsFadeAndOnlyAppearsUnderReducedMotion)
 {
     show();
-    const DeleteUndo undo{journal.at(0).id, journal.at(0).title, now.addSecs(DeleteUndo::undoSeconds)};
+    const DeleteUndo undo{journal.at(0).id, journal.at(0).title, windowNow.addSecs(DeleteUndo::undoSeconds)};
     const struct {
         const char* name;
         std::optional<DeleteUndo> before;

@@ -10,7 +10,7 @@ namespace jg {
 
 namespace {
 
-constexpr int patience = 10000; // ms, for a loaded machine
+constexpr int frameTimelinePatience = 10000; // ms, for a loaded machine
 
 struct ShownHost {
     QWidget window;
@@ -58,13 +58,15 @@ TEST(FrameTimelineTest, IntervalsBelowAFiftiethFollowTheDisplayAndLongerOnesAFix
     EXPECT_EQ(host.timeline->path(), FrameTimeline::Path::fixedStep);
     EXPECT_TRUE(host.timeline->isRunning());
     const quint64 fixedStart = host.timeline->frameCount();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.timeline->frameCount() >= fixedStart + 3; }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.timeline->frameCount() >= fixedStart + 3; },
+                                frameTimelinePatience));
 
     host.timeline->setSchedule(1.0 / 30, false);
     EXPECT_EQ(host.timeline->path(), FrameTimeline::Path::displaySynchronised);
     EXPECT_TRUE(host.timeline->isRunning());
     const quint64 displayStart = host.timeline->frameCount();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.timeline->frameCount() >= displayStart + 3; }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.timeline->frameCount() >= displayStart + 3; },
+                                frameTimelinePatience));
 }
 
 TEST(FrameTimelineTest, APausedTimelineDrawsOneFrameAtItsStartUntilTheScheduleChanges)

@@ -14,7 +14,7 @@ namespace jg {
 
 namespace {
 
-constexpr int patience = 10000; // ms, for a loaded machine
+constexpr int glimmViewPatience = 10000; // ms, for a loaded machine
 
 class GlimmViewTest : public ::testing::Test {
 protected:
@@ -27,7 +27,7 @@ protected:
         auto view = std::make_unique<GlimmView>(inputs, m_clock);
         view->resize(120, 100);
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), patience));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), glimmViewPatience));
         // The window's first visibility report is queued.
         QCoreApplication::processEvents();
         return view;
@@ -235,13 +235,13 @@ TEST_F(GlimmViewTest, MinimisingTheWindowPausesTheClockAndRestoringResumesAtTheC
     const auto view = shown(in(GlimmState::listening));
     EXPECT_TRUE(view->timeline().isRunning());
     view->showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->windowVisible(); }, patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->windowVisible(); }, glimmViewPatience));
     EXPECT_TRUE(view->timeline().schedule().paused);
     EXPECT_FALSE(view->timeline().isRunning());
 
     m_clock->advance(7);
     view->showNormal();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->windowVisible(); }, patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->windowVisible(); }, glimmViewPatience));
     EXPECT_TRUE(view->timeline().isRunning());
     EXPECT_EQ(view->timeline().frameDate(), now());
     EXPECT_GE(view->frameInputs(view->timeline().frameDate()).sinceChange, 7);

@@ -10,7 +10,7 @@ namespace jg {
 
 namespace {
 
-constexpr int patience = 10000; // ms, for a loaded machine
+constexpr int windowVisibilityReaderPatience = 10000; // ms, for a loaded machine
 
 } // namespace
 
@@ -22,25 +22,25 @@ TEST(WindowVisibilityReaderTest, MinimisingAndRestoringTheWindowReportsEachChang
     QSignalSpy changes(&reader, &WindowVisibilityReader::isVisibleChanged);
     window.resize(60, 60);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, patience));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, windowVisibilityReaderPatience));
     QCoreApplication::processEvents();
     // Visible from the start: the first report changes nothing.
     EXPECT_TRUE(reader.isVisible());
     EXPECT_EQ(changes.count(), 0);
 
     window.showMinimized();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.isVisible(); }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.isVisible(); }, windowVisibilityReaderPatience));
     EXPECT_EQ(changes.count(), 1);
     window.showMinimized();
     QCoreApplication::processEvents();
     EXPECT_EQ(changes.count(), 1);
 
     window.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reader.isVisible(); }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader.isVisible(); }, windowVisibilityReaderPatience));
     EXPECT_EQ(changes.count(), 2);
 
     window.hide();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.isVisible(); }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.isVisible(); }, windowVisibilityReaderPatience));
     EXPECT_EQ(changes.count(), 3);
     EXPECT_EQ(changes.at(2).at(0).toBool(), false);
 }
@@ -50,7 +50,7 @@ TEST(WindowVisibilityReaderTest, AProbeMovedIntoAHiddenWindowReportsItHiddenAtOn
     QWidget hidden;
     hidden.resize(60, 60);
     hidden.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden, patience));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hidden, windowVisibilityReaderPatience));
     hidden.hide();
     ASSERT_NE(hidden.windowHandle(), nullptr);
 
@@ -59,7 +59,7 @@ TEST(WindowVisibilityReaderTest, AProbeMovedIntoAHiddenWindowReportsItHiddenAtOn
     WindowVisibilityReader reader(probe);
     EXPECT_TRUE(reader.isVisible());
     probe->setParent(&hidden);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.isVisible(); }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reader.isVisible(); }, windowVisibilityReaderPatience));
 
     // Without a window (a probe of its own, never shown) nothing is reported.
     QWidget loose;

@@ -28,7 +28,7 @@ using test::processEventsUntil;
 using Sheet = FeatureSheets::Sheet;
 using Step = OnboardingFlow::Step;
 
-OnboardingFlow& flow()
+OnboardingFlow& windowFlow()
 {
     return OnboardingFlow::shared();
 }
@@ -40,14 +40,14 @@ protected:
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         look.setReduceMotionOverride(true);
         StyleEnvironment::setSystemLook(&look);
-        flow().setMicrophoneStatus([] { return MicrophoneAccess::Status::authorized; });
+        windowFlow().setMicrophoneStatus([] { return MicrophoneAccess::Status::authorized; });
     }
     void TearDown() override
     {
         window.reset();
         model.reset();
         StyleEnvironment::setSystemLook(nullptr);
-        flow().restoreMicrophoneFunctions();
+        windowFlow().restoreMicrophoneFunctions();
     }
 
     // The launched window; the launch work has presented onboarding.
@@ -83,31 +83,31 @@ TEST_F(OnboardingWindowTest, AskedForWithAStoredLookTheChooserComesOnceOnboardin
 {
     fixture.settings->adopt(AppStyle::midnight);
     fixture.settings->setOnboardingDone(true);
-    const int before = flow().stylePickerAppearances();
+    const int before = windowFlow().stylePickerAppearances();
     launch({"--show-style-picker", "--show-onboarding"});
     ASSERT_NE(onboardingSheet(), nullptr);
     EXPECT_EQ(window->styleChooser(), nullptr);
     EXPECT_EQ(model->visibleSheetCount(), 1);
 
     model->beginOnboarding();
-    EXPECT_EQ(flow().styleSelection(), AppStyle::midnight);
+    EXPECT_EQ(windowFlow().styleSelection(), AppStyle::midnight);
     model->onboardingSkipSignIn();
     model->finishOnboarding();
     ASSERT_TRUE(processEventsUntil([&] { return window->styleChooser() != nullptr; }));
-    EXPECT_EQ(flow().stylePickerAppearances(), before + 1);
+    EXPECT_EQ(windowFlow().stylePickerAppearances(), before + 1);
     EXPECT_TRUE(processEventsUntil([&] { return onboardingSheet() == nullptr; }));
     EXPECT_EQ(model->visibleSheetCount(), 1) << "the chooser alone";
 }
 
 TEST_F(OnboardingWindowTest, AtAFirstLaunchTheLookIsChosenInOnboardingAndTheChooserNeverComes)
 {
-    const int before = flow().stylePickerAppearances();
+    const int before = windowFlow().stylePickerAppearances();
     launch({});
     ASSERT_TRUE(model->showingStylePicker());
     EXPECT_EQ(window->styleChooser(), nullptr);
 
     model->beginOnboarding();
-    flow().setStyleSelection(AppStyle::paper);
+    windowFlow().setStyleSelection(AppStyle::paper);
     model->onboardingPrimary();
     model->onboardingSkipSignIn();
     model->onboardingPrimary();
@@ -115,7 +115,7 @@ TEST_F(OnboardingWindowTest, AtAFirstLaunchTheLookIsChosenInOnboardingAndTheChoo
     EXPECT_TRUE(processEventsUntil([&] { return onboardingSheet() == nullptr; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(window->styleChooser(), nullptr);
-    EXPECT_EQ(flow().stylePickerAppearances(), before);
+    EXPECT_EQ(windowFlow().stylePickerAppearances(), before);
     EXPECT_EQ(fixture.settings->style(), AppStyle::paper);
 }
 
@@ -139,7 +139,7 @@ TEST_F(OnboardingWindowTest, TheSheetHidesUnderTheLockAndComesBackAtTheStepItSho
     ASSERT_TRUE(processEventsUntil([&] { return !lock.isLocked(); }));
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(processEventsUntil([&] { return sheet->isVisible(); }));
-    EXPECT_EQ(flow().step(), Step::account);
+    EXPECT_EQ(windowFlow().step(), Step::account);
 }
 
 } // namespace jg

@@ -16,7 +16,7 @@ namespace jg {
 
 namespace {
 
-using Kind = PermissionRow::Kind;
+using RowKind = PermissionRow::Kind;
 using Tone = PermissionRow::Tone;
 using test::processEventsUntil;
 
@@ -51,9 +51,9 @@ protected:
         return *block;
     }
 
-    static QList<Kind> kinds(const PermissionsSettingsRows& block)
+    static QList<RowKind> kinds(const PermissionsSettingsRows& block)
     {
-        QList<Kind> list;
+        QList<RowKind> list;
         for (const PermissionRowView* row : block.rowViews())
             list << row->row().kind;
         return list;
@@ -71,7 +71,7 @@ TEST_F(PermissionsSettingsRowsTest, HeaderAndThreeRowsEachAfterADivider)
     PermissionsSettingsRows& block = hosted();
     EXPECT_EQ(block.title()->text(), "Permissions");
     EXPECT_TRUE(block.subtitle()->wordWrap());
-    EXPECT_EQ(kinds(block), (QList<Kind>{Kind::microphone, Kind::keychain, Kind::notifications}));
+    EXPECT_EQ(kinds(block), (QList<RowKind>{RowKind::microphone, RowKind::keychain, RowKind::notifications}));
     // A divider stands right before each row.
     QList<SettingsDivider*> dividers = block.findChildren<SettingsDivider*>();
     ASSERT_EQ(dividers.size(), 3);
@@ -89,8 +89,8 @@ TEST_F(PermissionsSettingsRowsTest, TheImportOnAddsTheFolderRowSecond)
     controller.voiceMemosOverride = PermissionsController::VoiceMemosOverride{true, std::nullopt};
     PermissionsSettingsRows& block = hosted();
     ASSERT_TRUE(processEventsUntil([&] { return block.rowViews().size() == 4; }));
-    EXPECT_EQ(kinds(block),
-              (QList<Kind>{Kind::microphone, Kind::voiceMemos, Kind::keychain, Kind::notifications}));
+    EXPECT_EQ(kinds(block), (QList<RowKind>{RowKind::microphone, RowKind::voiceMemos, RowKind::keychain,
+                                            RowKind::notifications}));
     EXPECT_EQ(block.findChildren<SettingsDivider*>().size(), 4);
     const PermissionRowView* folder = block.rowViews().at(1);
     ASSERT_NE(folder->button(), nullptr);

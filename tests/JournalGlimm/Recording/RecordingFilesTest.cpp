@@ -21,17 +21,17 @@ using namespace EntryStoreFixtures;
 
 namespace {
 
-const QString recordingID = QStringLiteral("2026-03-01_081500_abcde");
+const QString filesRecordingID = QStringLiteral("2026-03-01_081500_abcde");
 const QString otherID = QStringLiteral("2026-03-01_090000_fghjk");
 
 // Collects log lines while it lives.
-class LogLines {
+class FilesLogLines {
 public:
-    LogLines()
+    FilesLogLines()
     {
         setLogSink([this](const QString& line) { m_lines.append(line); });
     }
-    ~LogLines() { setLogSink({}); }
+    ~FilesLogLines() { setLogSink({}); }
     const QStringList& lines() const { return m_lines; }
 
 private:
@@ -76,40 +76,40 @@ QDateTime utc(const char* text)
 
 TEST_F(RecordingFilesTest, SegmentNamesAndTheirPlayingOrder)
 {
-    EXPECT_EQ(RecordingMarker::segmentName(recordingID, 1), recordingID + ".aac");
-    EXPECT_EQ(RecordingMarker::segmentName(recordingID, 0), recordingID + ".aac");
-    EXPECT_EQ(RecordingMarker::segmentName(recordingID, 2), recordingID + ".part2.aac");
+    EXPECT_EQ(RecordingMarker::segmentName(filesRecordingID, 1), filesRecordingID + ".aac");
+    EXPECT_EQ(RecordingMarker::segmentName(filesRecordingID, 0), filesRecordingID + ".aac");
+    EXPECT_EQ(RecordingMarker::segmentName(filesRecordingID, 2), filesRecordingID + ".part2.aac");
 
     const qint64 last = std::numeric_limits<qint64>::max();
     const struct {
         QString name;
         qint64 index;
     } cases[] = {
-        {recordingID + ".aac", 1},         {recordingID + ".part2.aac", 2},
-        {recordingID + ".part10.aac", 10}, {recordingID + ".partx.aac", last},
-        {recordingID + ".part.aac", last}, {recordingID + ".part-3.aac", last},
-        {recordingID + ".odd.aac", last},
+        {filesRecordingID + ".aac", 1},         {filesRecordingID + ".part2.aac", 2},
+        {filesRecordingID + ".part10.aac", 10}, {filesRecordingID + ".partx.aac", last},
+        {filesRecordingID + ".part.aac", last}, {filesRecordingID + ".part-3.aac", last},
+        {filesRecordingID + ".odd.aac", last},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RecordingFiles::partIndex(c.name, recordingID), c.index) << c.name.toStdString();
+        EXPECT_EQ(RecordingFiles::partIndex(c.name, filesRecordingID), c.index) << c.name.toStdString();
     }
 }
 
 TEST_F(RecordingFilesTest, OnlyBareNamesOfAValidRecordingIDCountAsItsFiles)
 {
-    EXPECT_EQ(RecordingFiles::markerName(recordingID), recordingID + ".recording.json");
-    EXPECT_EQ(RecordingFiles::joinedName(recordingID), recordingID + ".joined.aac");
-    EXPECT_EQ(RecordingFiles::exportedName(recordingID), recordingID + ".m4a");
+    EXPECT_EQ(RecordingFiles::markerName(filesRecordingID), filesRecordingID + ".recording.json");
+    EXPECT_EQ(RecordingFiles::joinedName(filesRecordingID), filesRecordingID + ".joined.aac");
+    EXPECT_EQ(RecordingFiles::exportedName(filesRecordingID), filesRecordingID + ".m4a");
 
     const struct {
         QString name;
         std::optional<QString> id;
     } markers[] = {
-        {recordingID + ".recording.json", recordingID},
+        {filesRecordingID + ".recording.json", filesRecordingID},
         {"notanid.recording.json", std::nullopt},
-        {"../" + recordingID + ".recording.json", std::nullopt},
-        {recordingID + ".recording.json.tmp", std::nullopt},
-        {recordingID + ".aac", std::nullopt},
+        {"../" + filesRecordingID + ".recording.json", std::nullopt},
+        {filesRecordingID + ".recording.json.tmp", std::nullopt},
+        {filesRecordingID + ".aac", std::nullopt},
         {".recording.json", std::nullopt},
     };
     for (const auto& c : markers) {
@@ -121,15 +121,15 @@ TEST_F(RecordingFilesTest, OnlyBareNamesOfAValidRecordingIDCountAsItsFiles)
         QString id;
         bool segment;
     } segments[] = {
-        {recordingID + ".aac", recordingID, true},
-        {recordingID + ".part2.aac", recordingID, true},
-        {recordingID + ".partx.aac", recordingID, true},
-        {recordingID + ".joined.aac", recordingID, false},
-        {recordingID + ".m4a", recordingID, false},
-        {recordingID + ".AAC", recordingID, false},
-        {otherID + ".aac", recordingID, false},
-        {recordingID + ".x/../../escape.aac", recordingID, false},
-        {"../" + recordingID + ".aac", recordingID, false},
+        {filesRecordingID + ".aac", filesRecordingID, true},
+        {filesRecordingID + ".part2.aac", filesRecordingID, true},
+        {filesRecordingID + ".partx.aac", filesRecordingID, true},
+        {filesRecordingID + ".joined.aac", filesRecordingID, false},
+        {filesRecordingID + ".m4a", filesRecordingID, false},
+        {filesRecordingID + ".AAC", filesRecordingID, false},
+        {otherID + ".aac", filesRecordingID, false},
+        {filesRecordingID + ".x/../../escape.aac", filesRecordingID, false},
+        {"../" + filesRecordingID + ".aac", filesRecordingID, false},
         {"../x.aac", "..", false},
         {"x.aac", "x", false},
     };
@@ -144,7 +144,7 @@ TEST_F(RecordingFilesTest, MarkerListDecidesOrderAndLaterSegmentsFollowByPartInd
 {
     for (const char* suffix : {".aac", ".part2.aac", ".part10.aac", ".part9.aac", ".joined.aac", ".m4a",
                                ".recording.json", ".caf"}) {
-        touch(recordingID + suffix);
+        touch(filesRecordingID + suffix);
     }
     touch(otherID + ".aac");
     touch(otherID + ".part2.aac");
@@ -153,56 +153,57 @@ TEST_F(RecordingFilesTest, MarkerListDecidesOrderAndLaterSegmentsFollowByPartInd
         std::optional<QStringList> listed;
         QStringList expected;
     } cases[] = {
-        {QStringList{recordingID + ".aac"},
-         {recordingID + ".aac", recordingID + ".part2.aac", recordingID + ".part9.aac",
-          recordingID + ".part10.aac"}},
+        {QStringList{filesRecordingID + ".aac"},
+         {filesRecordingID + ".aac", filesRecordingID + ".part2.aac", filesRecordingID + ".part9.aac",
+          filesRecordingID + ".part10.aac"}},
         {std::nullopt,
-         {recordingID + ".aac", recordingID + ".part2.aac", recordingID + ".part9.aac",
-          recordingID + ".part10.aac"}},
-        {QStringList{recordingID + ".part9.aac", recordingID + ".aac"},
-         {recordingID + ".part9.aac", recordingID + ".aac", recordingID + ".part2.aac",
-          recordingID + ".part10.aac"}},
+         {filesRecordingID + ".aac", filesRecordingID + ".part2.aac", filesRecordingID + ".part9.aac",
+          filesRecordingID + ".part10.aac"}},
+        {QStringList{filesRecordingID + ".part9.aac", filesRecordingID + ".aac"},
+         {filesRecordingID + ".part9.aac", filesRecordingID + ".aac", filesRecordingID + ".part2.aac",
+          filesRecordingID + ".part10.aac"}},
         // Gone from disk: left out.
-        {QStringList{recordingID + ".part3.aac", recordingID + ".aac"},
-         {recordingID + ".aac", recordingID + ".part2.aac", recordingID + ".part9.aac",
-          recordingID + ".part10.aac"}},
+        {QStringList{filesRecordingID + ".part3.aac", filesRecordingID + ".aac"},
+         {filesRecordingID + ".aac", filesRecordingID + ".part2.aac", filesRecordingID + ".part9.aac",
+          filesRecordingID + ".part10.aac"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(names(RecordingMarker::audioFiles(folder(), recordingID, c.listed)), c.expected);
+        EXPECT_EQ(names(RecordingMarker::audioFiles(folder(), filesRecordingID, c.listed)), c.expected);
     }
 }
 
 TEST_F(RecordingFilesTest, CafFileIsTheRecordingOnlyWithoutAnySegment)
 {
-    touch(recordingID + ".caf");
-    touch(recordingID + ".joined.aac");
-    EXPECT_EQ(names(RecordingMarker::audioFiles(folder(), recordingID, QStringList{recordingID + ".aac"})),
-              QStringList{recordingID + ".caf"});
-    touch(recordingID + ".part2.aac");
-    EXPECT_EQ(names(RecordingMarker::audioFiles(folder(), recordingID, std::nullopt)),
-              QStringList{recordingID + ".part2.aac"});
+    touch(filesRecordingID + ".caf");
+    touch(filesRecordingID + ".joined.aac");
+    EXPECT_EQ(names(RecordingMarker::audioFiles(folder(), filesRecordingID,
+                                                QStringList{filesRecordingID + ".aac"})),
+              QStringList{filesRecordingID + ".caf"});
+    touch(filesRecordingID + ".part2.aac");
+    EXPECT_EQ(names(RecordingMarker::audioFiles(folder(), filesRecordingID, std::nullopt)),
+              QStringList{filesRecordingID + ".part2.aac"});
     EXPECT_TRUE(
-        RecordingMarker::audioFiles(m_folder.path() + "/missing", recordingID, std::nullopt).isEmpty());
+        RecordingMarker::audioFiles(m_folder.path() + "/missing", filesRecordingID, std::nullopt).isEmpty());
 }
 
 TEST_F(RecordingFilesTest, NamesFromAHostileMarkerNeverLeaveTheRecoveryFolder)
 {
-    touch(recordingID + ".aac");
+    touch(filesRecordingID + ".aac");
     writeFile(m_folder.path() + "/outside.aac", "x");
-    writeFile(m_folder.path() + "/" + recordingID + ".part2.aac", "x");
-    QDir(folder()).mkdir(recordingID + ".part3.aac"); // a folder is no audio file
+    writeFile(m_folder.path() + "/" + filesRecordingID + ".part2.aac", "x");
+    QDir(folder()).mkdir(filesRecordingID + ".part3.aac"); // a folder is no audio file
     const QStringList listed{
         "../outside.aac",
-        "../" + recordingID + ".part2.aac",
+        "../" + filesRecordingID + ".part2.aac",
         m_folder.path() + "/outside.aac",
         otherID + ".aac",
-        recordingID + ".aac",
-        recordingID + ".aac", // listed twice, played once
-        recordingID + ".part3.aac",
+        filesRecordingID + ".aac",
+        filesRecordingID + ".aac", // listed twice, played once
+        filesRecordingID + ".part3.aac",
         "",
     };
-    EXPECT_EQ(names(RecordingMarker::audioFiles(folder(), recordingID, listed)),
-              QStringList{recordingID + ".aac"});
+    EXPECT_EQ(names(RecordingMarker::audioFiles(folder(), filesRecordingID, listed)),
+              QStringList{filesRecordingID + ".aac"});
     // An id that is not an entry id names nothing at all.
     touch("x.aac");
     EXPECT_TRUE(RecordingMarker::audioFiles(folder(), "x", QStringList{"x.aac"}).isEmpty());
@@ -214,22 +215,22 @@ TEST_F(RecordingFilesTest, NamesFromAHostileMarkerNeverLeaveTheRecoveryFolder)
 TEST_F(RecordingFilesTest, WrittenMarkerIsOneSortedLineWithWholeSecondDates)
 {
     RecordingMarker marker;
-    marker.id = recordingID;
+    marker.id = filesRecordingID;
     marker.createdAt = utc("2026-03-01T08:15:00.789Z");
-    marker.segments = QStringList{recordingID + ".aac", recordingID + ".part2.aac"};
+    marker.segments = QStringList{filesRecordingID + ".aac", filesRecordingID + ".part2.aac"};
     marker.elapsed = 42.5;
     marker.state = RecordingMarker::rawValue(RecordingMarker::State::pausedForSleep);
     marker.updatedAt = QDateTime(QDate(2026, 3, 1), QTime(9, 15, 42, 120), QTimeZone(3600));
 
-    const QString markerPath = path(RecordingFiles::markerName(recordingID));
+    const QString markerPath = path(RecordingFiles::markerName(filesRecordingID));
     QDir().mkpath(folder());
     marker.write(markerPath);
     EXPECT_EQ(readFile(markerPath), "{\"createdAt\":\"2026-03-01T08:15:00Z\",\"elapsed\":42.5,\"id\":\"" +
-                                        recordingID.toUtf8() + "\",\"segments\":[\"" + recordingID.toUtf8() +
-                                        ".aac\",\"" + recordingID.toUtf8() +
+                                        filesRecordingID.toUtf8() + "\",\"segments\":[\"" +
+                                        filesRecordingID.toUtf8() + ".aac\",\"" + filesRecordingID.toUtf8() +
                                         ".part2.aac\"],\"state\":\"pausedForSleep\",\"updatedAt\":"
                                         "\"2026-03-01T08:15:42Z\"}");
-    EXPECT_EQ(namesIn(folder()), QStringList{RecordingFiles::markerName(recordingID)});
+    EXPECT_EQ(namesIn(folder()), QStringList{RecordingFiles::markerName(filesRecordingID)});
 
     RecordingMarker expected = marker;
     expected.createdAt = utc("2026-03-01T08:15:00Z");
@@ -268,10 +269,10 @@ TEST_F(RecordingFilesTest, MarkerStatesKeepTheirRawValues)
 
 TEST_F(RecordingFilesTest, DecodingNeedsOnlyAValidIDAndCreationDate)
 {
-    const QByteArray id = recordingID.toUtf8();
+    const QByteArray id = filesRecordingID.toUtf8();
     const RecordingMarker minimal =
         RecordingMarker::decode("{\"id\":\"" + id + "\",\"createdAt\":\"2026-03-01T08:15:00Z\"}");
-    EXPECT_EQ(minimal.id, recordingID);
+    EXPECT_EQ(minimal.id, filesRecordingID);
     EXPECT_EQ(minimal.createdAt, utc("2026-03-01T08:15:00Z"));
     EXPECT_FALSE(minimal.segments || minimal.elapsed || minimal.state || minimal.updatedAt);
 
@@ -301,11 +302,11 @@ TEST_F(RecordingFilesTest, DecodingNeedsOnlyAValidIDAndCreationDate)
 TEST_F(RecordingFilesTest, MarkerMustBeNamedForItsOwnID)
 {
     RecordingMarker marker;
-    marker.id = recordingID;
+    marker.id = filesRecordingID;
     marker.createdAt = utc("2026-03-01T08:15:00Z");
     writeFile(path(RecordingFiles::markerName(otherID)), marker.encoded());
     EXPECT_THROW(RecordingMarker::read(path(RecordingFiles::markerName(otherID))), JSONCodingError);
-    EXPECT_THROW(RecordingMarker::read(path(RecordingFiles::markerName(recordingID))), JournalError);
+    EXPECT_THROW(RecordingMarker::read(path(RecordingFiles::markerName(filesRecordingID))), JournalError);
 }
 
 // ---- Scanning ----
@@ -363,16 +364,16 @@ TEST_F(RecordingFilesTest, JoinWritesOnlyWholeFramesAndLogsTheCutOffBytes)
 {
     const QByteArray first = frames({100, 120, 90});
     const QByteArray second = frames({80, 70, 60});
-    const QString a = touch(recordingID + ".aac", first + frames({60}).left(5));
-    const QString b = touch(recordingID + ".part2.aac", second);
-    const QString output = path(RecordingFiles::joinedName(recordingID));
+    const QString a = touch(filesRecordingID + ".aac", first + frames({60}).left(5));
+    const QString b = touch(filesRecordingID + ".part2.aac", second);
+    const QString output = path(RecordingFiles::joinedName(filesRecordingID));
     writeFile(output, "stale bytes of an earlier join");
 
-    LogLines log;
+    FilesLogLines log;
     const ADTS::Scan joined = ADTS::join({a, m_folder.path() + "/missing.aac", b}, output);
     EXPECT_EQ(joined, (ADTS::Scan{6, 520, 520, 48000}));
     EXPECT_EQ(readFile(output), first + second);
-    EXPECT_EQ(log.lines(), QStringList{"adts: " + recordingID + ".aac: dropped 5 cut-off byte(s)"});
+    EXPECT_EQ(log.lines(), QStringList{"adts: " + filesRecordingID + ".aac: dropped 5 cut-off byte(s)"});
 }
 
 TEST_F(RecordingFilesTest, JoinLogsARateMismatchAndStillJoinsBoth)
@@ -381,7 +382,7 @@ TEST_F(RecordingFilesTest, JoinLogsARateMismatchAndStillJoinsBoth)
     const QByteArray low = frames({90}, 4);
     const QString a = touch("a.aac", high);
     const QString b = touch("b.aac", low);
-    LogLines log;
+    FilesLogLines log;
     const ADTS::Scan joined = ADTS::join({a, b}, path("joined.aac"));
     EXPECT_EQ(joined, (ADTS::Scan{3, 290, 290, 48000}));
     EXPECT_EQ(readFile(path("joined.aac")), high + low);
@@ -416,10 +417,11 @@ TEST_F(RecordingFilesTest, UnrecoverableItemsTakeTheFirstFreeNumberedName)
         QString name;
         QStringList targets; // names received by three recordings of the same name
     } cases[] = {
-        {recordingID + ".aac", {recordingID + ".aac", recordingID + "-2.aac", recordingID + "-3.aac"}},
-        {recordingID + ".recording.json",
-         {recordingID + ".recording.json", recordingID + ".recording-2.json",
-          recordingID + ".recording-3.json"}},
+        {filesRecordingID + ".aac",
+         {filesRecordingID + ".aac", filesRecordingID + "-2.aac", filesRecordingID + "-3.aac"}},
+        {filesRecordingID + ".recording.json",
+         {filesRecordingID + ".recording.json", filesRecordingID + ".recording-2.json",
+          filesRecordingID + ".recording-3.json"}},
         {"noextension", {"noextension", "noextension-2", "noextension-3"}},
     };
     for (const auto& c : cases) {
@@ -435,7 +437,8 @@ TEST_F(RecordingFilesTest, UnrecoverableItemsTakeTheFirstFreeNumberedName)
         EXPECT_EQ(received, c.targets);
     }
     EXPECT_EQ(RecordingFiles::freeName(unrecoverable, "fresh.aac"), "fresh.aac");
-    EXPECT_EQ(RecordingFiles::freeName(unrecoverable, recordingID + ".aac"), recordingID + "-4.aac");
+    EXPECT_EQ(RecordingFiles::freeName(unrecoverable, filesRecordingID + ".aac"),
+              filesRecordingID + "-4.aac");
 }
 
 TEST_F(RecordingFilesTest, TheUnrecoverableFolderIsCreatedUserOnly)

@@ -5,6 +5,7 @@
 #include "JournalGlimm/Recording/RecordingFiles.h"
 #include "support/AudioFixtures.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/QtPrinters.h"
 #include "support/StandardErrorCapture.h"
 
 #include <atomic>
@@ -22,11 +23,6 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <thread>
-
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 void PrintTo(const QStringList& list, std::ostream* out)
 {

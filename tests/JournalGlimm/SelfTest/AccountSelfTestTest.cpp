@@ -34,7 +34,7 @@ using test::AppRun;
 using test::LoopbackServer;
 using test::processEventsUntil;
 
-const QString prefix = QStringLiteral("self-test-account: ");
+const QString accountPrefix = QStringLiteral("self-test-account: ");
 
 // The check labels every run writes, values in brackets and quotes masked.
 const QStringList signInLabels{
@@ -81,15 +81,16 @@ const QStringList signOutLabels{
 
 QStringList scenarioLines(const QString& output)
 {
-    return test::scenarioLines(output, prefix);
+    return test::scenarioLines(output, accountPrefix);
 }
 
 // The labels of the checks that passed or failed, in order, with what they
 // report in brackets or quotes masked.
 QStringList maskedLabels(const QStringList& lines)
 {
-    return test::checkLabels(lines, {{QRegularExpression(QStringLiteral("\\([^)]*\\)")), QStringLiteral("(…)")},
-                                     {QRegularExpression(QStringLiteral("'.*'")), QStringLiteral("'…'")}});
+    return test::checkLabels(lines,
+                             {{QRegularExpression(QStringLiteral("\\([^)]*\\)")), QStringLiteral("(…)")},
+                              {QRegularExpression(QStringLiteral("'.*'")), QStringLiteral("'…'")}});
 }
 
 QByteArray sha256(const QString& path)
@@ -242,9 +243,9 @@ TEST(AccountSelfTestModelTest, WithoutALibraryOnlyTheLibraryCheckFailsAndTheCont
         fixture.clock->advance(0.5);
         return quits > 0;
     }));
-    EXPECT_EQ(logs.linesStartingWith(prefix),
-              QStringList({prefix + "FAIL library open", prefix + "1 check(s) failed: library open",
-                           prefix + "complete"}));
+    EXPECT_EQ(logs.linesStartingWith(accountPrefix),
+              QStringList({accountPrefix + "FAIL library open",
+                           accountPrefix + "1 check(s) failed: library open", accountPrefix + "complete"}));
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(account.serviceOverride(), nullptr);
     EXPECT_TRUE(account.autoVerify());
@@ -277,7 +278,7 @@ TEST(AccountSelfTestModelTest, OneCodeRequestReachesTheServiceWithTheClientAndTh
         },
         std::chrono::seconds(60));
     SelfTests::addTask(QStringLiteral("self-test-account"), {});
-    ASSERT_TRUE(ended) << logs.linesStartingWith(prefix).join('\n').toStdString();
+    ASSERT_TRUE(ended) << logs.linesStartingWith(accountPrefix).join('\n').toStdString();
     const auto fake = std::dynamic_pointer_cast<SelfTestAccountService>(service);
     ASSERT_NE(fake, nullptr);
     const QString address = fake->accountRecord().email;
@@ -286,15 +287,15 @@ TEST(AccountSelfTestModelTest, OneCodeRequestReachesTheServiceWithTheClientAndTh
     EXPECT_EQ(fake->requestCodes().first(),
               (SelfTestAccountService::CodeRequest{address, QStringLiteral("mac"), L10n::language()}));
     EXPECT_EQ(fake->requestCodes().size(), 2);
-    const QStringList lines = logs.linesStartingWith(prefix);
-    EXPECT_TRUE(lines.contains(prefix + "ok a bad email is refused locally"));
-    EXPECT_TRUE(lines.contains(prefix + "ok code sent to the normalized email"));
-    EXPECT_TRUE(
-        lines.contains(prefix + "ok request-code sent once with client mac, locale " + L10n::language()))
+    const QStringList lines = logs.linesStartingWith(accountPrefix);
+    EXPECT_TRUE(lines.contains(accountPrefix + "ok a bad email is refused locally"));
+    EXPECT_TRUE(lines.contains(accountPrefix + "ok code sent to the normalized email"));
+    EXPECT_TRUE(lines.contains(accountPrefix + "ok request-code sent once with client mac, locale " +
+                               L10n::language()))
         << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.contains(prefix + "ok code field keeps digits only"));
-    EXPECT_TRUE(lines.contains(prefix + "ok signed in with the right code"));
-    EXPECT_EQ(lines.last(), prefix + "complete");
+    EXPECT_TRUE(lines.contains(accountPrefix + "ok code field keeps digits only"));
+    EXPECT_TRUE(lines.contains(accountPrefix + "ok signed in with the right code"));
+    EXPECT_EQ(lines.last(), accountPrefix + "complete");
     EXPECT_FALSE(model->account().isSignedIn());
 }
 

@@ -18,7 +18,7 @@ namespace jg {
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-ask: ");
+const QString askPrefix = QStringLiteral("self-test-ask: ");
 
 struct Written {
     QString title;
@@ -78,7 +78,7 @@ AskRunResult runAsk(const QString& library, const QString& program = {}, bool no
     }
     result.exitCode = run.exitCode();
     result.output = run.output();
-    result.lines = test::scenarioLines(result.output, prefix);
+    result.lines = test::scenarioLines(result.output, askPrefix);
     return result;
 }
 

@@ -30,7 +30,7 @@ using test::AppRun;
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-cloud: ");
+const QString cloudSelfTestRunPrefix = QStringLiteral("self-test-cloud: ");
 // The preferences the scenario changes while it runs.
 const QStringList changedKeys{"syncKind",       "lastSyncAt", "lastSyncMessage",
                               "lastSyncFailed", "appearance", "cloudAutoOnAccounts"};
@@ -144,7 +144,7 @@ TEST_F(CloudSelfTestRunTest, PassesTwiceOnOneLibraryWithAndWithoutHoldsAndPutsBa
     for (const QString& hold : {QString(), QStringLiteral("0.1")}) {
         SCOPED_TRACE(hold.toStdString());
         const QString output = runScenario(hold);
-        const QStringList lines = test::scenarioLines(output, prefix);
+        const QStringList lines = test::scenarioLines(output, cloudSelfTestRunPrefix);
         const QStringList shots = lines.filter(QRegularExpression(QStringLiteral("^shot ")));
         EXPECT_EQ(shots, hold.isEmpty()
                              ? QStringList()
@@ -201,9 +201,10 @@ TEST(CloudSelfTestModelTest, WithoutALibraryOnlyTheLibraryCheckFailsAndNothingIs
         fixture.clock->advance(0.5);
         return quits > 0;
     }));
-    EXPECT_EQ(logs.linesStartingWith(prefix),
-              QStringList({prefix + "FAIL library open", prefix + "1 check(s) failed: library open",
-                           prefix + "complete"}));
+    EXPECT_EQ(logs.linesStartingWith(cloudSelfTestRunPrefix),
+              QStringList({cloudSelfTestRunPrefix + "FAIL library open",
+                           cloudSelfTestRunPrefix + "1 check(s) failed: library open",
+                           cloudSelfTestRunPrefix + "complete"}));
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(fixture.settings->syncKind(), SyncProviderKind::folder);
     EXPECT_EQ(fixture.settings->appearance(), AppearancePreference::dark);

@@ -21,7 +21,7 @@ using test::LogRecorder;
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-cloud: ");
+const QString cloudSelfTestToolsPrefix = QStringLiteral("self-test-cloud: ");
 
 QCoro::Task<> trackResult(QCoro::Task<bool> task, std::optional<bool>& result)
 {
@@ -39,7 +39,7 @@ QCoro::Task<> track(QCoro::Task<> task, bool& done)
 struct SyncBed {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     LogRecorder logs;
-    SelfTestRun run{SelfTestRun::Options{prefix, clock, [] {
+    SelfTestRun run{SelfTestRun::Options{cloudSelfTestToolsPrefix, clock, [] {
                                          }}};
     std::optional<QDateTime> lastSyncAt;
     bool syncing = false;
@@ -83,7 +83,7 @@ TEST(CloudSelfTestToolsTest, SyncAndWaitCountsAFailedRunAsFinished)
     EXPECT_FALSE(result.has_value()) << "it settles 0.3 s before it returns";
     bed.clock->advance(0.3);
     EXPECT_EQ(result, true);
-    EXPECT_TRUE(bed.logs.linesStartingWith(prefix).isEmpty());
+    EXPECT_TRUE(bed.logs.linesStartingWith(cloudSelfTestToolsPrefix).isEmpty());
 }
 
 TEST(CloudSelfTestToolsTest, SyncAndWaitIsSatisfiedByTheEndOfARunAlreadyGoing)
@@ -119,7 +119,7 @@ TEST(CloudSelfTestToolsTest, SyncAndWaitWithSyncOffGivesUpWithItsLine)
         // It looks every 0.2 s while time is left, so it may end one poll past the time-out.
         bed.clock->advance(0.5);
         EXPECT_EQ(result, false) << timeout;
-        EXPECT_EQ(bed.logs.linesStartingWith(prefix), QStringList{line});
+        EXPECT_EQ(bed.logs.linesStartingWith(cloudSelfTestToolsPrefix), QStringList{line});
     }
 }
 

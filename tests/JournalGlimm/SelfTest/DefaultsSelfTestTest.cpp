@@ -17,7 +17,7 @@
 namespace jg {
 namespace {
 
-const QString prefix = QStringLiteral("self-test-defaults: ");
+const QString defaultsPrefix = QStringLiteral("self-test-defaults: ");
 
 class DefaultsRunBed : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ protected:
                          test::privateHomeEnvironment(home));
         EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
         EXPECT_EQ(app.exitCode(), expectedExit) << app.output().toStdString();
-        return test::scenarioLines(app.output(), prefix);
+        return test::scenarioLines(app.output(), defaultsPrefix);
     }
 
     QJsonObject libraryPreferences() const

@@ -19,7 +19,7 @@
 namespace jg {
 namespace {
 
-const QString prefix = QStringLiteral("self-test-diagnostics: ");
+const QString diagnosticsPrefix = QStringLiteral("self-test-diagnostics: ");
 
 const struct {
     const char* title;
@@ -64,7 +64,7 @@ protected:
             test::privateHomeEnvironment(home, {{QStringLiteral("GL_DIAGNOSTICS_KEEP"), path("keep")}}));
         EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
         EXPECT_EQ(app.exitCode(), 0) << app.output().toStdString();
-        return test::scenarioLines(app.output(), prefix);
+        return test::scenarioLines(app.output(), diagnosticsPrefix);
     }
 
     QTemporaryDir m_folder;

@@ -27,7 +27,7 @@ namespace jg {
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-import: ");
+const QString importPrefix = QStringLiteral("self-test-import: ");
 
 // A private home and runtime folder and an empty library beside which the
 // scenario makes its scratch folder.
@@ -59,7 +59,7 @@ public:
                          environment);
         EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
         EXPECT_EQ(app.exitCode(), 0) << app.output().toStdString();
-        return test::scenarioLines(app.output(), prefix);
+        return test::scenarioLines(app.output(), importPrefix);
     }
 
     // Scratch folders the scenario left beside the library.
@@ -99,7 +99,7 @@ protected:
         EXPECT_TRUE(test::advanceUntil(
             *fixture.clock, [&] { return quit; }, std::chrono::seconds(120),
             [&] { return !std::holds_alternative<ImportController::Importing>(model->importer().phase()); }));
-        return test::linesAfterPrefix(logs.lines(), prefix);
+        return test::linesAfterPrefix(logs.lines(), importPrefix);
     }
 
     test::LogRecorder logs;

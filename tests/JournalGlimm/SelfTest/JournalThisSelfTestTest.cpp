@@ -29,7 +29,7 @@
 namespace jg {
 namespace {
 
-const QString prefix = QStringLiteral("self-test-journal-this: ");
+const QString journalThisPrefix = QStringLiteral("self-test-journal-this: ");
 
 TEST(JournalThisSelfTestTest, EveryLinkOfTheTableGivesItsRoute)
 {
@@ -172,7 +172,7 @@ public:
         if (exitCode != nullptr) {
             *exitCode = app.exitCode();
         }
-        return test::scenarioLines(app.output(), prefix);
+        return test::scenarioLines(app.output(), journalThisPrefix);
     }
 
     // Scratch folders of the scenario left in the private scratch folder.
@@ -315,10 +315,10 @@ TEST(JournalThisSelfTestTest, AfterTheRunLinksReachTheLiveControllerAgain)
     // The test's stores write under a client name of their own, so only the
     // client check may fail here; the runs above pass it.
     const QStringList lines = logs.lines();
-    EXPECT_EQ(lines.filter(prefix + QStringLiteral("FAIL ")),
-              QStringList({prefix + QStringLiteral("FAIL url new entry client is mac")}))
+    EXPECT_EQ(lines.filter(journalThisPrefix + QStringLiteral("FAIL ")),
+              QStringList({journalThisPrefix + QStringLiteral("FAIL url new entry client is mac")}))
         << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines.filter(prefix + QStringLiteral("complete")).size(), 1);
+    EXPECT_EQ(lines.filter(journalThisPrefix + QStringLiteral("complete")).size(), 1);
     EXPECT_EQ(QDir(scratch).entryList({QStringLiteral("lane-E-journal-this-*")}, QDir::AllEntries),
               QStringList());
 

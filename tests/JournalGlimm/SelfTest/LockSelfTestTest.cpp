@@ -24,7 +24,7 @@ namespace {
 using test::AppRun;
 using test::processEventsUntil;
 
-const QString prefix = QStringLiteral("self-test-lock: ");
+const QString lockPrefix = QStringLiteral("self-test-lock: ");
 
 // Every check label of a run with a main window, in step order, with what
 // the labels report in brackets and quotes masked.
@@ -92,23 +92,24 @@ const QStringList keyDecisionLabels{
 
 QStringList scenarioLines(const QString& output)
 {
-    return test::scenarioLines(output, prefix);
+    return test::scenarioLines(output, lockPrefix);
 }
 
 QStringList withoutPrefix(const QStringList& lines)
 {
     QStringList stripped;
     for (const QString& line : lines) {
-        stripped.append(line.mid(prefix.size()));
+        stripped.append(line.mid(lockPrefix.size()));
     }
     return stripped;
 }
 
 QStringList maskedLabels(const QStringList& lines)
 {
-    return test::checkLabels(lines, {{QRegularExpression(QStringLiteral("\\([^)]+\\)")), QStringLiteral("(…)")},
-                                     {QRegularExpression(QStringLiteral("'.*'")), QStringLiteral("'…'")},
-                                     {QRegularExpression(QStringLiteral("\\d+ observers")), QStringLiteral("N observers")}});
+    return test::checkLabels(
+        lines, {{QRegularExpression(QStringLiteral("\\([^)]+\\)")), QStringLiteral("(…)")},
+                {QRegularExpression(QStringLiteral("'.*'")), QStringLiteral("'…'")},
+                {QRegularExpression(QStringLiteral("\\d+ observers")), QStringLiteral("N observers")}});
 }
 
 QString lineStartingWith(const QStringList& lines, const QString& start)
@@ -193,7 +194,7 @@ protected:
             },
             std::chrono::seconds(60)));
         EXPECT_EQ(quits, 1);
-        return withoutPrefix(m_logs.linesStartingWith(prefix));
+        return withoutPrefix(m_logs.linesStartingWith(lockPrefix));
     }
 
     test::LogRecorder m_logs;

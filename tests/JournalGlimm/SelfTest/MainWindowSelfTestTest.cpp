@@ -21,9 +21,9 @@ namespace {
 
 using test::processEventsUntil;
 
-const QString prefix = QStringLiteral("self-test-ui: ");
+const QString mainWindowPrefix = QStringLiteral("self-test-ui: ");
 
-QString lineStartingWith(const QStringList& lines, const QString& start)
+QString uiLineStartingWith(const QStringList& lines, const QString& start)
 {
     for (const QString& line : lines) {
         if (line.startsWith(start)) {
@@ -75,7 +75,7 @@ protected:
                 return m_task->isReady();
             },
             std::chrono::seconds(60)));
-        return test::withoutPrefix(m_logs.linesStartingWith(prefix), prefix);
+        return test::withoutPrefix(m_logs.linesStartingWith(mainWindowPrefix), mainWindowPrefix);
     }
 
     QTemporaryDir m_scratch;
@@ -101,9 +101,9 @@ TEST_F(MainWindowSelfTestModelTest, AnEntryWithoutAudioOrMoodRunsToTheEndAndIsDe
 
     EXPECT_TRUE(lines.contains("search 'zzzz-no-match' -> 0 entries")) << all;
     EXPECT_TRUE(lines.contains("search 'Morning' -> 3 entries")) << all;
-    EXPECT_TRUE(lineStartingWith(lines, "player").isEmpty()) << "no audio, no player lines\n" << all;
+    EXPECT_TRUE(uiLineStartingWith(lines, "player").isEmpty()) << "no audio, no player lines\n" << all;
     EXPECT_TRUE(
-        lineStartingWith(lines, "edited title=Self-test title tags=[\"walk\", \"selftest\"] revision=")
+        uiLineStartingWith(lines, "edited title=Self-test title tags=[\"walk\", \"selftest\"] revision=")
             .endsWith(" bodyEndsWith=true"))
         << all;
     EXPECT_TRUE(lines.contains("tags after remove=[\"walk\"]")) << all;
@@ -112,22 +112,22 @@ TEST_F(MainWindowSelfTestModelTest, AnEntryWithoutAudioOrMoodRunsToTheEndAndIsDe
         << all;
     EXPECT_TRUE(lines.contains("tag filter chip=true -> 1 entries, onlyThisEntry=true")) << all;
     EXPECT_TRUE(lines.contains("tag filter + search 'zzzz-no-match' -> 0 entries")) << all;
-    EXPECT_TRUE(lineStartingWith(lines, "export wrote ").endsWith(" chars, frontMatter=true)")) << all;
-    EXPECT_TRUE(lineStartingWith(lines, "export to a missing folder ok=false card='").size() > 0) << all;
+    EXPECT_TRUE(uiLineStartingWith(lines, "export wrote ").endsWith(" chars, frontMatter=true)")) << all;
+    EXPECT_TRUE(uiLineStartingWith(lines, "export to a missing folder ok=false card='").size() > 0) << all;
     EXPECT_TRUE(lines.contains("show in Finder -> frontmost=none")) << all;
     EXPECT_TRUE(lines.contains("after delete entries=3->2 undo offered=true tombstone=true audioKept=false"))
         << all;
-    EXPECT_TRUE(lineStartingWith(lines,
-                                 "undo via cmd-Z=false restored=true deleted=false selected=true audio=false "
-                                 "entries=3")
+    EXPECT_TRUE(uiLineStartingWith(
+                    lines, "undo via cmd-Z=false restored=true deleted=false selected=true audio=false "
+                           "entries=3")
                     .size() > 0)
         << all;
     EXPECT_TRUE(
-        lineStartingWith(lines,
-                         "after delete window entries=2 undo offered=false tombstone=true audioRemoved=true ")
+        uiLineStartingWith(
+            lines, "after delete window entries=2 undo offered=false tombstone=true audioRemoved=true ")
             .size() > 0)
         << all;
-    EXPECT_TRUE(lineStartingWith(lines, "styles paper=#").contains(" restored=paper generation=")) << all;
+    EXPECT_TRUE(uiLineStartingWith(lines, "styles paper=#").contains(" restored=paper generation=")) << all;
 
     EXPECT_TRUE(EntryStore(fixture.library).load(newest).deleted);
     EXPECT_TRUE(model->searchText().isEmpty());
@@ -161,7 +161,7 @@ TEST(MainWindowSelfTestRunTest, AnEmptyLibraryIsRefusedByTheLaunchBeforeTheRunSt
     ASSERT_TRUE(run.waitForExit()) << run.output().toStdString();
     EXPECT_EQ(run.exitCode(), 1) << run.output().toStdString();
     EXPECT_EQ(
-        test::scenarioLines(run.output(), prefix),
+        test::scenarioLines(run.output(), mainWindowPrefix),
         QStringList{"FAIL this library has no entries; it needs the seed library from scripts/seed-library"})
         << run.output().toStdString();
 }

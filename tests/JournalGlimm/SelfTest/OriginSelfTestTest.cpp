@@ -32,7 +32,7 @@ namespace {
 
 using test::AppRun;
 
-const QString prefix = QStringLiteral("self-test-origin: ");
+const QString originPrefix = QStringLiteral("self-test-origin: ");
 const QString otherID = QStringLiteral("2020-01-01_000000_other");
 
 // MARK: - The tables
@@ -209,7 +209,7 @@ Finished runOn(const QString& library)
     }
     result.exitCode = run.exitCode();
     result.output = run.output();
-    result.lines = test::scenarioLines(result.output, prefix);
+    result.lines = test::scenarioLines(result.output, originPrefix);
     return result;
 }
 
@@ -361,8 +361,8 @@ protected:
             std::chrono::seconds(60)));
         EXPECT_EQ(quits, 1);
         QStringList lines;
-        for (const QString& line : m_logs.linesStartingWith(prefix)) {
-            lines.append(line.mid(prefix.size()));
+        for (const QString& line : m_logs.linesStartingWith(originPrefix)) {
+            lines.append(line.mid(originPrefix.size()));
         }
         return lines;
     }

@@ -21,7 +21,7 @@ namespace {
 
 using test::processEventsUntil;
 
-const QString prefix = QStringLiteral("self-test-permissions: ");
+const QString permissionsPrefix = QStringLiteral("self-test-permissions: ");
 
 class PermissionsSelfTestTest : public test::EnglishInterfaceTest {
 protected:
@@ -50,14 +50,15 @@ protected:
             std::chrono::seconds(30)));
         EXPECT_EQ(quits, 1);
         QStringList lines;
-        for (const QString& line : m_logs.linesStartingWith(prefix)) {
-            QString text = line.mid(prefix.size());
+        for (const QString& line : m_logs.linesStartingWith(permissionsPrefix)) {
+            QString text = line.mid(permissionsPrefix.size());
             // Root lists a mode-0 folder all the same; the runner's rows drop
             // that power, an in-process test cannot.
             if (geteuid() == 0 && text == QStringLiteral("FAIL Voice Memos folder Locked → no-access"))
                 text = QStringLiteral("ok Voice Memos folder Locked → no-access");
             if (geteuid() == 0 && text.contains(QStringLiteral(" check(s) failed: ")))
-                text.replace(QRegularExpression(QStringLiteral("^1 check\\(s\\) failed: Voice Memos folder Locked → no-access$")),
+                text.replace(QRegularExpression(QStringLiteral(
+                                 "^1 check\\(s\\) failed: Voice Memos folder Locked → no-access$")),
                              QStringLiteral("all checks passed"));
             lines.append(text);
         }
@@ -68,7 +69,8 @@ protected:
     {
         qsizetype count = 0;
         for (const QString& line : lines)
-            count += line.startsWith(QStringLiteral("ok ")) || line.startsWith(QStringLiteral("FAIL ")) ? 1 : 0;
+            count +=
+                line.startsWith(QStringLiteral("ok ")) || line.startsWith(QStringLiteral("FAIL ")) ? 1 : 0;
         return count;
     }
 
@@ -99,9 +101,11 @@ TEST_F(PermissionsSelfTestTest, WithAFakeNotificationServiceTheSignedBuildRowIsC
     ASSERT_EQ(service.setUpError(), QString());
     const QStringList lines = runScenario();
     EXPECT_EQ(checks(lines), 18) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.contains("ok notifications available in a signed build")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("ok notifications available in a signed build"))
+        << lines.join('\n').toStdString();
     EXPECT_FALSE(lines.filter(QStringLiteral("Not available in this build")).size());
-    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^start .* notificationsSupported=true "))).size());
+    EXPECT_TRUE(
+        lines.filter(QRegularExpression(QStringLiteral("^start .* notificationsSupported=true "))).size());
     EXPECT_TRUE(lines.contains("all checks passed")) << lines.join('\n').toStdString();
 }
 

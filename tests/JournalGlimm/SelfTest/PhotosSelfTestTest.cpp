@@ -33,7 +33,7 @@ namespace {
 using PhotosSelfTest::Colour;
 using test::AppRun;
 
-const QString prefix = QStringLiteral("self-test-photos: ");
+const QString photosPrefix = QStringLiteral("self-test-photos: ");
 
 // The colour as 8-bit components, for comparing with what a PNG holds.
 QColor eightBit(double red, double green, double blue)
@@ -137,7 +137,7 @@ TEST(PhotosSelfTestImageTest, AnUnwritableDestinationOrAnEmptySizeReturnsFalse)
 
 // MARK: - The application's run
 
-QJsonObject readObject(const QString& path)
+QJsonObject readPhotosObject(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -165,7 +165,7 @@ QStringList visibleNames(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
-struct Finished {
+struct PhotosFinished {
     int exitCode = -1;
     QString output;
     QStringList lines;
@@ -204,7 +204,7 @@ public:
         preferences->flush();
     }
 
-    Finished run()
+    PhotosFinished run()
     {
         QTemporaryDir runtime;
         AppRun app(runtime.path(),
@@ -213,19 +213,19 @@ public:
                    test::privateHomeEnvironment(
                        home, {{QStringLiteral("LANGUAGE"), QStringLiteral("en")},
                               {QStringLiteral("GL_SELFTEST_TIMEOUT"), QStringLiteral("90")}}));
-        Finished result;
+        PhotosFinished result;
         if (!app.waitForExit()) {
             ADD_FAILURE() << "the run did not end: " << app.output().toStdString();
             return result;
         }
         result.exitCode = app.exitCode();
         result.output = app.output();
-        result.lines = test::scenarioLines(result.output, prefix);
+        result.lines = test::scenarioLines(result.output, photosPrefix);
         return result;
     }
 
     // The work folder the run named last.
-    QString workFolder(const Finished& finished) const
+    QString workFolder(const PhotosFinished& finished) const
     {
         static const QRegularExpression said(QStringLiteral("^ok photos self-test work folder (.+)$"));
         for (const QString& line : finished.lines) {
@@ -255,7 +255,8 @@ void expectTombstonesEverywhere(const PhotosRunBed& bed, const QString& work)
 {
     for (const QString& libraryRoot : {bed.library, QDir(work).filePath(QStringLiteral("library-B"))}) {
         SCOPED_TRACE(libraryRoot.toStdString());
-        const QJsonObject entry = readObject(bed.entryFolder(libraryRoot) + QStringLiteral("/entry.json"));
+        const QJsonObject entry =
+            readPhotosObject(bed.entryFolder(libraryRoot) + QStringLiteral("/entry.json"));
         EXPECT_TRUE(entry.value(QStringLiteral("deleted")).toBool());
         EXPECT_TRUE(entry.value(QStringLiteral("attachments")).toArray().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(bed.entryFolder(libraryRoot) + QStringLiteral("/attachments")));
@@ -269,7 +270,7 @@ void expectTombstonesEverywhere(const PhotosRunBed& bed, const QString& work)
 TEST(PhotosSelfTestRunTest, PassesAndLeavesTheEntryATombstoneInBothLibrariesAndTheFolder)
 {
     PhotosRunBed bed;
-    const Finished run = bed.run();
+    const PhotosFinished run = bed.run();
     const std::string all = run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << all;
     ASSERT_GE(run.lines.size(), 2) << all;
@@ -301,7 +302,7 @@ TEST(PhotosSelfTestRunTest, WithASyncTargetOfItsOwnTheLibraryTombstonesWithoutAs
     bed.configureFolderTarget(target);
     const QStringList before = listing(target);
 
-    const Finished run = bed.run();
+    const PhotosFinished run = bed.run();
     const std::string all = run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << all;
     EXPECT_TRUE(run.lines.contains(QStringLiteral("all checks passed"))) << all;
@@ -323,7 +324,7 @@ TEST(PhotosSelfTestRunTest, AnEntryWithAPhotoOfItsOwnKeepsItThroughTheRunUntilTh
 {
     PhotosRunBed bed;
     bed.addEarlierPhoto();
-    const Finished run = bed.run();
+    const PhotosFinished run = bed.run();
     const std::string all = run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << all;
     EXPECT_TRUE(run.lines.contains(QStringLiteral("all checks passed"))) << all;

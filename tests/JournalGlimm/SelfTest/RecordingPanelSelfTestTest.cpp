@@ -22,7 +22,7 @@ namespace {
 
 using test::processEventsUntil;
 
-const QString prefix = QStringLiteral("self-test-hud: ");
+const QString recordingPanelPrefix = QStringLiteral("self-test-hud: ");
 const QString discardLine = QStringLiteral("a real recording was running; discarding it (nothing saved)");
 
 class RecordingPanelSelfTestTest : public test::RecordingModelTest {
@@ -43,7 +43,7 @@ protected:
                 return m_task->isReady();
             },
             std::chrono::seconds(60)));
-        return test::withoutPrefix(m_logs.linesStartingWith(prefix), prefix);
+        return test::withoutPrefix(m_logs.linesStartingWith(recordingPanelPrefix), recordingPanelPrefix);
     }
 
     int quits = 0;
@@ -147,7 +147,7 @@ TEST(RecordingPanelSelfTestRunTest, TheHoldVariableKeepsTheApplicationOpenAfterC
     ::kill(pid_t(run.processId()), SIGTERM);
     ASSERT_TRUE(run.waitForExit());
     EXPECT_EQ(run.exitCode(), 0) << run.output().toStdString();
-    const QStringList lines = test::scenarioLines(run.output(), prefix);
+    const QStringList lines = test::scenarioLines(run.output(), recordingPanelPrefix);
     EXPECT_TRUE(lines.contains("stopped state=idle hud showing=false entries=0 main window visible=false"))
         << run.output().toStdString();
     EXPECT_EQ(lines.last(), "complete");

@@ -22,7 +22,7 @@ namespace jg {
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-reflect: ");
+const QString reflectPrefix = QStringLiteral("self-test-reflect: ");
 
 // Three entries of today, a minute apart, never before midnight: the
 // scenario moves its clock to the week after them.
@@ -62,7 +62,7 @@ ReflectRunResult runReflect(const QString& library)
     result.output = run.output();
     if (ended) {
         result.exitCode = run.exitCode();
-        result.lines = test::scenarioLines(result.output, prefix);
+        result.lines = test::scenarioLines(result.output, reflectPrefix);
     }
     return result;
 }

@@ -22,7 +22,7 @@ using test::AppRun;
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-replace: ");
+const QString replacePrefix = QStringLiteral("self-test-replace: ");
 
 // Every file under the library's entries folder, by relative path.
 QMap<QString, QByteArray> entryFiles(const QString& library)
@@ -86,7 +86,7 @@ struct ScenarioRun {
         EXPECT_TRUE(run.waitForExit());
         output = run.output();
         exitCode = run.exitCode();
-        lines = test::scenarioLines(output, prefix);
+        lines = test::scenarioLines(output, replacePrefix);
     }
 
     std::string log() const { return output.toStdString(); }

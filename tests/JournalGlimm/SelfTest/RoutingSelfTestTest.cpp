@@ -23,7 +23,7 @@
 namespace jg {
 namespace {
 
-const QString prefix = QStringLiteral("[JournalGlimm] self-test-routing: ");
+const QString routingPrefix = QStringLiteral("[JournalGlimm] self-test-routing: ");
 
 // A private home and runtime folder and a small library: one voice entry of
 // three seconds and one typed entry.
@@ -162,13 +162,13 @@ TEST(RoutingSelfTestTest, AFullRunPassesAndPutsTheAccountCacheBackByteForByte)
     ASSERT_TRUE(run->waitForExit()) << text(*run);
     EXPECT_EQ(run->exitCode(), 0) << text(*run);
     const QString output = run->output();
-    EXPECT_TRUE(output.contains(prefix + QStringLiteral("all checks passed"))) << text(*run);
-    EXPECT_TRUE(output.contains(prefix + QStringLiteral("ok X-GL-Audio-Seconds 3 (entry 3.00 s → 3)")))
+    EXPECT_TRUE(output.contains(routingPrefix + QStringLiteral("all checks passed"))) << text(*run);
+    EXPECT_TRUE(output.contains(routingPrefix + QStringLiteral("ok X-GL-Audio-Seconds 3 (entry 3.00 s → 3)")))
         << text(*run);
     EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral(
         "self-test-routing: ok managed=done requests=1\\+\\d+ ownKeys=direct signedOut=waiting\n"))))
         << text(*run);
-    EXPECT_TRUE(output.contains(prefix + QStringLiteral("complete\n"))) << text(*run);
+    EXPECT_TRUE(output.contains(routingPrefix + QStringLiteral("complete\n"))) << text(*run);
 
     QFile after(cache);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -190,14 +190,15 @@ TEST(RoutingSelfTestTest, ALibraryWithoutAudioFailsOneCheckImportsNothingAndLeav
     ASSERT_TRUE(run->waitForExit()) << text(*run);
     EXPECT_EQ(run->exitCode(), 0) << text(*run);
     const QString output = run->output();
-    EXPECT_TRUE(output.contains(prefix + QStringLiteral("FAIL the library has an audio file to import\n")))
-        << text(*run);
     EXPECT_TRUE(
-        output.contains(prefix + QStringLiteral("1 check(s) failed: the library has an audio file to import\n"
-                                                "[JournalGlimm] self-test-routing: complete")))
+        output.contains(routingPrefix + QStringLiteral("FAIL the library has an audio file to import\n")))
         << text(*run);
-    EXPECT_FALSE(output.contains(prefix + QStringLiteral("imported"))) << text(*run);
-    EXPECT_FALSE(output.contains(prefix + QStringLiteral("ok managed="))) << text(*run);
+    EXPECT_TRUE(output.contains(routingPrefix +
+                                QStringLiteral("1 check(s) failed: the library has an audio file to import\n"
+                                               "[JournalGlimm] self-test-routing: complete")))
+        << text(*run);
+    EXPECT_FALSE(output.contains(routingPrefix + QStringLiteral("imported"))) << text(*run);
+    EXPECT_FALSE(output.contains(routingPrefix + QStringLiteral("ok managed="))) << text(*run);
     EXPECT_EQ(EntryStore(fixture.library()).listAll(true).size(), entriesBefore);
     EXPECT_FALSE(QFile::exists(AccountCache::url(fixture.library())));
 }
@@ -210,14 +211,16 @@ TEST(RoutingSelfTestTest, TheFakeProxyListensOnTheLoopbackPortGivenAndOtherwiseO
         RoutingRun fixture;
         const auto run =
             fixture.start({QStringLiteral("--ai-proxy"), QStringLiteral("http://127.0.0.1:%1").arg(free)});
-        EXPECT_TRUE(run->waitForOutput(prefix + QStringLiteral("fake proxy on 127.0.0.1:%1\n").arg(free)))
+        EXPECT_TRUE(
+            run->waitForOutput(routingPrefix + QStringLiteral("fake proxy on 127.0.0.1:%1\n").arg(free)))
             << text(*run);
     }
     {
         RoutingRun fixture;
         const auto run =
             fixture.start({QStringLiteral("--ai-proxy"), QStringLiteral("http://localhost:8787")});
-        ASSERT_TRUE(run->waitForOutput(prefix + QStringLiteral("fake proxy on 127.0.0.1:"))) << text(*run);
+        ASSERT_TRUE(run->waitForOutput(routingPrefix + QStringLiteral("fake proxy on 127.0.0.1:")))
+            << text(*run);
         ASSERT_TRUE(
             run->waitForOutput(QStringLiteral("\n[JournalGlimm] self-test-routing: ok signed out without")))
             << text(*run);
@@ -239,11 +242,11 @@ TEST(RoutingSelfTestTest, APortAlreadyTakenEndsTheRunWithOneFailedCheckAndNothin
     ASSERT_TRUE(run->waitForExit()) << text(*run);
     EXPECT_EQ(run->exitCode(), 0) << text(*run);
     const QString output = run->output();
-    EXPECT_TRUE(output.contains(prefix + QStringLiteral("FAIL fake proxy listens ("))) << text(*run);
-    EXPECT_TRUE(output.contains(prefix + QStringLiteral("1 check(s) failed: fake proxy listens (")))
+    EXPECT_TRUE(output.contains(routingPrefix + QStringLiteral("FAIL fake proxy listens ("))) << text(*run);
+    EXPECT_TRUE(output.contains(routingPrefix + QStringLiteral("1 check(s) failed: fake proxy listens (")))
         << text(*run);
-    EXPECT_TRUE(output.contains(prefix + QStringLiteral("complete\n"))) << text(*run);
-    EXPECT_FALSE(output.contains(prefix + QStringLiteral("imported"))) << text(*run);
+    EXPECT_TRUE(output.contains(routingPrefix + QStringLiteral("complete\n"))) << text(*run);
+    EXPECT_FALSE(output.contains(routingPrefix + QStringLiteral("imported"))) << text(*run);
     EXPECT_FALSE(QFile::exists(AccountCache::url(fixture.library())));
 }
 
@@ -253,11 +256,11 @@ TEST(RoutingSelfTestTest, AHoldShowsTheWaitingEntryLightThenDarkAndPutsTheAppear
     const auto run = fixture.start({}, {{QStringLiteral("GL_SELFTEST_HOLD"), QStringLiteral("0.2")}});
     ASSERT_TRUE(run->waitForExit()) << text(*run);
     const QString output = run->output();
-    const qsizetype light = output.indexOf(prefix + QStringLiteral("shot routing-signedout-light\n"));
-    const qsizetype dark = output.indexOf(prefix + QStringLiteral("shot routing-signedout-dark\n"));
+    const qsizetype light = output.indexOf(routingPrefix + QStringLiteral("shot routing-signedout-light\n"));
+    const qsizetype dark = output.indexOf(routingPrefix + QStringLiteral("shot routing-signedout-dark\n"));
     EXPECT_GE(light, 0) << text(*run);
     EXPECT_GT(dark, light) << text(*run);
-    EXPECT_TRUE(output.contains(prefix + QStringLiteral("all checks passed"))) << text(*run);
+    EXPECT_TRUE(output.contains(routingPrefix + QStringLiteral("all checks passed"))) << text(*run);
     // The appearance was never chosen here, so neither shown one may be left stored.
     EXPECT_TRUE(output.contains(QStringLiteral("self-test-routing: complete"))) << text(*run);
     const QStringList stored =
@@ -271,10 +274,10 @@ TEST(RoutingSelfTestTest, ARecordingStartedDuringTheRunIsDiscarded)
     const auto run = fixture.start({QStringLiteral("--demo-recording")});
     ASSERT_TRUE(run->waitForExit()) << text(*run);
     const QString output = run->output();
-    EXPECT_TRUE(
-        output.contains(prefix + QStringLiteral("a recording started during the self-test: discarded\n")))
+    EXPECT_TRUE(output.contains(routingPrefix +
+                                QStringLiteral("a recording started during the self-test: discarded\n")))
         << text(*run);
-    EXPECT_TRUE(output.contains(prefix + QStringLiteral("all checks passed"))) << text(*run);
+    EXPECT_TRUE(output.contains(routingPrefix + QStringLiteral("all checks passed"))) << text(*run);
 }
 
 } // namespace

@@ -16,14 +16,15 @@ using test::LogRecorder;
 
 namespace {
 
-const QString prefix = QStringLiteral("self-test-write: ");
+const QString selfTestRunPrefix = QStringLiteral("self-test-write: ");
 
 struct RunBed {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     int quits = 0;
     LogRecorder logs;
 
-    std::unique_ptr<SelfTestRun> make(const QByteArray& hold = {}, const QString& runPrefix = prefix)
+    std::unique_ptr<SelfTestRun> make(const QByteArray& hold = {},
+                                      const QString& runPrefix = selfTestRunPrefix)
     {
         qputenv("JG_TEST_HOLD", hold);
         if (hold.isNull()) {

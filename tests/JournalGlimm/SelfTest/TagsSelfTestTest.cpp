@@ -29,7 +29,7 @@
 namespace jg {
 namespace {
 
-const QString prefix = QStringLiteral("self-test-tags: ");
+const QString tagsPrefix = QStringLiteral("self-test-tags: ");
 
 struct SeedEntry {
     QStringList tags;
@@ -76,7 +76,7 @@ public:
         EXPECT_TRUE(app.waitForExit()) << app.output().toStdString();
         EXPECT_EQ(app.exitCode(), 0) << app.output().toStdString();
         m_output = app.output();
-        return test::scenarioLines(m_output, prefix);
+        return test::scenarioLines(m_output, tagsPrefix);
     }
     const QString& output() const { return m_output; }
 
@@ -281,7 +281,7 @@ protected:
         QCoro::Task<> task = TagsSelfTest::run(*model, std::move(options));
         EXPECT_TRUE(test::advanceUntil(
             *fixture.clock, [&] { return quit; }, std::chrono::seconds(60)));
-        end.lines = test::linesAfterPrefix(logs.lines(), prefix);
+        end.lines = test::linesAfterPrefix(logs.lines(), tagsPrefix);
         return end;
     }
 

@@ -17,7 +17,7 @@ namespace {
 using UpdatesSelfTest::BuildConstants;
 using UpdatesSelfTest::ConfigurationCheck;
 
-const QString prefix = QStringLiteral("self-test-updates: ");
+const QString updatesPrefix = QStringLiteral("self-test-updates: ");
 
 BuildConstants releaseConstants()
 {
@@ -146,7 +146,7 @@ protected:
         options.signingTeamID = std::nullopt;
         options.feedURL = m_server.url(QStringLiteral("/updates/appcast.xml"));
         QCoro::waitFor(UpdatesSelfTest::run(m_controller, std::move(options)));
-        return m_log.linesStartingWith(prefix);
+        return m_log.linesStartingWith(updatesPrefix);
     }
 
     test::LogRecorder m_log;
@@ -158,13 +158,15 @@ protected:
 TEST_F(UpdatesSelfTestRunTest, DevelopmentBuildLeavesTheUpdaterOff)
 {
     const QStringList lines = run({QStringLiteral("journalglimm"), QStringLiteral("--self-test-updates")});
-    EXPECT_TRUE(lines.contains(prefix + QStringLiteral("ad-hoc build: start leaves the updater off")));
-    EXPECT_TRUE(lines.contains(prefix + QStringLiteral("ok ad-hoc build: updater not created or started")));
+    EXPECT_TRUE(lines.contains(updatesPrefix + QStringLiteral("ad-hoc build: start leaves the updater off")));
+    EXPECT_TRUE(
+        lines.contains(updatesPrefix + QStringLiteral("ok ad-hoc build: updater not created or started")));
     EXPECT_FALSE(lines.filter(QStringLiteral("updater starts")).size());
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({prefix + QStringLiteral("ok adhoc not-started"),
-                                                        prefix + QStringLiteral("all checks passed"),
-                                                        prefix + QStringLiteral("complete")}));
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              QStringList({updatesPrefix + QStringLiteral("ok adhoc not-started"),
+                           updatesPrefix + QStringLiteral("all checks passed"),
+                           updatesPrefix + QStringLiteral("complete")}));
     EXPECT_EQ(m_quitCount, 1);
     EXPECT_EQ(m_controller.updater(), nullptr);
 }
@@ -174,12 +176,13 @@ TEST_F(UpdatesSelfTestRunTest, ForcedStartRunsWithEveryCheckRefused)
     const QStringList lines = run({QStringLiteral("journalglimm"), QStringLiteral("--self-test-updates"),
                                    QStringLiteral("--updates-force")});
     const QString feed = m_server.url(QStringLiteral("/updates/appcast.xml")).toString();
-    EXPECT_TRUE(lines.contains(prefix + QStringLiteral("ok updater starts (--updates-force)")));
-    EXPECT_TRUE(lines.contains(prefix + QStringLiteral("ok updater feed URL is %1 (got %1)").arg(feed)));
-    EXPECT_TRUE(lines.contains(prefix + QStringLiteral("ok updater check interval 86400 s")));
-    EXPECT_TRUE(lines.contains(prefix +
+    EXPECT_TRUE(lines.contains(updatesPrefix + QStringLiteral("ok updater starts (--updates-force)")));
+    EXPECT_TRUE(
+        lines.contains(updatesPrefix + QStringLiteral("ok updater feed URL is %1 (got %1)").arg(feed)));
+    EXPECT_TRUE(lines.contains(updatesPrefix + QStringLiteral("ok updater check interval 86400 s")));
+    EXPECT_TRUE(lines.contains(updatesPrefix +
                                QStringLiteral("ok a check asked for during the run is refused by the gate")));
-    EXPECT_TRUE(lines.contains(prefix + QStringLiteral("ok adhoc started feed=") + feed));
+    EXPECT_TRUE(lines.contains(updatesPrefix + QStringLiteral("ok adhoc started feed=") + feed));
     EXPECT_EQ(lines.filter(QStringLiteral(": FAIL ")), QStringList());
     ASSERT_TRUE(m_controller.isRunning());
     // The schedule's first check is due at once: the gate refuses it too.

@@ -19,7 +19,7 @@ namespace {
 
 using test::AppRun;
 
-const QString windowShown = QStringLiteral("[JournalGlimm] window: main window shown");
+const QString mainWindowShownLine = QStringLiteral("[JournalGlimm] window: main window shown");
 const QString saved = QStringLiteral("journal-this: saved typed entry ");
 
 class JournalThisLaunchTest : public ::testing::Test {
@@ -75,7 +75,7 @@ protected:
 TEST_F(JournalThisLaunchTest, ALinkOfALaterLaunchIsWrittenByTheRunningOneWithoutItsTextInTheLog)
 {
     AppRun running(m_runtime.path(), onLibrary());
-    ASSERT_TRUE(running.waitForOutput(windowShown)) << running.output().toStdString();
+    ASSERT_TRUE(running.waitForOutput(mainWindowShownLine)) << running.output().toStdString();
 
     AppRun later(m_runtime.path(), onLibrary({QStringLiteral("journalglimm://new?text=Hi%20there")}));
     EXPECT_EQ(handOver(later), 0) << later.output().toStdString();
@@ -98,7 +98,7 @@ TEST_F(JournalThisLaunchTest, ALinkThatStartsTheApplicationRunsOnceTheLibraryLoa
 TEST_F(JournalThisLaunchTest, TheTextServiceRefusesBlankAndOverlongTextAndHandsOverTheRestWhole)
 {
     AppRun running(m_runtime.path(), onLibrary());
-    ASSERT_TRUE(running.waitForOutput(windowShown)) << running.output().toStdString();
+    ASSERT_TRUE(running.waitForOutput(mainWindowShownLine)) << running.output().toStdString();
 
     const struct {
         const char* name;
@@ -126,7 +126,7 @@ TEST_F(JournalThisLaunchTest, TheTextServiceRefusesBlankAndOverlongTextAndHandsO
 TEST_F(JournalThisLaunchTest, TheRecordingServiceHandsOverTheAudioFilesOnly)
 {
     AppRun running(m_runtime.path(), onLibrary());
-    ASSERT_TRUE(running.waitForOutput(windowShown)) << running.output().toStdString();
+    ASSERT_TRUE(running.waitForOutput(mainWindowShownLine)) << running.output().toStdString();
     QStringList files;
     for (const char* name : {"a.m4a", "b.m4a", "c.m4a"}) {
         files.append(m_outside.filePath(QString::fromLatin1(name)));

@@ -19,7 +19,7 @@ namespace jg {
 
 namespace {
 
-using Item = TrayMenu::Item;
+using TrayItem = TrayMenu::Item;
 using Line = TrayMenu::Line;
 using RecorderState = VoiceRecorder::State;
 using PauseReason = VoiceRecorder::PauseReason;
@@ -39,7 +39,7 @@ TrayMenu::State stateOf(RecorderState recorder, int seconds = 0,
     return state;
 }
 
-QList<Item> tail(bool writeEnabled)
+QList<TrayItem> tail(bool writeEnabled)
 {
     return {{Line::write, "Write…", {}, writeEnabled},
             {Line::open, "Open Journal Glimm", {}, true},
@@ -73,7 +73,7 @@ TEST_F(TrayMenuTest, TheMenuFollowsTheRecorder)
     struct Case {
         const char* name;
         TrayMenu::State state;
-        QList<Item> head;
+        QList<TrayItem> head;
     };
     const Case cases[] = {
         {"idle", stateOf(RecorderState::idle), {{Line::startRecording, "Start Recording", hotkey, true}}},
@@ -130,11 +130,11 @@ TEST_F(TrayMenuTest, WriteNeedsALibraryAndAnUnlockedJournalAndTheHotKeyShowsOnly
     TrayMenu::State noLibrary = stateOf(RecorderState::idle);
     noLibrary.hasLibrary = false;
     EXPECT_EQ(TrayMenu::items(noLibrary),
-              (QList<Item>{{Line::startRecording, "Start Recording", hotkey, true}} + tail(false)));
+              (QList<TrayItem>{{Line::startRecording, "Start Recording", hotkey, true}} + tail(false)));
 
     TrayMenu::State locked = stateOf(RecorderState::idle);
     locked.locked = true;
-    EXPECT_EQ(TrayMenu::items(locked).at(1), (Item{Line::write, "Write…", {}, false}))
+    EXPECT_EQ(TrayMenu::items(locked).at(1), (TrayItem{Line::write, "Write…", {}, false}))
         << "the saved draft stays behind the lock";
 
     TrayMenu::State hotkeyOff = stateOf(RecorderState::recording, 3);

@@ -27,7 +27,7 @@ using namespace test::SidebarJournal;
 
 // The actions of a menu as "Title", "Title (disabled)", "---" for separators
 // and "Title > [...]" for submenus.
-QStringList described(const QMenu& menu)
+QStringList listMenuTexts(const QMenu& menu)
 {
     QStringList items;
     for (QAction* action : menu.actions()) {
@@ -40,7 +40,7 @@ QStringList described(const QMenu& menu)
             item += QStringLiteral(" (disabled)");
         }
         if (const QMenu* submenu = action->menu<QMenu*>()) {
-            item += QStringLiteral(" > [") + described(*submenu).join(QStringLiteral(", ")) + u']';
+            item += QStringLiteral(" > [") + listMenuTexts(*submenu).join(QStringLiteral(", ")) + u']';
         }
         items.append(item);
     }
@@ -106,7 +106,7 @@ TEST_F(SidebarListTest, ReRunsAreOfferedForFinishedEntriesAndReTranscribingOnlyF
     };
     for (const auto& testCase : cases) {
         const std::unique_ptr<QMenu> menu(list->contextMenu(rowIn(testCase.stage, testCase.typed)));
-        EXPECT_EQ(described(*menu),
+        EXPECT_EQ(listMenuTexts(*menu),
                   QStringList({QStringLiteral("Copy Text"), QStringLiteral("Show in Files"), testCase.rerun,
                                QStringLiteral("---"), QStringLiteral("Delete…")}))
             << PipelineStages::rawValue(testCase.stage).toStdString() << (testCase.typed ? " typed" : "");

@@ -29,7 +29,7 @@ using test::processEventsUntil;
 using namespace test::SidebarJournal;
 
 // Noon on Saturday 1 March 2025: March is open, February closed.
-const QDateTime now(QDate(2025, 3, 1), QTime(12, 0), QTimeZone::utc());
+const QDateTime motionNow(QDate(2025, 3, 1), QTime(12, 0), QTimeZone::utc());
 
 // Finished entries only: an unfinished one's dot pulses on a timer of its
 // own, which would change the pictures between two frames.
@@ -69,8 +69,8 @@ struct MotionBed {
     {
         look.setReduceMotionOverride(reduced);
         StyleEnvironment::setSystemLook(&look);
-        fixture.clock->setWallClock(now);
-        write(fixture.library, entries(journal, now));
+        fixture.clock->setWallClock(motionNow);
+        write(fixture.library, entries(journal, motionNow));
         model = fixture.make();
         EXPECT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
         view = std::make_unique<SidebarView>(model->sidebarInputs(), QStringList());
@@ -167,8 +167,8 @@ QList<MotionCase> motionCases()
          [](MotionBed& bed) {
              bed.touched =
                  bed.model->store()
-                     ->create(
-                         entries({{30 * minute, QStringLiteral("Lunch by the river")}}, now).constFirst())
+                     ->create(entries({{30 * minute, QStringLiteral("Lunch by the river")}}, motionNow)
+                                  .constFirst())
                      .id;
              bed.model->reloadEntries();
          },
@@ -176,7 +176,7 @@ QList<MotionCase> motionCases()
         {"a deleted entry collapses and the rows below close up", nullptr,
          [](MotionBed& bed) {
              bed.touched = bed.model->entries().at(1).id;
-             bed.model->store()->markDeleted(bed.touched, now);
+             bed.model->store()->markDeleted(bed.touched, motionNow);
              bed.model->reloadEntries();
          },
          [](MotionBed& bed) { return !bed.list().items().rowOf(bed.touched).has_value(); }, false,

@@ -2,19 +2,15 @@
 
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace jg {
 namespace {
 
-QDateTime utc(const char* text)
+QDateTime sectionsUtc(const char* text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
 }
@@ -23,7 +19,7 @@ Entry entry(const QString& id, const char* createdAt, const QString& title = {},
 {
     Entry made;
     made.id = id;
-    made.createdAt = utc(createdAt);
+    made.createdAt = sectionsUtc(createdAt);
     made.updatedAt = made.createdAt;
     made.revision = 1;
     made.title = title;
@@ -45,7 +41,7 @@ QString clock(const QDateTime& date)
 
 TEST(SidebarSectionsTest, RowsShowTitleTimeLengthAndStatus)
 {
-    const QDateTime createdAt = utc("2025-03-14T09:05:00.000Z");
+    const QDateTime createdAt = sectionsUtc("2025-03-14T09:05:00.000Z");
     const auto voice = [&](PipelineStage stage, const QString& title, const QString& raw,
                            double duration = 0) {
         Entry made = entry("v", "2025-03-14T09:05:00.000Z", title, raw);
@@ -114,8 +110,8 @@ TEST(SidebarSectionsTest, InfosOfEqualEntriesAreKeptAndEditedOnesRemade)
                                entry("c", "2025-01-31T22:00:00.000Z", "C")};
     const SidebarEntryInfos first = SidebarEntryInfo::build(entries, {}, QTimeZone::utc(), localeId());
     ASSERT_EQ(first.size(), 3);
-    EXPECT_EQ(first["a"].day, utc("2025-01-31T00:00:00.000Z"));
-    EXPECT_EQ(first["a"].month, utc("2025-01-01T00:00:00.000Z"));
+    EXPECT_EQ(first["a"].day, sectionsUtc("2025-01-31T00:00:00.000Z"));
+    EXPECT_EQ(first["a"].month, sectionsUtc("2025-01-01T00:00:00.000Z"));
 
     QList<Entry> edited = entries;
     edited[1].tags = {"walk"};
@@ -125,8 +121,8 @@ TEST(SidebarSectionsTest, InfosOfEqualEntriesAreKeptAndEditedOnesRemade)
     const SidebarEntryInfos second = SidebarEntryInfo::build(edited, first, east, localeId());
     EXPECT_EQ(second["a"], first["a"]);
     EXPECT_EQ(second["b"].entry, edited[1]);
-    EXPECT_EQ(second["b"].day, utc("2025-01-31T15:00:00.000Z")); // 1 February in that zone
-    EXPECT_EQ(second["b"].month, utc("2025-01-31T15:00:00.000Z"));
+    EXPECT_EQ(second["b"].day, sectionsUtc("2025-01-31T15:00:00.000Z")); // 1 February in that zone
+    EXPECT_EQ(second["b"].month, sectionsUtc("2025-01-31T15:00:00.000Z"));
     EXPECT_NE(second["c"], first["c"]);
     EXPECT_TRUE(second.contains("d"));
 
@@ -193,9 +189,9 @@ TEST(SidebarSectionsTest, SectionsGroupMonthsAndDaysNewestFirst)
     // Sorted newest first; equal times put the greater id first.
     EXPECT_EQ(rowIDs(*sections), (QStringList{"feb-3", "feb-z", "feb-a", "jan"}));
     ASSERT_EQ(sections->size(), 2);
-    EXPECT_EQ((*sections)[0].month, utc("2025-02-01T00:00:00.000Z"));
-    EXPECT_EQ((*sections)[0].title,
-              MonthTitles::shared().title(utc("2025-02-01T00:00:00.000Z"), QTimeZone::utc(), localeId()));
+    EXPECT_EQ((*sections)[0].month, sectionsUtc("2025-02-01T00:00:00.000Z"));
+    EXPECT_EQ((*sections)[0].title, MonthTitles::shared().title(sectionsUtc("2025-02-01T00:00:00.000Z"),
+                                                                QTimeZone::utc(), localeId()));
     EXPECT_EQ((*sections)[0].days.size(), 2);
     EXPECT_EQ((*sections)[0].count, 3);
     EXPECT_EQ((*sections)[1].count, 1);
@@ -278,7 +274,7 @@ TEST(SidebarSectionsTest, SectionsBuiltInPartsJoinAsIfBuiltAtOnce)
 TEST(SidebarSectionsTest, AStoppedBuildGivesNothingFromThe512thInfoOn)
 {
     QList<SidebarEntryInfo> infos;
-    QDateTime createdAt = utc("2025-03-14T12:00:00.000Z");
+    QDateTime createdAt = sectionsUtc("2025-03-14T12:00:00.000Z");
     for (int i = 0; i < 512; ++i) {
         Entry made = entry(QString::number(i), "2025-03-14T12:00:00.000Z");
         made.createdAt = createdAt.addSecs(-600 * i);
@@ -321,7 +317,7 @@ TEST(SidebarSectionsTest, TheUnfilteredListShowsEveryEntryWithAnInfoInListOrder)
 TEST(SidebarSectionsTest, TheFirstTitleOfAMonthStaysForTheProcess)
 {
     // A month no other test shows, so the process-wide cache starts without it.
-    const QDateTime month = utc("1901-06-01T00:00:00.000Z");
+    const QDateTime month = sectionsUtc("1901-06-01T00:00:00.000Z");
     EXPECT_EQ(MonthTitles::shared().title(month, QTimeZone::utc(), "en_US"), QStringLiteral("June 1901"));
     EXPECT_EQ(MonthTitles::shared().title(month, QTimeZone::utc(), "id_ID"), QStringLiteral("June 1901"));
 }

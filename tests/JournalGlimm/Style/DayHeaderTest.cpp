@@ -16,7 +16,7 @@ namespace {
 const QDateTime fifth(QDate(2024, 5, 4), QTime(17, 30), QTimeZone::utc());
 const QTimeZone jakarta("Asia/Jakarta");
 
-const QString childTest = QStringLiteral("DayHeaderIndonesianChild.ReportsTheTexts");
+const QString dayHeaderChildTest = QStringLiteral("DayHeaderIndonesianChild.ReportsTheTexts");
 
 class DayHeaderTest : public test::EnglishInterfaceTest {};
 
@@ -100,7 +100,7 @@ TEST_F(DayHeaderTest, TheLinesArePaintedInInkSoftAndTheAccentText)
 
 TEST_F(DayHeaderTest, AnIndonesianInterfaceNamesTheMonthAndWeekdayInIndonesian)
 {
-    const test::ChildRun run = test::runChildTest(childTest, QStringLiteral("indonesian"));
+    const test::ChildRun run = test::runChildTest(dayHeaderChildTest, QStringLiteral("indonesian"));
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_EQ(run.reported.value("day"), "5");
     EXPECT_EQ(run.reported.value("monthYear"), "MEI 2024");

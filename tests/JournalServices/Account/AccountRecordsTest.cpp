@@ -8,7 +8,7 @@
 namespace jg {
 namespace {
 
-QDateTime utc(int year, int month, int day, int hour, int minute, int second, int millisecond = 0)
+QDateTime recordsUtc(int year, int month, int day, int hour, int minute, int second, int millisecond = 0)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second, millisecond), Qt::UTC);
 }
@@ -25,7 +25,7 @@ QStringList keys(const QJsonObject& object)
     return names;
 }
 
-const Account anAccount{"acc_1", "ana@example.com", utc(2024, 1, 2, 3, 4, 5, 600)};
+const Account anAccount{"acc_1", "ana@example.com", recordsUtc(2024, 1, 2, 3, 4, 5, 600)};
 const char* const accountJSON =
     R"({"id": "acc_1", "email": "ana@example.com", "createdAt": "2024-01-02T03:04:05.600Z"})";
 
@@ -57,7 +57,7 @@ TEST(AccountRecordsTest, SessionMembersFallBackOneByOne)
         {"everything, a date without fraction and unknown keys",
          R"({"id": "s1", "current": true, "lastSeenAt": "2024-03-05T07:08:09Z", "ip": "10.0.0.1",
              "device": {"name": "Ana's Mac", "platform": "mac", "appVersion": "1.2", "id": "ab12", "model": "x"}})",
-         {"s1", {"Ana's Mac", "mac", "1.2", QString("ab12")}, utc(2024, 3, 5, 7, 8, 9), true}},
+         {"s1", {"Ana's Mac", "mac", "1.2", QString("ab12")}, recordsUtc(2024, 3, 5, 7, 8, 9), true}},
     };
     for (const SessionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,10 +161,11 @@ TEST(AccountRecordsTest, WritingLeavesOutAbsentMembersAndUnknownKeys)
 TEST(AccountRecordsTest, RecordsComeBackEqualFromTheirJSON)
 {
     const AccountSession full{
-        "s1", {"Mac", "mac", "1.0", QString(64, u'a')}, utc(2024, 5, 6, 7, 8, 9, 10), true};
+        "s1", {"Mac", "mac", "1.0", QString(64, u'a')}, recordsUtc(2024, 5, 6, 7, 8, 9, 10), true};
     const AccountSession bare{"s2", {}, std::nullopt, false};
     const AccountDetails details{anAccount, {full, bare}};
-    const AccountSnapshot snapshot = AccountSnapshot::fromDetails(details, utc(2024, 5, 6, 7, 8, 10, 999));
+    const AccountSnapshot snapshot =
+        AccountSnapshot::fromDetails(details, recordsUtc(2024, 5, 6, 7, 8, 10, 999));
     EXPECT_EQ(snapshot.sessions, details.sessions);
     EXPECT_EQ(AccountDetails::fromJson(details.toJson()), details);
     EXPECT_EQ(AccountSnapshot::fromJson(snapshot.toJson()), snapshot);
@@ -176,8 +177,8 @@ TEST(AccountRecordsTest, RecordsComeBackEqualFromTheirJSON)
 
 TEST(AccountRecordsTest, OnlyTheSignedInStateHasASnapshot)
 {
-    const AccountSnapshot snapshot{anAccount, {}, utc(2024, 5, 6, 7, 8, 9)};
-    const QDateTime sentAt = utc(2024, 5, 6, 7, 0, 0);
+    const AccountSnapshot snapshot{anAccount, {}, recordsUtc(2024, 5, 6, 7, 8, 9)};
+    const QDateTime sentAt = recordsUtc(2024, 5, 6, 7, 0, 0);
     const AccountState states[] = {AccountState::signedOut(),
                                    AccountState::codeSent("ana@example.com", sentAt)};
     for (const AccountState& state : states) {

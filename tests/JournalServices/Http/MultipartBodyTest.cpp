@@ -1,6 +1,7 @@
 #include "JournalServices/Http/MultipartBody.h"
 
 #include "JournalCore/Support/JournalError.h"
+#include "support/QtPrinters.h"
 
 #include <cerrno>
 #include <csignal>
@@ -14,11 +15,6 @@
 #include <unistd.h>
 
 using namespace jg;
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -21,7 +21,7 @@ QDateTime testEpoch(int day)
     return QDateTime(QDate(2031, 1, day), QTime(12, 0), Qt::UTC);
 }
 
-std::shared_ptr<HTTPSession> testSession()
+std::shared_ptr<HTTPSession> warmupSession()
 {
     return std::make_shared<HTTPSession>(ProviderSession::configuration());
 }
@@ -34,7 +34,7 @@ TEST(NetworkWarmupTest, FirstCallSendsOneHeadRequestToEachHost)
     LoopbackServer chat;
     speech.replyAlways(LoopbackServer::Reply::json(404, R"({"detail":"Not Found"})"));
 
-    EXPECT_TRUE(NetworkWarmup::warm(testSession(), {speech.url(), chat.url()}, testEpoch(1)));
+    EXPECT_TRUE(NetworkWarmup::warm(warmupSession(), {speech.url(), chat.url()}, testEpoch(1)));
 
     ASSERT_TRUE(speech.waitForRequests(1));
     ASSERT_TRUE(chat.waitForRequests(1));
@@ -50,7 +50,7 @@ TEST(NetworkWarmupTest, FirstCallSendsOneHeadRequestToEachHost)
 TEST(NetworkWarmupTest, WarmsAtMostOnceEveryTwoMinutesUnlessTheClockWentBack)
 {
     LoopbackServer server;
-    auto session = testSession();
+    auto session = warmupSession();
     const QList<QUrl> urls{server.url()};
     const QDateTime start = testEpoch(3);
 
@@ -72,7 +72,7 @@ TEST(NetworkWarmupTest, WarmsAtMostOnceEveryTwoMinutesUnlessTheClockWentBack)
 
 TEST(NetworkWarmupTest, SimultaneousCallsWarmOnlyOnce)
 {
-    auto session = testSession();
+    auto session = warmupSession();
     const QDateTime now = testEpoch(5);
     std::atomic<int> warmed = 0;
     {
@@ -93,8 +93,8 @@ TEST(NetworkWarmupTest, UnreachableHostsStillCountAsWarmedAndReportNothing)
     // Nothing listens at these addresses; the refusals are swallowed by the jobs.
     const QList<QUrl> urls{QUrl(QStringLiteral("http://127.0.0.1:1/")),
                            QUrl(QStringLiteral("http://127.0.0.1:9/"))};
-    EXPECT_TRUE(NetworkWarmup::warm(testSession(), urls, testEpoch(7)));
-    EXPECT_FALSE(NetworkWarmup::warm(testSession(), urls, testEpoch(7).addSecs(1)));
+    EXPECT_TRUE(NetworkWarmup::warm(warmupSession(), urls, testEpoch(7)));
+    EXPECT_FALSE(NetworkWarmup::warm(warmupSession(), urls, testEpoch(7).addSecs(1)));
     // Let the jobs meet their refusals before the test ends.
     std::this_thread::sleep_for(100ms);
 }

@@ -1,24 +1,14 @@
 #include "JournalServices/Refiner/ChatCompletion.h"
 
 #include "JournalServices/Http/ProviderSession.h"
+#include "support/ErrorPrinter.h"
 #include "support/FakeChatService.h"
+#include "support/QtPrinters.h"
 
 #include <future>
 #include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-namespace jg {
-static void PrintTo(const JournalError& error, std::ostream* out)
-{
-    *out << error.errorDescription().toStdString();
-}
-} // namespace jg
 
 using namespace jg;
 using jg::test::FakeChatService;
@@ -38,7 +28,7 @@ ResolvedAuth vendorTarget(const QUrl& url)
     return {url, QStringLiteral("Authorization"), QStringLiteral("Bearer sk-test"), false};
 }
 
-template <typename Call> std::optional<JournalError> thrownError(Call&& call)
+template <typename Call> std::optional<JournalError> completionError(Call&& call)
 {
     try {
         call();
@@ -147,7 +137,7 @@ TEST(ChatCompletionTest, TheAnswerIsTheFirstChoicesContentReadAsAJsonObject)
             EXPECT_EQ(ChatCompletion::answer(c.body), tidy);
             continue;
         }
-        EXPECT_EQ(thrownError([&] { ChatCompletion::answer(c.body); }),
+        EXPECT_EQ(completionError([&] { ChatCompletion::answer(c.body); }),
                   JournalError::invalidResponse(*c.failure));
     }
 }
@@ -188,7 +178,7 @@ TEST(ChatCompletionTest, RejectionsAreReadAsTheVendorOrTheProxyWritesThem)
         service.setAnswer([reply = c.reply](const FakeChatService::Call&) { return reply; });
         ResolvedAuth target = vendorTarget(service.endpoint());
         target.isProxy = c.proxy;
-        EXPECT_EQ(thrownError([&] {
+        EXPECT_EQ(completionError([&] {
                       ChatCompletion::complete(*session, "deepseek-chat", "system", "user", 1024, target);
                   }),
                   c.expected);
@@ -203,7 +193,7 @@ TEST(ChatCompletionTest, TransportFailuresAndStopRequestsComeFromTheHttpLayer)
         const LoopbackServer gone;
         closed = gone.url(QStringLiteral("/chat/completions"));
     }
-    EXPECT_EQ(thrownError([&] {
+    EXPECT_EQ(completionError([&] {
                   ChatCompletion::complete(*session, "deepseek-chat", "system", "user", 1024,
                                            vendorTarget(closed));
               }),
@@ -213,7 +203,7 @@ TEST(ChatCompletionTest, TransportFailuresAndStopRequestsComeFromTheHttpLayer)
     service.holdAnswers();
     std::stop_source stop;
     auto call = std::async(std::launch::async, [&] {
-        return thrownError([&] {
+        return completionError([&] {
             ChatCompletion::complete(*session, "deepseek-chat", "system", "user", 1024,
                                      vendorTarget(service.endpoint()), stop.get_token());
         });

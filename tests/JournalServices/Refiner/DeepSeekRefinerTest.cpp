@@ -1,7 +1,9 @@
 #include "JournalServices/Refiner/DeepSeekRefiner.h"
 
 #include "JournalServices/Http/ProviderSession.h"
+#include "support/ErrorPrinter.h"
 #include "support/FakeChatService.h"
+#include "support/QtPrinters.h"
 
 #include <condition_variable>
 #include <future>
@@ -10,17 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace jg {
-static void PrintTo(const JournalError& error, std::ostream* out)
-{
-    *out << error.errorDescription().toStdString();
-}
-
 static void PrintTo(const PartialRefinement& partial, std::ostream* out)
 {
     *out << "{completed " << partial.completedParts << " of " << partial.totalParts << ", tidy \""
@@ -95,7 +87,7 @@ QString tidiedRun(int from, int to)
     return tidied.join(QStringLiteral("\n\n"));
 }
 
-template <typename Call> std::optional<JournalError> thrownError(Call&& call)
+template <typename Call> std::optional<JournalError> refinerError(Call&& call)
 {
     try {
         call();
@@ -362,7 +354,7 @@ TEST_F(DeepSeekRefinerTest, TheFirstFailedCallEndsTheRefinementAndCancelsTheCall
     Reports reports;
     DeepSeekRefiner refiner = ownKeyRefiner();
     auto failure = std::async(std::launch::async, [&] {
-        return thrownError([&] { refiner.refine(voiceRequest(text), reports.callback(), {}); });
+        return refinerError([&] { refiner.refine(voiceRequest(text), reports.callback(), {}); });
     });
     ASSERT_TRUE(service.waitForCalls(5));
     service.release(2);
@@ -414,7 +406,7 @@ TEST_F(DeepSeekRefinerTest, AnswersWithoutUsableTextFailTheRefinement)
         service.setAnswer([answer = c.answer](const FakeChatService::Call& call) {
             return FakeChatService::answerWith(answer(call));
         });
-        EXPECT_EQ(thrownError([&] { ownKeyRefiner().refine(voiceRequest(c.text), {}); }),
+        EXPECT_EQ(refinerError([&] { ownKeyRefiner().refine(voiceRequest(c.text), {}); }),
                   JournalError::invalidResponse(c.failure));
     }
 }
@@ -450,7 +442,7 @@ TEST_F(DeepSeekRefinerTest, NothingIsSentWithoutAKeyASessionOrAText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(thrownError([&] { c.refiner().refine(c.request, {}); }), c.expected);
+        EXPECT_EQ(refinerError([&] { c.refiner().refine(c.request, {}); }), c.expected);
     }
     EXPECT_TRUE(service.calls().isEmpty());
 }
@@ -480,7 +472,7 @@ TEST_F(DeepSeekRefinerTest, ThroughTheProxyTheSameBodiesGoToItsRouteWithTheSessi
     service.setAnswer([](const FakeChatService::Call&) {
         return LoopbackServer::Reply::json(401, R"({"error":{"code":"session_expired"}})");
     });
-    EXPECT_EQ(thrownError([&] { refiner.refine(request, {}); }),
+    EXPECT_EQ(refinerError([&] { refiner.refine(request, {}); }),
               JournalError::plan(PlanBlock::sessionExpired));
 }
 
@@ -490,7 +482,7 @@ TEST_F(DeepSeekRefinerTest, AStopRequestCancelsEveryCallInFlight)
     std::stop_source stop;
     DeepSeekRefiner refiner = ownKeyRefiner();
     auto failure = std::async(std::launch::async, [&] {
-        return thrownError([&] {
+        return refinerError([&] {
             refiner.refine(voiceRequest(paragraphs(4, 250).join(QStringLiteral("\n\n"))), stop.get_token());
         });
     });
@@ -560,7 +552,7 @@ TEST(DeepSeekRefinerCollectorTest, AReportJoinsTheTidiedRunAndTheRawRestAndTheLa
     EXPECT_EQ(collector.take(DeepSeekRefiner::TidiedPart{2, "tidy 2"}),
               (PartialRefinement{"tidy 0\n\ntidy 1\n\ntidy 2\n\ntidy 3", "", 4, 4}));
     // Every part is in, but the label never came.
-    EXPECT_EQ(thrownError([&] { collector.refinement(); }),
+    EXPECT_EQ(refinerError([&] { collector.refinement(); }),
               JournalError::invalidResponse("DeepSeek returned no title"));
 
     collector.take(TolerantJSON::Metadata{"Walk", "A walk.", {"walk"}, "calm", "en"});

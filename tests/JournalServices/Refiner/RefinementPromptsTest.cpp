@@ -1,6 +1,7 @@
 #include "JournalServices/Refiner/RefinementPrompts.h"
 
 #include "JournalCore/Support/TextUnits.h"
+#include "support/QtPrinters.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -9,15 +10,10 @@
 
 using namespace jg;
 
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // A golden prompt text; the file's own final line feed is not part of it.
-QString golden(const QString& name)
+QString goldenPrompt(const QString& name)
 {
     QFile file(QStringLiteral(JG_FIXTURES_DIR "/prompts/") + name + QStringLiteral(".txt"));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -32,12 +28,12 @@ QString golden(const QString& name)
 }
 
 // Tuesday 3 June 2025, 14:05 in Jakarta.
-const QDateTime recordedAt = QDateTime(QDate(2025, 6, 3), QTime(7, 5), QTimeZone::utc());
-const QTimeZone jakarta("Asia/Jakarta");
+const QDateTime promptRecordedAt = QDateTime(QDate(2025, 6, 3), QTime(7, 5), QTimeZone::utc());
+const QTimeZone promptJakarta("Asia/Jakarta");
 
-QString voiceContext(const std::optional<QString>& code = QStringLiteral("id"))
+QString promptVoiceContext(const std::optional<QString>& code = QStringLiteral("id"))
 {
-    return Prompts::contextLines(code, recordedAt, Prompts::voice(), jakarta);
+    return Prompts::contextLines(code, promptRecordedAt, Prompts::voice(), promptJakarta);
 }
 
 TEST(RefinementPromptsTest, SystemPromptsEqualTheirGoldenTexts)
@@ -51,7 +47,7 @@ TEST(RefinementPromptsTest, SystemPromptsEqualTheirGoldenTexts)
         {"typedMetadata", Prompts::typedMetadata},
     };
     for (const auto& [name, prompt] : prompts) {
-        EXPECT_EQ(prompt(), golden(QString::fromLatin1(name))) << name;
+        EXPECT_EQ(prompt(), goldenPrompt(QString::fromLatin1(name))) << name;
         EXPECT_FALSE(prompt().endsWith(u'\n')) << name;
     }
 }
@@ -84,17 +80,18 @@ TEST(RefinementPromptsTest, StylesPairPromptsWithTheirLabels)
 
 TEST(RefinementPromptsTest, ContextLinesCarryTheRecordingTimeAndLanguage)
 {
-    EXPECT_EQ(voiceContext(), "Recorded at: Tuesday, 3 June 2025, 14:05\n"
-                              "Detected language code: id (acoustic detection; may be wrong for short clips, "
-                              "trust the words)");
+    EXPECT_EQ(promptVoiceContext(),
+              "Recorded at: Tuesday, 3 June 2025, 14:05\n"
+              "Detected language code: id (acoustic detection; may be wrong for short clips, "
+              "trust the words)");
     EXPECT_EQ(
-        voiceContext(QStringLiteral(" en ")).split(u'\n').last(),
+        promptVoiceContext(QStringLiteral(" en ")).split(u'\n').last(),
         "Detected language code: en (acoustic detection; may be wrong for short clips, trust the words)");
     for (const std::optional<QString>& missing : {std::optional<QString>(), std::optional<QString>("  ")}) {
-        EXPECT_EQ(voiceContext(missing).split(u'\n').last(),
+        EXPECT_EQ(promptVoiceContext(missing).split(u'\n').last(),
                   "Detected language code: unknown (use the transcript's own language)");
     }
-    EXPECT_EQ(Prompts::contextLines(std::nullopt, recordedAt, Prompts::typed(), jakarta),
+    EXPECT_EQ(Prompts::contextLines(std::nullopt, promptRecordedAt, Prompts::typed(), promptJakarta),
               "Written at: Tuesday, 3 June 2025, 14:05\n"
               "Detected language code: unknown (use the text's own language)");
 }
@@ -110,23 +107,24 @@ TEST(RefinementPromptsTest, DateLineIsEnglishWithA24HourClockWhateverTheUserLoca
     EXPECT_TRUE(late.startsWith("Recorded at: Thursday, 9 January 2025, 23:30\n")) << late.toStdString();
 
     // The refiner's time zone decides the day.
-    EXPECT_TRUE(Prompts::contextLines("id", recordedAt, Prompts::voice(), QTimeZone("America/Los_Angeles"))
-                    .startsWith("Recorded at: Tuesday, 3 June 2025, 00:05\n"));
+    EXPECT_TRUE(
+        Prompts::contextLines("id", promptRecordedAt, Prompts::voice(), QTimeZone("America/Los_Angeles"))
+            .startsWith("Recorded at: Tuesday, 3 June 2025, 00:05\n"));
 }
 
 TEST(RefinementPromptsTest, ASinglePartIsTidiedWholeWithoutAPartLine)
 {
     const Prompts::Messages messages =
-        Prompts::tidyMessages({"Halo semua."}, 0, voiceContext(), Prompts::voice());
+        Prompts::tidyMessages({"Halo semua."}, 0, promptVoiceContext(), Prompts::voice());
     EXPECT_EQ(messages.system, Prompts::tidy());
-    EXPECT_EQ(messages.user, voiceContext() + "\n\nTranscript:\nHalo semua.");
+    EXPECT_EQ(messages.user, promptVoiceContext() + "\n\nTranscript:\nHalo semua.");
 }
 
 TEST(RefinementPromptsTest, EachOfSeveralPartsNamesItsNumberAndTheLaterOnesCarryThePreviousTail)
 {
     const QString longFirst = QStringLiteral("kata ").repeated(100).trimmed(); // 499 characters
     const QStringList parts = {longFirst, "Second part.", "Third part.", "Fourth part."};
-    const QString context = voiceContext();
+    const QString context = promptVoiceContext();
 
     const Prompts::Messages first = Prompts::tidyMessages(parts, 0, context, Prompts::voice());
     EXPECT_EQ(first.system, Prompts::chunk());
@@ -168,10 +166,11 @@ TEST(RefinementPromptsTest, LabellingRequestSeesLongTextsAsAnExcerpt)
               thumb.repeated(3000) + "\n\n[…]\n\n" + thumb.repeated(1000));
 
     const Prompts::Messages voice =
-        Prompts::metadataMessages("Hari ini capek.", voiceContext(), Prompts::voice());
+        Prompts::metadataMessages("Hari ini capek.", promptVoiceContext(), Prompts::voice());
     EXPECT_EQ(voice.system, Prompts::metadata());
-    EXPECT_EQ(voice.user, voiceContext() + "\n\nTranscript (may be an excerpt):\nHari ini capek.");
-    const Prompts::Messages typed = Prompts::metadataMessages("Note.", voiceContext(), Prompts::typed());
+    EXPECT_EQ(voice.user, promptVoiceContext() + "\n\nTranscript (may be an excerpt):\nHari ini capek.");
+    const Prompts::Messages typed =
+        Prompts::metadataMessages("Note.", promptVoiceContext(), Prompts::typed());
     EXPECT_EQ(typed.system, Prompts::typedMetadata());
     EXPECT_TRUE(typed.user.endsWith("\n\nText (may be an excerpt):\nNote."));
 }

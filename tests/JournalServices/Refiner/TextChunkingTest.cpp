@@ -1,16 +1,12 @@
 #include "JournalServices/Refiner/TextChunking.h"
 
 #include "JournalCore/Support/TextUnits.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <QStringList>
 
 using namespace jg;
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,17 +1,13 @@
 #include "JournalServices/Refiner/TolerantJSON.h"
 
 #include "JournalCore/Support/JournalError.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 using namespace jg;
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

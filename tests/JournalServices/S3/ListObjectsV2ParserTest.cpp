@@ -1,6 +1,7 @@
 #include "JournalServices/S3/ListObjectsV2Parser.h"
 
 #include "JournalCore/Support/JournalError.h"
+#include "support/QtPrinters.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,11 +10,6 @@
 #include <unistd.h>
 
 using namespace jg;
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace jg {
 static void PrintTo(const ListObjectsV2Page& page, std::ostream* out)

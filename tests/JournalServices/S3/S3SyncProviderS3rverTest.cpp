@@ -8,6 +8,7 @@
 #include "JournalServices/Http/ProviderSession.h"
 #include "JournalServices/S3/S3SyncProvider.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/QtPrinters.h"
 #include "support/S3RoundTrip.h"
 #include "support/SyncProviderChecks.h"
 
@@ -17,11 +18,6 @@
 #include <QTemporaryDir>
 #include <thread>
 #include <vector>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace jg {
 

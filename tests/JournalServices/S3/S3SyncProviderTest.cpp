@@ -7,6 +7,7 @@
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeS3Server.h"
 #include "support/FileModes.h"
+#include "support/QtPrinters.h"
 #include "support/RequestGate.h"
 #include "support/S3RoundTrip.h"
 #include "support/SyncProviderChecks.h"
@@ -23,11 +24,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <thread>
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace jg {
 

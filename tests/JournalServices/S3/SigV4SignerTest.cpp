@@ -1,6 +1,7 @@
 #include "JournalServices/S3/SigV4Signer.h"
 
 #include "support/BotocoreSigner.h"
+#include "support/QtPrinters.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -19,11 +20,6 @@
 #include <string>
 
 using namespace jg;
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "JournalServices/Secrets/EnvironmentSecretStore.h"
 
 #include "JournalCore/Support/Log.h"
+#include "support/QtPrinters.h"
 
 #include <cctype>
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@
 #include <unistd.h>
 
 using namespace jg;
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

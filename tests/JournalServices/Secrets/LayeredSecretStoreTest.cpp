@@ -2,16 +2,12 @@
 
 #include "JournalServices/Secrets/EnvironmentSecretStore.h"
 #include "JournalServices/Secrets/KeychainSecretStore.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 using namespace jg;
 using namespace std::chrono_literals;
-
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalServices/Http/ProviderSession.h"
+#include "support/ErrorPrinter.h"
+#include "support/QtPrinters.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -16,17 +18,7 @@
 #include <thread>
 
 // Readable failures: gtest would otherwise print the bytes of the objects.
-static void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace jg {
-static void PrintTo(const JournalError& error, std::ostream* out)
-{
-    *out << error.errorDescription().toStdString();
-}
-
 static void PrintTo(const TranscriptionResult& result, std::ostream* out)
 {
     *out << '"' << result.text.toStdString()

@@ -22,8 +22,8 @@ namespace jg::render {
 
 namespace {
 
-const QStringList states = {QStringLiteral("no-key"), QStringLiteral("empty"),
-                            QStringLiteral("conversation")};
+const QStringList askSheetStates = {QStringLiteral("no-key"), QStringLiteral("empty"),
+                                    QStringLiteral("conversation")};
 
 const QString answered = QStringLiteral("When did I go for a run?");
 const QString failed = QStringLiteral("How did last week feel?");
@@ -127,7 +127,7 @@ std::unique_ptr<QWidget> makeAskSheetSample(const RenderContext& context)
 
 QList<RenderVariant> askSheetVariants(const RenderOptions& given)
 {
-    return variantsPerState(QStringLiteral("ask-sheet"), states, given);
+    return variantsPerState(QStringLiteral("ask-sheet"), askSheetStates, given);
 }
 
 } // namespace jg::render

@@ -12,8 +12,8 @@ namespace jg::render {
 
 namespace {
 
-const QStringList states = {QStringLiteral("thinking"), QStringLiteral("thinking-spinner"),
-                            QStringLiteral("answered"), QStringLiteral("failed")};
+const QStringList askTurnStates = {QStringLiteral("thinking"), QStringLiteral("thinking-spinner"),
+                                   QStringLiteral("answered"), QStringLiteral("failed")};
 
 AskSource sampleSource(const QString& id, const QString& title, const QDateTime& createdAt)
 {
@@ -84,7 +84,7 @@ std::unique_ptr<QWidget> makeAskTurnSample(const RenderContext& context)
 
 QList<RenderVariant> askTurnVariants(const RenderOptions& given)
 {
-    return variantsPerState(QStringLiteral("ask-turn"), states, given);
+    return variantsPerState(QStringLiteral("ask-turn"), askTurnStates, given);
 }
 
 } // namespace jg::render

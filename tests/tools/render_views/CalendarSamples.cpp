@@ -14,7 +14,8 @@ namespace jg::render {
 
 namespace {
 
-const QStringList states = {QStringLiteral("empty"), QStringLiteral("busy"), QStringLiteral("monday")};
+const QStringList calendarStates = {QStringLiteral("empty"), QStringLiteral("busy"),
+                                    QStringLiteral("monday")};
 
 QList<test::SidebarJournal::Spec> busyMonth()
 {
@@ -83,7 +84,7 @@ std::unique_ptr<QWidget> makeCalendarSample(const RenderContext& context)
 
 QList<RenderVariant> calendarVariants(const RenderOptions& given)
 {
-    return variantsPerState(QStringLiteral("calendar"), states, given);
+    return variantsPerState(QStringLiteral("calendar"), calendarStates, given);
 }
 
 } // namespace jg::render

@@ -19,8 +19,9 @@ namespace jg::render {
 
 namespace {
 
-const QStringList states = {QStringLiteral("empty"), QStringLiteral("plan"), QStringLiteral("no-matches"),
-                            QStringLiteral("replacing"), QStringLiteral("undo")};
+const QStringList findReplaceSheetStates = {QStringLiteral("empty"), QStringLiteral("plan"),
+                                            QStringLiteral("no-matches"), QStringLiteral("replacing"),
+                                            QStringLiteral("undo")};
 
 // Holds every worker of the shared pool until released, so a replace
 // started meanwhile stays under way for the picture.
@@ -153,7 +154,7 @@ std::unique_ptr<QWidget> makeFindReplaceSheetSample(const RenderContext& context
 
 QList<RenderVariant> findReplaceSheetVariants(const RenderOptions& given)
 {
-    return variantsPerState(QStringLiteral("find-replace-sheet"), states, given);
+    return variantsPerState(QStringLiteral("find-replace-sheet"), findReplaceSheetStates, given);
 }
 
 } // namespace jg::render

@@ -28,17 +28,17 @@ namespace {
 // The welcome step with each look picked, the account step signed out
 // (with and without an error), with a code sent, signed in, and the
 // microphone step in each of its states.
-const QStringList states = {QStringLiteral("paper"),
-                            QStringLiteral("ink"),
-                            QStringLiteral("midnight"),
-                            QStringLiteral("account"),
-                            QStringLiteral("account-error"),
-                            QStringLiteral("account-code"),
-                            QStringLiteral("account-signed-in"),
-                            QStringLiteral("microphone"),
-                            QStringLiteral("microphone-asking"),
-                            QStringLiteral("microphone-allowed"),
-                            QStringLiteral("microphone-denied")};
+const QStringList onboardingStates = {QStringLiteral("paper"),
+                                      QStringLiteral("ink"),
+                                      QStringLiteral("midnight"),
+                                      QStringLiteral("account"),
+                                      QStringLiteral("account-error"),
+                                      QStringLiteral("account-code"),
+                                      QStringLiteral("account-signed-in"),
+                                      QStringLiteral("microphone"),
+                                      QStringLiteral("microphone-asking"),
+                                      QStringLiteral("microphone-allowed"),
+                                      QStringLiteral("microphone-denied")};
 
 OnboardingFlow::Microphone microphoneOf(const QString& state)
 {
@@ -177,7 +177,7 @@ std::unique_ptr<QWidget> makeOnboardingWelcomeSample(const RenderContext& contex
 
 QList<RenderVariant> onboardingWelcomeVariants(const RenderOptions& given)
 {
-    return variantsPerState(QStringLiteral("onboarding-welcome"), states, given);
+    return variantsPerState(QStringLiteral("onboarding-welcome"), onboardingStates, given);
 }
 
 std::unique_ptr<QWidget> makeOnboardingControlsSample(const RenderContext& context)

@@ -25,8 +25,9 @@ namespace jg::render {
 
 namespace {
 
-const QStringList states = {QStringLiteral("no-key"),     QStringLiteral("empty"),   QStringLiteral("offer"),
-                            QStringLiteral("reflection"), QStringLiteral("writing"), QStringLiteral("error")};
+const QStringList reflectionSheetStates = {QStringLiteral("no-key"),  QStringLiteral("empty"),
+                                           QStringLiteral("offer"),   QStringLiteral("reflection"),
+                                           QStringLiteral("writing"), QStringLiteral("error")};
 
 // Writes nothing: waits until the sheet goes, or fails as a lost
 // connection would.
@@ -165,7 +166,7 @@ std::unique_ptr<QWidget> makeReflectionSheetSample(const RenderContext& context)
 
 QList<RenderVariant> reflectionSheetVariants(const RenderOptions& given)
 {
-    return variantsPerState(QStringLiteral("reflection-sheet"), states, given);
+    return variantsPerState(QStringLiteral("reflection-sheet"), reflectionSheetStates, given);
 }
 
 } // namespace jg::render

@@ -18,8 +18,9 @@ namespace jg::render {
 
 namespace {
 
-const QStringList states = {QStringLiteral("empty"), QStringLiteral("variants"), QStringLiteral("applying"),
-                            QStringLiteral("error"), QStringLiteral("rename")};
+const QStringList tagManagerStates = {QStringLiteral("empty"), QStringLiteral("variants"),
+                                      QStringLiteral("applying"), QStringLiteral("error"),
+                                      QStringLiteral("rename")};
 
 const QList<QStringList> sampleTags = {
     {"Work", "garden", "run"},
@@ -88,7 +89,7 @@ std::unique_ptr<QWidget> makeTagManagerSample(const RenderContext& context)
 
 QList<RenderVariant> tagManagerVariants(const RenderOptions& given)
 {
-    return variantsPerState(QStringLiteral("tag-manager"), states, given);
+    return variantsPerState(QStringLiteral("tag-manager"), tagManagerStates, given);
 }
 
 } // namespace jg::render

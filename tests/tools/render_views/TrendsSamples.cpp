@@ -17,7 +17,7 @@ namespace {
 
 constexpr int narrowWidth = 240;
 
-const QStringList states = {QStringLiteral("empty"), QStringLiteral("busy"), QStringLiteral("narrow")};
+const QStringList trendsStates = {QStringLiteral("empty"), QStringLiteral("busy"), QStringLiteral("narrow")};
 
 QList<test::SidebarJournal::Spec> busyMonth()
 {
@@ -93,7 +93,7 @@ std::unique_ptr<QWidget> makeTrendsSample(const RenderContext& context)
 
 QList<RenderVariant> trendsVariants(const RenderOptions& given)
 {
-    return variantsPerState(QStringLiteral("trends"), states, given);
+    return variantsPerState(QStringLiteral("trends"), trendsStates, given);
 }
 
 } // namespace jg::render
