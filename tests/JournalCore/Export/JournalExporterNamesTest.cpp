@@ -129,8 +129,9 @@ TEST(JournalExporterNamesTest, HostileTitlesNeverEscapeTheirFolderOrHideTheFile)
         loneSurrogates,
     };
     for (const QString& title : hostile) {
-        expectSafeFileName(JournalExporter::fileBaseName(entryOn3March(title), QStringLiteral("en_US"), utc),
-                           QStringLiteral("2025-03-03"));
+        expectSafeFileName(
+            JournalExporter::fileBaseName(entryOn3March(title), QStringLiteral("en_US"), namesUtc),
+            QStringLiteral("2025-03-03"));
     }
     EXPECT_EQ(JournalExporter::sanitizedTitle(QStringLiteral("\u202Egnp.exe\u202C")),
               QStringLiteral("gnp.exe"));
@@ -140,7 +141,7 @@ TEST(JournalExporterNamesTest, HostileTitlesNeverEscapeTheirFolderOrHideTheFile)
 TEST(JournalExporterNamesTest, UntitledEntriesAreNamedByTheirWordsOrTheirTimeOfDay)
 {
     const Entry words = entryOn3March(QString(), QStringLiteral(" one two three four five six seven"));
-    EXPECT_EQ(JournalExporter::fileBaseName(words, QStringLiteral("en_US"), utc),
+    EXPECT_EQ(JournalExporter::fileBaseName(words, QStringLiteral("en_US"), namesUtc),
               QStringLiteral("2025-03-03 one two three four five six"));
 
     const Entry blank = entryOn3March(QStringLiteral("  \n"), QStringLiteral(" \n "));
@@ -153,7 +154,7 @@ TEST(JournalExporterNamesTest, UntitledEntriesAreNamedByTheirWordsOrTheirTimeOfD
         {"en_US", "2025-03-03 2.05 PM"},
     };
     for (const auto& row : clocks) {
-        EXPECT_EQ(JournalExporter::fileBaseName(blank, QString::fromLatin1(row.localeId), utc),
+        EXPECT_EQ(JournalExporter::fileBaseName(blank, QString::fromLatin1(row.localeId), namesUtc),
                   QString::fromLatin1(row.expected))
             << row.localeId;
     }
@@ -174,7 +175,7 @@ TEST(JournalExporterNamesTest, NamesAreUniquePerYearIgnoringLetterCase)
         nextYear,
     };
     const QHash<QString, JournalExporter::EntryName> names =
-        JournalExporter::baseNames(entries, QStringLiteral("en_US"), utc);
+        JournalExporter::baseNames(entries, QStringLiteral("en_US"), namesUtc);
     const QHash<QString, JournalExporter::EntryName> expected{
         {QStringLiteral("2025-03-03_140500_aaaaa"),
          {QStringLiteral("2025"), QStringLiteral("2025-03-03 Walk")}},
@@ -195,19 +196,19 @@ TEST(JournalExporterNamesTest, NamesAreUniquePerYearIgnoringLetterCase)
 TEST(JournalExporterNamesTest, DateAndYearFollowTheExportTimeZone)
 {
     Entry entry = entryOn3March(QStringLiteral("Eve"));
-    entry.createdAt = QDateTime(QDate(2025, 12, 31), QTime(23, 30), utc);
+    entry.createdAt = QDateTime(QDate(2025, 12, 31), QTime(23, 30), namesUtc);
     const QTimeZone plusOne(3600);
     EXPECT_EQ(JournalExporter::fileBaseName(entry, QStringLiteral("en_US"), plusOne),
               QStringLiteral("2026-01-01 Eve"));
     EXPECT_EQ(JournalExporter::baseNames({entry}, QStringLiteral("en_US"), plusOne).value(entry.id).year,
               QStringLiteral("2026"));
-    EXPECT_EQ(JournalExporter::fileBaseName(entry, QStringLiteral("en_US"), utc),
+    EXPECT_EQ(JournalExporter::fileBaseName(entry, QStringLiteral("en_US"), namesUtc),
               QStringLiteral("2025-12-31 Eve"));
 }
 
 TEST(JournalExporterNamesTest, FixedDatesFollowTheZoneAndShowItsOffset)
 {
-    const QDateTime instant(QDate(2025, 3, 3), QTime(14, 5), utc);
+    const QDateTime instant(QDate(2025, 3, 3), QTime(14, 5), namesUtc);
     const struct {
         const char* pattern;
         QTimeZone zone;
@@ -217,7 +218,7 @@ TEST(JournalExporterNamesTest, FixedDatesFollowTheZoneAndShowItsOffset)
         {"yyyy-MM", QTimeZone(-15 * 3600), "2025-03"}, // the evening before, still March
         {"yyyy-MM-dd HH:mm ZZZZZ", QTimeZone("Europe/Berlin"), "2025-03-03 15:05 +01:00"},
         {"yyyy-MM-dd HH:mm ZZZZZ", QTimeZone("America/New_York"), "2025-03-03 09:05 -05:00"},
-        {"yyyy-MM-dd HH:mm ZZZZZ", utc, "2025-03-03 14:05 Z"},
+        {"yyyy-MM-dd HH:mm ZZZZZ", namesUtc, "2025-03-03 14:05 Z"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(JournalExporter::fixedDate(instant, QString::fromLatin1(row.pattern), row.zone),
@@ -225,7 +226,7 @@ TEST(JournalExporterNamesTest, FixedDatesFollowTheZoneAndShowItsOffset)
             << row.expected;
     }
     // Summer time in the same zone, formatted after a winter instant.
-    EXPECT_EQ(JournalExporter::fixedDate(QDateTime(QDate(2025, 7, 1), QTime(12, 0), utc),
+    EXPECT_EQ(JournalExporter::fixedDate(QDateTime(QDate(2025, 7, 1), QTime(12, 0), namesUtc),
                                          QStringLiteral("HH:mm ZZZZZ"), QTimeZone("Europe/Berlin")),
               QStringLiteral("14:00 +02:00"));
 }
