@@ -1,17 +1,43 @@
 # Shared helpers for the project's targets.
 
-# jg_unity_build(<target>)
+# jg_unity_build(<target> [<files per merged source>])
 # Builds the target from a few merged sources when JG_UNITY is on: each merged
-# source reads the shared headers once for eight files, which roughly halves
-# the cost of a cold build. Files merged together share one translation unit,
-# so their file-local helpers need names of their own.
+# source reads the shared headers once for eight files (or as many as given),
+# which roughly halves the cost of a cold build. Files merged together share
+# one translation unit, so their file-local helpers need names of their own.
 function(jg_unity_build target)
+    set(batch 8)
+    if(ARGC GREATER 1)
+        set(batch ${ARGV1})
+    endif()
     if(JG_UNITY)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
         # A merged file is an included file to the compiler, which then warns
         # of every type with a file-local base as it would in a header.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
+endfunction()
+
+# jg_moc_if_needed(<target> <sources...>)
+# Runs moc for the target only when one of its sources declares a meta-object:
+# otherwise moc would still scan every header and compile an empty generated
+# file with the precompiled header, a few seconds of a cold build per target.
+function(jg_moc_if_needed target)
+    set(moc OFF)
+    foreach(source IN LISTS ARGN)
+        # moc also reads the header beside a source file, as AUTOMOC does.
+        get_filename_component(dir ${source} DIRECTORY)
+        get_filename_component(stem ${source} NAME_WE)
+        foreach(file IN ITEMS ${source} ${dir}/${stem}.h)
+            if(EXISTS ${file})
+                file(READ ${file} content)
+                if(content MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+                    set(moc ON)
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES AUTOMOC ${moc})
 endfunction()
 
 # jg_add_library(<name> DIRS <folders...> | FILES <files...> PUBLIC_LIBS <targets...>
@@ -40,6 +66,7 @@ function(jg_add_library name)
         list(APPEND sources ${stub})
     endif()
     add_library(${name} STATIC ${sources})
+    jg_moc_if_needed(${name} ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     target_compile_options(${name} PRIVATE ${JG_WARNINGS})
@@ -113,18 +140,18 @@ function(jg_tier_of path out)
     set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-# jg_add_tier_libraries(ROOT <folder> EXCLUDE <files...> LIBS_<tier> <targets...>... )
+# jg_add_tier_libraries(ROOT <folder> EXCLUDE <files...> PCH_FROM <target>
+#                       LIBS_<tier> <targets...>... )
 # One static library per tier that has files under the folder, made of those
 # files and linked to the tiers it may include (those that are libraries).
-# The tiers share the lowest one's precompiled header: one compile of it
-# instead of one per tier. Sets JG_ROOT_TIERS in the caller's scope: the
-# tiers made, highest first.
+# Every tier uses the precompiled header of PCH_FROM. Sets JG_ROOT_TIERS in
+# the caller's scope: the tiers made, highest first.
 function(jg_add_tier_libraries)
     set(tier_options)
     foreach(tier IN LISTS JG_TIERS)
         list(APPEND tier_options LIBS_${tier} PRIVATE_LIBS_${tier})
     endforeach()
-    cmake_parse_arguments(ARG "" "ROOT" "EXCLUDE;${tier_options}" ${ARGN})
+    cmake_parse_arguments(ARG "" "ROOT;PCH_FROM" "EXCLUDE;${tier_options}" ${ARGN})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
         ${CMAKE_SOURCE_DIR}/${ARG_ROOT}/*.cpp ${CMAKE_SOURCE_DIR}/${ARG_ROOT}/*.h)
     list(REMOVE_ITEM found ${ARG_EXCLUDE})
@@ -146,13 +173,9 @@ function(jg_add_tier_libraries)
                 list(APPEND below ${lower})
             endif()
         endforeach()
-        set(pch_from)
-        if(made)
-            list(GET made -1 pch_from)
-        endif()
         jg_add_library(${tier} FILES ${files_${tier}}
             PUBLIC_LIBS ${below} ${ARG_LIBS_${tier}} PRIVATE_LIBS ${ARG_PRIVATE_LIBS_${tier}}
-            PCH_FROM ${pch_from})
+            PCH_FROM ${ARG_PCH_FROM})
         list(PREPEND made ${tier})
     endforeach()
     set(JG_ROOT_TIERS ${made} PARENT_SCOPE)

@@ -17,7 +17,7 @@ using Version = SyncEngine::Version;
 
 namespace {
 
-const QString entryID = QStringLiteral("2025-03-14_081530_k3m9x");
+const QString passEntryID = QStringLiteral("2025-03-14_081530_k3m9x");
 
 SyncedRecord recordOf(qint64 revision, const QDateTime& updatedAt)
 {
@@ -60,8 +60,8 @@ TEST(SyncEngineEntryPassTest, VersionsCompareWithinTheSameMillisecondAndTiesGoTo
 
     // Times that went through the state file's text compare as the same.
     SyncState state;
-    state.entries.insert(entryID, record);
-    const SyncedRecord reread = SyncState::decode(state.encoded()).entries.value(entryID);
+    state.entries.insert(passEntryID, record);
+    const SyncedRecord reread = SyncState::decode(state.encoded()).entries.value(passEntryID);
     EXPECT_FALSE(SyncEngine::changed({5, t, false}, &reread));
 
     EXPECT_EQ(Version::of(record), (Version{5, t, false}));
@@ -76,9 +76,10 @@ TEST(SyncEngineEntryPassTest, PassSplitsTheListingIntoEntryJsonAudioAndPhotos)
 {
     test::SyncTestBed bed;
     SyncRunScratch scratch;
-    const RemoteObject json{SyncEngine::remoteKey(entryID, "entry.json"), 10, march14(8), "j"};
-    const RemoteObject photo{SyncEngine::remoteKey(entryID, "attachments/photo-1.jpg"), 20, march14(8), "p"};
-    EntryPass pass(entryID, scratch,
+    const RemoteObject json{SyncEngine::remoteKey(passEntryID, "entry.json"), 10, march14(8), "j"};
+    const RemoteObject photo{SyncEngine::remoteKey(passEntryID, "attachments/photo-1.jpg"), 20, march14(8),
+                             "p"};
+    EntryPass pass(passEntryID, scratch,
                    {{"entry.json", json}, {"voice.m4a", json}, {"attachments/photo-1.jpg", photo}}, true, {});
     EXPECT_EQ(pass.remoteJSON, json);
     EXPECT_EQ(pass.remoteAttachments(), (SyncEngine::RemoteFiles{{"photo-1.jpg", photo}}));
@@ -86,7 +87,7 @@ TEST(SyncEngineEntryPassTest, PassSplitsTheListingIntoEntryJsonAudioAndPhotos)
     EXPECT_TRUE(pass.remoteHasAudio("voice.m4a"));
     EXPECT_FALSE(pass.remoteHasAudio("audio.m4a"));
 
-    EntryPass empty(entryID, scratch, {}, false, {});
+    EntryPass empty(passEntryID, scratch, {}, false, {});
     EXPECT_EQ(empty.remoteJSON, std::nullopt);
     EXPECT_TRUE(empty.remoteAttachments().isEmpty());
 }
@@ -94,26 +95,26 @@ TEST(SyncEngineEntryPassTest, PassSplitsTheListingIntoEntryJsonAudioAndPhotos)
 TEST(SyncEngineEntryPassTest, RemoteEntryIsFetchedOnceAndMustCarryTheFoldersID)
 {
     test::SyncTestBed bed;
-    const Entry remote = sampleEntry(entryID, march14(8));
+    const Entry remote = sampleEntry(passEntryID, march14(8));
     bed.putRemote(remote);
     const auto engine = bed.engine();
     SyncRunScratch scratch;
-    EntryPass pass(entryID, scratch, {}, false, {});
+    EntryPass pass(passEntryID, scratch, {}, false, {});
 
     EXPECT_EQ(SyncEngineProbe::remoteEntry(*engine, pass), remote);
     EXPECT_EQ(pass.remoteVersion, Version::of(remote));
     // Read into memory: no copy of it is written anywhere.
     EXPECT_FALSE(pass.scratchCreated());
     // Cached for the rest of the pass: the target is not asked again.
-    bed.provider->remove(SyncEngine::remoteKey(entryID, "entry.json"), {});
+    bed.provider->remove(SyncEngine::remoteKey(passEntryID, "entry.json"), {});
     EXPECT_EQ(SyncEngineProbe::remoteEntry(*engine, pass), remote);
     pass.cleanUp();
     EXPECT_FALSE(pass.scratchCreated());
 
     // Another entry's entry.json under this id.
     Entry stranger = sampleEntry("2025-03-14_081530_other", march14(8));
-    bed.provider->put(SyncEngine::remoteKey(entryID, "entry.json"), JSONCoding::encode(stranger));
-    EntryPass second(entryID, scratch, {}, false, {});
+    bed.provider->put(SyncEngine::remoteKey(passEntryID, "entry.json"), JSONCoding::encode(stranger));
+    EntryPass second(passEntryID, scratch, {}, false, {});
     try {
         SyncEngineProbe::remoteEntry(*engine, second);
         ADD_FAILURE() << "a mismatched entry was accepted";
@@ -127,7 +128,7 @@ TEST(SyncEngineEntryPassTest, RemoteEntryIsFetchedOnceAndMustCarryTheFoldersID)
 TEST(SyncEngineEntryPassTest, MismatchedRemoteEntryInARunIsOneErrorLineAndWritesNothing)
 {
     test::SyncTestBed bed;
-    bed.provider->put(SyncEngine::remoteKey(entryID, "entry.json"),
+    bed.provider->put(SyncEngine::remoteKey(passEntryID, "entry.json"),
                       JSONCoding::encode(sampleEntry("2025-03-14_081530_other", march14(8))));
     const auto engine = bed.engine();
     SyncEngineProbe::replaceEntryWork(
@@ -139,9 +140,9 @@ TEST(SyncEngineEntryPassTest, MismatchedRemoteEntryInARunIsOneErrorLineAndWrites
     const SyncReport report = engine->sync();
     EXPECT_EQ(
         report.errors,
-        QStringList{entryID + ": Sync problem: Remote entry.json id mismatch (2025-03-14_081530_other)"});
+        QStringList{passEntryID + ": Sync problem: Remote entry.json id mismatch (2025-03-14_081530_other)"});
     EXPECT_TRUE(SyncState::read(bed.statePath())->entries.isEmpty());
-    EXPECT_FALSE(bed.store->exists(entryID));
+    EXPECT_FALSE(bed.store->exists(passEntryID));
 }
 
 // MARK: - Adopting a remote deletion
@@ -149,12 +150,12 @@ TEST(SyncEngineEntryPassTest, MismatchedRemoteEntryInARunIsOneErrorLineAndWrites
 TEST(SyncEngineEntryPassTest, AdoptedDeletionKeepsTheTextsAndRemovesThePhotosButNotTheAudio)
 {
     test::SyncTestBed bed;
-    Entry local = sampleEntry(entryID, march14(8));
+    Entry local = sampleEntry(passEntryID, march14(8));
     local.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
     local.attachments = {AttachmentInfo{"photo-1.jpg", "photo", 4, {}, {}, {}, march14(8), "image/jpeg"}};
     local = bed.store->create(local);
     writeFile(bed.store->audioURL(local), "audio");
-    writeFile(bed.store->attachmentURL(entryID, "photo-1.jpg"), "jpeg");
+    writeFile(bed.store->attachmentURL(passEntryID, "photo-1.jpg"), "jpeg");
 
     const Entry stored = SyncEngineProbe::adoptRemoteVersion(*bed.engine(), local, {9, march14(11), true});
 
@@ -165,9 +166,9 @@ TEST(SyncEngineEntryPassTest, AdoptedDeletionKeepsTheTextsAndRemovesThePhotosBut
     expected.audio.reset();
     expected.attachments.clear();
     EXPECT_EQ(stored, expected);
-    EXPECT_EQ(bed.store->load(entryID), expected);
-    EXPECT_FALSE(QFileInfo::exists(bed.store->attachmentsFolderURL(entryID)));
-    EXPECT_TRUE(QFileInfo::exists(bed.store->entryFolderURL(entryID) + "/audio.m4a"));
+    EXPECT_EQ(bed.store->load(passEntryID), expected);
+    EXPECT_FALSE(QFileInfo::exists(bed.store->attachmentsFolderURL(passEntryID)));
+    EXPECT_TRUE(QFileInfo::exists(bed.store->entryFolderURL(passEntryID) + "/audio.m4a"));
 }
 
 // MARK: - Records
@@ -176,22 +177,23 @@ TEST(SyncEngineEntryPassTest, RecordsCarryTheListingAndKeepWhereTheEntryWasFirst
 {
     test::SyncTestBed bed;
     SyncRunScratch scratch;
-    const RemoteObject listed{SyncEngine::remoteKey(entryID, "entry.json"), 321, march14(8, 0, 0, 5), "tag"};
+    const RemoteObject listed{SyncEngine::remoteKey(passEntryID, "entry.json"), 321, march14(8, 0, 0, 5),
+                              "tag"};
     SyncState state;
 
     // First met on the target.
-    EntryPass downloaded(entryID, scratch, {{"entry.json", listed}}, false, {});
+    EntryPass downloaded(passEntryID, scratch, {{"entry.json", listed}}, false, {});
     downloaded.attachmentsPresent = QStringList{"photo-1.jpg"};
     SyncEngineProbe::setRecord({2, march14(8), false}, true, downloaded, state);
-    EXPECT_EQ(state.entries.value(entryID),
+    EXPECT_EQ(state.entries.value(passEntryID),
               (SyncedRecord{2, march14(8), true, false, "tag", 321, march14(8, 0, 0, 5), "remote",
                             QStringList{"photo-1.jpg"}}));
 
     // Later it exists locally, still remote-first; a tombstone lists no photos.
-    EntryPass deleted(entryID, scratch, {}, true, {});
+    EntryPass deleted(passEntryID, scratch, {}, true, {});
     deleted.attachmentsPresent = QStringList{"photo-1.jpg"};
     SyncEngineProbe::setRecord({3, march14(9), true}, false, deleted, state);
-    const SyncedRecord tombstone = state.entries.value(entryID);
+    const SyncedRecord tombstone = state.entries.value(passEntryID);
     EXPECT_EQ(tombstone, (SyncedRecord{3, march14(9), false, true, {}, {}, {}, "remote", std::nullopt}));
     EXPECT_FALSE(tombstone.toJson().contains("attachmentsUploaded"));
     EXPECT_FALSE(tombstone.toJson().contains("remoteETag"));
@@ -204,7 +206,7 @@ TEST(SyncEngineEntryPassTest, RecordsCarryTheListingAndKeepWhereTheEntryWasFirst
     SyncEngineProbe::setRecord({2, march14(9), false}, false, EntryPass(other, scratch, {}, false, {}),
                                state);
     EXPECT_EQ(state.entries.value(other).firstSeen, std::nullopt);
-    EXPECT_EQ(state.remoteFirstIDs(), QSet<QString>{entryID});
+    EXPECT_EQ(state.remoteFirstIDs(), QSet<QString>{passEntryID});
 }
 
 } // namespace

@@ -23,7 +23,8 @@ namespace {
 
 const QString twoLibrariesEntryID = QStringLiteral("2025-03-14_081530_k3m9x");
 
-SyncReport counted(qsizetype uploaded, qsizetype downloaded, qsizetype conflicts = 0, qsizetype deleted = 0)
+SyncReport twoLibrariesCounted(qsizetype uploaded, qsizetype downloaded, qsizetype conflicts = 0,
+                               qsizetype deleted = 0)
 {
     return SyncReport{uploaded, downloaded, conflicts, deleted, {}, 0};
 }
@@ -58,8 +59,8 @@ TEST_P(SyncEngineTwoLibrariesTest, EntryWithMediaTravelsBothWaysAndRemovalsAndDe
                    {MediaFile{"photo-1.jpg", "first photo"}, MediaFile{"photo-2.png", "second photo"}});
 
     // Made in A, arrives whole in B.
-    EXPECT_EQ(peers.sync(peers.a), counted(1, 0));
-    EXPECT_EQ(peers.sync(peers.b), counted(0, 1));
+    EXPECT_EQ(peers.sync(peers.a), twoLibrariesCounted(1, 0));
+    EXPECT_EQ(peers.sync(peers.b), twoLibrariesCounted(0, 1));
     EXPECT_EQ(SyncPeers::contents(*peers.b), SyncPeers::contents(*peers.a));
     EXPECT_EQ(peers.targetContents(), SyncPeers::contents(*peers.a));
     EXPECT_EQ(SyncPeers::contents(*peers.b).value(twoLibrariesEntryID).count("missing"), 0);
@@ -67,15 +68,15 @@ TEST_P(SyncEngineTwoLibrariesTest, EntryWithMediaTravelsBothWaysAndRemovalsAndDe
     // An edit in B comes back to A.
     peers.b->update(twoLibrariesEntryID, peers.tick(),
                     [](Entry& entry) { entry.transcript.raw = "Edited in B"; });
-    EXPECT_EQ(peers.sync(peers.b), counted(1, 0));
-    EXPECT_EQ(peers.sync(peers.a), counted(0, 1));
+    EXPECT_EQ(peers.sync(peers.b), twoLibrariesCounted(1, 0));
+    EXPECT_EQ(peers.sync(peers.a), twoLibrariesCounted(0, 1));
     EXPECT_EQ(peers.a->load(twoLibrariesEntryID).transcript.raw, "Edited in B");
     EXPECT_EQ(SyncPeers::contents(*peers.a), SyncPeers::contents(*peers.b));
 
     // A photo removed in A leaves the target after the new entry.json, and B.
     peers.a->removeAttachment(twoLibrariesEntryID, "photo-1.jpg", peers.tick());
     peers.recorder->clear();
-    EXPECT_EQ(peers.sync(peers.a), counted(1, 0));
+    EXPECT_EQ(peers.sync(peers.a), twoLibrariesCounted(1, 0));
     const QStringList calls = peers.recorder->calls(twoLibrariesEntryID);
     const qsizetype markdown = indexOf(calls, "upload entry.md");
     const qsizetype json = indexOf(calls, "upload entry.json");
@@ -83,7 +84,7 @@ TEST_P(SyncEngineTwoLibrariesTest, EntryWithMediaTravelsBothWaysAndRemovalsAndDe
     EXPECT_TRUE(markdown >= 0 && markdown < json && json < removal) << qPrintable(calls.join(", "));
     EXPECT_FALSE(
         peers.targetKeys().contains(SyncEngine::remoteKey(twoLibrariesEntryID, "attachments/photo-1.jpg")));
-    EXPECT_EQ(peers.sync(peers.b), counted(0, 1));
+    EXPECT_EQ(peers.sync(peers.b), twoLibrariesCounted(0, 1));
     EXPECT_FALSE(QFile::exists(peers.b->attachmentURL(twoLibrariesEntryID, "photo-1.jpg")));
     EXPECT_EQ(SyncPeers::contents(*peers.b), SyncPeers::contents(*peers.a));
     EXPECT_EQ(peers.targetContents(), SyncPeers::contents(*peers.a));
@@ -93,7 +94,7 @@ TEST_P(SyncEngineTwoLibrariesTest, EntryWithMediaTravelsBothWaysAndRemovalsAndDe
     peers.a->markDeleted(twoLibrariesEntryID, peers.tick());
     peers.b->update(twoLibrariesEntryID, peers.tick(),
                     [](Entry& entry) { entry.transcript.raw = "B's last words"; });
-    EXPECT_EQ(peers.sync(peers.a), counted(0, 0, 0, 1));
+    EXPECT_EQ(peers.sync(peers.a), twoLibrariesCounted(0, 0, 0, 1));
     const Entry published = JSONCoding::decode<Entry>(
         *peers.targetBytes(SyncEngine::remoteKey(twoLibrariesEntryID, "entry.json")));
     EXPECT_TRUE(published.deleted);
@@ -102,7 +103,7 @@ TEST_P(SyncEngineTwoLibrariesTest, EntryWithMediaTravelsBothWaysAndRemovalsAndDe
     EXPECT_TRUE(published.tags.isEmpty());
     EXPECT_FALSE(published.audio);
     EXPECT_TRUE(published.attachments.isEmpty());
-    EXPECT_EQ(peers.sync(peers.b), counted(0, 0, 1, 1));
+    EXPECT_EQ(peers.sync(peers.b), twoLibrariesCounted(0, 0, 1, 1));
     EXPECT_TRUE(peers.b->load(twoLibrariesEntryID).deleted);
     const QStringList copies = peers.b->conflictCopies(twoLibrariesEntryID);
     ASSERT_EQ(copies.size(), 1);
@@ -132,12 +133,12 @@ TEST_P(SyncEngineTwoLibrariesTest, TargetHoldsOnlyEntryObjectsAndRecordingsOfAny
                    "memo.m4a");
     test::putEntry(*peers.a, "2025-03-15_090000_abc", "Plain", peers.tick());
 
-    EXPECT_EQ(peers.sync(peers.a), counted(2, 0));
+    EXPECT_EQ(peers.sync(peers.a), twoLibrariesCounted(2, 0));
     // The recording is on the target under its own name, and found there.
     peers.recorder->clear();
     EXPECT_EQ(peers.sync(peers.a), SyncReport());
     EXPECT_TRUE(peers.recorder->writes().isEmpty()) << qPrintable(peers.recorder->writes().join(", "));
-    EXPECT_EQ(peers.sync(peers.b), counted(0, 2));
+    EXPECT_EQ(peers.sync(peers.b), twoLibrariesCounted(0, 2));
     EXPECT_EQ(readFile(peers.b->audioURL(twoLibrariesEntryID, "memo.m4a")), "memo bytes");
 
     static const QRegularExpression entryObject(
@@ -148,9 +149,9 @@ TEST_P(SyncEngineTwoLibrariesTest, TargetHoldsOnlyEntryObjectsAndRecordingsOfAny
 
     // Deleted, the recording leaves the target whatever its name.
     peers.a->markDeleted(twoLibrariesEntryID, peers.tick());
-    EXPECT_EQ(peers.sync(peers.a), counted(0, 0, 0, 1));
+    EXPECT_EQ(peers.sync(peers.a), twoLibrariesCounted(0, 0, 0, 1));
     EXPECT_FALSE(peers.targetKeys().contains(SyncEngine::remoteKey(twoLibrariesEntryID, "memo.m4a")));
-    EXPECT_EQ(peers.sync(peers.b), counted(0, 0, 0, 1));
+    EXPECT_EQ(peers.sync(peers.b), twoLibrariesCounted(0, 0, 0, 1));
     EXPECT_FALSE(QFile::exists(peers.b->audioURL(twoLibrariesEntryID, "memo.m4a")));
 }
 
@@ -190,7 +191,7 @@ TEST(SyncEngineFolderTargetTest, ModificationTimesFinerThanAMillisecondStillDesc
         return std::make_unique<SyncEngine>(bed.store, target, std::nullopt, QStringLiteral("folder"));
     };
 
-    EXPECT_EQ(engine()->sync(), counted(1, 0));
+    EXPECT_EQ(engine()->sync(), twoLibrariesCounted(1, 0));
     struct stat info {};
     ASSERT_EQ(
         ::stat(QFile::encodeName(target->fileURL(SyncEngine::remoteKey(twoLibrariesEntryID, "entry.json")))

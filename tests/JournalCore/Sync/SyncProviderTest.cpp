@@ -49,7 +49,7 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-std::exception_ptr caught(const std::function<void()>& action)
+std::exception_ptr providerCaught(const std::function<void()>& action)
 {
     try {
         action();
@@ -112,7 +112,7 @@ TEST(SyncProviderTest, AProviderWithoutAGateAlwaysAllowsWritesAndNeverRefuses)
     memory.setAllowsWrites(false);
 
     EXPECT_TRUE(SyncProviders::writesAllowed(plain));
-    const auto refusal = caught([&] { memory.remove("entries/x", {}); });
+    const auto refusal = providerCaught([&] { memory.remove("entries/x", {}); });
     ASSERT_TRUE(refusal);
     EXPECT_FALSE(SyncProviders::isWriteRefusal(plain, refusal));
 }
@@ -127,15 +127,16 @@ TEST(SyncProviderTest, AGatedProviderTellsItsRefusalFromAFailedWrite)
     provider.setAllowsWrites(false);
     EXPECT_FALSE(SyncProviders::writesAllowed(provider));
     const auto refusedUpload =
-        caught([&] { provider.upload("entries/e.json", file, "application/json", {}); });
-    const auto refusedRemove = caught([&] { provider.remove("entries/e.json", {}); });
+        providerCaught([&] { provider.upload("entries/e.json", file, "application/json", {}); });
+    const auto refusedRemove = providerCaught([&] { provider.remove("entries/e.json", {}); });
     EXPECT_TRUE(SyncProviders::isWriteRefusal(provider, refusedUpload));
     EXPECT_TRUE(SyncProviders::isWriteRefusal(provider, refusedRemove));
     EXPECT_FALSE(provider.bytes("entries/e.json"));
 
     // A failure that is not the gate's own stays a failure.
     provider.setAllowsWrites(true);
-    const auto failed = caught([&] { provider.upload("entries/e.json", dir.filePath("missing"), "", {}); });
+    const auto failed =
+        providerCaught([&] { provider.upload("entries/e.json", dir.filePath("missing"), "", {}); });
     ASSERT_TRUE(failed);
     EXPECT_FALSE(SyncProviders::isWriteRefusal(provider, failed));
     EXPECT_FALSE(SyncProviders::isWriteRefusal(provider, nullptr));

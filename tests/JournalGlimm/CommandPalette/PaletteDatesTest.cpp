@@ -12,30 +12,30 @@ using PaletteDates::Match;
 using PaletteDates::NameHit;
 using PaletteDates::NameMatch;
 
-const QTimeZone london("Europe/London");
-const CalendarContext londonCalendar{london, Qt::Monday};
+const QTimeZone datesLondon("Europe/London");
+const CalendarContext datesLondonCalendar{datesLondon, Qt::Monday};
 // Wednesday 21 October 2026, noon in London (summer time).
-const QDateTime wednesday(QDate(2026, 10, 21), QTime(12, 0), london);
+const QDateTime wednesday(QDate(2026, 10, 21), QTime(12, 0), datesLondon);
 
-QDateTime londonDay(int year, int month, int day)
+QDateTime datesLondonDay(int year, int month, int day)
 {
-    return QDateTime(QDate(year, month, day), QTime(0, 0), london);
+    return QDateTime(QDate(year, month, day), QTime(0, 0), datesLondon);
 }
 
 QList<Match> parsed(const char* query, const QDateTime& now = wednesday,
-                    const CalendarContext& calendar = londonCalendar)
+                    const CalendarContext& calendar = datesLondonCalendar)
 {
     return PaletteDates::parse(QString::fromUtf8(query), now, calendar);
 }
 
 Match day(int year, int month, int date, bool strong)
 {
-    return Match::day(londonDay(year, month, date), strong);
+    return Match::day(datesLondonDay(year, month, date), strong);
 }
 
 Match month(int year, int number, bool strong)
 {
-    return Match::month(londonDay(year, number, 1), strong);
+    return Match::month(datesLondonDay(year, number, 1), strong);
 }
 
 } // namespace
@@ -224,7 +224,7 @@ TEST(PaletteDatesTest, PhrasesReadAsTheDaysAndMonthsTheyName)
 // Friday is the Friday a week earlier, not today.
 TEST(PaletteDatesTest, ASkipWordLooksBackOneToSevenDays)
 {
-    const QDateTime friday(QDate(2026, 10, 23), QTime(9, 0), london);
+    const QDateTime friday(QDate(2026, 10, 23), QTime(9, 0), datesLondon);
     const std::pair<const char*, QList<Match>> cases[] = {
         {"friday", {day(2026, 10, 23, true)}},        {"jumat", {day(2026, 10, 23, true)}},
         {"last friday", {day(2026, 10, 16, true)}},   {"jumat lalu", {day(2026, 10, 16, true)}},
@@ -240,7 +240,7 @@ TEST(PaletteDatesTest, DaysBeginWhenTheirClocksDo)
 {
     // British summer time ends at 02:00 on Sunday 25 October 2026: that day
     // still begins at midnight summer time and lasts 25 hours.
-    const QDateTime monday(QDate(2026, 10, 26), QTime(12, 0), london);
+    const QDateTime monday(QDate(2026, 10, 26), QTime(12, 0), datesLondon);
     const QDateTime sundayStart(QDate(2026, 10, 24), QTime(23, 0), QTimeZone::utc());
     EXPECT_EQ(parsed("yesterday", monday), QList<Match>{Match::day(sundayStart, true)});
     EXPECT_EQ(parsed("sunday", monday), QList<Match>{Match::day(sundayStart, true)});
@@ -272,9 +272,9 @@ TEST(PaletteDatesTest, HostileQueriesReadAsNothingWithoutFailing)
         QString::fromUtf8("\u202E12 oct"),
     };
     for (const QString& query : hostile) {
-        EXPECT_NO_THROW((void)PaletteDates::parse(query, wednesday, londonCalendar));
+        EXPECT_NO_THROW((void)PaletteDates::parse(query, wednesday, datesLondonCalendar));
     }
-    EXPECT_TRUE(PaletteDates::parse(pasted, wednesday, londonCalendar).isEmpty());
+    EXPECT_TRUE(PaletteDates::parse(pasted, wednesday, datesLondonCalendar).isEmpty());
 }
 
 } // namespace jg

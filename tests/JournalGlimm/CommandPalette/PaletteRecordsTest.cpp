@@ -13,8 +13,8 @@ namespace {
 using Command = CommandPaletteCommand;
 using Kind = CommandPaletteItem::Kind;
 
-const QTimeZone jakarta("Asia/Jakarta");
-const CalendarContext jakartaCalendar{jakarta, Qt::Monday};
+const QTimeZone recordsJakarta("Asia/Jakarta");
+const CalendarContext recordsJakartaCalendar{recordsJakarta, Qt::Monday};
 
 const QDateTime noon(QDate(2024, 6, 3), QTime(12, 0), QTimeZone::utc());
 
@@ -33,7 +33,7 @@ CommandPaletteItem actionRow(PaletteAction action, std::optional<QString> detail
 
 using EntryStoreFixtures::idsOf;
 
-Entry entry(const QString& id, const QDateTime& createdAt, bool deleted = false)
+Entry recordsEntry(const QString& id, const QDateTime& createdAt, bool deleted = false)
 {
     Entry made = EntryStoreFixtures::sampleEntry(id, createdAt);
     made.deleted = deleted;
@@ -63,7 +63,7 @@ TEST(PaletteRecordsTest, RowsDifferingOnlyInTheirDetailAreUnequalButShareTheirID
 TEST(PaletteRecordsTest, CommandsAreEqualWithTheSameCaseAndPayloadAndThenHashAlike)
 {
     const QDateTime day = noon;
-    const QDateTime sameInstantElsewhere = noon.toTimeZone(jakarta);
+    const QDateTime sameInstantElsewhere = noon.toTimeZone(recordsJakarta);
     const std::pair<Command, Command> equal[] = {
         {Command{Command::GoToDay{day, "a"}}, Command{Command::GoToDay{sameInstantElsewhere, "a"}}},
         {Command{Command::OpenCalendar{day}}, Command{Command::OpenCalendar{sameInstantElsewhere}}},
@@ -95,10 +95,10 @@ TEST(PaletteRecordsTest, CommandsAreEqualWithTheSameCaseAndPayloadAndThenHashAli
 TEST(PaletteRecordsTest, DayAndMonthIDsAreTheWholeSecondsOfTheirStartInTheCalendar)
 {
     // 3 June 2024 begins at 17:00 UTC on the 2nd in Jakarta.
-    const QDateTime lateOnTheThird(QDate(2024, 6, 3), QTime(23, 59, 59, 999), jakarta);
-    EXPECT_EQ(CommandPaletteItem::dayID(lateOnTheThird, jakartaCalendar), "day:1717347600");
-    EXPECT_EQ(CommandPaletteItem::dayID(noon, jakartaCalendar), "day:1717347600");
-    EXPECT_EQ(CommandPaletteItem::monthID(lateOnTheThird, jakartaCalendar), "month:1717174800");
+    const QDateTime lateOnTheThird(QDate(2024, 6, 3), QTime(23, 59, 59, 999), recordsJakarta);
+    EXPECT_EQ(CommandPaletteItem::dayID(lateOnTheThird, recordsJakartaCalendar), "day:1717347600");
+    EXPECT_EQ(CommandPaletteItem::dayID(noon, recordsJakartaCalendar), "day:1717347600");
+    EXPECT_EQ(CommandPaletteItem::monthID(lateOnTheThird, recordsJakartaCalendar), "month:1717174800");
     EXPECT_EQ(CommandPaletteItem::dayID(QDateTime(QDate(1969, 12, 31), QTime(18, 0), QTimeZone::utc()),
                                         CalendarContext{}),
               "day:-86400");
@@ -136,12 +136,12 @@ TEST_F(PaletteRecordsEnglishTest, GroupTitlesAreLookedUp)
 TEST(PaletteOrderTest, TheIndexTakesLiveEntriesNewestFirstAndEqualTimesByTheLargerID)
 {
     const QDateTime earlier = noon.addSecs(-60);
-    const QList<Entry> journal{entry("b", noon), entry("old", earlier), entry("c", noon),
-                               entry("gone", noon.addSecs(60), true), entry("a", noon),
+    const QList<Entry> journal{recordsEntry("b", noon), recordsEntry("old", earlier), recordsEntry("c", noon),
+                               recordsEntry("gone", noon.addSecs(60), true), recordsEntry("a", noon),
                                // Compared by code points: U+1F600 comes after U+FF5E, though its
                                // first UTF-16 unit does not.
-                               entry(QString::fromUtf8("\U0001F600"), earlier),
-                               entry(QString::fromUtf8("\uFF5E"), earlier)};
+                               recordsEntry(QString::fromUtf8("\U0001F600"), earlier),
+                               recordsEntry(QString::fromUtf8("\uFF5E"), earlier)};
     EXPECT_EQ(
         idsOf(PaletteOrder::indexOrder(journal)),
         (QStringList{"c", "b", "a", QString::fromUtf8("\U0001F600"), QString::fromUtf8("\uFF5E"), "old"}));
@@ -149,14 +149,14 @@ TEST(PaletteOrderTest, TheIndexTakesLiveEntriesNewestFirstAndEqualTimesByTheLarg
 
 TEST(PaletteOrderTest, TheFiveNewestKeepTheJournalsOrderForEqualTimes)
 {
-    const QList<Entry> journal{entry("a", noon.addSecs(-5)),
-                               entry("b", noon),
-                               entry("z", noon, true),
-                               entry("c", noon),
-                               entry("a2", noon),
-                               entry("d", noon.addSecs(-10)),
-                               entry("e", noon.addSecs(-20)),
-                               entry("f", noon.addSecs(60))};
+    const QList<Entry> journal{recordsEntry("a", noon.addSecs(-5)),
+                               recordsEntry("b", noon),
+                               recordsEntry("z", noon, true),
+                               recordsEntry("c", noon),
+                               recordsEntry("a2", noon),
+                               recordsEntry("d", noon.addSecs(-10)),
+                               recordsEntry("e", noon.addSecs(-20)),
+                               recordsEntry("f", noon.addSecs(60))};
     EXPECT_EQ(idsOf(PaletteOrder::newestFive(journal)), (QStringList{"f", "b", "c", "a2", "a"}));
     EXPECT_TRUE(PaletteOrder::newestFive({}).isEmpty());
 }

@@ -23,7 +23,7 @@ Entry failed(EntrySource source, std::optional<PipelineStage> failedStage, std::
     return entry;
 }
 
-QString waitingFor(PlanBlock block)
+QString failureWaitingFor(PlanBlock block)
 {
     return QStringLiteral("Waiting for the account (%1): %2")
         .arg(PlanBlocks::rawValue(block), PlanBlocks::summary(block));
@@ -147,8 +147,8 @@ TEST_F(FailureTextTest, OnlyAnEntryHeldForSignInWaitsWithItsOwnSentence)
         std::optional<PlanBlock> block;
         QString message;
     };
-    const QString signedOut = waitingFor(PlanBlock::signedOut);
-    const QString expired = waitingFor(PlanBlock::sessionExpired);
+    const QString signedOut = failureWaitingFor(PlanBlock::signedOut);
+    const QString expired = failureWaitingFor(PlanBlock::sessionExpired);
     const Case cases[] = {
         {PipelineStage::transcribing, EntrySource::voice, signedOut, PlanBlock::signedOut,
          "Sign in to turn your recordings into text."},
@@ -216,7 +216,7 @@ TEST_F(FailureTextTest, AHeldEntryAsksForTheKeyWhenTheAccountNoticeDoes)
          "Sign in to turn your recordings into text.", signIn, false},
     };
     for (const Case& c : cases) {
-        Entry entry = failed(c.source, std::nullopt, waitingFor(c.block));
+        Entry entry = failed(c.source, std::nullopt, failureWaitingFor(c.block));
         entry.pipeline.stage = PipelineStage::transcribing;
         EXPECT_EQ(FailureText::waiting(entry, c.notice),
                   (FailureText::Waiting{c.block, c.message, c.button, c.block, c.asksForKey}))

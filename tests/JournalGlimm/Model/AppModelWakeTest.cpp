@@ -21,7 +21,7 @@ using test::LogRecorder;
 using test::ModelFixture;
 using test::processEventsUntil;
 
-const QString afterWake = QStringLiteral("resuming unfinished entries (after wake)");
+const QString afterWakeLine = QStringLiteral("resuming unfinished entries (after wake)");
 
 } // namespace
 
@@ -46,11 +46,11 @@ TEST(AppModelWakeTest, AWakeCancelsTheRunInFlightThenResumesIt)
     const qsizetype callsBefore = chat.calls().size();
     LogRecorder logs;
     PowerMonitor::shared().handleDidWake(QStringLiteral("test"));
-    ASSERT_TRUE(logs.waitFor(afterWake).has_value());
+    ASSERT_TRUE(logs.waitFor(afterWakeLine).has_value());
     const QStringList lines = logs.lines().filter(QRegularExpression(QStringLiteral("^(wake|resuming)")));
     ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines.at(0), QStringLiteral("wake: cancelled 1 pipeline run(s)"));
-    EXPECT_EQ(lines.at(1), afterWake);
+    EXPECT_EQ(lines.at(1), afterWakeLine);
     EXPECT_TRUE(processEventsUntil([&] { return chat.calls().size() > callsBefore; }))
         << "the entry is tidied again";
 }

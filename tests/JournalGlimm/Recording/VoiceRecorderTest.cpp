@@ -30,16 +30,16 @@ namespace {
 const QDateTime startTime(QDate(2026, 3, 1), QTime(8, 15), QTimeZone::utc());
 
 // Collects log lines (from any thread) while it lives.
-class LogLines {
+class RecorderLogLines {
 public:
-    LogLines()
+    RecorderLogLines()
     {
         setLogSink([this](const QString& line) {
             const std::lock_guard lock(m_mutex);
             m_lines.append(line);
         });
     }
-    ~LogLines() { setLogSink({}); }
+    ~RecorderLogLines() { setLogSink({}); }
     bool contains(const QString& text) const
     {
         const std::lock_guard lock(m_mutex);
@@ -211,7 +211,7 @@ TEST_F(VoiceRecorderTest, TheLengthLimitIsReportedOncePerRecording)
 
 TEST_F(VoiceRecorderTest, AFailedFirstMarkerWriteFailsTheStartAndLeavesNothing)
 {
-    LogLines log;
+    RecorderLogLines log;
     replaceRecorder(
         {.writeMarker = [](const RecordingMarker&,
                            const QString&) { throw JournalError::storage(QStringLiteral("disk full")); },
@@ -381,7 +381,7 @@ TEST_F(VoiceRecorderTest, AnInputThatFailsToResumeAfterSleepLeavesTheRecordingPa
 
 TEST_F(VoiceRecorderTest, AnInputThatDiesWhileRecordingClosesItsSegmentOnce)
 {
-    LogLines log;
+    RecorderLogLines log;
     m_recorder->start(folder());
     const QString id = *m_recorder->currentID();
     record(1.0);
@@ -405,7 +405,7 @@ TEST_F(VoiceRecorderTest, AnInputThatDiesWhileRecordingClosesItsSegmentOnce)
 
 TEST_F(VoiceRecorderTest, ADiskThatFillsWhileRecordingPausesTheRecordingWithWholeFrames)
 {
-    LogLines log;
+    RecorderLogLines log;
     FillingDisk disk(20'000);
     replaceRecorder({.segmentFileCalls = &disk, .runsMeterLoop = false});
     m_recorder->start(folder());
@@ -441,7 +441,7 @@ TEST_F(VoiceRecorderTest, SleepWhilePausedByTheUserClosesTheSegmentAndKeepsTheUs
 
 TEST_F(VoiceRecorderTest, AutoStopAfterTheWakeCallsItsHandlerOnce)
 {
-    LogLines log;
+    RecorderLogLines log;
     int autoStops = 0;
     m_recorder->setAutoStopAfterSleep(0.05);
     m_recorder->setOnAutoStop([&] { ++autoStops; });
@@ -524,7 +524,7 @@ TEST_F(VoiceRecorderTest, SilentInputRaisesHearsNothingOnTheRecorder)
 
 TEST_F(VoiceRecorderTest, AFailedExportLeavesTheSegmentsAndAStoppingMarkerForRecovery)
 {
-    LogLines log;
+    RecorderLogLines log;
     m_recorder->start(folder());
     const QString id = *m_recorder->currentID();
     record(1.0);

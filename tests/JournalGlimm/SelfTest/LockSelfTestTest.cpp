@@ -104,7 +104,7 @@ QStringList withoutPrefix(const QStringList& lines)
     return stripped;
 }
 
-QStringList maskedLabels(const QStringList& lines)
+QStringList lockMaskedLabels(const QStringList& lines)
 {
     return test::checkLabels(
         lines, {{QRegularExpression(QStringLiteral("\\([^)]+\\)")), QStringLiteral("(…)")},
@@ -145,7 +145,7 @@ TEST(LockSelfTestRunTest, ALibraryLaunchPassesEveryCheckInStepOrder)
     const QString output = run.output();
     const QStringList lines = scenarioLines(output);
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_EQ(maskedLabels(lines).join('\n').toStdString(), allLabels.join('\n').toStdString());
+    EXPECT_EQ(lockMaskedLabels(lines).join('\n').toStdString(), allLabels.join('\n').toStdString());
     ASSERT_GE(lines.size(), 3) << output.toStdString();
     EXPECT_TRUE(lines[lines.size() - 3].startsWith("caption '")) << output.toStdString();
     EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"all checks passed", "complete"}))

@@ -15,7 +15,7 @@ QDateTime utc(const char* text)
 }
 
 // Newest first, an hour apart, as the store lists them.
-QList<Entry> journal(const QList<Entry>& given)
+QList<Entry> searchJournal(const QList<Entry>& given)
 {
     QList<Entry> entries = given;
     QDateTime createdAt = utc("2025-03-14T12:00:00.000Z");
@@ -29,7 +29,8 @@ QList<Entry> journal(const QList<Entry>& given)
     return entries;
 }
 
-Entry entry(const QString& id, const QString& raw, const QStringList& tags = {}, const QString& title = {})
+Entry searchEntry(const QString& id, const QString& raw, const QStringList& tags = {},
+                  const QString& title = {})
 {
     Entry made;
     made.id = id;
@@ -39,13 +40,14 @@ Entry entry(const QString& id, const QString& raw, const QStringList& tags = {},
     return made;
 }
 
-struct Library {
+struct SearchLibrary {
     QList<Entry> entries;
     SidebarEntryInfos infos;
     qint64 generation = 1;
 
-    explicit Library(const QList<Entry>& given)
-        : entries(journal(given)), infos(SidebarEntryInfo::build(entries, {}, QTimeZone::utc(), "en_US"))
+    explicit SearchLibrary(const QList<Entry>& given)
+        : entries(searchJournal(given)),
+          infos(SidebarEntryInfo::build(entries, {}, QTimeZone::utc(), "en_US"))
     {
     }
 
@@ -81,16 +83,16 @@ QList<RowModel> rowsOf(const SidebarResult& result)
     return rows;
 }
 
-const Library& everyday()
+const SearchLibrary& everyday()
 {
-    static const Library library({
-        entry("work", "plain day", {"work"}),
-        entry("homework", "finished my homework early"),
-        entry("accented", "espresso at the café"),
-        entry("plain", "a cafe without accents"),
-        entry("letters", "abc letters"),
-        entry("garden", "morning light", {}, QStringLiteral("Garden")),
-        entry("capital", "nothing", {"Work"}),
+    static const SearchLibrary library({
+        searchEntry("work", "plain day", {"work"}),
+        searchEntry("homework", "finished my homework early"),
+        searchEntry("accented", "espresso at the café"),
+        searchEntry("plain", "a cafe without accents"),
+        searchEntry("letters", "abc letters"),
+        searchEntry("garden", "morning light", {}, QStringLiteral("Garden")),
+        searchEntry("capital", "nothing", {"Work"}),
     });
     return library;
 }
@@ -155,17 +157,18 @@ TEST(SidebarSearchServiceTest, HitsCarryTheirPassageUnlessTheTitleShowsTheWord)
 
 TEST(SidebarSearchServiceTest, TheFilterNarrowsTheHits)
 {
-    Entry happy = entry("happy", "a good day");
+    Entry happy = searchEntry("happy", "a good day");
     happy.mood = QStringLiteral(" Happy ");
-    Entry typed = entry("typed", "written by hand");
+    Entry typed = searchEntry("typed", "written by hand");
     typed.source = EntrySource::text;
-    Entry web = entry("web", "from the browser");
+    Entry web = searchEntry("web", "from the browser");
     web.client = QStringLiteral("web");
-    Entry otherMachine = entry("other", "from the other computer");
+    Entry otherMachine = searchEntry("other", "from the other computer");
     otherMachine.client = QStringLiteral("mac");
-    Entry own = entry("own", "written here, a good day", {"Work"});
+    Entry own = searchEntry("own", "written here, a good day", {"Work"});
     own.client = QStringLiteral("mac");
-    const Library library({happy, typed, web, otherMachine, own, entry("tagged", "day", {"work"})});
+    const SearchLibrary library(
+        {happy, typed, web, otherMachine, own, searchEntry("tagged", "day", {"work"})});
     const QSet<QString> remoteFirst{"other", "web"};
 
     SidebarSearchService service(1);
@@ -194,7 +197,7 @@ TEST(SidebarSearchServiceTest, TheFilterNarrowsTheHits)
 TEST(SidebarSearchServiceTest, AnEmptyLibraryAnswersWithAnEmptyFilteredResult)
 {
     SidebarSearchService service(2);
-    const Library empty({});
+    const SearchLibrary empty({});
     const std::optional<SidebarResult> result = service.results(empty.request("kopi"));
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->sections.isEmpty());
@@ -208,7 +211,8 @@ TEST(SidebarSearchServiceTest, TheIndexFollowsOnlyNewerGenerationsAndKeepsTheFir
     SidebarSearchService service(2);
     EXPECT_EQ(service.indexedGeneration(), -1);
 
-    Library library({entry("a", "first text"), entry("b", "other text"), entry("a", "second text")});
+    SearchLibrary library(
+        {searchEntry("a", "first text"), searchEntry("b", "other text"), searchEntry("a", "second text")});
     library.generation = 0;
     EXPECT_EQ(idsOf(service.results(library.request("first"))), QStringList{"a"});
     EXPECT_EQ(idsOf(service.results(library.request("second"))), QStringList{});
@@ -217,7 +221,7 @@ TEST(SidebarSearchServiceTest, TheIndexFollowsOnlyNewerGenerationsAndKeepsTheFir
     service.prepare(library.entries, 5);
     EXPECT_EQ(service.indexedGeneration(), 5);
     // An older or equal generation leaves the index as it is, even with other entries.
-    Library changed({entry("c", "kopi text")});
+    SearchLibrary changed({searchEntry("c", "kopi text")});
     for (const qint64 generation : {4, 5}) {
         changed.generation = generation;
         EXPECT_EQ(idsOf(service.results(changed.request("kopi"))), QStringList{}) << generation;
@@ -231,7 +235,8 @@ TEST(SidebarSearchServiceTest, TheIndexFollowsOnlyNewerGenerationsAndKeepsTheFir
 TEST(SidebarSearchServiceTest, KeystrokesReuseTheIndexAndAnEditRefoldsOneEntry)
 {
     SidebarSearchService service(2);
-    Library library({entry("a", "kopi pagi"), entry("b", "teh sore"), entry("c", "kopi susu")});
+    SearchLibrary library(
+        {searchEntry("a", "kopi pagi"), searchEntry("b", "teh sore"), searchEntry("c", "kopi susu")});
     service.prepare(library.entries, library.generation);
     ASSERT_EQ(service.indexedGeneration(), library.generation);
 
@@ -256,24 +261,24 @@ TEST(SidebarSearchServiceTest, KeystrokesThatRefineTheLastQueryAnswerAsAFreshSea
 {
     // Enough entries that the hits are matched on two cores.
     QList<Entry> given{
-        entry("accented", QStringLiteral("espresso at the Café"), {"work"}),
-        entry("plain", QStringLiteral("a CAFE without accents")),
-        entry("caffeine", QStringLiteral("too much caffeine")),
-        entry("letter", QStringLiteral("\u0915 alone")),
-        entry("mark", QStringLiteral("\u0915\u093F with its sign")),
+        searchEntry("accented", QStringLiteral("espresso at the Café"), {"work"}),
+        searchEntry("plain", QStringLiteral("a CAFE without accents")),
+        searchEntry("caffeine", QStringLiteral("too much caffeine")),
+        searchEntry("letter", QStringLiteral("\u0915 alone")),
+        searchEntry("mark", QStringLiteral("\u0915\u093F with its sign")),
     };
     for (int i = 0; i < 700; ++i) {
         given.append(
-            entry(QStringLiteral("filler%1").arg(i),
-                  i % 2 ? QStringLiteral("cafe walk number %1").arg(i) : QStringLiteral("caf\u00E9s")));
+            searchEntry(QStringLiteral("filler%1").arg(i),
+                        i % 2 ? QStringLiteral("cafe walk number %1").arg(i) : QStringLiteral("caf\u00E9s")));
     }
-    const Library first(given);
-    Library second(given + QList<Entry>{entry("new", QStringLiteral("a new cafe"))});
+    const SearchLibrary first(given);
+    SearchLibrary second(given + QList<Entry>{searchEntry("new", QStringLiteral("a new cafe"))});
     second.generation = 2;
     const EntryFilter work = EntryFilter::tag(QStringLiteral("work"));
 
     struct Keystroke {
-        const Library* library;
+        const SearchLibrary* library;
         const char16_t* query;
         std::optional<EntryFilter> filter;
     };
@@ -324,19 +329,19 @@ TEST(SidebarSearchServiceTest, FannedOutAnswersEqualOneCoreAnswersInEitherOrder)
     // each core's share, or in order within each share but not across them.
     QList<Entry> given;
     for (int i = 0; i < 1200; ++i) {
-        given.append(entry(QString::number(i),
-                           i % 3 != 0 ? QStringLiteral("pagi ini kopi énak sekali") : "teh sore", {},
-                           i % 7 == 0 ? QStringLiteral("Kopi") : QString()));
+        given.append(searchEntry(QString::number(i),
+                                 i % 3 != 0 ? QStringLiteral("pagi ini kopi énak sekali") : "teh sore", {},
+                                 i % 7 == 0 ? QStringLiteral("Kopi") : QString()));
     }
-    Library newestFirst(given);
-    Library outOfOrder(given);
+    SearchLibrary newestFirst(given);
+    SearchLibrary outOfOrder(given);
     for (qsizetype i = 0; i < outOfOrder.entries.size(); i += 5) {
         outOfOrder.entries[i].createdAt = outOfOrder.entries[i].createdAt.addDays(40);
     }
     outOfOrder.infos = SidebarEntryInfo::build(outOfOrder.entries, {}, QTimeZone::utc(), "en_US");
-    Library oldestHalfFirst(given);
+    SearchLibrary oldestHalfFirst(given);
     oldestHalfFirst.entries = oldestHalfFirst.entries.sliced(600) + oldestHalfFirst.entries.first(600);
-    for (const Library* library : {&newestFirst, &outOfOrder, &oldestHalfFirst}) {
+    for (const SearchLibrary* library : {&newestFirst, &outOfOrder, &oldestHalfFirst}) {
         SidebarSearchService fourCores(4);
         SidebarSearchService oneCore(1);
         for (const char* query : {"kopi", "enak", "sore", "", "xylophonist"}) {
@@ -359,7 +364,7 @@ TEST(SidebarSearchServiceTest, FannedOutAnswersEqualOneCoreAnswersInEitherOrder)
 TEST(SidebarSearchServiceTest, RowsComeFromTheInfosOfEachRequest)
 {
     SidebarSearchService service(2);
-    Library library({entry("a", "kopi pagi"), entry("b", "teh")});
+    SearchLibrary library({searchEntry("a", "kopi pagi"), searchEntry("b", "teh")});
     const std::optional<SidebarResult> first = service.results(library.request("kopi"));
     ASSERT_TRUE(first);
     // The same entries and generation with infos made afresh: the rows follow them.
@@ -378,7 +383,7 @@ TEST(SidebarSearchServiceTest, RowsComeFromTheInfosOfEachRequest)
 TEST(SidebarSearchServiceTest, AStoppedRequestReturnsNothingButLeavesTheIndexUpToDate)
 {
     SidebarSearchService service(2);
-    Library library({entry("a", "kopi")});
+    SearchLibrary library({searchEntry("a", "kopi")});
     library.generation = 7;
     std::stop_source stop;
     stop.request_stop();
@@ -389,7 +394,7 @@ TEST(SidebarSearchServiceTest, AStoppedRequestReturnsNothingButLeavesTheIndexUpT
 TEST(SidebarSearchServiceTest, SubmittedRequestsAnswerOnTheThreadThatMadeTheService)
 {
     SidebarSearchService service(2);
-    const Library& library = everyday();
+    const SearchLibrary& library = everyday();
     std::optional<SidebarResult> answered;
     QThread* answeredOn = nullptr;
     bool stoppedAnswered = false;

@@ -32,7 +32,7 @@ using test::processEventsUntil;
 using namespace test::SidebarJournal;
 
 // Noon on Saturday 1 March 2025: today opens March, yesterday was February.
-const QDateTime now(QDate(2025, 3, 1), QTime(12, 0), QTimeZone::utc());
+const QDateTime viewNow(QDate(2025, 3, 1), QTime(12, 0), QTimeZone::utc());
 
 QDateTime monthOf(int month)
 {
@@ -54,8 +54,8 @@ protected:
     // A model on a library of these entries, loaded, and the sidebar shown.
     void open(const QList<Spec>& specs, const QStringList& arguments = {})
     {
-        fixture.clock->setWallClock(now);
-        write(fixture.library, entries(specs, now));
+        fixture.clock->setWallClock(viewNow);
+        write(fixture.library, entries(specs, viewNow));
         model = fixture.make(arguments);
         ASSERT_TRUE(test::ModelFixture::waitUntilLoaded(*model));
         show();

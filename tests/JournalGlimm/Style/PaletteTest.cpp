@@ -83,7 +83,7 @@ const TokenRow designTable[] = {
 };
 
 // 0xRRGGBB of a colour as a pixel shows it.
-std::uint32_t rgbOf(const QColor& color)
+std::uint32_t paletteRgbOf(const QColor& color)
 {
     return std::uint32_t(color.rgb()) & 0xFFFFFF;
 }
@@ -112,7 +112,7 @@ TEST_F(PaletteTest, EveryTokenHasTheDesignedValueInEachStyleAndAppearance)
             EXPECT_EQ(Palette::tokens(style).*row.field, expected) << row.name << " in style " << s;
             Palette::setStyle(style);
             for (const bool dark : {false, true}) {
-                EXPECT_EQ(rgbOf(row.color().resolve(dark)), dark ? expected.dark : expected.light)
+                EXPECT_EQ(paletteRgbOf(row.color().resolve(dark)), dark ? expected.dark : expected.light)
                     << row.name << " in style " << s << (dark ? " dark" : " light");
                 EXPECT_EQ(row.color().resolve(dark).alpha(), 255) << row.name;
                 checked += 1;
@@ -202,8 +202,8 @@ TEST_F(PaletteTest, ASynonymOfAMoodGivesThatMoodsColours)
         EXPECT_EQ(colors.color, Palette::moodHappy()) << synonym.toStdString();
         EXPECT_EQ(colors.ring, happy.ring) << synonym.toStdString();
     }
-    EXPECT_EQ(rgbOf(happy.color.resolve(false)), 0xE9C46Au);
-    EXPECT_EQ(rgbOf(happy.color.resolve(true)), 0xF0D27Au);
+    EXPECT_EQ(paletteRgbOf(happy.color.resolve(false)), 0xE9C46Au);
+    EXPECT_EQ(paletteRgbOf(happy.color.resolve(true)), 0xF0D27Au);
 }
 
 TEST_F(PaletteTest, SadAnxiousAndTiredKeepOneDotColourWhileTheOthersFollowTheAppearance)
@@ -220,8 +220,8 @@ TEST_F(PaletteTest, SadAnxiousAndTiredKeepOneDotColourWhileTheOthersFollowTheApp
     for (const Dot& dot : dots) {
         const DynamicColor color = Palette::moodColors(QString::fromLatin1(dot.mood)).color;
         for (const AppStyle style : AppStyles::allCases) {
-            EXPECT_EQ(rgbOf(color.resolve(style, false)), dot.light) << dot.mood;
-            EXPECT_EQ(rgbOf(color.resolve(style, true)), dot.dark) << dot.mood;
+            EXPECT_EQ(paletteRgbOf(color.resolve(style, false)), dot.light) << dot.mood;
+            EXPECT_EQ(paletteRgbOf(color.resolve(style, true)), dot.dark) << dot.mood;
         }
     }
 }
@@ -231,8 +231,8 @@ TEST_F(PaletteTest, AnAdaptiveColourIgnoresTheStyle)
     const DynamicColor color = Palette::adaptive(0x102030, 0xA0B0C0);
     for (const AppStyle style : AppStyles::allCases) {
         Palette::setStyle(style);
-        EXPECT_EQ(rgbOf(color.resolve(false)), 0x102030u);
-        EXPECT_EQ(rgbOf(color.resolve(true)), 0xA0B0C0u);
+        EXPECT_EQ(paletteRgbOf(color.resolve(false)), 0x102030u);
+        EXPECT_EQ(paletteRgbOf(color.resolve(true)), 0xA0B0C0u);
     }
 }
 

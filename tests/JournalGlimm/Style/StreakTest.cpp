@@ -31,7 +31,7 @@ const struct {
      QStringLiteral("3 hari beruntun \u00B7 terbaik 7")},
 };
 
-const QString childTest = QStringLiteral("StreakIndonesianChild.ReportsTheSentences");
+const QString streakChildTest = QStringLiteral("StreakIndonesianChild.ReportsTheSentences");
 
 class StreakTest : public test::EnglishInterfaceTest {};
 
@@ -58,7 +58,7 @@ TEST_F(StreakTest, TheSentenceNamesTheCurrentRunWithTheBestElseTheBestAloneElseN
 
 TEST_F(StreakTest, TheSentenceSpeaksIndonesianInAnIndonesianInterface)
 {
-    const test::ChildRun run = test::runChildTest(childTest, QStringLiteral("indonesian"));
+    const test::ChildRun run = test::runChildTest(streakChildTest, QStringLiteral("indonesian"));
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     for (const auto& row : sentences) {
         EXPECT_EQ(run.reported.value(row.name), row.indonesian.value_or(QStringLiteral("(none)")))
