@@ -75,7 +75,9 @@ function(jg_add_library name)
     else()
         target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/QtPrecompiled.h)
     endif()
-    jg_unity_build(${name})
+    # Sixteen files per merged source: the templates and headers they share
+    # are compiled once for twice as many files, about a third less work.
+    jg_unity_build(${name} 16)
 endfunction()
 
 # jg_read_tiers(<table>)

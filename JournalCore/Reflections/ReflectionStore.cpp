@@ -28,7 +28,7 @@ void requireWellFormed(const QString& id)
     }
 }
 
-bool holdsControl(const QString& text)
+bool reflectionHoldsControl(const QString& text)
 {
     return std::any_of(text.cbegin(), text.cend(),
                        [](QChar c) { return c.unicode() < 0x20 || c == u'\x7f'; });
@@ -91,7 +91,8 @@ std::optional<Reflection> ReflectionStore::read(const QString& id) const
     // A file of another week, or one with control characters in its days, is
     // not this week's record.
     const std::function<bool(const Reflection&)> validate = [&id](const Reflection& record) {
-        return record.id == id && !holdsControl(record.weekStart) && !holdsControl(record.weekEnd);
+        return record.id == id && !reflectionHoldsControl(record.weekStart) &&
+               !reflectionHoldsControl(record.weekEnd);
     };
     return DurableFile::readRecoveringBackup<Reflection>(jsonURL(id), decoding, validate);
 }

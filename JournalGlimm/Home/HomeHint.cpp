@@ -25,8 +25,8 @@ namespace jg {
 namespace {
 
 constexpr int maximumLines = 2;
-constexpr double symbolSide = 13;
-constexpr double symbolGap = 4;
+constexpr double hintSymbolSide = 13;
+constexpr double hintSymbolGap = 4;
 constexpr int rowSpacing = 8;
 
 QString silenceWarning()
@@ -175,7 +175,7 @@ void HomeHint::resizeEvent(QResizeEvent* event)
 QRectF HomeHint::silenceRow() const
 {
     const double textWidth = QFontMetricsF(HomeFonts::calloutMedium()).horizontalAdvance(m_content.text);
-    double rowWidth = symbolSide + symbolGap + textWidth;
+    double rowWidth = hintSymbolSide + hintSymbolGap + textWidth;
     if (m_content.offersSoundSettings) {
         rowWidth += rowSpacing + m_soundSettings->sizeHint().width();
     }
@@ -207,11 +207,12 @@ void HomeHint::paintEvent(QPaintEvent*)
     if (m_content.kind == Content::Kind::silence) {
         const QRectF row = silenceRow();
         const QColor& color = Palette::recordText().resolve(dark);
-        Symbols::paint(painter, QRectF(row.left(), (height() - symbolSide) / 2, symbolSide, symbolSide),
+        Symbols::paint(painter,
+                       QRectF(row.left(), (height() - hintSymbolSide) / 2, hintSymbolSide, hintSymbolSide),
                        QStringLiteral("mic.slash"), color);
         painter.setFont(HomeFonts::calloutMedium());
         painter.setPen(color);
-        painter.drawText(QRectF(row.left() + symbolSide + symbolGap, 0, width(), height()),
+        painter.drawText(QRectF(row.left() + hintSymbolSide + hintSymbolGap, 0, width(), height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_content.text);
         return;
     }

@@ -14,7 +14,7 @@ namespace jg {
 
 namespace {
 
-constexpr double cornerRadius = 10;
+constexpr double noticeCornerRadius = 10;
 
 } // namespace
 
@@ -24,7 +24,7 @@ const DynamicColor& HomeNoticeCard::mainButtonFill(const DynamicColor& tint)
 }
 
 HomeNoticeCard::HomeNoticeCard(const DynamicColor& tint, QWidget* parent)
-    : NoticeCard(tint, cornerRadius, parent), m_cardTint(tint), m_symbol(new QWidget),
+    : NoticeCard(tint, noticeCornerRadius, parent), m_cardTint(tint), m_symbol(new QWidget),
       m_message(new HomeText(Palette::ink(), HomeFonts::callout())),
       m_secondary(new NoticeButton(QString(), nullptr)),
       m_main(new NoticeButton(QString(), &mainButtonFill(tint)))

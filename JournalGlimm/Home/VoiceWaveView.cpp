@@ -17,7 +17,7 @@ namespace {
 constexpr double stateFadeSeconds = 0.25;
 constexpr double silenceFadeSeconds = 0.4;
 
-bool isActive(VoiceRecorder::State state)
+bool waveIsActive(VoiceRecorder::State state)
 {
     return state == VoiceRecorder::State::recording || state == VoiceRecorder::State::paused;
 }
@@ -83,7 +83,7 @@ void VoiceWaveView::recorderChanged()
     const bool hearsNothing = m_recorder.hearsNothing();
     // A change of the recorder's state fades quicker than one of silence.
     const bool stateChanged =
-        isActive(state) != isActive(m_state) ||
+        waveIsActive(state) != waveIsActive(m_state) ||
         (state == VoiceRecorder::State::paused) != (m_state == VoiceRecorder::State::paused);
     const double seconds = stateChanged ? stateFadeSeconds : silenceFadeSeconds;
     m_state = state;

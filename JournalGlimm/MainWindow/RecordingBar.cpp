@@ -21,7 +21,7 @@ namespace jg {
 
 namespace {
 
-const QString separator = QStringLiteral("\u00B7");
+const QString barSeparator = QStringLiteral("\u00B7");
 
 QFont calloutFont(QFont::Weight weight = QFont::Medium)
 {
@@ -85,7 +85,7 @@ protected:
         };
         text(row.clock, calloutFont(QFont::DemiBold), m_back.clock, 1);
         text(row.state, calloutFont(), m_back.state, 1);
-        text(row.separator, calloutFont(), separator, RecordingBar::separatorOpacity);
+        text(row.separator, calloutFont(), barSeparator, RecordingBar::separatorOpacity);
         text(row.backText, calloutFont(), backText(), RecordingBar::backTextOpacity);
 
         painter.setOpacity(RecordingBar::backTextOpacity);
@@ -123,7 +123,7 @@ private:
         place(row.dot, RecordingBar::dotSide);
         place(row.clock, textWidth(calloutFont(QFont::DemiBold), m_back.clock));
         place(row.state, textWidth(calloutFont(), m_back.state));
-        place(row.separator, textWidth(calloutFont(), separator));
+        place(row.separator, textWidth(calloutFont(), barSeparator));
         place(row.backText, textWidth(calloutFont(), backText()));
         place(row.chevron, RecordingBar::chevronSide);
         row.width = x;

@@ -11,7 +11,7 @@ public:
     bool isShowing() const override { return false; }
 };
 
-std::shared_ptr<RecordingHUDHost>& installed()
+std::shared_ptr<RecordingHUDHost>& installedHUDHost()
 {
     static std::shared_ptr<RecordingHUDHost> host;
     return host;
@@ -22,13 +22,13 @@ std::shared_ptr<RecordingHUDHost>& installed()
 RecordingHUDHost& RecordingHUDHost::shared()
 {
     static NoRecordingHUD none;
-    const std::shared_ptr<RecordingHUDHost>& host = installed();
+    const std::shared_ptr<RecordingHUDHost>& host = installedHUDHost();
     return host ? *host : none;
 }
 
 void RecordingHUDHost::install(std::shared_ptr<RecordingHUDHost> host)
 {
-    installed() = std::move(host);
+    installedHUDHost() = std::move(host);
 }
 
 } // namespace jg

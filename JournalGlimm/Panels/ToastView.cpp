@@ -23,7 +23,7 @@ constexpr QSizeF figureSlotSize{52, 56};
 constexpr QSizeF mascotSize{64, 72};
 constexpr double closeSymbolSide = 8;
 
-QFont capsFont()
+QFont toastCapsFont()
 {
     QFont font = Typography::systemFont(10.5, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
@@ -87,7 +87,7 @@ ToastView::Layout ToastView::layout()
         parts.figureSlot.center() - QPointF(mascotSize.width() / 2, mascotSize.height() / 2), mascotSize);
     const double textLeft = parts.figureSlot.right() + spacing;
     const double textWidth = width - trailingPadding - textLeft;
-    const double capsHeight = QFontMetricsF(capsFont()).height();
+    const double capsHeight = QFontMetricsF(toastCapsFont()).height();
     const double messageHeight = QFontMetricsF(messageFont()).height();
     const double top = (height - capsHeight - columnSpacing - messageHeight) / 2;
     parts.caps = QRectF(textLeft, top, textWidth, capsHeight);
@@ -138,7 +138,7 @@ void ToastView::paintEvent(QPaintEvent*)
     if (!m_mascot) {
         paintIcon(painter, dark);
     }
-    painter.setFont(capsFont());
+    painter.setFont(toastCapsFont());
     painter.setPen(Palette::accentText().resolve(dark));
     painter.drawText(parts.caps, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      L10n::locale().toUpper(L10n::string(QStringLiteral("Entry ready"))));

@@ -35,7 +35,7 @@ namespace jg {
 
 namespace {
 
-QString withErrno(const QString& text, int error)
+QString filesWithErrno(const QString& text, int error)
 {
     return text + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
@@ -291,7 +291,7 @@ QString RecordingFiles::moveToUnrecoverable(const QString& recoveryFolder, const
             return target;
         }
         if (error != EEXIST) {
-            throw JournalError::storage(withErrno(QStringLiteral("Could not move ") + name, error));
+            throw JournalError::storage(filesWithErrno(QStringLiteral("Could not move ") + name, error));
         }
     }
     throw JournalError::storage(QStringLiteral("No free name for ") + name);
@@ -568,8 +568,8 @@ ADTS::Scan ADTS::join(const QStringList& paths, const QString& output)
                     QString::number(part.totalBytes - part.validBytes) + QStringLiteral(" cut-off byte(s)"));
             }
             if (const int error = calls.writeAll(fd, file.bytes().first(part.validBytes)); error != 0) {
-                throw JournalError::storage(
-                    withErrno(QStringLiteral("Could not write ") + FilePath::lastComponent(output), error));
+                throw JournalError::storage(filesWithErrno(
+                    QStringLiteral("Could not write ") + FilePath::lastComponent(output), error));
             }
             total.frames += part.frames;
             total.validBytes += part.validBytes;

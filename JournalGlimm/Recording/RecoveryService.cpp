@@ -89,7 +89,7 @@ std::optional<qint64> modificationTime(const QString& path)
 
 // A failed removal is left for a later pass (or for good, when the marker is
 // already gone): it costs disk space, never audio.
-void removeFile(const QString& path)
+void recoveryRemoveFile(const QString& path)
 {
     ::unlink(FilePath::nativePath(path).constData());
 }
@@ -218,8 +218,8 @@ void Pass::recoverMarker(const QString& markerName)
     }
     // What an export cut off by a crash left; any export of this recording
     // starts afresh.
-    removeFile(StoragePath::containedURL(m_folder, RecordingFiles::joinedName(recording.id())));
-    removeFile(AudioExport::partialPath(
+    recoveryRemoveFile(StoragePath::containedURL(m_folder, RecordingFiles::joinedName(recording.id())));
+    recoveryRemoveFile(AudioExport::partialPath(
         StoragePath::containedURL(m_folder, RecordingFiles::exportedName(recording.id()))));
     // Only bare segment names of this id survive the listing.
     recording.audioFiles = RecordingMarker::audioFiles(m_folder, recording.id(), recording.marker.segments);
@@ -357,7 +357,7 @@ void Pass::importExported(const Recording& recording)
             // An import cut off after the entry appeared: the export is
             // already in the entry, and only its checksum may be missing.
             entry = LibraryImport::completeChecksum(m_store, *earlier, importEnvironment);
-            removeFile(recording.exportedPath);
+            recoveryRemoveFile(recording.exportedPath);
         } else {
             entry =
                 LibraryImport::importAudio(m_store, recording.exportedPath, recording.marker.createdAt,
@@ -371,10 +371,10 @@ void Pass::importExported(const Recording& recording)
     }
     CrashPoint::reached("recovery.imported");
     for (const QString& file : recording.audioFiles) {
-        removeFile(file);
+        recoveryRemoveFile(file);
     }
     CrashPoint::reached("recovery.segments-removed");
-    removeFile(recording.markerPath);
+    recoveryRemoveFile(recording.markerPath);
 
     m_report.recovered.append(entry.id);
     log(QStringLiteral("recovery: restored ") + entry.id + QStringLiteral(" from ") +
@@ -432,7 +432,7 @@ void Pass::removeOrphanedLeftovers(const QStringList& names)
         }
         const QString path = StoragePath::containedURL(m_folder, name);
         if (millisecondsSince(modificationTime(path)) > leftoverMilliseconds) {
-            removeFile(path);
+            recoveryRemoveFile(path);
             log(QStringLiteral("recovery: removed the leftover ") + name);
         }
     }
@@ -444,9 +444,9 @@ void Pass::removeImportedLeftovers(const Recording& recording)
         return;
     }
     for (const QString& file : recording.audioFiles) {
-        removeFile(file);
+        recoveryRemoveFile(file);
     }
-    removeFile(recording.markerPath);
+    recoveryRemoveFile(recording.markerPath);
     log(QStringLiteral("recovery: removed the marker of the already imported ") + recording.id());
 }
 

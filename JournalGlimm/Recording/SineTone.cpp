@@ -21,7 +21,7 @@ namespace jg {
 
 namespace {
 
-QString libavText(int status)
+QString sineLibavText(int status)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(status, text, sizeof text);
@@ -32,7 +32,7 @@ void check(int status, const char* step)
 {
     if (status < 0) {
         throw JournalError::storage(QString::fromLatin1(step) + QStringLiteral(" failed (") +
-                                    libavText(status) + QLatin1Char(')'));
+                                    sineLibavText(status) + QLatin1Char(')'));
     }
 }
 
@@ -42,7 +42,7 @@ AacEncoding::Encoder openEncoder(const SineTone::Tone& tone, AacEncoding::Config
         return AacEncoding::openEncoder(tone.sampleRate, tone.channels, tone.bitRate, configuration);
     } catch (const AacEncoding::OpenFailed& failed) {
         throw JournalError::storage(QStringLiteral("aac encoder ") + QString::fromLatin1(failed.what()) +
-                                    QStringLiteral(" failed (") + libavText(failed.status()) +
+                                    QStringLiteral(" failed (") + sineLibavText(failed.status()) +
                                     QLatin1Char(')'));
     }
 }

@@ -57,7 +57,7 @@ constexpr double stateSwitchTimeout = 10;
 constexpr double firstSyncTimeout = 120;
 constexpr double requestedSyncTimeout = 90;
 
-std::optional<QByteArray> readBytes(const QString& path)
+std::optional<QByteArray> cloudReadBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -240,7 +240,7 @@ void CloudRun::saveState()
     m_saved.appearance = m_settings.appearance();
     m_saved.autoOnAccounts = m_settings.defaults()->value(CloudController::autoOnAccountsKey);
     m_cacheURL = m_account.cacheURL();
-    m_saved.accountCache = m_cacheURL ? readBytes(*m_cacheURL) : std::nullopt;
+    m_saved.accountCache = m_cacheURL ? cloudReadBytes(*m_cacheURL) : std::nullopt;
     m_saved.tokenStore = m_account.tokenStore();
     m_saved.keyStore = m_cloud.keyStore();
 }
@@ -536,7 +536,7 @@ QCoro::Task<> CloudRun::secondLibrary()
             audioEqual = false;
             continue;
         }
-        if (readBytes(*here) != readBytes(*there)) {
+        if (cloudReadBytes(*here) != cloudReadBytes(*there)) {
             audioEqual = false;
         }
     }

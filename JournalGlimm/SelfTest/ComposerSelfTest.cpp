@@ -39,7 +39,7 @@ const QString menuBarText = QStringLiteral("From the menu bar.");
 constexpr int pollLimit = 60;
 constexpr double pollInterval = 0.5;
 
-QString boolText(bool value)
+QString composerBoolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -49,7 +49,7 @@ QString sizeLabel(const QSize& size)
     return QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
 }
 
-QString secondsText(qint64 milliseconds)
+QString composerSecondsText(qint64 milliseconds)
 {
     return QString::number(std::llabs(milliseconds) / 1000);
 }
@@ -278,7 +278,7 @@ QCoro::Task<> WriteRun::cancelling()
     }
     m_run.check(m_model.composerConfirmingDiscard() && m_model.showingComposer(),
                 QStringLiteral("cancel with text asks 'Discard this entry?' (via Esc: ") +
-                    boolText(viaEscape) + QStringLiteral(")"));
+                    composerBoolText(viaEscape) + QStringLiteral(")"));
     m_run.check(draftFileExists() && draftText() == cancelledText,
                 QStringLiteral("draft file exists while asking"));
     m_model.discardComposer();
@@ -306,7 +306,7 @@ QCoro::Task<> WriteRun::leftoverDraft()
                 QStringLiteral("Continue prefills the composer from the draft"));
     const qint64 off = m_model.composerDate().msecsTo(draftDate);
     m_run.check(std::llabs(off) < 1000, QStringLiteral("Continue restores the draft's date (off by ") +
-                                            secondsText(off) + QStringLiteral(" s)"));
+                                            composerSecondsText(off) + QStringLiteral(" s)"));
     const QDateTime earlier = draftDate.addSecs(-1800);
     m_model.setComposerDate(earlier);
     co_await m_run.pause(1.5);
@@ -315,7 +315,7 @@ QCoro::Task<> WriteRun::leftoverDraft()
         stored && stored->date ? *stored->date : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     const qint64 drift = storedDate.msecsTo(earlier);
     m_run.check(std::llabs(drift) < 1000, QStringLiteral("changing the date re-saves the draft (off by ") +
-                                              secondsText(drift) + QStringLiteral(" s)"));
+                                              composerSecondsText(drift) + QStringLiteral(" s)"));
     m_model.discardComposer();
     m_run.check(!draftFileExists(), QStringLiteral("draft discarded"));
 }
@@ -379,9 +379,9 @@ QCoro::Task<> WriteRun::run()
     m_run.say(QStringLiteral("start library=") + m_model.store()->rootURL() + QStringLiteral(" entries=") +
               QString::number(m_model.entries().size()) + QStringLiteral(" home='") +
               m_model.homeStatsText().value_or(QStringLiteral("none")) + QStringLiteral("' deepSeekKey=") +
-              boolText(m_model.hasDeepSeekKey()) + QStringLiteral(" tidySetting=") +
-              boolText(m_model.settings().tidyTypedEntries()) + QStringLiteral(" effectiveTidy=") +
-              boolText(m_model.composerTidies()));
+              composerBoolText(m_model.hasDeepSeekKey()) + QStringLiteral(" tidySetting=") +
+              composerBoolText(m_model.settings().tidyTypedEntries()) + QStringLiteral(" effectiveTidy=") +
+              composerBoolText(m_model.composerTidies()));
     m_weekBefore = m_model.weekStats().count;
 
     m_model.openComposer();

@@ -34,7 +34,7 @@ namespace jg {
 
 namespace {
 
-constexpr double pollInterval = 0.25;
+constexpr double photosPollInterval = 0.25;
 constexpr double removalPollInterval = 0.2;
 
 QColor colourOf(PhotosSelfTest::Colour colour, double alpha = 1)
@@ -249,8 +249,8 @@ void PhotosRun::checkStored()
 QCoro::Task<> PhotosRun::stripAndDrop()
 {
     const qsizetype photos = m_loaded.attachments.size();
-    auto strip =
-        m_run.waitUntil([this, photos] { return shownTiles() >= photos; }, pollInterval, 20 * pollInterval);
+    auto strip = m_run.waitUntil([this, photos] { return shownTiles() >= photos; }, photosPollInterval,
+                                 20 * photosPollInterval);
     co_await strip;
     co_await m_run.pause(0.5);
     const qsizetype tiles = shownTiles();
@@ -309,8 +309,8 @@ QCoro::Task<> PhotosRun::zoomAndRemove()
                 m_removed + QStringLiteral(" deleted from disk"));
 
     const qsizetype left = m_afterRemoval.attachments.size();
-    auto strip =
-        m_run.waitUntil([this, left] { return shownTiles() == left; }, pollInterval, 20 * pollInterval);
+    auto strip = m_run.waitUntil([this, left] { return shownTiles() == left; }, photosPollInterval,
+                                 20 * photosPollInterval);
     co_await strip;
     const qsizetype count = attachments().thumbnailCount(m_entryID);
     m_run.check(count == left, QStringLiteral("strip shows %1 thumbnail(s)").arg(count));
@@ -447,7 +447,8 @@ QCoro::Task<bool> PhotosRun::roundTrip()
 
 QCoro::Task<> PhotosRun::run()
 {
-    auto loading = m_run.waitUntil([this] { return m_model.isLoaded(); }, pollInterval, 40 * pollInterval);
+    auto loading =
+        m_run.waitUntil([this] { return m_model.isLoaded(); }, photosPollInterval, 40 * photosPollInterval);
     co_await loading;
     co_await m_run.pause(1.5);
 

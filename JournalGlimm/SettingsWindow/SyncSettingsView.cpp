@@ -35,7 +35,7 @@ namespace jg {
 
 namespace {
 
-QString text(const char* key)
+QString syncText(const char* key)
 {
     return L10n::string(QString::fromUtf8(key));
 }
@@ -137,7 +137,7 @@ QFileDialog* SyncSettingsView::folderPanel() const
 QString SyncSettingsView::keyPlaceholder(SecretSource source)
 {
     // Where a stored key comes from is said as the own-key rows say it.
-    return source == SecretSource::none ? text("Not set") : APIKeyRow::placeholder(source);
+    return source == SecretSource::none ? syncText("Not set") : APIKeyRow::placeholder(source);
 }
 
 // MARK: - Target
@@ -153,7 +153,8 @@ QWidget* SyncSettingsView::buildTarget()
     rows->addWidget(m_cloudRows);
 
     m_offText = wrappingText(
-        text("Entries stay on this Mac. Choose a folder (iCloud Drive, Dropbox) or an R2 bucket to sync."),
+        syncText(
+            "Entries stay on this Mac. Choose a folder (iCloud Drive, Dropbox) or an R2 bucket to sync."),
         HomeFonts::callout());
     rows->addWidget(m_offText);
 
@@ -164,9 +165,9 @@ QWidget* SyncSettingsView::buildTarget()
 
 QWidget* SyncSettingsView::buildKindPicker()
 {
-    m_kinds = new SettingsSegments(text("Sync"), true);
+    m_kinds = new SettingsSegments(syncText("Sync"), true);
     for (const KindSegment& segment : kindSegments) {
-        m_kinds->addSegment(text(segment.label), int(segment.kind));
+        m_kinds->addSegment(syncText(segment.label), int(segment.kind));
     }
     // The change handler does the rest, once the setting really changed.
     connect(m_kinds, &SettingsSegments::chosen, this,
@@ -177,7 +178,7 @@ QWidget* SyncSettingsView::buildKindPicker()
 QWidget* SyncSettingsView::buildFolder()
 {
     m_folderPath = new MiddleElidedLabel;
-    m_chooseFolder = plainButton(text("Choose…"));
+    m_chooseFolder = plainButton(syncText("Choose…"));
     connect(m_chooseFolder, &QPushButton::clicked, this, &SyncSettingsView::chooseSyncFolder);
 
     auto* control = new QWidget;
@@ -188,7 +189,7 @@ QWidget* SyncSettingsView::buildFolder()
     // The path gives up width before the button does.
     control->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-    auto* row = new SettingsRow(text("Sync folder"), control);
+    auto* row = new SettingsRow(syncText("Sync folder"), control);
     // The path is what gives up width: the label keeps its one line.
     row->labelView()->setMinimumWidth(row->labelView()->sizeHint().width());
     m_folderPart = settingsStack({new SettingsDivider, row}, SettingsSection::contentSpacing);
@@ -218,18 +219,18 @@ QLineEdit* SyncSettingsView::keyField(const QString& title)
 QWidget* SyncSettingsView::buildBucket()
 {
     AppSettings& settings = m_model.settings();
-    m_endpoint =
-        bucketTextField(text("Endpoint"), QStringLiteral("https://<account-id>.r2.cloudflarestorage.com"));
+    m_endpoint = bucketTextField(syncText("Endpoint"),
+                                 QStringLiteral("https://<account-id>.r2.cloudflarestorage.com"));
     connect(m_endpoint, &QLineEdit::textEdited, &settings, &AppSettings::setS3Endpoint);
-    m_bucket = bucketTextField(text("Bucket"), QString());
+    m_bucket = bucketTextField(syncText("Bucket"), QString());
     connect(m_bucket, &QLineEdit::textEdited, &settings, &AppSettings::setS3Bucket);
     // Examples, not values: an empty field stores an empty text.
-    m_region = bucketTextField(text("Region"), QStringLiteral("auto"));
+    m_region = bucketTextField(syncText("Region"), QStringLiteral("auto"));
     connect(m_region, &QLineEdit::textEdited, &settings, &AppSettings::setS3Region);
-    m_prefix = bucketTextField(text("Prefix (optional)"), QStringLiteral("journal"));
+    m_prefix = bucketTextField(syncText("Prefix (optional)"), QStringLiteral("journal"));
     connect(m_prefix, &QLineEdit::textEdited, &settings, &AppSettings::setS3Prefix);
-    m_accessKey = keyField(text("Access key"));
-    m_secretKey = keyField(text("Secret key"));
+    m_accessKey = keyField(syncText("Access key"));
+    m_secretKey = keyField(syncText("Secret key"));
 
     auto* grid = new QWidget;
     auto* cells = new QGridLayout(grid);
@@ -246,7 +247,7 @@ QWidget* SyncSettingsView::buildBucket()
     }
     cells->setColumnStretch(1, 1);
 
-    m_test = plainButton(text("Test connection"));
+    m_test = plainButton(syncText("Test connection"));
     connect(m_test, &QPushButton::clicked, this, [this] { testConnection(); });
     m_pill = new StatusPill;
     m_pill->hide();
@@ -268,10 +269,11 @@ QWidget* SyncSettingsView::buildSync()
 {
     m_syncSection = new SettingsSection(
         std::nullopt,
-        text("Syncs automatically every 10 minutes while the app is open and after each entry is written."));
+        syncText(
+            "Syncs automatically every 10 minutes while the app is open and after each entry is written."));
     QVBoxLayout* rows = m_syncSection->content();
 
-    m_syncNow = plainButton(text("Sync now"));
+    m_syncNow = plainButton(syncText("Sync now"));
     connect(m_syncNow, &QPushButton::clicked, this, [this] { syncNow(); });
     m_syncSpinner = new SpinnerView;
     auto* syncLine = new QWidget;
@@ -296,10 +298,10 @@ QWidget* SyncSettingsView::buildSync()
     lastSyncColumn->setSpacing(lastSyncSpacing);
     lastSyncColumn->addWidget(m_lastSyncTime, 0, Qt::AlignRight);
     lastSyncColumn->addWidget(m_lastSyncMessage);
-    rows->addWidget(new SettingsRow(text("Last sync"), lastSync));
+    rows->addWidget(new SettingsRow(syncText("Last sync"), lastSync));
     rows->addWidget(new SettingsDivider);
 
-    const QString activateLabel = text("Sync when the app comes to the front");
+    const QString activateLabel = syncText("Sync when the app comes to the front");
     m_syncOnActivate = new ToggleSwitch(QString());
     // The row carries the words; the switch names itself to assistive
     // technology only.
@@ -307,9 +309,10 @@ QWidget* SyncSettingsView::buildSync()
     m_syncOnActivate->setCheckable(true);
     connect(m_syncOnActivate, &QAbstractButton::toggled, &m_model.settings(),
             &AppSettings::setSyncOnActivate);
-    HomeText* note = wrappingText(text("Also after the Mac wakes. Entries made on the web or from Telegram "
-                                       "show up without waiting for the 10-minute sync."),
-                                  Typography::small());
+    HomeText* note =
+        wrappingText(syncText("Also after the Mac wakes. Entries made on the web or from Telegram "
+                              "show up without waiting for the 10-minute sync."),
+                     Typography::small());
     rows->addWidget(settingsStack({new SettingsRow(activateLabel, m_syncOnActivate), note}, noteSpacing));
     return m_syncSection;
 }
@@ -344,7 +347,7 @@ void SyncSettingsView::kindChanged()
 void SyncSettingsView::refreshFolder()
 {
     const std::optional<QString> folder = m_model.settings().syncFolderPath();
-    m_folderPath->setFullText(folder ? QDir::toNativeSeparators(*folder) : text("Not chosen"));
+    m_folderPath->setFullText(folder ? QDir::toNativeSeparators(*folder) : syncText("Not chosen"));
     m_folderPath->setToolTip(folder ? m_folderPath->fullText() : QString());
 }
 
@@ -383,7 +386,7 @@ void SyncSettingsView::refreshLastSync()
 {
     const AppSettings& settings = m_model.settings();
     const std::optional<QDateTime> at = settings.lastSyncAt();
-    m_lastSyncTime->setText(at ? TimeText::dateAndTime(*at) : text("Never"));
+    m_lastSyncTime->setText(at ? TimeText::dateAndTime(*at) : syncText("Never"));
     const std::optional<QString> message = settings.lastSyncMessage();
     m_lastSyncMessage->setText(message.value_or(QString()));
     m_lastSyncMessage->setColor(settings.lastSyncFailed() ? Palette::recordText() : Palette::inkSoft());
@@ -423,14 +426,14 @@ void SyncSettingsView::chooseSyncFolder()
         m_folderPanel->activateWindow();
         return;
     }
-    const QString message = text("Choose a folder that your cloud drive keeps in sync.");
+    const QString message = syncText("Choose a folder that your cloud drive keeps in sync.");
     auto* panel = new QFileDialog(window(), message);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(Qt::WindowModal);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
-    panel->setLabelText(QFileDialog::Accept, text("Use Folder"));
+    panel->setLabelText(QFileDialog::Accept, syncText("Use Folder"));
     const std::optional<QString> stored = m_model.settings().syncFolderPath();
     panel->setDirectory(stored ? *stored : QDir::homePath());
     // Only a confirmed choice is a choice; the model stores it and does the
@@ -549,7 +552,7 @@ QCoro::Task<> SyncSettingsView::testConnection()
     --m_runningTests;
     if (generation == m_testGeneration && m_model.settings().s3Config() == config) {
         setTestStatus(failure ? StatusPill::Status::failed(HumanError::describe(failure, bucketService, stop))
-                              : StatusPill::Status::works(text("Connected.")));
+                              : StatusPill::Status::works(syncText("Connected.")));
     } else if (m_runningTests == 0 && m_testStatus && m_testStatus->kind == StatusPill::Kind::testing) {
         setTestStatus(std::nullopt);
     }

@@ -28,7 +28,7 @@ constexpr double stackSpacing = 4;
 constexpr double headingSize = 19;
 constexpr double headingSpacing = 5;
 constexpr double headingDot = 6;
-constexpr double star = 7;
+constexpr double swatchStar = 7;
 constexpr double starRaise = 6;
 constexpr double lineHeight = 2.5;
 constexpr double lineWidth = 46;
@@ -81,7 +81,8 @@ StyleSwatch::Geometry StyleSwatch::geometry(const QRectF& rect, bool large)
     // Shapes in a baseline-aligned row stand on the baseline.
     g.headingDot = QRectF(g.heading.right() + headingSpacing * k, g.baseline - headingDot * k, headingDot * k,
                           headingDot * k);
-    g.star = QRectF(right - star * k, g.baseline - star * k - starRaise * k, star * k, star * k);
+    g.star = QRectF(right - swatchStar * k, g.baseline - swatchStar * k - starRaise * k, swatchStar * k,
+                    swatchStar * k);
 
     g.line = QRectF(left, g.heading.bottom() + stackSpacing * k, lineWidth * k, lineHeight * k);
     g.shortLine = QRectF(left, g.line.bottom() + stackSpacing * k, shortLineWidth * k, lineHeight * k);

@@ -9,15 +9,15 @@ namespace jg {
 
 namespace {
 
-constexpr QLatin1StringView service{"org.freedesktop.login1"};
-constexpr QLatin1StringView path{"/org/freedesktop/login1"};
+constexpr QLatin1StringView managerService{"org.freedesktop.login1"};
+constexpr QLatin1StringView managerPath{"/org/freedesktop/login1"};
 constexpr QLatin1StringView managerInterface{"org.freedesktop.login1.Manager"};
 
 // logind answers an inhibit request at once; a longer wait means it hangs,
 // and the caller is better off without the lock than stuck.
 constexpr int inhibitTimeoutMilliseconds = 5000;
 
-QString uniqueConnectionName()
+QString logindConnectionName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("jg-logind-%1").arg(++counter);
@@ -48,7 +48,7 @@ bool meansServiceMissing(const QDBusError& error)
     }
 }
 
-QString describe(const QDBusError& error)
+QString logindDescribe(const QDBusError& error)
 {
     const QString message = error.message();
     if (message.isEmpty()) {
@@ -65,7 +65,7 @@ Logind::Error::Error(const QString& message, bool serviceMissing)
 }
 
 Logind::Logind(const QString& busAddress, QObject* parent)
-    : QObject(parent), m_connectionName(uniqueConnectionName()),
+    : QObject(parent), m_connectionName(logindConnectionName()),
       m_connection(openConnection(m_connectionName, busAddress))
 {
 }
@@ -88,7 +88,7 @@ QString Logind::connectionError() const
         return QString();
     }
     const QDBusError error = m_connection.lastError();
-    return error.isValid() ? describe(error) : QStringLiteral("no bus connection");
+    return error.isValid() ? logindDescribe(error) : QStringLiteral("no bus connection");
 }
 
 void Logind::watchPowerSignals()
@@ -97,14 +97,15 @@ void Logind::watchPowerSignals()
         throw Error(connectionError(), true);
     }
     const bool sleepWatched =
-        m_connection.connect(service, path, managerInterface, QStringLiteral("PrepareForSleep"), this,
-                             SLOT(receivePrepareForSleep(bool)));
-    const bool shutdownWatched =
-        m_connection.connect(service, path, managerInterface, QStringLiteral("PrepareForShutdown"), this,
-                             SLOT(receivePrepareForShutdown(bool)));
+        m_connection.connect(managerService, managerPath, managerInterface, QStringLiteral("PrepareForSleep"),
+                             this, SLOT(receivePrepareForSleep(bool)));
+    const bool shutdownWatched = m_connection.connect(managerService, managerPath, managerInterface,
+                                                      QStringLiteral("PrepareForShutdown"), this,
+                                                      SLOT(receivePrepareForShutdown(bool)));
     if (!sleepWatched || !shutdownWatched) {
         const QDBusError error = m_connection.lastError();
-        throw Error(error.isValid() ? describe(error) : QStringLiteral("the bus refused the subscription"),
+        throw Error(error.isValid() ? logindDescribe(error)
+                                    : QStringLiteral("the bus refused the subscription"),
                     !m_connection.isConnected());
     }
 }
@@ -115,13 +116,13 @@ QDBusUnixFileDescriptor Logind::inhibit(const QString& what, const QString& who,
     if (!m_connection.isConnected()) {
         throw Error(connectionError(), true);
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(service, path, managerInterface, QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(managerService, managerPath, managerInterface,
+                                                       QStringLiteral("Inhibit"));
     call << what << who << why << mode;
     const QDBusMessage reply = m_connection.call(call, QDBus::Block, inhibitTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QDBusError error(reply);
-        throw Error(describe(error), meansServiceMissing(error));
+        throw Error(logindDescribe(error), meansServiceMissing(error));
     }
     const QList<QVariant> arguments = reply.arguments();
     if (arguments.size() != 1 || !arguments.first().canConvert<QDBusUnixFileDescriptor>()) {
