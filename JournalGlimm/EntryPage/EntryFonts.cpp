@@ -37,9 +37,7 @@ QFont EntryFonts::title(double size)
 
 QFont EntryFonts::titlePlaceholder(double size)
 {
-    QFont font = Typography::systemFont(titleSize(size), QFont::Normal, Typography::Design::serif);
-    font.setItalic(true);
-    return font;
+    return Typography::serifItalic(titleSize(size));
 }
 
 } // namespace jg

@@ -107,9 +107,7 @@ SummaryQuote::SummaryQuote(QWidget* parent)
 
 void SummaryQuote::setInputs(const QString& summary, double bodySize)
 {
-    QFont font =
-        Typography::systemFont(EntryFonts::summarySize(bodySize), QFont::Normal, Typography::Design::serif);
-    font.setItalic(true);
+    const QFont font = Typography::serifItalic(EntryFonts::summarySize(bodySize));
     const bool changed = summary != m_summary || font != m_text->font();
     m_summary = summary;
     if (font != m_text->font()) {

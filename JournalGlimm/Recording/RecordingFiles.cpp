@@ -124,12 +124,6 @@ bool isBareName(const QString& name)
            !name.contains(u'\\') && !name.contains(QChar(u'\0'));
 }
 
-bool isRegularFile(const QString& path)
-{
-    struct stat info {};
-    return ::stat(FilePath::nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 bool pathExists(const QString& path)
 {
     struct stat info {};
@@ -243,6 +237,12 @@ qint64 RecordingFiles::partIndex(const QString& fileName, const QString& id)
 }
 
 // ---- Unrecoverable recordings ----
+
+bool RecordingFiles::isRegularFile(const QString& path)
+{
+    struct stat info {};
+    return ::stat(FilePath::nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 QString RecordingFiles::unrecoverableFolderURL(const QString& recoveryFolder)
 {
@@ -387,7 +387,7 @@ void RecordingMarker::write(const QString& path) const
 RecordingMarker RecordingMarker::read(const QString& markerPath)
 {
     QFile file(markerPath);
-    if (!isRegularFile(markerPath) || !file.open(QIODevice::ReadOnly)) {
+    if (!RecordingFiles::isRegularFile(markerPath) || !file.open(QIODevice::ReadOnly)) {
         throw JournalError::storage(QStringLiteral("Could not read ") + FilePath::lastComponent(markerPath));
     }
     // A marker is one short line; anything far larger is not one.
@@ -449,13 +449,13 @@ QStringList RecordingMarker::audioFiles(const QString& folder, const QString& id
     QStringList files;
     for (const QString& name : names) {
         const QString path = StoragePath::containedURL(folder, name);
-        if (isRegularFile(path)) {
+        if (RecordingFiles::isRegularFile(path)) {
             files.append(path);
         }
     }
     if (files.isEmpty()) {
         const QString caf = StoragePath::containedURL(folder, RecordingFiles::cafName(id));
-        if (isRegularFile(caf)) {
+        if (RecordingFiles::isRegularFile(caf)) {
             files.append(caf);
         }
     }

@@ -55,6 +55,10 @@ bool isSegmentName(const QString& fileName, const QString& id);
 // (such names sort last).
 qint64 partIndex(const QString& fileName, const QString& id);
 
+// Whether `path` names a regular file, links followed: a folder or a device
+// with a recording's name is not the recording.
+bool isRegularFile(const QString& path);
+
 // "unrecoverable" inside the recovery folder.
 QString unrecoverableFolderURL(const QString& recoveryFolder);
 

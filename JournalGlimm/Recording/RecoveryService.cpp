@@ -70,12 +70,6 @@ QString fileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-bool isPlainFile(const QString& path)
-{
-    struct stat info {};
-    return ::stat(FilePath::nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // Milliseconds since the epoch of the file's last change, or nothing when its
 // attributes cannot be read.
 std::optional<qint64> modificationTime(const QString& path)
@@ -329,7 +323,8 @@ void Pass::importExported(const Recording& recording)
     if (isLive(recording.id())) {
         return;
     }
-    if (!isPlainFile(recording.exportedPath) || !AudioExport::isReadable(recording.exportedPath)) {
+    if (!RecordingFiles::isRegularFile(recording.exportedPath) ||
+        !AudioExport::isReadable(recording.exportedPath)) {
         log(QStringLiteral("recovery: ") + recording.id() +
             QStringLiteral(" has no readable .m4a; will retry"));
         retryLater(recording);
@@ -482,7 +477,8 @@ void Pass::moveToUnrecoverable(const Recording& recording, const QStringList& fi
 
 bool Pass::hasCompleteExport(const Recording& recording) const
 {
-    if (!isPlainFile(recording.exportedPath) || !AudioExport::isReadable(recording.exportedPath)) {
+    if (!RecordingFiles::isRegularFile(recording.exportedPath) ||
+        !AudioExport::isReadable(recording.exportedPath)) {
         return false;
     }
     double segmentsDuration = 0;

@@ -53,13 +53,6 @@ TokenLabel* capsLabel(const QString& text)
     return label;
 }
 
-QFont serifItalic(double size)
-{
-    QFont font = Typography::systemFont(size, QFont::Normal, Typography::Design::serif);
-    font.setItalic(true);
-    return font;
-}
-
 } // namespace
 
 ReflectionBody::ReflectionBody(const Reflection& reflection, QWidget* parent)
@@ -132,7 +125,7 @@ QWidget* ReflectionBody::makeMood()
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(moodSpacing);
-    m_mood = new TokenLabel(Palette::inkSoft(), serifItalic(moodSize));
+    m_mood = new TokenLabel(Palette::inkSoft(), Typography::serifItalic(moodSize));
     m_mood->setWordWrap(true);
     m_mood->setText(*m_reflection.moodSummary);
     // The heart sits on the first line of the text, centred on its height.
@@ -154,7 +147,7 @@ QWidget* ReflectionBody::makeQuestion()
     column->setContentsMargins(questionMargins);
     column->setSpacing(questionSpacing);
     column->addWidget(capsLabel(L10n::string(QStringLiteral("For next week"))));
-    m_question = new TokenLabel(Palette::ink(), serifItalic(questionSize));
+    m_question = new TokenLabel(Palette::ink(), Typography::serifItalic(questionSize));
     m_question->setWordWrap(true);
     m_question->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_question->setText(*m_reflection.question);

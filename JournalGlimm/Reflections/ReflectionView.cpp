@@ -61,13 +61,6 @@ UDate midnightUTC(const QDate& day)
     return UDate(QDateTime(day, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
 }
 
-QFont italicSerifFont(double size)
-{
-    QFont font = Typography::systemFont(size, QFont::Normal, Typography::Design::serif);
-    font.setItalic(true);
-    return font;
-}
-
 QPushButton* plainButton(const QString& title)
 {
     auto* button = new QPushButton(title);
@@ -222,7 +215,7 @@ QWidget* ReflectionView::makeEmptyState()
     auto* title = new TokenLabel(
         Palette::ink(), Typography::systemFont(emptyTitleSize, QFont::DemiBold, Typography::Design::serif));
     title->setText(L10n::string(QStringLiteral("No reflection yet")));
-    m_emptyText = new TokenLabel(Palette::inkSoft(), italicSerifFont(emptyTextSize));
+    m_emptyText = new TokenLabel(Palette::inkSoft(), Typography::serifItalic(emptyTextSize));
     m_emptyText->setObjectName(QStringLiteral("ReflectionEmptyText"));
     m_emptyText->setWordWrap(true);
     m_writeButton = plainButton(L10n::string(QStringLiteral("Write my weekly reflection")));

@@ -58,6 +58,13 @@ QFont systemFont(double size, QFont::Weight weight, Design design)
     return font;
 }
 
+QFont serifItalic(double size)
+{
+    QFont font = systemFont(size, QFont::Normal, Design::serif);
+    font.setItalic(true);
+    return font;
+}
+
 const QFont& dayNumber()
 {
     return shared<dayNumberSpec>();

@@ -20,6 +20,9 @@ enum class Design { sans, serif };
 // for one outside the scale (a picker's names, a badge's check). The size is
 // in device-independent pixels; a half-pixel size is drawn at the next pixel.
 QFont systemFont(double size, QFont::Weight weight = QFont::Normal, Design design = Design::sans);
+// The regular serif at a design size, in italics: moods, questions, summaries
+// and placeholders set in the journal's own voice.
+QFont serifItalic(double size);
 
 const QFont& dayNumber(); // 44 px light serif: the day headers
 const QFont& rowTitle();  // 13.5 px (drawn at 14) semibold serif: titles of entry rows

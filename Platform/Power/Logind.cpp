@@ -9,10 +9,6 @@ namespace jg {
 
 namespace {
 
-constexpr QLatin1StringView managerService{"org.freedesktop.login1"};
-constexpr QLatin1StringView managerPath{"/org/freedesktop/login1"};
-constexpr QLatin1StringView managerInterface{"org.freedesktop.login1.Manager"};
-
 // logind answers an inhibit request at once; a longer wait means it hangs,
 // and the caller is better off without the lock than stuck.
 constexpr int inhibitTimeoutMilliseconds = 5000;
@@ -97,11 +93,11 @@ void Logind::watchPowerSignals()
         throw Error(connectionError(), true);
     }
     const bool sleepWatched =
-        m_connection.connect(managerService, managerPath, managerInterface, QStringLiteral("PrepareForSleep"),
-                             this, SLOT(receivePrepareForSleep(bool)));
-    const bool shutdownWatched = m_connection.connect(managerService, managerPath, managerInterface,
-                                                      QStringLiteral("PrepareForShutdown"), this,
-                                                      SLOT(receivePrepareForShutdown(bool)));
+        m_connection.connect(login1::service, login1::managerPath, login1::managerInterface,
+                             QStringLiteral("PrepareForSleep"), this, SLOT(receivePrepareForSleep(bool)));
+    const bool shutdownWatched = m_connection.connect(
+        login1::service, login1::managerPath, login1::managerInterface, QStringLiteral("PrepareForShutdown"),
+        this, SLOT(receivePrepareForShutdown(bool)));
     if (!sleepWatched || !shutdownWatched) {
         const QDBusError error = m_connection.lastError();
         throw Error(error.isValid() ? logindDescribe(error)
@@ -116,8 +112,8 @@ QDBusUnixFileDescriptor Logind::inhibit(const QString& what, const QString& who,
     if (!m_connection.isConnected()) {
         throw Error(connectionError(), true);
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(managerService, managerPath, managerInterface,
-                                                       QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(login1::service, login1::managerPath,
+                                                       login1::managerInterface, QStringLiteral("Inhibit"));
     call << what << who << why << mode;
     const QDBusMessage reply = m_connection.call(call, QDBus::Block, inhibitTimeoutMilliseconds);
     if (reply.type() == QDBusMessage::ErrorMessage) {

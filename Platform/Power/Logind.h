@@ -2,11 +2,21 @@
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
+#include <QLatin1StringView>
 #include <QObject>
 #include <QString>
 #include <stdexcept>
 
 namespace jg {
+
+// logind's manager object on the system bus, shared by everything that talks
+// to it: its power signals and inhibitor locks here, its session lookups in
+// SessionSignals.
+namespace login1 {
+inline constexpr QLatin1StringView service{"org.freedesktop.login1"};
+inline constexpr QLatin1StringView managerPath{"/org/freedesktop/login1"};
+inline constexpr QLatin1StringView managerInterface{"org.freedesktop.login1.Manager"};
+} // namespace login1
 
 // The part of logind's manager (org.freedesktop.login1) that the application
 // uses: the sleep and shut-down announcements and inhibitor locks. Each

@@ -16,9 +16,6 @@ namespace jg {
 
 namespace {
 
-constexpr QLatin1StringView logindService{"org.freedesktop.login1"};
-constexpr QLatin1StringView logindPath{"/org/freedesktop/login1"};
-constexpr QLatin1StringView loginManagerInterface{"org.freedesktop.login1.Manager"};
 constexpr QLatin1StringView sessionInterface{"org.freedesktop.login1.Session"};
 constexpr QLatin1StringView propertiesInterface{"org.freedesktop.DBus.Properties"};
 
@@ -100,11 +97,11 @@ void SessionSignals::watchLogind()
     // Sessions are subscribed to by interface, whatever their path: which
     // path is ours is known only once logind answers, and notices of other
     // sessions are dropped on arrival.
-    bus.connect(logindService, QString(), sessionInterface, QStringLiteral("Lock"), this,
+    bus.connect(login1::service, QString(), sessionInterface, QStringLiteral("Lock"), this,
                 SLOT(receiveSessionLock(QDBusMessage)));
-    bus.connect(logindService, QString(), sessionInterface, QStringLiteral("Unlock"), this,
+    bus.connect(login1::service, QString(), sessionInterface, QStringLiteral("Unlock"), this,
                 SLOT(receiveSessionUnlock(QDBusMessage)));
-    bus.connect(logindService, QString(), propertiesInterface, QStringLiteral("PropertiesChanged"),
+    bus.connect(login1::service, QString(), propertiesInterface, QStringLiteral("PropertiesChanged"),
                 QStringList{sessionInterface}, QString(), this, SLOT(receiveSessionProperties(QDBusMessage)));
     askForOwnSession();
 }
@@ -112,8 +109,8 @@ void SessionSignals::watchLogind()
 void SessionSignals::askForOwnSession()
 {
     QDBusConnection bus(m_systemName);
-    QDBusMessage call = QDBusMessage::createMethodCall(logindService, logindPath, loginManagerInterface,
-                                                       QStringLiteral("GetSession"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        login1::service, login1::managerPath, login1::managerInterface, QStringLiteral("GetSession"));
     // "auto": the caller's own session, or the user's graphical one when
     // the program was started outside a session.
     call << QStringLiteral("auto");
