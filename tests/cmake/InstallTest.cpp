@@ -3,6 +3,8 @@
 // prefix, and files their own validators pass. A validator that is not
 // installed skips its check with the reason (scripts/setup installs both).
 
+#include "support/BuildPaths.h"
+
 #include <gtest/gtest.h>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -51,7 +53,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_prefix = new QTemporaryDir;
-        s_install = run(QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(JG_BINARY_DIR),
+        s_install = run(QStringLiteral("cmake"), {QStringLiteral("--install"), jg::test::BuildPaths::binary(),
                                                   QStringLiteral("--prefix"), s_prefix->path()});
     }
     static void TearDownTestSuite() { delete s_prefix; }
@@ -136,7 +138,7 @@ TEST(InstallPamTest, ThePamServiceInstallsOnlyAsItsOwnComponentUnderTheConfigure
     const QString build = scratch.filePath(QStringLiteral("build"));
     const ToolRun configure =
         run(QStringLiteral("cmake"),
-            {QStringLiteral("-S"), QStringLiteral(JG_SOURCE_DIR), QStringLiteral("-B"), build,
+            {QStringLiteral("-S"), jg::test::BuildPaths::source(), QStringLiteral("-B"), build,
              QStringLiteral("-G"), QStringLiteral("Ninja"), QStringLiteral("-DJG_BUILD_TESTS=OFF"),
              QStringLiteral("-DJG_BUILD_BENCH=OFF"), QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix});
     ASSERT_EQ(configure.status, 0) << configure.output.toStdString();

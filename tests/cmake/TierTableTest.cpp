@@ -2,6 +2,8 @@
 // product goes down the tier table in cmake/tiers.txt (the same table the
 // build makes its libraries from), never up or sideways.
 
+#include "support/BuildPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -124,8 +126,8 @@ QStringList violations(const QString& root, const TierTable& table)
 
 TEST(TierTable, TheProductIncludesOnlyDownTheTable)
 {
-    const TierTable table = TierTable::read(QStringLiteral(JG_SOURCE_DIR "/cmake/tiers.txt"));
-    const QStringList found = violations(QStringLiteral(JG_SOURCE_DIR), table);
+    const TierTable table = TierTable::read(jg::test::BuildPaths::source(u"cmake/tiers.txt"));
+    const QStringList found = violations(jg::test::BuildPaths::source(), table);
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }
 
@@ -134,7 +136,7 @@ TEST(TierTable, TheProductIncludesOnlyDownTheTable)
 // line and rule, while the includes the table allows pass.
 TEST(TierTable, NamesEachWrongWayIncludeWithItsFileLineAndRule)
 {
-    const QString root = QStringLiteral(JG_FIXTURES_DIR "/tiers");
+    const QString root = jg::test::BuildPaths::fixture(u"tiers");
     const TierTable table = TierTable::read(root + QStringLiteral("/tiers.txt"));
     ASSERT_TRUE(table.problems.isEmpty()) << table.problems.join(u'\n').toStdString();
     const QStringList expected{
@@ -149,7 +151,7 @@ TEST(TierTable, NamesEachWrongWayIncludeWithItsFileLineAndRule)
 
 TEST(TierTable, TheLongestPlaceDecidesAFilesTier)
 {
-    const TierTable table = TierTable::read(QStringLiteral(JG_FIXTURES_DIR "/tiers/tiers.txt"));
+    const TierTable table = TierTable::read(jg::test::BuildPaths::fixture(u"tiers/tiers.txt"));
     EXPECT_EQ(table.tierOf("JournalGlimm/Model/AppModel.h"), "App");
     EXPECT_EQ(table.tierOf("JournalGlimm/Model/ModelView.cpp"), "AppViews");
     EXPECT_EQ(table.tierOf("JournalGlimm/Model/ModelViewer.cpp"), "App");

@@ -1,5 +1,6 @@
 #include "support/AppRun.h"
 
+#include "support/BuildPaths.h"
 #include "support/LogRecorder.h"
 
 namespace jg::test {
@@ -19,7 +20,7 @@ AppRun::AppRun(const QString& runtimeFolder, const QStringList& arguments,
     m_process.setProcessEnvironment(processEnvironment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_process, &QProcess::readyRead, [this] { m_output += m_process.readAll(); });
-    m_process.start(program.isEmpty() ? QStringLiteral(JG_APP_EXECUTABLE) : program, arguments);
+    m_process.start(program.isEmpty() ? test::BuildPaths::application() : program, arguments);
 }
 
 AppRun::~AppRun()

@@ -1,5 +1,7 @@
 #include "support/BotocoreSigner.h"
 
+#include "support/BuildPaths.h"
+
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QJsonDocument>
@@ -16,7 +18,7 @@ std::optional<QJsonArray> BotocoreSigner::sign(const QJsonArray& requests, QStri
         return std::nullopt;
     }
     QProcess process;
-    process.start(python, {QStringLiteral(JG_SOURCE_DIR "/tests/support/botocore_sigv4.py")});
+    process.start(python, {test::BuildPaths::source(u"tests/support/botocore_sigv4.py")});
     if (!process.waitForStarted()) {
         ADD_FAILURE() << "cannot start python3";
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "LogRecorder.h"
 #include "SidebarJournal.h"
+#include "support/BuildPaths.h"
 
 #include <QTest>
 #include <QThreadPool>
@@ -26,8 +27,7 @@ void PaletteTestBed::SetUp()
     look.setReduceMotionOverride(true);
     StyleEnvironment::setSystemLook(&look);
     fixture.clock->setWallClock(now());
-    SidebarJournal::write(fixture.library,
-                          EntryFolder::read(QStringLiteral(JG_FIXTURES_DIR "/palette/journal")));
+    SidebarJournal::write(fixture.library, EntryFolder::read(test::BuildPaths::fixture(u"palette/journal")));
     RecordingModelTest::SetUp();
     if (HasFatalFailure()) {
         return;

@@ -1,6 +1,7 @@
 #include "JournalCore/Entries/EntryJSONReader.h"
 
 #include "JournalCore/Entries/JSONCoding.h"
+#include "support/BuildPaths.h"
 #include "support/ReferenceEntryReader.h"
 
 #include <cmath>
@@ -239,7 +240,7 @@ TEST(EntryJSONReaderTest, DocumentsAroundTheEntryAgree)
 TEST(EntryJSONReaderTest, StoredFilesAndWrittenEntriesAgree)
 {
     QList<QByteArray> files;
-    const QDir fixtures(QStringLiteral(JG_FIXTURES_DIR "/sidebar"));
+    const QDir fixtures(test::BuildPaths::fixture(u"sidebar"));
     for (const QString& name : fixtures.entryList({QStringLiteral("*.json")}, QDir::Files)) {
         QFile file(fixtures.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

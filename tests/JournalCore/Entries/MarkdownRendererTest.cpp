@@ -1,5 +1,6 @@
 #include "JournalCore/Entries/MarkdownRenderer.h"
 
+#include "support/BuildPaths.h"
 #include "support/QtPrinters.h"
 
 #include <cmath>
@@ -73,7 +74,7 @@ Entry typedEntry()
 
 QString fixture(const char* name)
 {
-    QFile file(QStringLiteral(JG_FIXTURES_DIR "/markdown/") + QString::fromLatin1(name));
+    QFile file(test::BuildPaths::fixture(u"markdown/") + QString::fromLatin1(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return QString::fromUtf8(file.readAll());
 }

@@ -7,6 +7,7 @@
 #include "JournalCore/Files/ScratchSweep.h"
 #include "JournalCore/Import/ImportIndex.h"
 #include "JournalCore/Library/EntryStore.h"
+#include "support/BuildPaths.h"
 #include "support/CrashToolRun.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/ImageFixtures.h"
@@ -80,7 +81,7 @@ public:
     CrashToolRun run(const QString& archive, int interval, const QString& crashAt,
                      bool logPassages = false) const
     {
-        return test::runCrashTool(QStringLiteral(JG_IMPORT_KILL_RUN),
+        return test::runCrashTool(test::BuildPaths::tool(u"ImportKillRun"),
                                   {library(), archive, QString::number(interval)}, crashAt, logPassages,
                                   {{QStringLiteral("XDG_CACHE_HOME"), m_folder + QStringLiteral("/cache")}});
     }

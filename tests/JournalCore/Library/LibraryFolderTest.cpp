@@ -1,6 +1,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
+#include "support/BuildPaths.h"
 #include "support/EntryStoreFixtures.h"
 
 #include <fcntl.h>
@@ -397,7 +398,7 @@ TEST_F(LibraryFolderTest, OpeningALibraryThatAnotherProcessHoldsFailsClearly)
 TEST_F(LibraryFolderTest, AStoreHeldByAStaticLetsGoOfItsLibraryWhenTheProcessExits)
 {
     QProcess child;
-    child.start(QStringLiteral(JG_LIBRARY_HELD_AT_EXIT), {path("Journal")});
+    child.start(test::BuildPaths::tool(u"LibraryHeldAtExit"), {path("Journal")});
     ASSERT_TRUE(child.waitForFinished(120'000));
 
     const QByteArray errors = child.readAllStandardError();

@@ -6,6 +6,7 @@
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Reflections/ReflectionPrompt.h"
 #include "JournalCore/Support/TextUnits.h"
+#include "support/BuildPaths.h"
 
 #include <cmath>
 #include <ctime>
@@ -349,7 +350,7 @@ TEST(ReflectionInputTest, TheSystemTextIsPinnedAndAFixtureWeeksMessageMatchesIts
     typed.mood = QStringLiteral("calm");
     typed.language = QStringLiteral("id");
 
-    QFile golden(QStringLiteral(JG_FIXTURES_DIR "/reflections/2026-W53-prompt.txt"));
+    QFile golden(test::BuildPaths::fixture(u"reflections/2026-W53-prompt.txt"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(built({typed, walk, monday}).promptText().toUtf8() + '\n', golden.readAll());
 }

@@ -3,6 +3,8 @@
 // that could break the front matter.
 #include "JournalCore/Reflections/ReflectionMarkdown.h"
 
+#include "support/BuildPaths.h"
+
 #include <gtest/gtest.h>
 #include <QFile>
 
@@ -50,7 +52,7 @@ QString frontMatterLine(const QString& markdown, const QString& key)
 
 TEST(ReflectionMarkdownTest, TheCompleteEnglishExampleMatchesItsFileByteForByte)
 {
-    QFile golden(QStringLiteral(JG_FIXTURES_DIR "/reflections/2026-W53.md"));
+    QFile golden(test::BuildPaths::fixture(u"reflections/2026-W53.md"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     EXPECT_EQ(ReflectionMarkdown::render(example()).toUtf8(), golden.readAll());
 }

@@ -1,6 +1,7 @@
 #include "JournalCore/Sync/CloudCrypto.h"
 
 #include "JournalCore/Support/JournalError.h"
+#include "support/BuildPaths.h"
 #include "support/EntryStoreFixtures.h"
 
 #include <functional>
@@ -28,7 +29,7 @@ using EntryStoreFixtures::writeFile;
 
 namespace {
 
-const QString vectorScript = QStringLiteral(JG_FIXTURES_DIR "/gle1/make_vectors.py");
+const QString vectorScript = test::BuildPaths::fixture(u"gle1/make_vectors.py");
 const QString entryKey = QStringLiteral("entries/2025/2025-03-14_103000_abc/entry.json");
 
 QByteArray journalKey(char fill = 7)
@@ -79,7 +80,7 @@ struct Vector {
 
 QList<Vector> knownAnswers()
 {
-    QFile file(QStringLiteral(JG_FIXTURES_DIR "/gle1/vectors.json"));
+    QFile file(test::BuildPaths::fixture(u"gle1/vectors.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QList<Vector> vectors;
     for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {

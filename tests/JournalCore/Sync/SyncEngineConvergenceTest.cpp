@@ -1,5 +1,6 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Sync/SyncEngine.h"
+#include "support/BuildPaths.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/SyncPeers.h"
 #include "support/SyncTestBed.h"
@@ -165,7 +166,7 @@ namespace {
 bool syncAndKill(const QString& library, const QString& target, const QString& scratch, int call)
 {
     QProcess child;
-    child.setProgram(QStringLiteral(JG_SYNC_KILL_RUN));
+    child.setProgram(test::BuildPaths::tool(u"SyncKillRun"));
     child.setArguments({library, target, scratch, QString::number(call)});
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start();

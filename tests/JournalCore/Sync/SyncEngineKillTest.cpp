@@ -1,5 +1,6 @@
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Files/ScratchSweep.h"
+#include "support/BuildPaths.h"
 #include "support/CrashToolRun.h"
 #include "support/QtPrinters.h"
 #include "support/SyncCrashScenario.h"
@@ -22,7 +23,7 @@ using test::CrashToolRun;
 CrashToolRun runTool(const QString& mode, const QString& work, Target target, const QString& crashAt = {},
                      bool logSteps = false)
 {
-    return test::runCrashTool(QStringLiteral(JG_SYNC_CRASH_RUN), {mode, work, Scenario::nameOf(target)},
+    return test::runCrashTool(test::BuildPaths::tool(u"SyncCrashRun"), {mode, work, Scenario::nameOf(target)},
                               crashAt, logSteps);
 }
 

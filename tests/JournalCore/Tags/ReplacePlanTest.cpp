@@ -1,6 +1,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Tags/TextReplace.h"
+#include "support/BuildPaths.h"
 #include "support/EntryStoreFixtures.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST(ReplacePlanTest, TheFixtureLibraryPlansAsTheGoldenFileSays)
         TextReplace::plan(ReplaceQuery("cat", "dog", false, true, false), store.listAll(true), radius);
     const QByteArray actual = JSONCoding::sharedEncoder().encode(plan.toJson());
 
-    QFile golden(QStringLiteral(JG_FIXTURES_DIR "/replace/plan.json"));
+    QFile golden(test::BuildPaths::fixture(u"replace/plan.json"));
     ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
     const QByteArray expected = golden.readAll();
     if (actual != expected) {

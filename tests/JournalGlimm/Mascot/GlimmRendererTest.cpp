@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Mascot/PencilPaths.h"
 #include "JournalGlimm/Style/Palette.h"
+#include "support/BuildPaths.h"
 #include "support/MascotScene.h"
 
 #include <cmath>
@@ -330,7 +331,7 @@ TEST(GlimmRendererTest, EveryStateOfBothCompanionsLooksAsItsReferencePicture)
 {
     constexpr int channelTolerance = 6;
     Palette::setStyle(AppStyle::paper);
-    const QDir references(QStringLiteral(JG_FIXTURES_DIR "/mascot"));
+    const QDir references(test::BuildPaths::fixture(u"mascot"));
     const bool updating = qEnvironmentVariableIntValue("JG_UPDATE_MASCOT_REFERENCES") == 1;
     const QDir mismatches(QCoreApplication::applicationDirPath() + QStringLiteral("/mascot-mismatches"));
     for (const GlimmState state : GlimmStates::allCases) {

@@ -7,6 +7,7 @@
 #include "JournalGlimm/Panels/FloatingPanel.h"
 #include "JournalGlimm/Panels/ReadyToast.h"
 #include "JournalGlimm/Panels/RecordingHUD.h"
+#include "support/BuildPaths.h"
 #include "support/EnglishInterface.h"
 #include "support/FakeClock.h"
 #include "support/LoadedModelTest.h"
@@ -29,8 +30,8 @@ protected:
         fixture.recorder.runsMeterLoop = false;
         test::LoadedModelTest<test::EnglishInterfaceTest>::SetUp();
         const QList<QScreen*> screens = QGuiApplication::screens();
-        ASSERT_EQ(screens.size(), 2) << "runs with QT_QPA_PLATFORM=offscreen:configfile=" JG_FIXTURES_DIR
-                                        "/panels/two-screens.json";
+        ASSERT_EQ(screens.size(), 2) << "runs with QT_QPA_PLATFORM=offscreen:configfile="
+                                     << test::BuildPaths::fixture(u"panels/two-screens.json").toStdString();
         m_left = screens[0];
         m_right = screens[1];
         ASSERT_EQ(QGuiApplication::primaryScreen(), m_left);

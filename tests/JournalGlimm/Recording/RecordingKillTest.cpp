@@ -1,3 +1,4 @@
+#include "support/BuildPaths.h"
 #include "support/CrashToolRun.h"
 #include "support/RecordingRoadOutcome.h"
 
@@ -31,7 +32,7 @@ using test::CrashToolRun;
 
 CrashToolRun runTool(const QStringList& arguments, const std::string& crashAt)
 {
-    return test::runCrashTool(QStringLiteral(JG_RECORDING_ROAD_CRASH), arguments,
+    return test::runCrashTool(test::BuildPaths::tool(u"RecordingRoadCrash"), arguments,
                               QString::fromStdString(crashAt));
 }
 

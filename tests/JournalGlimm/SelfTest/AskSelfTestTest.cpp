@@ -5,6 +5,7 @@
 
 #include "JournalCore/Library/EntryStore.h"
 #include "support/AppRun.h"
+#include "support/BuildPaths.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/SelfTestLines.h"
 
@@ -153,7 +154,7 @@ TEST(AskSelfTestRunTest, AKeyInTheDevelopmentDotEnvReplacesTheNoKeyChecksWithThe
     EntryStoreFixtures::writeFile(dotEnv, "DEEPSEEK_API_KEY=ask-dummy-chat-key\n");
     QFile::setPermissions(dotEnv, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString program = checkout.filePath(QStringLiteral("build/journalglimm"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(JG_APP_EXECUTABLE), program));
+    ASSERT_TRUE(QFile::copy(test::BuildPaths::application(), program));
 
     const AskRunResult run = runAsk(library.path(), program, false);
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();

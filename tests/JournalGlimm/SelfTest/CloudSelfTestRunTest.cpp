@@ -11,6 +11,7 @@
 #include "JournalGlimm/Sync/CloudController.h"
 #include "JournalServices/Account/AccountCache.h"
 #include "support/AppRun.h"
+#include "support/BuildPaths.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 #include "support/SelfTestLines.h"
@@ -54,7 +55,7 @@ protected:
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             return environment;
         }());
-        seed.start(QStringLiteral(JG_SEED_LIBRARY), {library()});
+        seed.start(jg::test::BuildPaths::tool(u"seed_library"), {library()});
         ASSERT_TRUE(seed.waitForFinished(60000));
         ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
     }

@@ -7,6 +7,7 @@
 #include "JournalGlimm/Sidebar/FilterChipBar.h"
 #include "JournalGlimm/Sidebar/SidebarFilterMenu.h"
 #include "JournalGlimm/Sidebar/SidebarView.h"
+#include "support/BuildPaths.h"
 #include "support/EnglishInterface.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
@@ -122,7 +123,7 @@ TEST(SidebarFilterLaunchEndToEnd, TheApplicationClicksItsFilterMenuOpen)
     app.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray output;
     QObject::connect(&app, &QProcess::readyRead, [&] { output += app.readAll(); });
-    app.start(QStringLiteral(JG_APP_EXECUTABLE),
+    app.start(test::BuildPaths::application(),
               {QStringLiteral("--library"), library.path(), QStringLiteral("--no-keychain"),
                QStringLiteral("--filter-source"), QStringLiteral("typed"),
                QStringLiteral("--open-filter-menu")});

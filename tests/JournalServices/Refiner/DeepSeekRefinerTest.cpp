@@ -1,6 +1,7 @@
 #include "JournalServices/Refiner/DeepSeekRefiner.h"
 
 #include "JournalServices/Http/ProviderSession.h"
+#include "support/BuildPaths.h"
 #include "support/ErrorPrinter.h"
 #include "support/FakeChatService.h"
 #include "support/QtPrinters.h"
@@ -40,7 +41,7 @@ const QString previousPartHeading =
 // A golden system prompt; the file's own final line feed is not part of it.
 QString golden(const QString& name)
 {
-    QFile file(QStringLiteral(JG_FIXTURES_DIR "/prompts/") + name + QStringLiteral(".txt"));
+    QFile file(test::BuildPaths::fixture(u"prompts/") + name + QStringLiteral(".txt"));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "missing golden text " << name.toStdString();
         return {};

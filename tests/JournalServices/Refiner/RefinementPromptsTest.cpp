@@ -1,6 +1,7 @@
 #include "JournalServices/Refiner/RefinementPrompts.h"
 
 #include "JournalCore/Support/TextUnits.h"
+#include "support/BuildPaths.h"
 #include "support/QtPrinters.h"
 
 #include <functional>
@@ -15,7 +16,7 @@ namespace {
 // A golden prompt text; the file's own final line feed is not part of it.
 QString goldenPrompt(const QString& name)
 {
-    QFile file(QStringLiteral(JG_FIXTURES_DIR "/prompts/") + name + QStringLiteral(".txt"));
+    QFile file(jg::test::BuildPaths::fixture(u"prompts/") + name + QStringLiteral(".txt"));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "missing golden text " << name.toStdString();
         return {};

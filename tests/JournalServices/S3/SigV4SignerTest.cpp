@@ -1,6 +1,7 @@
 #include "JournalServices/S3/SigV4Signer.h"
 
 #include "support/BotocoreSigner.h"
+#include "support/BuildPaths.h"
 #include "support/QtPrinters.h"
 
 #include <clocale>
@@ -121,7 +122,7 @@ struct FixtureCase {
 
 QList<FixtureCase> fixtureCases()
 {
-    QFile file(QStringLiteral(JG_FIXTURES_DIR "/s3/sigv4-cases.json"));
+    QFile file(jg::test::BuildPaths::fixture(u"s3/sigv4-cases.json"));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "cannot read the signing fixture";
         return {};

@@ -6,6 +6,7 @@
 #include "JournalGlimm/CommandPalette/PaletteList.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "RenderedViews.h"
+#include "support/BuildPaths.h"
 #include "support/EntryFolder.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
@@ -26,7 +27,7 @@ public:
     {
         m_fixture.clock = std::make_shared<test::FakeClock>(context.now);
         test::SidebarJournal::write(m_fixture.library,
-                                    EntryFolder::read(QStringLiteral(JG_FIXTURES_DIR "/palette/journal")));
+                                    EntryFolder::read(test::BuildPaths::fixture(u"palette/journal")));
         m_model = m_fixture.make();
         test::ModelFixture::waitUntilLoaded(*m_model);
         m_model->setShowingCommandPalette(true);
