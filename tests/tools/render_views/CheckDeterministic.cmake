@@ -1,6 +1,8 @@
 # Renders VIEW twice with TOOL into two folders under OUT and fails unless each
 # run wrote the six PNGs (three styles × light and dark) and both runs wrote
-# the same bytes.
+# the same bytes. A view drawn in several states lists them in STATES,
+# separated by "|": six PNGs per state, all from one run of the tool, so a
+# sample that leaves something behind for the next one shows too.
 file(REMOVE_RECURSE ${OUT})
 foreach(run IN ITEMS first second)
     execute_process(COMMAND ${TOOL} --view ${VIEW} --out ${OUT}/${run} RESULT_VARIABLE status)
@@ -12,10 +14,17 @@ file(GLOB first RELATIVE ${OUT}/first ${OUT}/first/*.png)
 file(GLOB second RELATIVE ${OUT}/second ${OUT}/second/*.png)
 list(SORT first)
 list(SORT second)
+set(prefixes ${VIEW})
+if(DEFINED STATES)
+    string(REPLACE "|" ";" states "${STATES}")
+    list(TRANSFORM states PREPEND ${VIEW}- OUTPUT_VARIABLE prefixes)
+endif()
 set(expected)
-foreach(style IN ITEMS paper ink midnight)
-    foreach(appearance IN ITEMS light dark)
-        list(APPEND expected ${VIEW}-${style}-${appearance}.png)
+foreach(prefix IN LISTS prefixes)
+    foreach(style IN ITEMS paper ink midnight)
+        foreach(appearance IN ITEMS light dark)
+            list(APPEND expected ${prefix}-${style}-${appearance}.png)
+        endforeach()
     endforeach()
 endforeach()
 list(SORT expected)
@@ -29,4 +38,5 @@ foreach(name IN LISTS expected)
         message(FATAL_ERROR "${name} differs between two runs")
     endif()
 endforeach()
-message(STATUS "${VIEW}: six PNGs, identical across two runs")
+list(LENGTH expected count)
+message(STATUS "${VIEW}: ${count} PNGs, identical across two runs")

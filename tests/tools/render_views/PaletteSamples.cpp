@@ -37,6 +37,12 @@ public:
         column->addWidget(m_view);
         m_query = context.options.value(QStringLiteral("state"), QStringLiteral("empty"));
     }
+    ~PaletteSample() override
+    {
+        // The view reads the model to the end; the model and its fixture go
+        // with the members, before QWidget would delete its children.
+        delete m_view;
+    }
 
 protected:
     void showEvent(QShowEvent* event) override
