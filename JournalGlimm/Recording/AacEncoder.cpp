@@ -27,16 +27,10 @@ constexpr int adtsHeaderBytes = 7;
 constexpr int adtsMaximumFrameBytes = 0x1FFF;
 constexpr int sampleRateIndex48k = 3;
 
-QString libavText(int status)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(status, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
 [[noreturn]] void codecFailed(const QString& step, int status)
 {
-    log(QStringLiteral("recorder: aac encoder: ") + step + QStringLiteral(": ") + libavText(status));
+    log(QStringLiteral("recorder: aac encoder: ") + step + QStringLiteral(": ") +
+        AacEncoding::errorText(status));
     throw RecorderError::couldNotStart();
 }
 

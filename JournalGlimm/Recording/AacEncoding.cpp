@@ -36,4 +36,11 @@ Encoder openEncoder(int sampleRate, int channels, qint64 bitRate, Configuration 
     return encoder;
 }
 
+QString errorText(int status)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(status, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
 } // namespace jg::AacEncoding

@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Recording/LibavHandles.h"
 
+#include <QString>
 #include <QtGlobal>
 #include <stdexcept>
 
@@ -32,6 +33,9 @@ private:
 // Opens the encoder for `channels` channels at `sampleRate` Hz and `bitRate`
 // bits per second. Throws OpenFailed.
 Encoder openEncoder(int sampleRate, int channels, qint64 bitRate, Configuration configuration);
+
+// libav's own words for an error code ("Invalid argument").
+QString errorText(int status);
 
 } // namespace AacEncoding
 

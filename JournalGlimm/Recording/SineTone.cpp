@@ -21,18 +21,11 @@ namespace jg {
 
 namespace {
 
-QString sineLibavText(int status)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(status, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
 void check(int status, const char* step)
 {
     if (status < 0) {
         throw JournalError::storage(QString::fromLatin1(step) + QStringLiteral(" failed (") +
-                                    sineLibavText(status) + QLatin1Char(')'));
+                                    AacEncoding::errorText(status) + QLatin1Char(')'));
     }
 }
 
@@ -42,7 +35,7 @@ AacEncoding::Encoder openEncoder(const SineTone::Tone& tone, AacEncoding::Config
         return AacEncoding::openEncoder(tone.sampleRate, tone.channels, tone.bitRate, configuration);
     } catch (const AacEncoding::OpenFailed& failed) {
         throw JournalError::storage(QStringLiteral("aac encoder ") + QString::fromLatin1(failed.what()) +
-                                    QStringLiteral(" failed (") + sineLibavText(failed.status()) +
+                                    QStringLiteral(" failed (") + AacEncoding::errorText(failed.status()) +
                                     QLatin1Char(')'));
     }
 }

@@ -34,15 +34,6 @@ QDateTime systemNow()
     return QDateTime::currentDateTimeUtc();
 }
 
-std::optional<QByteArray> readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
-}
-
 QString readText(const QString& path)
 {
     return QString::fromUtf8(readBytes(path).value_or(QByteArray()));

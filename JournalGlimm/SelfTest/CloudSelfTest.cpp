@@ -57,15 +57,6 @@ constexpr double stateSwitchTimeout = 10;
 constexpr double firstSyncTimeout = 120;
 constexpr double requestedSyncTimeout = 90;
 
-std::optional<QByteArray> cloudReadBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
-}
-
 QString errorText(const std::exception_ptr& error)
 {
     return JournalError::userText(error);
@@ -240,7 +231,7 @@ void CloudRun::saveState()
     m_saved.appearance = m_settings.appearance();
     m_saved.autoOnAccounts = m_settings.defaults()->value(CloudController::autoOnAccountsKey);
     m_cacheURL = m_account.cacheURL();
-    m_saved.accountCache = m_cacheURL ? cloudReadBytes(*m_cacheURL) : std::nullopt;
+    m_saved.accountCache = m_cacheURL ? readBytes(*m_cacheURL) : std::nullopt;
     m_saved.tokenStore = m_account.tokenStore();
     m_saved.keyStore = m_cloud.keyStore();
 }
@@ -536,7 +527,7 @@ QCoro::Task<> CloudRun::secondLibrary()
             audioEqual = false;
             continue;
         }
-        if (cloudReadBytes(*here) != cloudReadBytes(*there)) {
+        if (readBytes(*here) != readBytes(*there)) {
             audioEqual = false;
         }
     }

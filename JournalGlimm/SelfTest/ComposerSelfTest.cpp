@@ -39,11 +39,6 @@ const QString menuBarText = QStringLiteral("From the menu bar.");
 constexpr int pollLimit = 60;
 constexpr double pollInterval = 0.5;
 
-QString composerBoolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 QString sizeLabel(const QSize& size)
 {
     return QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
@@ -278,7 +273,7 @@ QCoro::Task<> WriteRun::cancelling()
     }
     m_run.check(m_model.composerConfirmingDiscard() && m_model.showingComposer(),
                 QStringLiteral("cancel with text asks 'Discard this entry?' (via Esc: ") +
-                    composerBoolText(viaEscape) + QStringLiteral(")"));
+                    boolText(viaEscape) + QStringLiteral(")"));
     m_run.check(draftFileExists() && draftText() == cancelledText,
                 QStringLiteral("draft file exists while asking"));
     m_model.discardComposer();
@@ -379,9 +374,9 @@ QCoro::Task<> WriteRun::run()
     m_run.say(QStringLiteral("start library=") + m_model.store()->rootURL() + QStringLiteral(" entries=") +
               QString::number(m_model.entries().size()) + QStringLiteral(" home='") +
               m_model.homeStatsText().value_or(QStringLiteral("none")) + QStringLiteral("' deepSeekKey=") +
-              composerBoolText(m_model.hasDeepSeekKey()) + QStringLiteral(" tidySetting=") +
-              composerBoolText(m_model.settings().tidyTypedEntries()) + QStringLiteral(" effectiveTidy=") +
-              composerBoolText(m_model.composerTidies()));
+              boolText(m_model.hasDeepSeekKey()) + QStringLiteral(" tidySetting=") +
+              boolText(m_model.settings().tidyTypedEntries()) + QStringLiteral(" effectiveTidy=") +
+              boolText(m_model.composerTidies()));
     m_weekBefore = m_model.weekStats().count;
 
     m_model.openComposer();

@@ -81,11 +81,6 @@ const Shortcut swallowedShortcuts[] = {
     {Qt::Key_A, Qt::NoModifier},
 };
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 QString triggerText(const std::optional<AppLock::Trigger>& trigger)
 {
     return trigger ? AppLock::rawValue(*trigger) : QStringLiteral("none");

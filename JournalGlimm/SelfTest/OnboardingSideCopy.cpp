@@ -2,6 +2,7 @@
 
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/SelfTest/SelfTestRun.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 
@@ -19,14 +20,6 @@ const QString filesKey = QStringLiteral("preferencesFile");
 const QString valuesKey = QStringLiteral("values");
 const QString cachePathKey = QStringLiteral("cachePath");
 const QString cacheKey = QStringLiteral("cache");
-
-std::optional<QByteArray> readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-}
 
 } // namespace
 

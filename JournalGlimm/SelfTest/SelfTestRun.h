@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -98,5 +100,12 @@ private:
     std::stop_source m_stop;
     bool m_finished = false;
 };
+
+// "true" or "false", as the scenarios' lines write a switch.
+QString boolText(bool value);
+
+// A file's bytes, or nothing when it cannot be read: what a scenario keeps to
+// put back or compare byte for byte.
+std::optional<QByteArray> readBytes(const QString& path);
 
 } // namespace jg

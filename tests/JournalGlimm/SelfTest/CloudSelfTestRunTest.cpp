@@ -5,6 +5,7 @@
 #include "JournalGlimm/Account/AIRouting.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/SelfTest/CloudSelfTest.h"
+#include "JournalGlimm/SelfTest/SelfTestRun.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
@@ -35,15 +36,6 @@ const QString cloudSelfTestRunPrefix = QStringLiteral("self-test-cloud: ");
 // The preferences the scenario changes while it runs.
 const QStringList changedKeys{"syncKind",       "lastSyncAt", "lastSyncMessage",
                               "lastSyncFailed", "appearance", "cloudAutoOnAccounts"};
-
-std::optional<QByteArray> readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
-}
 
 class CloudSelfTestRunTest : public ::testing::Test {
 protected:
