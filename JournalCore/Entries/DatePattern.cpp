@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/ICUText.h"
 
 #include <memory>
+#include <mutex>
 #include <QHash>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
@@ -30,7 +31,7 @@ bool usesDayPeriod(const QString& pattern)
 }
 
 // The locale's best pattern for a skeleton, or nothing when ICU has none.
-QString bestPattern(const QString& skeleton, const QString& localeId)
+QString generatedPattern(const QString& skeleton, const QString& localeId)
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
@@ -40,6 +41,33 @@ QString bestPattern(const QString& skeleton, const QString& localeId)
     }
     const icu::UnicodeString pattern = generator->getBestPattern(ICUText::toUnicode(skeleton), status);
     return U_SUCCESS(status) ? ICUText::fromUnicode(pattern) : QString();
+}
+
+// generatedPattern() remembered for the process: a pattern generator loads
+// the locale's whole date data, which costs far more than formatting, and
+// views ask for the same few skeletons whenever they are built (a calendar
+// month builds dozens of day cells).
+QString bestPattern(const QString& skeleton, const QString& localeId)
+{
+    static std::mutex lock;
+    static QHash<QString, QString> known;
+    const QString key = skeleton + QChar(0x1f) + localeId;
+    {
+        const std::lock_guard guard(lock);
+        if (const auto found = known.constFind(key); found != known.constEnd()) {
+            return *found;
+        }
+    }
+    // Generated outside the lock: two threads may both build the first one,
+    // and both get the same answer.
+    const QString pattern = generatedPattern(skeleton, localeId);
+    constexpr qsizetype mostKept = 64;
+    const std::lock_guard guard(lock);
+    if (known.size() >= mostKept) {
+        known.clear();
+    }
+    known.insert(key, pattern);
+    return pattern;
 }
 
 // A formatter on the Gregorian calendar throughout (like the days Qt

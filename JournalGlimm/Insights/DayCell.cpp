@@ -19,21 +19,43 @@ namespace jg {
 DayCell::DayCell(QDateTime day, bool inMonth, bool isToday, std::optional<Insights::DayAggregate> aggregate,
                  QStringList titles, const CalendarContext& calendar, std::function<void()> action,
                  QWidget* parent)
-    : QAbstractButton(parent), m_day(std::move(day)), m_inMonth(inMonth), m_isToday(isToday),
-      m_aggregate(std::move(aggregate)), m_titles(std::move(titles)), m_calendar(calendar)
+    : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // One connection for the cell's life; the action it runs changes with the day.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (hasEntries() && m_action) {
+            // A copy: the action may step the month, which shows another day here.
+            const std::function<void()> running = m_action;
+            running();
+        }
+    });
+    showDay(std::move(day), inMonth, isToday, std::move(aggregate), std::move(titles), calendar,
+            std::move(action));
+}
+
+void DayCell::showDay(QDateTime day, bool inMonth, bool isToday,
+                      std::optional<Insights::DayAggregate> aggregate, QStringList titles,
+                      const CalendarContext& calendar, std::function<void()> action)
+{
+    m_day = std::move(day);
+    m_inMonth = inMonth;
+    m_isToday = isToday;
+    m_aggregate = std::move(aggregate);
+    m_titles = std::move(titles);
+    m_calendar = calendar;
+    m_action = std::move(action);
     setEnabled(hasEntries());
     setFocusPolicy(hasEntries() ? Qt::TabFocus : Qt::NoFocus);
     setToolTip(m_titles.join(QLatin1Char('\n')));
     setAccessibleName(accessibilityText());
     if (hasEntries()) {
         setCursor(Qt::PointingHandCursor);
-        if (action) {
-            connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-        }
+    } else {
+        unsetCursor();
     }
+    update();
 }
 
 DayCell::Look DayCell::look(bool dark) const

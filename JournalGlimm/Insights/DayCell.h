@@ -62,6 +62,11 @@ public:
             QStringList titles, const CalendarContext& calendar, std::function<void()> action,
             QWidget* parent = nullptr);
 
+    // Shows another day in this cell, as if it had been built for it: a month
+    // step reuses the grid's cells instead of building new ones.
+    void showDay(QDateTime day, bool inMonth, bool isToday, std::optional<Insights::DayAggregate> aggregate,
+                 QStringList titles, const CalendarContext& calendar, std::function<void()> action);
+
     const QDateTime& day() const { return m_day; }
     bool inMonth() const { return m_inMonth; }
     bool isToday() const { return m_isToday; }
@@ -92,6 +97,7 @@ private:
     std::optional<Insights::DayAggregate> m_aggregate;
     QStringList m_titles;
     CalendarContext m_calendar;
+    std::function<void()> m_action;
     bool m_hovering = false;
 };
 

@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace jg {
 
@@ -245,13 +246,9 @@ void MonthCard::paintEvent(QPaintEvent* event)
 
 void MonthCard::showGrid(const CalendarContext& calendar, bool monthChanged)
 {
-    // Later, not now: the click that led here may still be running in a cell.
-    for (DayCell* cell : std::as_const(m_cells)) {
-        cell->hide();
-        cell->deleteLater();
-    }
-    m_cells.clear();
-
+    // The cells of the last grid show the new month's days: building a
+    // month's worth of buttons on every step costs more than a frame.
+    const QList<DayCell*> kept = std::exchange(m_cells, {});
     const QDateTime today = calendar.startOfDay(m_now);
     const QDate month = calendar.date(m_month);
     QList<QList<DayCell*>> rows;
@@ -273,13 +270,26 @@ void MonthCard::showGrid(const CalendarContext& calendar, bool monthChanged)
                     }
                 };
             }
-            auto* cell = new DayCell(day, inMonth, day == today, std::move(aggregate), std::move(dayTitles),
-                                     calendar, std::move(action), m_grid);
-            cell->show();
+            DayCell* cell = nullptr;
+            if (m_cells.size() < kept.size()) {
+                cell = kept.at(m_cells.size());
+                cell->showDay(day, inMonth, day == today, std::move(aggregate), std::move(dayTitles),
+                              calendar, std::move(action));
+            } else {
+                cell = new DayCell(day, inMonth, day == today, std::move(aggregate), std::move(dayTitles),
+                                   calendar, std::move(action), m_grid);
+                cell->show();
+            }
             row.append(cell);
             m_cells.append(cell);
         }
         rows.append(row);
+    }
+    // A month with fewer weeks leaves cells over. Later, not now: the click
+    // that led here may still be running in one of them.
+    for (qsizetype index = m_cells.size(); index < kept.size(); ++index) {
+        kept.at(index)->hide();
+        kept.at(index)->deleteLater();
     }
     static_cast<DayGrid*>(m_grid)->setRows(rows);
 

@@ -243,6 +243,36 @@ TEST_F(CalendarViewTest, AnEmptyMonthHasOnlyDisabledUnfilledDaysAndStillShowsThe
     EXPECT_EQ(card().streakLabel()->text(), "Best streak: 1 day");
 }
 
+TEST_F(CalendarViewTest, AMonthStepShowsOnlyTheNewMonthsDaysInTheCellsItKeeps)
+{
+    // 10 March has an entry; February has none. Stepping back and forth
+    // reuses the grid's cells, which must carry nothing of the other month.
+    load({made(4 * day, QStringLiteral("March walk"))});
+    show();
+    card().step(-1);
+    EXPECT_EQ(view->month(), dayOf(2025, 2, 1));
+    for (DayCell* cell : card().cells()) {
+        SCOPED_TRACE(cell->day().toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(cell->isEnabled(), cell->hasEntries());
+        EXPECT_EQ(cell->accessibleName(), cell->accessibilityText());
+        EXPECT_FALSE(cell->isToday());
+        if (!cell->hasEntries()) {
+            EXPECT_TRUE(cell->toolTip().isEmpty());
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        }
+    }
+    EXPECT_TRUE(opened.isEmpty());
+
+    card().step(1);
+    DayCell* walk = cellOn(dayOf(2025, 3, 10));
+    ASSERT_NE(walk, nullptr);
+    EXPECT_TRUE(walk->isEnabled());
+    EXPECT_EQ(walk->toolTip(), "March walk");
+    QTest::mouseClick(walk, Qt::LeftButton, {}, walk->rect().center());
+    EXPECT_EQ(opened, QStringList{idOf(QStringLiteral("March walk"))});
+    EXPECT_TRUE(cellOn(dayOf(2025, 3, 14))->isToday());
+}
+
 TEST_F(CalendarViewTest, DaysOfTheNeighbouringMonthsAreFaintButOpenTheirEntries)
 {
     // Friday 28 February lies in the first row of March (weeks from Sunday).
