@@ -9,23 +9,14 @@
 #include "JournalGlimm/Model/DayClock.h"
 #include "JournalGlimm/Model/ObservedProperty.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Sidebar/SidebarSearchService.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalServices/Refiner/MoodVocabulary.h"
 
 #include <algorithm>
 #include <QCoreApplication>
 
 namespace jg {
-
-namespace {
-
-// What the retrieving worker hands back: the context and the index it
-// brought up to date.
-struct Retrieved {
-    AskContext context;
-    EntrySearch::Index index;
-};
-
-} // namespace
 
 // Every result is matched to its turn again by id: a clear or a retry may
 // have removed it, and then the result is dropped.
@@ -141,28 +132,28 @@ QCoro::Task<> AskController::ask(QString question)
 
     const QPointer<AskController> self(this);
     const QList<Entry> entries = m_model->entries();
-    const EntrySearch::Index kept = m_index;
+    // The sidebar's search index folds every change of the journal as it
+    // happens; retrieval reads the same folded texts instead of its own.
+    const SidebarState::Listing listing = m_model->sidebar().listing();
+    const std::shared_ptr<SidebarSearchService> search = m_model->sidebar().searchService();
     const QDateTime now = m_model->clock().now();
     const CalendarContext calendar = m_model->dayClock().calendar();
     // Folding and scoring never run on the GUI thread.
-    auto retrieving = WorkerCall::run([entries, kept, trimmed, now, calendar]() {
-        Retrieved retrieved{{}, kept};
-        retrieved.index.update(entries);
+    auto retrieving = WorkerCall::run([entries, listing, search, trimmed, now, calendar]() {
+        const std::shared_ptr<const EntrySearch::Index> index =
+            search->indexFor(listing.entries, listing.generation);
         const AskRetriever retriever{now, calendar, [](const std::optional<QString>& mood) {
                                          return MoodVocabulary::normalize(mood);
                                      }};
-        retrieved.context = retriever.retrieve(trimmed, entries, &retrieved.index);
-        return retrieved;
+        return retriever.retrieve(trimmed, entries, index.get());
     });
-    Retrieved retrieved = co_await retrieving;
+    const AskContext context = co_await retrieving;
     if (!self) {
         co_return;
     }
-    m_index = std::move(retrieved.index);
-    m_lastContext = retrieved.context;
-    update(id, [&retrieved](AskTurn& turn) { turn.sources = retrieved.context.sources; });
+    m_lastContext = context;
+    update(id, [&context](AskTurn& turn) { turn.sources = context.sources; });
 
-    const AskContext context = retrieved.context;
     const std::optional<QString> language = languageHint();
     const std::stop_token stop = m_stop.get_token();
     std::optional<AskAnswer> answer;

@@ -22,7 +22,8 @@ class JournalAssistant;
 // Questions answered from the journal, with citations: whether the Ask sheet
 // is shown, the question being typed and the conversation so far. One per
 // process, made with the model and started by AppModel::start(); GUI thread
-// only. The conversation, the draft and the search index live in memory only.
+// only. The conversation and the draft live in memory only; retrieval reads
+// the sidebar's search index.
 //
 // One question at a time: a question, a retry or a clear is refused while the
 // last turn is thinking. Nothing cancels a question but the end of the
@@ -58,8 +59,6 @@ public:
 
     // What retrieval chose for the latest question; the self-test mode reads it.
     const std::optional<AskContext>& lastContext() const { return m_lastContext; }
-    // Kept from one question to the next, so each folds only what changed.
-    const EntrySearch::Index& index() const { return m_index; }
 
     // Asks the draft, trimmed, and empties it; a blank draft, or one sent
     // while a question is thinking, stays as it is.
@@ -92,7 +91,6 @@ private:
     QList<AskTurn> m_turns;
     std::shared_ptr<JournalAssistant> m_assistantOverride;
     std::optional<AskContext> m_lastContext;
-    EntrySearch::Index m_index;
     QPointer<AppModel> m_model;
     QMetaObject::Connection m_keyPresence;
     // Asked to stop only when the application quits, so a question in flight

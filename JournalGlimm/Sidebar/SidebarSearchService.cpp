@@ -143,10 +143,27 @@ void SidebarSearchService::bringIndexUpTo(const QList<Entry>& entries, qint64 ge
     // The generation only moves forward: an older or equal one leaves the
     // index alone even when its entries differ.
     if (m_indexedGeneration < generation) {
+        // Let go of the shared copy first: when no reader holds it any more,
+        // the index changes in place instead of copying its tables.
+        m_sharedIndex.reset();
         m_index.update(entries);
         m_indexedGeneration = generation;
         m_infoAtPositionIsCurrent = false;
     }
+}
+
+std::shared_ptr<const EntrySearch::Index> SidebarSearchService::indexFor(QList<Entry> entries,
+                                                                         qint64 generation)
+{
+    std::shared_ptr<const EntrySearch::Index> index;
+    m_queue.sync([&] {
+        bringIndexUpTo(entries, generation);
+        if (!m_sharedIndex) {
+            m_sharedIndex = std::make_shared<const EntrySearch::Index>(m_index);
+        }
+        index = m_sharedIndex;
+    });
+    return index;
 }
 
 std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& request,

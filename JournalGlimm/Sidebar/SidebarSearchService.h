@@ -53,6 +53,13 @@ public:
 
     int activeCores() const { return m_chunks.activeCores(); }
 
+    // The index brought up to these entries (as prepare() does) once what is
+    // queued before has run, for another reader of the journal's folded
+    // texts, such as Ask's retrieval, so that nothing folds the journal a
+    // second time. Blocks: call it on a worker thread. The index it points to
+    // never changes; a newer generation already indexed is returned as it is.
+    std::shared_ptr<const EntrySearch::Index> indexFor(QList<Entry> entries, qint64 generation);
+
 private:
     void bringIndexUpTo(const QList<Entry>& entries, qint64 generation);
     std::optional<SidebarResult> answer(const SidebarRequest& request, const std::stop_token& stop);
@@ -95,6 +102,9 @@ private:
     ParallelChunks m_chunks;
     // Touched only on the worker thread.
     EntrySearch::Index m_index;
+    // A copy of m_index for other readers, made when one asks after a change
+    // (its documents are shared, not copied).
+    std::shared_ptr<const EntrySearch::Index> m_sharedIndex;
     qint64 m_indexedGeneration = -1;
     // The infos of the last request, each index position's info in them and
     // the position's folded text when it was made from that info's entry, so

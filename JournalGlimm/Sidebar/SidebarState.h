@@ -152,6 +152,9 @@ public:
     // `indexed`, when given, is called on the search thread with the number
     // of entries once it is built.
     void prepareSearch(std::function<void(qsizetype)> indexed = {});
+    // The service that holds the journal's search index, for other readers
+    // of its folded texts.
+    const std::shared_ptr<SidebarSearchService>& searchService() const { return m_searchService; }
 
 signals:
     void searchTextChanged();

@@ -9,6 +9,8 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/DayClock.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Sidebar/SidebarSearchService.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/LatchedAssistant.h"
@@ -130,7 +132,6 @@ TEST_F(AskControllerTest, WithoutAKeyTheTurnFailsAtOnceAndNothingIsRetrieved)
     EXPECT_EQ(turn.error, QStringLiteral("Add your DeepSeek API key in Settings."));
     EXPECT_TRUE(turn.sources.isEmpty());
     EXPECT_FALSE(controller.lastContext().has_value());
-    EXPECT_TRUE(controller.index().isEmpty());
 }
 
 TEST_F(AskControllerTest, AKeyWhileSignedOutFailsWithTheSignInSentenceAfterRetrieval)
@@ -225,7 +226,7 @@ TEST_F(AskControllerTest, OpenRereadsTheKeysSoAStoredKeyGivesAnAssistant)
     EXPECT_TRUE(processEventsUntil([&] { return controller.hasAssistant(); }));
 }
 
-TEST_F(AskControllerTest, ASecondQuestionFoldsOnlyTheChangedEntries)
+TEST_F(AskControllerTest, QuestionsReadTheSidebarsIndexSoEachChangeIsFoldedOnceInAll)
 {
     AskController& controller = makeWithAssistant();
     assistant->releaseAll();
@@ -235,16 +236,19 @@ TEST_F(AskControllerTest, ASecondQuestionFoldsOnlyTheChangedEntries)
     }
     controller.ask(QStringLiteral("What happened?"));
     ASSERT_TRUE(processEventsUntil([&] { return settled(); }));
-    EXPECT_EQ(controller.index().count(), 5);
+    const SidebarState::Listing listing = model->sidebar().listing();
+    EXPECT_EQ(model->sidebar().searchService()->indexFor(listing.entries, listing.generation)->count(), 5);
 
     Entry changed = *model->entry(QStringLiteral("2025-03-02_090000_aaaaa"));
     changed.title = QStringLiteral("A different day altogether");
     model->store()->save(changed);
+    const std::uint64_t before = EntrySearch::foldedEntryCount();
     model->reloadEntries();
     ASSERT_TRUE(processEventsUntil([&] { return model->entry(changed.id)->title == changed.title; }));
-    const std::uint64_t before = EntrySearch::foldedEntryCount();
     controller.ask(QStringLiteral("And now?"));
     ASSERT_TRUE(processEventsUntil([&] { return controller.turns().size() == 2 && settled(); }));
+    // The sidebar and Ask together fold the changed entry once, whichever
+    // of them comes to it first.
     EXPECT_EQ(EntrySearch::foldedEntryCount() - before, 1u);
 }
 
