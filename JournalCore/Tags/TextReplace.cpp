@@ -15,7 +15,7 @@ namespace jg::TextReplace {
 namespace {
 
 // The process-wide table of lower-case keys. Both maps only grow. The lock
-// is taken once per non-ASCII scalar folded and never while matching.
+// is taken once per thread and non-ASCII scalar and never while matching.
 class LockedCache {
 public:
     quint32 key(char32_t scalar)
@@ -142,7 +142,16 @@ QString nfc(const QString& text)
 
 quint32 lowercaseKey(char32_t scalar)
 {
-    return lowercaseCache().key(scalar);
+    // Each thread remembers the keys it was given, so that threads folding
+    // side by side do not queue on the shared table's lock at every scalar.
+    // A key never changes once the shared table has given it.
+    thread_local std::unordered_map<char32_t, quint32> known;
+    if (const auto found = known.find(scalar); found != known.end()) {
+        return found->second;
+    }
+    const quint32 key = lowercaseCache().key(scalar);
+    known.emplace(scalar, key);
+    return key;
 }
 
 Folded::Folded(const QString& normalized, bool matchCase)
@@ -176,25 +185,22 @@ bool Folded::isCharacterBoundary(qsizetype offset) const
     if (m_simple || (previous < 0x300 && next < 0x300)) {
         return !(previous == U'\r' && next == U'\n');
     }
-    if (!m_characterStarts) {
-        // The break iterator counts UTF-16 units; walk both texts together.
-        const QString text = textOf(original, 0, original.size());
-        const std::vector<qsizetype> starts = TextUnits::characterStarts(text);
-        std::vector<bool> isStart(original.size() + 1, false);
-        qsizetype unit = 0;
-        size_t start = 0;
-        for (size_t scalar = 0; scalar <= original.size(); ++scalar) {
-            while (start < starts.size() && starts[start] < unit) {
-                ++start;
+    // Only the offsets of hits are asked about: the break iterator decides
+    // each from the text around it rather than breaking the whole field.
+    if (!m_utf16) {
+        m_utf16 = textOf(original, 0, original.size());
+        if (m_utf16->size() != size) {
+            m_unitOffsets.reserve(original.size() + 1);
+            qsizetype unit = 0;
+            for (const char32_t scalar : original) {
+                m_unitOffsets.push_back(unit);
+                unit += scalar > 0xFFFF ? 2 : 1;
             }
-            isStart[scalar] = start < starts.size() && starts[start] == unit;
-            if (scalar < original.size()) {
-                unit += original[scalar] > 0xFFFF ? 2 : 1;
-            }
+            m_unitOffsets.push_back(unit);
         }
-        m_characterStarts = std::move(isStart);
     }
-    return (*m_characterStarts)[size_t(offset)];
+    const qsizetype unit = m_unitOffsets.empty() ? offset : m_unitOffsets[size_t(offset)];
+    return TextUnits::isCharacterBoundary(*m_utf16, unit);
 }
 
 QList<ScalarRange> matches(const Folded& find, const Folded& text, bool wholeWords)

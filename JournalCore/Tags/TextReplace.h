@@ -59,10 +59,13 @@ struct Folded {
 
 private:
     // Below U+0300 only CR LF holds together, so such a text needs no break
-    // iterator; any other text has its character starts found on first need.
+    // iterator; any other text asks it about the offsets of hits alone.
     bool m_simple = true;
     QString m_asciiText;
-    mutable std::optional<std::vector<bool>> m_characterStarts;
+    // The text as UTF-16 for the break iterator, and where each scalar
+    // starts in it when some scalar takes two units; made on first need.
+    mutable std::optional<QString> m_utf16;
+    mutable std::vector<qsizetype> m_unitOffsets;
 };
 
 QList<ScalarRange> matches(const Folded& find, const Folded& text, bool wholeWords);

@@ -1,6 +1,7 @@
 // The preview of a replace: the matching entries with their counts and one
 // snippet of context each.
 #include "JournalCore/Entries/EntryID.h"
+#include "JournalCore/Search/ParallelChunks.h"
 #include "JournalCore/Tags/TextReplace.h"
 
 #include <algorithm>
@@ -95,44 +96,79 @@ ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, Scalar
     return {field, textOf(before), textOf(flattened(scalars, size_t(lo), size_t(hi))), textOf(after)};
 }
 
+namespace {
+
+// The preview item of one entry, when it takes part and holds a match.
+std::optional<ReplacePlan::Item> planned(const ReplaceQuery& query, const Folded& find, const Entry& entry,
+                                         qsizetype snippetRadius)
+{
+    if (!isEligible(entry)) {
+        return std::nullopt;
+    }
+    ReplaceCounts counts;
+    QMap<ReplaceField, FieldMatch> firstMatches;
+    for (const ReplaceField field : ReplaceFields::searched(query, entry)) {
+        const std::optional<QString> value = ReplaceFields::value(field, entry);
+        if (!value || value->isEmpty()) {
+            continue;
+        }
+        QString normalized = nfc(*value);
+        const QList<ScalarRange> found = matches(find, normalized, query.wholeWords);
+        if (!found.isEmpty()) {
+            counts.insert(field, found.size());
+            firstMatches.insert(field, {std::move(normalized), found.front()});
+        }
+    }
+    if (counts.isEmpty()) {
+        return std::nullopt;
+    }
+    std::optional<ReplaceSnippet> cut;
+    for (const ReplaceField field : snippetOrder) {
+        if (const auto it = firstMatches.constFind(field); it != firstMatches.constEnd()) {
+            cut = snippet(field, scalars(it->normalized), it->first, snippetRadius);
+            break;
+        }
+    }
+    return ReplacePlan::Item{entry.id,
+                             entry.createdAt,
+                             entry.displayTitle(),
+                             entry.isTyped(),
+                             ReplaceFields::rawIsVisibleText(entry),
+                             counts,
+                             cut};
+}
+
+// Threads kept for the process: a preview runs at every change of the find
+// text, and starting threads each time would cost more than a small journal.
+const ParallelChunks& planChunks()
+{
+    static const ParallelChunks chunks;
+    return chunks;
+}
+
+} // namespace
+
 ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizetype snippetRadius)
 {
     ReplacePlan result{query, {}};
     if (query.find.isEmpty()) {
         return result;
     }
+    // Each entry is matched on its own, so runs of entries go to every core;
+    // `find` is only read there.
     const Folded find(nfc(query.find), query.matchCase);
-    for (const Entry& entry : entries) {
-        if (!isEligible(entry)) {
-            continue;
-        }
-        ReplaceCounts counts;
-        QMap<ReplaceField, FieldMatch> firstMatches;
-        for (const ReplaceField field : ReplaceFields::searched(query, entry)) {
-            const std::optional<QString> value = ReplaceFields::value(field, entry);
-            if (!value || value->isEmpty()) {
-                continue;
+    constexpr qsizetype entriesPerRun = 256;
+    result.items =
+        planChunks().map<ReplacePlan::Item>(entries.size(), entriesPerRun, [&](qsizetype from, qsizetype to) {
+            QList<ReplacePlan::Item> items;
+            for (qsizetype index = from; index < to; ++index) {
+                if (std::optional<ReplacePlan::Item> item =
+                        planned(query, find, entries[index], snippetRadius)) {
+                    items.append(std::move(*item));
+                }
             }
-            QString normalized = nfc(*value);
-            const QList<ScalarRange> found = matches(find, normalized, query.wholeWords);
-            if (!found.isEmpty()) {
-                counts.insert(field, found.size());
-                firstMatches.insert(field, {std::move(normalized), found.front()});
-            }
-        }
-        if (counts.isEmpty()) {
-            continue;
-        }
-        std::optional<ReplaceSnippet> cut;
-        for (const ReplaceField field : snippetOrder) {
-            if (const auto it = firstMatches.constFind(field); it != firstMatches.constEnd()) {
-                cut = snippet(field, scalars(it->normalized), it->first, snippetRadius);
-                break;
-            }
-        }
-        result.items.append({entry.id, entry.createdAt, entry.displayTitle(), entry.isTyped(),
-                             ReplaceFields::rawIsVisibleText(entry), counts, cut});
-    }
+            return items;
+        });
     std::stable_sort(result.items.begin(), result.items.end(),
                      [](const ReplacePlan::Item& a, const ReplacePlan::Item& b) {
                          if (a.createdAt != b.createdAt) {
