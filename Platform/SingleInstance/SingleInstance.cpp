@@ -519,6 +519,7 @@ bool SingleInstance::forward(const Message& message, std::chrono::milliseconds t
         }
         QThread::msleep(50);
     }
+    log(QStringLiteral("single instance: handing over to the running instance"));
     const auto remaining = [&deadline] {
         return int(std::max<qint64>(deadline.remainingTime(), 0));
     };

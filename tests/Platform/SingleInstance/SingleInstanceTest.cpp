@@ -101,7 +101,7 @@ TEST(SingleInstanceTest, ALaterLaunchHandsItsArgumentsToTheRunningOne)
                                 QStringLiteral("journalglimm:write?text=Kopi%20pagi"),
                                 QStringLiteral("café ☕")};
     LaterLaunch later(QStringLiteral("one"), folder.path(), arguments);
-    ASSERT_TRUE(processEventsUntil([&] { return later.done(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return later.done() && received.count() == 1; }));
     EXPECT_EQ(later.role(), SingleInstance::Role::forwarded);
     ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received.at(0).at(0).toStringList(), arguments);
@@ -123,14 +123,14 @@ TEST(SingleInstanceTest, ATextArrivesWholeWithItsNulAndFilesArriveInOrder)
     // The longest entry in four-byte characters: 800,000 bytes.
     const QString text = QStringLiteral("a\0b") + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(200000);
     LaterLaunch withText(QStringLiteral("one"), folder.path(), {SingleInstance::Kind::text, {}, text});
-    ASSERT_TRUE(processEventsUntil([&] { return withText.done(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return withText.done() && texts.count() == 1; }));
     EXPECT_EQ(withText.role(), SingleInstance::Role::forwarded);
     ASSERT_EQ(texts.count(), 1);
     EXPECT_EQ(texts.at(0).at(0).toString(), text);
 
     const QStringList paths{QStringLiteral("/a/one.m4a"), QStringLiteral("/b/two words.m4a")};
     LaterLaunch withFiles(QStringLiteral("one"), folder.path(), {SingleInstance::Kind::files, paths, {}});
-    ASSERT_TRUE(processEventsUntil([&] { return withFiles.done(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return withFiles.done() && files.count() == 1; }));
     ASSERT_EQ(files.count(), 1);
     EXPECT_EQ(files.at(0).at(0).toStringList(), paths);
     EXPECT_EQ(launches.count(), 0);
@@ -154,7 +154,7 @@ TEST(SingleInstanceTest, TheSocketOfACrashedInstanceIsTakenOver)
     ASSERT_EQ(running.claimOrForward(QStringList()), SingleInstance::Role::primary);
     QSignalSpy received(&running, &SingleInstance::argumentsReceived);
     LaterLaunch later(QStringLiteral("one"), folder.path(), {QStringLiteral("journalglimm")});
-    ASSERT_TRUE(processEventsUntil([&] { return later.done(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return later.done() && received.count() == 1; }));
     EXPECT_EQ(later.role(), SingleInstance::Role::forwarded);
     EXPECT_EQ(received.count(), 1);
 }
@@ -195,7 +195,7 @@ TEST(SingleInstanceTest, ABadMessageIsDroppedWithOneLogLineAndTheNextGoodOneStil
 
     LaterLaunch later(QStringLiteral("one"), folder.path(),
                       {QStringLiteral("journalglimm"), QStringLiteral("--x")});
-    ASSERT_TRUE(processEventsUntil([&] { return later.done(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return later.done() && received.count() == 1; }));
     EXPECT_EQ(later.role(), SingleInstance::Role::forwarded);
     EXPECT_EQ(received.count(), 1);
 }
