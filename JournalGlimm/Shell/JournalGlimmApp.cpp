@@ -181,7 +181,8 @@ std::optional<int> JournalGlimmApp::start()
     SelfTests::addTask(QStringLiteral("self-test-replace"), qOverload<AppModel&>(&ReplaceSelfTest::run));
     SelfTests::addTask(QStringLiteral("self-test-palette"), qOverload<AppModel&>(&PaletteSelfTest::run));
     SelfTests::addTask(QStringLiteral("self-test-hud"), qOverload<AppModel&>(&RecordingPanelSelfTest::run));
-    SelfTests::addTask(QStringLiteral("self-test-onboarding"), qOverload<AppModel&>(&OnboardingSelfTest::run));
+    SelfTests::addTask(QStringLiteral("self-test-onboarding"),
+                       qOverload<AppModel&>(&OnboardingSelfTest::run));
     followLook(*m_look, *m_model, *m_settings);
     // The panels go to the screen of the main window when no window of ours is active.
     const auto mainWindow = [model = m_model.get()] {
@@ -226,7 +227,8 @@ std::variant<SingleInstance::Message, int> JournalGlimmApp::launchMessage() cons
     };
     if (options.journalThisText) {
         const QByteArray bytes = standardInput(SingleInstance::maximumTextBytes + 1);
-        message = {SingleInstance::Kind::text, {}, JournalThisController::inboundText(QString::fromUtf8(bytes))};
+        message = {
+            SingleInstance::Kind::text, {}, JournalThisController::inboundText(QString::fromUtf8(bytes))};
         refusal = bytes.size() > SingleInstance::maximumTextBytes
                       ? L10n::string(QStringLiteral("That text is too long for one entry."))
                       : JournalThisBridge::textRefusal(message.text);
@@ -258,15 +260,16 @@ QString JournalGlimmApp::handOffFailure(SingleInstance::Kind kind)
 {
     switch (kind) {
     case SingleInstance::Kind::text:
-        return L10n::string(QStringLiteral(
-            "Journal Glimm is running but did not answer. The text was not delivered, and nothing was saved."));
+        return L10n::string(QStringLiteral("Journal Glimm is running but did not answer. The text was not "
+                                           "delivered, and nothing was saved."));
     case SingleInstance::Kind::files:
         return L10n::string(QStringLiteral("Journal Glimm is running but did not answer. The recordings were "
                                            "not delivered, and nothing was imported."));
     case SingleInstance::Kind::arguments:
         break;
     }
-    return L10n::string(QStringLiteral("Journal Glimm is running but did not answer. Nothing was delivered."));
+    return L10n::string(
+        QStringLiteral("Journal Glimm is running but did not answer. Nothing was delivered."));
 }
 
 // A message from another launch is kept until what it asked for has run, so

@@ -10,9 +10,9 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -73,9 +73,11 @@ public:
     {
         QByteArray header(headerBytes, Qt::Uninitialized);
         qToBigEndian<quint32>(quint32(frame.size()), header.data());
-        const QString receipt = QDir(m_inbox).filePath(
-            QStringLiteral("%1-%2").arg(QDateTime::currentMSecsSinceEpoch(), 13, 10, QChar(u'0')).arg(++m_kept) +
-            keptSuffix);
+        const QString receipt =
+            QDir(m_inbox).filePath(QStringLiteral("%1-%2")
+                                       .arg(QDateTime::currentMSecsSinceEpoch(), 13, 10, QChar(u'0'))
+                                       .arg(++m_kept) +
+                                   keptSuffix);
         try {
             PrivateFolder::create(m_inbox);
             DurableFile::write(header + frame, receipt, /*keepBackup=*/false);
@@ -134,9 +136,8 @@ public:
             }
         });
         m_timeout.setSingleShot(true);
-        connect(&m_timeout, &QTimer::timeout, this, [this] {
-            drop(m_answered ? QStringLiteral("not confirmed") : QStringLiteral("cut off"));
-        });
+        connect(&m_timeout, &QTimer::timeout, this,
+                [this] { drop(m_answered ? QStringLiteral("not confirmed") : QStringLiteral("cut off")); });
         m_timeout.start(messageTimeoutMilliseconds);
         read();
     }
@@ -204,8 +205,8 @@ private:
             return;
         }
         finish();
-        m_socket->disconnectFromServer();
         m_listener->deliver(m_message, *m_receipt, std::nullopt);
+        m_socket->disconnectFromServer();
     }
 
     void readConfirmation()
@@ -214,18 +215,19 @@ private:
             return;
         }
         char answer = 0;
-        if (m_socket->read(&answer, 1) != 1 || answer != confirmation ||
-            m_socket->bytesAvailable() > 0) {
+        if (m_socket->read(&answer, 1) != 1 || answer != confirmation || m_socket->bytesAvailable() > 0) {
             drop(QStringLiteral("not confirmed"));
             return;
         }
         finish();
-        m_socket->disconnectFromServer();
+        // Passed on before the sender hears the hang-up it waits for.
         if (m_repeated) {
-            log(QStringLiteral("single instance: another launch sent the same message again; it was taken once"));
-            return;
+            log(QStringLiteral(
+                "single instance: another launch sent the same message again; it was taken once"));
+        } else {
+            m_listener->deliver(m_message, *m_receipt, m_key);
         }
-        m_listener->deliver(m_message, *m_receipt, m_key);
+        m_socket->disconnectFromServer();
     }
 
     void drop(const QString& why)

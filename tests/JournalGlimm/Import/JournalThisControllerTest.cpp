@@ -307,7 +307,8 @@ TEST_F(JournalThisControllerTest, RecordAndImportLinksAskFirst)
     EXPECT_EQ(handle(QStringLiteral("journalglimm://import?file=/nonexistent/y.m4a")), std::nullopt);
     box = shownConfirmation();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), QStringLiteral("“y.m4a” cannot be imported: the file is missing or cannot be read."));
+    EXPECT_EQ(box->text(),
+              QStringLiteral("“y.m4a” cannot be imported: the file is missing or cannot be read."));
     EXPECT_EQ(box->buttons().size(), 1);
     EXPECT_TRUE(storedEntries().isEmpty());
 }

@@ -5,10 +5,10 @@
 #include "support/AudioFixtures.h"
 #include "support/LogRecorder.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
-#include <csignal>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -166,7 +166,8 @@ TEST_F(JournalThisLaunchTest, AHandOffToAStoppedInstanceWaitsForItAndIsJournalle
     ASSERT_EQ(::kill(pid_t(running.processId()), SIGSTOP), 0);
     AppRun later(m_runtime.path(), onLibrary({QStringLiteral("--journal-this-text")}));
     later.sendInput("written while it was busy");
-    const bool waiting = later.waitForOutput(QStringLiteral("single instance: handing over to the running instance"));
+    const bool waiting =
+        later.waitForOutput(QStringLiteral("single instance: handing over to the running instance"));
     ASSERT_EQ(::kill(pid_t(running.processId()), SIGCONT), 0);
     ASSERT_TRUE(waiting) << later.output().toStdString();
 
@@ -191,12 +192,15 @@ TEST_F(JournalThisLaunchTest, InboundInputThatCannotBeJournalledIsRefusedWithASe
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(fake, "JPG"));
     const QString missing = m_outside.filePath(QStringLiteral("missing.m4a"));
-    const QString climbing = m_outside.path() + QStringLiteral("/..").repeated(40) + QStringLiteral("/etc/passwd");
+    const QString climbing =
+        m_outside.path() + QStringLiteral("/..").repeated(40) + QStringLiteral("/etc/passwd");
     const auto importLink = [](const QString& path) {
-        return QStringLiteral("journalglimm://import?file=") + QString::fromLatin1(QUrl::toPercentEncoding(path));
+        return QStringLiteral("journalglimm://import?file=") +
+               QString::fromLatin1(QUrl::toPercentEncoding(path));
     };
     const QString notAudio = QStringLiteral("“%1” cannot be imported: it is not an audio recording.");
-    const QString unreadable = QStringLiteral("“%1” cannot be imported: the file is missing or cannot be read.");
+    const QString unreadable =
+        QStringLiteral("“%1” cannot be imported: the file is missing or cannot be read.");
 
     const struct {
         const char* name;
@@ -241,7 +245,8 @@ TEST_F(JournalThisLaunchTest, InboundInputThatCannotBeJournalledIsRefusedWithASe
         EXPECT_EQ(handOver(later, row.input.isEmpty() ? std::nullopt : std::optional(row.input)), row.status)
             << row.name << ": " << later.output().toStdString();
         if (!row.refusal.isEmpty()) {
-            EXPECT_TRUE(later.output().contains(row.refusal)) << row.name << ": " << later.output().toStdString();
+            EXPECT_TRUE(later.output().contains(row.refusal))
+                << row.name << ": " << later.output().toStdString();
         }
         if (!row.shown.isEmpty()) {
             EXPECT_TRUE(running.waitForOutput(QStringLiteral("journal-this: told the user: ") + row.shown))
@@ -252,11 +257,15 @@ TEST_F(JournalThisLaunchTest, InboundInputThatCannotBeJournalledIsRefusedWithASe
 
     // Only what a text may hold is kept of one with control characters.
     AppRun text(m_runtime.path(), onLibrary({QStringLiteral("--journal-this-text")}));
-    EXPECT_EQ(handOver(text, QByteArray("a\0b\x01" "c\td\ne", 9)), 0) << text.output().toStdString();
+    EXPECT_EQ(handOver(text, QByteArray("a\0b\x01"
+                                        "c\td\ne",
+                                        9)),
+              0)
+        << text.output().toStdString();
     ASSERT_TRUE(running.waitForOutput(saved)) << running.output().right(2000).toStdString();
     EXPECT_EQ(storedTexts(), QStringList{QStringLiteral("abc\td\ne")});
-    QDirIterator markdown(m_library.path() + QStringLiteral("/entries"), {QStringLiteral("entry.md")}, QDir::Files,
-                          QDirIterator::Subdirectories);
+    QDirIterator markdown(m_library.path() + QStringLiteral("/entries"), {QStringLiteral("entry.md")},
+                          QDir::Files, QDirIterator::Subdirectories);
     ASSERT_TRUE(markdown.hasNext());
     QFile stored(markdown.next());
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));

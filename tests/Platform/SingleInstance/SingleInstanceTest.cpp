@@ -2,8 +2,8 @@
 
 #include "support/LogRecorder.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -174,7 +174,10 @@ TEST(SingleInstanceTest, ABadMessageIsDroppedWithOneLogLineAndTheNextGoodOneStil
         {"too long", withLength(quint32(SingleInstance::maximumMessageBytes + 1), "x"), "too long"},
         {"cut off in the length", QByteArray("\0\0", 2), "cut off"},
         {"cut off in the text", withLength(10, QByteArray("\0abc", 4)), "cut off"},
-        {"of no known kind", withLength(2, "\x07" "a"), "of no known kind"},
+        {"of no known kind",
+         withLength(2, "\x07"
+                       "a"),
+         "of no known kind"},
         {"empty", withLength(0, ""), "of no known kind"},
         {"not UTF-8",
          withLength(4, QByteArray("\0a\xff"
@@ -209,7 +212,8 @@ TEST(SingleInstanceTest, ABusyRunningInstanceTakesAHandOffAtOnceAndTheSameMessag
 
     // The event loop of the running instance does not turn until every
     // sender below has ended: its window is busy all that time.
-    const SingleInstance::Message note{SingleInstance::Kind::text, {}, QStringLiteral("kopi pagi"), 1'700'000'000};
+    const SingleInstance::Message note{
+        SingleInstance::Kind::text, {}, QStringLiteral("kopi pagi"), 1'700'000'000};
     SingleInstance::Message later = note;
     later.sentAt += 1;
     for (const SingleInstance::Message& message : {note, note, later}) {
@@ -244,12 +248,14 @@ TEST(SingleInstanceTest, AHandOffTheSenderGaveUpOnIsNotDelivered)
         QLocalSocket socket;
         socket.connectToServer(running.socketPath());
         ASSERT_TRUE(socket.waitForConnected(5000));
-        socket.write(SingleInstance::encode({SingleInstance::Kind::text, {}, QStringLiteral("x"), 1'700'000'000}));
+        socket.write(
+            SingleInstance::encode({SingleInstance::Kind::text, {}, QStringLiteral("x"), 1'700'000'000}));
         ASSERT_TRUE(socket.waitForBytesWritten(5000));
         ASSERT_TRUE(socket.waitForReadyRead(5000));
         EXPECT_EQ(socket.readAll(), QByteArray("K"));
     }
-    ASSERT_TRUE(log.waitFor(QStringLiteral("single instance: a message from another launch was not confirmed")));
+    ASSERT_TRUE(
+        log.waitFor(QStringLiteral("single instance: a message from another launch was not confirmed")));
     QCoreApplication::processEvents();
     EXPECT_EQ(texts.count(), 0);
     EXPECT_TRUE(keptMessages(running).isEmpty());
