@@ -56,7 +56,7 @@ QString JournalThisBridge::noAudioRefusal()
 
 std::optional<QString> JournalThisBridge::journalThisText(const QMimeData& data)
 {
-    const QString text = data.hasText() ? data.text() : QString();
+    const QString text = JournalThisController::inboundText(data.hasText() ? data.text() : QString());
     if (std::optional<QString> refusal = textRefusal(text)) {
         return refusal;
     }

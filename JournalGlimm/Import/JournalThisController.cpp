@@ -69,7 +69,8 @@ ImportOutcome importOnWorker(const std::shared_ptr<EntryStore>& store, const QSt
     if (!JournalThisController::isReadableFile(path)) {
         return {ImportOutcome::Kind::missing};
     }
-    if (!JournalThisController::isAudio(path)) {
+    // A name says nothing of what the file holds: its audio must decode.
+    if (!JournalThisController::isAudio(path) || !AudioExport::isReadable(path)) {
         return {ImportOutcome::Kind::notAudio};
     }
     const QDateTime date = createdAt.value_or(JournalThisController::recordingDate(path));
@@ -161,6 +162,9 @@ QCoro::Task<> JournalThisController::drain()
     }
     if (self) {
         m_draining = false;
+        if (m_pending.isEmpty()) {
+            emit becameIdle();
+        }
     }
 }
 
@@ -277,6 +281,18 @@ QCoro::Task<std::optional<QString>> JournalThisController::importLinkedFile(QStr
     const QPointer<JournalThisController> self(this);
     const QString name = fileName(path);
     log(QStringLiteral("journal-this: url import ") + name);
+    // Asking about a file that cannot be imported would promise what the
+    // import cannot keep.
+    auto checking = WorkerCall::run([path] { return importRefusal(path); });
+    const std::optional<QString> refusal = co_await checking;
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (refusal) {
+        log(QStringLiteral("journal-this: url import of ") + name + QStringLiteral(" refused before asking"));
+        tellRefusal(*refusal);
+        co_return std::nullopt;
+    }
     auto asking = confirmExternalAction(
         L10n::string(QStringLiteral("Import this recording?")),
         L10n::format(QStringLiteral("A link asked Journal Glimm to import and transcribe “%@”."), name));
@@ -296,6 +312,7 @@ std::optional<QString> JournalThisController::showEntry(const QString& id)
 {
     if (!m_model->entry(id)) {
         log(QStringLiteral("journal-this: url entry ") + id + QStringLiteral(" not found; ignored"));
+        tellRefusal(L10n::string(QStringLiteral("That entry is not in this journal.")));
         return std::nullopt;
     }
     selectAndShow(id);
@@ -341,11 +358,27 @@ QCoro::Task<bool> JournalThisController::confirmExternalAction(QString message, 
     co_return accepted;
 }
 
-void JournalThisController::openDraft(const QString& text)
+// An alert that does not wait: the requests behind this one go on.
+void JournalThisController::tellRefusal(const QString& sentence)
+{
+    log(QStringLiteral("journal-this: told the user: ") + sentence);
+    QWidget* parent = m_model ? m_model->mainWindow() : nullptr;
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setText(sentence);
+    box->addButton(L10n::string(QStringLiteral("OK")), QMessageBox::AcceptRole);
+    box->setWindowModality(Qt::WindowModal);
+    MessageBoxSizing::fitTexts(*box);
+    box->open();
+}
+
+void JournalThisController::openDraft(const QString& rawText)
 {
     if (!m_model) {
         return;
     }
+    const QString text = inboundText(rawText);
     const QString current = m_model->composerText();
     QString prefill;
     if (TextUnits::isBlank(text)) {
@@ -358,8 +391,9 @@ void JournalThisController::openDraft(const QString& text)
     m_model->openComposer(prefill);
 }
 
-std::optional<QString> JournalThisController::saveText(const QString& text)
+std::optional<QString> JournalThisController::saveText(const QString& rawText)
 {
+    const QString text = inboundText(rawText);
     if (!m_model || !m_model->store()) {
         log(QStringLiteral("journal-this: no journal folder; text not saved"));
         if (!TextUnits::isBlank(text)) {
@@ -481,6 +515,32 @@ bool JournalThisController::isReadableFile(const QString& path)
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     ::close(fd);
     return regular;
+}
+
+std::optional<QString> JournalThisController::importRefusal(const QString& path)
+{
+    const QString name = fileName(path);
+    if (!isReadableFile(path)) {
+        return L10n::format(QStringLiteral("“%@” cannot be imported: the file is missing or cannot be read."),
+                            name);
+    }
+    if (!isAudio(path) || !AudioExport::isReadable(path)) {
+        return L10n::format(QStringLiteral("“%@” cannot be imported: it is not an audio recording."), name);
+    }
+    return std::nullopt;
+}
+
+QString JournalThisController::inboundText(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (unit >= 0x20 || unit == u'\t' || TextUnits::isLineBreak(unit)) {
+            kept.append(character);
+        }
+    }
+    return kept;
 }
 
 bool JournalThisController::isAudio(const QString& path)

@@ -98,6 +98,13 @@ public:
     // Whether the path names a regular file (links followed) that opens for
     // reading. Never blocks on a FIFO or a device; call it off the GUI thread.
     static bool isReadableFile(const QString& path);
+    // Why the file cannot become a voice entry, as the user reads it; none
+    // when it is a readable file whose audio decodes. Blocks while it reads
+    // the file: off the GUI thread.
+    static std::optional<QString> importRefusal(const QString& path);
+    // Text from outside as it may be stored: without NUL and the other
+    // control characters, tabs and line breaks kept.
+    static QString inboundText(const QString& text);
 
     // Nothing waits and nothing runs.
     bool isIdle() const { return m_pending.isEmpty() && !m_draining; }
@@ -156,6 +163,8 @@ public:
 signals:
     // A queued request finished (tests and the self-test wait on it).
     void requestFinished();
+    // The last queued request finished and nothing waits.
+    void becameIdle();
     void voiceMemosEnabledChanged();
     void customFolderChanged();
     void watchProblemChanged();
@@ -181,6 +190,7 @@ private:
     std::optional<QString> showEntry(const QString& id);
     void selectAndShow(const QString& id);
     void reportUnsavedText(const QString& text, const QString& reason);
+    void tellRefusal(const QString& sentence);
 
     // A new recording waiting to stay unchanged.
     struct Candidate {

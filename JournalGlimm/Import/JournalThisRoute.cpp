@@ -120,10 +120,19 @@ JournalThisRoute entryRoute(const QStringList& segments, const Query& query)
 }
 
 // A path standardised lexically: "." and ".." resolved without looking at
-// the disk, so a link cannot make us read a symbolic link to decide.
+// the disk, so a link cannot make us read a symbolic link to decide. A ".."
+// above the root stays at the root, as the system reads it; cleanPath keeps
+// it, and a path that still climbs is not a standard one.
 QString standardised(const QString& absolutePath)
 {
-    return QDir::cleanPath(absolutePath);
+    QString path = QDir::cleanPath(absolutePath);
+    while (path == u"/.." || path.startsWith(QStringLiteral("/../"))) {
+        path.remove(0, 3);
+        if (path.isEmpty()) {
+            path = QStringLiteral("/");
+        }
+    }
+    return path;
 }
 
 std::optional<QString> fileURLLocation(const QString& value)

@@ -133,26 +133,36 @@ std::optional<int> JournalGlimmApp::start()
     // is a process of its own.
     m_instance =
         std::make_unique<SingleInstance>(SingleInstance::serverName(DefaultsIsolation::domainName()));
-    switch (m_instance->claimOrForward(std::get<SingleInstance::Message>(message))) {
+    const auto& handedOver = std::get<SingleInstance::Message>(message);
+    switch (m_instance->claimOrForward(handedOver)) {
     case SingleInstance::Role::forwarded:
         return 0;
     case SingleInstance::Role::unreachable:
         log(QStringLiteral("single instance: Journal Glimm already runs on this library but did not answer"));
+        std::fputs((handOffFailure(handedOver.kind) + u'\n').toUtf8().constData(), stderr);
         return 1;
     case SingleInstance::Role::primary:
         break;
     }
-    connect(m_instance.get(), &SingleInstance::argumentsReceived, this, &JournalGlimmApp::handleLaunch);
+    connect(m_instance.get(), &SingleInstance::argumentsReceived, this,
+            [this](const QStringList& arguments, const QString& receipt) {
+                handleLaunch(arguments);
+                settleWhenDone(receipt);
+            });
     // Logged by kind and size only: a text is journal text.
-    connect(m_instance.get(), &SingleInstance::textReceived, this, [this](const QString& text) {
-        log(QStringLiteral("single instance: another launch passed a text of %1 characters")
-                .arg(TextUnits::characterCount(text)));
-        handleText(text);
-    });
-    connect(m_instance.get(), &SingleInstance::filesReceived, this, [this](const QStringList& files) {
-        log(QStringLiteral("single instance: another launch passed %1 file(s)").arg(files.size()));
-        handleFiles(files);
-    });
+    connect(m_instance.get(), &SingleInstance::textReceived, this,
+            [this](const QString& text, const QString& receipt) {
+                log(QStringLiteral("single instance: another launch passed a text of %1 characters")
+                        .arg(TextUnits::characterCount(text)));
+                handleText(text);
+                settleWhenDone(receipt);
+            });
+    connect(m_instance.get(), &SingleInstance::filesReceived, this,
+            [this](const QStringList& files, const QString& receipt) {
+                log(QStringLiteral("single instance: another launch passed %1 file(s)").arg(files.size()));
+                handleFiles(files);
+                settleWhenDone(receipt);
+            });
 
     // The look exists before the settings, whose first act is to publish the
     // style in force to the palette.
@@ -161,6 +171,8 @@ std::optional<int> JournalGlimmApp::start()
     restoreOnboardingSideCopies();
     m_settings = std::make_unique<AppSettings>(PreferencesStore::standard(), &Palette::setStyle);
     m_model = std::make_unique<AppModel>(*m_settings, LaunchOptions::parse(m_arguments));
+    connect(&m_model->journalThis(), &JournalThisController::becameIdle, this,
+            &JournalGlimmApp::settleIfIdle);
     Lane2SelfTest::setRelauncher(
         {m_arguments, &AppRelaunch::forwardedArguments, [](const QStringList& arguments) {
              AppRelaunch::relaunch(arguments);
@@ -169,7 +181,8 @@ std::optional<int> JournalGlimmApp::start()
     SelfTests::addTask(QStringLiteral("self-test-replace"), qOverload<AppModel&>(&ReplaceSelfTest::run));
     SelfTests::addTask(QStringLiteral("self-test-palette"), qOverload<AppModel&>(&PaletteSelfTest::run));
     SelfTests::addTask(QStringLiteral("self-test-hud"), qOverload<AppModel&>(&RecordingPanelSelfTest::run));
-    SelfTests::addTask(QStringLiteral("self-test-onboarding"), qOverload<AppModel&>(&OnboardingSelfTest::run));
+    SelfTests::addTask(QStringLiteral("self-test-onboarding"),
+                       qOverload<AppModel&>(&OnboardingSelfTest::run));
     followLook(*m_look, *m_model, *m_settings);
     // The panels go to the screen of the main window when no window of ours is active.
     const auto mainWindow = [model = m_model.get()] {
@@ -196,7 +209,6 @@ std::optional<int> JournalGlimmApp::start()
     connect(m_tray.get(), &TrayMenu::shownChanged, m_delegate.get(), &AppDelegate::setTrayShown);
     handleLinks(m_arguments);
     // This launch's own text or files wait in the controller for its start.
-    const auto& handedOver = std::get<SingleInstance::Message>(message);
     if (handedOver.kind == SingleInstance::Kind::text) {
         handleText(handedOver.text);
     } else if (handedOver.kind == SingleInstance::Kind::files) {
@@ -210,24 +222,72 @@ std::variant<SingleInstance::Message, int> JournalGlimmApp::launchMessage() cons
     const LaunchOptions options = LaunchOptions::parse(m_arguments);
     std::optional<QString> refusal;
     SingleInstance::Message message{SingleInstance::Kind::arguments, m_arguments, {}};
+    const auto tell = [](const QString& sentence) {
+        std::fputs((sentence + u'\n').toUtf8().constData(), stderr);
+    };
     if (options.journalThisText) {
         const QByteArray bytes = standardInput(SingleInstance::maximumTextBytes + 1);
-        message = {SingleInstance::Kind::text, {}, QString::fromUtf8(bytes)};
+        message = {
+            SingleInstance::Kind::text, {}, JournalThisController::inboundText(QString::fromUtf8(bytes))};
         refusal = bytes.size() > SingleInstance::maximumTextBytes
                       ? L10n::string(QStringLiteral("That text is too long for one entry."))
                       : JournalThisBridge::textRefusal(message.text);
     } else if (options.journalThisRecording) {
-        const QStringList audio = JournalThisBridge::audioFiles(*options.journalThisRecording);
-        message = {SingleInstance::Kind::files, audio, {}};
-        if (audio.isEmpty()) {
+        // Each file is read here, before anything is handed over: one that
+        // cannot become an entry is named with its reason, and the command
+        // fails when none can.
+        QStringList importable;
+        for (const QString& file : *options.journalThisRecording) {
+            if (const std::optional<QString> why = JournalThisController::importRefusal(file)) {
+                tell(*why);
+            } else {
+                importable.append(file);
+            }
+        }
+        message = {SingleInstance::Kind::files, importable, {}};
+        if (importable.isEmpty()) {
             refusal = JournalThisBridge::noAudioRefusal();
         }
     }
     if (refusal) {
-        std::fputs((*refusal + u'\n').toUtf8().constData(), stderr);
+        tell(*refusal);
         return 1;
     }
     return message;
+}
+
+QString JournalGlimmApp::handOffFailure(SingleInstance::Kind kind)
+{
+    switch (kind) {
+    case SingleInstance::Kind::text:
+        return L10n::string(QStringLiteral("Journal Glimm is running but did not answer. The text was not "
+                                           "delivered, and nothing was saved."));
+    case SingleInstance::Kind::files:
+        return L10n::string(QStringLiteral("Journal Glimm is running but did not answer. The recordings were "
+                                           "not delivered, and nothing was imported."));
+    case SingleInstance::Kind::arguments:
+        break;
+    }
+    return L10n::string(
+        QStringLiteral("Journal Glimm is running but did not answer. Nothing was delivered."));
+}
+
+// A message from another launch is kept until what it asked for has run, so
+// that a process that ends first acts on it at its next start.
+void JournalGlimmApp::settleWhenDone(const QString& receipt)
+{
+    m_unsettled.append(receipt);
+    settleIfIdle();
+}
+
+void JournalGlimmApp::settleIfIdle()
+{
+    if (!m_model || !m_model->journalThis().isIdle()) {
+        return;
+    }
+    for (const QString& receipt : std::exchange(m_unsettled, {})) {
+        m_instance->settle(receipt);
+    }
 }
 
 void JournalGlimmApp::handleText(const QString& text)

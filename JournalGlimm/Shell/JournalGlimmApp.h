@@ -63,6 +63,10 @@ public:
     // application palette on the style in force.
     static void followLook(SystemLook& look, const AppModel& model, const AppSettings& settings);
 
+    // What a later launch tells its user when the running instance did not
+    // answer: nothing of `kind` was delivered.
+    static QString handOffFailure(SingleInstance::Kind kind);
+
     // Shows the main window; one that was closed is replaced by a new one,
     // which starts afresh.
     void openMainWindow();
@@ -79,11 +83,15 @@ private:
     std::variant<SingleInstance::Message, int> launchMessage() const;
     void handleText(const QString& text);
     void handleFiles(const QStringList& files);
+    void settleWhenDone(const QString& receipt);
+    void settleIfIdle();
     AppCommands::Targets commandTargets(MainWindow& window);
     void requestQuit();
 
     QStringList m_arguments;
     std::unique_ptr<SingleInstance> m_instance;
+    // Receipts of messages from other launches whose work has not run yet.
+    QStringList m_unsettled;
     std::unique_ptr<SystemLook> m_look;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<AppModel> m_model;

@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
-class QLocalSocket;
+class QThread;
 
 namespace jg {
 
@@ -24,8 +25,22 @@ namespace jg {
 // files are separated by NUL; a text is sent whole, since it may hold a NUL
 // itself. The socket and the lock are the user's alone. A message that is
 // too long, cut off, of no known kind or not UTF-8 is dropped with one log
-// line; the first process answers a good one with one byte so the sender
-// knows it arrived.
+// line.
+//
+// A hand-off is delivered and acknowledged, or not delivered at all. The
+// socket is served on a thread of its own, so a running process whose window
+// is busy still answers at once. A sender stamps its message with the second
+// it was sent (the kind byte then carries `stampedKind`, and 8 bytes of
+// seconds follow it). The running process keeps a whole stamped message in
+// its inbox (a private folder beside the socket) before it answers with one
+// byte; the sender confirms with one byte of its own, and only then is the
+// message acted on. A sender that gives up before the answer leaves nothing
+// behind: the kept message is removed when the confirmation does not come.
+// A confirmed message stays in the inbox until the process settles it, so a
+// process that ends before acting on it acts on it at its next start. The
+// same message stamped with the same second is delivered once, however
+// often it arrives. An unstamped message (from an earlier version) is acted
+// on as soon as it is answered.
 class SingleInstance final : public QObject {
     Q_OBJECT
 
@@ -41,14 +56,24 @@ public:
 
     enum class Kind : quint8 { arguments = 0, text = 1, files = 2 };
 
+    // Set in the kind byte of a message that carries its sending second.
+    static constexpr quint8 stampedKind = 0x80;
+
     // What a later launch hands over: its arguments, a text or files.
     struct Message {
         Kind kind = Kind::arguments;
         // The arguments, or the files.
         QStringList items;
         QString text;
+        // Seconds since 1970 when the sender sent it; 0 for none.
+        qint64 sentAt = 0;
         bool operator==(const Message&) const = default;
     };
+
+    // How long a later launch waits for the running one to answer. The
+    // answer does not wait for the window, so this only runs out when the
+    // running process is stopped or hung.
+    static constexpr std::chrono::milliseconds handOffTimeout = std::chrono::seconds(30);
 
     // The largest text handed over: 16 MiB of UTF-8, far above what the
     // longest entry of 200,000 characters of four bytes each needs.
@@ -69,38 +94,53 @@ public:
 
     QString socketPath() const;
     QString lockPath() const;
+    // The folder that keeps delivered messages until they are settled.
+    QString inboxPath() const;
 
     // Becomes the running instance, or hands `arguments` to the one that
-    // runs, waiting for it at most `timeout`. Blocks; call it at start,
-    // before the event loop runs.
-    Role claimOrForward(const QStringList& arguments,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    // The same for any message.
-    Role claimOrForward(const Message& message, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // runs, waiting for its answer at most `timeout`. Blocks; call it at
+    // start, before the event loop runs. As the running instance, messages
+    // an earlier process kept but did not settle are received again once
+    // the event loop runs.
+    Role claimOrForward(const QStringList& arguments, std::chrono::milliseconds timeout = handOffTimeout);
+    // The same for any message; an unstamped one is stamped with the
+    // current second.
+    Role claimOrForward(const Message& message, std::chrono::milliseconds timeout = handOffTimeout);
 
-    // The bytes of one message.
+    // The bytes of one message, stamped when it carries a sending second.
     static QByteArray encode(const QStringList& arguments);
     static QByteArray encode(const Message& message);
+    // The message in the bytes after the length; none, with why, for bytes
+    // that hold none.
+    static std::optional<Message> decode(QByteArrayView frame, QString* why = nullptr);
+
+    // The message kept as `receipt` has been acted on: it is forgotten.
+    void settle(const QString& receipt);
 
 signals:
-    // In the running instance: a later launch sent these arguments.
-    void argumentsReceived(const QStringList& arguments);
+    // In the running instance: a later launch sent these arguments. The
+    // receipt is what settle() takes once they have been acted on.
+    void argumentsReceived(const QStringList& arguments, const QString& receipt);
     // A later launch handed over a text, or files.
-    void textReceived(const QString& text);
-    void filesReceived(const QStringList& files);
+    void textReceived(const QString& text, const QString& receipt);
+    void filesReceived(const QStringList& files, const QString& receipt);
 
 private:
+    class Listener;
     class Connection;
 
     bool tryLock();
     void listen();
+    void receiveKeptMessages();
     bool forward(const Message& message, std::chrono::milliseconds timeout);
-    void accept();
+    void deliver(const Message& message, const QString& receipt);
+    void stopListening();
 
     QString m_name;
     QString m_folder;
     int m_lockFD = -1;
-    QLocalServer* m_server = nullptr;
+    QThread* m_thread = nullptr;
+    Listener* m_listener = nullptr;
 };
 
 } // namespace jg

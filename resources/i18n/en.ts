@@ -2435,6 +2435,30 @@
         <translation>Choose an audio file to journal.</translation>
     </message>
     <message>
+        <source>“%@” cannot be imported: the file is missing or cannot be read.</source>
+        <translation>“%@” cannot be imported: the file is missing or cannot be read.</translation>
+    </message>
+    <message>
+        <source>“%@” cannot be imported: it is not an audio recording.</source>
+        <translation>“%@” cannot be imported: it is not an audio recording.</translation>
+    </message>
+    <message>
+        <source>That entry is not in this journal.</source>
+        <translation>That entry is not in this journal.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm is running but did not answer. The text was not delivered, and nothing was saved.</source>
+        <translation>Journal Glimm is running but did not answer. The text was not delivered, and nothing was saved.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm is running but did not answer. The recordings were not delivered, and nothing was imported.</source>
+        <translation>Journal Glimm is running but did not answer. The recordings were not delivered, and nothing was imported.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm is running but did not answer. Nothing was delivered.</source>
+        <translation>Journal Glimm is running but did not answer. Nothing was delivered.</translation>
+    </message>
+    <message>
         <source>The text was not saved: %@</source>
         <translation>The text was not saved: %@</translation>
     </message>

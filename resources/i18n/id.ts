@@ -2435,6 +2435,30 @@
         <translation>Pilih berkas audio untuk dijurnalkan.</translation>
     </message>
     <message>
+        <source>“%@” cannot be imported: the file is missing or cannot be read.</source>
+        <translation>“%@” tidak dapat diimpor: berkasnya tidak ada atau tidak dapat dibaca.</translation>
+    </message>
+    <message>
+        <source>“%@” cannot be imported: it is not an audio recording.</source>
+        <translation>“%@” tidak dapat diimpor: berkas itu bukan rekaman audio.</translation>
+    </message>
+    <message>
+        <source>That entry is not in this journal.</source>
+        <translation>Entri itu tidak ada di jurnal ini.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm is running but did not answer. The text was not delivered, and nothing was saved.</source>
+        <translation>Journal Glimm sedang berjalan tetapi tidak menjawab. Teks tidak terkirim, dan tidak ada yang disimpan.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm is running but did not answer. The recordings were not delivered, and nothing was imported.</source>
+        <translation>Journal Glimm sedang berjalan tetapi tidak menjawab. Rekaman tidak terkirim, dan tidak ada yang diimpor.</translation>
+    </message>
+    <message>
+        <source>Journal Glimm is running but did not answer. Nothing was delivered.</source>
+        <translation>Journal Glimm sedang berjalan tetapi tidak menjawab. Tidak ada yang terkirim.</translation>
+    </message>
+    <message>
         <source>The text was not saved: %@</source>
         <translation>Teks tidak tersimpan: %@</translation>
     </message>

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -174,6 +175,10 @@ TEST_F(JournalThisControllerTest, AnEntryLinkShowsALoadedEntryAndIgnoresAnUnknow
     EXPECT_EQ(m_model->selectedID(), kept);
     EXPECT_TRUE(log.lines().contains(
         QStringLiteral("journal-this: url entry 2020-01-01_000000_zzzzz not found; ignored")));
+    QMessageBox* told = shownConfirmation();
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->text(), QStringLiteral("That entry is not in this journal."));
+    told->close();
 
     m_model->setShowingCalendar(true);
     EXPECT_EQ(handle(QStringLiteral("journalglimm://entry/") + other), other);
@@ -245,6 +250,11 @@ TEST_F(JournalThisControllerTest, OnlyARegularReadableAudioFileIsImported)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString linkToFolder = QDir(outside).filePath(QStringLiteral("folder.m4a"));
     ASSERT_TRUE(QFile::link(m_fixture.folder(QStringLiteral("a folder")), linkToFolder));
+    // Named as audio, holding a picture.
+    const QString picture = QDir(outside).filePath(QStringLiteral("fake.m4a"));
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture, "JPG"));
 
     const struct {
         QString path;
@@ -255,6 +265,7 @@ TEST_F(JournalThisControllerTest, OnlyARegularReadableAudioFileIsImported)
         {fifo, " is missing or unreadable; not imported"},
         {QStringLiteral("/dev/zero"), " is missing or unreadable; not imported"},
         {linkToFolder, " is missing or unreadable; not imported"},
+        {picture, " is not an audio file; not imported"},
     };
     for (const auto& c : cases) {
         LogRecorder log;
@@ -281,16 +292,24 @@ TEST_F(JournalThisControllerTest, RecordAndImportLinksAskFirst)
     EXPECT_EQ(AwaitTask::result(std::move(declined)), std::nullopt);
     EXPECT_TRUE(log.lines().contains(QStringLiteral("journal-this: url record declined")));
 
-    // A missing file is asked about first and found missing after.
-    auto missing = controller.handle(QStringLiteral("journalglimm://import?file=/nonexistent/x.m4a"));
+    auto importing = controller.handle(QStringLiteral("journalglimm://import?file=") +
+                                       QUrl::toPercentEncoding(audioFile(QStringLiteral("x.m4a"))));
     box = shownConfirmation();
     ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Import this recording?"));
     EXPECT_EQ(box->informativeText(),
               QStringLiteral("A link asked Journal Glimm to import and transcribe “x.m4a”."));
-    press(*box, QStringLiteral("Continue"));
-    EXPECT_EQ(AwaitTask::result(std::move(missing)), std::nullopt);
-    EXPECT_TRUE(
-        log.lines().contains(QStringLiteral("journal-this: x.m4a is missing or unreadable; not imported")));
+    press(*box, QStringLiteral("Cancel"));
+    EXPECT_EQ(AwaitTask::result(std::move(importing)), std::nullopt);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("journal-this: url import declined")));
+
+    // A file that cannot be imported is not asked about: the user hears why.
+    EXPECT_EQ(handle(QStringLiteral("journalglimm://import?file=/nonexistent/y.m4a")), std::nullopt);
+    box = shownConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(),
+              QStringLiteral("“y.m4a” cannot be imported: the file is missing or cannot be read."));
+    EXPECT_EQ(box->buttons().size(), 1);
     EXPECT_TRUE(storedEntries().isEmpty());
 }
 
@@ -303,6 +322,7 @@ TEST_F(JournalThisControllerTest, TheServicesRefuseWhatCannotBeJournalled)
     } texts[] = {
         {QString(), QStringLiteral("There is no text to journal.")},
         {QStringLiteral(" \n\t"), QStringLiteral("There is no text to journal.")},
+        {QString::fromLatin1("\0\x01\x1b\n", 4), QStringLiteral("There is no text to journal.")},
         {QString(200001, u'a'), QStringLiteral("That text is too long for one entry.")},
         {QString(200000, u'a'), std::nullopt},
     };

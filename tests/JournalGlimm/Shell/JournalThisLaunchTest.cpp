@@ -5,13 +5,16 @@
 #include "support/AudioFixtures.h"
 #include "support/LogRecorder.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace jg {
 
@@ -114,13 +117,14 @@ TEST_F(JournalThisLaunchTest, TheTextServiceRefusesBlankAndOverlongTextAndHandsO
         EXPECT_TRUE(later.output().contains(QString::fromLatin1(c.refusal))) << c.name;
     }
 
-    // 800,000 bytes, with a NUL inside: more than one argument could carry.
-    const QString longest = QString(u'\0') + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(199999);
+    // 800,000 bytes, with a NUL inside that is not kept: more than one
+    // argument could carry.
+    const QString longest = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(200000);
     AppRun later(m_runtime.path(), onLibrary({QStringLiteral("--journal-this-text")}));
-    EXPECT_EQ(handOver(later, longest.toUtf8()), 0) << later.output().toStdString();
+    EXPECT_EQ(handOver(later, QByteArray(1, '\0') + longest.toUtf8()), 0) << later.output().toStdString();
     ASSERT_TRUE(running.waitForOutput(saved)) << running.output().right(2000).toStdString();
     EXPECT_TRUE(running.output().contains(QStringLiteral("journal-this: service text (200000 characters)")));
-    EXPECT_EQ(storedTexts(), QStringList{longest.trimmed()});
+    EXPECT_EQ(storedTexts(), QStringList{longest});
 }
 
 TEST_F(JournalThisLaunchTest, TheRecordingServiceHandsOverTheAudioFilesOnly)
@@ -151,6 +155,121 @@ TEST_F(JournalThisLaunchTest, TheRecordingServiceHandsOverTheAudioFilesOnly)
     const qsizetype a = running.output().indexOf(QStringLiteral("journal-this: imported a.m4a"));
     const qsizetype b = running.output().indexOf(QStringLiteral("journal-this: imported b.m4a"));
     EXPECT_TRUE(a >= 0 && a < b);
+}
+
+TEST_F(JournalThisLaunchTest, AHandOffToAStoppedInstanceWaitsForItAndIsJournalledOnce)
+{
+    AppRun running(m_runtime.path(), onLibrary());
+    ASSERT_TRUE(running.waitForOutput(mainWindowShownLine)) << running.output().toStdString();
+
+    // Held until the later launch is waiting on it: no thread of it runs.
+    ASSERT_EQ(::kill(pid_t(running.processId()), SIGSTOP), 0);
+    AppRun later(m_runtime.path(), onLibrary({QStringLiteral("--journal-this-text")}));
+    later.sendInput("written while it was busy");
+    const bool waiting =
+        later.waitForOutput(QStringLiteral("single instance: handing over to the running instance"));
+    ASSERT_EQ(::kill(pid_t(running.processId()), SIGCONT), 0);
+    ASSERT_TRUE(waiting) << later.output().toStdString();
+
+    EXPECT_EQ(handOver(later), 0) << later.output().toStdString();
+    EXPECT_FALSE(later.output().contains(QStringLiteral("did not answer"))) << later.output().toStdString();
+    ASSERT_TRUE(running.waitForOutput(saved)) << running.output().toStdString();
+    EXPECT_EQ(storedTexts(), QStringList{QStringLiteral("written while it was busy")});
+}
+
+TEST_F(JournalThisLaunchTest, InboundInputThatCannotBeJournalledIsRefusedWithASentenceAndWritesNothing)
+{
+    AppRun running(m_runtime.path(), onLibrary());
+    ASSERT_TRUE(running.waitForOutput(mainWindowShownLine)) << running.output().toStdString();
+    const QString notes = m_outside.filePath(QStringLiteral("notes.txt"));
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("words\n");
+    file.close();
+    // A picture under an audio name.
+    const QString fake = m_outside.filePath(QStringLiteral("fake.m4a"));
+    QImage picture(16, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(fake, "JPG"));
+    const QString missing = m_outside.filePath(QStringLiteral("missing.m4a"));
+    const QString climbing =
+        m_outside.path() + QStringLiteral("/..").repeated(40) + QStringLiteral("/etc/passwd");
+    const auto importLink = [](const QString& path) {
+        return QStringLiteral("journalglimm://import?file=") +
+               QString::fromLatin1(QUrl::toPercentEncoding(path));
+    };
+    const QString notAudio = QStringLiteral("“%1” cannot be imported: it is not an audio recording.");
+    const QString unreadable =
+        QStringLiteral("“%1” cannot be imported: the file is missing or cannot be read.");
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        int status;
+        // What the later launch says, and what the running one shows.
+        QString refusal;
+        QString shown;
+    } rows[] = {
+        {"link to a text file", {importLink(notes)}, {}, 0, {}, notAudio.arg(u"notes.txt")},
+        {"link to a missing file", {importLink(missing)}, {}, 0, {}, unreadable.arg(u"missing.m4a")},
+        {"link that climbs out of the root", {importLink(climbing)}, {}, 0, {}, notAudio.arg(u"passwd")},
+        {"link to a picture named as audio", {importLink(fake)}, {}, 0, {}, notAudio.arg(u"fake.m4a")},
+        {"recording that is a picture",
+         {QStringLiteral("--journal-this-recording"), fake},
+         {},
+         1,
+         notAudio.arg(u"fake.m4a") + QStringLiteral("\nChoose an audio file to journal."),
+         {}},
+        {"missing recording",
+         {QStringLiteral("--journal-this-recording"), missing},
+         {},
+         1,
+         unreadable.arg(u"missing.m4a") + QStringLiteral("\nChoose an audio file to journal."),
+         {}},
+        {"link to an entry that is not there",
+         {QStringLiteral("journalglimm://entry/2020-01-01_000000_zzzzz")},
+         {},
+         0,
+         {},
+         QStringLiteral("That entry is not in this journal.")},
+        {"text of control characters only",
+         {QStringLiteral("--journal-this-text")},
+         QByteArray("\0\x01\x1b\n", 4),
+         1,
+         QStringLiteral("There is no text to journal."),
+         {}},
+    };
+    for (const auto& row : rows) {
+        AppRun later(m_runtime.path(), onLibrary(row.arguments));
+        EXPECT_EQ(handOver(later, row.input.isEmpty() ? std::nullopt : std::optional(row.input)), row.status)
+            << row.name << ": " << later.output().toStdString();
+        if (!row.refusal.isEmpty()) {
+            EXPECT_TRUE(later.output().contains(row.refusal))
+                << row.name << ": " << later.output().toStdString();
+        }
+        if (!row.shown.isEmpty()) {
+            EXPECT_TRUE(running.waitForOutput(QStringLiteral("journal-this: told the user: ") + row.shown))
+                << row.name << ": " << running.output().right(2000).toStdString();
+        }
+    }
+    EXPECT_FALSE(running.output().contains(QStringLiteral("journal-this: url import declined")));
+
+    // Only what a text may hold is kept of one with control characters.
+    AppRun text(m_runtime.path(), onLibrary({QStringLiteral("--journal-this-text")}));
+    EXPECT_EQ(handOver(text, QByteArray("a\0b\x01"
+                                        "c\td\ne",
+                                        9)),
+              0)
+        << text.output().toStdString();
+    ASSERT_TRUE(running.waitForOutput(saved)) << running.output().right(2000).toStdString();
+    EXPECT_EQ(storedTexts(), QStringList{QStringLiteral("abc\td\ne")});
+    QDirIterator markdown(m_library.path() + QStringLiteral("/entries"), {QStringLiteral("entry.md")},
+                          QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(markdown.hasNext());
+    QFile stored(markdown.next());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains('\0'));
 }
 
 } // namespace jg
