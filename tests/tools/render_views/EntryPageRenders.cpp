@@ -3,8 +3,10 @@
 // original, a typed entry, a long entry whose summary offers "more", entries
 // on their way (transcribing, tidying, a typed one tidying), failed ones (a
 // missing key, a busy service, no internet), ones held for sign-in (signed
-// out or expired, voice or written), the find bar over the text, and a
-// failed export's notice with the re-run undo chip.
+// out or expired, voice or written), the find bar over the text, a failed
+// export's notice with the re-run undo chip, and an entry with a conflict
+// copy kept beside it.
+#include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/EntryFindBar.h"
 #include "JournalGlimm/EntryPage/EntryPageState.h"
@@ -35,7 +37,8 @@ const QStringList entryPageStates = {QStringLiteral("voice-done"),
                                      QStringLiteral("expired-voice"),
                                      QStringLiteral("expired-written"),
                                      QStringLiteral("find-bar"),
-                                     QStringLiteral("notice-undo")};
+                                     QStringLiteral("notice-undo"),
+                                     QStringLiteral("conflict-copy")};
 
 QString waitingFor(PlanBlock block)
 {
@@ -134,6 +137,11 @@ void stage(const QString& state, AppModel& model, EntryPageView& page, const Ent
         RerunUndo undo = RerunUndo::snapshot(entry, RerunMode::tidy);
         undo.expiresAt = model.clock().now().addSecs(27);
         model.setRerunUndo(undo);
+    }
+    if (state == QLatin1String("conflict-copy")) {
+        Entry version = entry;
+        version.transcript.tidy = QStringLiteral("Walked to the river before work. The laptop's version.");
+        model.store()->writeConflictCopy(version, model.clock().now());
     }
     page.refresh();
 }
