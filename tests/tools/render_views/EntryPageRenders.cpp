@@ -5,9 +5,10 @@
 // missing key, a busy service, no internet), ones held for sign-in (signed
 // out or expired, voice or written), the find bar over the text, a failed
 // export's notice with the re-run undo chip, and an entry with a conflict
-// copy kept beside it.
+// copy kept beside it; and the sheet on an entry's conflict copies.
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
+#include "JournalGlimm/EntryPage/ConflictCopySheet.h"
 #include "JournalGlimm/EntryPage/EntryFindBar.h"
 #include "JournalGlimm/EntryPage/EntryPageState.h"
 #include "JournalGlimm/EntryPage/EntryPageView.h"
@@ -191,7 +192,46 @@ private:
     EntryPageView* m_page = nullptr;
 };
 
+// The sheet on two conflict copies of the sample entry, the newer shown.
+class ConflictCopySheetSample final : public QWidget {
+public:
+    explicit ConflictCopySheetSample(const RenderContext& context)
+    {
+        m_fixture.clock = std::make_shared<test::FakeClock>(context.now);
+        m_model = m_fixture.make();
+        test::ModelFixture::waitUntilLoaded(*m_model);
+        const Entry entry = test::EntryPageSamples::add(*m_model, sampleFor(QString(), context.now));
+        QStringList copies;
+        for (int minutes : {20, 5}) {
+            Entry version = entry;
+            version.title = QStringLiteral("A slow morning by the river");
+            version.transcript.tidy =
+                QStringLiteral("I walked down to the river this morning. It was really quiet; the fog still "
+                               "lay on the water.\n\n"
+                               "Written on the laptop before the phone's version arrived.");
+            version.updatedAt = context.now.addSecs(-60 * minutes);
+            copies.prepend(m_model->store()->writeConflictCopy(version, version.updatedAt));
+        }
+        m_sheet = new ConflictCopySheet(copies);
+        m_sheet->setWindowFlags(Qt::Widget);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_sheet);
+    }
+    ~ConflictCopySheetSample() override { delete m_sheet; }
+
+private:
+    test::ModelFixture m_fixture;
+    std::unique_ptr<AppModel> m_model;
+    ConflictCopySheet* m_sheet = nullptr;
+};
+
 } // namespace
+
+std::unique_ptr<QWidget> makeCopySheetSample(const RenderContext& context)
+{
+    return std::make_unique<ConflictCopySheetSample>(context);
+}
 
 std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context)
 {
