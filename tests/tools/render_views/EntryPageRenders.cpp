@@ -6,6 +6,7 @@
 // out or expired, voice or written), the find bar over the text, a failed
 // export's notice with the re-run undo chip, and an entry with a conflict
 // copy kept beside it; and the sheet on an entry's conflict copies.
+#include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/ConflictCopySheet.h"
@@ -16,7 +17,9 @@
 #include "support/EntryPageSamples.h"
 #include "support/ModelFixture.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace jg::render {
@@ -197,20 +200,18 @@ class ConflictCopySheetSample final : public QWidget {
 public:
     explicit ConflictCopySheetSample(const RenderContext& context)
     {
-        m_fixture.clock = std::make_shared<test::FakeClock>(context.now);
-        m_model = m_fixture.make();
-        test::ModelFixture::waitUntilLoaded(*m_model);
-        const Entry entry = test::EntryPageSamples::add(*m_model, sampleFor(QString(), context.now));
         QStringList copies;
-        for (int minutes : {20, 5}) {
-            Entry version = entry;
-            version.title = QStringLiteral("A slow morning by the river");
+        for (int minutes : {5, 20}) {
+            Entry version = sampleFor(QString(), context.now);
             version.transcript.tidy =
-                QStringLiteral("I walked down to the river this morning. It was really quiet; the fog still "
-                               "lay on the water.\n\n"
+                QStringLiteral("I walked down to the river this morning. It was really "
+                               "quiet; the fog still lay on the water.\n\n"
                                "Written on the laptop before the phone's version arrived.");
             version.updatedAt = context.now.addSecs(-60 * minutes);
-            copies.prepend(m_model->store()->writeConflictCopy(version, version.updatedAt));
+            QFile copy(m_folder.filePath(QStringLiteral("conflict-%1.json").arg(minutes)));
+            copy.open(QIODevice::WriteOnly);
+            copy.write(JSONCoding::encode(version));
+            copies.append(copy.fileName());
         }
         m_sheet = new ConflictCopySheet(copies);
         m_sheet->setWindowFlags(Qt::Widget);
@@ -221,8 +222,7 @@ public:
     ~ConflictCopySheetSample() override { delete m_sheet; }
 
 private:
-    test::ModelFixture m_fixture;
-    std::unique_ptr<AppModel> m_model;
+    QTemporaryDir m_folder;
     ConflictCopySheet* m_sheet = nullptr;
 };
 
