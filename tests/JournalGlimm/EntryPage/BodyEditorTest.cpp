@@ -18,6 +18,7 @@ namespace jg {
 
 namespace {
 
+using test::EntryPageSamples::addFullVoiceEntry;
 using test::EntryPageSamples::typed;
 
 class BodyEditorTest : public test::EntryPageFixture {
@@ -49,6 +50,8 @@ protected:
     Entry entry;
     BodyEditor* editor = nullptr;
 };
+
+using BodyEditorMediaTest = test::EntryPageFixture;
 
 } // namespace
 
@@ -151,6 +154,35 @@ TEST_F(BodyEditorTest, AnEditorThatOnlyHadTheFocusShowsANewerTextWithoutACopyAnd
     clickAway();
     EXPECT_EQ(stored(entry.id).transcript.tidy, theirs);
     EXPECT_TRUE(model->store()->conflictCopies(entry.id).isEmpty());
+}
+
+TEST_F(BodyEditorMediaTest, ADraftKeptAsAConflictCopyKeepsTheRecordingAndPhotosOfItsVersion)
+{
+    const Entry entry =
+        addFullVoiceEntry(*model, sampleID(), createdAt(), fixture.folder(QStringLiteral("photos")));
+    ASSERT_TRUE(entry.audio.has_value());
+    ASSERT_FALSE(entry.attachments.isEmpty());
+    page = std::make_unique<EntryPageView>(model->entryPageSources(), entry.id);
+    page->show();
+    settle();
+    BodyEditor* editor = page->bodyEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus(Qt::MouseFocusReason);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" mine"));
+    model->store()->update(entry.id, fixture.clock->now(),
+                           [](Entry& stored) { stored.transcript.tidy = QStringLiteral("Theirs."); });
+    model->reloadEntries();
+    settle();
+
+    const QStringList copies = model->store()->conflictCopies(entry.id);
+    ASSERT_EQ(copies.size(), 1);
+    const QString media = EntryStore::conflictCopyMediaFolder(copies.first());
+    EXPECT_TRUE(QFile::exists(media + u'/' + entry.audio->fileName));
+    for (const AttachmentInfo& photo : entry.attachments) {
+        EXPECT_TRUE(QFile::exists(media + QStringLiteral("/attachments/") + photo.fileName))
+            << qPrintable(photo.fileName);
+    }
 }
 
 TEST_F(BodyEditorTest, ARerunAskedForWhileASaveIsPendingSeesTheTypingFirst)
