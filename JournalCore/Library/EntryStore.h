@@ -268,6 +268,10 @@ public:
         std::optional<QString> audioPath;
         QHash<QString, QString> attachmentPaths;
     };
+    // Where the files `version` names would be in its entry folder: its
+    // audio, and its photos whose names may be stored. Reads nothing; a
+    // name no path may be built from is left out.
+    ConflictCopyMedia mediaInFolder(const Entry& version) const;
     // Writes the entry as "conflict-<stamp>.json" (or "-2", "-3", … when
     // taken) in its folder and returns the path. Its media go first into the
     // folder of the same name ending in ".media" instead of ".json", laid out

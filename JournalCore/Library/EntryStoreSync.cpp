@@ -4,6 +4,7 @@
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/StoragePath.h"
+#include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
@@ -209,6 +210,26 @@ QString EntryStore::writeConflictCopyLocked(const Entry& entry, const QDateTime&
         throw;
     }
     return destination;
+}
+
+EntryStore::ConflictCopyMedia EntryStore::mediaInFolder(const Entry& version) const
+{
+    ConflictCopyMedia media;
+    try {
+        for (const AttachmentInfo& attachment : version.attachments) {
+            if (AttachmentName::isValid(attachment.fileName)) {
+                media.attachmentPaths.insert(attachment.fileName,
+                                             attachmentURL(version.id, attachment.fileName));
+            }
+        }
+        if (version.audio) {
+            media.audioPath = audioURL(version);
+        }
+    } catch (const JournalError& error) {
+        // A damaged record: what was found before the bad name is kept.
+        log(QStringLiteral("store: a conflict copy's media are left out: ") + error.errorDescription());
+    }
+    return media;
 }
 
 QString EntryStore::conflictCopyMediaFolder(const QString& copyPath)

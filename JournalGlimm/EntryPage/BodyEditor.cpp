@@ -13,6 +13,7 @@
 #include "JournalGlimm/Model/EntryList.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 
+#include <algorithm>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QMimeData>
@@ -38,9 +39,7 @@ BodyEditor::BodyEditor(EntryPageSources sources, QString entryID, const QString&
     setLineWrapMode(QTextEdit::WidgetWidth);
     setAccessibleName(L10n::string(QStringLiteral("Entry text")));
     setFontSize(fontSize);
-    if (const std::optional<Entry> stored = m_sources.entries.entry(m_entryID)) {
-        adoptBase(*stored);
-    }
+    m_base = m_sources.entries.entry(m_entryID);
     m_startDraft = text;
     replaceText(text);
     connect(this, &QTextEdit::textChanged, this, &BodyEditor::scheduleSave);
@@ -58,23 +57,18 @@ BodyEditor::~BodyEditor()
 
 void BodyEditor::setText(const QString& text)
 {
-    if (text == m_text) {
-        return;
-    }
     m_text = text;
-    if (hasFocus() || isSavePending()) {
+    const std::optional<Entry> stored = m_sources.entries.entry(m_entryID);
+    if (!stored) {
         return;
     }
-    if (const std::optional<Entry> stored = m_sources.entries.entry(m_entryID)) {
-        adoptBase(*stored);
+    // The editor's own save coming back, or a change that left the texts
+    // alone: the draft, its cursor and its undo history stay.
+    if (m_base && stored->transcript.raw == m_base->transcript.raw &&
+        stored->transcript.tidy == m_base->transcript.tidy) {
+        return;
     }
-    m_startDraft = text;
-    // The editor's own text coming back from a save (typed, or replaced from
-    // the find bar while it had the focus) keeps the cursor and the undo
-    // history.
-    if (text != draft()) {
-        replaceText(text);
-    }
+    takeStoredVersion(*stored);
 }
 
 void BodyEditor::replaceText(const QString& text)
@@ -218,8 +212,8 @@ void BodyEditor::cancelSave()
 
 void BodyEditor::write(const QString& draft)
 {
-    const std::optional<Entry> stored = m_sources.entries.entry(m_entryID);
-    if (!stored) {
+    const std::optional<Entry> shown = m_sources.entries.entry(m_entryID);
+    if (!shown) {
         return;
     }
     // A draft the user left as it started is no edit: writing it would put
@@ -227,42 +221,68 @@ void BodyEditor::write(const QString& draft)
     if (draft == m_startDraft) {
         return;
     }
-    const QString storedText = stored->displayText();
-    const bool movedOn = stored->revision != m_baseRevision && storedText != m_baseText;
-    if (movedOn && draft != storedText && draft != stored->transcript.tidy) {
-        keepConflictCopy(*stored);
-    }
-    m_sources.actions.updateBody(m_entryID, draft);
-    const std::optional<Entry> saved = m_sources.entries.entry(m_entryID);
-    // After a failed write the draft stays unsaved, so the next flush tries again.
-    if (saved && (saved->transcript.tidy == draft || saved->displayText() == draft)) {
-        adoptBase(*saved);
+    const Transcript loaded = m_base ? m_base->transcript : shown->transcript;
+    const BodySave result = m_sources.actions.updateBody(m_entryID, draft, loaded);
+    switch (result.outcome) {
+    case BodySave::Outcome::saved:
+    case BodySave::Outcome::unchanged:
+        m_base = result.stored;
         m_startDraft = draft;
+        break;
+    case BodySave::Outcome::movedOn:
+        takeStoredVersion(*result.stored);
+        break;
+    case BodySave::Outcome::failed:
+        // The draft stays unsaved, so the next flush tries again.
+        break;
     }
 }
 
-void BodyEditor::adoptBase(const Entry& entry)
+void BodyEditor::takeStoredVersion(const Entry& stored)
 {
-    m_baseRevision = entry.revision;
-    m_baseText = entry.displayText();
-}
-
-void BodyEditor::keepConflictCopy(const Entry& other)
-{
-    const std::shared_ptr<EntryStore> store = m_sources.actions.store();
-    if (!store) {
+    const QString draft = this->draft();
+    const QString text = stored.displayText();
+    // A draft that could not be kept stays on screen, still based on the
+    // version it started from: the next save tries again and writes over
+    // nothing.
+    if (draft != m_startDraft && draft != text && draft != stored.transcript.tidy && !keepDraft(draft)) {
         return;
     }
-    try {
-        const QString copy = store->writeConflictCopy(other, m_sources.clock.now());
-        log(QStringLiteral("entry page: the text of %1 changed while it was edited; kept revision %2 as %3")
-                .arg(m_entryID)
-                .arg(other.revision)
-                .arg(QFileInfo(copy).fileName()));
-    } catch (...) {
-        log(QStringLiteral("entry page: could not keep the other text of %1: %2")
-                .arg(m_entryID, ErrorDescription::of(std::current_exception())));
+    cancelSave();
+    m_base = stored;
+    m_text = text;
+    m_startDraft = text;
+    if (text != draft) {
+        const int position = textCursor().position();
+        replaceText(text);
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(std::min(position, int(document()->characterCount()) - 1));
+        setTextCursor(cursor);
     }
+}
+
+bool BodyEditor::keepDraft(const QString& draft)
+{
+    const std::shared_ptr<EntryStore> store = m_sources.actions.store();
+    const std::optional<Entry> base = m_base ? m_base : m_sources.entries.entry(m_entryID);
+    if (!store || !base) {
+        return false;
+    }
+    Entry version = *base;
+    version.transcript.tidy = draft;
+    version.touch(m_sources.clock.now());
+    try {
+        const QString copy =
+            store->keepConflictCopy(version, m_sources.clock.now(), store->mediaInFolder(version), false);
+        log(QStringLiteral("entry page: the text of %1 changed while it was edited; kept the draft as %2")
+                .arg(m_entryID, QFileInfo(copy).fileName()));
+    } catch (...) {
+        log(QStringLiteral("entry page: could not keep the draft of %1: %2")
+                .arg(m_entryID, ErrorDescription::of(std::current_exception())));
+        return false;
+    }
+    emit conflictCopyKept();
+    return true;
 }
 
 } // namespace jg

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalCore/Entries/Entry.h"
 #include "JournalGlimm/EntryPage/EntryPageSources.h"
 #include "JournalGlimm/Model/ModelRecords.h"
 
@@ -10,13 +11,17 @@
 namespace jg {
 
 class EntryFindBar;
-struct Entry;
 
 // The editor of an entry's text. Typing saves 1 s after the last key (on the
-// model's clock); leaving the editor or hiding it saves at once. A change of
-// the stored text arriving while the user types leaves the draft alone; when
-// the draft is saved over it, the other text is first kept as a conflict
-// copy of the entry, so neither version is lost.
+// model's clock); leaving the editor or hiding it saves at once.
+//
+// A save only ever replaces the stored texts the editor started from (those
+// it showed, or saved last). When they changed underneath (a sync installed
+// another computer's version, a replace across the journal), the editor
+// shows the stored text instead, also while the user types in it, and a
+// draft typed since the last save is kept as a conflict copy of the entry,
+// as sync keeps a losing version: neither text is lost, and the other
+// computer's is not undone by the next keystroke.
 //
 // Its find bar sits at its top. While it is on screen it is the editor that
 // in-entry find reaches (EntryFindBar's registration), and it answers the
@@ -36,8 +41,8 @@ public:
                QWidget* parent = nullptr);
     ~BodyEditor() override;
 
-    // The display text changed underneath: taken into the editor only while
-    // the user is neither in it nor waiting for a save.
+    // The display text as the page computed it now. A text that moved on
+    // from the one the editor started from replaces the draft (see above).
     void setText(const QString& text);
     const QString& text() const { return m_text; }
     void setFontSize(double fontSize);
@@ -57,6 +62,10 @@ public:
     // is cleared, and so is one still unanswered after the last try.
     void handleFindRequest(const std::optional<EntryFindRequest>& request);
 
+signals:
+    // A draft was kept as a conflict copy of the entry.
+    void conflictCopyKept();
+
 protected:
     void focusOutEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -72,9 +81,12 @@ private:
     void placeFindBar();
     void cancelSave();
     void write(const QString& draft);
-    // Remembers the stored revision and text the draft starts from.
-    void adoptBase(const Entry& entry);
-    void keepConflictCopy(const Entry& other);
+    // Shows the stored version, which replaced the one the draft started
+    // from; a draft typed since the last save is kept first.
+    void takeStoredVersion(const Entry& stored);
+    // The draft and the version it started from, as a conflict copy;
+    // false when it could not be written.
+    bool keepDraft(const QString& draft);
 
     EntryPageSources m_sources;
     QString m_entryID;
@@ -82,10 +94,9 @@ private:
     std::optional<quint64> m_saveWake;
     std::optional<quint64> m_answerWake;
     EntryFindBar* m_findBar;
-    // The stored revision and display text the draft started from, and the
-    // draft as it started (or was last saved).
-    qint64 m_baseRevision = 0;
-    QString m_baseText;
+    // The stored entry the draft started from (shown or last saved), and the
+    // draft as it started.
+    std::optional<Entry> m_base;
     QString m_startDraft;
 };
 

@@ -23,7 +23,8 @@ class EntryStore;
 struct EntryPageActions {
     // Edits of one entry, each stored at once.
     std::function<void(const QString& id, const QString& title)> updateTitle;
-    std::function<void(const QString& id, const QString& text)> updateBody;
+    // Saves the editor's text only over the stored texts it started from.
+    std::function<BodySave(const QString& id, const QString& text, const Transcript& loaded)> updateBody;
     std::function<void(const QString& id, const QString& tag)> addTag;
     std::function<void(const QString& id, const QString& tag)> removeTag;
     std::function<void(const QString& id)> removeLastTag;

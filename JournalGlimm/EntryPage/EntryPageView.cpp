@@ -3,6 +3,7 @@
 #include "JournalGlimm/EntryPage/ActionNoticeCard.h"
 #include "JournalGlimm/EntryPage/AudioPlayerCard.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
+#include "JournalGlimm/EntryPage/ConflictCopyCard.h"
 #include "JournalGlimm/EntryPage/EntryActionBar.h"
 #include "JournalGlimm/EntryPage/EntryCard.h"
 #include "JournalGlimm/EntryPage/EntryDetailsRegion.h"
@@ -30,6 +31,7 @@
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 #include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
+#include "JournalGlimm/Sync/SyncCoordinator.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -74,6 +76,7 @@ EntryPageView::EntryPageView(EntryPageSources sources, const QString& entryID, Q
       m_summary(new SummaryQuote), m_processingSlot(makeSlot()), m_rawPanel(new RawTextPanel),
       m_noticeSlot(makeSlot()), m_actionBarSlot(makeSlot()),
       m_failureCard(new FailureCard(m_sources, entryID)), m_waitingCard(new WaitingCard(m_sources, entryID)),
+      m_conflictCard(new ConflictCopyCard(m_sources, entryID)),
       m_progress(new PipelineProgressView(m_sources, entryID, *m_state)),
       m_notice(new ActionNoticeCard(m_sources.feedback, entryID)),
       m_actionBar(new EntryActionBar(m_sources, entryID)), m_undoChip(new RerunUndoChip(m_sources, entryID))
@@ -81,6 +84,8 @@ EntryPageView::EntryPageView(EntryPageSources sources, const QString& entryID, Q
     m_header = new EntryHeaderView(m_sources, entryID, *m_state, EntryCard::leadingMargin);
     m_stateCardSlot->layout()->addWidget(m_failureCard);
     m_stateCardSlot->layout()->addWidget(m_waitingCard);
+    m_stateCardSlot->layout()->addWidget(m_conflictCard);
+    static_cast<QVBoxLayout*>(m_stateCardSlot->layout())->setSpacing(stateCardGap);
     m_processingSlot->layout()->addWidget(m_progress);
     m_noticeSlot->layout()->addWidget(m_notice);
     m_actionBarSlot->layout()->addWidget(m_actionBar);
@@ -157,6 +162,8 @@ EntryPageView::EntryPageView(EntryPageSources sources, const QString& entryID, Q
     connect(&m_sources.settings, &AppSettings::decorationInEffectChanged, this,
             &EntryPageView::scheduleRefresh);
     connect(m_state, &EntryPageState::changed, this, &EntryPageView::scheduleRefresh);
+    // A sync may keep a conflict copy without changing the entry itself.
+    connect(&m_sources.sync, &SyncCoordinator::isSyncingChanged, this, &EntryPageView::scheduleRefresh);
     // The photo strip's slot shows while the strip has something to show.
     for (auto changed : {&AttachmentsController::dropTargetIDChanged, &AttachmentsController::addingChanged,
                          &AttachmentsController::noticeChanged}) {
@@ -355,9 +362,12 @@ void EntryPageView::refreshSections(const Entry& entry, bool processing)
     } else if (waiting) {
         m_waitingCard->refresh();
     }
+    m_conflictCard->refresh();
+    const bool conflicts = m_conflictCard->hasCopies();
     m_failureCard->setVisible(failed);
     m_waitingCard->setVisible(waiting);
-    m_stateCardSlot->setVisible(failed || waiting);
+    m_conflictCard->setVisible(conflicts);
+    m_stateCardSlot->setVisible(failed || waiting || conflicts);
     if (processing) {
         m_progress->refresh();
     }
@@ -426,6 +436,7 @@ void EntryPageView::refreshBody(const Entry& entry, bool processing, double body
         return;
     }
     m_editor = new BodyEditor(m_sources, m_entryID, text, bodySize);
+    connect(m_editor, &BodyEditor::conflictCopyKept, this, &EntryPageView::scheduleRefresh);
     static_cast<QVBoxLayout*>(m_region->bodyArea()->layout())->addWidget(m_editor);
 }
 
@@ -518,7 +529,8 @@ void EntryPageView::placeMascots()
     }
     if (m_failureMascot != nullptr) {
         const QRectF card = m_card->cardRect();
-        const QPoint slot = m_stateCardSlot->mapTo(m_card, QPoint(0, m_stateCardSlot->height() / 2));
+        // Beside the failure card, also when a card about conflict copies follows it.
+        const QPoint slot = m_failureCard->mapTo(m_card, QPoint(0, m_failureCard->height() / 2));
         m_failureMascot->move(int(card.left()), slot.y() - failureMascotSize.height() / 2);
         m_failureMascot->raise();
     }

@@ -16,6 +16,7 @@ namespace jg {
 class ActionNoticeCard;
 class AudioPlayerCard;
 class BodyEditor;
+class ConflictCopyCard;
 class EntryActionBar;
 class EntryCard;
 class EntryDetailsRegion;
@@ -32,7 +33,8 @@ class TagsRow;
 class WaitingCard;
 
 // The page of one entry in the main window's detail column: a paper card
-// with the header, the state card, the details (tags, audio, photos,
+// with the header, the state cards (a failed or held run, conflict copies
+// kept beside the entry), the details (tags, audio, photos,
 // summary) and the body (editor, raw text or progress), and below the card
 // the notice and the action bar. The companion sits in the card's corner
 // while the entry is written and for a short celebration when it is done.
@@ -95,6 +97,7 @@ public:
     // The sections of this page's states and actions.
     FailureCard* failureCard() const { return m_failureCard; }
     WaitingCard* waitingCard() const { return m_waitingCard; }
+    ConflictCopyCard* conflictCopyCard() const { return m_conflictCard; }
     PipelineProgressView* progressView() const { return m_progress; }
     ActionNoticeCard* noticeCard() const { return m_notice; }
     EntryActionBar* actionBar() const { return m_actionBar; }
@@ -158,6 +161,7 @@ private:
     QWidget* m_actionBarSlot;
     FailureCard* m_failureCard;
     WaitingCard* m_waitingCard;
+    ConflictCopyCard* m_conflictCard;
     PipelineProgressView* m_progress;
     ActionNoticeCard* m_notice;
     EntryActionBar* m_actionBar;

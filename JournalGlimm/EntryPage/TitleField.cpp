@@ -19,9 +19,10 @@ TitleField::TitleField(Save save, QWidget* parent) : QLineEdit(parent), m_save(s
 
 void TitleField::setInputs(const QString& title, const QString& placeholder, const QFont& font, bool disabled)
 {
-    if (!m_primed || (title != m_title && !hasFocus())) {
+    if (!m_primed || (title != m_title && (!hasFocus() || text() == m_shown))) {
         setText(title);
         setCursorPosition(0);
+        m_shown = title;
     }
     m_primed = true;
     m_title = title;
@@ -34,7 +35,11 @@ void TitleField::setInputs(const QString& title, const QString& placeholder, con
 
 void TitleField::commit()
 {
-    m_save(text());
+    if (text() == m_shown) {
+        return;
+    }
+    m_shown = text();
+    m_save(m_shown);
 }
 
 void TitleField::focusOutEvent(QFocusEvent* event)

@@ -9,8 +9,10 @@ namespace jg {
 // The entry's title as a plain one-line field. It commits what was typed on
 // Return, on leaving the field and when it goes away; the model trims the
 // text and refuses a blank or unchanged title, so committing twice writes
-// once. A new stored title replaces the text only while the field is not
-// being edited.
+// once. A text left as it was shown is never committed, so a field that
+// merely had the focus puts no older title back over one a sync brought; a
+// new stored title replaces such a text, and any text while the field is
+// not focused.
 class TitleField final : public QLineEdit {
     Q_OBJECT
 
@@ -35,6 +37,8 @@ protected:
 private:
     Save m_save;
     QString m_title;
+    // The text as the field last showed the stored title, or committed it.
+    QString m_shown;
     bool m_primed = false;
 };
 

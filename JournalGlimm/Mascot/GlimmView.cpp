@@ -35,7 +35,7 @@ double holdSeconds(GlimmState previous, GlimmState state)
     return state == GlimmState::error ? 0.65 : 0.75;
 }
 
-double clamp01(double x)
+double clampedToUnit(double x)
 {
     return std::clamp(x, 0.0, 1.0);
 }
@@ -120,7 +120,7 @@ GlimmFrame GlimmView::frameInputs(const FrameDate& date) const
                 .time = 0,
                 .sinceChange = 10.0,
                 .orbitTime = 0,
-                .level = clamp01(m_inputs.level),
+                .level = clampedToUnit(m_inputs.level),
                 .lean = m_inputs.leaning ? 1.0 : 0.0,
                 .wave = m_inputs.waving ? 1.0 : 0.0,
                 .reduceMotion = true};
@@ -144,7 +144,7 @@ GlimmFrame GlimmView::frameInputs(const FrameDate& date) const
             .time = time,
             .sinceChange = secondsBetween(m_changedAt, date.instant),
             .orbitTime = orbitTime,
-            .level = clamp01(level),
+            .level = clampedToUnit(level),
             .lean = m_inputs.leaning ? leanBlend : 1 - leanBlend,
             .wave = waveBlend(date.instant),
             .reduceMotion = false};

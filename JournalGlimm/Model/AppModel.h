@@ -879,6 +879,12 @@ public:
     // Stores the text unchanged as the tidied text, unless it is the stored
     // tidied text or the text shown for the entry.
     void updateBody(const QString& id, const QString& text);
+    // The same, but only over the stored texts `loaded` (raw and tidied)
+    // that the editor started from, compared under the store's lock: a
+    // version that sync or another writer put in place since then is never
+    // written over. The stored entry is published when it had moved on, so
+    // the page shows it at once.
+    BodySave updateBody(const QString& id, const QString& text, const Transcript& loaded);
     // Appends the tag trimmed, without "#" at its ends and in lower case,
     // unless that leaves nothing or the entry has it already.
     void addTag(const QString& id, const QString& tag);

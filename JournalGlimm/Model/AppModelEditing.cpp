@@ -53,6 +53,9 @@ QString couldNotBeSaved()
     return L10n::string(QStringLiteral("The entry could not be saved."));
 }
 
+// Leaves the stored entry as it is from inside the store's lock.
+struct LeftAsStored {};
+
 bool hasTag(const Entry& entry, const QString& composedTag)
 {
     return std::any_of(entry.tags.cbegin(), entry.tags.cend(),
@@ -125,6 +128,39 @@ void AppModel::updateBody(const QString& id, const QString& text)
         return;
     }
     edit(id, true, [&text](Entry& stored) { stored.transcript.tidy = text; });
+}
+
+BodySave AppModel::updateBody(const QString& id, const QString& text, const Transcript& loaded)
+{
+    if (!m_store || !entry(id)) {
+        return {};
+    }
+    // Decided on the stored entry under the store's lock: the model's copy
+    // may not show yet what a sync has just installed.
+    std::optional<BodySave> untouched;
+    Entry saved;
+    try {
+        saved = m_store->update(id, m_clock->now(), [&](Entry& stored) {
+            if (text == stored.transcript.tidy || text == stored.displayText()) {
+                untouched = BodySave{BodySave::Outcome::unchanged, stored};
+            } else if (stored.transcript.raw != loaded.raw || stored.transcript.tidy != loaded.tidy) {
+                untouched = BodySave{BodySave::Outcome::movedOn, stored};
+            }
+            if (untouched) {
+                throw LeftAsStored();
+            }
+            stored.transcript.tidy = text;
+        });
+    } catch (const LeftAsStored&) {
+        replace(*untouched->stored);
+        return *untouched;
+    } catch (...) {
+        reportEntryFailure(id, QStringLiteral("save failed: "), couldNotBeSaved(), std::current_exception());
+        return {};
+    }
+    replace(saved);
+    flashSaved(id);
+    return {BodySave::Outcome::saved, saved};
 }
 
 // MARK: - Tags

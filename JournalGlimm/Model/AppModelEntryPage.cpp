@@ -15,8 +15,9 @@ EntryPageActions entryPageActions(const QPointer<AppModel>& target)
     return {
         .updateTitle = guarded(
             target, [](AppModel& m, const QString& id, const QString& title) { m.updateTitle(id, title); }),
-        .updateBody = guarded(
-            target, [](AppModel& m, const QString& id, const QString& text) { m.updateBody(id, text); }),
+        .updateBody =
+            guarded(target, [](AppModel& m, const QString& id, const QString& text,
+                               const Transcript& loaded) { return m.updateBody(id, text, loaded); }),
         .addTag =
             guarded(target, [](AppModel& m, const QString& id, const QString& tag) { m.addTag(id, tag); }),
         .removeTag =

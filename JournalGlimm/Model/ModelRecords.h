@@ -113,6 +113,27 @@ struct ActionNotice {
     bool operator==(const ActionNotice&) const = default;
 };
 
+// What became of a save of the entry page's text, checked against the
+// texts the editor started from.
+struct BodySave {
+    enum class Outcome {
+        // Nothing written: the model is gone, the entry is missing or the
+        // write failed (the model reports that).
+        failed,
+        // Nothing written: the stored text already reads as the draft.
+        unchanged,
+        saved,
+        // Nothing written: the stored texts are no longer the ones the
+        // editor started from (a sync or another writer replaced them).
+        movedOn,
+    };
+    Outcome outcome = Outcome::failed;
+    // The entry as stored now, except after a failure.
+    std::optional<Entry> stored;
+
+    bool operator==(const BodySave&) const = default;
+};
+
 // A find (or find-and-replace) request for one entry's body editor. The
 // serial rises with every request of the run, so asking twice for the same
 // entry is still a change.

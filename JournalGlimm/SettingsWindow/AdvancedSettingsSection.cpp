@@ -26,7 +26,7 @@ namespace jg {
 
 namespace {
 
-QString text(const char* key)
+QString advancedText(const char* key)
 {
     return L10n::string(QString::fromUtf8(key));
 }
@@ -110,10 +110,10 @@ void DisclosureHeading::paintEvent(QPaintEvent*)
 APIKeyRow::Vendor AdvancedSettingsSection::speechVendor()
 {
     return {
-        .title = text("ElevenLabs API key"),
+        .title = advancedText("ElevenLabs API key"),
         .key = SecretKey::elevenLabsAPIKey,
         .provider = QStringLiteral("ElevenLabs"),
-        .blurb = text("ElevenLabs turns your voice into text."),
+        .blurb = advancedText("ElevenLabs turns your voice into text."),
         .keyPage = QUrl(QStringLiteral("https://elevenlabs.io/app/settings/api-keys")),
         .test =
             [](const SecretStore& secrets, std::stop_token stop) {
@@ -126,10 +126,10 @@ APIKeyRow::Vendor AdvancedSettingsSection::speechVendor()
 APIKeyRow::Vendor AdvancedSettingsSection::languageVendor()
 {
     return {
-        .title = text("DeepSeek API key"),
+        .title = advancedText("DeepSeek API key"),
         .key = SecretKey::deepSeekAPIKey,
         .provider = QStringLiteral("DeepSeek"),
-        .blurb = text("DeepSeek tidies it and writes the title, summary and tags."),
+        .blurb = advancedText("DeepSeek tidies it and writes the title, summary and tags."),
         .keyPage = QUrl(QStringLiteral("https://platform.deepseek.com/api_keys")),
         .test =
             [](const SecretStore& secrets, std::stop_token stop) {
@@ -140,7 +140,7 @@ APIKeyRow::Vendor AdvancedSettingsSection::languageVendor()
 }
 
 AdvancedSettingsSection::AdvancedSettingsSection(AppModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_heading(new DisclosureHeading(text("Advanced"))),
+    : QWidget(parent), m_model(model), m_heading(new DisclosureHeading(advancedText("Advanced"))),
       m_body(new SettingsSection(std::nullopt, std::nullopt)),
       m_bodyFade(new Fade(m_body, fadeSeconds, QEasingCurve::OutQuad)), m_switch(new ToggleSwitch(QString()))
 {
@@ -151,7 +151,7 @@ AdvancedSettingsSection::AdvancedSettingsSection(AppModel& model, QWidget* paren
     column->addWidget(m_heading, 0, Qt::AlignLeft);
     column->addWidget(m_body);
 
-    const QString label = text("Use my own API keys (advanced)");
+    const QString label = advancedText("Use my own API keys (advanced)");
     m_switch->setAccessibleName(label);
     m_switch->setCheckable(true);
     m_switch->setChecked(m_model.settings().useOwnKeys());
@@ -161,9 +161,9 @@ AdvancedSettingsSection::AdvancedSettingsSection(AppModel& model, QWidget* paren
     switchColumn->setSpacing(switchSpacing);
     switchColumn->addWidget(new SettingsRow(label, m_switch));
     QLabel* note =
-        settingsNote(text("For testing. With this on, recordings and text go straight to ElevenLabs "
-                          "and DeepSeek with your own keys instead of through Journal Glimm's "
-                          "service."));
+        settingsNote(advancedText("For testing. With this on, recordings and text go straight to ElevenLabs "
+                                  "and DeepSeek with your own keys instead of through Journal Glimm's "
+                                  "service."));
     note->setWordWrap(true);
     switchColumn->addWidget(note);
     m_body->content()->addWidget(switchBlock);
@@ -224,9 +224,10 @@ void AdvancedSettingsSection::follow(bool animated)
     m_heading->setOpen(open, animated);
 
     QLabel* footer = m_body->footerLabel();
-    footer->setText(ownKeys ? text("Keys are stored in your Keychain and never leave this Mac except to the "
-                                   "provider.")
-                            : QString());
+    footer->setText(
+        ownKeys ? advancedText("Keys are stored in your Keychain and never leave this Mac except to the "
+                               "provider.")
+                : QString());
     footer->setVisible(ownKeys);
 
     if (!open || !ownKeys) {

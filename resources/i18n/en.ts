@@ -1055,6 +1055,26 @@
         <translation>Continue</translation>
     </message>
     <message>
+        <source>Another version of this entry was kept as a conflict copy.</source>
+        <translation>Another version of this entry was kept as a conflict copy.</translation>
+    </message>
+    <message>
+        <source>%d other versions of this entry were kept as conflict copies.</source>
+        <translation>%d other versions of this entry were kept as conflict copies.</translation>
+    </message>
+    <message>
+        <source>Conflict Copy</source>
+        <translation>Conflict Copy</translation>
+    </message>
+    <message>
+        <source>Changed %@</source>
+        <translation>Changed %@</translation>
+    </message>
+    <message>
+        <source>This conflict copy cannot be read.</source>
+        <translation>This conflict copy cannot be read.</translation>
+    </message>
+    <message>
         <source>Dismiss</source>
         <translation>Dismiss</translation>
     </message>

@@ -1055,6 +1055,26 @@
         <translation>Lanjutkan</translation>
     </message>
     <message>
+        <source>Another version of this entry was kept as a conflict copy.</source>
+        <translation>Versi lain dari entri ini disimpan sebagai salinan konflik.</translation>
+    </message>
+    <message>
+        <source>%d other versions of this entry were kept as conflict copies.</source>
+        <translation>%d versi lain dari entri ini disimpan sebagai salinan konflik.</translation>
+    </message>
+    <message>
+        <source>Conflict Copy</source>
+        <translation>Salinan Konflik</translation>
+    </message>
+    <message>
+        <source>Changed %@</source>
+        <translation>Diubah %@</translation>
+    </message>
+    <message>
+        <source>This conflict copy cannot be read.</source>
+        <translation>Salinan konflik ini tidak dapat dibaca.</translation>
+    </message>
+    <message>
         <source>Dismiss</source>
         <translation>Tutup</translation>
     </message>

@@ -18,6 +18,7 @@ namespace jg {
 
 namespace {
 
+using test::EntryPageSamples::addFullVoiceEntry;
 using test::EntryPageSamples::typed;
 
 class BodyEditorTest : public test::EntryPageFixture {
@@ -49,6 +50,8 @@ protected:
     Entry entry;
     BodyEditor* editor = nullptr;
 };
+
+using BodyEditorMediaTest = test::EntryPageFixture;
 
 } // namespace
 
@@ -107,24 +110,31 @@ TEST_F(BodyEditorTest, AnotherApplicationTakingTheFocusIsNotLeavingTheEditor)
     EXPECT_EQ(revision(), before + 1);
 }
 
-TEST_F(BodyEditorTest, ATextThatChangedUnderneathWhileTypingIsKeptAsAConflictCopy)
+TEST_F(BodyEditorTest, AChangeUnderneathWhileTypingShowsTheNewTextAndKeepsTheDraftAsAConflictCopy)
 {
     test::LogRecorder log;
     type(" mine");
-    changeUnderneath(QStringLiteral("Theirs, from another device."));
-    EXPECT_TRUE(editor->draft().endsWith(QStringLiteral(" mine"))) << "the draft stays while the user types";
+    const QString theirs = QStringLiteral("Theirs, from another device.");
+    changeUnderneath(theirs);
+    EXPECT_EQ(editor->draft(), theirs);
+    EXPECT_FALSE(editor->isSavePending()) << "nothing is left to write over the new text";
 
-    fixture.clock->advance(1);
-    EXPECT_EQ(stored(entry.id).transcript.tidy, entry.transcript.raw + QStringLiteral(" mine"));
     const QStringList copies = model->store()->conflictCopies(entry.id);
     ASSERT_EQ(copies.size(), 1);
     QFile copy(copies.first());
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << qPrintable(copies.first());
-    EXPECT_EQ(JSONCoding::decode<Entry>(copy.readAll()).transcript.tidy,
-              QStringLiteral("Theirs, from another device."));
+    const Entry kept = JSONCoding::decode<Entry>(copy.readAll());
+    EXPECT_EQ(kept.transcript.tidy, entry.transcript.raw + QStringLiteral(" mine"));
+    EXPECT_EQ(kept.title, entry.title);
     const QStringList lines = log.linesStartingWith(QStringLiteral("entry page: the text of ") + entry.id);
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_FALSE(lines.first().contains(QStringLiteral("Theirs"))) << "the log never carries an entry's text";
+    EXPECT_FALSE(lines.first().contains(QStringLiteral("mine"))) << "the log never carries an entry's text";
+
+    // Typing goes on from the new text.
+    type(" and more");
+    fixture.clock->advance(1);
+    EXPECT_EQ(stored(entry.id).transcript.tidy, theirs + QStringLiteral(" and more"));
+    EXPECT_EQ(model->store()->conflictCopies(entry.id).size(), 1);
 }
 
 TEST_F(BodyEditorTest, AChangeUnderneathWhileTheUserIsElsewhereReplacesTheEditorsTextWithoutACopy)
@@ -136,15 +146,43 @@ TEST_F(BodyEditorTest, AChangeUnderneathWhileTheUserIsElsewhereReplacesTheEditor
     EXPECT_TRUE(model->store()->conflictCopies(entry.id).isEmpty());
 }
 
-TEST_F(BodyEditorTest, AnEditorThatOnlyHadTheFocusWritesNothingBackOverANewerText)
+TEST_F(BodyEditorTest, AnEditorThatOnlyHadTheFocusShowsANewerTextWithoutACopyAndWritesNothingBack)
 {
-    const QString original = editor->draft();
     const QString theirs = QStringLiteral("Theirs, from another device.");
     changeUnderneath(theirs);
-    EXPECT_EQ(editor->draft(), original) << "the focused editor keeps what it shows";
+    EXPECT_EQ(editor->draft(), theirs);
     clickAway();
     EXPECT_EQ(stored(entry.id).transcript.tidy, theirs);
     EXPECT_TRUE(model->store()->conflictCopies(entry.id).isEmpty());
+}
+
+TEST_F(BodyEditorMediaTest, ADraftKeptAsAConflictCopyKeepsTheRecordingAndPhotosOfItsVersion)
+{
+    const Entry entry =
+        addFullVoiceEntry(*model, sampleID(), createdAt(), fixture.folder(QStringLiteral("photos")));
+    ASSERT_TRUE(entry.audio.has_value());
+    ASSERT_FALSE(entry.attachments.isEmpty());
+    page = std::make_unique<EntryPageView>(model->entryPageSources(), entry.id);
+    page->show();
+    settle();
+    BodyEditor* editor = page->bodyEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus(Qt::MouseFocusReason);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" mine"));
+    model->store()->update(entry.id, fixture.clock->now(),
+                           [](Entry& stored) { stored.transcript.tidy = QStringLiteral("Theirs."); });
+    model->reloadEntries();
+    settle();
+
+    const QStringList copies = model->store()->conflictCopies(entry.id);
+    ASSERT_EQ(copies.size(), 1);
+    const QString media = EntryStore::conflictCopyMediaFolder(copies.first());
+    EXPECT_TRUE(QFile::exists(media + u'/' + entry.audio->fileName));
+    for (const AttachmentInfo& photo : entry.attachments) {
+        EXPECT_TRUE(QFile::exists(media + QStringLiteral("/attachments/") + photo.fileName))
+            << qPrintable(photo.fileName);
+    }
 }
 
 TEST_F(BodyEditorTest, ARerunAskedForWhileASaveIsPendingSeesTheTypingFirst)

@@ -120,6 +120,22 @@ TEST_F(EntryHeaderViewTest, ReturnStoresTheTrimmedTitleOnceAndLeavingAfterwardsS
     EXPECT_EQ(field->placeholderText(), QStringLiteral("New"));
 }
 
+TEST_F(EntryHeaderViewTest, AFocusedTitleFieldLeftAsShownTakesATitleFromElsewhereAndPutsNothingBack)
+{
+    const Entry entry = typed(sampleID(), createdAt());
+    open(entry);
+    TitleField* field = header().titleField();
+    field->setFocus(Qt::MouseFocusReason);
+    model->store()->update(entry.id, model->clock().now(),
+                           [](Entry& stored) { stored.title = QStringLiteral("From the laptop"); });
+    model->reloadEntries();
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("From the laptop"));
+
+    page->bodyEditor()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(stored(entry.id).title, QStringLiteral("From the laptop"));
+}
+
 TEST_F(EntryHeaderViewTest, AnEntryStillBeingWrittenPulsesItsPlaceholderAndShowsNoMoodOrStar)
 {
     open(processing(sampleID(), createdAt()));

@@ -3,9 +3,13 @@
 // original, a typed entry, a long entry whose summary offers "more", entries
 // on their way (transcribing, tidying, a typed one tidying), failed ones (a
 // missing key, a busy service, no internet), ones held for sign-in (signed
-// out or expired, voice or written), the find bar over the text, and a
-// failed export's notice with the re-run undo chip.
+// out or expired, voice or written), the find bar over the text, a failed
+// export's notice with the re-run undo chip, and an entry with a conflict
+// copy kept beside it; and the sheet on an entry's conflict copies.
+#include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
+#include "JournalGlimm/EntryPage/ConflictCopySheet.h"
 #include "JournalGlimm/EntryPage/EntryFindBar.h"
 #include "JournalGlimm/EntryPage/EntryPageState.h"
 #include "JournalGlimm/EntryPage/EntryPageView.h"
@@ -13,7 +17,9 @@
 #include "support/EntryPageSamples.h"
 #include "support/ModelFixture.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace jg::render {
@@ -35,7 +41,8 @@ const QStringList entryPageStates = {QStringLiteral("voice-done"),
                                      QStringLiteral("expired-voice"),
                                      QStringLiteral("expired-written"),
                                      QStringLiteral("find-bar"),
-                                     QStringLiteral("notice-undo")};
+                                     QStringLiteral("notice-undo"),
+                                     QStringLiteral("conflict-copy")};
 
 QString waitingFor(PlanBlock block)
 {
@@ -135,6 +142,11 @@ void stage(const QString& state, AppModel& model, EntryPageView& page, const Ent
         undo.expiresAt = model.clock().now().addSecs(27);
         model.setRerunUndo(undo);
     }
+    if (state == QLatin1String("conflict-copy")) {
+        Entry version = entry;
+        version.transcript.tidy = QStringLiteral("Walked to the river before work. The laptop's version.");
+        model.store()->writeConflictCopy(version, model.clock().now());
+    }
     page.refresh();
 }
 
@@ -183,7 +195,43 @@ private:
     EntryPageView* m_page = nullptr;
 };
 
+// The sheet on two conflict copies of the sample entry, the newer shown.
+class ConflictCopySheetSample final : public QWidget {
+public:
+    explicit ConflictCopySheetSample(const RenderContext& context)
+    {
+        QStringList copies;
+        for (int minutes : {5, 20}) {
+            Entry version = sampleFor(QString(), context.now);
+            version.transcript.tidy =
+                QStringLiteral("I walked down to the river this morning. It was really "
+                               "quiet; the fog still lay on the water.\n\n"
+                               "Written on the laptop before the phone's version arrived.");
+            version.updatedAt = context.now.addSecs(-60 * minutes);
+            QFile copy(m_folder.filePath(QStringLiteral("conflict-%1.json").arg(minutes)));
+            copy.open(QIODevice::WriteOnly);
+            copy.write(JSONCoding::encode(version));
+            copies.append(copy.fileName());
+        }
+        m_sheet = new ConflictCopySheet(copies);
+        m_sheet->setWindowFlags(Qt::Widget);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_sheet);
+    }
+    ~ConflictCopySheetSample() override { delete m_sheet; }
+
+private:
+    QTemporaryDir m_folder;
+    ConflictCopySheet* m_sheet = nullptr;
+};
+
 } // namespace
+
+std::unique_ptr<QWidget> makeCopySheetSample(const RenderContext& context)
+{
+    return std::make_unique<ConflictCopySheetSample>(context);
+}
 
 std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context)
 {

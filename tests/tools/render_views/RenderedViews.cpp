@@ -52,6 +52,7 @@ std::unique_ptr<QWidget> makeRecordingHUDSample(const RenderContext& context);  
 QList<RenderVariant> recordingHUDVariants(const RenderOptions& given);             // PanelSamples.cpp
 std::unique_ptr<QWidget> makeFloatingPanelsSample(const RenderContext& context);   // PanelSamples.cpp
 std::unique_ptr<QWidget> makeEntryPageSample(const RenderContext& context);        // EntryPageRenders.cpp
+std::unique_ptr<QWidget> makeCopySheetSample(const RenderContext& context);        // EntryPageRenders.cpp
 QList<RenderVariant> entryPageVariants(const RenderOptions& given);                // EntryPageRenders.cpp
 void changeEntryPage(QWidget& view, const RenderContext& context);                 // EntryPageRenders.cpp
 std::unique_ptr<QWidget> makeComposerSample(const RenderContext& context);         // ComposerSamples.cpp
@@ -118,7 +119,7 @@ makeReflectionSheetSample(const RenderContext& context);                  // Ref
 QList<RenderVariant> reflectionSheetVariants(const RenderOptions& given); // ReflectionSheetSamples.cpp
 
 std::unique_ptr<QWidget> makeTagManagerSample(const RenderContext& context); // TagManagerSamples.cpp
-QList<RenderVariant> tagManagerVariants(const RenderOptions& given);        // TagManagerSamples.cpp
+QList<RenderVariant> tagManagerVariants(const RenderOptions& given);         // TagManagerSamples.cpp
 
 // FindReplaceSheetSamples.cpp
 std::unique_ptr<QWidget> makeFindReplaceSheetSample(const RenderContext& context);
@@ -163,6 +164,7 @@ const std::vector<RenderedView>& renderedViews()
         {"recording-hud", QSize(332, 144), makeRecordingHUDSample, recordingHUDVariants},
         {"floating-panels", QSize(386, 272), makeFloatingPanelsSample},
         {"entry-page", QSize(820, 680), makeEntryPageSample, entryPageVariants, changeEntryPage},
+        {"conflict-copy-sheet", QSize(560, 460), makeCopySheetSample},
         {"composer", QSize(620, 520), makeComposerSample, composerVariants},
         {"export-panel", QSize(720, 560), makeExportPanelSample},
         {"photo-strip", QSize(520, 190), makePhotoStripSample, photoStripVariants},
