@@ -52,6 +52,13 @@ public:
     // The largest remote entry.json a run takes in. Entries are far smaller:
     // a larger one is broken or hostile, and is refused without being read.
     static constexpr qint64 maxRemoteEntryBytes = 16 * 1024 * 1024;
+    // The folder inside an entry's remote folder where a damaged entry.json
+    // is kept before the library's version replaces it:
+    // "entries/<year>/<id>/damaged/entry.<stamp>.<8 hex>.json". Every target
+    // takes the key, and the run's grouping leaves it out as it leaves out
+    // every key below an entry other than its photos, so the copy is never
+    // read, moved or deleted by a run.
+    static constexpr QLatin1String damagedFolderName{"damaged"};
 
     // An entry's comparable version.
     struct Version {
@@ -188,6 +195,8 @@ private:
         QList<EntryStore::IncomingFile> incomingFiles;
         // The run's stop request, for every call to the target.
         std::stop_token stop;
+        // The damaged remote entry.json was kept aside in this pass.
+        bool damagedRecordKept = false;
 
         // The entry's scratch folder, created on first use. Throws
         // JournalError::storage.
@@ -297,6 +306,19 @@ private:
     // maxRemoteEntryBytes before anything is fetched when the listing tells
     // the size, and as soon as the limit is passed otherwise.
     QByteArray fetchRemoteEntryJSON(EntryPass& pass);
+    // Whether an error of fetching the remote entry.json says that the
+    // object itself cannot be opened or read as a record, rather than that
+    // the fetch failed or the record is one this build must not overwrite:
+    // bytes that are not JSON, a record without a field every version has,
+    // an object over maxRemoteEntryBytes, or bytes the target reports as
+    // damaged (SyncProviders::isDamagedContent). A field of another type or
+    // an enumeration text this build does not know may come from a later
+    // version, and an id or media name the library refuses is not damage.
+    static bool isDamagedRecord(const std::exception_ptr& error) noexcept;
+    // Stores the remote entry.json as it is under damagedFolderName, once
+    // per pass, before a version of the library replaces it. Throws
+    // WritesPaused while the target refuses writes.
+    void keepDamagedRecordAside(EntryPass& pass);
     // Turns the local entry into a tombstone of the remote version, keeping
     // its texts, and deletes its photos, while the library still holds that
     // local entry (EntryStore::EntryMovedOn otherwise). Returns the stored

@@ -83,6 +83,7 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
     // listing the record still describes stands in for the remote version,
     // so an unchanged entry costs no download.
     std::optional<Version> remote;
+    bool remoteDamaged = false;
     if (pass.remoteJSON) {
         const std::optional<Version> recorded =
             record && record->describesRemote(*pass.remoteJSON) ? Version::of(*record) : std::nullopt;
@@ -92,14 +93,17 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
             try {
                 remoteEntry(pass);
                 remote = pass.remoteVersion;
-            } catch (const JSONCodingError& error) {
-                // Not even a JSON object: a write cut off on a target that
-                // does not replace objects whole. It names nothing anyone can
-                // read, so the library that holds the entry writes it again
-                // rather than failing at every run.
-                if (!local || !error.codingPath().isEmpty()) {
+            } catch (...) {
+                // A write cut off on a target that does not replace objects
+                // whole, bytes altered on their way, a record without the
+                // fields every version has: it names nothing anyone can read,
+                // so the library that holds the entry writes its version over
+                // it rather than failing at every run, and the damaged object
+                // is kept aside first in case something in it can be saved.
+                if (!local || !isDamagedRecord(std::current_exception())) {
                     throw;
                 }
+                remoteDamaged = true;
             }
         }
     }
@@ -114,6 +118,9 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
         return;
     }
     if (!remote) {
+        if (remoteDamaged) {
+            keepDamagedRecordAside(pass);
+        }
         upload(*local, pass, state);
         ++(local->deleted ? report.deleted : report.uploaded);
         return;

@@ -247,17 +247,19 @@ QString SyncEngine::fetchToScratch(EntryPass& pass, const QString& remoteName, c
 
 QByteArray SyncEngine::fetchRemoteEntryJSON(EntryPass& pass)
 {
-    const auto tooLarge = [] {
-        return JournalError::sync(QStringLiteral("The remote entry.json is larger than %1 MB")
-                                      .arg(maxRemoteEntryBytes / (1024 * 1024)));
+    // No entry comes near the limit: an object over it is damaged or planted.
+    const auto throwTooLarge = [] {
+        SyncProviders::throwDamaged(
+            JournalError::sync(QStringLiteral("The remote entry.json is larger than %1 MB")
+                                   .arg(maxRemoteEntryBytes / (1024 * 1024))));
     };
     if (pass.remoteJSON && pass.remoteJSON->byteSize > maxRemoteEntryBytes) {
-        throw tooLarge();
+        throwTooLarge();
     }
     std::optional<QByteArray> bytes = m_provider->downloadBytes(remoteKey(pass.id, EntryStore::entryFileName),
                                                                 maxRemoteEntryBytes, pass.stop);
     if (!bytes) {
-        throw tooLarge();
+        throwTooLarge();
     }
     return std::move(*bytes);
 }
