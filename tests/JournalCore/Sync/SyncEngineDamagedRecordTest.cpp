@@ -3,7 +3,10 @@
 #include "JournalCore/Sync/CloudCrypto.h"
 #include "JournalCore/Sync/EncryptingSyncProvider.h"
 #include "JournalCore/Sync/FolderSyncProvider.h"
+#include "JournalCore/Sync/HoldingSyncProvider.h"
 #include "JournalCore/Sync/SyncEngine.h"
+#include "JournalCore/Sync/SyncWriteGate.h"
+#include "JournalCore/Sync/WriteGatedSyncProvider.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/SyncPeers.h"
 #include "support/SyncTestBed.h"
@@ -24,8 +27,10 @@ namespace {
 const QString damagedEntryID = QStringLiteral("2025-03-14_081530_k3m9x");
 const QByteArray damagedJournalKey(CloudCrypto::journalKeySize, '\x05');
 
-// Two libraries over one folder target, plain or behind the encrypting
-// provider, each run with the peers' clock.
+// Two libraries over one folder target, plain or sealed behind the layers
+// the application puts around a sealed target (the encrypting provider, a
+// write gate, the hold of entries being deleted), each run with the peers'
+// clock.
 struct DamagedRecordPeers {
     explicit DamagedRecordPeers(bool sealed)
         : peers(SyncPeers::Target::folder), sealed(sealed),
@@ -33,9 +38,15 @@ struct DamagedRecordPeers {
     {
         target = peers.target;
         if (sealed) {
-            target = std::make_shared<EncryptingSyncProvider>(peers.target, CloudCrypto::levelStandard, [] {
-                return EncryptingSyncProvider::JournalKey{damagedJournalKey, 1};
-            });
+            auto encrypting =
+                std::make_shared<EncryptingSyncProvider>(peers.target, CloudCrypto::levelStandard, [] {
+                    return EncryptingSyncProvider::JournalKey{damagedJournalKey, 1};
+                });
+            auto gated = std::make_shared<WriteGatedSyncProvider>(
+                std::move(encrypting), std::make_shared<SyncWriteGate>(true),
+                WriteGatedSyncProvider::Refusal(), WriteGatedSyncProvider::RefusalTest());
+            target = std::make_shared<HoldingSyncProvider>(std::move(gated),
+                                                           std::make_shared<HoldingSyncProvider::Held>());
         }
     }
 
