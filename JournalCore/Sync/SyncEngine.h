@@ -315,6 +315,10 @@ private:
     // an enumeration text this build does not know may come from a later
     // version, and an id or media name the library refuses is not damage.
     static bool isDamagedRecord(const std::exception_ptr& error) noexcept;
+    // Whether the entry's entry.md, written with its entry.json, reads: the
+    // proof that a record the target reports damaged is not merely read
+    // with the wrong key. Rethrows only the run's cancellation.
+    bool remoteMarkdownReads(EntryPass& pass);
     // Stores the remote entry.json as it is under damagedFolderName, once
     // per pass, before a version of the library replaces it. Throws
     // WritesPaused while the target refuses writes.

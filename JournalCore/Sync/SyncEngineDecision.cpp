@@ -100,8 +100,14 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
                 // so the library that holds the entry writes its version over
                 // it rather than failing at every run, and the damaged object
                 // is kept aside first in case something in it can be saved.
-                if (!local || !isDamagedRecord(std::current_exception())) {
-                    throw;
+                // Bytes the target itself reports damaged (a sealed file
+                // that does not open) are only so while the entry's other
+                // file opens: with a wrong key none would, and nothing is
+                // written over.
+                const std::exception_ptr error = std::current_exception();
+                if (!local || !isDamagedRecord(error) ||
+                    (SyncProviders::isDamagedContent(error) && !remoteMarkdownReads(pass))) {
+                    std::rethrow_exception(error);
                 }
                 remoteDamaged = true;
             }

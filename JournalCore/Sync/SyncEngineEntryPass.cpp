@@ -153,6 +153,23 @@ bool SyncEngine::isDamagedRecord(const std::exception_ptr& error) noexcept
     }
 }
 
+bool SyncEngine::remoteMarkdownReads(EntryPass& pass)
+{
+    if (!pass.remoteFiles.contains(EntryStore::markdownFileName)) {
+        return false;
+    }
+    try {
+        return m_provider
+            ->downloadBytes(remoteKey(pass.id, EntryStore::markdownFileName), maxRemoteEntryBytes, pass.stop)
+            .has_value();
+    } catch (...) {
+        if (JournalError::isCancellation(std::current_exception())) {
+            throw;
+        }
+        return false;
+    }
+}
+
 void SyncEngine::keepDamagedRecordAside(EntryPass& pass)
 {
     if (pass.damagedRecordKept) {

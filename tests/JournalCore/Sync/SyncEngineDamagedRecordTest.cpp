@@ -195,6 +195,33 @@ TEST(SyncEngineDamagedRecordTest, DamagedRemoteRecordIsKeptAsideAndTheNextEditRe
     }
 }
 
+// A sealed record that does not open may be whole and read with the wrong
+// key, though one of the same version: unless the entry's other file opens,
+// nothing is written over it.
+TEST(SyncEngineDamagedRecordTest, SealedRecordsThatAnotherKeyOfTheSameVersionCannotOpenAreLeftAlone)
+{
+    DamagedRecordPeers fixture(true);
+    SyncPeers& peers = fixture.peers;
+    test::putEntry(*peers.a, damagedEntryID, "Written in A", peers.tick());
+    ASSERT_EQ(fixture.sync(peers.a), (SyncReport{1, 0, 0, 0, {}, 0}));
+    const QStringList keys = peers.targetKeys();
+    const QString key = SyncEngine::remoteKey(damagedEntryID, "entry.json");
+    const QByteArray stored = fixture.stored(key);
+    test::putEntry(*peers.b, damagedEntryID, "Written in B", peers.tick());
+    const auto otherKey =
+        std::make_shared<EncryptingSyncProvider>(peers.target, CloudCrypto::levelStandard, [] {
+            return EncryptingSyncProvider::JournalKey{QByteArray(CloudCrypto::journalKeySize, '\x06'), 1};
+        });
+
+    const SyncReport report = SyncEngine(peers.b, otherKey, std::nullopt, QStringLiteral("target")).sync();
+    ASSERT_EQ(report.errors.size(), 1);
+    EXPECT_TRUE(
+        report.errors.constFirst().startsWith(damagedEntryID + ": Sync problem: Could not decrypt " + key))
+        << qPrintable(report.errors.constFirst());
+    EXPECT_EQ(peers.targetKeys(), keys);
+    EXPECT_EQ(fixture.stored(key), stored);
+}
+
 // Only a library that holds the entry has a version to write over a damaged
 // record; without one the entry stays that record's error, and the target
 // keeps the record as it is.
