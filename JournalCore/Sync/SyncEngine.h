@@ -55,9 +55,8 @@ public:
     // The folder inside an entry's remote folder where a damaged entry.json
     // is kept before the library's version replaces it:
     // "entries/<year>/<id>/damaged/entry.<stamp>.<8 hex>.json". Every target
-    // takes the key, and the run's grouping leaves it out as it leaves out
-    // every key below an entry other than its photos, so the copy is never
-    // read, moved or deleted by a run.
+    // takes the key. A run never reads or moves such a copy; it deletes it
+    // with the rest of the entry's files once the entry is deleted.
     static constexpr QLatin1String damagedFolderName{"damaged"};
 
     // An entry's comparable version.
@@ -141,9 +140,10 @@ public:
     SyncState loadState() const;
 
     // The listing grouped per entry id. Keys that are not
-    // "entries/<year>/<id>/<name>" or "entries/<year>/<id>/attachments/<photo>"
-    // with a valid id in its own year folder, a plain name and a valid photo
-    // name are left out silently.
+    // "entries/<year>/<id>/<name>", "entries/<year>/<id>/attachments/<photo>"
+    // or "entries/<year>/<id>/damaged/<copy>" with a valid id in its own
+    // year folder, a plain name and a valid photo or copy name are left out
+    // silently.
     static RemoteGrouping groupRemoteObjects(const QList<RemoteObject>& listing);
 
     // Whether the application coming to the front should start a run: when
@@ -275,7 +275,8 @@ private:
     // The listed remote photos the entry no longer lists.
     void deleteUnlistedAttachments(const Entry& entry, EntryPass& pass);
     // Every listed remote file of a deleted entry beside its entry.json,
-    // entry.md and photos: its audio, whatever its name was.
+    // entry.md and photos: its audio, whatever its name was, and the damaged
+    // records kept aside.
     void deleteRemoteMedia(EntryPass& pass);
     // Removes a remote object, or, while the target refuses writes, leaves it
     // and marks the pass as having skipped a write.

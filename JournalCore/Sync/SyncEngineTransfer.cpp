@@ -204,10 +204,12 @@ void SyncEngine::deleteRemoteMedia(EntryPass& pass)
 {
     // A tombstone names no audio, so the audio of the live version is found
     // by listing: every file beside entry.json and entry.md, whatever name
-    // the recording had. Nothing of a deleted entry stays on the target.
+    // the recording had. Nothing of a deleted entry stays on the target, not
+    // even a damaged record of it that was kept aside.
+    static const QString keptAside = damagedFolderName + u'/';
     for (const QString& name : sortedNames(pass.remoteFiles)) {
         if (name == EntryStore::entryFileName || name == EntryStore::markdownFileName ||
-            name.contains(u'/')) {
+            (name.contains(u'/') && !name.startsWith(keptAside))) {
             continue;
         }
         deleteRemote(remoteKey(pass.id, name), pass);

@@ -192,6 +192,11 @@ TEST(SyncEngineDamagedRecordTest, DamagedRemoteRecordIsKeptAsideAndTheNextEditRe
         EXPECT_EQ(fixture.sync(peers.a), SyncReport());
         EXPECT_EQ(fixture.sync(peers.b), SyncReport());
         EXPECT_EQ(fixture.keptAside(), keptAside);
+
+        // Nothing of a deleted entry stays on the target, the copy neither.
+        peers.a->markDeleted(damagedEntryID, peers.tick());
+        EXPECT_EQ(fixture.sync(peers.a), (SyncReport{0, 0, 0, 1, {}, 0}));
+        EXPECT_EQ(fixture.keptAside(), QStringList());
     }
 }
 
