@@ -264,6 +264,13 @@ QByteArray withRevisionAsText(const QByteArray& entryJSON)
     return QJsonDocument(object).toJson();
 }
 
+// A sealed file whose header names format version 2.
+QByteArray laterFormat(QByteArray sealed)
+{
+    sealed[CloudCrypto::magic.size()] = 2;
+    return sealed;
+}
+
 QByteArray nestedArrays(int depth)
 {
     return QByteArray(depth, '[') + QByteArray(depth, ']');
@@ -305,6 +312,11 @@ TEST(SyncEngineTransferTest, RemoteEntryJsonThatCannotBeTakenInIsThatEntrysError
          "Sync problem: Could not decrypt " + key +
              ": The file could not be decrypted: wrong journal key, or the file was changed or moved"
              " (written with journal key version 2; this Mac has version 1)",
+         true},
+        {"sealed in a later format over a local entry",
+         laterFormat(CloudCrypto::seal(plainEntry, QByteArray(32, '\x07'), 1, key)), true, true,
+         "Sync problem: Could not decrypt " + key +
+             ": Unsupported encrypted file version 2; update Journal Glimm",
          true},
         {"a field of another type over a local entry", withRevisionAsText(plainEntry), false, true,
          "typeMismatch", true},
