@@ -100,10 +100,11 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
                 // so the library that holds the entry writes its version over
                 // it rather than failing at every run, and the damaged object
                 // is kept aside first in case something in it can be saved.
-                // Bytes the target itself reports damaged (a sealed file
-                // that does not open) are only so while the entry's other
-                // file opens: with a wrong key none would, and nothing is
-                // written over.
+                // Bytes judged damaged without being read as a record (a
+                // sealed file that does not open, an object over the cap)
+                // are taken for damage only while the entry's other file
+                // reads: with a wrong key none would, and nothing is written
+                // over.
                 const std::exception_ptr error = std::current_exception();
                 if (!local || !isDamagedRecord(error) ||
                     (SyncProviders::isDamagedContent(error) && !remoteMarkdownReads(pass))) {
