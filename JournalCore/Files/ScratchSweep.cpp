@@ -1,5 +1,6 @@
 #include "JournalCore/Files/ScratchSweep.h"
 
+#include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Files/ScratchLock.h"
@@ -17,6 +18,8 @@
 namespace jg::ScratchSweep {
 
 namespace {
+
+constexpr qsizetype uuidLength = 36;
 
 const Kind* kindOf(const QString& name)
 {
@@ -72,22 +75,28 @@ public:
     {
         const QStringList names =
             QDir(m_folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        QSet<QString> seen;
         for (const QString& name : names) {
-            const Kind* kind = kindOf(name);
+            // The hidden form of an item is judged by the item it is written
+            // for, and goes when that item's owner is gone.
+            const std::optional<QString> itemName = itemOfTemporary(name);
+            const Kind* kind = kindOf(itemName.value_or(name));
             if (kind == nullptr) {
                 continue;
             }
-            switch (kind->ownership) {
-            case Ownership::lockBeside:
-                sweepLockedItem(name, seen);
-                break;
-            case Ownership::ownerMark:
-                sweepMarkedItem(name, *kind);
-                break;
-            case Ownership::unmarked:
-                sweepUnmarkedItem(name);
-                break;
+            const bool ownerGone = [&] {
+                switch (kind->ownership) {
+                case Ownership::lockBeside:
+                    return lockedItemGone(itemName.value_or(name));
+                case Ownership::ownerMark:
+                    return markedItemGone(itemName.value_or(name), *kind);
+                case Ownership::unmarked:
+                    return unmarkedItemGone(name);
+                }
+                return false;
+            }();
+            if (ownerGone && (itemName || kind->ownership != Ownership::lockBeside) &&
+                removeQuietly(m_folder + u'/' + name)) {
+                ++m_removed;
             }
         }
         sweepOwnerLocks();
@@ -96,21 +105,24 @@ public:
 
 private:
     // A folder and its lock file count as one item; either may be missing.
-    void sweepLockedItem(const QString& name, QSet<QString>& seen)
+    // The first name of an item that is met removes both when the item's
+    // work is gone; the verdict holds for its other names.
+    bool lockedItemGone(const QString& name)
     {
         const QString stem =
             name.endsWith(ScratchLock::suffix) ? name.chopped(ScratchLock::suffix.size()) : name;
-        if (seen.contains(stem)) {
-            return;
+        if (const auto known = m_lockedItemsGone.constFind(stem); known != m_lockedItemsGone.cend()) {
+            return *known;
         }
-        seen.insert(stem);
         const QString item = m_folder + u'/' + stem;
         const QString lockPath = item + ScratchLock::suffix;
         const int descriptor = ScratchLock::takeIfFree(lockPath);
         if (descriptor < 0 && errno != ENOENT) {
             // Held by work that is still going, or not ours to judge.
-            return;
+            m_lockedItemsGone.insert(stem, false);
+            return false;
         }
+        m_lockedItemsGone.insert(stem, true);
         // Work creates its lock file before its folder and removes it after,
         // so a folder without one belongs to no live work.
         if (removeQuietly(item)) {
@@ -120,32 +132,22 @@ private:
             ::unlink(QFile::encodeName(lockPath).constData());
             ::close(descriptor);
         }
+        return true;
     }
 
-    void sweepMarkedItem(const QString& name, const Kind& kind)
+    bool markedItemGone(const QString& name, const Kind& kind)
     {
         const std::optional<QString> owner =
             PrivateScratch::ownerOf(QStringView(name).mid(kind.prefix.size()));
         // A name without a mark was made before owners were marked: no
         // running process can own it.
-        if (owner && isAlive(*owner)) {
-            return;
-        }
-        if (removeQuietly(m_folder + u'/' + name)) {
-            ++m_removed;
-        }
+        return !owner || !isAlive(*owner);
     }
 
-    void sweepUnmarkedItem(const QString& name)
+    bool unmarkedItemGone(const QString& name) const
     {
-        const QString item = m_folder + u'/' + name;
-        const std::optional<qint64> modified = modifiedSecondsSinceEpoch(item);
-        if (!modified || m_now.toSecsSinceEpoch() - *modified < unmarkedLifetimeSeconds) {
-            return;
-        }
-        if (removeQuietly(item)) {
-            ++m_removed;
-        }
+        const std::optional<qint64> modified = modifiedSecondsSinceEpoch(m_folder + u'/' + name);
+        return modified && m_now.toSecsSinceEpoch() - *modified >= unmarkedLifetimeSeconds;
     }
 
     bool isAlive(const QString& owner)
@@ -179,11 +181,27 @@ private:
     QString m_folder;
     QDateTime m_now;
     QSet<QString> m_liveOwners;
+    QHash<QString, bool> m_lockedItemsGone; // by the item's name without ".lock"
     QHash<QString, int> m_deadOwners; // owner id to the descriptor holding its lock, -1 without a lock file
     int m_removed = 0;
 };
 
 } // namespace
+
+std::optional<QString> itemOfTemporary(const QString& name)
+{
+    if (DurableFile::isTemporaryName(name)) {
+        // "." + name + "." + UUID + ".tmp"
+        constexpr QLatin1String suffix{".tmp"};
+        return name.mid(1, name.size() - 2 - uuidLength - suffix.size());
+    }
+    const qsizetype placedNameStart = placementTemporaryPrefix.size() + uuidLength + 1;
+    if (name.startsWith(placementTemporaryPrefix) && name.size() > placedNameStart &&
+        name.at(placedNameStart - 1) == u'-') {
+        return name.mid(placedNameStart);
+    }
+    return std::nullopt;
+}
 
 int sweepStale(const QDateTime& now)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <QDateTime>
 #include <QLatin1String>
+#include <QString>
 
 namespace jg {
 
@@ -31,7 +33,9 @@ struct Kind {
 };
 
 // Every kind of scratch item the application makes. A new maker of scratch
-// adds its prefix here.
+// adds its prefix here. Each is known in two forms: its own name, and the
+// hidden name an atomic write gives it until one rename puts it in place
+// (temporaryForms); a writer killed before that rename leaves the hidden one.
 inline constexpr Kind kinds[] = {
     {QLatin1String("JournalGlimmImport-"), Ownership::lockBeside},       // an unpacked export
     {QLatin1String("JournalGlimmSync-"), Ownership::lockBeside},         // a sync run's downloads
@@ -47,12 +51,22 @@ inline constexpr Kind kinds[] = {
     {QLatin1String("gl-upload-"), Ownership::unmarked},                  // a speech upload body
 };
 
+// The prefix of the hidden name under which a placement onto a sync target
+// writes a file beside its final name: "<prefix><UUID>-<name>"
+// (FolderSyncProvider, and the downloads that land through it).
+inline constexpr QLatin1String placementTemporaryPrefix{".gl-tmp-"};
+
+// The name of the item a hidden temporary is being written for: of
+// DurableFile's "." + name + "." + UUID + ".tmp", and of the placement's
+// ".gl-tmp-" + UUID + "-" + name; nothing for any other name.
+std::optional<QString> itemOfTemporary(const QString& name);
+
 // An unmarked item lives for one transfer or one request; one a day old is
 // certainly left over.
 inline constexpr qint64 unmarkedLifetimeSeconds = 24 * 60 * 60;
 
-// Removes every item of the kinds above whose owner is gone, and the lock
-// files of owners that are gone. Logs one line when it removed anything.
+// Removes every item of the kinds above whose owner is gone, in either of its
+// forms, and the lock files of owners that are gone. Logs one line when it removed anything.
 // Best effort: never throws; returns how many items it removed. `now` is the
 // time the age of unmarked items is measured against.
 int sweepStale(const QDateTime& now = QDateTime::currentDateTimeUtc());

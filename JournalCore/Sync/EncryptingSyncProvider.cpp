@@ -13,6 +13,8 @@ namespace jg {
 
 namespace {
 
+const QString keptAsideContentType = QStringLiteral("application/octet-stream");
+
 void throwIfStopped(const std::stop_token& stop)
 {
     if (stop.stop_requested()) {
@@ -34,36 +36,64 @@ std::optional<QByteArray> readPrefix(const QString& path, qint64 count)
     return bytes;
 }
 
-// A wrong key and a file written under another key version look alike to
-// the cipher; the header of the stored bytes tells them apart for the user.
-QString keyVersionClause(QByteArrayView storedStart, quint32 localKeyVersion)
+// The key version in the header of the stored bytes; nothing when they
+// cannot be read or their header does not parse.
+std::optional<quint32> storedKeyVersion(const std::optional<QByteArray>& storedStart)
 {
+    if (!storedStart) {
+        return std::nullopt;
+    }
     // The parser asks for a whole file's least length; zeros stand in for
     // the tag it does not read.
-    const QByteArray header =
-        storedStart.first(std::min<qsizetype>(storedStart.size(), CloudCrypto::headerSize)).toByteArray() +
-        QByteArray(CloudCrypto::tagSize, '\0');
+    const QByteArray header = QByteArrayView(*storedStart)
+                                  .first(std::min<qsizetype>(storedStart->size(), CloudCrypto::headerSize))
+                                  .toByteArray() +
+                              QByteArray(CloudCrypto::tagSize, '\0');
     try {
-        const quint32 stored = CloudCrypto::header(header).keyVersion;
-        if (stored == localKeyVersion) {
-            return {};
-        }
-        return QStringLiteral(" (written with journal key version ") + QString::number(stored) +
-               QStringLiteral("; this Mac has version ") + QString::number(localKeyVersion) + u')';
+        return CloudCrypto::header(header).keyVersion;
     } catch (const CloudCryptoError&) {
-        return {};
+        return std::nullopt;
     }
 }
 
-// `storedStart` is at least the header of what was stored, when it could be read.
-JournalError decryptionError(const CloudCryptoError& error, const QString& key, quint32 localKeyVersion,
-                             const std::optional<QByteArray>& storedStart)
+// `storedStart` is at least the header of what was stored, when it could be
+// read. A wrong key and a file written under another key version look alike
+// to the cipher; the header tells them apart for the user, and says whether
+// the bytes are damaged: a file of this key's version that does not open was
+// cut short or altered, while one of another version is whole and waits for
+// its key. A version or level this build does not know was written by a
+// later one, and is not damage either.
+[[noreturn]] void throwDecryptionError(const CloudCryptoError& error, const QString& key,
+                                       quint32 localKeyVersion, const std::optional<QByteArray>& storedStart)
 {
     QString reason = error.errorDescription();
-    if (error.kind() == CloudCryptoError::Kind::authenticationFailed && storedStart) {
-        reason += keyVersionClause(*storedStart, localKeyVersion);
+    bool damaged = false;
+    switch (error.kind()) {
+    case CloudCryptoError::Kind::truncated:
+    case CloudCryptoError::Kind::notEncrypted:
+        damaged = true;
+        break;
+    case CloudCryptoError::Kind::authenticationFailed:
+        if (const std::optional<quint32> stored = storedKeyVersion(storedStart);
+            stored && *stored != localKeyVersion) {
+            reason += QStringLiteral(" (written with journal key version ") + QString::number(*stored) +
+                      QStringLiteral("; this Mac has version ") + QString::number(localKeyVersion) + u')';
+        } else {
+            damaged = true;
+        }
+        break;
+    case CloudCryptoError::Kind::unsupportedVersion:
+    case CloudCryptoError::Kind::unsupportedLevel:
+    case CloudCryptoError::Kind::tooLarge:
+    case CloudCryptoError::Kind::invalidJournalKey:
+        break;
     }
-    return JournalError::sync(QStringLiteral("Could not decrypt ") + key + QStringLiteral(": ") + reason);
+    const JournalError shown =
+        JournalError::sync(QStringLiteral("Could not decrypt ") + key + QStringLiteral(": ") + reason);
+    if (damaged) {
+        SyncProviders::throwDamaged(shown);
+    }
+    throw shown;
 }
 
 } // namespace
@@ -146,8 +176,8 @@ void EncryptingSyncProvider::download(const QString& key, const QString& destina
     try {
         CloudCrypto::openFile(stored.path(), destinationPath, journalKey.key(), key, false);
     } catch (const CloudCryptoError& error) {
-        throw decryptionError(error, key, journalKey.version(),
-                              readPrefix(stored.path(), CloudCrypto::headerSize));
+        throwDecryptionError(error, key, journalKey.version(),
+                             readPrefix(stored.path(), CloudCrypto::headerSize));
     }
 }
 
@@ -172,7 +202,7 @@ std::optional<QByteArray> EncryptingSyncProvider::downloadBytes(const QString& k
         }
         return plaintext;
     } catch (const CloudCryptoError& error) {
-        throw decryptionError(error, key, journalKey.version(), *sealed);
+        throwDecryptionError(error, key, journalKey.version(), *sealed);
     }
 }
 
@@ -210,6 +240,17 @@ std::optional<RemoteObject> EncryptingSyncProvider::uploadReportingObject(const 
 void EncryptingSyncProvider::remove(const QString& key, std::stop_token stop)
 {
     m_base->remove(key, std::move(stop));
+}
+
+void EncryptingSyncProvider::keepAside(const QString& key, const QString& asideKey, std::stop_token stop)
+{
+    throwIfStopped(stop);
+    const TemporaryFile stored;
+    m_base->download(key, stored.path(), stop);
+    throwIfStopped(stop);
+    // Sealed once more, whatever they are: the target takes sealed files of
+    // the current key version only, and damaged bytes may be neither.
+    upload(asideKey, stored.path(), keptAsideContentType, std::move(stop));
 }
 
 qint64 EncryptingSyncProvider::plaintextSize(qint64 storedSize)

@@ -50,6 +50,9 @@ public:
     // the destination, so a failure leaves it as it was. A format failure is
     // JournalError::sync "Could not decrypt <key>: <reason>", naming the key
     // version the file was written with when it differs from the one held.
+    // When the stored bytes themselves are damaged (cut short, altered, or
+    // without the seal) rather than written under another key version or a
+    // later format, DamagedContent is nested in that error.
     void download(const QString& key, const QString& destinationPath, std::stop_token stop) override;
     // The plaintext of an object of at most `maxBytes`, opened in memory;
     // nothing when it is larger. Failures as download().
@@ -66,6 +69,9 @@ public:
                                                       const QString& contentType,
                                                       std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
+    // The wrapped target's bytes as stored, unopened, sealed under
+    // `asideKey`: opening the copy gives back exactly what was stored.
+    void keepAside(const QString& key, const QString& asideKey, std::stop_token stop) override;
 
     // The plaintext size of a stored object: 38 less when it can hold the
     // format's overhead, else the stored size itself.

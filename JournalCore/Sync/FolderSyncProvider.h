@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalCore/Files/FileSystemCalls.h"
+#include "JournalCore/Files/ScratchSweep.h"
 #include "JournalCore/Sync/SyncProvider.h"
 
 #include <functional>
@@ -29,8 +30,9 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // The prefix of the temporary files that placement leaves beside a
-    // target while it writes: ".gl-tmp-<UUID>-<name>".
-    static constexpr QLatin1StringView temporaryPrefix{".gl-tmp-"};
+    // target while it writes: ".gl-tmp-<UUID>-<name>". The scratch sweep
+    // knows it too: downloads land in the private scratch folder this way.
+    static constexpr QLatin1StringView temporaryPrefix = ScratchSweep::placementTemporaryPrefix;
     // A writer keeps its temporary file only for the moments between its
     // last byte and its rename; one left untouched this long belongs to a
     // writer that was killed, and a listing removes it.

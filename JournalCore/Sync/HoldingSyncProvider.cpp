@@ -86,6 +86,12 @@ void HoldingSyncProvider::remove(const QString& key, std::stop_token stop)
     m_base->remove(key, std::move(stop));
 }
 
+void HoldingSyncProvider::keepAside(const QString& key, const QString& asideKey, std::stop_token stop)
+{
+    checkNotHeld(asideKey);
+    m_base->keepAside(key, asideKey, std::move(stop));
+}
+
 bool HoldingSyncProvider::allowsWrites() const
 {
     return SyncProviders::writesAllowed(*m_base);

@@ -40,6 +40,8 @@ public:
                                                       const QString& contentType,
                                                       std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
+    // A write of `asideKey`, held back like the others.
+    void keepAside(const QString& key, const QString& asideKey, std::stop_token stop) override;
     // The wrapped target's gate; true when it has none.
     bool allowsWrites() const override;
     // A hold's refusal, or the wrapped target's own.

@@ -390,11 +390,12 @@ SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObje
             }
             name = file.toString();
         } else {
-            const QString photo = key.parts[4].toString();
-            if (key.parts[3] != attachmentsFolder || !AttachmentName::isValid(photo)) {
+            const QString file = key.parts[4].toString();
+            if ((key.parts[3] != attachmentsFolder && key.parts[3] != damagedFolderName) ||
+                !AttachmentName::isValid(file)) {
                 continue;
             }
-            name = attachmentsFolder + u'/' + photo;
+            name = key.parts[3].toString() + u'/' + file;
         }
         if (!currentFiles || id != currentID) {
             QString entryID = id.toString();

@@ -52,6 +52,12 @@ public:
     // The largest remote entry.json a run takes in. Entries are far smaller:
     // a larger one is broken or hostile, and is refused without being read.
     static constexpr qint64 maxRemoteEntryBytes = 16 * 1024 * 1024;
+    // The folder inside an entry's remote folder where a damaged entry.json
+    // is kept before the library's version replaces it:
+    // "entries/<year>/<id>/damaged/entry.<stamp>.<8 hex>.json". Every target
+    // takes the key. A run never reads or moves such a copy; it deletes it
+    // with the rest of the entry's files once the entry is deleted.
+    static constexpr QLatin1String damagedFolderName{"damaged"};
 
     // An entry's comparable version.
     struct Version {
@@ -134,9 +140,10 @@ public:
     SyncState loadState() const;
 
     // The listing grouped per entry id. Keys that are not
-    // "entries/<year>/<id>/<name>" or "entries/<year>/<id>/attachments/<photo>"
-    // with a valid id in its own year folder, a plain name and a valid photo
-    // name are left out silently.
+    // "entries/<year>/<id>/<name>", "entries/<year>/<id>/attachments/<photo>"
+    // or "entries/<year>/<id>/damaged/<copy>" with a valid id in its own
+    // year folder, a plain name and a valid photo or copy name are left out
+    // silently.
     static RemoteGrouping groupRemoteObjects(const QList<RemoteObject>& listing);
 
     // Whether the application coming to the front should start a run: when
@@ -188,6 +195,8 @@ private:
         QList<EntryStore::IncomingFile> incomingFiles;
         // The run's stop request, for every call to the target.
         std::stop_token stop;
+        // The damaged remote entry.json was kept aside in this pass.
+        bool damagedRecordKept = false;
 
         // The entry's scratch folder, created on first use. Throws
         // JournalError::storage.
@@ -266,7 +275,8 @@ private:
     // The listed remote photos the entry no longer lists.
     void deleteUnlistedAttachments(const Entry& entry, EntryPass& pass);
     // Every listed remote file of a deleted entry beside its entry.json,
-    // entry.md and photos: its audio, whatever its name was.
+    // entry.md and photos: its audio, whatever its name was, and the damaged
+    // records kept aside.
     void deleteRemoteMedia(EntryPass& pass);
     // Removes a remote object, or, while the target refuses writes, leaves it
     // and marks the pass as having skipped a write.
@@ -297,6 +307,23 @@ private:
     // maxRemoteEntryBytes before anything is fetched when the listing tells
     // the size, and as soon as the limit is passed otherwise.
     QByteArray fetchRemoteEntryJSON(EntryPass& pass);
+    // Whether an error of fetching the remote entry.json says that the
+    // object itself cannot be opened or read as a record, rather than that
+    // the fetch failed or the record is one this build must not overwrite:
+    // bytes that are not JSON, a record without a field every version has,
+    // an object over maxRemoteEntryBytes, or bytes the target reports as
+    // damaged (SyncProviders::isDamagedContent). A field of another type or
+    // an enumeration text this build does not know may come from a later
+    // version, and an id or media name the library refuses is not damage.
+    static bool isDamagedRecord(const std::exception_ptr& error) noexcept;
+    // Whether the entry's entry.md, written with its entry.json, reads: the
+    // proof that a record the target reports damaged is not merely read
+    // with the wrong key. Rethrows only the run's cancellation.
+    bool remoteMarkdownReads(EntryPass& pass);
+    // Stores the remote entry.json as it is under damagedFolderName, once
+    // per pass, before a version of the library replaces it. Throws
+    // WritesPaused while the target refuses writes.
+    void keepDamagedRecordAside(EntryPass& pass);
     // Turns the local entry into a tombstone of the remote version, keeping
     // its texts, and deletes its photos, while the library still holds that
     // local entry (EntryStore::EntryMovedOn otherwise). Returns the stored

@@ -83,6 +83,7 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
     // listing the record still describes stands in for the remote version,
     // so an unchanged entry costs no download.
     std::optional<Version> remote;
+    bool remoteDamaged = false;
     if (pass.remoteJSON) {
         const std::optional<Version> recorded =
             record && record->describesRemote(*pass.remoteJSON) ? Version::of(*record) : std::nullopt;
@@ -92,14 +93,24 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
             try {
                 remoteEntry(pass);
                 remote = pass.remoteVersion;
-            } catch (const JSONCodingError& error) {
-                // Not even a JSON object: a write cut off on a target that
-                // does not replace objects whole. It names nothing anyone can
-                // read, so the library that holds the entry writes it again
-                // rather than failing at every run.
-                if (!local || !error.codingPath().isEmpty()) {
-                    throw;
+            } catch (...) {
+                // A write cut off on a target that does not replace objects
+                // whole, bytes altered on their way, a record without the
+                // fields every version has: it names nothing anyone can read,
+                // so the library that holds the entry writes its version over
+                // it rather than failing at every run, and the damaged object
+                // is kept aside first in case something in it can be saved.
+                // Bytes judged damaged without being read as a record (a
+                // sealed file that does not open, an object over the cap)
+                // are taken for damage only while the entry's other file
+                // reads: with a wrong key none would, and nothing is written
+                // over.
+                const std::exception_ptr error = std::current_exception();
+                if (!local || !isDamagedRecord(error) ||
+                    (SyncProviders::isDamagedContent(error) && !remoteMarkdownReads(pass))) {
+                    std::rethrow_exception(error);
                 }
+                remoteDamaged = true;
             }
         }
     }
@@ -114,6 +125,9 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
         return;
     }
     if (!remote) {
+        if (remoteDamaged) {
+            keepDamagedRecordAside(pass);
+        }
         upload(*local, pass, state);
         ++(local->deleted ? report.deleted : report.uploaded);
         return;

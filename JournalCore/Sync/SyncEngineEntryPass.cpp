@@ -5,9 +5,12 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/Log.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "JournalCore/Sync/SyncRunScratch.h"
 #include "JournalCore/Sync/SyncTime.h"
+
+#include <QUuid>
 
 namespace jg {
 
@@ -133,6 +136,58 @@ Entry SyncEngine::remoteEntry(EntryPass& pass)
     pass.remoteEntry = entry;
     pass.remoteVersion = Version::of(entry);
     return entry;
+}
+
+bool SyncEngine::isDamagedRecord(const std::exception_ptr& error) noexcept
+{
+    if (SyncProviders::isDamagedContent(error)) {
+        return true;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const JSONCodingError& coding) {
+        return coding.codingPath().isEmpty() || coding.code() == JSONCodingError::Code::keyNotFound ||
+               coding.code() == JSONCodingError::Code::valueNotFound;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SyncEngine::remoteMarkdownReads(EntryPass& pass)
+{
+    if (!pass.remoteFiles.contains(EntryStore::markdownFileName)) {
+        return false;
+    }
+    try {
+        return m_provider
+            ->downloadBytes(remoteKey(pass.id, EntryStore::markdownFileName), maxRemoteEntryBytes, pass.stop)
+            .has_value();
+    } catch (...) {
+        if (JournalError::isCancellation(std::current_exception())) {
+            throw;
+        }
+        return false;
+    }
+}
+
+void SyncEngine::keepDamagedRecordAside(EntryPass& pass)
+{
+    if (pass.damagedRecordKept) {
+        return;
+    }
+    if (!writesAllowed()) {
+        throw WritesPaused();
+    }
+    // The stamp orders the copies of one entry; the random part keeps two
+    // libraries that heal the entry in the same millisecond apart.
+    const QString asideKey = remoteKey(
+        pass.id, damagedFolderName + QStringLiteral("/entry.") + EntryStore::compactStamp(m_clock()) + u'.' +
+                     QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper() + QStringLiteral(".json"));
+    m_provider->keepAside(remoteKey(pass.id, EntryStore::entryFileName), asideKey, pass.stop);
+    pass.damagedRecordKept = true;
+    log(QStringLiteral("sync: ") + pass.id +
+        QStringLiteral(": the target's entry.json could not be read; kept as ") + asideKey +
+        QStringLiteral(" and replaced by this library's version"));
 }
 
 // MARK: - Adopting a remote deletion

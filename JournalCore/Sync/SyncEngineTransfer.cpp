@@ -204,10 +204,12 @@ void SyncEngine::deleteRemoteMedia(EntryPass& pass)
 {
     // A tombstone names no audio, so the audio of the live version is found
     // by listing: every file beside entry.json and entry.md, whatever name
-    // the recording had. Nothing of a deleted entry stays on the target.
+    // the recording had. Nothing of a deleted entry stays on the target, not
+    // even a damaged record of it that was kept aside.
+    static const QString keptAside = damagedFolderName + u'/';
     for (const QString& name : sortedNames(pass.remoteFiles)) {
         if (name == EntryStore::entryFileName || name == EntryStore::markdownFileName ||
-            name.contains(u'/')) {
+            (name.contains(u'/') && !name.startsWith(keptAside))) {
             continue;
         }
         deleteRemote(remoteKey(pass.id, name), pass);
@@ -247,17 +249,19 @@ QString SyncEngine::fetchToScratch(EntryPass& pass, const QString& remoteName, c
 
 QByteArray SyncEngine::fetchRemoteEntryJSON(EntryPass& pass)
 {
-    const auto tooLarge = [] {
-        return JournalError::sync(QStringLiteral("The remote entry.json is larger than %1 MB")
-                                      .arg(maxRemoteEntryBytes / (1024 * 1024)));
+    // No entry comes near the limit: an object over it is damaged or planted.
+    const auto throwTooLarge = [] {
+        SyncProviders::throwDamaged(
+            JournalError::sync(QStringLiteral("The remote entry.json is larger than %1 MB")
+                                   .arg(maxRemoteEntryBytes / (1024 * 1024))));
     };
     if (pass.remoteJSON && pass.remoteJSON->byteSize > maxRemoteEntryBytes) {
-        throw tooLarge();
+        throwTooLarge();
     }
     std::optional<QByteArray> bytes = m_provider->downloadBytes(remoteKey(pass.id, EntryStore::entryFileName),
                                                                 maxRemoteEntryBytes, pass.stop);
     if (!bytes) {
-        throw tooLarge();
+        throwTooLarge();
     }
     return std::move(*bytes);
 }

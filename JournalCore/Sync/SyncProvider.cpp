@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,14 @@ std::optional<QByteArray> SyncProvider::downloadBytes(const QString& key, qint64
     return SyncProviders::readFileUpTo(scratch, maxBytes);
 }
 
+void SyncProvider::keepAside(const QString& key, const QString& asideKey, std::stop_token stop)
+{
+    const QString scratch = PrivateScratch::createFile(SyncProviders::downloadScratchPrefix, QString());
+    const auto removeScratch = qScopeGuard([&scratch] { QFile::remove(scratch); });
+    download(key, scratch, stop);
+    upload(asideKey, scratch, QStringLiteral("application/octet-stream"), std::move(stop));
+}
+
 namespace SyncProviderKinds {
 
 namespace {
@@ -56,6 +65,39 @@ std::optional<SyncProviderKind> fromRawValue(const QString& raw)
 } // namespace SyncProviderKinds
 
 namespace SyncProviders {
+
+void throwDamaged(const JournalError& shown)
+{
+    try {
+        throw DamagedContent();
+    } catch (const DamagedContent&) {
+        std::throw_with_nested(shown);
+    }
+}
+
+bool isDamagedContent(const std::exception_ptr& error) noexcept
+{
+    if (!error) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::nested_exception& nested) {
+        // rethrow_nested() ends the process when nothing was nested.
+        if (!nested.nested_ptr()) {
+            return false;
+        }
+        try {
+            nested.rethrow_nested();
+        } catch (const DamagedContent&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    } catch (...) {
+    }
+    return false;
+}
 
 bool writesAllowed(const SyncProvider& provider)
 {

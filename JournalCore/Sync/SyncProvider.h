@@ -11,6 +11,8 @@
 
 namespace jg {
 
+class JournalError;
+
 // One stored object of a sync target, as a listing reports it.
 struct RemoteObject {
     // Full key relative to the target's root, "/" between levels.
@@ -79,6 +81,14 @@ public:
     // succeeds.
     virtual void remove(const QString& key, std::stop_token stop) = 0;
 
+    // Stores what is stored under `key`, byte for byte as the target holds
+    // it, under `asideKey` as well: a damaged object is kept there before a
+    // good version replaces it, since its bytes are not read as content. The
+    // default downloads into a private scratch file ("sync-download-<UUID>")
+    // and uploads that; a wrapper passes the call to the target it wraps, so
+    // that no layer that changes content on its way (encryption) takes part.
+    virtual void keepAside(const QString& key, const QString& asideKey, std::stop_token stop);
+
 protected:
     SyncProvider() = default;
     SyncProvider(const SyncProvider&) = default;
@@ -109,6 +119,15 @@ public:
     virtual bool isWriteRefusal(const std::exception_ptr& error) const noexcept = 0;
 };
 
+// What a provider nests (std::throw_with_nested) in the error of a read when
+// the object under the key is there but its bytes are damaged: cut short,
+// altered, or not in the form the target keeps them in. The transfer itself
+// worked, and writing a good version under the key mends the object.
+class DamagedContent : public std::exception {
+public:
+    const char* what() const noexcept override { return "the stored content is damaged"; }
+};
+
 // How a consumer treats the optional refinements of any provider.
 namespace SyncProviders {
 
@@ -119,6 +138,13 @@ bool writesAllowed(const SyncProvider& provider);
 // True when the provider gates writes and `error` is its refusal: the change
 // stays pending and the sync does not count as failed.
 bool isWriteRefusal(const SyncProvider& provider, const std::exception_ptr& error) noexcept;
+
+// Throws `shown` (the error the user reads) with DamagedContent nested in it.
+[[noreturn]] void throwDamaged(const JournalError& shown);
+
+// Whether a caught error says that the stored bytes are damaged
+// (DamagedContent nested in it) rather than that the read failed.
+bool isDamagedContent(const std::exception_ptr& error) noexcept;
 
 // The prefix of the default downloadBytes()'s scratch files.
 inline constexpr QLatin1StringView downloadScratchPrefix{"sync-download-"};

@@ -74,6 +74,11 @@ void WriteGatedSyncProvider::remove(const QString& key, std::stop_token stop)
     gated([&] { m_base->remove(key, std::move(stop)); });
 }
 
+void WriteGatedSyncProvider::keepAside(const QString& key, const QString& asideKey, std::stop_token stop)
+{
+    gated([&] { m_base->keepAside(key, asideKey, std::move(stop)); });
+}
+
 bool WriteGatedSyncProvider::allowsWrites() const
 {
     return m_gate->isOpen();

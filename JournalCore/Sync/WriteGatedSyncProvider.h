@@ -43,6 +43,8 @@ public:
                                                       const QString& contentType,
                                                       std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
+    // A write of `asideKey`, gated like the others.
+    void keepAside(const QString& key, const QString& asideKey, std::stop_token stop) override;
 
     bool allowsWrites() const override;
     bool isWriteRefusal(const std::exception_ptr& error) const noexcept override;

@@ -66,4 +66,9 @@ void MonitoredCloudProvider::remove(const QString& key, std::stop_token stop)
     watched([&] { m_base->remove(key, std::move(stop)); });
 }
 
+void MonitoredCloudProvider::keepAside(const QString& key, const QString& asideKey, std::stop_token stop)
+{
+    watched([&] { m_base->keepAside(key, asideKey, std::move(stop)); });
+}
+
 } // namespace jg

@@ -30,6 +30,7 @@ public:
                                                       const QString& contentType,
                                                       std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
+    void keepAside(const QString& key, const QString& asideKey, std::stop_token stop) override;
 
     const std::shared_ptr<SyncProvider>& base() const { return m_base; }
     const std::shared_ptr<CloudSyncMonitor>& monitor() const { return m_monitor; }

@@ -1,5 +1,6 @@
 #include "JournalCore/Files/ScratchSweep.h"
 
+#include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Files/LockedScratchFolder.h"
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Files/ScratchLock.h"
@@ -23,6 +24,14 @@ using EntryStoreFixtures::writeFile;
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// The hidden names an item has while an atomic write puts it in place: the
+// durable write's and a sync target placement's.
+QStringList temporaryFormsOf(const QString& name)
+{
+    return {QFileInfo(DurableFile::temporaryURL(QStringLiteral("/scratch/") + name)).fileName(),
+            ScratchSweep::placementTemporaryPrefix + newUuid() + u'-' + name};
 }
 
 void setModified(const QString& path, const QDateTime& when)
@@ -72,14 +81,20 @@ protected:
     std::vector<int> heldLocks;
 };
 
+// Each kind is met in its own name and in the hidden names of a write that
+// was cut off before its rename: all go with their owner, and stay while it
+// lives.
 TEST_F(ScratchSweepTest, EveryKindGoesOnceItsOwnerIsGoneAndStaysWhileItsOwnerLives)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString killed = deadOwner();
     const QString vanished = newUuid(); // an owner whose lock file went too
     const QString elsewhere = liveOwnerElsewhere();
-    QStringList kept{QStringLiteral("not-ours.tmp")};
-    writeFile(item(kept.first()), "someone else's");
+    QStringList kept{QStringLiteral("not-ours.tmp"), QStringLiteral(".not-ours.") + newUuid() + ".tmp",
+                     ScratchSweep::placementTemporaryPrefix + newUuid() + "-not-ours"};
+    for (const QString& name : kept) {
+        writeFile(item(name), "someone else's");
+    }
     std::vector<LockedScratchFolder> liveFolders;
     int expectedRemoved = 0;
 
@@ -96,10 +111,18 @@ TEST_F(ScratchSweepTest, EveryKindGoesOnceItsOwnerIsGoneAndStaysWhileItsOwnerLiv
             writeFile(item(prefix + newUuid() + "/copy.jpg"), "photo");
             writeFile(item(prefix + newUuid() + ".lock"), "");
             expectedRemoved += 3;
+            for (const QString& hidden : temporaryFormsOf(withLock)) {
+                writeFile(item(hidden), "partial");
+                ++expectedRemoved;
+            }
             liveFolders.push_back(LockedScratchFolder::create(kind.prefix));
             const QString live = QFileInfo(liveFolders.back().path()).fileName();
             writeFile(item(live + "/copy.jpg"), "photo");
             kept << live << live + ".lock";
+            for (const QString& hidden : temporaryFormsOf(live)) {
+                writeFile(item(hidden), "partial");
+                kept << hidden;
+            }
             break;
         }
         case ScratchSweep::Ownership::ownerMark: {
@@ -108,24 +131,36 @@ TEST_F(ScratchSweepTest, EveryKindGoesOnceItsOwnerIsGoneAndStaysWhileItsOwnerLiv
             for (const QString& name : {prefix + killed + u'_' + newUuid(),
                                         prefix + vanished + u'_' + newUuid(), prefix + newUuid()}) {
                 writeFile(item(name), "download");
+                ++expectedRemoved;
+                for (const QString& hidden : temporaryFormsOf(name)) {
+                    writeFile(item(hidden), "partial");
+                    ++expectedRemoved;
+                }
             }
-            expectedRemoved += 3;
             const QString mine =
                 QFileInfo(PrivateScratch::createFile(prefix, QStringLiteral(".part"))).fileName();
             const QString theirs = prefix + elsewhere + u'_' + newUuid();
             writeFile(item(theirs), "download");
             kept << mine << theirs;
+            for (const QString& hidden : temporaryFormsOf(mine) + temporaryFormsOf(theirs)) {
+                writeFile(item(hidden), "partial");
+                kept << hidden;
+            }
             break;
         }
         case ScratchSweep::Ownership::unmarked: {
-            const QString old = prefix + newUuid();
-            writeFile(item(old), "body");
-            setModified(item(old), now.addSecs(-ScratchSweep::unmarkedLifetimeSeconds - 60));
-            ++expectedRemoved;
-            const QString young = prefix + newUuid();
-            writeFile(item(young), "body");
-            setModified(item(young), now.addSecs(-ScratchSweep::unmarkedLifetimeSeconds + 60));
-            kept << young;
+            const QString name = prefix + newUuid();
+            for (const QString& old : QStringList{name} + temporaryFormsOf(name)) {
+                writeFile(item(old), "body");
+                setModified(item(old), now.addSecs(-ScratchSweep::unmarkedLifetimeSeconds - 60));
+                ++expectedRemoved;
+            }
+            const QString other = prefix + newUuid();
+            for (const QString& young : QStringList{other} + temporaryFormsOf(other)) {
+                writeFile(item(young), "body");
+                setModified(item(young), now.addSecs(-ScratchSweep::unmarkedLifetimeSeconds + 60));
+                kept << young;
+            }
             break;
         }
         }

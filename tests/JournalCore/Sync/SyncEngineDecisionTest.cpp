@@ -186,9 +186,12 @@ TEST(SyncEngineDecisionTest, RemoteEntryJsonThatDoesNotDecodeIsOneErrorLineAndLe
 {
     test::SyncTestBed bed;
     const Entry local = bed.store->save(sideEntry(Side{2}, "local"));
-    // JSON, but no entry: perhaps one of a later version, so it is not
-    // written over, as one that is not JSON at all would be.
-    bed.provider->put(SyncEngine::remoteKey(entryID, "entry.json"), "{\"id\": 5}");
+    // An entry, but with a source this version does not know: perhaps one
+    // of a later version, so it is not written over, as a damaged one would be.
+    QByteArray later = JSONCoding::encode(sideEntry(Side{3}, "remote"));
+    ASSERT_TRUE(later.contains("\"source\": \"text\""));
+    later.replace("\"source\": \"text\"", "\"source\": \"hologram\"");
+    bed.provider->put(SyncEngine::remoteKey(entryID, "entry.json"), later);
     const QByteArray before = readFile(bed.store->entryFileURL(entryID));
 
     const SyncReport report = bed.engine()->sync();
@@ -198,7 +201,7 @@ TEST(SyncEngineDecisionTest, RemoteEntryJsonThatDoesNotDecodeIsOneErrorLineAndLe
     EXPECT_EQ(bed.store->load(entryID), local);
     EXPECT_EQ(readFile(bed.store->entryFileURL(entryID)), before);
     EXPECT_TRUE(bed.store->conflictCopies(entryID).isEmpty());
-    EXPECT_EQ(bed.provider->bytes(SyncEngine::remoteKey(entryID, "entry.json")), "{\"id\": 5}");
+    EXPECT_EQ(bed.provider->bytes(SyncEngine::remoteKey(entryID, "entry.json")), later);
 }
 
 } // namespace jg

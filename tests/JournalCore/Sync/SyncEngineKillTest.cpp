@@ -157,6 +157,40 @@ TEST_P(SyncEngineKillTest, RunKilledAtAnyStepEndsAsAnUnbrokenRunWithNothingLeftB
     }
 }
 
+// A sealed pass keeps its sealed and opened files in the private scratch
+// folder, each written beside its final name and renamed into place. A pass
+// killed between the two leaves the hidden name; the next launch's sweep
+// removes it with everything else the killed pass left there.
+TEST(SyncEngineSealedKillTest, PassKilledWhileWritingAFileLeavesNothingInScratchAfterTheNextLaunch)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString prepared = folder.filePath(QStringLiteral("prepared"));
+    ASSERT_EQ(runTool(QStringLiteral("prepare"), prepared, Target::sealed).exitCode, 0);
+    const QString unbroken = folder.filePath(QStringLiteral("unbroken"));
+    copyFolder(prepared, unbroken);
+    const CrashToolRun discovery = runTool(QStringLiteral("round"), unbroken, Target::sealed, {}, true);
+    ASSERT_EQ(discovery.exitCode, 0) << discovery.output.toStdString();
+    const qsizetype writes = discovery.output.count("passed file.temporary-written\n");
+    ASSERT_GT(writes, 10) << discovery.output.toStdString();
+
+    for (qsizetype write = 1; write <= writes; ++write) {
+        const QString passage = QStringLiteral("file.temporary-written#") + QString::number(write);
+        SCOPED_TRACE(qPrintable(QStringLiteral("killed at ") + passage));
+        const QString work = folder.filePath(QStringLiteral("trial"));
+        QDir(work).removeRecursively();
+        copyFolder(prepared, work);
+        ASSERT_TRUE(runTool(QStringLiteral("round"), work, Target::sealed, passage).killed);
+        const CrashToolRun recovery = runTool(QStringLiteral("recover"), work, Target::sealed);
+        ASSERT_EQ(recovery.exitCode, 0);
+        EXPECT_EQ(troubledRuns(recovery.output), QStringList());
+        QStringList sealedTemporaries = Scenario::files(Scenario::scratchFolder(work)).keys();
+        sealedTemporaries.removeIf([](const QString& name) { return !name.contains(u"gl-gle1-"); });
+        EXPECT_EQ(sealedTemporaries, QStringList());
+        EXPECT_EQ(outcomeOf(work, Target::sealed).scratch, QStringList());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothTargets, SyncEngineKillTest, ::testing::Values(Target::folder, Target::sealed),
                          targetName);
 

@@ -127,6 +127,7 @@ TEST(SyncEngineTest, GroupingKeepsEntryFilesAndPhotosAndSkipsEveryOtherShapeSile
         {folder + "entry.json", 11, march14(9), "d"}, // a later listing of one key replaces the earlier
         {"entries/2025/" + photoOnly + "/attachments/image-1.png", 40, march14(8), "e"},
         {folder + "entry.md", 12, march14(8), "f"}, // the first id again, after another
+        {folder + "damaged/entry.20250314T080000000Z.0A1B2C3D.json", 5, march14(8), "g"},
         // Skipped:
         {"entries/2024/" + id + "/entry.json", 1, {}, {}},              // year folder of another year
         {"entries/2025/2025-03-14_081530_K3m9x/entry.json", 1, {}, {}}, // capital letter in the id
@@ -139,6 +140,7 @@ TEST(SyncEngineTest, GroupingKeepsEntryFilesAndPhotosAndSkipsEveryOtherShapeSile
         {folder + "attachments/a..b.jpg", 1, {}, {}},                   // ".." in a photo name
         {folder + "..", 1, {}, {}},                                     // dot name
         {folder + "notes/entry.json", 1, {}, {}},                       // not the photo folder
+        {folder + "damaged/.x.json", 1, {}, {}},                        // hidden kept-aside name
         {"entries/2025//entry.json", 1, {}, {}},                        // empty id part
         {"entries/2025/" + id, 1, {}, {}},                              // three parts
         {"other/2025/" + id + "/entry.json", 1, {}, {}},                // not under entries
@@ -150,7 +152,8 @@ TEST(SyncEngineTest, GroupingKeepsEntryFilesAndPhotosAndSkipsEveryOtherShapeSile
     EXPECT_EQ(QSet<QString>(grouping.keyBegin(), grouping.keyEnd()), (QSet<QString>{id, photoOnly}));
     const SyncEngine::RemoteFiles& files = grouping.value(id);
     EXPECT_EQ(QSet<QString>(files.keyBegin(), files.keyEnd()),
-              (QSet<QString>{"entry.json", "audio.m4a", "attachments/photo-1.jpg", "entry.md"}));
+              (QSet<QString>{"entry.json", "audio.m4a", "attachments/photo-1.jpg", "entry.md",
+                             "damaged/entry.20250314T080000000Z.0A1B2C3D.json"}));
     EXPECT_EQ(files.value("entry.json").etag, "d");
     EXPECT_EQ(grouping.value(photoOnly).keys(), QStringList{"attachments/image-1.png"});
 }

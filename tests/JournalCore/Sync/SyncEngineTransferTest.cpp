@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace jg {
 
@@ -255,6 +257,20 @@ std::shared_ptr<SyncProvider> sealedOver(const std::shared_ptr<SyncProvider>& ta
     });
 }
 
+QByteArray withRevisionAsText(const QByteArray& entryJSON)
+{
+    QJsonObject object = QJsonDocument::fromJson(entryJSON).object();
+    object.insert(QStringLiteral("revision"), QStringLiteral("three"));
+    return QJsonDocument(object).toJson();
+}
+
+// A sealed file whose header names format version 2.
+QByteArray laterFormat(QByteArray sealed)
+{
+    sealed[CloudCrypto::magic.size()] = 2;
+    return sealed;
+}
+
 QByteArray nestedArrays(int depth)
 {
     return QByteArray(depth, '[') + QByteArray(depth, ']');
@@ -288,8 +304,22 @@ TEST(SyncEngineTransferTest, RemoteEntryJsonThatCannotBeTakenInIsThatEntrysError
          "dataCorrupted: The data is not valid JSON", true},
         {"planted without the seal", plainEntry, true, false,
          "Sync problem: Could not decrypt " + key + ": The file is not encrypted (no GLE1 header)", true},
-        {"planted without the seal over a local entry", plainEntry, true, true,
-         "Sync problem: Could not decrypt " + key + ": The file is not encrypted (no GLE1 header)", true},
+        // Whole, but under a key version this machine does not hold, or in
+        // a form a later version may write: not damage the library's
+        // version may replace.
+        {"sealed under another key version over a local entry",
+         CloudCrypto::seal(plainEntry, QByteArray(32, '\x08'), 2, key), true, true,
+         "Sync problem: Could not decrypt " + key +
+             ": The file could not be decrypted: wrong journal key, or the file was changed or moved"
+             " (written with journal key version 2; this Mac has version 1)",
+         true},
+        {"sealed in a later format over a local entry",
+         laterFormat(CloudCrypto::seal(plainEntry, QByteArray(32, '\x07'), 1, key)), true, true,
+         "Sync problem: Could not decrypt " + key +
+             ": Unsupported encrypted file version 2; update Journal Glimm",
+         true},
+        {"a field of another type over a local entry", withRevisionAsText(plainEntry), false, true,
+         "typeMismatch", true},
         {"sealed for another key",
          CloudCrypto::seal(plainEntry, QByteArray(32, '\x07'), 1, "entries/other.json"), true, false,
          "Sync problem: Could not decrypt " + key +

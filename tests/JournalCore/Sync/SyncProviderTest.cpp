@@ -40,7 +40,7 @@ private:
     SyncProvider& m_inner;
 };
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+QString writeFileInto(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -120,7 +120,7 @@ TEST(SyncProviderTest, AProviderWithoutAGateAlwaysAllowsWritesAndNeverRefuses)
 TEST(SyncProviderTest, AGatedProviderTellsItsRefusalFromAFailedWrite)
 {
     QTemporaryDir dir;
-    const QString file = writeFile(dir, "entry.json", "{}");
+    const QString file = writeFileInto(dir, "entry.json", "{}");
     InMemorySyncProvider provider;
     EXPECT_TRUE(SyncProviders::writesAllowed(provider));
 
@@ -145,7 +145,7 @@ TEST(SyncProviderTest, AGatedProviderTellsItsRefusalFromAFailedWrite)
 TEST(SyncProviderTest, UploadReportsTheStoredObjectOnlyWhenTheProviderCanTell)
 {
     QTemporaryDir dir;
-    const QString file = writeFile(dir, "photo.jpg", QByteArray(10, 'x'));
+    const QString file = writeFileInto(dir, "photo.jpg", QByteArray(10, 'x'));
     InMemorySyncProvider memory([] { return fixedTime; });
 
     const auto reported =

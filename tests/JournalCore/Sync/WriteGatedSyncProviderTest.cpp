@@ -93,6 +93,7 @@ TEST_F(WriteGatedSyncProviderTest, AClosedGateRefusesWritesWithoutTheTargetWhile
         [&] { provider.upload(entryKey, source(), "application/json", {}); },
         [&] { provider.uploadReportingObject(entryKey, source(), "application/json", {}); },
         [&] { provider.remove(entryKey, {}); },
+        [&] { provider.keepAside(entryKey, entryKey + QStringLiteral(".kept"), {}); },
     };
     for (const auto& write : writes) {
         const auto error = caught(write);

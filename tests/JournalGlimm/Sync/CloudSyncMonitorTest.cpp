@@ -1,5 +1,7 @@
 #include "JournalGlimm/Sync/CloudSyncMonitor.h"
 
+#include "JournalCore/Sync/CloudCrypto.h"
+#include "JournalCore/Sync/EncryptingSyncProvider.h"
 #include "JournalGlimm/Sync/MonitoredCloudProvider.h"
 #include "support/CaughtError.h"
 #include "support/CountingSyncProvider.h"
@@ -128,6 +130,25 @@ protected:
 };
 
 } // namespace
+
+// Keeping a damaged object aside reads it as stored: through to the layer
+// below, never through a download of this one that would have to open it.
+TEST_F(MonitoredCloudProviderTest, KeepsAsideThroughTheLayerBelow)
+{
+    const QByteArray key(32, '\x09');
+    auto sealing = std::make_shared<EncryptingSyncProvider>(target, CloudCrypto::levelStandard, [&key] {
+        return EncryptingSyncProvider::JournalKey{key, 1};
+    });
+    MonitoredCloudProvider monitored(sealing, monitor);
+    target->put(QStringLiteral("entries/2024/a/entry.json"), "not sealed");
+
+    monitored.keepAside(QStringLiteral("entries/2024/a/entry.json"),
+                        QStringLiteral("entries/2024/a/damaged/x.json"), {});
+    EXPECT_EQ(CloudCrypto::open(*target->bytes(QStringLiteral("entries/2024/a/damaged/x.json")), key,
+                                QStringLiteral("entries/2024/a/damaged/x.json")),
+              "not sealed");
+    EXPECT_EQ(monitor->current().errors, 0);
+}
 
 TEST_F(MonitoredCloudProviderTest, RecordsEachFailureAndThrowsItOnUnchanged)
 {

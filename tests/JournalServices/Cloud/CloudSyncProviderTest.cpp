@@ -535,6 +535,30 @@ TEST_F(CloudSyncProviderTest, ALibraryOfThreePagesRoundTripsThroughEncryption)
     EXPECT_EQ(readFile(back), "7");
 }
 
+// The cloud takes sealed files of the account's key version only; what is
+// kept of a damaged object is sealed again, so that a copy of bytes cut
+// short, without the seal or of an older key version is taken as well.
+TEST_F(CloudSyncProviderTest, ADamagedObjectIsKeptAsideSealedWhateverItHolds)
+{
+    const FakeCloudService::Account account = service.account();
+    const QString key = QStringLiteral("entries/2024/2024-05-01_080000_abc/entry.json");
+    const QString asideKey = QStringLiteral("entries/2024/2024-05-01_080000_abc/damaged/entry-1.json");
+    auto cloud = std::make_shared<CloudSyncProvider>(provider());
+    EncryptingSyncProvider encrypting(cloud, CloudCrypto::levelStandard, [&account] {
+        return EncryptingSyncProvider::JournalKey{account.key, account.keyVersion};
+    });
+    const QByteArray whole = CloudCrypto::seal("{}", account.key, account.keyVersion, key);
+    for (const QByteArray& stored : {QByteArray(), QByteArray("{\"id\": "), whole.left(30),
+                                     sealedBytes(account.keyVersion - 1, "cut")}) {
+        service.putObject(key, stored);
+        encrypting.keepAside(key, asideKey, {});
+        const std::optional<QByteArray> kept = service.object(asideKey);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(CloudCrypto::open(*kept, account.key, asideKey), stored);
+        EXPECT_EQ(service.object(key), stored);
+    }
+}
+
 } // namespace
 
 } // namespace jg
