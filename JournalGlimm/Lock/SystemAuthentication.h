@@ -25,7 +25,8 @@ struct PasswordCheck {
 };
 PasswordCheck loginStack(const PamAuthenticator::Options& options = {});
 
-// Whether the login stack can be started for the user at all.
+// Whether the login stack starts for the user and would check a password
+// at all.
 bool canAuthenticate(const PamAuthenticator::Options& options = {});
 
 // Opens the unlock dialog on `window` with `reason`. Only Unlock checks the
