@@ -1,7 +1,9 @@
 #include "JournalGlimm/Lock/UnlockDialog.h"
 
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/SpinnerView.h"
+#include "JournalGlimm/Style/TokenLabel.h"
 
 #include <algorithm>
 #include <QDialogButtonBox>
@@ -19,7 +21,8 @@ namespace jg {
 
 UnlockDialog::UnlockDialog(const QString& userName, const QString& reason, QWidget* parent)
     : QDialog(parent), m_prompt(new QLabel(L10n::string(QStringLiteral("Password")), this)),
-      m_field(new QLineEdit(this)), m_information(new QLabel(this)), m_error(new QLabel(this)),
+      m_field(new QLineEdit(this)), m_information(new QLabel(this)),
+      m_error(new TokenLabel(Palette::recordText(), QFont(), this)),
       m_cancel(new QPushButton(L10n::string(QStringLiteral("Cancel")), this)),
       m_unlock(new QPushButton(L10n::string(QStringLiteral("Unlock")), this)), m_busy(new QWidget(this))
 {
