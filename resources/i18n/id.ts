@@ -2224,7 +2224,7 @@
     </message>
     <message>
         <source>Unavailable; checked again at the next sync</source>
-        <translation>Tidak tersedia; diperiksa lagi saat sinkronisasi berikutnya</translation>
+        <translation>Tidak tersedia hingga sinkronisasi berikutnya</translation>
     </message>
     <message>
         <source>%@ of %@ used</source>
