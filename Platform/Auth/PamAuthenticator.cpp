@@ -221,11 +221,22 @@ private:
     QStringList m_modules;
 };
 
-// Modules that never let anyone in: one that refuses and one that only logs.
+// Modules that never let anyone in by themselves: they refuse, log, set
+// things up for the session, delay, count failures or hand the password on
+// to a keyring. A stack of only these refuses every password.
+constexpr const char* nonCheckingModules[] = {
+    "pam_deny.so",      "pam_warn.so",     "pam_env.so",     "pam_faildelay.so",     "pam_nologin.so",
+    "pam_securetty.so", "pam_faillock.so", "pam_tally2.so",  "pam_shells.so",        "pam_echo.so",
+    "pam_motd.so",      "pam_mail.so",     "pam_keyinit.so", "pam_loginuid.so",      "pam_umask.so",
+    "pam_lastlog.so",   "pam_group.so",    "pam_cap.so",     "pam_gnome_keyring.so", "pam_kwallet.so",
+    "pam_kwallet5.so",
+};
+
 bool checksNobody(const QStringList& modules)
 {
     return std::all_of(modules.begin(), modules.end(), [](const QString& module) {
-        return module == QLatin1String("pam_deny.so") || module == QLatin1String("pam_warn.so");
+        return std::any_of(std::begin(nonCheckingModules), std::end(nonCheckingModules),
+                           [&module](const char* name) { return module == QLatin1String(name); });
     });
 }
 
@@ -270,7 +281,14 @@ PamAuthenticator::Readiness PamAuthenticator::readiness() const
     if (!canStart()) {
         return Readiness::cannotStart;
     }
-    AuthModules stack(m_options.serviceFolders);
+    // Without a services folder the stack is configured some other way
+    // (one /etc/pam.conf): it started, and nothing here can read more.
+    const QStringList& folders = m_options.serviceFolders;
+    if (std::none_of(folders.begin(), folders.end(),
+                     [](const QString& folder) { return QFileInfo(folder).isDir(); })) {
+        return Readiness::ready;
+    }
+    AuthModules stack(folders);
     QString file = stack.find(m_options.service);
     if (file.isEmpty()) {
         file = stack.find(QStringLiteral("other"));

@@ -30,9 +30,11 @@ public:
         ready,
         // pam_start() fails: no attempt could even begin.
         cannotStart,
-        // The service has no file of its own and the fallback stack
-        // ("other") checks nobody (only pam_deny, or no stack at all), as on
-        // systems where "other" locks out every service it does not know.
+        // The stack that answers for the service (its own file, else the
+        // fallback "other") checks nobody: no stack at all, or only modules
+        // that never let anyone in by themselves (pam_deny, pam_warn,
+        // pam_env …), as in the "other" of systems that lock out every
+        // service they do not know.
         refusesEveryone,
     };
 

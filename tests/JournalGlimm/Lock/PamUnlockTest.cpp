@@ -11,6 +11,7 @@
 #include "support/LockScreenBed.h"
 #include "support/LogRecorder.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -176,6 +177,60 @@ TEST_F(PamUnlockTest, TheLockIsNotTurnedOnWhereTheLoginStackRefusesEveryone)
                       1);
         }
     }
+}
+
+TEST_F(PamUnlockTest, TheProbeReadsTheStackThatAnswersForTheService)
+{
+    // Services of our own beside two shared files they include; every
+    // service starts, as the wrapper's fallback is there.
+    QTemporaryDir services;
+    const auto write = [&services](const QString& name, const QByteArray& text) {
+        QFile file(services.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("common-deny", "auth required pam_deny.so\nauth required pam_warn.so\n");
+    write("common-unix", "auth [success=1 default=ignore] pam_unix.so nullok\n"
+                         "auth requisite pam_deny.so\nauth required pam_permit.so\n");
+    using Readiness = PamAuthenticator::Readiness;
+    const struct {
+        const char* name;
+        QByteArray text;
+        Readiness readiness;
+    } cases[] = {
+        {"a refusing module alone", "auth required pam_deny.so\n", Readiness::refusesEveryone},
+        {"a password check before a refusal it skips",
+         "auth [success=1 default=ignore] pam_unix.so nullok\nauth requisite pam_deny.so\n",
+         Readiness::ready},
+        {"an include of refusals", "@include common-deny\n", Readiness::refusesEveryone},
+        {"an include of a password check", "auth include common-unix\n", Readiness::ready},
+        {"a substack, after modules that check nothing",
+         "-auth optional pam_gnome_keyring.so\nauth required pam_env.so\nauth substack common-unix\n",
+         Readiness::ready},
+        {"only modules that check nothing",
+         "auth optional pam_gnome_keyring.so\nauth required pam_env.so\nauth requisite pam_deny.so\n",
+         Readiness::refusesEveryone},
+        {"checks in comments and other types only",
+         "# auth required pam_unix.so\naccount required pam_unix.so\nauth requisite pam_deny.so\n",
+         Readiness::refusesEveryone},
+        {"no auth lines at all", "account required pam_unix.so\n", Readiness::refusesEveryone},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString service = QStringLiteral("probe-%1").arg(++number);
+        write(service, c.text);
+        EXPECT_EQ(PamAuthenticator({service, user, {services.path()}}).readiness(), c.readiness);
+    }
+    // No file of the service's own: the fallback answers, here the wrapper's.
+    EXPECT_EQ(PamAuthenticator({"journalglimm-missing", user, {qEnvironmentVariable("JG_PAM_SERVICE_DIR")}})
+                  .readiness(),
+              Readiness::refusesEveryone);
+    EXPECT_EQ(
+        PamAuthenticator(
+            {qEnvironmentVariable("JG_PAM_SERVICE"), user, {qEnvironmentVariable("JG_PAM_SERVICE_DIR")}})
+            .readiness(),
+        Readiness::ready);
 }
 
 } // namespace
