@@ -86,7 +86,10 @@ QString UnlockDialog::shownTitle() const
 void UnlockDialog::keepClearOf(const QRect& area)
 {
     adjustSize();
-    const QSize size = frameGeometry().size().expandedTo(this->size());
+    // Before the desktop has framed the dialog its title bar is not counted
+    // yet: room is kept for one.
+    const QSize size = frameGeometry().size() == this->size() ? this->size() + QSize(0, titleBarHeight)
+                                                              : frameGeometry().size();
     const QScreen* screen = QGuiApplication::screenAt(area.center());
     const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
     const int centredX = area.center().x() - size.width() / 2;

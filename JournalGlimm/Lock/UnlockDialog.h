@@ -22,6 +22,8 @@ class UnlockDialog final : public QDialog {
 public:
     // Room a title bar takes beside the title: its buttons and margins.
     static constexpr int titleBarRoom = 150;
+    // The height a title bar adds, as far as placing the dialog goes.
+    static constexpr int titleBarHeight = 32;
     // Space between the dialog and what it keeps clear of.
     static constexpr int clearance = 16;
     // The object name of what the dialog opens beside rather than over (the
