@@ -1,11 +1,13 @@
 #include "JournalGlimm/Import/ImportView.h"
 
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/MainWindow/FeatureSheet.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Style/MiddleElidedLabel.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/PaperCard.h"
+#include "JournalGlimm/Style/ProminentTint.h"
 #include "JournalGlimm/Style/SpinnerView.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Symbols.h"
@@ -491,10 +493,7 @@ void ImportView::fillFooter()
                                                                      : QString());
         button->setToolTip(shown.tooltip);
         if (shown.tinted) {
-            QPalette colours = button->palette();
-            colours.setColor(QPalette::Button, Palette::controlTint().resolve(dark));
-            colours.setColor(QPalette::ButtonText, Palette::onControlTint().resolve(dark));
-            button->setPalette(colours);
+            ProminentTint::apply(*button, dark);
         }
         if (shown.action) {
             // Queued: the action may close the sheet, which removes this button.
@@ -554,6 +553,11 @@ void ImportView::showEvent(QShowEvent* event)
 void ImportView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    // The app lock hides the sheet until the unlock brings it back as it
+    // was: the plan the user was looking at stays.
+    if (m_model.appLock().isLocked()) {
+        return;
+    }
     m_controller.sheetClosed();
 }
 

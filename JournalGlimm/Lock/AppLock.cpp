@@ -1,6 +1,7 @@
 #include "JournalGlimm/Lock/AppLock.h"
 
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/LockKeyCatcher.h"
 #include "JournalGlimm/Lock/SystemAuthentication.h"
@@ -11,6 +12,7 @@
 #include "JournalGlimm/Settings/PreferencesStore.h"
 
 #include <algorithm>
+#include <QCoroTask>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -574,6 +576,59 @@ void AppLock::refreshCapabilities()
         m_capabilities = capabilities;
         emit capabilitiesChanged();
     }
+}
+
+// MARK: - Turning on
+
+QCoro::Task<> AppLock::enable(AppSettings& settings)
+{
+    if (m_isCheckingLoginStack) {
+        co_return;
+    }
+    const QPointer<AppLock> self(this);
+    const QPointer<AppSettings> setting(&settings);
+    m_isCheckingLoginStack = true;
+    m_enableRefusal.reset();
+    emit enableStateChanged();
+    LoginStackCheck check = m_loginStackCheck;
+    if (!check) {
+        check = [options = m_loginStack] {
+            return PamAuthenticator(options).readiness();
+        };
+    }
+    auto checking = WorkerCall::run(std::move(check));
+    const PamAuthenticator::Readiness readiness = co_await checking;
+    if (!self) {
+        co_return;
+    }
+    m_isCheckingLoginStack = false;
+    if (readiness == PamAuthenticator::Readiness::ready) {
+        if (setting) {
+            setting->setLockEnabled(true);
+        }
+    } else {
+        log(QStringLiteral("lock: not turned on: the login stack ") +
+            (readiness == PamAuthenticator::Readiness::cannotStart
+                 ? QStringLiteral("does not start for service ")
+                 : QStringLiteral("refuses every password for service ")) +
+            m_loginStack.service);
+        m_enableRefusal = L10n::string(QStringLiteral(
+            "The lock stays off: this computer's login check (PAM) would refuse your password, so the "
+            "journal could never be unlocked. Install Journal Glimm's PAM service (as root: cmake "
+            "--install build --component pam, which writes /etc/pam.d/journalglimm), then turn the lock "
+            "on again."));
+    }
+    emit enableStateChanged();
+    refreshCapabilities();
+}
+
+void AppLock::disable(AppSettings& settings)
+{
+    if (m_enableRefusal) {
+        m_enableRefusal.reset();
+        emit enableStateChanged();
+    }
+    settings.setLockEnabled(false);
 }
 
 // MARK: - Texts

@@ -170,6 +170,23 @@ public:
     QCoro::Task<> unlock();
     void refreshCapabilities();
 
+    // MARK: Turning the lock on
+
+    // How ready the login stack is to unlock the journal; blocking, so it
+    // runs on a worker. The stack named by setLoginStack() by default.
+    using LoginStackCheck = std::function<PamAuthenticator::Readiness()>;
+    void setLoginStackCheck(LoginStackCheck check) { m_loginStackCheck = std::move(check); }
+    // Turns "lockEnabled" on once the login stack is known to be able to
+    // unlock the journal. Where it cannot (no service of ours and a
+    // fallback that refuses everyone), a lock would shut the user out of
+    // their own journal: the setting stays off and enableRefusal() says
+    // what to install.
+    QCoro::Task<> enable(AppSettings& settings);
+    // Turns "lockEnabled" off; nothing to check.
+    void disable(AppSettings& settings);
+    bool isCheckingLoginStack() const { return m_isCheckingLoginStack; }
+    const std::optional<QString>& enableRefusal() const { return m_enableRefusal; }
+
     // MARK: Surfaces and keyboard (act only while locked)
 
     // How a key press is taken while locked.
@@ -237,6 +254,8 @@ signals:
     void isAuthenticatingChanged();
     void lastTriggerChanged();
     void capabilitiesChanged();
+    // isCheckingLoginStack() or enableRefusal() changed.
+    void enableStateChanged();
 
 private:
     bool hasModel() const;
@@ -315,6 +334,9 @@ private:
     std::function<Capabilities()> m_capabilitiesProvider;
     SessionSignals::Buses m_sessionBuses;
     PamAuthenticator::Options m_loginStack;
+    LoginStackCheck m_loginStackCheck;
+    bool m_isCheckingLoginStack = false;
+    std::optional<QString> m_enableRefusal;
 
     ModelClock::Instant m_lastActivity{};
     std::optional<Trigger> m_pendingTrigger;

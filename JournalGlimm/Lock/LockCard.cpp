@@ -4,6 +4,7 @@
 #include "JournalGlimm/Lock/LockEmblem.h"
 #include "JournalGlimm/Lock/LockRecordingLine.h"
 #include "JournalGlimm/Lock/LockUnlockButton.h"
+#include "JournalGlimm/Lock/UnlockDialog.h"
 #include "JournalGlimm/Recording/RecorderStatus.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Style/Fade.h"
@@ -150,6 +151,7 @@ LockCard::LockCard(const LockScreenInputs& inputs, QWidget* parent)
       m_hint(new TokenLabel(Palette::inkSoft(), Typography::small())), m_recordingPlace(new QWidget),
       m_recordingLine(new LockRecordingLine(inputs.recorder, inputs.recording))
 {
+    setObjectName(UnlockDialog::keepClearName);
     static const bool installed = [] {
         QAccessible::installFactory(titleAccessible);
         return true;

@@ -1,12 +1,15 @@
 #include "JournalGlimm/Lock/LockSettingsRows.h"
 
+#include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/SettingsWindow/GeneralSettingsView.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
+#include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
+#include "JournalGlimm/Style/Typography.h"
 
 #include <QAction>
 #include <QLabel>
@@ -40,6 +43,9 @@ LockSettingsRows::LockSettingsRows(AppSettings& settings, AppLock& lock, QWidget
     m_sleepRow = new SettingsRow(sleepText, m_sleepSwitch);
     m_caption = settingsNote();
     m_caption->setWordWrap(true);
+    m_refusal = new HomeText(Palette::recordText(), Typography::small());
+    m_refusal->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    m_refusal->setMaximumLines(0);
 
     // On: switch, rule, delay and sleep rows 10 apart, the caption 4 under
     // the sleep row. Off: the caption 4 under the switch.
@@ -55,9 +61,17 @@ LockSettingsRows::LockSettingsRows(AppSettings& settings, AppLock& lock, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(captionSpacing);
     column->addWidget(rows);
+    column->addWidget(m_refusal);
     column->addWidget(m_caption);
 
-    connect(m_lockSwitch, &QAbstractButton::toggled, &settings, &AppSettings::setLockEnabled);
+    // On only once the login stack is known to be able to unlock.
+    connect(m_lockSwitch, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on) {
+            m_lock.enable(m_settings);
+        } else {
+            m_lock.disable(m_settings);
+        }
+    });
     connect(m_sleepSwitch, &QAbstractButton::toggled, &settings, &AppSettings::setLockOnSleep);
     connect(m_afterPicker, &SettingsMenuPicker::chosen, &settings,
             [&settings](const QVariant& value) { settings.setLockAfterMinutes(value.toLongLong()); });
@@ -66,6 +80,7 @@ LockSettingsRows::LockSettingsRows(AppSettings& settings, AppLock& lock, QWidget
     connect(&settings, &AppSettings::lockOnSleepChanged, this, &LockSettingsRows::refresh);
     connect(&lock, &AppLock::isLockedChanged, this, &LockSettingsRows::refresh);
     connect(&lock, &AppLock::capabilitiesChanged, this, &LockSettingsRows::refresh);
+    connect(&lock, &AppLock::enableStateChanged, this, &LockSettingsRows::refresh);
     refresh();
 }
 
@@ -81,9 +96,15 @@ void LockSettingsRows::refresh()
     {
         const QSignalBlocker lockBlocker(m_lockSwitch);
         const QSignalBlocker sleepBlocker(m_sleepSwitch);
-        m_lockSwitch->setChecked(enabled);
+        // While the login stack is checked the switch stays where the
+        // user put it, and takes no second flip.
+        m_lockSwitch->setChecked(enabled || m_lock.isCheckingLoginStack());
+        m_lockSwitch->setEnabled(!m_lock.isCheckingLoginStack());
         m_sleepSwitch->setChecked(m_settings.lockOnSleep());
     }
+    const std::optional<QString>& refusal = m_lock.enableRefusal();
+    m_refusal->setText(refusal.value_or(QString()));
+    m_refusal->setVisible(refusal.has_value() && !enabled);
     // Hidden rows keep their stored values.
     for (QWidget* row : {static_cast<QWidget*>(m_divider), static_cast<QWidget*>(m_afterRow),
                          static_cast<QWidget*>(m_sleepRow)}) {

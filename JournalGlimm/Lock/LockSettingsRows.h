@@ -9,6 +9,7 @@ namespace jg {
 class AppLock;
 class AppModel;
 class AppSettings;
+class HomeText;
 class SettingsDivider;
 class SettingsMenuPicker;
 class SettingsRow;
@@ -40,6 +41,8 @@ public:
     SettingsRow* sleepRow() const { return m_sleepRow; }
     ToggleSwitch* sleepSwitch() const { return m_sleepSwitch; }
     QLabel* caption() const { return m_caption; }
+    // Why the lock was not turned on; hidden while there is no reason.
+    HomeText* refusal() const { return m_refusal; }
 
     // Re-reads the settings and the lock.
     void refresh();
@@ -59,6 +62,7 @@ private:
     ToggleSwitch* m_sleepSwitch;
     SettingsRow* m_sleepRow;
     QLabel* m_caption;
+    HomeText* m_refusal;
 };
 
 } // namespace jg

@@ -1,5 +1,7 @@
 #include "JournalGlimm/Lock/SystemAuthentication.h"
 
+#include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Lock/UnlockDialog.h"
 
 #include <condition_variable>
@@ -117,9 +119,9 @@ private:
     std::optional<std::optional<QByteArray>> m_answer;
 };
 
-// Waits for the user's first choice: true for Unlock, false for Cancel or
+// Waits for the user's next choice: true for Unlock, false for Cancel or
 // the dialog going away.
-QCoro::Task<bool> firstChoice(UnlockDialog* dialog)
+QCoro::Task<bool> nextChoice(UnlockDialog* dialog)
 {
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
@@ -146,6 +148,17 @@ void dismiss(UnlockDialog* dialog)
     }
 }
 
+// The lock card the dialog would otherwise cover, when the window shows one.
+void placeBesideLockCard(UnlockDialog& dialog, QWidget& window)
+{
+    for (const QWidget* card : window.findChildren<QWidget*>(QString(UnlockDialog::keepClearName))) {
+        if (card->isVisible()) {
+            dialog.keepClearOf(QRect(card->mapToGlobal(QPoint(0, 0)), card->size()));
+            return;
+        }
+    }
+}
+
 AuthError cancelled()
 {
     return AuthError{AuthError::userCancel, QStringLiteral("cancelled in the unlock dialog")};
@@ -164,7 +177,7 @@ PasswordCheck loginStack(const PamAuthenticator::Options& options)
 
 bool canAuthenticate(const PamAuthenticator::Options& options)
 {
-    return PamAuthenticator(options).canStart();
+    return PamAuthenticator(options).readiness() == PamAuthenticator::Readiness::ready;
 }
 
 AuthResult resultOf(const PamAuthenticator::Outcome& outcome)
@@ -191,24 +204,42 @@ QCoro::Task<AuthResult> authenticate(QWidget* window, const QString& reason, Pas
         co_return AuthError{AuthError::notInteractive, QStringLiteral("no window for the unlock dialog")};
     }
     QPointer<UnlockDialog> dialog = new UnlockDialog(check.user, reason, window);
+    // Cancel may come at any moment, also between Unlock and the check.
+    const auto rejected = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QDialog::rejected, dialog, [rejected] { *rejected = true; });
+    placeBesideLockCard(*dialog, *window);
     dialog->open();
-    const bool unlock = co_await firstChoice(dialog);
-    if (!unlock || !dialog) {
-        dismiss(dialog);
-        co_return cancelled();
+    // A wrong password keeps the dialog open with the failure under the
+    // field; every other answer ends the attempt.
+    while (true) {
+        const bool unlock = co_await nextChoice(dialog);
+        if (!unlock || !dialog || *rejected) {
+            dismiss(dialog);
+            co_return cancelled();
+        }
+        QByteArray password = dialog->takeTypedText();
+        dialog->showMessage(QString(), true);
+        dialog->setChecking(true);
+        // Kept here until the worker has returned; the worker only borrows
+        // it, so it is never deleted on the worker's thread.
+        const auto conversation = std::make_unique<DialogConversation>(dialog);
+        QFuture<PamAuthenticator::Outcome> checking = QtConcurrent::run(
+            [check = check.check, talk = conversation->conversation(),
+             password = std::move(password)]() mutable { return check(std::move(password), talk); });
+        const PamAuthenticator::Outcome outcome = co_await checking;
+        if (conversation->userCancelled() || *rejected || !dialog) {
+            dismiss(dialog);
+            co_return cancelled();
+        }
+        if (outcome.code != PAM_AUTH_ERR) {
+            dismiss(dialog);
+            co_return resultOf(outcome);
+        }
+        log(QStringLiteral("lock: password refused (PAM ") + QString::number(outcome.code) +
+            QStringLiteral(")"));
+        dialog->setChecking(false);
+        dialog->showMessage(*AppLock::message(std::get<AuthError>(resultOf(outcome))), true);
     }
-    QByteArray password = dialog->takeTypedText();
-    dialog->setChecking(true);
-    // Kept here until the worker has returned; the worker only borrows it,
-    // so it is never deleted on the worker's thread.
-    const auto conversation = std::make_unique<DialogConversation>(dialog);
-    QFuture<PamAuthenticator::Outcome> checking = QtConcurrent::run(
-        [check = std::move(check.check), talk = conversation->conversation(),
-         password = std::move(password)]() mutable { return check(std::move(password), talk); });
-    const PamAuthenticator::Outcome outcome = co_await checking;
-    const bool userCancelled = conversation->userCancelled();
-    dismiss(dialog);
-    co_return userCancelled ? AuthResult(cancelled()) : resultOf(outcome);
 }
 
 } // namespace jg::SystemAuthentication

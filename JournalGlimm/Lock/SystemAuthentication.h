@@ -25,13 +25,16 @@ struct PasswordCheck {
 };
 PasswordCheck loginStack(const PamAuthenticator::Options& options = {});
 
-// Whether the login stack can be started for the user at all.
+// Whether the login stack starts for the user and would check a password
+// at all.
 bool canAuthenticate(const PamAuthenticator::Options& options = {});
 
-// Opens the unlock dialog on `window` with `reason`. Only Unlock checks the
-// typed password, once; the stack's later prompts appear in the dialog.
-// Cancel gives userCancel without reaching the stack, no window
-// notInteractive.
+// Opens the unlock dialog on `window` with `reason`, beside the lock card
+// when the window shows one. Only Unlock checks the typed password, once per
+// press, on a worker thread while the dialog shows it is busy; the stack's
+// later prompts appear in the dialog. A wrong password keeps the dialog open
+// with the refusal under the field for another try; any other answer ends
+// the attempt. Cancel gives userCancel, no window notInteractive.
 QCoro::Task<AuthResult> authenticate(QWidget* window, const QString& reason,
                                      PasswordCheck check = loginStack());
 

@@ -4,6 +4,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Reflections/ReflectionStore.h"
 #include "JournalGlimm/Ask/AskNoKeyCard.h"
+#include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/L10n/EntryCountText.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/MainWindow/SheetHeader.h"
@@ -245,13 +246,17 @@ QWidget* ReflectionView::makeFooter()
     // A flip by the user, not a refresh showing the stored value.
     connect(m_switch, &QAbstractButton::clicked, this,
             [this](bool on) { m_controller.setAutoEnabledByUser(on); });
-    m_signedInNote = new TokenLabel(Palette::inkSoft(), Typography::small());
+    // As wide as its words up to the note's width, whatever the switch
+    // above takes, and as tall as its lines there: a label squeezed to the
+    // switch's width wrapped to more lines than it had room for.
+    m_signedInNote = new HomeText(Palette::inkSoft(), Typography::small());
     m_signedInNote->setObjectName(QStringLiteral("ReflectionSignedInNote"));
+    m_signedInNote->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    m_signedInNote->setMaximumLines(noteLines);
+    m_signedInNote->setWidest(noteWidth);
+    m_signedInNote->setMaximumWidth(noteWidth);
     m_signedInNote->setText(
         L10n::string(QStringLiteral("Also turns weekly reflections on or off on the web and in Telegram.")));
-    m_signedInNote->setWordWrap(true);
-    m_signedInNote->setMaximumWidth(noteWidth);
-    m_signedInNote->setMaximumHeight(noteLines * QFontMetrics(Typography::small()).lineSpacing());
     switchColumn->addWidget(m_switch, 0, Qt::AlignLeft);
     switchColumn->addWidget(m_signedInNote, 0, Qt::AlignLeft);
     row->addLayout(switchColumn);

@@ -19,6 +19,7 @@ namespace jg {
 
 class AppModel;
 class AskNoKeyCard;
+class HomeText;
 class ReflectionBody;
 class ReflectionWriting;
 class ReflectionsController;
@@ -82,7 +83,7 @@ public:
     QMenu* earlierWeeksMenu() const { return m_weeksMenu; }
     QPushButton* doneButton() const { return m_done; }
     ToggleSwitch* autoSwitch() const { return m_switch; }
-    QLabel* signedInNote() const { return m_signedInNote; }
+    HomeText* signedInNote() const { return m_signedInNote; }
     QLabel* needsKeyNote() const { return m_needsKey; }
     QPushButton* showInFilesButton() const { return m_showInFiles; }
     QPushButton* regenerateButton() const { return m_regenerate; }
@@ -139,7 +140,7 @@ private:
     QPushButton* m_writeButton = nullptr;
 
     ToggleSwitch* m_switch = nullptr;
-    QLabel* m_signedInNote = nullptr;
+    HomeText* m_signedInNote = nullptr;
     QLabel* m_needsKey = nullptr;
     QPushButton* m_showInFiles = nullptr;
     QPushButton* m_regenerate = nullptr;

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QPainter>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -117,6 +118,12 @@ SettingsView::SettingsView(AppModel& model, QStringList launchArguments, Relaunc
         connect(look, &SystemLook::isDarkChanged, this, &SettingsView::applyTint);
     }
     applyTint();
+    // The usual keys that close a window; a field being edited keeps
+    // nothing from them (the Sync tab saves typed keys as it hides).
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     connect(&m_model.account(), &AccountController::requestedTabChanged, this, [this] {
         // Before the first show the show itself serves the request.
         if (m_appeared && isVisible()) {

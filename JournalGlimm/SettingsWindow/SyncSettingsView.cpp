@@ -1,6 +1,7 @@
 #include "JournalGlimm/SettingsWindow/SyncSettingsView.h"
 
 #include "JournalCore/Support/KnownSecrets.h"
+#include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/Home/HomeFonts.h"
 #include "JournalGlimm/Home/HomeText.h"
@@ -98,6 +99,8 @@ SyncSettingsView::SyncSettingsView(AppModel& model, QWidget* parent)
         connect(&settings, signal, this, &SyncSettingsView::refreshBucketFields);
     }
     connect(&settings, &AppSettings::syncConfigurationChanged, this, &SyncSettingsView::refreshButtons);
+    connect(&settings, &AppSettings::syncKindChanged, this, &SyncSettingsView::refreshButtons);
+    connect(&m_model.account(), &AccountController::stateChanged, this, &SyncSettingsView::refreshButtons);
     connect(&m_model, &AppModel::isSyncingChanged, this, &SyncSettingsView::refreshSyncing);
     for (const auto signal : {&AppSettings::lastSyncAtChanged, &AppSettings::lastSyncMessageChanged,
                               &AppSettings::lastSyncFailedChanged}) {
@@ -276,11 +279,15 @@ QWidget* SyncSettingsView::buildSync()
     m_syncNow = plainButton(syncText("Sync now"));
     connect(m_syncNow, &QPushButton::clicked, this, [this] { syncNow(); });
     m_syncSpinner = new SpinnerView;
+    m_syncNowReason = new HomeText(Palette::inkSoft(), Typography::small());
+    m_syncNowReason->setMaximumLines(1);
+    m_syncNowReason->setText(syncText("Sign in to Journal Glimm Cloud first."));
     auto* syncLine = new QWidget;
     auto* line = new QHBoxLayout(syncLine);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(m_syncNow, 0, Qt::AlignVCenter);
     line->addWidget(m_syncSpinner, 0, Qt::AlignVCenter);
+    line->addWidget(m_syncNowReason, 0, Qt::AlignVCenter);
     line->addStretch(1);
     rows->addWidget(syncLine);
     rows->addWidget(new SettingsDivider);
@@ -373,7 +380,12 @@ void SyncSettingsView::refreshButtons()
     const AppSettings& settings = m_model.settings();
     const bool testing = m_testStatus && m_testStatus->kind == StatusPill::Kind::testing;
     m_test->setEnabled(!testing && settings.s3Config().has_value());
-    m_syncNow->setEnabled(!m_model.isSyncing() && settings.isSyncConfigured());
+    // The managed cloud is "configured" by being chosen, but it syncs only
+    // for a signed-in account: a button that would do nothing says why.
+    const bool awaitsSignIn =
+        settings.syncKind() == SyncProviderKind::cloud && !m_model.account().accountID().has_value();
+    m_syncNow->setEnabled(!m_model.isSyncing() && settings.isSyncConfigured() && !awaitsSignIn);
+    m_syncNowReason->setVisible(awaitsSignIn);
 }
 
 void SyncSettingsView::refreshSyncing()

@@ -86,6 +86,8 @@ public:
     SettingsSection* syncSection() const { return m_syncSection; }
     QPushButton* syncNowButton() const { return m_syncNow; }
     SpinnerView* syncSpinner() const { return m_syncSpinner; }
+    // Why "Sync now" is off when the reason is not on the page already.
+    HomeText* syncNowReason() const { return m_syncNowReason; }
     QLabel* lastSyncTime() const { return m_lastSyncTime; }
     // Hidden while the last sync left no message.
     HomeText* lastSyncMessage() const { return m_lastSyncMessage; }
@@ -152,6 +154,7 @@ private:
     SettingsSection* m_syncSection = nullptr;
     QPushButton* m_syncNow = nullptr;
     SpinnerView* m_syncSpinner = nullptr;
+    HomeText* m_syncNowReason = nullptr;
     QLabel* m_lastSyncTime = nullptr;
     HomeText* m_lastSyncMessage = nullptr;
     ToggleSwitch* m_syncOnActivate = nullptr;

@@ -256,6 +256,7 @@ void CloudController::evaluate()
         }
         setHasKey(false);
         setUsage(std::nullopt);
+        setUsageUnavailable(false);
         setIssue(std::nullopt);
         m_keyChangedPasses = 0;
         m_pendingStateReset.reset();
@@ -571,24 +572,32 @@ QCoro::Task<> CloudController::runUsageFetch(QString accountID)
     const QPointer<CloudController> self(this);
     const std::shared_ptr<CloudSyncProvider> client = makeClient(accountID);
     std::optional<CloudUsage> answer;
+    std::exception_ptr failure;
     auto fetching = WorkerCall::run([client] { return client->fetchUsage(); });
     try {
         answer = co_await fetching;
     } catch (...) {
-        // Failures fall back to what the service's answers said, silently.
+        failure = std::current_exception();
     }
     if (!self) {
         co_return;
     }
     m_usageTask = false;
-    if (!m_account.accountID()) {
+    if (m_account.accountID() != accountID) {
+        // Asked for an account that has gone: ask again for the one here now.
+        refreshUsage();
         co_return;
     }
     if (answer) {
         setUsage(Usage{answer->bytesUsed, answer->bytesIncluded});
-    } else {
-        applySharedUsage();
+        setUsageUnavailable(false);
+        co_return;
     }
+    log(QStringLiteral("cloud: storage usage not fetched (") + ErrorDescription::of(failure) +
+        QStringLiteral("); asked again after the next sync"));
+    // What the service's other answers said stands in for the usage.
+    applySharedUsage();
+    setUsageUnavailable(!m_usage.has_value());
 }
 
 // MARK: - Self-test hooks

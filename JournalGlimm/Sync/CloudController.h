@@ -103,6 +103,10 @@ public:
     // MARK: Observed (the settings rows)
 
     const std::optional<Usage>& usage() const { return m_usage; }
+    // The last usage fetch failed and no usage is known: the rows say so
+    // instead of checking forever. The next sync fetches again. Changes
+    // with usageChanged.
+    bool usageUnavailable() const { return m_usageUnavailable; }
     const std::optional<CloudIssue>& issue() const { return m_issue; }
     bool isFetchingKey() const { return m_isFetchingKey; }
     // The key store holds a record of the signed-in account.
@@ -186,6 +190,10 @@ private:
     {
         assign(m_usage, value, &CloudController::usageChanged);
     }
+    void setUsageUnavailable(bool value)
+    {
+        assign(m_usageUnavailable, value, &CloudController::usageChanged);
+    }
     void setIssue(const std::optional<CloudIssue>& value)
     {
         assign(m_issue, value, &CloudController::issueChanged);
@@ -219,6 +227,7 @@ private:
 
     // Observed.
     std::optional<Usage> m_usage;
+    bool m_usageUnavailable = false;
     std::optional<CloudIssue> m_issue;
     bool m_isFetchingKey = false;
     bool m_hasKey = false;

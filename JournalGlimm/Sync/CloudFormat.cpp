@@ -77,6 +77,12 @@ QString statusLine(const QString& email, const std::optional<QDateTime>& lastSyn
         .join(QStringLiteral(" \u00B7 "));
 }
 
+QString usageAwaited(bool unavailable)
+{
+    return unavailable ? L10n::string(QStringLiteral("Unavailable; checked again at the next sync"))
+                       : L10n::string(QStringLiteral("Checking…"));
+}
+
 double usageFraction(const std::optional<CloudController::Usage>& usage)
 {
     if (!usage || usage->bytesIncluded < 1) {

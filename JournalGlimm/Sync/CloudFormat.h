@@ -24,6 +24,10 @@ QString bytes(qint64 count, const QString& localeId);
 // "<used> of <included> used".
 QString usedLine(const CloudController::Usage& usage);
 
+// What the storage rows show while no usage is known: "Checking…", or,
+// after a failed fetch, that the usage is unavailable until the next sync.
+QString usageAwaited(bool unavailable);
+
 // "just now" when `date` lies less than a minute before `now` or anywhere
 // after it; otherwise the relative time in words ("3 minutes ago").
 QString relative(const QDateTime& date, const QDateTime& now);

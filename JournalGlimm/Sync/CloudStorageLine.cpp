@@ -47,7 +47,7 @@ void CloudStorageLine::refresh()
     const std::optional<CloudController::Usage>& usage = m_cloud.usage();
     m_value->setText(usage ? L10n::format(QStringLiteral("%@ of %@"), CloudFormat::bytes(usage->bytesUsed),
                                           CloudFormat::bytes(usage->bytesIncluded))
-                           : L10n::string(QStringLiteral("Checking…")));
+                           : CloudFormat::usageAwaited(m_cloud.usageUnavailable()));
     m_bar->setFraction(CloudFormat::usageFraction(usage));
     // The line coming into view for an account that just signed in is
     // shown as much as the whole widget being shown.

@@ -147,7 +147,7 @@ void CloudSyncSettingsRows::refresh()
         CloudFormat::statusLine(snapshot->account.email, m_settings.lastSyncAt(), m_clock->now()));
     const std::optional<CloudController::Usage>& usage = cloud.usage();
     m_storageValue->setText(usage ? CloudFormat::usedLine(*usage)
-                                  : L10n::string(QStringLiteral("Checking…")));
+                                  : CloudFormat::usageAwaited(cloud.usageUnavailable()));
     m_bar->setFraction(CloudFormat::usageFraction(usage));
     // A re-fetch while a key is held changes nothing the user can act on.
     m_keyFetch->setVisible(cloud.isFetchingKey() && !cloud.hasKey());

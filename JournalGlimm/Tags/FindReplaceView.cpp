@@ -2,7 +2,6 @@
 
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/L10n/L10n.h"
-#include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/MainWindow/SheetHeader.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Style/LinkButton.h"
@@ -126,7 +125,6 @@ FindReplaceView::FindReplaceView(AppModel& model, QWidget* parent)
                         &FindReplaceController::undoOfferChanged}) {
         connect(&m_controller, signal, this, &FindReplaceView::refresh);
     }
-    connect(&model.appLock(), &AppLock::isLockedChanged, this, &FindReplaceView::lockChanged);
     refresh();
     refreshColors();
 }
@@ -347,15 +345,6 @@ QRect FindReplaceView::fieldDivider() const
     const QRect card = inputCardArea();
     const int top = m_findRow->mapTo(this, QPoint(0, m_findRow->height())).y();
     return {card.left() + dividerStart, top, card.width() - dividerStart, 1};
-}
-
-void FindReplaceView::lockChanged()
-{
-    // Only a lock while the sheet is on screen closes it; the state it was
-    // opened in does not.
-    if (m_appeared && m_model.appLock().isLocked()) {
-        m_controller.close();
-    }
 }
 
 void FindReplaceView::focusFind()

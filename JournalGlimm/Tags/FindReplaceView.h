@@ -100,7 +100,6 @@ private:
     void refreshFields();
     void refreshFooter();
     void refreshColors();
-    void lockChanged();
     void focusFind();
 
     AppModel& m_model;

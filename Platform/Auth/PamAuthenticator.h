@@ -4,6 +4,7 @@
 #include <optional>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace jg {
 
@@ -20,6 +21,21 @@ public:
         QString service = QStringLiteral("journalglimm");
         // Empty: the login name of the real user id.
         QString user;
+        // Where the stack's service files are read, first match first.
+        QStringList serviceFolders{QStringLiteral("/etc/pam.d"), QStringLiteral("/usr/lib/pam.d")};
+    };
+
+    // What the stack can do for our service, found without a password.
+    enum class Readiness {
+        ready,
+        // pam_start() fails: no attempt could even begin.
+        cannotStart,
+        // The stack that answers for the service (its own file, else the
+        // fallback "other") checks nobody: no stack at all, or only modules
+        // that never let anyone in by themselves (pam_deny, pam_warn,
+        // pam_env …), as in the "other" of systems that lock out every
+        // service they do not know.
+        refusesEveryone,
     };
 
     // How the stack's later prompts and messages reach the user. Both are
@@ -51,6 +67,11 @@ public:
 
     // Whether the stack starts for our service and user.
     bool canStart() const;
+    // Starts the stack, then reads the service file that answers for the
+    // service (its own, else "other") and the files it includes. Asks
+    // nothing of any module: a probe that ran pam_authenticate() would
+    // count as a failed login where failures are counted.
+    Readiness readiness() const;
 
     // One attempt: the password answers the stack's first hidden prompt.
     // The password is wiped before this returns; it is never logged.

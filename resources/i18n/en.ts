@@ -952,6 +952,10 @@
         <translation>Sync now</translation>
     </message>
     <message>
+        <source>Sign in to Journal Glimm Cloud first.</source>
+        <translation>Sign in to Journal Glimm Cloud first.</translation>
+    </message>
+    <message>
         <source>Recording</source>
         <translation>Recording</translation>
     </message>
@@ -2239,6 +2243,10 @@
         <translation>Checking…</translation>
     </message>
     <message>
+        <source>Unavailable; checked again at the next sync</source>
+        <translation>Unavailable; checked again at the next sync</translation>
+    </message>
+    <message>
         <source>%@ of %@ used</source>
         <translation>%@ of %@ used</translation>
     </message>
@@ -2278,6 +2286,10 @@
     <message>
         <source>The unlock prompt couldn't open. Try again.</source>
         <translation>The unlock prompt couldn't open. Try again.</translation>
+    </message>
+    <message>
+        <source>The lock stays off: this computer's login check (PAM) would refuse your password, so the journal could never be unlocked. Install Journal Glimm's PAM service (as root: cmake --install build --component pam, which writes /etc/pam.d/journalglimm), then turn the lock on again.</source>
+        <translation>The lock stays off: this computer's login check (PAM) would refuse your password, so the journal could never be unlocked. Install Journal Glimm's PAM service (as root: cmake --install build --component pam, which writes /etc/pam.d/journalglimm), then turn the lock on again.</translation>
     </message>
     <message>
         <source>No login password is set on this Mac</source>

@@ -952,6 +952,10 @@
         <translation>Sinkronkan sekarang</translation>
     </message>
     <message>
+        <source>Sign in to Journal Glimm Cloud first.</source>
+        <translation>Masuk ke Journal Glimm Cloud terlebih dahulu.</translation>
+    </message>
+    <message>
         <source>Recording</source>
         <translation>Merekam</translation>
     </message>
@@ -2239,6 +2243,10 @@
         <translation>Memeriksa…</translation>
     </message>
     <message>
+        <source>Unavailable; checked again at the next sync</source>
+        <translation>Tidak tersedia hingga sinkronisasi berikutnya</translation>
+    </message>
+    <message>
         <source>%@ of %@ used</source>
         <translation>%@ dari %@ terpakai</translation>
     </message>
@@ -2278,6 +2286,10 @@
     <message>
         <source>The unlock prompt couldn't open. Try again.</source>
         <translation>Permintaan buka kunci tidak dapat muncul. Coba lagi.</translation>
+    </message>
+    <message>
+        <source>The lock stays off: this computer's login check (PAM) would refuse your password, so the journal could never be unlocked. Install Journal Glimm's PAM service (as root: cmake --install build --component pam, which writes /etc/pam.d/journalglimm), then turn the lock on again.</source>
+        <translation>Kunci tetap mati: pemeriksaan login komputer ini (PAM) akan menolak kata sandi Anda, sehingga jurnal tidak akan pernah bisa dibuka. Pasang layanan PAM Journal Glimm (sebagai root: cmake --install build --component pam, yang menulis /etc/pam.d/journalglimm), lalu nyalakan kunci lagi.</translation>
     </message>
     <message>
         <source>No login password is set on this Mac</source>

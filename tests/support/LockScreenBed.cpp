@@ -45,6 +45,7 @@ LockScreenBed::LockScreenBed()
         return capabilities;
     });
     lock->refreshCapabilities();
+    lock->setLoginStackCheck([this] { return loginStack.load(); });
 }
 
 LockScreenBed::~LockScreenBed()

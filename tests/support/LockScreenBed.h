@@ -8,6 +8,7 @@
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "Platform/Power/SessionSignals.h"
 
+#include <atomic>
 #include <memory>
 #include <QList>
 #include <QPromise>
@@ -72,6 +73,9 @@ public:
     HeldAuthenticator authenticator;
     FakeRecorderStatus recorder;
     AppLock::Capabilities capabilities{true, AppLock::Biometry::none};
+    // What the login stack check answers when the lock is turned on (read
+    // on a worker thread).
+    std::atomic<PamAuthenticator::Readiness> loginStack{PamAuthenticator::Readiness::ready};
     int capabilityReads = 0;
     int pauses = 0;
     int stops = 0;

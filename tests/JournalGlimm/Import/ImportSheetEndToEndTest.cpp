@@ -1,10 +1,13 @@
 // The import from the menu command to the sidebar, in the real main window
 // over the real model: a Day One export chosen, its plan, Import, the
-// summary, and Show in Sidebar selecting the newest imported entry.
+// summary, and Show in Sidebar selecting the newest imported entry; and the
+// sheet behind the app lock, back as it was after the unlock.
 #include "JournalGlimm/Import/ImportView.h"
+#include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/MainWindow/FeatureSheet.h"
 #include "JournalGlimm/MainWindow/FeatureSheets.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
+#include "support/AwaitTask.h"
 #include "support/DayOneSamples.h"
 #include "support/EnglishInterface.h"
 #include "support/ExportArchive.h"
@@ -12,6 +15,7 @@
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -54,6 +58,22 @@ protected:
         return nullptr;
     }
 
+    // The main window, a Day One export chosen from the menu command, and
+    // the sheet showing its plan with Import ready.
+    void showPlannedExport()
+    {
+        window = std::make_unique<MainWindow>(*model);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const QString zip =
+            test::zipFolder(sample.root(), fixture.folder(QStringLiteral("downloads")) + "/dayone.zip");
+        model->importer().setChooser([zip](ImportFormat) { return answerWith(zip); });
+        model->importer().request(ImportFormat::dayOne);
+        ASSERT_TRUE(processEventsUntil([this] { return shownView() && button(QStringLiteral("Import")); }));
+        ASSERT_TRUE(processEventsUntil([this] { return button(QStringLiteral("Import"))->isEnabled(); }));
+    }
+
+    test::RealisticDayOneExport sample;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -61,18 +81,8 @@ protected:
 
 TEST_F(ImportSheetEndToEndTest, ADayOneExportIsPlannedImportedAndShownInTheSidebar)
 {
-    window = std::make_unique<MainWindow>(*model);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    test::RealisticDayOneExport sample;
-    const QString zip =
-        test::zipFolder(sample.root(), fixture.folder(QStringLiteral("downloads")) + "/dayone.zip");
+    ASSERT_NO_FATAL_FAILURE(showPlannedExport());
     ImportController& controller = model->importer();
-    controller.setChooser([zip](ImportFormat) { return answerWith(zip); });
-
-    controller.request(ImportFormat::dayOne);
-    ASSERT_TRUE(processEventsUntil([this] { return shownView() && button(QStringLiteral("Import")); }));
-    ASSERT_TRUE(processEventsUntil([this] { return button(QStringLiteral("Import"))->isEnabled(); }));
     const ImportPlan plan = std::get<ImportController::Ready>(controller.phase()).plan;
 
     QTest::keyClick(shownView(), Qt::Key_Return);
@@ -89,6 +99,26 @@ TEST_F(ImportSheetEndToEndTest, ADayOneExportIsPlannedImportedAndShownInTheSideb
     EXPECT_FALSE(controller.isPresented());
     EXPECT_EQ(model->selectedID(), report.newestID);
     EXPECT_EQ(controller.phase(), ImportController::Phase(ImportController::Idle{})) << "the sheet closed";
+}
+
+TEST_F(ImportSheetEndToEndTest, APlannedImportComesBackAsItWasAfterALockAndTheUnlock)
+{
+    ASSERT_NO_FATAL_FAILURE(showPlannedExport());
+    ImportController& controller = model->importer();
+    const QPointer<FeatureSheet> shown = window->sheets()->sheet(Sheet::importer);
+    const ImportController::Phase planned = controller.phase();
+
+    AppLock& lock = model->appLock();
+    lock.setAuthenticator([](const QString&) -> QCoro::Task<AuthResult> { co_return AuthResult(true); });
+    lock.lock(AppLock::Trigger::idle);
+    ASSERT_TRUE(processEventsUntil([&] { return !shown->isVisible(); }));
+    EXPECT_EQ(controller.phase(), planned) << "hidden, the sheet keeps its plan";
+
+    AwaitTask::result(lock.unlock());
+    ASSERT_TRUE(processEventsUntil([&] { return shown && shown->isVisible(); }));
+    EXPECT_EQ(controller.phase(), planned);
+    EXPECT_TRUE(controller.isPresented());
+    EXPECT_TRUE(button(QStringLiteral("Import"))->isEnabled());
 }
 
 } // namespace jg

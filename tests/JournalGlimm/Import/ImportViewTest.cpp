@@ -324,4 +324,22 @@ TEST_F(ImportViewTest, HidingTheSheetTellsTheController)
     EXPECT_EQ(controller().phase(), ImportController::Phase(ImportController::Idle{}));
 }
 
+TEST_F(ImportViewTest, TheImportButtonIsFilledWithTheTintOnlyWhileItCanBePressed)
+{
+    show(ImportController::Ready{plan(3)});
+    QPushButton* enabled = view->buttons().last();
+    ASSERT_EQ(enabled->text(), QStringLiteral("Import"));
+    ASSERT_TRUE(enabled->isEnabled());
+    const QColor tint = enabled->palette().color(QPalette::Active, QPalette::Button);
+    const QColor title = enabled->palette().color(QPalette::Active, QPalette::ButtonText);
+
+    // The footer is made again: the first button is gone.
+    show(ImportController::Ready{plan(0, 3)});
+    QPushButton* disabled = view->buttons().last();
+    ASSERT_EQ(disabled->text(), QStringLiteral("Import"));
+    ASSERT_FALSE(disabled->isEnabled());
+    EXPECT_NE(disabled->palette().color(QPalette::Disabled, QPalette::Button), tint);
+    EXPECT_NE(disabled->palette().color(QPalette::Disabled, QPalette::ButtonText), title);
+}
+
 } // namespace jg

@@ -2,11 +2,13 @@
 // their own, and in the General tab of a real model.
 #include "JournalGlimm/Lock/LockSettingsRows.h"
 
+#include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "support/EnglishInterface.h"
 #include "support/GeneralTabTest.h"
 #include "support/LockScreenBed.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -64,7 +66,9 @@ TEST_F(LockSettingsRowsTest, FreshPreferencesShowOnlyTheSwitchAndTheCaptionUntil
               "Unlock with your login password. Recording keeps going while locked.");
 
     QTest::mouseClick(rows->lockSwitch(), Qt::LeftButton);
-    EXPECT_TRUE(bed.settings->lockEnabled());
+    // On once the login stack was found able to unlock.
+    ASSERT_TRUE(test::processEventsUntil([this] { return bed.settings->lockEnabled(); }));
+    EXPECT_FALSE(rows->refusal()->isVisible());
     EXPECT_TRUE(rows->afterRow()->isVisible());
     EXPECT_EQ(rows->afterRow()->label(), "Lock after");
     EXPECT_EQ(rows->afterPicker()->label(), "5 minutes");
@@ -122,6 +126,36 @@ TEST_F(LockSettingsRowsTest, TheCaptionSaysWhenNoPasswordCanBeChecked)
               "Your login password can't be checked on this computer, so the journal stays locked until it "
               "can. Recording keeps going while locked.");
     EXPECT_TRUE(rows->lockSwitch()->isEnabled());
+}
+
+TEST_F(LockSettingsRowsTest, ALoginStackThatCouldNeverUnlockKeepsTheLockOffAndSaysWhatToInstall)
+{
+    for (const PamAuthenticator::Readiness readiness :
+         {PamAuthenticator::Readiness::refusesEveryone, PamAuthenticator::Readiness::cannotStart}) {
+        SCOPED_TRACE(int(readiness));
+        bed.settings->setLockEnabled(false);
+        bed.loginStack = readiness;
+        if (rows == nullptr) {
+            show();
+        }
+        QTest::mouseClick(rows->lockSwitch(), Qt::LeftButton);
+        ASSERT_TRUE(test::processEventsUntil([this] { return !bed.lock->isCheckingLoginStack(); }));
+        EXPECT_FALSE(bed.settings->lockEnabled());
+        EXPECT_FALSE(rows->lockSwitch()->isChecked());
+        EXPECT_TRUE(rows->lockSwitch()->isEnabled());
+        EXPECT_FALSE(rows->afterRow()->isVisible());
+        ASSERT_TRUE(rows->refusal()->isVisible());
+        EXPECT_TRUE(
+            rows->refusal()->text().startsWith("The lock stays off: this computer's login check (PAM) "
+                                               "would refuse your password"));
+    }
+
+    // Once the service is installed the same switch turns the lock on, and
+    // the reason goes.
+    bed.loginStack = PamAuthenticator::Readiness::ready;
+    QTest::mouseClick(rows->lockSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(test::processEventsUntil([this] { return bed.settings->lockEnabled(); }));
+    EXPECT_FALSE(rows->refusal()->isVisible());
 }
 
 class LockSettingsRowsTabTest : public test::GeneralTabTest {};

@@ -6,10 +6,13 @@
 #include "support/LogRecorder.h"
 
 #include <atomic>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 #include <security/pam_appl.h>
+#include <semaphore>
 
 namespace jg {
 namespace {
@@ -136,6 +139,94 @@ TEST_F(UnlockDialogTest, CancelAtALaterPromptCancelsTheAttempt)
     const AuthResult result = AwaitTask::result(std::move(attempt));
     ASSERT_TRUE(std::holds_alternative<AuthError>(result));
     EXPECT_EQ(std::get<AuthError>(result).code, AuthError::userCancel);
+}
+
+TEST_F(UnlockDialogTest, AWrongPasswordKeepsTheDialogOpenWithTheFailureUnderTheField)
+{
+    test::LogRecorder log;
+    // Each check waits until the test lets it answer, as a slow stack does.
+    std::counting_semaphore<2> answer(0);
+    QCoro::Task<AuthResult> attempt =
+        SystemAuthentication::authenticate(&window, "unlock your journal", check([&](const Conversation&) {
+            answer.acquire();
+            return received == "right" ? success : Outcome{PAM_AUTH_ERR, false};
+        }));
+    QPointer<UnlockDialog> shown = dialog();
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->isChecking());
+    EXPECT_FALSE(shown->busySign()->isVisibleTo(shown));
+
+    type("wrong");
+    ASSERT_TRUE(test::processEventsUntil([&] { return shown->isChecking(); }));
+    EXPECT_TRUE(shown->busySign()->isVisibleTo(shown));
+    EXPECT_FALSE(shown->unlockButton()->isEnabled());
+    EXPECT_FALSE(shown->field()->isEnabled());
+    EXPECT_TRUE(shown->cancelButton()->isEnabled());
+    answer.release();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !shown->isChecking(); }));
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(dialog(), shown.data()) << "the same dialog stays";
+    EXPECT_EQ(shown->errorText(), "That didn't match. Try again.");
+    EXPECT_TRUE(shown->field()->isEnabled());
+    EXPECT_TRUE(shown->field()->text().isEmpty());
+    EXPECT_EQ(log.linesStartingWith("lock: password refused (PAM 7)").size(), 1);
+
+    type("right");
+    ASSERT_TRUE(test::processEventsUntil([&] { return shown->isChecking(); }));
+    EXPECT_EQ(shown->errorText(), QString()) << "a new try clears the last failure";
+    answer.release();
+    EXPECT_EQ(AwaitTask::result(std::move(attempt)), AuthResult(true));
+    EXPECT_EQ(checks, 2);
+}
+
+TEST_F(UnlockDialogTest, CancelAfterUnlockEndsTheAttemptOnceTheStackAnswers)
+{
+    // Cancel while the stack checks, and before the check has even begun.
+    for (const bool whileChecking : {true, false}) {
+        SCOPED_TRACE(whileChecking);
+        std::binary_semaphore answer(0);
+        QCoro::Task<AuthResult> attempt = SystemAuthentication::authenticate(
+            &window, "unlock your journal", check([&](const Conversation&) {
+                answer.acquire();
+                return Outcome{PAM_AUTH_ERR, false};
+            }));
+        UnlockDialog* shown = dialog();
+        ASSERT_NE(shown, nullptr);
+        type("wrong");
+        if (whileChecking) {
+            ASSERT_TRUE(test::processEventsUntil([&] { return shown->isChecking(); }));
+        }
+        shown->cancelButton()->click();
+        EXPECT_FALSE(shown->isVisible());
+        answer.release();
+        const AuthResult result = AwaitTask::result(std::move(attempt));
+        ASSERT_TRUE(std::holds_alternative<AuthError>(result));
+        EXPECT_EQ(std::get<AuthError>(result).code, AuthError::userCancel);
+    }
+}
+
+TEST_F(UnlockDialogTest, TheDialogIsWideEnoughForItsTitleAndOpensBesideTheLockCard)
+{
+    window.setGeometry(40, 40, 700, 460);
+    auto* card = new QWidget(&window);
+    card->setObjectName(UnlockDialog::keepClearName);
+    card->setGeometry(160, 130, 380, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QCoro::Task<AuthResult> attempt = SystemAuthentication::authenticate(
+        &window, "unlock your journal", check([](const Conversation&) { return success; }));
+    UnlockDialog* shown = dialog();
+    ASSERT_NE(shown, nullptr);
+    QFont titleFont = shown->font();
+    titleFont.setBold(true);
+    EXPECT_GE(shown->width(),
+              QFontMetrics(titleFont).horizontalAdvance(shown->shownTitle()) + UnlockDialog::titleBarRoom);
+    EXPECT_TRUE(shown->shownTitle().startsWith("Unlock Journal"));
+    const QRect cardArea(card->mapToGlobal(QPoint(0, 0)), card->size());
+    EXPECT_FALSE(shown->frameGeometry().intersects(cardArea));
+    shown->cancelButton()->click();
+    AwaitTask::result(std::move(attempt));
 }
 
 TEST_F(UnlockDialogTest, LoginStackResults)

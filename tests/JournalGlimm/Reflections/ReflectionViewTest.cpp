@@ -8,6 +8,7 @@
 #include "JournalCore/Reflections/ReflectionStore.h"
 #include "JournalCore/Reflections/ReflectionWeek.h"
 #include "JournalGlimm/Ask/AskNoKeyCard.h"
+#include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/DayClock.h"
 #include "JournalGlimm/Reflections/ReflectionBody.h"
@@ -447,6 +448,12 @@ TEST_F(ReflectionViewTest, TheSignedInNoteShowsOnlyWhileSignedIn)
     ASSERT_TRUE(processEventsUntil([&] { return reflections().signedIn(); }));
     EXPECT_TRUE(processEventsUntil([&] { return view->signedInNote()->isVisible(); }));
     EXPECT_EQ(view->signedInNote()->maximumWidth(), ReflectionView::noteWidth);
+    // Its own width, not the switch's above it, and the height of its two
+    // lines there: nothing of them is cut.
+    const HomeText& note = *view->signedInNote();
+    EXPECT_EQ(note.width(), ReflectionView::noteWidth);
+    EXPECT_EQ(note.shownLines().size(), ReflectionView::noteLines);
+    EXPECT_GE(note.height(), note.heightForWidth(note.width()));
 }
 
 TEST_F(ReflectionViewTest, FlippingTheSwitchWhileSignedOutChangesOnlyTheLocalValue)

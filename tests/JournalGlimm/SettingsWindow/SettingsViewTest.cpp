@@ -104,7 +104,10 @@ protected:
     }
 
     // The General page on show; a rebuilt one replaces the old at once.
-    GeneralSettingsView* general() const { return qobject_cast<GeneralSettingsView*>(m_window->currentPage()); }
+    GeneralSettingsView* general() const
+    {
+        return qobject_cast<GeneralSettingsView*>(m_window->currentPage());
+    }
     // The General page rests with the Advanced section's bottom at the
     // viewport's bottom.
     bool showsAdvancedAtTheBottom() const
@@ -230,6 +233,26 @@ TEST_F(SettingsViewTest, TheMenuTheLaunchOptionAndTheKeyNoticeOpenTheOneWindow)
     EXPECT_FALSE(log.lines().contains(QStringLiteral("[JournalGlimm] ") + noWindowLine));
 }
 
+TEST_F(SettingsViewTest, CtrlWAndEscapeCloseTheWindowFromAnyTab)
+{
+    makeModel();
+    const struct {
+        const char* tab;
+        QKeyCombination keys;
+    } cases[] = {{"General", Qt::CTRL | Qt::Key_W},
+                 {"Sync", QKeyCombination(Qt::Key_Escape)},
+                 {"Account", Qt::CTRL | Qt::Key_W}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.tab);
+        SettingsView& window = open();
+        ASSERT_TRUE(AppModel::selectSettingsTab(QString::fromLatin1(testCase.tab)));
+        QApplication::setActiveWindow(&window);
+        QTest::keyClick(window.focusWidget() != nullptr ? window.focusWidget() : &window, testCase.keys.key(),
+                        testCase.keys.keyboardModifiers());
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
 TEST_F(SettingsViewTest, AccountRequestsSelectTheAccountTabAtOnceOrWhenTheWindowShows)
 {
     AppModel& model = makeModel({QStringLiteral("--open-account")});
@@ -301,7 +324,9 @@ TEST_F(SettingsViewTest, StyleAndAppearanceRepaintTheShownWindowAtOnceAndHidingR
     };
 
     // What shows once the events the change posted ran.
-    const auto shows = [&](bool dark) { return processEventsUntil([&] { return probe() == expected(dark); }); };
+    const auto shows = [&](bool dark) {
+        return processEventsUntil([&] { return probe() == expected(dark); });
+    };
 
     EXPECT_TRUE(shows(false));
     settings.setAppearance(AppearancePreference::dark);

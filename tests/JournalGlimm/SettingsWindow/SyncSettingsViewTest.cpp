@@ -5,6 +5,7 @@
 #include "JournalGlimm/SettingsWindow/SyncSettingsView.h"
 
 #include "JournalCore/Support/JournalError.h"
+#include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -14,6 +15,8 @@
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "JournalGlimm/Sync/CloudSyncSettingsRows.h"
 #include "JournalGlimm/Sync/SyncTargetFactory.h"
+#include "support/AwaitTask.h"
+#include "support/CloudSettingsBed.h"
 #include "support/EnglishInterface.h"
 #include "support/FakeS3Server.h"
 #include "support/InMemorySyncProvider.h"
@@ -480,6 +483,33 @@ TEST_F(SyncSettingsViewTest, TheSecondSectionFollowsTheLastSyncTheRunAndItsSwitc
     view.syncOnActivateSwitch()->click();
     EXPECT_FALSE(settings.syncOnActivate());
     EXPECT_TRUE(view.syncOnActivateSwitch()->isVisibleTo(&view));
+}
+
+class SyncSettingsViewCloudTest : public test::EnglishInterfaceTest {};
+
+TEST_F(SyncSettingsViewCloudTest, TheCloudWithoutASignedInAccountOffersNoSyncAndSaysWhy)
+{
+    test::CloudSettingsBed bed({.kind = SyncProviderKind::cloud});
+    bed.start();
+    AppModel& model = bed.model();
+    SyncSettingsView view(model);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    // Enabled once no sync runs (the signed-in cloud may start one).
+    ASSERT_TRUE(processEventsUntil([&] { return view.syncNowButton()->isEnabled(); }));
+    EXPECT_FALSE(view.syncNowReason()->isVisibleTo(&view));
+
+    AwaitTask::result(model.account().signOut());
+    ASSERT_TRUE(processEventsUntil([&] { return !view.syncNowButton()->isEnabled(); }));
+    EXPECT_TRUE(view.syncNowReason()->isVisibleTo(&view));
+    EXPECT_EQ(view.syncNowReason()->text(), QStringLiteral("Sign in to Journal Glimm Cloud first."));
+
+    // A folder needs no account.
+    model.settings().setSyncKind(SyncProviderKind::folder);
+    model.settings().setSyncFolderPath(bed.fixture().folder(QStringLiteral("cloud-drive")));
+    EXPECT_FALSE(view.syncNowReason()->isVisibleTo(&view));
+    ASSERT_TRUE(processEventsUntil([&] { return view.syncNowButton()->isEnabled(); }));
 }
 
 } // namespace jg

@@ -7,12 +7,14 @@
 #include "JournalGlimm/Sidebar/FilterChip.h"
 #include "JournalGlimm/Style/ChipView.h"
 #include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/ProminentTint.h"
 #include "JournalGlimm/Style/SystemLook.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <QPushButton>
 
 namespace jg {
 
@@ -107,7 +109,38 @@ Surface capsuleLook(const CapsuleLook& look)
     return {rgbOf(look.label), {over(look.overlay, top), over(look.overlay, bottom)}};
 }
 
+// The prominent button of a sheet (Import, Replace, Write my weekly
+// reflection) as one is made: the application's palette, then the tint.
+struct ButtonColours {
+    Rgb text;
+    Rgb fill;
+};
+
+ButtonColours prominentButton(AppStyle style, bool dark, QPalette::ColorGroup group)
+{
+    Palette::setStyle(style);
+    QPushButton button;
+    button.setPalette(SystemLook::applicationPalette(style, dark));
+    ProminentTint::apply(button, dark);
+    const QPalette& colours = button.palette();
+    return {rgbOf(colours.color(group, QPalette::ButtonText)), rgbOf(colours.color(group, QPalette::Button))};
+}
+
+Surface prominentButtonSurface(AppStyle style, bool dark, QPalette::ColorGroup group)
+{
+    const ButtonColours colours = prominentButton(style, dark, group);
+    return {colours.text, {colours.fill}};
+}
+
 const FilledControl filledControls[] = {
+    {"prominent button of a sheet",
+     [](AppStyle style, bool dark) {
+         return prominentButtonSurface(style, dark, QPalette::Active);
+     }},
+    {"prominent button of a sheet, disabled",
+     [](AppStyle style, bool dark) {
+         return prominentButtonSurface(style, dark, QPalette::Disabled);
+     }},
     {"accent fill (primary buttons, badges, step numbers)",
      [](AppStyle style, bool dark) {
          return Surface{token(Palette::onAccentFill(), style, dark),
@@ -223,6 +256,23 @@ TEST_F(FilledControlContrastTest, EveryTextOnAFilledControlReadsInEveryStyleAndA
                         << control.name << " is " << ratio << ":1";
                 }
             }
+        }
+    }
+}
+
+// A disabled prominent button that kept its fill would look as ready to
+// press as an enabled one. Telling the two apart is what 3:1 asks of a
+// control's state; its soft title must still read (the table above).
+constexpr double stateContrast = 3;
+
+TEST_F(FilledControlContrastTest, ADisabledProminentButtonIsFilledUnlikeAnEnabledOneInEveryStyleAndAppearance)
+{
+    for (const AppStyle style : AppStyles::allCases) {
+        for (const bool dark : {false, true}) {
+            const ButtonColours enabled = prominentButton(style, dark, QPalette::Active);
+            const ButtonColours disabled = prominentButton(style, dark, QPalette::Disabled);
+            EXPECT_GE(contrast(enabled.fill, disabled.fill), stateContrast)
+                << AppStyles::rawValue(style).toStdString() << (dark ? " dark" : " light");
         }
     }
 }

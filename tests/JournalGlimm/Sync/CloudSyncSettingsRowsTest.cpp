@@ -120,6 +120,39 @@ TEST_F(CloudSyncSettingsRowsTest, SignedInShowsTheStatusAndTheStorageAsItArrives
     ASSERT_TRUE(processEventsUntil([&] { return line.shownValue().isEmpty(); }));
 }
 
+TEST_F(CloudSyncSettingsRowsTest, AFailedUsageFetchSaysSoAndTheNextSyncAsksAgain)
+{
+    CloudSettingsBed bed({});
+    // A service that has no usage to give and says nothing of it elsewhere.
+    FakeCloudService::Reply notFound = CloudSettingsBed::error(404, "not_found");
+    notFound.headers.append({"X-GL-Storage-Used", QByteArray()});
+    bed.usage.set(notFound);
+    bed.start();
+    AppModel& model = bed.model();
+    CloudSyncSettingsRows rows = rowsOver(model);
+    CloudStorageLine line(model.account(), model.cloud());
+    test::LogRecorder log;
+    rows.show();
+    line.show();
+
+    const QString unavailable = QStringLiteral("Unavailable; checked again at the next sync");
+    ASSERT_TRUE(processEventsUntil([&] { return rows.shownStorage() == unavailable; }));
+    ASSERT_TRUE(processEventsUntil([&] { return line.shownValue() == unavailable; }));
+    EXPECT_EQ(rows.usageBar().fraction(), 0);
+    EXPECT_FALSE(log.linesStartingWith(QStringLiteral("cloud: storage usage not fetched (")).isEmpty());
+
+    // The service answers again by the next sync.
+    AwaitTask::result(model.cloud().settle());
+    const int asked = bed.usage.arrived();
+    bed.answerUsage(3 * gigabyte, 10 * gigabyte);
+    model.settings().setSyncKind(SyncProviderKind::cloud);
+    model.settings().setLastSyncAt(model.clock().now());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return rows.shownStorage() == QStringLiteral("3 GB of 10 GB used"); }));
+    EXPECT_GT(bed.usage.arrived(), asked);
+    EXPECT_EQ(line.shownValue(), QStringLiteral("3 GB of 10 GB"));
+}
+
 TEST_F(CloudSyncSettingsRowsTest, TheStatusLineAgesEveryThirtySecondsWhileShown)
 {
     CloudSettingsBed bed({});

@@ -1,7 +1,8 @@
 // Replace in Journal in the real main window over the real model: opened as
 // the palette's action opens it, a word typed, one entry left out, replaced
 // with Ctrl+Return and undone, each step checked on disk; the sheet's first
-// size against the window; and the lock closing it.
+// size against the window; and the sheet coming back as it was after a
+// lock.
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/Lock/AppLock.h"
@@ -14,6 +15,7 @@
 #include "JournalGlimm/Tags/PreviewList.h"
 #include "JournalGlimm/Tags/PreviewListModel.h"
 #include "JournalGlimm/Tags/PreviewRow.h"
+#include "support/AwaitTask.h"
 #include "support/LogRecorder.h"
 #include "support/ReplaceJournalTest.h"
 
@@ -21,6 +23,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -158,17 +161,30 @@ TEST_F(FindReplaceSheetEndToEndTest, TheSheetOpensAtItsPreferredSizeWithinTheWin
     }
 }
 
-TEST_F(FindReplaceSheetEndToEndTest, LockingClosesTheSheetAndUnlockingDoesNotReopenIt)
+TEST_F(FindReplaceSheetEndToEndTest, ASheetWithTypedTextComesBackWithItAfterALockAndTheUnlock)
 {
     ASSERT_NO_FATAL_FAILURE(showWindow(QSize(1040, 680)));
     ASSERT_NO_FATAL_FAILURE(openFromThePalette());
-    model->appLock().setLocked(true);
-    ASSERT_TRUE(processEventsUntil([this] { return sheet() == nullptr; }));
-    EXPECT_FALSE(controller().isPresented());
-    model->appLock().setLocked(false);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(sheet(), nullptr);
-    EXPECT_FALSE(controller().isPresented());
+    const QPointer<FeatureSheet> shown = sheet();
+    FindReplaceView* view = shownView();
+    QTest::keyClicks(view->findField(), QStringLiteral("cat"));
+    view->replaceField()->setFocus();
+    QTest::keyClicks(view->replaceField(), QStringLiteral("dog"));
+
+    AppLock& lock = model->appLock();
+    lock.setAuthenticator([](const QString&) -> QCoro::Task<AuthResult> { co_return AuthResult(true); });
+    lock.lock(AppLock::Trigger::idle);
+    ASSERT_TRUE(processEventsUntil([&] { return !shown->isVisible(); }));
+    EXPECT_TRUE(controller().isPresented()) << "hidden behind the lock, not closed";
+
+    AwaitTask::result(lock.unlock());
+    ASSERT_FALSE(lock.isLocked());
+    ASSERT_TRUE(processEventsUntil([&] { return shown && shown->isVisible(); }));
+    EXPECT_EQ(sheet(), shown.data());
+    EXPECT_EQ(view->findField()->text(), QStringLiteral("cat"));
+    EXPECT_EQ(view->replaceField()->text(), QStringLiteral("dog"));
+    EXPECT_EQ(controller().find(), QStringLiteral("cat"));
+    EXPECT_EQ(controller().replacement(), QStringLiteral("dog"));
 }
 
 } // namespace jg

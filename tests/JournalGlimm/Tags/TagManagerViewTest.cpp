@@ -596,8 +596,11 @@ TEST_F(TagManagerViewTest, TheLaunchOptionOpensTheSheetAndARenameReachesDiskAndT
     tags.renameField()->selectAll();
     QTest::keyClicks(tags.renameField(), "  #Flower  Beds ");
     QTest::keyClick(tags.renameField(), Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return tagsOnDisk(ids[1]) == QStringList{"flower beds", "home"}; }));
-    EXPECT_EQ(tagsOnDisk(ids[0]), QStringList{"flower beds"});
+    // The rename writes one entry after the other, in no promised order.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return tagsOnDisk(ids[1]) == QStringList{"flower beds", "home"} &&
+               tagsOnDisk(ids[0]) == QStringList{"flower beds"};
+    }));
 
     ASSERT_TRUE(processEventsUntil([&] {
         QMenu menu;

@@ -1,7 +1,8 @@
 // The managed cloud's rows of the Sync tab on real account and cloud
 // controllers, answered by the fake services inside the process: signed
-// out, signed in with 30 % and 97 % of the storage in use, while the journal
-// key is being fetched, and after the service said the session expired.
+// out, signed in with 30 % and 97 % of the storage in use and with the usage
+// unavailable, while the journal key is being fetched, and after the service
+// said the session expired.
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -40,6 +41,11 @@ public:
     {
         if (m_state == QLatin1String("usage-97")) {
             m_bed.answerUsage(97 * gigabyte / 10, 10 * gigabyte);
+        } else if (m_state == QLatin1String("usage-unavailable")) {
+            // No usage, and no figure in the service's other answers.
+            test::FakeCloudService::Reply notFound = test::CloudSettingsBed::error(404, "not_found");
+            notFound.headers.append({"X-GL-Storage-Used", QByteArray()});
+            m_bed.usage.set(notFound);
         } else {
             m_bed.answerUsage(3 * gigabyte, 10 * gigabyte);
         }
@@ -54,7 +60,8 @@ public:
         if (m_state != QLatin1String("signed-out")) {
             model.settings().setLastSyncAt(context.now.addSecs(-5 * 60));
             cloud.refreshUsage();
-            test::processEventsUntil([&cloud] { return cloud.usage().has_value(); });
+            test::processEventsUntil(
+                [&cloud] { return cloud.usage().has_value() || cloud.usageUnavailable(); });
         }
         if (m_state == QLatin1String("fetching-key")) {
             test::processEventsUntil([&cloud] { return cloud.isFetchingKey(); });
@@ -92,8 +99,8 @@ QList<RenderVariant> cloudSettingsVariants(const RenderOptions& given)
 {
     return variantsPerState(QStringLiteral("cloud-settings"),
                             {QStringLiteral("signed-out"), QStringLiteral("usage-30"),
-                             QStringLiteral("usage-97"), QStringLiteral("fetching-key"),
-                             QStringLiteral("session-expired")},
+                             QStringLiteral("usage-97"), QStringLiteral("usage-unavailable"),
+                             QStringLiteral("fetching-key"), QStringLiteral("session-expired")},
                             given);
 }
 

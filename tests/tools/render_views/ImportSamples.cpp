@@ -13,9 +13,9 @@ namespace jg::render {
 
 namespace {
 
-const QStringList importStates = {QStringLiteral("reading"), QStringLiteral("failed"),
-                                  QStringLiteral("ready"), QStringLiteral("importing"),
-                                  QStringLiteral("finished")};
+const QStringList importStates = {QStringLiteral("reading"),   QStringLiteral("failed"),
+                                  QStringLiteral("ready"),     QStringLiteral("nothing-new"),
+                                  QStringLiteral("importing"), QStringLiteral("finished")};
 
 QList<ImportProblem> sampleProblems()
 {
@@ -47,6 +47,12 @@ ImportController::Phase samplePhase(const QString& state)
         plan.photos = 18;
         plan.alreadyImported = 3;
         plan.problems = sampleProblems();
+        return ImportController::Ready{plan};
+    }
+    if (state == QLatin1String("nothing-new")) {
+        // Everything was imported before: the plan offers Import, disabled.
+        ImportPlan plan{ImportFormat::dayOne};
+        plan.alreadyImported = 42;
         return ImportController::Ready{plan};
     }
     if (state == QLatin1String("importing")) {

@@ -1,15 +1,22 @@
 // The lock screen and the lock's settings rows on a lock, settings and
 // recorder of their own: the screen in each decoration, after a failed
 // attempt and with a recording running, paused and being saved behind it;
-// the rows with the lock off and on.
+// the rows with the lock off and on; the unlock dialog.
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Lock/LockScreenView.h"
 #include "JournalGlimm/Lock/LockSettingsRows.h"
+#include "JournalGlimm/Lock/UnlockDialog.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
+#include "JournalGlimm/Style/Palette.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
 #include "RenderedViews.h"
 #include "support/LockScreenBed.h"
 #include "support/LogRecorder.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace jg::render {
@@ -89,7 +96,74 @@ public:
     }
 };
 
+// The title bar a desktop draws over the dialog, as wide as the dialog:
+// its title cut in the middle when the bar has no room for it.
+class TitleBarStandIn final : public QWidget {
+public:
+    explicit TitleBarStandIn(const UnlockDialog& dialog) : m_dialog(dialog) { setFixedHeight(28); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const bool dark = StyleEnvironment::isDark(this);
+        painter.fillRect(rect(), Palette::rule().resolve(dark));
+        QFont bold = font();
+        bold.setBold(true);
+        painter.setFont(bold);
+        painter.setPen(Palette::ink().resolve(dark));
+        const QRect room =
+            rect().adjusted(UnlockDialog::titleBarRoom / 2, 0, -UnlockDialog::titleBarRoom / 2, 0);
+        painter.drawText(room, Qt::AlignCenter,
+                         QFontMetrics(bold).elidedText(m_dialog.shownTitle(), Qt::ElideMiddle, room.width()));
+    }
+
+private:
+    const UnlockDialog& m_dialog;
+};
+
+// The unlock dialog at its narrowest, under a stand-in of its title bar:
+// ready, while the login stack checks, and after a wrong password.
+class UnlockDialogSample : public QWidget {
+public:
+    explicit UnlockDialogSample(const RenderContext& context)
+    {
+        const QString state = context.options.value(QStringLiteral("state"), QStringLiteral("ready"));
+        // The name the application's title bars carry after the window's title.
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Journal Glimm"));
+        auto* dialog = new UnlockDialog(QStringLiteral("ada"),
+                                        L10n::string(QStringLiteral("unlock your journal")), this);
+        dialog->setWindowFlags(Qt::Widget);
+        if (state == QLatin1String("checking")) {
+            dialog->setChecking(true);
+        } else if (state == QLatin1String("refused")) {
+            dialog->showMessage(*AppLock::message(AuthError::withCode(AuthError::authenticationFailed)),
+                                true);
+        }
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new TitleBarStandIn(*dialog));
+        column->addWidget(dialog);
+        column->addStretch(1);
+        setFixedWidth(dialog->minimumWidth());
+        setAutoFillBackground(true);
+    }
+};
+
 } // namespace
+
+std::unique_ptr<QWidget> makeUnlockDialogSample(const RenderContext& context)
+{
+    return std::make_unique<UnlockDialogSample>(context);
+}
+
+QList<RenderVariant> unlockDialogVariants(const RenderOptions& given)
+{
+    return variantsPerState(QStringLiteral("unlock-dialog"),
+                            {QStringLiteral("ready"), QStringLiteral("checking"), QStringLiteral("refused")},
+                            given);
+}
 
 std::unique_ptr<QWidget> makeLockScreenSample(const RenderContext& context)
 {

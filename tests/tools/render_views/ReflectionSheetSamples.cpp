@@ -12,6 +12,7 @@
 #include "JournalGlimm/Reflections/ReflectionsController.h"
 #include "JournalGlimm/Reflections/ReflectionView.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalServices/Account/JournalSettingsService.h"
 #include "RenderedViews.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeClock.h"
@@ -57,6 +58,13 @@ private:
     bool m_fails;
 };
 
+// The account's switch as the service holds it: off, answered at once.
+class FixedJournalSettings final : public JournalSettingsService {
+public:
+    JournalSettings fetch(const QString&, std::stop_token) override { return {false}; }
+    JournalSettings update(bool on, const QString&, std::stop_token) override { return {on}; }
+};
+
 Reflection sample(const QString& week, const ReflectionWeek::Days& days, bool full)
 {
     Reflection reflection;
@@ -100,7 +108,13 @@ public:
 
         ReflectionsController& reflections = model->reflections();
         reflections.setAutoEnabled(false);
-        reflections.setTokenOverride([] { return std::nullopt; });
+        // A full reflection is drawn signed in, with the note under the
+        // switch; the other states signed out.
+        const bool signedIn = state == QStringLiteral("reflection");
+        reflections.setSettingsOverride(std::make_shared<FixedJournalSettings>());
+        reflections.setTokenOverride([signedIn]() -> std::optional<QString> {
+            return signedIn ? std::optional<QString>(QStringLiteral("render-token")) : std::nullopt;
+        });
         reflections.start(model.get());
         const CalendarContext calendar = model->dayClock().calendar();
         const QString week = *ReflectionWeek::previousCompleteWeek(context.now, calendar);
@@ -125,8 +139,10 @@ public:
         reflections.open(week);
         // The history is read off the GUI thread: wait for it, or the sheet is
         // drawn before it knows of the stored weeks.
-        test::processEventsUntil(
-            [&] { return reflections.isPresented() && reflections.shown().has_value() == stored; });
+        test::processEventsUntil([&] {
+            return reflections.isPresented() && reflections.shown().has_value() == stored &&
+                   reflections.signedIn() == signedIn;
+        });
         if (state == QStringLiteral("writing") || state == QStringLiteral("error")) {
             reflections.setAssistantOverride(
                 std::make_shared<ScriptedAssistant>(state == QStringLiteral("error")));

@@ -82,14 +82,16 @@ std::unique_ptr<QWidget> makeExportRowSample(const RenderContext& context);     
 QList<RenderVariant> exportRowVariants(const RenderOptions& given);                  // ExportRowSamples.cpp
 std::unique_ptr<QWidget> makeAppLanguageSample(const RenderContext& context);        // AppLanguageSamples.cpp
 std::unique_ptr<QWidget>
-makeAdvancedSectionSample(const RenderContext& context);                     // AdvancedSectionSamples.cpp
-QList<RenderVariant> advancedSectionVariants(const RenderOptions& given);    // AdvancedSectionSamples.cpp
-std::unique_ptr<QWidget> makePaletteSample(const RenderContext& context);    // PaletteSamples.cpp
-QList<RenderVariant> paletteVariants(const RenderOptions& given);            // PaletteSamples.cpp
-std::unique_ptr<QWidget> makeLockScreenSample(const RenderContext& context); // LockSamples.cpp
-QList<RenderVariant> lockScreenVariants(const RenderOptions& given);         // LockSamples.cpp
-std::unique_ptr<QWidget> makeLockRowsSample(const RenderContext& context);   // LockSamples.cpp
-QList<RenderVariant> lockRowsVariants(const RenderOptions& given);           // LockSamples.cpp
+makeAdvancedSectionSample(const RenderContext& context);                       // AdvancedSectionSamples.cpp
+QList<RenderVariant> advancedSectionVariants(const RenderOptions& given);      // AdvancedSectionSamples.cpp
+std::unique_ptr<QWidget> makePaletteSample(const RenderContext& context);      // PaletteSamples.cpp
+QList<RenderVariant> paletteVariants(const RenderOptions& given);              // PaletteSamples.cpp
+std::unique_ptr<QWidget> makeLockScreenSample(const RenderContext& context);   // LockSamples.cpp
+QList<RenderVariant> lockScreenVariants(const RenderOptions& given);           // LockSamples.cpp
+std::unique_ptr<QWidget> makeLockRowsSample(const RenderContext& context);     // LockSamples.cpp
+QList<RenderVariant> lockRowsVariants(const RenderOptions& given);             // LockSamples.cpp
+std::unique_ptr<QWidget> makeUnlockDialogSample(const RenderContext& context); // LockSamples.cpp
+QList<RenderVariant> unlockDialogVariants(const RenderOptions& given);         // LockSamples.cpp
 
 // JournalThisRowsSamples.cpp
 std::unique_ptr<QWidget> makeJournalThisRowsSample(const RenderContext& context);
@@ -187,6 +189,7 @@ const std::vector<RenderedView>& renderedViews()
         {"command-palette", QSize(1040, 680), makePaletteSample, paletteVariants},
         {"lock-screen", QSize(900, 640), makeLockScreenSample, lockScreenVariants},
         {"lock-rows", QSize(560, 260), makeLockRowsSample, lockRowsVariants},
+        {"unlock-dialog", QSize(480, 280), makeUnlockDialogSample, unlockDialogVariants},
         {"journal-this-rows", QSize(560, 300), makeJournalThisRowsSample, journalThisRowsVariants},
         {"permissions-rows", QSize(560, 520), makePermissionsRowsSample, permissionsRowsVariants},
         {"import-sheet", QSize(540, 640), makeImportSheetSample, importSheetVariants},
