@@ -1,9 +1,9 @@
 #include "JournalCore/Library/AttachmentImage.h"
 
+#include "JournalCore/Media/MediaModule.h"
 #include "JournalCore/Support/JournalError.h"
 
 #include <algorithm>
-#include <libheif/heif.h>
 #include <memory>
 #include <mutex>
 #include <QDir>
@@ -23,8 +23,6 @@ namespace {
 // for the largest image we decode at 8 bytes per pixel.
 constexpr int readerAllocationLimitMegabytes =
     int(AttachmentImage::maximumPixelCount * 8 / (1024 * 1024)) + 1;
-// libheif refuses images wider or taller than this before decoding anything.
-constexpr int heifMaximumSide = 32768;
 constexpr const char* convertedFileName = "converted.jpg";
 
 QString lastPathComponent(const QString& path)
@@ -86,13 +84,7 @@ const AttachmentImage::KeptType* keptType(const QByteArray& format)
     return nullptr;
 }
 
-// ---- HEIF (HEIC, AVIF) through libheif ----
-
-void initialiseHeifOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { heif_init(nullptr); });
-}
+// ---- HEIF (HEIC, AVIF) through the media module's libheif ----
 
 bool isHeifFile(const QString& path)
 {
@@ -101,90 +93,12 @@ bool isHeifFile(const QString& path)
         return false;
     }
     const QByteArray head = file.read(64);
-    if (head.size() < 12) {
+    // HEIF is an ISO base media file, which opens with its "ftyp" box: other
+    // images are told apart without loading the decoders.
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp") {
         return false;
     }
-    initialiseHeifOnce();
-    const heif_filetype_result result =
-        heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()));
-    return result == heif_filetype_yes_supported || result == heif_filetype_yes_unsupported;
-}
-
-struct HeifContextDeleter {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HeifHandleDeleter {
-    void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct HeifImageDeleter {
-    void operator()(const heif_image* image) const { heif_image_release(image); }
-};
-using HeifContext = std::unique_ptr<heif_context, HeifContextDeleter>;
-using HeifHandle = std::unique_ptr<const heif_image_handle, HeifHandleDeleter>;
-using HeifImage = std::unique_ptr<const heif_image, HeifImageDeleter>;
-
-// An opened HEIF file and its primary image. The context must outlive nothing
-// here: libheif keeps it alive through the handle.
-struct HeifSource {
-    HeifContext context;
-    HeifHandle primary;
-
-    // Width and height after the file's own rotation and mirroring.
-    std::optional<AttachmentImage::PixelSize> size() const
-    {
-        const int width = heif_image_handle_get_width(primary.get());
-        const int height = heif_image_handle_get_height(primary.get());
-        if (width <= 0 || height <= 0) {
-            return std::nullopt;
-        }
-        return AttachmentImage::PixelSize{width, height};
-    }
-};
-
-std::optional<HeifSource> openHeif(const QString& path)
-{
-    initialiseHeifOnce();
-    HeifContext context(heif_context_alloc());
-    if (!context) {
-        return std::nullopt;
-    }
-    heif_context_set_maximum_image_size_limit(context.get(), heifMaximumSide);
-    const QByteArray encodedPath = QFile::encodeName(path);
-    if (heif_context_read_from_file(context.get(), encodedPath.constData(), nullptr).code != heif_error_Ok) {
-        return std::nullopt;
-    }
-    heif_image_handle* handle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok || !handle) {
-        return std::nullopt;
-    }
-    return HeifSource{std::move(context), HeifHandle(handle)};
-}
-
-// Decodes the primary image upright (libheif applies the file's rotation and
-// mirroring unless told not to). Null on any failure.
-QImage decodeHeif(const HeifSource& source)
-{
-    const auto size = source.size();
-    if (!size || exceedsPixelCap(size->width, size->height)) {
-        return {};
-    }
-    heif_image* decoded = nullptr;
-    if (heif_decode_image(source.primary.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
-                          nullptr)
-                .code != heif_error_Ok ||
-        !decoded) {
-        return {};
-    }
-    const HeifImage image(decoded);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!pixels || width <= 0 || height <= 0 || exceedsPixelCap(width, height)) {
-        return {};
-    }
-    // Copied, because the pixels belong to the libheif image released here.
-    return QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
+    return MediaModule::codecs().isHeif(head);
 }
 
 // ---- Everything else through the Qt image readers ----
@@ -296,15 +210,15 @@ AttachmentImage::Prepared prepareOtherKind(const QString& sourcePath)
 
 AttachmentImage::Prepared prepareHeif(const QString& sourcePath, const QString& workingFolder)
 {
-    const auto source = openHeif(sourcePath);
-    if (!source) {
+    const std::optional<QImage> image =
+        MediaModule::codecs().decodeHeif(sourcePath, AttachmentImage::maximumPixelCount);
+    if (!image) {
         throw notAnImage(sourcePath);
     }
-    const QImage image = decodeHeif(*source);
-    if (image.isNull()) {
+    if (image->isNull()) {
         throw couldNotRead(sourcePath);
     }
-    return convertedResult(image, sourcePath, workingFolder);
+    return convertedResult(*image, sourcePath, workingFolder);
 }
 
 AttachmentImage::Prepared prepareQtImage(const QString& sourcePath, const QString& workingFolder)
@@ -347,9 +261,17 @@ Prepared prepare(const QString& sourcePath, const QString& kind, const QString& 
 
 std::optional<PixelSize> pixelSize(const QString& path)
 {
-    if (isHeifFile(path)) {
-        const auto source = openHeif(path);
-        return source ? source->size() : std::nullopt;
+    try {
+        if (isHeifFile(path)) {
+            const std::optional<QSize> size = MediaModule::codecs().heifSize(path);
+            if (!size || size->isEmpty()) {
+                return std::nullopt;
+            }
+            return PixelSize{size->width(), size->height()};
+        }
+    } catch (const JournalError&) {
+        // Without its decoder (the loader logged why) the size is unknown.
+        return std::nullopt;
     }
     const auto reader = openReader(path);
     return reader ? displayedSize(*reader) : std::nullopt;

@@ -124,6 +124,59 @@ EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
     m_libraryInfo = readOrCreateLibraryInfo(m_libraryFileURL, fileSystem());
 }
 
+// The id table of a listing, made once by whoever comes first: a helper of
+// the scan pool, or the store's next use of the table (so a busy pool never
+// holds it up, and a store kept to one processor makes it when first needed).
+struct EntryStore::PendingTable {
+    explicit PendingTable(QList<Entry> listing) : listing(std::move(listing)) {}
+
+    void make()
+    {
+        if (claimed.exchange(true)) {
+            return;
+        }
+        // Let go of the listing once the table holds its entries: a listing
+        // shared with no one is moved, not copied, by listAll().
+        const QList<Entry> entries = std::move(listing);
+        QHash<QString, Entry> made;
+        made.reserve(entries.size());
+        for (const Entry& entry : entries) {
+            made.emplace(entry.id, entry);
+        }
+        const std::lock_guard guard(lock);
+        table = std::move(made);
+        done = true;
+        finished.notify_all();
+    }
+
+    // For a store that closes: a table not begun is never made, one being
+    // made is waited for, so that no work of the store outlives it.
+    void settle()
+    {
+        if (!claimed.exchange(true)) {
+            listing = {};
+            return;
+        }
+        std::unique_lock guard(lock);
+        finished.wait(guard, [this] { return done; });
+    }
+
+    QHash<QString, Entry> take()
+    {
+        make();
+        std::unique_lock guard(lock);
+        finished.wait(guard, [this] { return done; });
+        return std::move(table);
+    }
+
+    QList<Entry> listing;
+    std::atomic<bool> claimed{false};
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    QHash<QString, Entry> table;
+};
+
 EntryStore::~EntryStore()
 {
     // A store opened for one read must not clean the whole library on its
@@ -132,6 +185,9 @@ EntryStore::~EntryStore()
     CrashPoint::reached("store.tidying-stopped");
     if (m_tidyThread.joinable()) {
         m_tidyThread.join();
+    }
+    if (m_pendingCache) {
+        m_pendingCache->settle();
     }
 }
 
@@ -329,14 +385,14 @@ std::optional<Entry> EntryStore::readEntryForScan(const QString& path, const QSt
 
 Entry EntryStore::loadLocked(const QString& entryID)
 {
-    if (const auto cached = m_cache.constFind(entryID); cached != m_cache.constEnd()) {
+    if (const auto cached = cacheLocked().constFind(entryID); cached != cacheLocked().constEnd()) {
         return *cached;
     }
     std::optional<Entry> entry = readEntryFile(entryFileURL(entryID), entryID, fileSystem());
     if (!entry) {
         throw JournalError::entryNotFound(entryID);
     }
-    m_cache.insert(entryID, *entry);
+    cacheLocked().insert(entryID, *entry);
     forgetSortedLocked();
     return *entry;
 }
@@ -351,7 +407,7 @@ Entry EntryStore::saveLocked(const Entry& entry)
         createEntryFolderLocked(folder,
                                 [&](const QString& scratch) { stored = writeRecordLocked(scratch, entry); });
     }
-    m_cache.insert(stored.id, stored);
+    cacheLocked().insert(stored.id, stored);
     forgetSortedLocked();
     return stored;
 }
@@ -451,7 +507,7 @@ Entry EntryStore::create(const Entry& entry)
     if (!EntryID::isValid(entry.id)) {
         throw JournalError::invalidEntryID(entry.id);
     }
-    if (m_cache.contains(entry.id) || exists(entry.id)) {
+    if (cacheLocked().contains(entry.id) || exists(entry.id)) {
         throw JournalError::storage(QStringLiteral("Entry already exists: ") + entry.id);
     }
     return saveLocked(entry);
@@ -551,7 +607,7 @@ void EntryStore::purge(const QString& entryID)
                 error.errorDescription());
         }
     }
-    m_cache.remove(entryID);
+    cacheLocked().remove(entryID);
     forgetSortedLocked();
 }
 
@@ -863,6 +919,15 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
     return std::move(scan->chunks);
 }
 
+QHash<QString, Entry>& EntryStore::cacheLocked()
+{
+    if (m_pendingCache) {
+        m_cache = m_pendingCache->take();
+        m_pendingCache.reset();
+    }
+    return m_cache;
+}
+
 void EntryStore::scanLocked()
 {
     QList<ScanItem> items;
@@ -874,7 +939,7 @@ void EntryStore::scanLocked()
     }
     // Taken from the chunks as they were read: gathering them into one list
     // first would move every entry once more through fresh memory.
-    QList<ScanChunk> chunks = readEntries(items, m_cache, processorCount(), fileSystem());
+    QList<ScanChunk> chunks = readEntries(items, cacheLocked(), processorCount(), fileSystem());
     qsizetype entryCount = 0;
     QStringList leftOut;
     for (ScanChunk& chunk : chunks) {
@@ -902,12 +967,16 @@ void EntryStore::scanLocked()
         sorted.append(std::move(chunks[best].entries[heads[best]++]));
     }
     chunks.clear();
-    QHash<QString, Entry> scanned;
-    scanned.reserve(entryCount);
-    for (const Entry& entry : std::as_const(sorted)) {
-        scanned.emplace(entry.id, entry);
+    // The id table shares every text with the listing; a helper makes it
+    // while the caller goes on with the listing.
+    m_cache.clear();
+    m_pendingCache = std::make_shared<PendingTable>(sorted);
+    if (processorCount() > 1) {
+        scanPool().start([pending = m_pendingCache] {
+            giveWayToTheWindow();
+            pending->make();
+        });
     }
-    m_cache = std::move(scanned);
     m_sortedCache = std::move(sorted);
     m_cacheComplete = true;
     for (const QString& id : std::as_const(leftOut)) {
@@ -1076,8 +1145,8 @@ bool EntryStore::actOnCrashFindings(const CrashFindings& findings)
             break;
         }
         const std::lock_guard guard(m_lock);
-        const auto entry = m_cache.constFind(id);
-        if (entry == m_cache.constEnd()) {
+        const auto entry = cacheLocked().constFind(id);
+        if (entry == cacheLocked().constEnd()) {
             continue;
         }
         try {
@@ -1114,8 +1183,8 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
             const Entry* entry;
         };
         QList<Key> keys;
-        keys.reserve(m_cache.size());
-        for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it) {
+        keys.reserve(cacheLocked().size());
+        for (auto it = cacheLocked().cbegin(); it != cacheLocked().cend(); ++it) {
             keys.append(Key{it->createdAt.toMSecsSinceEpoch(), &it->id, &it.value()});
         }
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
@@ -1143,7 +1212,8 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
     }
     // The listing without tombstones is kept in place of the one with them.
     // When no caller holds that one, its entries are moved over rather than
-    // copied.
+    // copied (the id table, once made, no longer holds it).
+    cacheLocked();
     QList<Entry> all = std::move(*m_sortedCache);
     m_sortedCache.reset();
     QList<Entry> live;
@@ -1165,6 +1235,7 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
 void EntryStore::reload()
 {
     const std::lock_guard guard(m_lock);
+    m_pendingCache.reset();
     m_cache.clear();
     forgetSortedLocked();
     m_cacheComplete = false;

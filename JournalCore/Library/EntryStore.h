@@ -473,9 +473,17 @@ private:
     LibraryInfo m_libraryInfo;
     std::shared_ptr<LibraryLock> m_libraryLock;
 
+    // The id table, with every entry the listing holds, sharing its texts.
+    // After a scan it is made on a helper thread, beside the caller who
+    // wanted the listing; cacheLocked() waits for it. Every use goes through
+    // cacheLocked().
+    QHash<QString, Entry>& cacheLocked();
+    struct PendingTable;
+
     // Guards the cache fields below and every write to the library.
     std::mutex m_lock;
     QHash<QString, Entry> m_cache;
+    std::shared_ptr<PendingTable> m_pendingCache; // the table being made, until taken
     bool m_cacheComplete = false;
     bool m_tidyingStarted = false; // the first scan started the clean-up after a crash
     // The listing with tombstones, and the one without. The one without is

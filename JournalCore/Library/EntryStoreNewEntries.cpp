@@ -69,7 +69,7 @@ QString EntryStore::allocateEntryIDLocked(const QDateTime& createdAt, const QTim
         }
         // A folder on disk counts even when its entry is unreadable: its
         // files are someone's, and a new entry must not mix with them.
-        if (!m_cache.contains(candidate) && !LibraryFiles::pathExists(entryFolderURL(candidate))) {
+        if (!cacheLocked().contains(candidate) && !LibraryFiles::pathExists(entryFolderURL(candidate))) {
             return candidate;
         }
     }
@@ -108,7 +108,7 @@ Entry EntryStore::importAudio(const QString& sourcePath, const QDateTime& create
         entry.audio = AudioInfo{QString(defaultAudioFileName), fileSize(destination), std::nullopt};
         stored = writeRecordLocked(scratch, entry);
     });
-    m_cache.insert(stored.id, stored);
+    cacheLocked().insert(stored.id, stored);
     forgetSortedLocked();
 
     // The recording is safely in the entry now; only then does its source go.
@@ -146,7 +146,7 @@ EntryStore::NewEntryResult EntryStore::createWithFiles(Entry entry, const NewEnt
     }
 
     const std::lock_guard guard(m_lock);
-    if (m_cache.contains(entry.id) || exists(entry.id)) {
+    if (cacheLocked().contains(entry.id) || exists(entry.id)) {
         throw JournalError::storage(QStringLiteral("Entry already exists: ") + entry.id);
     }
     createEntryFolderLocked(entryFolderURL(entry.id), [&](const QString& scratch) {
@@ -171,7 +171,7 @@ EntryStore::NewEntryResult EntryStore::createWithFiles(Entry entry, const NewEnt
         }
         result.entry = writeRecordLocked(scratch, entry);
     });
-    m_cache.insert(result.entry.id, result.entry);
+    cacheLocked().insert(result.entry.id, result.entry);
     forgetSortedLocked();
     std::sort(result.failedPhotos.begin(), result.failedPhotos.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -358,7 +358,7 @@ Entry EntryStore::installVersion(const std::optional<Entry>& expected, const Ent
             }
             stored = writeRecordLocked(scratch, version);
         });
-        m_cache.insert(stored.id, stored);
+        cacheLocked().insert(stored.id, stored);
         forgetSortedLocked();
     }
     pruneAttachmentFilesLocked(version.id, listed);

@@ -1,8 +1,8 @@
 #include "JournalGlimm/Recording/AacEncoder.h"
 
+#include "JournalCore/Media/MediaModule.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
-#include "JournalGlimm/Recording/AacEncoding.h"
 #include "JournalGlimm/Recording/AudioInput.h"
 #include "JournalGlimm/Recording/RecorderError.h"
 
@@ -13,12 +13,6 @@
 #include <QFile>
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-}
-
 namespace jg {
 
 namespace {
@@ -27,11 +21,15 @@ constexpr int adtsHeaderBytes = 7;
 constexpr int adtsMaximumFrameBytes = 0x1FFF;
 constexpr int sampleRateIndex48k = 3;
 
-[[noreturn]] void codecFailed(const QString& step, int status)
+[[noreturn]] void codecFailed(const QString& step, const QString& why)
 {
-    log(QStringLiteral("recorder: aac encoder: ") + step + QStringLiteral(": ") +
-        AacEncoding::errorText(status));
+    log(QStringLiteral("recorder: aac encoder: ") + step + QStringLiteral(": ") + why);
     throw RecorderError::couldNotStart();
+}
+
+[[noreturn]] void codecFailed(const MediaCodecs::Failed& failure)
+{
+    codecFailed(QString::fromLatin1(failure.what()), MediaModule::codecs().errorText(failure.status()));
 }
 
 QString fileName(const QString& path)
@@ -62,16 +60,8 @@ void putADTSHeader(char* header, int frameLength)
 } // namespace
 
 struct AacEncoder::Codec {
-    AacEncoding::Encoder context;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    qint64 nextPts = 0;
-
-    ~Codec()
-    {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-    }
+    std::unique_ptr<MediaCodecs::AacStream> stream;
+    MediaCodecs::AacStream::PacketSink write;
 };
 
 AacEncoder::AacEncoder(const QString& path, const FileSystemCalls& calls) : m_path(path), m_calls(calls)
@@ -83,27 +73,18 @@ AacEncoder::AacEncoder(const QString& path, const FileSystemCalls& calls) : m_pa
     try {
         m_codec = std::make_unique<Codec>();
         try {
-            m_codec->context = AacEncoding::openEncoder(AudioInput::sampleRate, AudioInput::channels, bitRate,
-                                                        AacEncoding::Configuration::inEveryFrame);
-        } catch (const AacEncoding::OpenFailed& failure) {
-            codecFailed(QString::fromLatin1(failure.what()), failure.status());
+            m_codec->stream =
+                MediaModule::codecs().openAacStream(AudioInput::sampleRate, AudioInput::channels, bitRate,
+                                                    MediaCodecs::Configuration::inEveryFrame);
+        } catch (const MediaCodecs::Failed& failure) {
+            codecFailed(failure);
+        } catch (const JournalError& error) {
+            // The codecs' module could not be loaded.
+            codecFailed(QStringLiteral("module"), QString::fromUtf8(error.what()));
         }
-        m_codec->frame = av_frame_alloc();
-        m_codec->packet = av_packet_alloc();
-        if (m_codec->frame == nullptr || m_codec->packet == nullptr) {
-            codecFailed(QStringLiteral("allocation"), AVERROR(ENOMEM));
-        }
-        const AVCodecContext* context = m_codec->context.get();
-        AVFrame* frame = m_codec->frame;
-        frame->format = AV_SAMPLE_FMT_FLTP;
-        frame->sample_rate = AudioInput::sampleRate;
-        frame->nb_samples = frameSamples;
-        if (const int status = av_channel_layout_copy(&frame->ch_layout, &context->ch_layout); status < 0) {
-            codecFailed(QStringLiteral("frame layout"), status);
-        }
-        if (const int status = av_frame_get_buffer(frame, 0); status < 0) {
-            codecFailed(QStringLiteral("frame buffer"), status);
-        }
+        m_codec->write = [this](const unsigned char* payload, int size) {
+            writeFrame(payload, size);
+        };
     } catch (...) {
         closeFile();
         QFile::remove(path);
@@ -161,10 +142,11 @@ void AacEncoder::finish()
             if (!m_pending.empty()) {
                 sendFrame(true);
             }
-            if (const int status = avcodec_send_frame(m_codec->context.get(), nullptr); status < 0) {
-                codecFailed(QStringLiteral("flush"), status);
+            try {
+                m_codec->stream->finish(m_codec->write);
+            } catch (const MediaCodecs::Failed& failure) {
+                codecFailed(failure);
             }
-            drainPackets();
         }
         flushToDisk();
     } catch (...) {
@@ -180,43 +162,17 @@ void AacEncoder::finish()
 
 void AacEncoder::sendFrame(bool last)
 {
-    AVFrame* frame = m_codec->frame;
-    if (const int status = av_frame_make_writable(frame); status < 0) {
-        codecFailed(QStringLiteral("frame writable"), status);
+    // Only the last frame may be short; the encoder pads it. The encoder takes
+    // planar float only; for one channel that is the interleaved float the
+    // capture delivers.
+    const int count = last ? int(m_pending.size()) : frameSamples;
+    const float* planes[] = {m_pending.data()};
+    try {
+        m_codec->stream->encode(planes, count, m_codec->write);
+    } catch (const MediaCodecs::Failed& failure) {
+        codecFailed(failure);
     }
-    // Only the last frame may be short; the encoder pads it.
-    frame->nb_samples = last ? int(m_pending.size()) : frameSamples;
-    // The encoder takes planar float only; for one channel that is the
-    // interleaved float the capture delivers.
-    std::copy(m_pending.begin(), m_pending.end(), reinterpret_cast<float*>(frame->data[0]));
-    frame->pts = m_codec->nextPts;
-    m_codec->nextPts += frame->nb_samples;
     m_pending.clear();
-    if (const int status = avcodec_send_frame(m_codec->context.get(), frame); status < 0) {
-        codecFailed(QStringLiteral("encode"), status);
-    }
-    drainPackets();
-}
-
-void AacEncoder::drainPackets()
-{
-    AVPacket* packet = m_codec->packet;
-    for (;;) {
-        const int status = avcodec_receive_packet(m_codec->context.get(), packet);
-        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) {
-            return;
-        }
-        if (status < 0) {
-            codecFailed(QStringLiteral("receive"), status);
-        }
-        try {
-            writeFrame(packet->data, packet->size);
-        } catch (...) {
-            av_packet_unref(packet);
-            throw;
-        }
-        av_packet_unref(packet);
-    }
 }
 
 void AacEncoder::writeFrame(const unsigned char* payload, int size)
@@ -224,7 +180,7 @@ void AacEncoder::writeFrame(const unsigned char* payload, int size)
     const int frameLength = adtsHeaderBytes + size;
     if (size <= 0 || frameLength > adtsMaximumFrameBytes) {
         codecFailed(QStringLiteral("frame of ") + QString::number(size) + QStringLiteral(" bytes"),
-                    AVERROR_BUG);
+                    QStringLiteral("not an ADTS frame"));
     }
     putADTSHeader(m_frameBuffer.data(), frameLength);
     std::memcpy(m_frameBuffer.data() + adtsHeaderBytes, payload, size_t(size));

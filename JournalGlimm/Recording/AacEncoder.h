@@ -56,7 +56,6 @@ private:
     struct Codec;
 
     void sendFrame(bool last);
-    void drainPackets();
     void writeFrame(const unsigned char* payload, int size);
     void closeFile();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalCore/Media/MediaCodecs.h"
+
 #include <functional>
 #include <QByteArray>
 #include <QString>
@@ -12,15 +14,9 @@ namespace jg {
 // JournalError::storage when the encoder, the muxer or the file fails.
 namespace SineTone {
 
-struct Tone {
-    double seconds = 1.0;
-    int sampleRate = 48000;
-    int channels = 1;
-    double frequency = 440.0;
-    qint64 bitRate = 64000;
-    // Peak level in full scale (1.0).
-    double amplitude = 0.4;
-};
+// Seconds, rate, channels, frequency, bit rate and peak level in full scale
+// (1.0); one second of 440 Hz at 48 kHz mono, 64 kbit/s, 0.4 unless set.
+using Tone = MediaCodecs::Tone;
 
 // Encodes round(seconds × rate) samples, sample n being
 // amplitude × sin(n × 2π × frequency / rate) in double precision stored as

@@ -73,6 +73,7 @@ TEST_F(InstallTest, EverythingLandsUnderThePrefixWhereTheDesktopLooks)
 {
     QStringList expected{
         QStringLiteral("bin/journalglimm"),
+        QStringLiteral(JG_MEDIA_MODULE_INSTALLED),
         QStringLiteral("share/applications/journalglimm.desktop"),
         QStringLiteral("share/applications/journalglimm-journal-this.desktop"),
         QStringLiteral("share/icons/hicolor/scalable/apps/journalglimm.svg"),
@@ -143,8 +144,9 @@ TEST(InstallPamTest, ThePamServiceInstallsOnlyAsItsOwnComponentUnderTheConfigure
              QStringLiteral("-DJG_BUILD_BENCH=OFF"), QStringLiteral("-DCMAKE_INSTALL_PREFIX=") + prefix});
     ASSERT_EQ(configure.status, 0) << configure.output.toStdString();
 
-    const ToolRun install = run(QStringLiteral("cmake"), {QStringLiteral("--install"), build,
-                                                      QStringLiteral("--component"), QStringLiteral("pam")});
+    const ToolRun install =
+        run(QStringLiteral("cmake"),
+            {QStringLiteral("--install"), build, QStringLiteral("--component"), QStringLiteral("pam")});
     ASSERT_EQ(install.status, 0) << install.output.toStdString();
     EXPECT_EQ(filesBelow(prefix), QStringList{QStringLiteral("etc/pam.d/journalglimm")});
 }

@@ -3,7 +3,9 @@
 // beat: a reader of the same files that lists the folders with readdir (no
 // stat), then opens and reads each file on the same number of threads, and
 // does nothing else. Run pinned (`taskset -c 2,3`) so the two-processor rows
-// get two cores.
+// get two cores. The opening rows print floor_ms, one thread reading every
+// entry.json in the same run, and ratio, their time against it (held to 1.5
+// for the listing with two processors).
 //
 // Arguments: entries in the library (10,000 and 50,000), processors. The first
 // scan lists from the records only, as a reload does; the look for what a
@@ -24,6 +26,7 @@
 
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -58,6 +61,94 @@ void countEntries(benchmark::State& state, int count, int processors)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// The names in a folder with readdir, leaving out the hidden ones.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* directory = ::opendir(folder.c_str())) {
+        while (const dirent* item = ::readdir(directory)) {
+            if (item->d_name[0] != '.') {
+                names.emplace_back(item->d_name);
+            }
+        }
+        ::closedir(directory);
+    }
+    return names;
+}
+
+// The floor: the library's entry.json files listed and read with `threads`
+// threads and nothing else: no decoding, no validation, no cache.
+void readEveryRecord(int count, int threads)
+{
+    const std::string entries = QFile::encodeName(library(count) + QStringLiteral("/entries")).toStdString();
+    std::vector<std::string> files;
+    for (const std::string& year : namesIn(entries)) {
+        const std::string yearPath = entries + '/' + year;
+        for (const std::string& name : namesIn(yearPath)) {
+            files.push_back(yearPath + '/' + name + "/entry.json");
+        }
+    }
+    std::atomic<size_t> next{0};
+    std::atomic<qint64> bytes{0};
+    const auto work = [&] {
+        std::vector<char> buffer(64 * 1024);
+        qint64 read = 0;
+        for (size_t index = next++; index < files.size(); index = next++) {
+            const int fd = ::open(files[index].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+                read += got;
+            }
+            ::close(fd);
+        }
+        bytes += read;
+    };
+    std::vector<std::thread> helpers;
+    for (int helper = 1; helper < threads; ++helper) {
+        helpers.emplace_back(work);
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    benchmark::DoNotOptimize(bytes.load());
+}
+
+// The floor an opening is held to, measured in this run: one thread reading
+// every entry.json, the best of five.
+double floorMilliseconds(int count)
+{
+    static std::map<int, double> floors;
+    auto found = floors.find(count);
+    if (found == floors.end()) {
+        double best = 0;
+        for (int run = 0; run < 5; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            readEveryRecord(count, 1);
+            const double elapsed =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            best = run == 0 ? elapsed : std::min(best, elapsed);
+        }
+        found = floors.emplace(count, best).first;
+    }
+    return found->second;
+}
+
+// The time of one iteration against the floor: "floor_ms" and "ratio" (to
+// hold within 1.5).
+void compareWithFloor(benchmark::State& state, int count, double measuredMilliseconds)
+{
+    if (state.iterations() == 0) {
+        return;
+    }
+    const double perIteration = measuredMilliseconds / double(state.iterations());
+    const double floor = floorMilliseconds(count);
+    state.counters["floor_ms"] = floor;
+    state.counters["ratio"] = floor > 0 ? perIteration / floor : 0;
+}
+
 // How the store before the measured one went.
 enum class Opening {
     listing,    // not waiting for the clean-up
@@ -81,18 +172,23 @@ void openAndListAll(benchmark::State& state, Opening opening)
         warmUp.listAll(true);
         warmUp.waitUntilTidied();
     }
+    floorMilliseconds(count);
     qsizetype listed = 0;
+    double measured = 0;
     for (auto _ : state) {
         if (opening == Opening::afterCrash) {
             state.PauseTiming();
             QFile::remove(root + u'/' + jg::LibraryLock::cleanCloseFileName);
             state.ResumeTiming();
         }
+        const auto start = std::chrono::steady_clock::now();
         auto store = std::make_unique<jg::EntryStore>(root, options);
         listed = store->listAll(true).size();
         if (tidy) {
             store->waitUntilTidied();
         }
+        measured +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(listed);
         // Closing the store is not part of opening it.
         state.PauseTiming();
@@ -103,6 +199,7 @@ void openAndListAll(benchmark::State& state, Opening opening)
         state.SkipWithError("the library did not list every entry");
     }
     countEntries(state, count, options.processorCount);
+    compareWithFloor(state, count, measured);
 }
 
 // A later scan of an open store: the same reading and decoding, without the
@@ -126,62 +223,14 @@ void reloadAndListAll(benchmark::State& state)
     countEntries(state, count, options.processorCount);
 }
 
-// The names in a folder with readdir, leaving out the hidden ones.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* directory = ::opendir(folder.c_str())) {
-        while (const dirent* item = ::readdir(directory)) {
-            if (item->d_name[0] != '.') {
-                names.emplace_back(item->d_name);
-            }
-        }
-        ::closedir(directory);
-    }
-    return names;
-}
-
 // The same files' bytes, listed and read with the same number of threads and
-// nothing else: no decoding, no validation, no cache.
+// nothing else.
 void readFileBytes(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    const std::string entries = QFile::encodeName(library(count) + QStringLiteral("/entries")).toStdString();
     const int threads = int(state.range(1));
     for (auto _ : state) {
-        std::vector<std::string> files;
-        for (const std::string& year : namesIn(entries)) {
-            const std::string yearPath = entries + '/' + year;
-            for (const std::string& name : namesIn(yearPath)) {
-                files.push_back(yearPath + '/' + name + "/entry.json");
-            }
-        }
-        std::atomic<size_t> next{0};
-        std::atomic<qint64> bytes{0};
-        const auto work = [&] {
-            std::vector<char> buffer(64 * 1024);
-            qint64 read = 0;
-            for (size_t index = next++; index < files.size(); index = next++) {
-                const int fd = ::open(files[index].c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0) {
-                    continue;
-                }
-                for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-                    read += got;
-                }
-                ::close(fd);
-            }
-            bytes += read;
-        };
-        std::vector<std::thread> helpers;
-        for (int helper = 1; helper < threads; ++helper) {
-            helpers.emplace_back(work);
-        }
-        work();
-        for (std::thread& helper : helpers) {
-            helper.join();
-        }
-        benchmark::DoNotOptimize(bytes.load());
+        readEveryRecord(count, threads);
     }
     countEntries(state, count, threads);
 }

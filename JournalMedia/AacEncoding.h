@@ -1,10 +1,10 @@
 #pragma once
 
-#include "JournalGlimm/Recording/LibavHandles.h"
+#include "JournalCore/Media/MediaCodecs.h"
+#include "JournalMedia/LibavHandles.h"
 
 #include <QString>
 #include <QtGlobal>
-#include <stdexcept>
 
 namespace jg {
 
@@ -15,20 +15,11 @@ namespace AacEncoding {
 
 using Encoder = LibavHandles::Codec;
 
-// Where a player finds the stream's decoder configuration: in the header of
-// every frame (ADTS, which the caller writes) or once, in a container's track.
-enum class Configuration { inEveryFrame, inContainer };
+using Configuration = MediaCodecs::Configuration;
 
 // The encoder could not be opened: what() names the step ("no aac encoder",
 // "allocation", "open") and status() gives libav's error code.
-class OpenFailed : public std::runtime_error {
-public:
-    OpenFailed(const char* step, int status) : std::runtime_error(step), m_status(status) {}
-    int status() const { return m_status; }
-
-private:
-    int m_status;
-};
+using OpenFailed = MediaCodecs::Failed;
 
 // Opens the encoder for `channels` channels at `sampleRate` Hz and `bitRate`
 // bits per second. Throws OpenFailed.

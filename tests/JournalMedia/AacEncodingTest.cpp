@@ -1,4 +1,4 @@
-#include "JournalGlimm/Recording/AacEncoding.h"
+#include "JournalMedia/AacEncoding.h"
 
 #include <gtest/gtest.h>
 
