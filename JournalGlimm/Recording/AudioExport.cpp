@@ -69,21 +69,11 @@ void beginFFmpegWork()
     ffmpegLinesLeft = ffmpegLinesPerCall;
 }
 
-// Demuxers an audio file may be read with. Playlists, concatenation lists and
-// image or network formats are refused, so a hostile file cannot make the
-// reader open other files or URLs.
-constexpr const char* audioFormats = "aac,mov,mp4,m4a,caf,mp3,wav,flac,ogg,aiff,w64,matroska,webm";
-
 QByteArray fileURL(const QString& path)
 {
     // The "file:" prefix keeps a path with a colon from being read as a protocol.
     return QByteArrayLiteral("file:") + QFile::encodeName(path);
 }
-
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
 struct OutputCloser {
     void operator()(AVFormatContext* context) const
@@ -98,6 +88,7 @@ using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
 
 using LibavHandles::Codec;
 using LibavHandles::Frame;
+using LibavHandles::Input;
 using LibavHandles::Packet;
 using LibavHandles::Resampler;
 
@@ -114,27 +105,6 @@ using Filter = std::unique_ptr<AVBSFContext, FilterFree>;
 bool hasAACExtension(const QString& path)
 {
     return QFileInfo(path).suffix().toLower() == u"aac";
-}
-
-// Opens an audio file with the file protocol and the audio demuxers only;
-// `adts` forces the ADTS reader. Nothing when it cannot be opened or holds no
-// stream information.
-Input openInput(const QString& path, bool adts)
-{
-    AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    av_dict_set(&rawOptions, "format_whitelist", audioFormats, 0);
-    std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> options(&rawOptions, av_dict_free);
-    const AVInputFormat* format = adts ? av_find_input_format("aac") : nullptr;
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, fileURL(path).constData(), format, &rawOptions) < 0) {
-        return nullptr;
-    }
-    Input input(context);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-        return nullptr;
-    }
-    return input;
 }
 
 int bestAudioStream(AVFormatContext* input)
@@ -303,7 +273,7 @@ bool drainFilter(AVBSFContext* filter, AVFormatContext* output, AVPacket* packet
 // re-encoded. Nothing when any step fails; `target` may then hold a partial file.
 std::optional<Written> remux(const QString& source, const QString& target, bool adts)
 {
-    const Input input = openInput(source, adts);
+    const Input input = LibavHandles::openAudioFile(source, adts);
     if (!input) {
         return std::nullopt;
     }
@@ -697,7 +667,7 @@ bool Reencoder::encode(const AVFrame* frame)
 // a partial file.
 std::optional<Written> Reencoder::run(const QString& source, const QString& target, bool adts)
 {
-    const Input input = openInput(source, adts);
+    const Input input = LibavHandles::openAudioFile(source, adts);
     if (!input) {
         return std::nullopt;
     }
@@ -805,7 +775,7 @@ bool decodesFirstFrame(AVFormatContext* input)
 // with what was copied into it.
 bool readsBack(const QString& path, const Written& expected)
 {
-    const Input input = openInput(path, false);
+    const Input input = LibavHandles::openAudioFile(path, false);
     if (!input || input->nb_streams != 1) {
         return false;
     }
@@ -925,7 +895,7 @@ std::optional<double> AudioExport::duration(const QString& path)
     if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
         return std::nullopt;
     }
-    const Input input = openInput(path, false);
+    const Input input = LibavHandles::openAudioFile(path, false);
     if (!input) {
         return std::nullopt;
     }
@@ -946,7 +916,7 @@ bool AudioExport::isReadable(const QString& path)
     if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
         return false;
     }
-    const Input input = openInput(path, false);
+    const Input input = LibavHandles::openAudioFile(path, false);
     if (!input) {
         return false;
     }
@@ -956,6 +926,33 @@ bool AudioExport::isReadable(const QString& path)
     }
     const std::optional<double> seconds = streamDuration(input.get(), index);
     return seconds.has_value() && *seconds > 0;
+}
+
+namespace {
+
+// Demuxers an audio file may be read with. Playlists, concatenation lists and
+// image or network formats are refused, so a hostile file cannot make the
+// reader open other files or URLs.
+constexpr const char* audioFormats = "aac,mov,mp4,m4a,caf,mp3,wav,flac,ogg,aiff,w64,matroska,webm";
+
+} // namespace
+
+LibavHandles::Input LibavHandles::openAudioFile(const QString& path, bool adts)
+{
+    AVDictionary* rawOptions = nullptr;
+    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
+    av_dict_set(&rawOptions, "format_whitelist", audioFormats, 0);
+    std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> options(&rawOptions, av_dict_free);
+    const AVInputFormat* format = adts ? av_find_input_format("aac") : nullptr;
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, fileURL(path).constData(), format, &rawOptions) < 0) {
+        return nullptr;
+    }
+    Input input(context);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+        return nullptr;
+    }
+    return input;
 }
 
 } // namespace jg
