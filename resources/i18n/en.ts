@@ -680,6 +680,14 @@
         <translation>Show in Files</translation>
     </message>
     <message>
+        <source>No file manager is installed; the folder is %@.</source>
+        <translation>No file manager is installed; the folder is %@.</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Copy Path</translation>
+    </message>
+    <message>
         <source>Re-run AI</source>
         <translation>Re-run AI</translation>
     </message>
@@ -1097,6 +1105,14 @@
     <message>
         <source>Open System Settings</source>
         <translation>Open Sound Settings</translation>
+    </message>
+    <message>
+        <source>No sound settings app was found.</source>
+        <translation>No sound settings app was found.</translation>
+    </message>
+    <message>
+        <source>Choose the microphone in your desktop's sound settings, or install pavucontrol to open them from here.</source>
+        <translation>Choose the microphone in your desktop's sound settings, or install pavucontrol to open them from here.</translation>
     </message>
     <message>
         <source>A recording couldn't be recovered.</source>

@@ -680,6 +680,14 @@
         <translation>Tampilkan di Berkas</translation>
     </message>
     <message>
+        <source>No file manager is installed; the folder is %@.</source>
+        <translation>Tidak ada pengelola berkas yang terpasang; foldernya adalah %@.</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Salin Jalur</translation>
+    </message>
+    <message>
         <source>Re-run AI</source>
         <translation>Jalankan AI Lagi</translation>
     </message>
@@ -1097,6 +1105,14 @@
     <message>
         <source>Open System Settings</source>
         <translation>Buka Pengaturan Suara</translation>
+    </message>
+    <message>
+        <source>No sound settings app was found.</source>
+        <translation>Tidak ada aplikasi pengaturan suara yang ditemukan.</translation>
+    </message>
+    <message>
+        <source>Choose the microphone in your desktop's sound settings, or install pavucontrol to open them from here.</source>
+        <translation>Pilih mikrofon di pengaturan suara desktop Anda, atau pasang pavucontrol agar bisa membukanya dari sini.</translation>
     </message>
     <message>
         <source>A recording couldn't be recovered.</source>
