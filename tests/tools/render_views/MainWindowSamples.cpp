@@ -216,6 +216,26 @@ std::unique_ptr<QWidget> makeMainWindowSample(const RenderContext& context)
     return page;
 }
 
+// The whole window on Home at its default size, as a new user meets it:
+// signed out, with a few entries, just after Record found no microphone.
+std::unique_ptr<QWidget> makeHomeNoticeWindowSample(const RenderContext& context)
+{
+    auto page = std::make_unique<ModelPage>();
+    AppModel& model = page->addModel(context, [&context](test::ModelFixture& fixture) {
+        fixture.settings->adopt(context.style);
+        test::SidebarJournal::write(
+            fixture.library, test::SidebarJournal::entries(test::SidebarJournal::sample(), context.now));
+    });
+    test::ModelFixture::waitUntilLoaded(model);
+    model.setMicDenied(true);
+    auto* window = new MainWindow(model);
+    window->setParent(page.get(), Qt::Widget);
+    auto* column = new QVBoxLayout(page.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(window);
+    return page;
+}
+
 // The main window's motion: the undo chip sinking out as the delete can no
 // longer be undone.
 void dismissUndoChip(QWidget& view, const RenderContext&)
