@@ -2516,6 +2516,54 @@
         <translation>could not be imported</translation>
     </message>
     <message>
+        <source>a photo is missing from the export (%@)</source>
+        <translation>a photo is missing from the export (%@)</translation>
+    </message>
+    <message>
+        <source>the recording is missing from the export (%@); imported as written</source>
+        <translation>the recording is missing from the export (%@); imported as written</translation>
+    </message>
+    <message>
+        <source>only the first recording was kept (%@ more left out)</source>
+        <translation>only the first recording was kept (%@ more left out)</translation>
+    </message>
+    <message>
+        <source>could not be read, skipped (%@)</source>
+        <translation>could not be read, skipped (%@)</translation>
+    </message>
+    <message>
+        <source>there are no photos or recordings next to this JSON file; only the text is imported (%@ left out)</source>
+        <translation>there are no photos or recordings next to this JSON file; only the text is imported (%@ left out)</translation>
+    </message>
+    <message>
+        <source>a photo could not be added (%@)</source>
+        <translation>a photo could not be added (%@)</translation>
+    </message>
+    <message>
+        <source>could not be imported (%@)</source>
+        <translation>could not be imported (%@)</translation>
+    </message>
+    <message>
+        <source>no date</source>
+        <translation>no date</translation>
+    </message>
+    <message>
+        <source>bad date</source>
+        <translation>bad date</translation>
+    </message>
+    <message>
+        <source>no creationDate</source>
+        <translation>no creationDate</translation>
+    </message>
+    <message>
+        <source>larger than 64 MB</source>
+        <translation>larger than 64 MB</translation>
+    </message>
+    <message>
+        <source>could not read the file</source>
+        <translation>could not read the file</translation>
+    </message>
+    <message>
         <source>The list of imported entries could not be saved; importing this export again may add duplicates.</source>
         <translation>The list of imported entries could not be saved; importing this export again may add duplicates.</translation>
     </message>
@@ -2632,10 +2680,6 @@
         <translation>Everything in this export is already in your journal.</translation>
     </message>
     <message>
-        <source>%d recordings have no transcript yet; they are transcribed later with your ElevenLabs key.</source>
-        <translation>%d recordings have no transcript yet; they are transcribed later with your ElevenLabs key.</translation>
-    </message>
-    <message>
         <source>Tidy imported entries with AI</source>
         <translation>Tidy imported entries with AI</translation>
     </message>
@@ -2684,12 +2728,40 @@
         <translation>%d entries are being tidied with AI.</translation>
     </message>
     <message>
+        <source>1 entry is being tidied with AI.</source>
+        <translation>1 entry is being tidied with AI.</translation>
+    </message>
+    <message>
         <source>%d entries wait to be tidied until a DeepSeek key is added.</source>
         <translation>%d entries wait to be tidied until a DeepSeek key is added.</translation>
     </message>
     <message>
+        <source>1 entry waits to be tidied until a DeepSeek key is added.</source>
+        <translation>1 entry waits to be tidied until a DeepSeek key is added.</translation>
+    </message>
+    <message>
         <source>%d recordings will be transcribed later.</source>
         <translation>%d recordings will be transcribed later.</translation>
+    </message>
+    <message>
+        <source>1 recording will be transcribed later.</source>
+        <translation>1 recording will be transcribed later.</translation>
+    </message>
+    <message>
+        <source>1 recording has no text yet; it is transcribed later.</source>
+        <translation>1 recording has no text yet; it is transcribed later.</translation>
+    </message>
+    <message>
+        <source>%d recordings have no text yet; they are transcribed later.</source>
+        <translation>%d recordings have no text yet; they are transcribed later.</translation>
+    </message>
+    <message>
+        <source>1 recording has no transcript; its entry keeps the text written with it.</source>
+        <translation>1 recording has no transcript; its entry keeps the text written with it.</translation>
+    </message>
+    <message>
+        <source>%d recordings have no transcript; their entries keep the text written with them.</source>
+        <translation>%d recordings have no transcript; their entries keep the text written with them.</translation>
     </message>
     <message>
         <source>1 thing did not come across</source>

@@ -2516,6 +2516,54 @@
         <translation>tidak dapat diimpor</translation>
     </message>
     <message>
+        <source>a photo is missing from the export (%@)</source>
+        <translation>sebuah foto tidak ada dalam ekspor (%@)</translation>
+    </message>
+    <message>
+        <source>the recording is missing from the export (%@); imported as written</source>
+        <translation>rekaman tidak ada dalam ekspor (%@); diimpor sebagai tulisan</translation>
+    </message>
+    <message>
+        <source>only the first recording was kept (%@ more left out)</source>
+        <translation>hanya rekaman pertama yang disimpan (%@ lainnya ditinggalkan)</translation>
+    </message>
+    <message>
+        <source>could not be read, skipped (%@)</source>
+        <translation>tidak dapat dibaca, dilewati (%@)</translation>
+    </message>
+    <message>
+        <source>there are no photos or recordings next to this JSON file; only the text is imported (%@ left out)</source>
+        <translation>tidak ada foto atau rekaman di samping berkas JSON ini; hanya teksnya yang diimpor (%@ ditinggalkan)</translation>
+    </message>
+    <message>
+        <source>a photo could not be added (%@)</source>
+        <translation>sebuah foto tidak dapat ditambahkan (%@)</translation>
+    </message>
+    <message>
+        <source>could not be imported (%@)</source>
+        <translation>tidak dapat diimpor (%@)</translation>
+    </message>
+    <message>
+        <source>no date</source>
+        <translation>tanpa tanggal</translation>
+    </message>
+    <message>
+        <source>bad date</source>
+        <translation>tanggal tidak valid</translation>
+    </message>
+    <message>
+        <source>no creationDate</source>
+        <translation>tanpa creationDate</translation>
+    </message>
+    <message>
+        <source>larger than 64 MB</source>
+        <translation>lebih besar dari 64 MB</translation>
+    </message>
+    <message>
+        <source>could not read the file</source>
+        <translation>berkas tidak dapat dibaca</translation>
+    </message>
+    <message>
         <source>The list of imported entries could not be saved; importing this export again may add duplicates.</source>
         <translation>Daftar entri yang diimpor tidak dapat disimpan; mengimpor ekspor ini lagi dapat menambah duplikat.</translation>
     </message>
@@ -2632,10 +2680,6 @@
         <translation>Semua isi ekspor ini sudah ada di jurnal Anda.</translation>
     </message>
     <message>
-        <source>%d recordings have no transcript yet; they are transcribed later with your ElevenLabs key.</source>
-        <translation>%d rekaman belum punya transkrip; rekaman itu ditranskripsi nanti dengan kunci ElevenLabs Anda.</translation>
-    </message>
-    <message>
         <source>Tidy imported entries with AI</source>
         <translation>Rapikan entri yang diimpor dengan AI</translation>
     </message>
@@ -2684,12 +2728,40 @@
         <translation>%d entri sedang dirapikan dengan AI.</translation>
     </message>
     <message>
+        <source>1 entry is being tidied with AI.</source>
+        <translation>1 entri sedang dirapikan dengan AI.</translation>
+    </message>
+    <message>
         <source>%d entries wait to be tidied until a DeepSeek key is added.</source>
         <translation>%d entri menunggu dirapikan sampai kunci DeepSeek ditambahkan.</translation>
     </message>
     <message>
+        <source>1 entry waits to be tidied until a DeepSeek key is added.</source>
+        <translation>1 entri menunggu dirapikan sampai kunci DeepSeek ditambahkan.</translation>
+    </message>
+    <message>
         <source>%d recordings will be transcribed later.</source>
         <translation>%d rekaman akan ditranskripsi nanti.</translation>
+    </message>
+    <message>
+        <source>1 recording will be transcribed later.</source>
+        <translation>1 rekaman akan ditranskripsi nanti.</translation>
+    </message>
+    <message>
+        <source>1 recording has no text yet; it is transcribed later.</source>
+        <translation>1 rekaman belum punya teks; rekaman itu ditranskripsi nanti.</translation>
+    </message>
+    <message>
+        <source>%d recordings have no text yet; they are transcribed later.</source>
+        <translation>%d rekaman belum punya teks; rekaman-rekaman itu ditranskripsi nanti.</translation>
+    </message>
+    <message>
+        <source>1 recording has no transcript; its entry keeps the text written with it.</source>
+        <translation>1 rekaman tidak punya transkrip; entrinya memakai teks yang ditulis bersamanya.</translation>
+    </message>
+    <message>
+        <source>%d recordings have no transcript; their entries keep the text written with them.</source>
+        <translation>%d rekaman tidak punya transkrip; entri-entrinya memakai teks yang ditulis bersamanya.</translation>
     </message>
     <message>
         <source>1 thing did not come across</source>
