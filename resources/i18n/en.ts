@@ -2829,7 +2829,7 @@
     </message>
     <message>
         <source>Voice Memos' folder was not found. Choose a folder with Change…</source>
-        <translation>Voice Memos' folder was not found. Choose a folder with Change…</translation>
+        <translation>The recordings folder was not found. Choose a folder with Change…</translation>
     </message>
     <message>
         <source>This folder is gone. Choose another with Change…</source>
@@ -2841,7 +2841,7 @@
     </message>
     <message>
         <source>New recordings become voice entries; memos already in the folder are left alone.</source>
-        <translation>New recordings become voice entries; memos already in the folder are left alone.</translation>
+        <translation>New recordings become voice entries; recordings already in the folder are left alone.</translation>
     </message>
     <message>
         <source>%d imported since Journal Glimm opened.</source>
@@ -2849,11 +2849,11 @@
     </message>
     <message>
         <source>Choose the folder Voice Memos saves recordings in.</source>
-        <translation>Choose the folder Voice Memos saves recordings in.</translation>
+        <translation>Choose the folder your recordings are saved in.</translation>
     </message>
     <message>
         <source>Import new Voice Memos automatically</source>
-        <translation>Import new Voice Memos automatically</translation>
+        <translation>Import new recordings from a folder automatically</translation>
     </message>
     <message>
         <source>Open Privacy Settings</source>
@@ -3407,7 +3407,7 @@
     </message>
     <message>
         <source>Voice Memos folder</source>
-        <translation>Voice Memos folder</translation>
+        <translation>Recordings folder</translation>
     </message>
     <message>
         <source>Readable</source>

@@ -2829,7 +2829,7 @@
     </message>
     <message>
         <source>Voice Memos' folder was not found. Choose a folder with Change…</source>
-        <translation>Folder Voice Memos tidak ditemukan. Pilih folder dengan Ubah…</translation>
+        <translation>Folder rekaman tidak ditemukan. Pilih folder dengan Ubah…</translation>
     </message>
     <message>
         <source>This folder is gone. Choose another with Change…</source>
@@ -2841,7 +2841,7 @@
     </message>
     <message>
         <source>New recordings become voice entries; memos already in the folder are left alone.</source>
-        <translation>Rekaman baru menjadi entri suara; memo yang sudah ada di folder dibiarkan.</translation>
+        <translation>Rekaman baru menjadi entri suara; rekaman yang sudah ada di folder dibiarkan.</translation>
     </message>
     <message>
         <source>%d imported since Journal Glimm opened.</source>
@@ -2849,11 +2849,11 @@
     </message>
     <message>
         <source>Choose the folder Voice Memos saves recordings in.</source>
-        <translation>Pilih folder tempat Voice Memos menyimpan rekaman.</translation>
+        <translation>Pilih folder tempat rekaman Anda disimpan.</translation>
     </message>
     <message>
         <source>Import new Voice Memos automatically</source>
-        <translation>Impor Voice Memos baru secara otomatis</translation>
+        <translation>Impor rekaman baru dari folder secara otomatis</translation>
     </message>
     <message>
         <source>Open Privacy Settings</source>
@@ -3407,7 +3407,7 @@
     </message>
     <message>
         <source>Voice Memos folder</source>
-        <translation>Folder Voice Memos</translation>
+        <translation>Folder rekaman</translation>
     </message>
     <message>
         <source>Readable</source>
