@@ -40,8 +40,12 @@ void AudioPlayerSinkBackend::open(const QString& path)
     closeStream();
     m_origin = 0;
     m_decoder = AudioFileDecoder::open(path);
-    // Decoded ahead now, so a file that holds nothing playable is found
-    // before anyone presses Play, and the first samples are ready when they do.
+    if (m_decoder) {
+        m_decoder->setSpeed(double(m_rate));
+    }
+    // Decoded ahead now, at the speed kept, so a file that holds nothing
+    // playable is found before anyone presses Play, and the first samples
+    // are ready when they do.
     if (!m_decoder || !m_decoder->decodesAudio()) {
         engineFailed(QStringLiteral("no audio frame decodes"));
     }
