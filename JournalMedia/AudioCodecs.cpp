@@ -84,10 +84,7 @@ QByteArray fileURL(const QString& path)
     return QByteArrayLiteral("file:") + QFile::encodeName(path);
 }
 
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+using LibavHandles::Input;
 
 struct OutputCloser {
     void operator()(AVFormatContext* context) const
@@ -114,27 +111,6 @@ struct FilterFree {
     void operator()(AVBSFContext* filter) const { av_bsf_free(&filter); }
 };
 using Filter = std::unique_ptr<AVBSFContext, FilterFree>;
-
-// Opens an audio file with the file protocol and the audio demuxers only;
-// `adts` forces the ADTS reader. Nothing when it cannot be opened or holds no
-// stream information.
-Input openInput(const QString& path, bool adts)
-{
-    AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    av_dict_set(&rawOptions, "format_whitelist", audioFormats, 0);
-    std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> options(&rawOptions, av_dict_free);
-    const AVInputFormat* format = adts ? av_find_input_format("aac") : nullptr;
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, fileURL(path).constData(), format, &rawOptions) < 0) {
-        return nullptr;
-    }
-    Input input(context);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-        return nullptr;
-    }
-    return input;
-}
 
 int bestAudioStream(AVFormatContext* input)
 {
@@ -262,7 +238,7 @@ bool drainFilter(AVBSFContext* filter, AVFormatContext* output, AVPacket* packet
 // re-encoded. Nothing when any step fails; `target` may then hold a partial file.
 std::optional<Written> remux(const QString& source, const QString& target, bool adts)
 {
-    const Input input = openInput(source, adts);
+    const Input input = LibavHandles::openAudioFile(source, adts);
     if (!input) {
         return std::nullopt;
     }
@@ -656,7 +632,7 @@ bool Reencoder::encode(const AVFrame* frame)
 // a partial file.
 std::optional<Written> Reencoder::run(const QString& source, const QString& target, bool adts)
 {
-    const Input input = openInput(source, adts);
+    const Input input = LibavHandles::openAudioFile(source, adts);
     if (!input) {
         return std::nullopt;
     }
@@ -764,7 +740,7 @@ bool decodesFirstFrame(AVFormatContext* input)
 // with what was copied into it.
 bool readsBack(const QString& path, const Written& expected)
 {
-    const Input input = openInput(path, false);
+    const Input input = LibavHandles::openAudioFile(path, false);
     if (!input || input->nb_streams != 1) {
         return false;
     }
@@ -814,7 +790,7 @@ bool AudioCodecs::readsBack(const QString& path, const Written& expected)
 
 std::optional<double> AudioCodecs::containerDuration(const QString& path, bool needsDecoder)
 {
-    const Input input = openInput(path, false);
+    const Input input = LibavHandles::openAudioFile(path, false);
     if (!input) {
         return std::nullopt;
     }
@@ -824,6 +800,24 @@ std::optional<double> AudioCodecs::containerDuration(const QString& path, bool n
         return std::nullopt;
     }
     return streamDuration(input.get(), index);
+}
+
+LibavHandles::Input LibavHandles::openAudioFile(const QString& path, bool adts)
+{
+    AVDictionary* rawOptions = nullptr;
+    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
+    av_dict_set(&rawOptions, "format_whitelist", audioFormats, 0);
+    std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> options(&rawOptions, av_dict_free);
+    const AVInputFormat* format = adts ? av_find_input_format("aac") : nullptr;
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, fileURL(path).constData(), format, &rawOptions) < 0) {
+        return nullptr;
+    }
+    LibavHandles::Input input(context);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+        return nullptr;
+    }
+    return input;
 }
 
 } // namespace jg

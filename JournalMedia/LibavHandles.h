@@ -4,9 +4,11 @@
 // way out of a function frees them once.
 
 #include <memory>
+#include <QString>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 }
@@ -32,5 +34,15 @@ struct ResamplerFree {
     void operator()(SwrContext* resampler) const { swr_free(&resampler); }
 };
 using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
+
+struct InputCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+// Opens an audio file with the file protocol and the audio demuxers only;
+// `adts` forces the ADTS reader. Nothing when it cannot be opened or holds no
+// stream information.
+Input openAudioFile(const QString& path, bool adts);
 
 } // namespace jg::LibavHandles

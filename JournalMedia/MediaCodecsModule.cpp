@@ -3,6 +3,7 @@
 
 #include "JournalMedia/AacEncoding.h"
 #include "JournalMedia/AudioCodecs.h"
+#include "JournalMedia/AudioFileReader.h"
 #include "JournalMedia/HeifCodec.h"
 #include "JournalMedia/LibavHandles.h"
 #include "JournalMedia/ToneCodec.h"
@@ -123,6 +124,11 @@ public:
     std::optional<double> containerDuration(const QString& path, bool needsDecoder) const override
     {
         return AudioCodecs::containerDuration(path, needsDecoder);
+    }
+
+    std::unique_ptr<AudioReader> openAudioReader(const QString& path) const override
+    {
+        return AudioFileReader::open(path);
     }
 
     void encodeTone(const Tone& tone,

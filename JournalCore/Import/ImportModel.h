@@ -162,6 +162,10 @@ struct ImportPlan {
     qint64 photos = 0;
     // Voice items that bring a non-blank transcript.
     qint64 transcribedVoiceEntries = 0;
+    // Voice items that bring no text at all, neither a transcript nor a
+    // written body: the run leaves them to be transcribed. The other voice
+    // items without a transcript keep the text written with them.
+    qint64 voiceEntriesToTranscribe = 0;
     // Items whose earlier import still exists in the library.
     qint64 alreadyImported = 0;
     QList<ImportProblem> problems;

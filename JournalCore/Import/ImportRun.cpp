@@ -324,8 +324,11 @@ ImportPlan PreparedImport::plan(EntryStore* store, const FileSystemCalls& calls)
         ++plan.entries;
         if (item.isVoice()) {
             ++plan.voiceEntries;
-            if (item.transcription && !ImportText::isBlankText(*item.transcription)) {
+            const bool transcribed = item.transcription && !ImportText::isBlankText(*item.transcription);
+            if (transcribed) {
                 ++plan.transcribedVoiceEntries;
+            } else if (ImportText::isBlankText(item.body)) {
+                ++plan.voiceEntriesToTranscribe;
             }
         } else {
             ++plan.textEntries;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <stdexcept>
+#include <vector>
 
 namespace jg {
 
@@ -22,7 +23,7 @@ class MediaCodecs {
 public:
     // Raised for the version of this interface the module was built with;
     // the loader refuses a module of another version.
-    static constexpr int interfaceVersion = 1;
+    static constexpr int interfaceVersion = 2;
 
     // A codec step failed: what() names the step ("open", "encode") and
     // status() gives FFmpeg's error code, described by errorText().
@@ -50,6 +51,35 @@ public:
         virtual void encode(const float* const* planes, int count, const PacketSink& onPacket) = 0;
         // Encodes what the encoder holds back and hands out the last packets.
         virtual void finish(const PacketSink& onPacket) = 0;
+    };
+
+    // An audio file's samples for playback, from any position and at any
+    // speed, as interleaved 32-bit float at the file's own rate, mono or
+    // stereo as the file. A speed other than 1 is made by resampling, so the
+    // pitch moves with it. One owner at a time, any one thread.
+    class AudioReader {
+    public:
+        virtual ~AudioReader() = default;
+        virtual int sampleRate() const = 0;
+        virtual int channels() const = 0;
+        // Seconds of the file by its container; 0 when it does not say.
+        virtual double duration() const = 0;
+        // Appends up to `frames` frames (one sample per channel) from the
+        // current position and returns how many: fewer only at the end of
+        // the file or when decoding failed.
+        virtual qsizetype read(std::vector<float>& samples, qsizetype frames) = 0;
+        // Decodes ahead until some samples are ready; false when the file
+        // gives none.
+        virtual bool decodesAudio() = 0;
+        // No more samples will come.
+        virtual bool atEnd() const = 0;
+        // The decoder refused the file's packets: it holds no audio this
+        // reader plays.
+        virtual bool failed() const = 0;
+        // Goes to `seconds` from the start (clamped at 0).
+        virtual void seek(double seconds) = 0;
+        // Samples read from now on play at `speed` (1 is normal).
+        virtual void setSpeed(double speed) = 0;
     };
 
     // Where a player finds the stream's decoder configuration: in the header
@@ -105,6 +135,9 @@ public:
     // when the file cannot be read. With `needsDecoder`, a track without a
     // decoder gives nothing too.
     virtual std::optional<double> containerDuration(const QString& path, bool needsDecoder) const = 0;
+    // A reader of the file's best audio stream; nothing when the file holds
+    // no audio stream that can be decoded.
+    virtual std::unique_ptr<AudioReader> openAudioReader(const QString& path) const = 0;
     // The tone's raw AAC packets, priming and padding frames included.
     // Throws std::runtime_error naming the failed step.
     virtual void encodeTone(const Tone& tone,

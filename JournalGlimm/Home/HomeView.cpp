@@ -1,10 +1,12 @@
 #include "JournalGlimm/Home/HomeView.h"
 
+#include "JournalGlimm/Foundation/Announcer.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Home/HomeDayHeader.h"
 #include "JournalGlimm/Home/HomeDozing.h"
 #include "JournalGlimm/Home/HomeFonts.h"
 #include "JournalGlimm/Home/HomeHint.h"
+#include "JournalGlimm/Home/HomeNoticeCard.h"
 #include "JournalGlimm/Home/HomeText.h"
 #include "JournalGlimm/Home/IdlePanel.h"
 #include "JournalGlimm/Home/RecordArea.h"
@@ -177,6 +179,7 @@ HomeView::HomeView(const HomeContext& home, QWidget* parent)
         m_refresh.start();
     };
     connect(&home.recording.status(), &RecorderStatus::stateChanged, this, &HomeView::recorderStateChanged);
+    connect(&home.recording, &RecordingSession::startRefused, this, &HomeView::revealStartNotice);
     connect(&home.entryList, &EntryList::entriesChanged, this, later);
     connect(&home.entryList, &EntryList::isLoadedChanged, this, later);
     home.actions.followShowingComposer(this, later);
@@ -280,6 +283,20 @@ void HomeView::recorderStateChanged()
     m_refresh.start();
 }
 
+void HomeView::revealStartNotice(RecordingSession::StartNotice notice)
+{
+    refresh();
+    const HomeNotices::Slot slot = notice == RecordingSession::StartNotice::microphone
+                                       ? HomeNotices::Slot::microphone
+                                       : HomeNotices::Slot::recordingError;
+    HomeNoticeCard* card = m_notices->card(slot);
+    if (card == nullptr) {
+        return;
+    }
+    m_scroll->ensureWidgetVisible(card, 0, HomeNotices::spacing);
+    Announcer::shared().announce(card->content().message);
+}
+
 void HomeView::showPanel(bool recording, bool animated)
 {
     m_showsRecordingPanel = recording;
@@ -353,21 +370,32 @@ void HomeView::placeRows()
     struct Heights {
         int inner = 0;
         int header = 0;
+        int slot = panelSlotHeight;
         int notices = 0;
-        int rows() const { return header + recordRowHeight() + panelSlotHeight + notices; }
+        int rows() const { return header + recordRowHeight() + slot + notices; }
     };
-    const auto heightsAt = [this](int contentWidth) {
+    const auto heightsAt = [this](int contentWidth, bool compact) {
         Heights heights;
         heights.inner = std::max(0, contentWidth - 2 * sideInset);
         heights.header = m_headerGroup->heightForWidth(heights.inner);
         heights.notices = m_notices->showsAnyNotice() ? m_notices->heightForWidth(heights.inner) : 0;
+        if (compact) {
+            heights.slot = idlePanelHeight(heights.inner);
+        }
         return heights;
     };
     // What floats over the page's foot needs the rows to end above it; the
     // space below them makes that room where the page has it to spare.
     const int reserve = contentsMargins().bottom();
     const int foot = std::max(verticalInset + spaceBelow, reserve);
-    const bool scrolling = verticalInset + heightsAt(width()).rows() + spaceAboveRecordArea + foot > height();
+    const auto overflows = [&](const Heights& heights) {
+        return verticalInset + heights.rows() + spaceAboveRecordArea + foot > height();
+    };
+    // A page too short for its notices gives them the room the idle panel's
+    // slot holds below its content, so the first one stays in sight.
+    const bool compact =
+        m_idlePanel != nullptr && m_notices->showsAnyNotice() && overflows(heightsAt(width(), false));
+    const bool scrolling = overflows(heightsAt(width(), compact));
 
     int contentWidth = width();
     int viewportHeight = height();
@@ -382,7 +410,7 @@ void HomeView::placeRows()
     m_scroll->setVerticalScrollBarPolicy(scrolling ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     m_scroll->setGeometry(0, 0, width(), viewportHeight);
 
-    const Heights heights = heightsAt(contentWidth);
+    const Heights heights = heightsAt(contentWidth, compact);
     const int least = 2 * verticalInset + heights.rows() + spaceAboveRecordArea + below;
     const int contentHeight = scrolling ? least : std::max(viewportHeight, least);
     m_content->resize(contentWidth, contentHeight);
@@ -400,8 +428,8 @@ void HomeView::placeRows()
     y += headerHeight + above;
     rows.recordRow = QRect(sideInset, y, inner, recordHeight);
     y += recordHeight;
-    rows.panelSlot = QRect(sideInset, y, inner, panelSlotHeight);
-    y += panelSlotHeight;
+    rows.panelSlot = QRect(sideInset, y, inner, heights.slot);
+    y += heights.slot;
     rows.notices = QRect(sideInset, y, inner, noticesHeight);
     m_rows = rows;
 
@@ -417,6 +445,14 @@ void HomeView::placeRows()
         m_recordingPanel->setGeometry(rows.panelSlot.adjusted(0, -RecordingPanel::waveOverlap, 0, 0));
     }
     m_notices->setGeometry(rows.notices);
+}
+
+int HomeView::idlePanelHeight(int width) const
+{
+    const QLayout* column = m_idlePanel->layout();
+    const int content =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    return std::min(panelSlotHeight, content);
 }
 
 bool HomeView::event(QEvent* event)

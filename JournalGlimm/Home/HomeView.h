@@ -5,6 +5,7 @@
 #include "JournalGlimm/Home/HomeNotices.h"
 #include "JournalGlimm/Home/RecordArea.h"
 #include "JournalGlimm/Mascot/GlimmState.h"
+#include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Settings/PreferenceEnums.h"
 
 #include <optional>
@@ -33,7 +34,8 @@ class RecordingPanel;
 // the daily prompt, the mascot's stage with the big record button, the idle
 // panel (or the recording panel while a recording runs or is paused) in a
 // slot of fixed height, so changing panels moves nothing around it, and the
-// notices; two soft colour glows lie behind it all. A page too short for its
+// notices (a page too short for them gives them the idle panel's unused
+// room); two soft colour glows lie behind it all. A page too short for its
 // rows scrolls them, each row at its least spacing, rather than cut the
 // last ones off; the room that the bottom contents margin names (where the
 // main window floats its undo chip) is kept clear of them.
@@ -136,11 +138,16 @@ protected:
 
 private:
     void recorderStateChanged();
+    // Brings the card of a notice the user's own Record raised into view,
+    // and says it to a screen reader.
+    void revealStartNotice(RecordingSession::StartNotice notice);
     void showPanel(bool recording, bool animated);
     // Hands the card in the idle panel's slot the reflections' value, making
     // the card the first time.
     void refreshReflectionCard();
     void placeRows();
+    // What the idle panel's content needs at `width`, at most its slot.
+    int idlePanelHeight(int width) const;
 
     HomeContext m_home;
     HomeDozing* m_dozing;

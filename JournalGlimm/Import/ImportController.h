@@ -130,7 +130,8 @@ public:
 
     // The sentence shown when an export cannot be read.
     static QString describe(const std::exception_ptr& error);
-    // One line of the sheet's problem list.
+    // One line of the sheet's problem list: its item, the kind's text and,
+    // in brackets, the reason or what it concerns.
     static QString describe(const ImportProblem& problem);
     // "3 entries: 2 written, 1 voice".
     static QString countsLine(qint64 entries, qint64 text, qint64 voice);

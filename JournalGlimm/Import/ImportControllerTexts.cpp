@@ -41,31 +41,57 @@ QString errorText(const ImportError& error)
 struct ProblemText {
     ImportProblemKind kind;
     const char* text;
+    // The line with the problem's detail, its reason or what it concerns,
+    // in "%@"; none where the text says all.
+    const char* withDetail;
     // The problem concerns the whole library, never one item.
     bool alone;
 };
 
 constexpr std::array problemTexts{
-    ProblemText{ImportProblemKind::missingPhoto, "a photo is missing from the export", false},
+    ProblemText{ImportProblemKind::missingPhoto, "a photo is missing from the export",
+                "a photo is missing from the export (%@)", false},
     ProblemText{ImportProblemKind::missingAudio,
-                "the recording is missing from the export; imported as written", false},
-    ProblemText{ImportProblemKind::unsupportedMedia, "not imported: %@ (%d)", false},
-    ProblemText{ImportProblemKind::extraAudio, "only the first recording was kept", false},
-    ProblemText{ImportProblemKind::emptyEntry, "empty, skipped", false},
-    ProblemText{ImportProblemKind::unreadableEntry, "could not be read, skipped", false},
+                "the recording is missing from the export; imported as written",
+                "the recording is missing from the export (%@); imported as written", false},
+    ProblemText{ImportProblemKind::unsupportedMedia, "not imported: %@ (%d)", nullptr, false},
+    ProblemText{ImportProblemKind::extraAudio, "only the first recording was kept",
+                "only the first recording was kept (%@ more left out)", false},
+    ProblemText{ImportProblemKind::emptyEntry, "empty, skipped", nullptr, false},
+    ProblemText{ImportProblemKind::unreadableEntry, "could not be read, skipped",
+                "could not be read, skipped (%@)", false},
     ProblemText{ImportProblemKind::noMedia,
-                "there are no photos or recordings next to this JSON file; only the text is imported", false},
-    ProblemText{ImportProblemKind::photoFailed, "a photo could not be added", false},
-    ProblemText{ImportProblemKind::entryFailed, "could not be imported", false},
+                "there are no photos or recordings next to this JSON file; only the text is imported",
+                "there are no photos or recordings next to this JSON file; only the text is imported (%@ "
+                "left out)",
+                false},
+    ProblemText{ImportProblemKind::photoFailed, "a photo could not be added",
+                "a photo could not be added (%@)", false},
+    ProblemText{ImportProblemKind::entryFailed, "could not be imported", "could not be imported (%@)", false},
     ProblemText{ImportProblemKind::indexNotSaved,
                 "The list of imported entries could not be saved; importing this export again may add "
                 "duplicates.",
-                true},
+                nullptr, true},
     ProblemText{ImportProblemKind::indexUnreadable,
                 "The list of imported entries could not be read; importing this export again may add "
                 "duplicates.",
-                true},
+                nullptr, true},
 };
+
+// The reasons the readers give for an entry they could not read, in the
+// words of the interface; any other detail (a file name, an error's own
+// description) is shown as it comes.
+QString detailText(const QString& detail)
+{
+    static const char* const reasons[] = {"no date", "bad date", "no creationDate", "larger than 64 MB",
+                                          "could not read the file"};
+    for (const char* reason : reasons) {
+        if (detail == QLatin1String(reason)) {
+            return text(reason);
+        }
+    }
+    return detail;
+}
 
 struct NounText {
     const char* noun;
@@ -105,10 +131,15 @@ QString ImportController::describe(const ImportProblem& problem)
     if (row == problemTexts.end()) {
         return problem.message();
     }
-    const QString line =
-        problem.kind == ImportProblemKind::unsupportedMedia
-            ? L10n::format(QString::fromUtf8(row->text), nounText(problem.noun), problem.count)
-            : text(row->text);
+    const QString detail = problem.detail.trimmed();
+    QString line;
+    if (problem.kind == ImportProblemKind::unsupportedMedia) {
+        line = L10n::format(QString::fromUtf8(row->text), nounText(problem.noun), problem.count);
+    } else if (row->withDetail != nullptr && !detail.isEmpty()) {
+        line = L10n::format(QString::fromUtf8(row->withDetail), detailText(detail));
+    } else {
+        line = text(row->text);
+    }
     if (row->alone || problem.item.isEmpty()) {
         return line;
     }

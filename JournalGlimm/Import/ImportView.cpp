@@ -311,12 +311,28 @@ void ImportView::planContent(QVBoxLayout* column, const ImportPlan& plan)
     countsBlock(column, nullptr, QString(), headline,
                 ImportController::detailLine(plan.photos, plan.alreadyImported, 0));
 
-    const qint64 untranscribed = plan.voiceEntries - plan.transcribedVoiceEntries;
-    if (untranscribed >= 1) {
-        column->addWidget(label(L10n::format(QStringLiteral("%d recordings have no transcript yet; they are "
-                                                            "transcribed later with your ElevenLabs key."),
-                                             untranscribed),
-                                Palette::inkSoft(), Typography::small(), "transcriptionNote", true));
+    // What the run does with recordings that bring no transcript: those
+    // with nothing written beside them are transcribed later, the others
+    // keep the written text as their entry's.
+    const qint64 toTranscribe = plan.voiceEntriesToTranscribe;
+    const qint64 keptAsWritten = plan.voiceEntries - plan.transcribedVoiceEntries - toTranscribe;
+    if (toTranscribe >= 1) {
+        const QString note =
+            toTranscribe == 1
+                ? text("1 recording has no text yet; it is transcribed later.")
+                : L10n::format(QStringLiteral("%d recordings have no text yet; they are transcribed later."),
+                               toTranscribe);
+        column->addWidget(label(note, Palette::inkSoft(), Typography::small(), "transcriptionNote", true));
+    }
+    if (keptAsWritten >= 1) {
+        const QString note =
+            keptAsWritten == 1
+                ? text("1 recording has no transcript; its entry keeps the text written with it.")
+                : L10n::format(
+                      QStringLiteral("%d recordings have no transcript; their entries keep the text written "
+                                     "with them."),
+                      keptAsWritten);
+        column->addWidget(label(note, Palette::inkSoft(), Typography::small(), "writtenVoiceNote", true));
     }
     if (plan.entries > 0) {
         tidyToggle(column);
@@ -394,19 +410,25 @@ void ImportView::summaryContent(QVBoxLayout* column, const ImportReport& report)
         statusText, headline,
         ImportController::detailLine(report.photos, report.alreadyImported, report.failed));
 
-    if (!report.tidyQueued.isEmpty()) {
-        const QString note =
-            m_model.hasDeepSeekKey()
-                ? L10n::format(QStringLiteral("%d entries are being tidied with AI."),
-                               report.tidyQueued.size())
-                : L10n::format(QStringLiteral("%d entries wait to be tidied until a DeepSeek key is added."),
-                               report.tidyQueued.size());
+    if (const qsizetype queued = report.tidyQueued.size(); queued > 0) {
+        QString note;
+        if (m_model.hasDeepSeekKey()) {
+            note = queued == 1 ? text("1 entry is being tidied with AI.")
+                               : L10n::format(QStringLiteral("%d entries are being tidied with AI."), queued);
+        } else {
+            note = queued == 1
+                       ? text("1 entry waits to be tidied until a DeepSeek key is added.")
+                       : L10n::format(
+                             QStringLiteral("%d entries wait to be tidied until a DeepSeek key is added."),
+                             queued);
+        }
         column->addWidget(label(note, Palette::inkSoft(), Typography::small(), "tidyNote", true));
     }
-    if (!report.awaitingTranscription.isEmpty()) {
-        column->addWidget(label(L10n::format(QStringLiteral("%d recordings will be transcribed later."),
-                                             report.awaitingTranscription.size()),
-                                Palette::inkSoft(), Typography::small(), "transcriptionNote", true));
+    if (const qsizetype waiting = report.awaitingTranscription.size(); waiting > 0) {
+        const QString note =
+            waiting == 1 ? text("1 recording will be transcribed later.")
+                         : L10n::format(QStringLiteral("%d recordings will be transcribed later."), waiting);
+        column->addWidget(label(note, Palette::inkSoft(), Typography::small(), "transcriptionNote", true));
     }
     if (!report.problems.isEmpty()) {
         problemList(column, report.problems);

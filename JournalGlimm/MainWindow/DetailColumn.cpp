@@ -145,13 +145,7 @@ void DetailColumn::showPage(const Route& route)
     }
     page->setParent(m_pages);
     page->setGeometry(m_pages->rect());
-
-    if (QWidget* leaving = m_page) {
-        QGraphicsOpacityEffect* effect = fade(leaving, 1);
-        animate(
-            leaving, pageLeaveMilliseconds, [effect](double t) { effect->setOpacity(1 - t); },
-            [leaving] { leaving->deleteLater(); });
-    }
+    QWidget* leaving = m_page;
     m_page = page;
     reserveChipRoom();
     page->show();
@@ -159,19 +153,26 @@ void DetailColumn::showPage(const Route& route)
     if (first) {
         return;
     }
+    // The pages cross-fade as pictures: the leaving page's picture fades
+    // out over the new page. A page never fades under an effect of its own,
+    // since a part of it that fades with its own (a shimmer, a panel coming
+    // in) cannot be drawn inside another effect: Qt's painter refuses the
+    // nested pass.
+    if (leaving != nullptr) {
+        leaving->raise();
+        Fade::fadeOutPicture(leaving, pageLeaveMilliseconds / 1000.0, QEasingCurve::OutCubic);
+        leaving->hide();
+        leaving->deleteLater();
+    }
     const double rise = StyleEnvironment::reducesMotion() ? 0 : pageRise;
-    QGraphicsOpacityEffect* effect = fade(page, 0);
+    if (rise == 0) {
+        return;
+    }
     page->move(0, int(std::lround(rise)));
     animate(
         page, pageEnterMilliseconds,
-        [page, effect, rise](double t) {
-            effect->setOpacity(t);
-            page->move(0, int(std::lround(rise * (1 - t))));
-        },
-        [page] {
-            page->setGraphicsEffect(nullptr);
-            page->move(0, 0);
-        });
+        [page, rise](double t) { page->move(0, int(std::lround(rise * (1 - t)))); },
+        [page] { page->move(0, 0); });
 }
 
 void DetailColumn::refreshBar()

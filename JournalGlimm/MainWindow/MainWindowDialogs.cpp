@@ -8,9 +8,11 @@
 #include "Platform/FileManager/FileManager.h"
 
 #include <memory>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <utility>
@@ -112,6 +114,39 @@ void MainWindowDialogs::showExportFailed(const QString& message)
     warning->setAttribute(Qt::WA_DeleteOnClose);
     warning->setWindowModality(Qt::WindowModal);
     warning->open();
+}
+
+void MainWindowDialogs::showNoSoundSettings()
+{
+    auto* note = new QMessageBox(QMessageBox::Information, QString(),
+                                 L10n::string(QStringLiteral("No sound settings app was found.")),
+                                 QMessageBox::Ok, m_model.mainWindow());
+    note->setInformativeText(
+        L10n::string(QStringLiteral("Choose the microphone in your desktop's sound settings, or install "
+                                    "pavucontrol to open them from here.")));
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    note->setWindowModality(Qt::WindowModal);
+    note->open();
+}
+
+void MainWindowDialogs::showNoFileManager(const QString& folder)
+{
+    auto* note = new QMessageBox(m_model.mainWindow());
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    note->setIcon(QMessageBox::Information);
+    note->setText(L10n::format(QStringLiteral("No file manager is installed; the folder is %@."), folder));
+    note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton* copy = note->addButton(L10n::string(QStringLiteral("Copy Path")), QMessageBox::ActionRole);
+    QPushButton* done = note->addButton(L10n::string(QStringLiteral("OK")), QMessageBox::AcceptRole);
+    note->setDefaultButton(done);
+    note->setEscapeButton(done);
+    QObject::connect(note, &QMessageBox::buttonClicked, note, [copy, folder](QAbstractButton* clicked) {
+        if (clicked == copy) {
+            QGuiApplication::clipboard()->setText(folder);
+        }
+    });
+    note->setWindowModality(Qt::WindowModal);
+    note->open();
 }
 
 void MainWindowDialogs::confirmDiscardRecording(bool onMainWindow, std::function<void()> discard)

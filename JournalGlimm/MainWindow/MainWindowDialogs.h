@@ -26,6 +26,10 @@ public:
     void showExportFinished(qint64 entries, const QString& folder) override;
     void showExportFailed(const QString& message) override;
     void confirmDiscardRecording(bool onMainWindow, std::function<void()> discard) override;
+    // Window-modal notes over the main window; the file manager's offers
+    // "Copy Path", which puts the folder on the clipboard.
+    void showNoSoundSettings() override;
+    void showNoFileManager(const QString& folder) override;
 
 private:
     const AppModel& m_model;

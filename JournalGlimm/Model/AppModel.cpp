@@ -18,6 +18,7 @@
 #include "JournalGlimm/L10n/WordCountText.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/DayClock.h"
+#include "JournalGlimm/Model/Dialogs.h"
 #include "JournalGlimm/Model/EntryFeedback.h"
 #include "JournalGlimm/Model/FloatingPanels.h"
 #include "JournalGlimm/Model/TimedAction.h"
@@ -46,6 +47,7 @@
 #include "JournalServices/Secrets/KeychainSecretStore.h"
 #include "JournalServices/Secrets/LayeredSecretStore.h"
 #include "JournalServices/Speech/ElevenLabsTranscriber.h"
+#include "Platform/FileManager/FileManager.h"
 #include "Platform/HotKey/GlobalHotkeyService.h"
 
 #include <QMetaObject>
@@ -444,9 +446,25 @@ void AppModel::setMicrophoneRefusedForTesting(bool refused)
     MicrophoneAccess::setRefusedForTesting(refused);
 }
 
+void AppModel::setDialogs(std::shared_ptr<Dialogs> dialogs)
+{
+    m_dialogs = std::move(dialogs);
+    FileManager::setUnansweredHandler([self = QPointer<AppModel>(this)](const QString& folder) {
+        if (self && self->m_dialogs) {
+            self->m_dialogs->showNoFileManager(folder);
+        }
+    });
+}
+
 void AppModel::openMicrophoneSettings()
 {
-    MicrophoneAccess::openSoundSettings(m_startDetached);
+    if (MicrophoneAccess::openSoundSettings(m_startDetached)) {
+        return;
+    }
+    log(QStringLiteral("microphone: no sound settings app was found"));
+    if (m_dialogs) {
+        m_dialogs->showNoSoundSettings();
+    }
 }
 
 bool AppModel::canOpenMicrophoneSettings()

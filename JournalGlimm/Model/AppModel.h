@@ -523,7 +523,8 @@ public:
     // window's dialogs once it installed them. Without any, the operations
     // that would ask do nothing.
     Dialogs* dialogs() const { return m_dialogs.get(); }
-    void setDialogs(std::shared_ptr<Dialogs> dialogs) { m_dialogs = std::move(dialogs); }
+    // Also where a folder that no file manager opened is named to the user.
+    void setDialogs(std::shared_ptr<Dialogs> dialogs);
     // The recording panel and the "Entry ready" toast beside the main
     // window: the ones the application installed, else none that show
     // anything.

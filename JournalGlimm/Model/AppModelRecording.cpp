@@ -155,12 +155,14 @@ QCoro::Task<> AppModel::startRecording()
     const QString unavailable = L10n::string(QStringLiteral("The journal folder is not available."));
     if (!m_store) {
         setRecordingError(m_libraryError.value_or(unavailable));
+        m_recording->noteStartRefused(RecordingSession::StartNotice::recordingError);
         co_return;
     }
     // The desktop asks no question for the microphone: there is nothing to
     // wait for.
     if (!microphoneAccess()) {
         setMicDenied(true);
+        m_recording->noteStartRefused(RecordingSession::StartNotice::microphone);
         co_return;
     }
     setMicDenied(false);
@@ -169,6 +171,7 @@ QCoro::Task<> AppModel::startRecording()
         recorder().start(m_store->recoveryFolderURL());
     } catch (...) {
         setRecordingError(HumanError::describe(std::current_exception()));
+        m_recording->noteStartRefused(RecordingSession::StartNotice::recordingError);
         co_return;
     }
     warmNetwork();

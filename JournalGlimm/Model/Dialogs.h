@@ -37,6 +37,11 @@ public:
     // Asks before a recording is thrown away: on the main window when
     // `onMainWindow`, else on its own in front of everything.
     virtual void confirmDiscardRecording(bool onMainWindow, std::function<void()> discard) = 0;
+    // Says that no program for the sound settings is installed.
+    virtual void showNoSoundSettings() = 0;
+    // Says that no file manager opened `folder`, and names it so the user
+    // can go there another way.
+    virtual void showNoFileManager(const QString& folder) = 0;
 };
 
 } // namespace jg

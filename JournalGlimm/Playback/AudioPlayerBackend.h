@@ -9,7 +9,8 @@ namespace jg {
 // player checks a file before it hands it over, so open() takes audio that is
 // known to be readable. Calls are synchronous; an engine that works in the
 // background answers from what it last knew or was last told. The
-// application uses QMediaPlayer (AudioPlayerMediaBackend); tests use a fake.
+// application decodes the file and writes to the audio server
+// (AudioPlayerSinkBackend); tests use a fake.
 // GUI thread only.
 class AudioPlayerBackend {
 public:

@@ -1,7 +1,7 @@
 #include "JournalGlimm/Playback/AudioPlayerController.h"
 
 #include "JournalCore/Support/Log.h"
-#include "JournalGlimm/Playback/AudioPlayerMediaBackend.h"
+#include "JournalGlimm/Playback/AudioPlayerSinkBackend.h"
 #include "JournalGlimm/Recording/AudioExport.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ constexpr double startSlackSeconds = 0.01;
 } // namespace
 
 AudioPlayerController::AudioPlayerController(QObject* parent)
-    : AudioPlayerController(std::make_unique<AudioPlayerMediaBackend>(), &AudioExport::duration, parent)
+    : AudioPlayerController(std::make_unique<AudioPlayerSinkBackend>(), &AudioExport::duration, parent)
 {
 }
 

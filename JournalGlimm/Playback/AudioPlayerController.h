@@ -46,7 +46,7 @@ public:
     // can be read.
     using Probe = std::function<std::optional<double>(const QString& path)>;
 
-    // Reads files with libavformat and plays through Qt Multimedia.
+    // Reads files with libavformat and plays them on the audio server.
     explicit AudioPlayerController(QObject* parent = nullptr);
     // Reads files with `probe` and plays through `backend` (tests and
     // renders give stand-ins).

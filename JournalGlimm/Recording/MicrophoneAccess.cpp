@@ -33,13 +33,14 @@ void MicrophoneAccess::setRefusedForTesting(bool refused)
     microphoneRefused = refused;
 }
 
-void MicrophoneAccess::openSoundSettings(const ProgramStarter& startDetached)
+bool MicrophoneAccess::openSoundSettings(const ProgramStarter& startDetached)
 {
     for (const SettingsProgram& settings : soundSettingsPrograms) {
         if (startDetached(QString::fromLatin1(settings.program), settings.arguments)) {
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 bool MicrophoneAccess::canOpenSoundSettings()

@@ -23,8 +23,8 @@ bool granted();
 void setRefusedForTesting(bool refused);
 // Opens the desktop's sound settings, where the input device is chosen:
 // GNOME's panel first, the PulseAudio mixer where that does not start.
-// Nothing when neither starts.
-void openSoundSettings(const ProgramStarter& startDetached);
+// False when neither starts.
+bool openSoundSettings(const ProgramStarter& startDetached);
 // Whether a program openSoundSettings() tries is installed: without one a
 // button that would open the sound settings is not shown.
 bool canOpenSoundSettings();

@@ -47,6 +47,12 @@ public:
     const std::optional<QString>& transientHint() const { return m_transientHint; }
     void setTransientHint(const std::optional<QString>& value);
 
+    // The notices a press of Record may raise, when the recording cannot start.
+    enum class StartNotice { microphone, recordingError };
+    // Says that the user's own attempt to record raised `notice` (or raised
+    // it again): the page that shows it brings it into view.
+    void noteStartRefused(StartNotice notice) { emit startRefused(notice); }
+
     // Pauses a recording, or resumes a paused one.
     void togglePause();
     // Closes the open segment and marks the recording interrupted, before the
@@ -67,6 +73,7 @@ signals:
     void recordingErrorChanged();
     void recordingNoticeChanged();
     void transientHintChanged();
+    void startRefused(RecordingSession::StartNotice notice);
     // The recorder records or pauses, and was idle at the last change seen.
     void recordingBegan();
     // The recorder neither records nor pauses; the discard question is gone.

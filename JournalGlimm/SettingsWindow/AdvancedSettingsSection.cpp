@@ -211,10 +211,11 @@ void AdvancedSettingsSection::setUseOwnKeys(bool on)
         return;
     }
     settings.setUseOwnKeys(on);
-    // Work started from now on is routed by the new setting, which the
-    // routing reads together with the key flags.
+    // The routing reads the setting together with the key flags, read again
+    // here. It follows both itself: a move of its mode is logged, rebuilds
+    // the runner and resumes the entries that waited; a runner built here
+    // first would hide the move from it.
     m_model.refreshKeyPresence();
-    m_model.rebuildRunner();
 }
 
 void AdvancedSettingsSection::follow(bool animated)

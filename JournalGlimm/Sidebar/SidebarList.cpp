@@ -92,6 +92,11 @@ SidebarList::SidebarList(EntryList& entries, SidebarState& sidebar, ModelClock& 
         openSelectedMonth();
         showSelection();
     });
+    connect(&sidebar, &SidebarState::sidebarRevealRequestChanged, this, [this] {
+        m_revealPending = true;
+        openMonthOfSelection();
+        scheduleRefresh();
+    });
     refresh();
 }
 
@@ -127,6 +132,7 @@ void SidebarList::refresh()
         scheduleDelayedItemsLayout();
     }
     showSelection();
+    revealSelection();
     updatePulse();
 }
 
@@ -152,6 +158,48 @@ void SidebarList::showSelection()
         selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     }
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void SidebarList::revealSelection()
+{
+    if (!m_revealPending) {
+        return;
+    }
+    const std::optional<QString>& selected = m_entries.selectedID();
+    if (!selected) {
+        m_revealPending = false;
+        return;
+    }
+    if (const std::optional<int> row = m_items.rowOf(*selected)) {
+        m_revealPending = false;
+        scrollTo(m_items.index(*row), QAbstractItemView::EnsureVisible);
+        return;
+    }
+    // Not listed yet: the entry may only arrive with a reload, its month may
+    // be closed, or a filter being cleared may not have published yet.
+    if (!m_entries.entry(*selected)) {
+        return;
+    }
+    if (openMonthOfSelection()) {
+        scheduleRefresh();
+    } else if (!m_sidebar.sidebarIsFiltered()) {
+        m_revealPending = false;
+    }
+}
+
+bool SidebarList::openMonthOfSelection()
+{
+    const std::optional<QString>& selected = m_entries.selectedID();
+    const std::optional<Entry> entry = selected ? m_entries.entry(*selected) : std::nullopt;
+    if (!entry) {
+        return false;
+    }
+    const QDateTime month = SidebarMonth::monthStart(entry->createdAt, QTimeZone::systemTimeZone());
+    if (showsMonthOpen(month)) {
+        return false;
+    }
+    m_sidebar.setMonthExpanded(month, true);
+    return true;
 }
 
 void SidebarList::openSelectedMonth()

@@ -86,6 +86,12 @@ private:
     void showSelection();
     // A selection of an entry in a month the user closed opens that month.
     void openSelectedMonth();
+    // Answers a reveal request: once the selected entry is listed, its month
+    // open, the list scrolls its row into view.
+    void revealSelection();
+    // Opens the month of the selected entry, whether closed by the user or
+    // by default; false when that entry is not known yet.
+    bool openMonthOfSelection();
     void announceMonthState(const QDateTime& month);
     // Moves to the next (+1) or previous (-1) entry row, past headers.
     void selectNeighbour(int step);
@@ -115,6 +121,8 @@ private:
     std::optional<SpringCurve> m_nextSpring;
     bool m_filterChanged = false;
     bool m_refreshQueued = false;
+    // A reveal was asked for and the selected row has not been shown yet.
+    bool m_revealPending = false;
 };
 
 } // namespace jg

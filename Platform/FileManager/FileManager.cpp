@@ -14,17 +14,45 @@ namespace jg::FileManager {
 
 namespace {
 
+// GUI thread only, like every call here.
+UnansweredHandler& unansweredHandler()
+{
+    static UnansweredHandler handler;
+    return handler;
+}
+
+FolderOpener& folderOpener()
+{
+    static FolderOpener opener;
+    return opener;
+}
+
 void openInstead(const QString& item, const std::optional<QString>& fallbackFolder)
 {
     const QFileInfo info(item);
     const QString folder =
         fallbackFolder ? *fallbackFolder : (info.isDir() ? info.absoluteFilePath() : info.absolutePath());
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+    const bool opened =
+        folderOpener() ? folderOpener()(folder) : QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!opened) {
         log(QStringLiteral("file manager: could not open the folder"));
+        if (unansweredHandler()) {
+            unansweredHandler()(folder);
+        }
     }
 }
 
 } // namespace
+
+void setUnansweredHandler(UnansweredHandler handler)
+{
+    unansweredHandler() = std::move(handler);
+}
+
+void setFolderOpenerForTesting(FolderOpener opener)
+{
+    folderOpener() = std::move(opener);
+}
 
 void showItems(const QStringList& paths, const std::optional<QString>& fallbackFolder)
 {

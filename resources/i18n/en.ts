@@ -680,6 +680,14 @@
         <translation>Show in Files</translation>
     </message>
     <message>
+        <source>No file manager is installed; the folder is %@.</source>
+        <translation>No file manager is installed; the folder is %@.</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Copy Path</translation>
+    </message>
+    <message>
         <source>Re-run AI</source>
         <translation>Re-run AI</translation>
     </message>
@@ -1121,6 +1129,14 @@
     <message>
         <source>Open System Settings</source>
         <translation>Open Sound Settings</translation>
+    </message>
+    <message>
+        <source>No sound settings app was found.</source>
+        <translation>No sound settings app was found.</translation>
+    </message>
+    <message>
+        <source>Choose the microphone in your desktop's sound settings, or install pavucontrol to open them from here.</source>
+        <translation>Choose the microphone in your desktop's sound settings, or install pavucontrol to open them from here.</translation>
     </message>
     <message>
         <source>A recording couldn't be recovered.</source>
@@ -2556,6 +2572,54 @@
         <translation>could not be imported</translation>
     </message>
     <message>
+        <source>a photo is missing from the export (%@)</source>
+        <translation>a photo is missing from the export (%@)</translation>
+    </message>
+    <message>
+        <source>the recording is missing from the export (%@); imported as written</source>
+        <translation>the recording is missing from the export (%@); imported as written</translation>
+    </message>
+    <message>
+        <source>only the first recording was kept (%@ more left out)</source>
+        <translation>only the first recording was kept (%@ more left out)</translation>
+    </message>
+    <message>
+        <source>could not be read, skipped (%@)</source>
+        <translation>could not be read, skipped (%@)</translation>
+    </message>
+    <message>
+        <source>there are no photos or recordings next to this JSON file; only the text is imported (%@ left out)</source>
+        <translation>there are no photos or recordings next to this JSON file; only the text is imported (%@ left out)</translation>
+    </message>
+    <message>
+        <source>a photo could not be added (%@)</source>
+        <translation>a photo could not be added (%@)</translation>
+    </message>
+    <message>
+        <source>could not be imported (%@)</source>
+        <translation>could not be imported (%@)</translation>
+    </message>
+    <message>
+        <source>no date</source>
+        <translation>no date</translation>
+    </message>
+    <message>
+        <source>bad date</source>
+        <translation>bad date</translation>
+    </message>
+    <message>
+        <source>no creationDate</source>
+        <translation>no creationDate</translation>
+    </message>
+    <message>
+        <source>larger than 64 MB</source>
+        <translation>larger than 64 MB</translation>
+    </message>
+    <message>
+        <source>could not read the file</source>
+        <translation>could not read the file</translation>
+    </message>
+    <message>
         <source>The list of imported entries could not be saved; importing this export again may add duplicates.</source>
         <translation>The list of imported entries could not be saved; importing this export again may add duplicates.</translation>
     </message>
@@ -2672,10 +2736,6 @@
         <translation>Everything in this export is already in your journal.</translation>
     </message>
     <message>
-        <source>%d recordings have no transcript yet; they are transcribed later with your ElevenLabs key.</source>
-        <translation>%d recordings have no transcript yet; they are transcribed later with your ElevenLabs key.</translation>
-    </message>
-    <message>
         <source>Tidy imported entries with AI</source>
         <translation>Tidy imported entries with AI</translation>
     </message>
@@ -2724,12 +2784,40 @@
         <translation>%d entries are being tidied with AI.</translation>
     </message>
     <message>
+        <source>1 entry is being tidied with AI.</source>
+        <translation>1 entry is being tidied with AI.</translation>
+    </message>
+    <message>
         <source>%d entries wait to be tidied until a DeepSeek key is added.</source>
         <translation>%d entries wait to be tidied until a DeepSeek key is added.</translation>
     </message>
     <message>
+        <source>1 entry waits to be tidied until a DeepSeek key is added.</source>
+        <translation>1 entry waits to be tidied until a DeepSeek key is added.</translation>
+    </message>
+    <message>
         <source>%d recordings will be transcribed later.</source>
         <translation>%d recordings will be transcribed later.</translation>
+    </message>
+    <message>
+        <source>1 recording will be transcribed later.</source>
+        <translation>1 recording will be transcribed later.</translation>
+    </message>
+    <message>
+        <source>1 recording has no text yet; it is transcribed later.</source>
+        <translation>1 recording has no text yet; it is transcribed later.</translation>
+    </message>
+    <message>
+        <source>%d recordings have no text yet; they are transcribed later.</source>
+        <translation>%d recordings have no text yet; they are transcribed later.</translation>
+    </message>
+    <message>
+        <source>1 recording has no transcript; its entry keeps the text written with it.</source>
+        <translation>1 recording has no transcript; its entry keeps the text written with it.</translation>
+    </message>
+    <message>
+        <source>%d recordings have no transcript; their entries keep the text written with them.</source>
+        <translation>%d recordings have no transcript; their entries keep the text written with them.</translation>
     </message>
     <message>
         <source>1 thing did not come across</source>
@@ -2797,7 +2885,7 @@
     </message>
     <message>
         <source>Voice Memos' folder was not found. Choose a folder with Change…</source>
-        <translation>Voice Memos' folder was not found. Choose a folder with Change…</translation>
+        <translation>The recordings folder was not found. Choose a folder with Change…</translation>
     </message>
     <message>
         <source>This folder is gone. Choose another with Change…</source>
@@ -2809,7 +2897,7 @@
     </message>
     <message>
         <source>New recordings become voice entries; memos already in the folder are left alone.</source>
-        <translation>New recordings become voice entries; memos already in the folder are left alone.</translation>
+        <translation>New recordings become voice entries; recordings already in the folder are left alone.</translation>
     </message>
     <message>
         <source>%d imported since Journal Glimm opened.</source>
@@ -2817,11 +2905,11 @@
     </message>
     <message>
         <source>Choose the folder Voice Memos saves recordings in.</source>
-        <translation>Choose the folder Voice Memos saves recordings in.</translation>
+        <translation>Choose the folder your recordings are saved in.</translation>
     </message>
     <message>
         <source>Import new Voice Memos automatically</source>
-        <translation>Import new Voice Memos automatically</translation>
+        <translation>Import new recordings from a folder automatically</translation>
     </message>
     <message>
         <source>Open Privacy Settings</source>
@@ -3375,7 +3463,7 @@
     </message>
     <message>
         <source>Voice Memos folder</source>
-        <translation>Voice Memos folder</translation>
+        <translation>Recordings folder</translation>
     </message>
     <message>
         <source>Readable</source>

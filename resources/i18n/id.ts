@@ -680,6 +680,14 @@
         <translation>Tampilkan di Berkas</translation>
     </message>
     <message>
+        <source>No file manager is installed; the folder is %@.</source>
+        <translation>Tidak ada pengelola berkas yang terpasang; foldernya adalah %@.</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Salin Jalur</translation>
+    </message>
+    <message>
         <source>Re-run AI</source>
         <translation>Jalankan AI Lagi</translation>
     </message>
@@ -1121,6 +1129,14 @@
     <message>
         <source>Open System Settings</source>
         <translation>Buka Pengaturan Suara</translation>
+    </message>
+    <message>
+        <source>No sound settings app was found.</source>
+        <translation>Tidak ada aplikasi pengaturan suara yang ditemukan.</translation>
+    </message>
+    <message>
+        <source>Choose the microphone in your desktop's sound settings, or install pavucontrol to open them from here.</source>
+        <translation>Pilih mikrofon di pengaturan suara desktop Anda, atau pasang pavucontrol agar bisa membukanya dari sini.</translation>
     </message>
     <message>
         <source>A recording couldn't be recovered.</source>
@@ -2556,6 +2572,54 @@
         <translation>tidak dapat diimpor</translation>
     </message>
     <message>
+        <source>a photo is missing from the export (%@)</source>
+        <translation>sebuah foto tidak ada dalam ekspor (%@)</translation>
+    </message>
+    <message>
+        <source>the recording is missing from the export (%@); imported as written</source>
+        <translation>rekaman tidak ada dalam ekspor (%@); diimpor sebagai tulisan</translation>
+    </message>
+    <message>
+        <source>only the first recording was kept (%@ more left out)</source>
+        <translation>hanya rekaman pertama yang disimpan (%@ lainnya ditinggalkan)</translation>
+    </message>
+    <message>
+        <source>could not be read, skipped (%@)</source>
+        <translation>tidak dapat dibaca, dilewati (%@)</translation>
+    </message>
+    <message>
+        <source>there are no photos or recordings next to this JSON file; only the text is imported (%@ left out)</source>
+        <translation>tidak ada foto atau rekaman di samping berkas JSON ini; hanya teksnya yang diimpor (%@ ditinggalkan)</translation>
+    </message>
+    <message>
+        <source>a photo could not be added (%@)</source>
+        <translation>sebuah foto tidak dapat ditambahkan (%@)</translation>
+    </message>
+    <message>
+        <source>could not be imported (%@)</source>
+        <translation>tidak dapat diimpor (%@)</translation>
+    </message>
+    <message>
+        <source>no date</source>
+        <translation>tanpa tanggal</translation>
+    </message>
+    <message>
+        <source>bad date</source>
+        <translation>tanggal tidak valid</translation>
+    </message>
+    <message>
+        <source>no creationDate</source>
+        <translation>tanpa creationDate</translation>
+    </message>
+    <message>
+        <source>larger than 64 MB</source>
+        <translation>lebih besar dari 64 MB</translation>
+    </message>
+    <message>
+        <source>could not read the file</source>
+        <translation>berkas tidak dapat dibaca</translation>
+    </message>
+    <message>
         <source>The list of imported entries could not be saved; importing this export again may add duplicates.</source>
         <translation>Daftar entri yang diimpor tidak dapat disimpan; mengimpor ekspor ini lagi dapat menambah duplikat.</translation>
     </message>
@@ -2672,10 +2736,6 @@
         <translation>Semua isi ekspor ini sudah ada di jurnal Anda.</translation>
     </message>
     <message>
-        <source>%d recordings have no transcript yet; they are transcribed later with your ElevenLabs key.</source>
-        <translation>%d rekaman belum punya transkrip; rekaman itu ditranskripsi nanti dengan kunci ElevenLabs Anda.</translation>
-    </message>
-    <message>
         <source>Tidy imported entries with AI</source>
         <translation>Rapikan entri yang diimpor dengan AI</translation>
     </message>
@@ -2724,12 +2784,40 @@
         <translation>%d entri sedang dirapikan dengan AI.</translation>
     </message>
     <message>
+        <source>1 entry is being tidied with AI.</source>
+        <translation>1 entri sedang dirapikan dengan AI.</translation>
+    </message>
+    <message>
         <source>%d entries wait to be tidied until a DeepSeek key is added.</source>
         <translation>%d entri menunggu dirapikan sampai kunci DeepSeek ditambahkan.</translation>
     </message>
     <message>
+        <source>1 entry waits to be tidied until a DeepSeek key is added.</source>
+        <translation>1 entri menunggu dirapikan sampai kunci DeepSeek ditambahkan.</translation>
+    </message>
+    <message>
         <source>%d recordings will be transcribed later.</source>
         <translation>%d rekaman akan ditranskripsi nanti.</translation>
+    </message>
+    <message>
+        <source>1 recording will be transcribed later.</source>
+        <translation>1 rekaman akan ditranskripsi nanti.</translation>
+    </message>
+    <message>
+        <source>1 recording has no text yet; it is transcribed later.</source>
+        <translation>1 rekaman belum punya teks; rekaman itu ditranskripsi nanti.</translation>
+    </message>
+    <message>
+        <source>%d recordings have no text yet; they are transcribed later.</source>
+        <translation>%d rekaman belum punya teks; rekaman-rekaman itu ditranskripsi nanti.</translation>
+    </message>
+    <message>
+        <source>1 recording has no transcript; its entry keeps the text written with it.</source>
+        <translation>1 rekaman tidak punya transkrip; entrinya memakai teks yang ditulis bersamanya.</translation>
+    </message>
+    <message>
+        <source>%d recordings have no transcript; their entries keep the text written with them.</source>
+        <translation>%d rekaman tidak punya transkrip; entri-entrinya memakai teks yang ditulis bersamanya.</translation>
     </message>
     <message>
         <source>1 thing did not come across</source>
@@ -2797,7 +2885,7 @@
     </message>
     <message>
         <source>Voice Memos' folder was not found. Choose a folder with Change…</source>
-        <translation>Folder Voice Memos tidak ditemukan. Pilih folder dengan Ubah…</translation>
+        <translation>Folder rekaman tidak ditemukan. Pilih folder dengan Ubah…</translation>
     </message>
     <message>
         <source>This folder is gone. Choose another with Change…</source>
@@ -2809,7 +2897,7 @@
     </message>
     <message>
         <source>New recordings become voice entries; memos already in the folder are left alone.</source>
-        <translation>Rekaman baru menjadi entri suara; memo yang sudah ada di folder dibiarkan.</translation>
+        <translation>Rekaman baru menjadi entri suara; rekaman yang sudah ada di folder dibiarkan.</translation>
     </message>
     <message>
         <source>%d imported since Journal Glimm opened.</source>
@@ -2817,11 +2905,11 @@
     </message>
     <message>
         <source>Choose the folder Voice Memos saves recordings in.</source>
-        <translation>Pilih folder tempat Voice Memos menyimpan rekaman.</translation>
+        <translation>Pilih folder tempat rekaman Anda disimpan.</translation>
     </message>
     <message>
         <source>Import new Voice Memos automatically</source>
-        <translation>Impor Voice Memos baru secara otomatis</translation>
+        <translation>Impor rekaman baru dari folder secara otomatis</translation>
     </message>
     <message>
         <source>Open Privacy Settings</source>
@@ -3375,7 +3463,7 @@
     </message>
     <message>
         <source>Voice Memos folder</source>
-        <translation>Folder Voice Memos</translation>
+        <translation>Folder rekaman</translation>
     </message>
     <message>
         <source>Readable</source>

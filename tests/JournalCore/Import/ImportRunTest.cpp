@@ -394,6 +394,32 @@ TEST(ImportRunTest, EachKindOfItemGetsTheStageTextTitleAndLanguageOfItsRow)
     EXPECT_EQ(library.store().load(report.createdIDs[3]).duration, 0);
 }
 
+TEST(ImportRunTest, ThePlanCountsTheRecordingsTheRunLeavesToBeTranscribed)
+{
+    ExportTree files;
+    files.file(QStringLiteral("talk.m4a"), "spoken bytes");
+    const QString recording = files.path(QStringLiteral("talk.m4a"));
+    // A transcript; only the page's text, as an Apple Journal page with a
+    // recording brings it; nothing at all.
+    const PreparedImport import = prepared({
+        spoken(QStringLiteral("transcribed"), recording, QStringLiteral("Said this."), QString()),
+        spoken(QStringLiteral("page"), recording, std::nullopt, QStringLiteral("Written on the page.")),
+        spoken(QStringLiteral("mute"), recording, std::nullopt, QStringLiteral(" \n ")),
+    });
+    const ImportPlan plan = import.plan(nullptr);
+    EXPECT_EQ(plan.voiceEntries, 3);
+    EXPECT_EQ(plan.transcribedVoiceEntries, 1);
+    EXPECT_EQ(plan.voiceEntriesToTranscribe, 1) << "only the recording with no text at all";
+
+    Library library;
+    const ImportReport report = import.run(library.store(), options(), nullptr, {});
+    ASSERT_EQ(report.created(), 3);
+    EXPECT_EQ(report.awaitingTranscription.size(), plan.voiceEntriesToTranscribe);
+    const Entry page = library.store().load(report.createdIDs[1]);
+    EXPECT_EQ(page.pipeline.stage, PipelineStage::done) << "kept with the page's text";
+    EXPECT_EQ(page.transcript.raw, "Written on the page.");
+}
+
 TEST(ImportRunTest, RecordingsKeepTheirKindInTheNameAndTheirLengthFromTheExportOrTheProbe)
 {
     const QList<std::pair<const char*, const char*>> names{

@@ -11,12 +11,12 @@ namespace {
 
 class ImportControllerTextsTest : public test::EnglishInterfaceTest {};
 
-ImportProblem problem(ImportProblemKind kind, const QString& item = {})
+ImportProblem problem(ImportProblemKind kind, const QString& item = {}, const QString& detail = {})
 {
     ImportProblem made;
     made.kind = kind;
     made.item = item;
-    made.detail = QStringLiteral("detail the sheet never shows");
+    made.detail = detail;
     return made;
 }
 
@@ -38,30 +38,53 @@ TEST(ImportTextsIndonesianChild, ReportsTheTexts)
     test::report("counts", ImportController::countsLine(1234, 1234, 0));
     test::report("detail", ImportController::detailLine(1234, 2, 0));
     test::report("index", ImportController::describe(problem(ImportProblemKind::indexUnreadable)));
+    test::report("unreadable", ImportController::describe(problem(ImportProblemKind::unreadableEntry,
+                                                                  QStringLiteral("notes-undated.html"),
+                                                                  QStringLiteral("no date"))));
 }
 
-TEST_F(ImportControllerTextsTest, EachProblemReadsItsKindsTextAfterItsItem)
+TEST_F(ImportControllerTextsTest, EachProblemReadsItsKindsTextAfterItsItemWithItsReason)
 {
     const struct {
         ImportProblemKind kind;
         QString text;
+        QString detail;
+        QString withDetail;
     } rows[] = {
-        {ImportProblemKind::missingPhoto, QStringLiteral("a photo is missing from the export")},
+        {ImportProblemKind::missingPhoto, QStringLiteral("a photo is missing from the export"),
+         QStringLiteral("IMG_0001.jpeg"),
+         QStringLiteral("a photo is missing from the export (IMG_0001.jpeg)")},
         {ImportProblemKind::missingAudio,
-         QStringLiteral("the recording is missing from the export; imported as written")},
-        {ImportProblemKind::extraAudio, QStringLiteral("only the first recording was kept")},
-        {ImportProblemKind::emptyEntry, QStringLiteral("empty, skipped")},
-        {ImportProblemKind::unreadableEntry, QStringLiteral("could not be read, skipped")},
+         QStringLiteral("the recording is missing from the export; imported as written"),
+         QStringLiteral("talk.m4a"),
+         QStringLiteral("the recording is missing from the export (talk.m4a); imported as written")},
+        {ImportProblemKind::extraAudio, QStringLiteral("only the first recording was kept"),
+         QStringLiteral("2"), QStringLiteral("only the first recording was kept (2 more left out)")},
+        {ImportProblemKind::emptyEntry, QStringLiteral("empty, skipped"), QStringLiteral("ignored"),
+         QStringLiteral("empty, skipped")},
+        {ImportProblemKind::unreadableEntry, QStringLiteral("could not be read, skipped"),
+         QStringLiteral("no date"), QStringLiteral("could not be read, skipped (no date)")},
         {ImportProblemKind::noMedia,
          QStringLiteral("there are no photos or recordings next to this JSON file; only "
-                        "the text is imported")},
-        {ImportProblemKind::photoFailed, QStringLiteral("a photo could not be added")},
-        {ImportProblemKind::entryFailed, QStringLiteral("could not be imported")},
+                        "the text is imported"),
+         QStringLiteral("2 photos"),
+         QStringLiteral("there are no photos or recordings next to this JSON file; only "
+                        "the text is imported (2 photos left out)")},
+        {ImportProblemKind::photoFailed, QStringLiteral("a photo could not be added"),
+         QStringLiteral("IMG_2.heic: Storage problem: disk full"),
+         QStringLiteral("a photo could not be added (IMG_2.heic: Storage problem: disk full)")},
+        {ImportProblemKind::entryFailed, QStringLiteral("could not be imported"),
+         QStringLiteral("Storage problem: Could not allocate an entry id"),
+         QStringLiteral("could not be imported (Storage problem: Could not allocate an entry id)")},
     };
     for (const auto& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
         EXPECT_EQ(ImportController::describe(problem(row.kind)), row.text) << "an empty item is left out";
         EXPECT_EQ(ImportController::describe(problem(row.kind, QStringLiteral("Evening walk"))),
                   QStringLiteral("Evening walk: ") + row.text);
+        EXPECT_EQ(ImportController::describe(problem(row.kind, QStringLiteral("Evening walk"), row.detail)),
+                  QStringLiteral("Evening walk: ") + row.withDetail)
+            << "the line names its reason";
     }
 
     ImportProblem media = ImportProblem::unsupported(3, QStringLiteral("video"), QStringLiteral("Trip"));
@@ -158,6 +181,8 @@ TEST_F(ImportControllerTextsTest, AnIndonesianInterfaceWritesTheCountsInIndonesi
     EXPECT_EQ(
         run.reported.value(QStringLiteral("index")),
         "Daftar entri yang diimpor tidak dapat dibaca; mengimpor ekspor ini lagi dapat menambah duplikat.");
+    EXPECT_EQ(run.reported.value(QStringLiteral("unreadable")),
+              "notes-undated.html: tidak dapat dibaca, dilewati (tanpa tanggal)");
 }
 
 } // namespace jg

@@ -1,22 +1,28 @@
 // The import from the menu command to the sidebar, in the real main window
 // over the real model: a Day One export chosen, its plan, Import, the
-// summary, and Show in Sidebar selecting the newest imported entry; and the
-// sheet behind the app lock, back as it was after the unlock.
+// summary, and Show in Sidebar selecting the newest imported entry and
+// bringing its row into view below a journal's newer entries; and the sheet
+// behind the app lock, back as it was after the unlock.
 #include "JournalGlimm/Import/ImportView.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/MainWindow/FeatureSheet.h"
 #include "JournalGlimm/MainWindow/FeatureSheets.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
+#include "JournalGlimm/Sidebar/SidebarList.h"
+#include "JournalGlimm/Sidebar/SidebarListModel.h"
+#include "JournalGlimm/Sidebar/SidebarView.h"
 #include "support/AwaitTask.h"
 #include "support/DayOneSamples.h"
 #include "support/EnglishInterface.h"
 #include "support/ExportArchive.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/SidebarJournal.h"
 
 #include <gtest/gtest.h>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 namespace jg {
@@ -38,6 +44,15 @@ protected:
         // Nothing may reach a desktop bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         fixture.recorder.runsMeterLoop = false;
+        // Enough newer entries that the imported ones lie far below the
+        // sidebar's fold.
+        QList<test::SidebarJournal::Spec> newer;
+        for (int index = 0; index < 40; ++index) {
+            newer.append({.secondsBefore = index * 10 * test::SidebarJournal::minute,
+                          .title = QStringLiteral("Newer %1").arg(index)});
+        }
+        test::SidebarJournal::write(fixture.library,
+                                    test::SidebarJournal::entries(newer, fixture.clock->now()));
         LoadedModelTest::SetUp();
     }
     void TearDown() override { window.reset(); }
@@ -99,6 +114,15 @@ TEST_F(ImportSheetEndToEndTest, ADayOneExportIsPlannedImportedAndShownInTheSideb
     EXPECT_FALSE(controller.isPresented());
     EXPECT_EQ(model->selectedID(), report.newestID);
     EXPECT_EQ(controller.phase(), ImportController::Phase(ImportController::Idle{})) << "the sheet closed";
+
+    // Its row comes into view, its month opened, however far down it lies.
+    SidebarList& list = *window->sidebar()->list();
+    const auto rowInView = [&] {
+        const std::optional<int> row = list.items().rowOf(*report.newestID);
+        return row && list.viewport()->rect().contains(list.visualRect(list.items().index(*row)));
+    };
+    EXPECT_TRUE(processEventsUntil(rowInView)) << "the imported entry's row is visible";
+    EXPECT_GT(list.verticalScrollBar()->value(), 0) << "the list scrolled to it";
 }
 
 TEST_F(ImportSheetEndToEndTest, APlannedImportComesBackAsItWasAfterALockAndTheUnlock)

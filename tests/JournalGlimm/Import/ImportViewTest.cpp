@@ -140,10 +140,28 @@ TEST_F(ImportViewTest, APlanShowsItsCountsAndImportNeedsAnOpenLibrary)
     EXPECT_EQ(text("transcriptionNote"), "(none)") << "every recording brings its transcript";
     EXPECT_EQ(buttonTitles(), (QStringList{"Cancel", "Import"}));
 
-    withVoice.transcribedVoiceEntries = 0;
-    show(ImportController::Ready{withVoice});
-    EXPECT_EQ(text("transcriptionNote"),
-              "2 recordings have no transcript yet; they are transcribed later with your ElevenLabs key.");
+    // What the run will do with recordings that bring no transcript, in the
+    // number's own words.
+    const struct {
+        qint64 transcribed;
+        qint64 toTranscribe;
+        QString transcriptionNote;
+        QString writtenNote;
+    } notes[] = {
+        {0, 2, QStringLiteral("2 recordings have no text yet; they are transcribed later."), "(none)"},
+        {1, 1, QStringLiteral("1 recording has no text yet; it is transcribed later."), "(none)"},
+        {1, 0, "(none)",
+         QStringLiteral("1 recording has no transcript; its entry keeps the text written with it.")},
+        {0, 0, "(none)",
+         QStringLiteral("2 recordings have no transcript; their entries keep the text written with them.")},
+    };
+    for (const auto& row : notes) {
+        withVoice.transcribedVoiceEntries = row.transcribed;
+        withVoice.voiceEntriesToTranscribe = row.toTranscribe;
+        show(ImportController::Ready{withVoice});
+        EXPECT_EQ(text("transcriptionNote"), row.transcriptionNote);
+        EXPECT_EQ(text("writtenVoiceNote"), row.writtenNote);
+    }
 
     AppModelProbe::closeLibrary(*model);
     view->refresh();
@@ -221,11 +239,20 @@ TEST_F(ImportViewTest, TheSummarySaysWhatWasAddedOrThatTheImportStopped)
     EXPECT_EQ(text("headline"), "Added 2 entries: 2 written, 0 voice");
     EXPECT_EQ(text("detail"), "0 photos \u00B7 1 failed");
     EXPECT_EQ(text("tidyNote"), "2 entries wait to be tidied until a DeepSeek key is added.");
-    EXPECT_EQ(text("transcriptionNote"), "1 recordings will be transcribed later.");
+    EXPECT_EQ(text("transcriptionNote"), "1 recording will be transcribed later.");
     EXPECT_EQ(buttonTitles(), (QStringList{"Done", "Show in Sidebar"}));
     AppModelProbe::setKeyPresence(*model, false, true);
     view->refresh();
     EXPECT_EQ(text("tidyNote"), "2 entries are being tidied with AI.");
+
+    report.tidyQueued = {report.createdIDs.first()};
+    report.awaitingTranscription = report.createdIDs;
+    show(ImportController::Finished{report});
+    EXPECT_EQ(text("tidyNote"), "1 entry is being tidied with AI.");
+    EXPECT_EQ(text("transcriptionNote"), "2 recordings will be transcribed later.");
+    AppModelProbe::setKeyPresence(*model, false, false);
+    view->refresh();
+    EXPECT_EQ(text("tidyNote"), "1 entry waits to be tidied until a DeepSeek key is added.");
 }
 
 TEST_F(ImportViewTest, TheHeaderNamesTheKindAndTheChosenExport)

@@ -7,6 +7,7 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
+#include "support/EnglishInterface.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 
@@ -26,9 +27,9 @@ using test::ModelFixture;
 using test::processEventsUntil;
 
 const QString notFoundText =
-    QStringLiteral("Voice Memos' folder was not found. Choose a folder with Change…");
+    QStringLiteral("The recordings folder was not found. Choose a folder with Change…");
 
-class JournalThisSettingsRowsTest : public ::testing::Test {
+class JournalThisSettingsRowsTest : public test::EnglishInterfaceTest {
 protected:
     void SetUp() override
     {
@@ -82,6 +83,8 @@ TEST_F(JournalThisSettingsRowsTest, OffShowsOnlyTheSwitchAndTheCaptionUnderIt)
     m_page->show();
 
     EXPECT_FALSE(rows.enabledSwitch()->isChecked());
+    EXPECT_EQ(rows.enabledSwitch()->accessibleName(), "Import new recordings from a folder automatically")
+        << "worded for any recordings folder";
     EXPECT_FALSE(rows.folderRow()->isVisibleTo(&rows));
     EXPECT_FALSE(rows.problem()->isVisibleTo(&rows));
     EXPECT_EQ(rows.caption()->text(), controller().caption());

@@ -6,6 +6,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/Import/JournalThisController.h"
 #include "support/AudioFixtures.h"
+#include "support/EnglishInterface.h"
 #include "support/FakeBusService.h"
 #include "support/FillingDisk.h"
 #include "support/LogRecorder.h"
@@ -25,13 +26,13 @@ using test::ModelFixture;
 using test::processEventsUntil;
 
 const QString captionText =
-    QStringLiteral("New recordings become voice entries; memos already in the folder are left alone.");
+    QStringLiteral("New recordings become voice entries; recordings already in the folder are left alone.");
 const QString permissionText = QStringLiteral(
     "Journal Glimm may not read this folder. Choose it again with Change…, or check the folder's "
     "permissions.");
 const QString goneText = QStringLiteral("This folder is gone. Choose another with Change…");
 
-class JournalThisWatchTest : public ::testing::Test {
+class JournalThisWatchTest : public test::EnglishInterfaceTest {
 protected:
     void SetUp() override
     {
@@ -284,7 +285,7 @@ TEST_F(JournalThisWatchTest, WithoutAFolderTheWatchSaysSoAndSetsNoTimer)
     controller().setVoiceMemosEnabled(true);
 
     EXPECT_EQ(controller().watchProblem(),
-              QStringLiteral("Voice Memos' folder was not found. Choose a folder with Change…"));
+              QStringLiteral("The recordings folder was not found. Choose a folder with Change…"));
     EXPECT_FALSE(controller().watchProblemIsPermission());
     EXPECT_EQ(m_fixture.clock->pendingWakes(), wakesBefore);
     EXPECT_FALSE(controller().isScanning());

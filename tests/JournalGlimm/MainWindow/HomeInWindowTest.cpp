@@ -8,11 +8,13 @@
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/MicrophoneAccess.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Shell/AppCommands.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 #include "support/EnglishInterface.h"
+#include "support/FakePanels.h"
 #include "support/InertCommandTargets.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
@@ -140,6 +142,44 @@ TEST_F(HomeInWindowTest, TwoNoticesAreReadableWholeAndNeverUnderTheUndoChip)
         model->setSelectedID(std::nullopt);
         model->setMicDenied(false);
     }
+}
+
+TEST_F(HomeInWindowTest, RecordWithoutAMicrophoneBringsItsNoticeIntoViewAtTheDefaultSize)
+{
+    test::FakePanels panels;
+    show(MainWindow::defaultSize);
+    ASSERT_TRUE(processEventsUntil([&] { return window->size() == MainWindow::defaultSize; }));
+    const auto inView = [&](const HomeNoticeCard& card) {
+        const QWidget& viewport = *home()->scrollArea()->viewport();
+        return inWindow(viewport, viewport.rect(), *window).contains(inWindow(card, card.rect(), *window));
+    };
+    // Signed out, as a new user: the first card shows from the start, whole.
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return home() != nullptr && home()->notices()->card(HomeNotices::Slot::account) != nullptr; }));
+    HomeView& page = *home();
+    test::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(page.scrollArea()->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(inView(*page.notices()->card(HomeNotices::Slot::account)))
+        << "the first notice is in view without scrolling";
+
+    // Record, as the button or a record link does it, with no microphone.
+    MicrophoneAccess::setRefusedForTesting(true);
+    const QCoro::Task<> refused = model->toggleRecording();
+    MicrophoneAccess::setRefusedForTesting(false);
+    ASSERT_TRUE(refused.isReady());
+    const HomeNoticeCard* microphone = page.notices()->card(HomeNotices::Slot::microphone);
+    ASSERT_NE(microphone, nullptr);
+    EXPECT_TRUE(inView(*microphone)) << "the notice the press raised comes into view";
+    EXPECT_EQ(panels.announcements().spoken, QStringList{microphone->content().message});
+
+    // Scrolled away and pressed again: it comes back into view.
+    page.scrollArea()->verticalScrollBar()->setValue(0);
+    MicrophoneAccess::setRefusedForTesting(true);
+    const QCoro::Task<> again = model->toggleRecording();
+    MicrophoneAccess::setRefusedForTesting(false);
+    EXPECT_TRUE(inView(*microphone));
+    EXPECT_EQ(panels.announcements().spoken.size(), 2);
+    model->setMicDenied(false);
 }
 
 } // namespace jg

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -143,6 +144,21 @@ TEST_F(MainWindowDialogsTest, TheEntryAndLibraryChoosersStartAtHomeAndTheEntryOn
     chooser = shownChooser();
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(shownFolder(*chooser), home);
+}
+
+TEST_F(MainWindowDialogsTest, WithoutASoundSettingsAppOpenSoundSettingsSaysSoInTheWindow)
+{
+    // The fixture's desktop starts no program.
+    model->setDialogs(dialogs);
+    test::LogRecorder log;
+    model->openMicrophoneSettings();
+    QMessageBox* note = nullptr;
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (note = test::visibleTopLevelWidget<QMessageBox>()) != nullptr; }));
+    EXPECT_EQ(note->text(), QStringLiteral("No sound settings app was found."));
+    EXPECT_EQ(note->parentWidget(), &window);
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("microphone: no sound settings app")).size(), 1);
+    test::deleteTopLevelWidgets<QMessageBox>();
 }
 
 } // namespace jg

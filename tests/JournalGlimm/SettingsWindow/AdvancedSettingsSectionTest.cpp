@@ -94,6 +94,10 @@ TEST_F(AdvancedSettingsSectionTest, TheSwitchBringsFooterAndRowsAndOnlyARealChan
     EXPECT_EQ(section().speechRow(), nullptr);
     EXPECT_EQ(section().languageRow(), nullptr);
     const std::shared_ptr<PipelineRunner> before = model.runner();
+    test::LogRecorder log;
+    const auto moves = [&] {
+        return log.linesStartingWith(QStringLiteral("ai-routing: ")).filter(QStringLiteral(" -> "));
+    };
 
     section().ownKeysSwitch()->click();
     EXPECT_TRUE(settings.useOwnKeys());
@@ -105,13 +109,17 @@ TEST_F(AdvancedSettingsSectionTest, TheSwitchBringsFooterAndRowsAndOnlyARealChan
     EXPECT_TRUE(section().speechRow()->isVisible());
     EXPECT_EQ(section().speechRow()->vendor().title, QStringLiteral("ElevenLabs API key"));
     EXPECT_EQ(section().languageRow()->vendor().title, QStringLiteral("DeepSeek API key"));
-    EXPECT_NE(model.runner(), before) << "pipeline work from now on takes the new route";
-    // The key flags were read again: the stored key counts now.
+    // The key flags are read again: the stored key counts now, and the
+    // routing moves to it, saying so.
     EXPECT_TRUE(processEventsUntil([&] { return model.hasElevenLabsKey(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return model.runner() != before; }))
+        << "pipeline work from now on takes the new route";
+    EXPECT_EQ(moves(), QStringList{"ai-routing: none(signed_out) -> own-keys"});
 
     // Set from elsewhere to the value it has: nothing to do.
     const std::shared_ptr<PipelineRunner> on = model.runner();
     settings.setUseOwnKeys(true);
+    QCoreApplication::processEvents();
     EXPECT_EQ(model.runner(), on);
 
     section().ownKeysSwitch()->click();
@@ -119,7 +127,10 @@ TEST_F(AdvancedSettingsSectionTest, TheSwitchBringsFooterAndRowsAndOnlyARealChan
     EXPECT_TRUE(section().footerText().isEmpty());
     EXPECT_EQ(section().speechRow(), nullptr);
     EXPECT_EQ(section().languageRow(), nullptr);
-    EXPECT_NE(model.runner(), on);
+    EXPECT_TRUE(processEventsUntil([&] { return model.runner() != on; }));
+    EXPECT_EQ(moves(), QStringList({"ai-routing: none(signed_out) -> own-keys",
+                                    "ai-routing: own-keys -> none(signed_out)"}))
+        << "every move of the routing is logged, switching the keys off too";
 }
 
 TEST_F(AdvancedSettingsSectionTest, ARowShownAgainStartsWithNoDraftAndNoPill)

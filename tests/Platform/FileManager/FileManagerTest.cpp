@@ -1,6 +1,7 @@
 #include "Platform/FileManager/FileManager.h"
 
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeBusService.h"
@@ -8,11 +9,16 @@
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 #include "support/OpenedFolders.h"
+#include "support/TopLevelWidgets.h"
 
 #include <gtest/gtest.h>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 namespace jg {
@@ -93,6 +99,41 @@ TEST_F(FileManagerTest, ShowingAnEntryShowsItsFolderAndAnUnknownOneNothing)
         m_fake.shown,
         QStringList{
             QUrl::fromLocalFile(model->store()->entryFolderURL(entry.id)).toString(QUrl::FullyEncoded)});
+}
+
+TEST_F(FileManagerTest, AFolderNothingOpensIsNamedInTheWindowWithItsPathToCopy)
+{
+    // No file manager on the bus, and no program for folders either.
+    FileManager::setFolderOpenerForTesting([](const QString&) { return false; });
+    test::ModelFixture fixture;
+    const auto model = fixture.make();
+    QWidget window;
+    window.resize(400, 300);
+    model->setMainWindow(&window);
+    model->setDialogs(std::make_shared<MainWindowDialogs>(*model));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    test::LogRecorder log;
+
+    model->revealLibrary();
+    QMessageBox* note = nullptr;
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (note = test::visibleTopLevelWidget<QMessageBox>()) != nullptr; }));
+    const QString folder = *model->libraryURL();
+    EXPECT_EQ(note->text(), QStringLiteral("No file manager is installed; the folder is ") + folder + u'.');
+    EXPECT_EQ(note->parentWidget(), &window) << "said in the window";
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("file manager: could not open the folder")).size(), 1);
+    QPushButton* copy = nullptr;
+    for (QAbstractButton* button : note->buttons()) {
+        if (button->text() == QStringLiteral("Copy Path")) {
+            copy = qobject_cast<QPushButton*>(button);
+        }
+    }
+    ASSERT_NE(copy, nullptr);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), folder);
+    FileManager::setFolderOpenerForTesting({});
+    test::deleteTopLevelWidgets<QMessageBox>();
 }
 
 } // namespace jg

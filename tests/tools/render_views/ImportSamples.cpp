@@ -44,6 +44,7 @@ ImportController::Phase samplePhase(const QString& state)
         plan.textEntries = 35;
         plan.voiceEntries = 7;
         plan.transcribedVoiceEntries = 4;
+        plan.voiceEntriesToTranscribe = 1;
         plan.photos = 18;
         plan.alreadyImported = 3;
         plan.problems = sampleProblems();

@@ -102,6 +102,17 @@ QVBoxLayout* pageColumn(QWidget& page, int margin)
     return column;
 }
 
+// The model's main window filling the page: a child of it, not a window of
+// its own, so the page's render holds it.
+void addMainWindow(QWidget& page, AppModel& model)
+{
+    auto* window = new MainWindow(model);
+    window->setParent(&page, Qt::Widget);
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(window);
+}
+
 } // namespace
 
 // Rows: idle; recording at 00:05, the same under the pointer; compact while
@@ -207,12 +218,23 @@ std::unique_ptr<QWidget> makeMainWindowSample(const RenderContext& context)
     model.setDeleteUndo(DeleteUndo{QStringLiteral("20240514-094100-abcd"), QStringLiteral("Walk"),
                                    context.now.addMSecs(7500)});
 
-    // A child of the page, not a window of its own, so the page's render holds it.
-    auto* window = new MainWindow(model);
-    window->setParent(page.get(), Qt::Widget);
-    auto* column = new QVBoxLayout(page.get());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(window);
+    addMainWindow(*page, model);
+    return page;
+}
+
+// The whole window on Home at its default size, as a new user meets it:
+// signed out, with a few entries, just after Record found no microphone.
+std::unique_ptr<QWidget> makeHomeNoticeWindowSample(const RenderContext& context)
+{
+    auto page = std::make_unique<ModelPage>();
+    AppModel& model = page->addModel(context, [&context](test::ModelFixture& fixture) {
+        fixture.settings->adopt(context.style);
+        test::SidebarJournal::write(
+            fixture.library, test::SidebarJournal::entries(test::SidebarJournal::sample(), context.now));
+    });
+    test::ModelFixture::waitUntilLoaded(model);
+    model.setMicDenied(true);
+    addMainWindow(*page, model);
     return page;
 }
 

@@ -44,6 +44,7 @@ std::unique_ptr<QWidget> makeToolbarButtonsSample(const RenderContext& context);
 std::unique_ptr<QWidget> makeRecordingBarSample(const RenderContext& context);     // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeDeletedUndoChipSample(const RenderContext& context);  // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeMainWindowSample(const RenderContext& context);       // MainWindowSamples.cpp
+std::unique_ptr<QWidget> makeHomeNoticeWindowSample(const RenderContext& context); // MainWindowSamples.cpp
 void dismissUndoChip(QWidget& view, const RenderContext& context);                 // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeStyleChooserSample(const RenderContext& context);     // MainWindowSamples.cpp
 std::unique_ptr<QWidget> makeAudioPlayerCardSample(const RenderContext& context);  // AudioPlayerSamples.cpp
@@ -160,6 +161,7 @@ const std::vector<RenderedView>& renderedViews()
         {"recording-bar", QSize(720, 90), makeRecordingBarSample},
         {"deleted-undo-chip", QSize(360, 120), makeDeletedUndoChipSample},
         {"main-window", QSize(1040, 680), makeMainWindowSample, {}, dismissUndoChip},
+        {"main-window-home-notice", QSize(1040, 680), makeHomeNoticeWindowSample, {}, {}},
         {"style-chooser", QSize(640, 360), makeStyleChooserSample},
         {"audio-player-card", QSize(480, 350), makeAudioPlayerCardSample},
         {"ready-toast", QSize(372, 460), makeReadyToastSample},

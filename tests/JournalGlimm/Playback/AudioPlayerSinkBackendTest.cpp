@@ -1,12 +1,14 @@
 // Plays through the real engine into a real audio server: scripts/with-pulseaudio
 // starts a private PulseAudio whose null sink takes what the player plays, and
 // these tests read the sink's monitor to hear it.
-#include "JournalGlimm/Playback/AudioPlayerMediaBackend.h"
+#include "JournalGlimm/Playback/AudioPlayerSinkBackend.h"
 
 #include "JournalGlimm/EntryPage/AudioPlayerCard.h"
 #include "JournalGlimm/Playback/AudioPlayerController.h"
 #include "JournalGlimm/Recording/AudioExport.h"
+#include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "support/AudioFixtures.h"
+#include "support/AwaitTask.h"
 #include "support/DecodedAudio.h"
 #include "support/EnglishInterface.h"
 #include "support/LogRecorder.h"
@@ -14,8 +16,10 @@
 
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <QAudioSink>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QMediaPlayer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -36,15 +40,15 @@ constexpr auto generousDeadline = 60s;
 class SinkMonitor {
 public:
     static constexpr int sampleRate = 48000;
-    // A fifth of a second: 88 periods of the tone.
-    static constexpr qsizetype blockSamples = sampleRate / 5;
+    // A twentieth of a second: 22 periods of the tone.
+    static constexpr qsizetype blockSamples = sampleRate / 20;
 
     SinkMonitor()
     {
         m_parec.start(QStringLiteral("parec"),
                       {QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
                        QStringLiteral("--rate=48000"), QStringLiteral("--channels=1"),
-                       QStringLiteral("--device=nullsink.monitor")});
+                       QStringLiteral("--latency-msec=10"), QStringLiteral("--device=nullsink.monitor")});
     }
     ~SinkMonitor()
     {
@@ -53,6 +57,30 @@ public:
     }
 
     bool isRunning() { return m_parec.waitForStarted(); }
+
+    // Waits until the server's null sink plays with a short latency. An idle
+    // null sink renders two seconds at a time and takes that long to follow
+    // the monitor's request for a short one; until then whatever is played
+    // reaches the monitor seconds late, whichever player plays it.
+    bool settle()
+    {
+        return processEventsUntil(
+            [&] {
+                heardTone();
+                return sinkLatencyMilliseconds() < 100;
+            },
+            generousDeadline);
+    }
+
+    static double sinkLatencyMilliseconds()
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sinks")});
+        pactl.waitForFinished();
+        const QString listing = QString::fromUtf8(pactl.readAllStandardOutput());
+        const qsizetype at = listing.indexOf(QStringLiteral("Latency: "));
+        return at < 0 ? 1e9 : listing.mid(at + 9).section(QLatin1Char(' '), 0, 0).toDouble() / 1000;
+    }
 
     // Reads what arrived since the last call; true once some stretch of it
     // carried the 440 Hz tone.
@@ -95,7 +123,7 @@ void spoilAudioFrames(const QString& path, const std::function<char(qsizetype)>&
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-class AudioPlayerMediaBackendTest : public test::EnglishInterfaceTest {
+class AudioPlayerSinkBackendTest : public test::EnglishInterfaceTest {
 protected:
     void SetUp() override
     {
@@ -128,68 +156,110 @@ protected:
     QString m_recording;
 };
 
-TEST_F(AudioPlayerMediaBackendTest, PlaysARecordingIntoTheServersSinkAsTheApplicationMakesThePlayer)
+TEST_F(AudioPlayerSinkBackendTest, AJustRecordedFilePlaysAtOnceWithAPositionThatOnlyMovesForward)
 {
     test::LogRecorder log;
-    // What the application model's player is made of: the system's engine
-    // and devices, and the libavformat check.
-    auto backend = std::make_unique<AudioPlayerMediaBackend>();
-    const AudioPlayerMediaBackend& engine = *backend;
+    // The application's player, made before anything records, as the model
+    // makes it.
+    AudioPlayerController player;
+    VoiceRecorder recorder;
+    recorder.start(m_folder.filePath(QStringLiteral("recovery")));
+    ASSERT_TRUE(processEventsUntil([&] { return recorder.elapsed() >= 2.5; }, generousDeadline));
+    const VoiceRecorder::StoppedRecording stopped = AwaitTask::result(recorder.stop());
+
+    SinkMonitor sink;
+    ASSERT_TRUE(sink.isRunning()) << "parec is part of the test environment";
+    ASSERT_TRUE(sink.settle()) << "the null sink's latency stays at "
+                               << SinkMonitor::sinkLatencyMilliseconds() << " ms";
+    QList<double> shown;
+    QObject::connect(&player, &AudioPlayerController::currentTimeChanged, &player,
+                     [&] { shown.append(player.currentTime()); });
+
+    // As the entry page does for the entry the recording became: loaded when
+    // it is shown, played when the user asks at once.
+    player.load(stopped.url);
+    ASSERT_TRUE(player.isLoaded());
+    EXPECT_NEAR(player.duration(), stopped.duration, 0.1);
+    QElapsedTimer sincePlay;
+    sincePlay.start();
+    player.play();
+    ASSERT_TRUE(player.isPlaying());
+    ASSERT_TRUE(processEventsUntil([&] { return sink.heardTone(); }, generousDeadline))
+        << "the server's sink hears the recording";
+    const qint64 latency = sincePlay.elapsed();
+    RecordProperty("milliseconds_from_play_to_sound", int(latency));
+    std::cout << "sound reached the sink " << latency << " ms after Play\n";
+
+    ASSERT_TRUE(processEventsUntil([&] { return !player.isPlaying(); }, generousDeadline));
+    EXPECT_DOUBLE_EQ(player.currentTime(), 0) << "a finished recording shows its start again";
+    ASSERT_GE(shown.size(), 3);
+    shown.removeLast(); // the start shown again after the end
+    for (qsizetype i = 1; i < shown.size(); ++i) {
+        EXPECT_GE(shown[i], shown[i - 1]) << "position " << i << " of " << shown.size();
+    }
+    EXPECT_GT(shown.last(), stopped.duration - 0.5) << "it played to the end";
+    EXPECT_LE(shown.last(), player.duration() + 0.01);
+    EXPECT_FALSE(player.unplayable());
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("audio playback")), QStringList());
+}
+
+TEST_F(AudioPlayerSinkBackendTest, PlaysPausesAndResumesWhereItWasAtAnotherSpeed)
+{
+    test::LogRecorder log;
+    auto backend = std::make_unique<AudioPlayerSinkBackend>();
+    const AudioPlayerSinkBackend& engine = *backend;
     AudioPlayerController player(std::move(backend), &AudioExport::duration);
     player.load(m_recording);
     ASSERT_TRUE(player.isLoaded());
     EXPECT_NEAR(player.duration(), 30, 0.1);
-
-    // As on the entry page: the file is opened when the page appears, and
-    // played once the user asks, after the engine has read it.
-    const auto* media = engine.findChild<const QMediaPlayer*>();
-    ASSERT_NE(media, nullptr);
-    EXPECT_NE(media->audioOutput(), nullptr) << "the engine has its output before its file";
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            return media->mediaStatus() == QMediaPlayer::LoadedMedia ||
-                   media->mediaStatus() == QMediaPlayer::InvalidMedia || player.unplayable();
-        },
-        generousDeadline));
-    ASSERT_TRUE(player.isLoaded()) << "the engine took the file";
+    EXPECT_EQ(engine.sink(), nullptr) << "no stream is open before Play";
 
     expectPlaysIntoTheSink(player);
+    ASSERT_NE(engine.sink(), nullptr);
 
     player.pause();
     EXPECT_FALSE(player.isPlaying());
     EXPECT_FALSE(player.isPolling());
-    EXPECT_GT(player.currentTime(), 1.0) << "pausing keeps the position";
+    EXPECT_EQ(engine.sink(), nullptr) << "a paused player holds no stream";
+    const double paused = player.currentTime();
+    EXPECT_GT(paused, 1.0) << "pausing keeps the position";
+
+    player.setRate(2.0f);
+    player.play();
+    ASSERT_TRUE(player.isPlaying());
+    EXPECT_GE(player.currentTime(), paused) << "it goes on from where it was";
+    QElapsedTimer wall;
+    wall.start();
+    ASSERT_TRUE(processEventsUntil([&] { return player.currentTime() >= paused + 1.0; }, generousDeadline));
+    EXPECT_LT(double(wall.elapsed()) / 1000, 1.0 / 2 + 5)
+        << "at twice the speed (generous on a loaded machine)";
+    player.seek(20);
+    EXPECT_GE(player.currentTime(), 20);
+    EXPECT_TRUE(player.isPlaying());
+    ASSERT_TRUE(processEventsUntil([&] { return player.currentTime() > 20.2; }, generousDeadline));
     EXPECT_FALSE(player.unplayable());
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("audio playback failed")), QStringList());
 }
 
-TEST_F(AudioPlayerMediaBackendTest, AnOutputDeviceThatAppearsAfterTheLoadStillPlaysTheFile)
+TEST_F(AudioPlayerSinkBackendTest, AnOutputDeviceThatAppearsAfterTheLoadStillPlaysTheFile)
 {
     test::LogRecorder log;
     bool deviceListed = false;
-    auto backend = std::make_unique<AudioPlayerMediaBackend>([&] { return deviceListed; });
-    const AudioPlayerMediaBackend& engine = *backend;
-    AudioPlayerController player(std::move(backend), &AudioExport::duration);
+    AudioPlayerController player(std::make_unique<AudioPlayerSinkBackend>([&] { return deviceListed; }),
+                                 &AudioExport::duration);
     player.load(m_recording);
     ASSERT_TRUE(player.isLoaded());
-    const auto* media = engine.findChild<const QMediaPlayer*>();
-    ASSERT_NE(media, nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return media->mediaStatus() != QMediaPlayer::LoadingMedia; },
-                                   generousDeadline));
-    EXPECT_EQ(media->mediaStatus(), QMediaPlayer::NoMedia) << "the engine has not been given the file";
     player.play();
     EXPECT_FALSE(player.isPlaying()) << "nothing to play on";
     EXPECT_FALSE(player.isPolling());
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("audio playback: no audio output device")).size(), 1);
 
-    // The file waited for an output: handed to the engine without one, it
-    // would have failed for good.
     deviceListed = true;
     expectPlaysIntoTheSink(player);
     EXPECT_FALSE(player.unplayable());
 }
 
-TEST_F(AudioPlayerMediaBackendTest, AFileTheEngineCannotDecodeEndsPlaybackAndShowsTheNoteOnTheCard)
+TEST_F(AudioPlayerSinkBackendTest, AFileTheEngineCannotDecodeEndsPlaybackAndShowsTheNoteOnTheCard)
 {
     const struct {
         const char* what;

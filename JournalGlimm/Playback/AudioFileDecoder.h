@@ -1,0 +1,54 @@
+#pragma once
+
+#include "JournalCore/Media/MediaCodecs.h"
+
+#include <memory>
+#include <QString>
+#include <vector>
+
+namespace jg {
+
+// Reads an audio file's samples for playback, from any position and at any
+// speed, as interleaved 32-bit float at the file's own rate, mono or stereo
+// as the file. The decoding runs in the media module, loaded on first use.
+// A speed other than 1 is made by resampling, so the pitch moves with it.
+// Reads the file as it goes; one owner at a time, any one thread.
+class AudioFileDecoder {
+public:
+    // A file holding no audio stream that can be decoded gives none. Throws
+    // JournalError when the media module cannot be loaded.
+    static std::unique_ptr<AudioFileDecoder> open(const QString& path);
+
+    int sampleRate() const { return m_reader->sampleRate(); }
+    int channels() const { return m_reader->channels(); }
+    // Seconds of the file by its container; 0 when it does not say.
+    double duration() const { return m_reader->duration(); }
+
+    // Appends up to `frames` frames (one sample per channel) from the
+    // current position to `samples` and returns how many it appended: fewer
+    // only at the end of the file or when decoding failed.
+    qsizetype read(std::vector<float>& samples, qsizetype frames) { return m_reader->read(samples, frames); }
+    // Decodes ahead until some samples are ready (kept for read()); false
+    // when the file gives none.
+    bool decodesAudio() { return m_reader->decodesAudio(); }
+    // No more samples will come.
+    bool atEnd() const { return m_reader->atEnd(); }
+    // The decoder refused the file's packets (as often as it took them, or
+    // every one of the first few): it does not hold audio this decoder plays.
+    bool failed() const { return m_reader->failed(); }
+
+    // Goes to `seconds` from the start (clamped at 0); what read() gives next
+    // starts there.
+    void seek(double seconds) { m_reader->seek(seconds); }
+    // Samples read from now on play at `speed` (1 is normal).
+    void setSpeed(double speed) { m_reader->setSpeed(speed); }
+
+private:
+    explicit AudioFileDecoder(std::unique_ptr<MediaCodecs::AudioReader> reader) : m_reader(std::move(reader))
+    {
+    }
+
+    std::unique_ptr<MediaCodecs::AudioReader> m_reader;
+};
+
+} // namespace jg

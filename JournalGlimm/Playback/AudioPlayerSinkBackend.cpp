@@ -1,0 +1,269 @@
+#include "JournalGlimm/Playback/AudioPlayerSinkBackend.h"
+
+#include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Playback/AudioFileDecoder.h"
+
+#include <algorithm>
+#include <exception>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QMediaDevices>
+
+namespace jg {
+
+namespace {
+
+constexpr qsizetype bytesPerSample = qsizetype(sizeof(float));
+
+} // namespace
+
+AudioPlayerSinkBackend::AudioPlayerSinkBackend(QObject* parent)
+    : AudioPlayerSinkBackend([] { return !QMediaDevices::audioOutputs().isEmpty(); }, parent)
+{
+}
+
+AudioPlayerSinkBackend::AudioPlayerSinkBackend(OutputCheck hasOutputDevice, QObject* parent)
+    : QObject(parent), m_hasOutputDevice(std::move(hasOutputDevice))
+{
+    m_feed.setTimerType(Qt::PreciseTimer);
+    m_feed.setInterval(feedMilliseconds);
+    connect(&m_feed, &QTimer::timeout, this, &AudioPlayerSinkBackend::feed);
+}
+
+AudioPlayerSinkBackend::~AudioPlayerSinkBackend()
+{
+    closeStream();
+}
+
+void AudioPlayerSinkBackend::open(const QString& path)
+{
+    ++m_generation;
+    closeStream();
+    m_origin = 0;
+    try {
+        m_decoder = AudioFileDecoder::open(path);
+    } catch (const std::exception& failure) {
+        // The media module could not be loaded: nothing here can decode.
+        engineFailed(QString::fromUtf8(failure.what()));
+        m_decoderAtOrigin = true;
+        return;
+    }
+    if (m_decoder) {
+        m_decoder->setSpeed(double(m_rate));
+    }
+    // Decoded ahead now, at the speed kept, so a file that holds nothing
+    // playable is found before anyone presses Play, and the first samples
+    // are ready when they do.
+    if (!m_decoder || !m_decoder->decodesAudio()) {
+        engineFailed(QStringLiteral("no audio frame decodes"));
+    }
+    m_decoderAtOrigin = true;
+}
+
+void AudioPlayerSinkBackend::close()
+{
+    ++m_generation;
+    closeStream();
+    m_decoder.reset();
+    m_origin = 0;
+}
+
+bool AudioPlayerSinkBackend::play()
+{
+    if (!m_decoder) {
+        return false;
+    }
+    if (m_sink) {
+        m_origin = streamPosition();
+        closeStream();
+    }
+    if (!m_hasOutputDevice()) {
+        log(QStringLiteral("audio playback: no audio output device"));
+        return false;
+    }
+    return startStream();
+}
+
+void AudioPlayerSinkBackend::pause()
+{
+    if (m_sink) {
+        m_origin = std::max(m_reported, streamPosition());
+        closeStream();
+    }
+}
+
+void AudioPlayerSinkBackend::stop()
+{
+    closeStream();
+    m_origin = 0;
+    m_decoderAtOrigin = false;
+}
+
+bool AudioPlayerSinkBackend::isPlaying() const
+{
+    return m_sink && !streamFinished();
+}
+
+double AudioPlayerSinkBackend::position() const
+{
+    if (!m_sink) {
+        return m_origin;
+    }
+    m_reported = std::max(m_reported, streamPosition());
+    return m_reported;
+}
+
+void AudioPlayerSinkBackend::setPosition(double seconds)
+{
+    if (!m_decoder) {
+        return;
+    }
+    const bool playing = isPlaying();
+    closeStream();
+    m_origin = std::max(0.0, seconds);
+    m_decoderAtOrigin = false;
+    if (playing) {
+        startStream();
+    }
+}
+
+void AudioPlayerSinkBackend::setRate(float rate)
+{
+    if (rate == m_rate || rate <= 0) {
+        return;
+    }
+    const bool playing = isPlaying();
+    if (m_sink) {
+        m_origin = std::max(m_reported, streamPosition());
+        closeStream();
+    }
+    m_rate = rate;
+    if (m_decoder) {
+        m_decoder->setSpeed(double(rate));
+        m_decoderAtOrigin = false;
+        if (playing) {
+            startStream();
+        }
+    }
+}
+
+bool AudioPlayerSinkBackend::startStream()
+{
+    if (!m_decoderAtOrigin) {
+        m_decoder->seek(m_origin);
+    }
+    m_decoderAtOrigin = false;
+    m_decoder->setSpeed(double(m_rate));
+
+    QAudioFormat format;
+    format.setSampleRate(m_decoder->sampleRate());
+    format.setChannelCount(m_decoder->channels());
+    format.setSampleFormat(QAudioFormat::Float);
+    m_sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
+    m_sink->setBufferSize(qsizetype(m_decoder->sampleRate()) * m_decoder->channels() * bytesPerSample *
+                          bufferMilliseconds / 1000);
+    m_stream = m_sink->start();
+    if (m_stream == nullptr || m_sink->error() != QAudio::NoError) {
+        log(QStringLiteral("audio playback: the output stream did not open"));
+        closeStream();
+        return false;
+    }
+    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState && m_sink && m_sink->error() != QAudio::NoError) {
+            log(QStringLiteral("audio playback: the output stream stopped"));
+            m_origin = std::max(m_reported, streamPosition());
+            closeStream();
+        }
+    });
+    m_framesWritten = 0;
+    m_paddedEnd = false;
+    m_reported = m_origin;
+    // The first buffer at once: the server starts playing once it is full.
+    feed();
+    m_feed.start();
+    return m_sink != nullptr;
+}
+
+void AudioPlayerSinkBackend::closeStream()
+{
+    m_feed.stop();
+    if (m_sink) {
+        m_sink->disconnect(this);
+        m_sink->stop();
+        m_sink.reset();
+    }
+    m_stream = nullptr;
+}
+
+void AudioPlayerSinkBackend::feed()
+{
+    if (!m_sink || m_stream == nullptr) {
+        return;
+    }
+    if (streamFinished()) {
+        m_feed.stop();
+        return;
+    }
+    const qsizetype frameBytes = m_decoder->channels() * bytesPerSample;
+    const qsizetype room = m_sink->bytesFree() / frameBytes;
+    if (room <= 0) {
+        return;
+    }
+    m_chunk.clear();
+    const qsizetype frames = m_decoder->read(m_chunk, room);
+    if (m_decoder->failed()) {
+        engineFailed(QStringLiteral("the audio does not decode"));
+        return;
+    }
+    if (m_decoder->atEnd() && !m_paddedEnd) {
+        // The server starts a stream only once its buffer is full: silence
+        // after the last samples lets a short rest of the file play out.
+        m_chunk.resize(size_t(room * m_decoder->channels()), 0.0f);
+        m_paddedEnd = true;
+    }
+    if (!m_chunk.empty()) {
+        m_stream->write(reinterpret_cast<const char*>(m_chunk.data()),
+                        qsizetype(m_chunk.size()) * bytesPerSample);
+    }
+    m_framesWritten += frames;
+}
+
+double AudioPlayerSinkBackend::streamPosition() const
+{
+    if (!m_sink || !m_decoder) {
+        return m_origin;
+    }
+    const double written = double(m_framesWritten) / m_decoder->sampleRate();
+    const double played = std::min(double(m_sink->processedUSecs()) / 1e6, written);
+    return m_origin + played * double(m_rate);
+}
+
+bool AudioPlayerSinkBackend::streamFinished() const
+{
+    if (!m_sink || !m_decoder) {
+        return true;
+    }
+    if (m_sink->state() == QAudio::StoppedState) {
+        return true;
+    }
+    const double written = double(m_framesWritten) / m_decoder->sampleRate();
+    return m_decoder->atEnd() && double(m_sink->processedUSecs()) / 1e6 >= written;
+}
+
+void AudioPlayerSinkBackend::engineFailed(const QString& reason)
+{
+    // Queued: the player must not change its state in the middle of a call
+    // on the engine.
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason, generation = m_generation] {
+            if (generation == m_generation) {
+                log(QStringLiteral("audio playback failed: ") + reason);
+                closeStream();
+                reportFailure(reason);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace jg
