@@ -190,14 +190,7 @@ std::optional<RemoteObject> EncryptingSyncProvider::uploadReportingObject(const 
     throwIfStopped(stop);
     const LoadedKey journalKey(m_journalKey);
     const TemporaryFile sealed;
-    try {
-        CloudCrypto::sealFile(sourcePath, sealed.path(), journalKey.key(), journalKey.version(), key,
-                              m_level);
-    } catch (const CloudCryptoError& error) {
-        throw JournalError::sync(QStringLiteral("Could not encrypt ") + key + QStringLiteral(": ") +
-                                 error.errorDescription());
-    }
-    CrashPoint::reached("sync.sealed-written");
+    seal(key, sourcePath, journalKey, sealed.path());
     throwIfStopped(stop);
     std::optional<RemoteObject> object =
         SyncProviders::uploadReportingObject(*m_base, key, sealed.path(), contentType, std::move(stop));
@@ -205,6 +198,58 @@ std::optional<RemoteObject> EncryptingSyncProvider::uploadReportingObject(const 
         object->byteSize = plaintextSize(object->byteSize);
     }
     return object;
+}
+
+std::optional<RemoteObject>
+EncryptingSyncProvider::uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                          const QString& contentType,
+                                          const std::optional<RemoteObject>& expected, std::stop_token stop)
+{
+    throwIfStopped(stop);
+    const LoadedKey journalKey(m_journalKey);
+    const TemporaryFile sealed;
+    seal(key, sourcePath, journalKey, sealed.path());
+    throwIfStopped(stop);
+    std::optional<RemoteObject> object =
+        m_base->uploadIfUnchanged(key, sealed.path(), contentType, storedForm(key, expected, stop), stop);
+    if (object) {
+        object->byteSize = plaintextSize(object->byteSize);
+    }
+    return object;
+}
+
+void EncryptingSyncProvider::seal(const QString& key, const QString& sourcePath, const LoadedKey& journalKey,
+                                  const QString& sealedPath) const
+{
+    try {
+        CloudCrypto::sealFile(sourcePath, sealedPath, journalKey.key(), journalKey.version(), key, m_level);
+    } catch (const CloudCryptoError& error) {
+        throw JournalError::sync(QStringLiteral("Could not encrypt ") + key + QStringLiteral(": ") +
+                                 error.errorDescription());
+    }
+    CrashPoint::reached("sync.sealed-written");
+}
+
+std::optional<RemoteObject> EncryptingSyncProvider::storedForm(const QString& key,
+                                                               const std::optional<RemoteObject>& expected,
+                                                               std::stop_token stop)
+{
+    if (!expected) {
+        return std::nullopt;
+    }
+    std::optional<RemoteObject> stored = expected;
+    if (expected->byteSize >= CloudCrypto::overhead) {
+        // Listed at this size, the stored object can only be a sealed one.
+        stored->byteSize = expected->byteSize + CloudCrypto::overhead;
+        return stored;
+    }
+    // A small listed size is either a sealed object's plaintext or a short
+    // object stored without the format: the wrapped target tells which.
+    const std::optional<RemoteObject> found = SyncProviders::lookUp(*m_base, key, std::move(stop));
+    stored->byteSize = found && plaintextSize(found->byteSize) == expected->byteSize
+                           ? found->byteSize
+                           : expected->byteSize + CloudCrypto::overhead;
+    return stored;
 }
 
 void EncryptingSyncProvider::remove(const QString& key, std::stop_token stop)

@@ -65,6 +65,12 @@ public:
     std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
                                                       const QString& contentType,
                                                       std::stop_token stop) override;
+    // Seals as uploadReportingObject() does and passes the condition on to
+    // the wrapped target, with the expected object's size as stored there.
+    std::optional<RemoteObject> uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                                  const QString& contentType,
+                                                  const std::optional<RemoteObject>& expected,
+                                                  std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
 
     // The plaintext size of a stored object: 38 less when it can hold the
@@ -74,6 +80,13 @@ public:
 private:
     class LoadedKey;
     class TemporaryFile;
+
+    // Seals the source under `key` into `sealedPath`.
+    void seal(const QString& key, const QString& sourcePath, const LoadedKey& journalKey,
+              const QString& sealedPath) const;
+    // The listed (plaintext) object `expected` as the wrapped target stores it.
+    std::optional<RemoteObject> storedForm(const QString& key, const std::optional<RemoteObject>& expected,
+                                           std::stop_token stop);
 
     std::shared_ptr<SyncProvider> m_base;
     quint8 m_level;

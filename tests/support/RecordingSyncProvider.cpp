@@ -50,6 +50,24 @@ std::optional<RemoteObject> RecordingSyncProvider::uploadReportingObject(const Q
     return stored;
 }
 
+std::optional<RemoteObject>
+RecordingSyncProvider::uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                         const QString& contentType,
+                                         const std::optional<RemoteObject>& expected, std::stop_token stop)
+{
+    enter(QStringLiteral("upload ") + key);
+    std::optional<RemoteObject> stored =
+        m_base->uploadIfUnchanged(key, sourcePath, contentType, expected, std::move(stop));
+    const std::lock_guard lock(m_mutex);
+    if (m_reporting == Reporting::nothing) {
+        return std::nullopt;
+    }
+    if (stored && m_reporting == Reporting::wrongSize) {
+        stored->byteSize += 1;
+    }
+    return stored;
+}
+
 void RecordingSyncProvider::setReporting(Reporting reporting)
 {
     const std::lock_guard lock(m_mutex);
