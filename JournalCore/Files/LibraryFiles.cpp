@@ -41,6 +41,51 @@ int regularFileCheck(int fd)
 
 } // namespace
 
+int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& calls)
+{
+    // Without O_NONBLOCK a FIFO put where a file was expected would hold the
+    // open until some writer appears; the check below then refuses it.
+    const int input = calls.openRetrying(FilePath::nativePath(from), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (input < 0) {
+        return errno;
+    }
+    if (const int error = regularFileCheck(input); error != 0) {
+        calls.close(input);
+        return error;
+    }
+    const int output = calls.openRetrying(FilePath::nativePath(to), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                          privateFileMode);
+    if (output < 0) {
+        const int error = errno;
+        calls.close(input);
+        return error;
+    }
+    int error = 0;
+    std::vector<char> buffer(copyChunkSize);
+    while (error == 0) {
+        const ssize_t count = calls.read(input, buffer.data(), buffer.size());
+        if (count < 0) {
+            error = errno == EINTR ? 0 : errno;
+            continue;
+        }
+        if (count == 0) {
+            break;
+        }
+        error = calls.writeAll(output, QByteArrayView(buffer.data(), count));
+    }
+    if (error == 0 && calls.fsync(output) != 0) {
+        error = errno;
+    }
+    calls.close(input);
+    if (calls.close(output) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(FilePath::nativePath(to).constData());
+    }
+    return error;
+}
+
 bool pathExists(const QString& path)
 {
     struct stat info {};
@@ -304,51 +349,6 @@ int flushFile(const QString& path, const FileSystemCalls& calls)
 }
 
 } // namespace
-
-int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& calls)
-{
-    // Without O_NONBLOCK a FIFO put where a file was expected would hold the
-    // open until some writer appears; the check below then refuses it.
-    const int input = calls.openRetrying(FilePath::nativePath(from), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (input < 0) {
-        return errno;
-    }
-    if (const int error = regularFileCheck(input); error != 0) {
-        calls.close(input);
-        return error;
-    }
-    const int output = calls.openRetrying(FilePath::nativePath(to), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                          privateFileMode);
-    if (output < 0) {
-        const int error = errno;
-        calls.close(input);
-        return error;
-    }
-    int error = 0;
-    std::vector<char> buffer(copyChunkSize);
-    while (error == 0) {
-        const ssize_t count = calls.read(input, buffer.data(), buffer.size());
-        if (count < 0) {
-            error = errno == EINTR ? 0 : errno;
-            continue;
-        }
-        if (count == 0) {
-            break;
-        }
-        error = calls.writeAll(output, QByteArrayView(buffer.data(), count));
-    }
-    if (error == 0 && calls.fsync(output) != 0) {
-        error = errno;
-    }
-    calls.close(input);
-    if (calls.close(output) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(FilePath::nativePath(to).constData());
-    }
-    return error;
-}
 
 std::variant<Placement, PlaceFailure> tryPlace(const QString& source, const QString& destination, bool move,
                                                const QString& temporary, const FileSystemCalls& calls)
