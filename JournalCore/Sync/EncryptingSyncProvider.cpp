@@ -187,17 +187,9 @@ std::optional<RemoteObject> EncryptingSyncProvider::uploadReportingObject(const 
                                                                           const QString& contentType,
                                                                           std::stop_token stop)
 {
-    throwIfStopped(stop);
-    const LoadedKey journalKey(m_journalKey);
-    const TemporaryFile sealed;
-    seal(key, sourcePath, journalKey, sealed.path());
-    throwIfStopped(stop);
-    std::optional<RemoteObject> object =
-        SyncProviders::uploadReportingObject(*m_base, key, sealed.path(), contentType, std::move(stop));
-    if (object) {
-        object->byteSize = plaintextSize(object->byteSize);
-    }
-    return object;
+    return sealedUpload(key, sourcePath, stop, [&](const QString& sealedPath) {
+        return SyncProviders::uploadReportingObject(*m_base, key, sealedPath, contentType, stop);
+    });
 }
 
 std::optional<RemoteObject>
@@ -205,29 +197,33 @@ EncryptingSyncProvider::uploadIfUnchanged(const QString& key, const QString& sou
                                           const QString& contentType,
                                           const std::optional<RemoteObject>& expected, std::stop_token stop)
 {
+    return sealedUpload(key, sourcePath, stop, [&](const QString& sealedPath) {
+        return m_base->uploadIfUnchanged(key, sealedPath, contentType, storedForm(key, expected, stop), stop);
+    });
+}
+
+std::optional<RemoteObject> EncryptingSyncProvider::sealedUpload(const QString& key,
+                                                                 const QString& sourcePath,
+                                                                 const std::stop_token& stop,
+                                                                 const StoreSealed& store)
+{
     throwIfStopped(stop);
     const LoadedKey journalKey(m_journalKey);
     const TemporaryFile sealed;
-    seal(key, sourcePath, journalKey, sealed.path());
-    throwIfStopped(stop);
-    std::optional<RemoteObject> object =
-        m_base->uploadIfUnchanged(key, sealed.path(), contentType, storedForm(key, expected, stop), stop);
-    if (object) {
-        object->byteSize = plaintextSize(object->byteSize);
-    }
-    return object;
-}
-
-void EncryptingSyncProvider::seal(const QString& key, const QString& sourcePath, const LoadedKey& journalKey,
-                                  const QString& sealedPath) const
-{
     try {
-        CloudCrypto::sealFile(sourcePath, sealedPath, journalKey.key(), journalKey.version(), key, m_level);
+        CloudCrypto::sealFile(sourcePath, sealed.path(), journalKey.key(), journalKey.version(), key,
+                              m_level);
     } catch (const CloudCryptoError& error) {
         throw JournalError::sync(QStringLiteral("Could not encrypt ") + key + QStringLiteral(": ") +
                                  error.errorDescription());
     }
     CrashPoint::reached("sync.sealed-written");
+    throwIfStopped(stop);
+    std::optional<RemoteObject> object = store(sealed.path());
+    if (object) {
+        object->byteSize = plaintextSize(object->byteSize);
+    }
+    return object;
 }
 
 std::optional<RemoteObject> EncryptingSyncProvider::storedForm(const QString& key,

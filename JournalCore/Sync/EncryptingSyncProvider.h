@@ -81,9 +81,13 @@ private:
     class LoadedKey;
     class TemporaryFile;
 
-    // Seals the source under `key` into `sealedPath`.
-    void seal(const QString& key, const QString& sourcePath, const LoadedKey& journalKey,
-              const QString& sealedPath) const;
+    // Stores the sealed file (its path given) in the wrapped target and
+    // returns what that reports.
+    using StoreSealed = std::function<std::optional<RemoteObject>(const QString& sealedPath)>;
+    // Seals the source under `key` into a scratch file, has `store` put it
+    // in place, and gives the reported object the plaintext size.
+    std::optional<RemoteObject> sealedUpload(const QString& key, const QString& sourcePath,
+                                             const std::stop_token& stop, const StoreSealed& store);
     // The listed (plaintext) object `expected` as the wrapped target stores it.
     std::optional<RemoteObject> storedForm(const QString& key, const std::optional<RemoteObject>& expected,
                                            std::stop_token stop);

@@ -36,18 +36,9 @@ std::optional<RemoteObject> SyncProvider::uploadIfUnchanged(const QString& key, 
                                                             const std::optional<RemoteObject>& expected,
                                                             std::stop_token stop)
 {
-    if (!SyncProviders::isSameObject(SyncProviders::lookUp(*this, key, stop), expected)) {
-        throw RemoteObjectChanged(key);
-    }
-    std::optional<RemoteObject> stored =
-        SyncProviders::uploadReportingObject(*this, key, sourcePath, contentType, stop);
-    // What another writer put there between the look and the write is gone
-    // from the target, but not from its writer, whose own look afterwards
-    // finds this write instead of its own and decides again.
-    if (stored && !SyncProviders::isSameObject(SyncProviders::lookUp(*this, key, stop), stored)) {
-        throw RemoteObjectChanged(key);
-    }
-    return stored;
+    return SyncProviders::writeLookingBeforeAndAfter(*this, key, expected, stop, [&] {
+        return SyncProviders::uploadReportingObject(*this, key, sourcePath, contentType, stop);
+    });
 }
 
 std::optional<QByteArray> SyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
@@ -175,6 +166,31 @@ bool isSameObject(const std::optional<RemoteObject>& found, const std::optional<
         return found->modifiedAt->toMSecsSinceEpoch() == expected->modifiedAt->toMSecsSinceEpoch();
     }
     return true;
+}
+
+std::optional<RemoteObject>
+writeLookingBeforeAndAfter(SyncProvider& provider, const QString& key,
+                           const std::optional<RemoteObject>& expected, std::stop_token stop,
+                           const std::function<std::optional<RemoteObject>()>& write)
+{
+    if (!isSameObject(lookUp(provider, key, stop), expected)) {
+        throw RemoteObjectChanged(key);
+    }
+    const std::optional<RemoteObject> stored = write();
+    if (!stored) {
+        return stored;
+    }
+    // What another writer put there between the look and the write is gone
+    // from the target, but not from its writer, whose own look afterwards
+    // finds this write instead of its own and decides again. A reported
+    // time may be this machine's rather than the target's: the entity tag
+    // and the size tell the object.
+    RemoteObject written = *stored;
+    written.modifiedAt.reset();
+    if (!isSameObject(lookUp(provider, key, std::move(stop)), written)) {
+        throw RemoteObjectChanged(key);
+    }
+    return stored;
 }
 
 std::optional<RemoteObject> lookUp(SyncProvider& provider, const QString& key, std::stop_token stop)

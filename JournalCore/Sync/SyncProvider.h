@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <QByteArray>
 #include <QDateTime>
@@ -171,6 +172,15 @@ std::optional<RemoteObject> uploadReportingObject(SyncProvider& provider, const 
 // size and, where both sides tell, the same entity tag, else the same
 // modification time to the millisecond.
 bool isSameObject(const std::optional<RemoteObject>& found, const std::optional<RemoteObject>& expected);
+
+// For a target that cannot refuse a write: refuses when `key` no longer holds
+// `expected`, else makes the `write` (which returns what it stored, if it
+// can tell) and then confirms the key holds that; RemoteObjectChanged when
+// the look before or after finds another object.
+std::optional<RemoteObject>
+writeLookingBeforeAndAfter(SyncProvider& provider, const QString& key,
+                           const std::optional<RemoteObject>& expected, std::stop_token stop,
+                           const std::function<std::optional<RemoteObject>()>& write);
 
 // The object stored under exactly `key`, by a listing of it; nothing when the
 // key holds none.

@@ -332,33 +332,23 @@ std::optional<RemoteObject> S3SyncProvider::uploadIfUnchanged(const QString& key
                                                               const std::optional<RemoteObject>& expected,
                                                               std::stop_token stop)
 {
-    if (!SyncProviders::isSameObject(SyncProviders::lookUp(*this, key, stop), expected)) {
-        throw RemoteObjectChanged(key);
-    }
     std::optional<QPair<QByteArray, QByteArray>> condition;
     if (!expected) {
         condition = qMakePair(QByteArray("If-None-Match"), QByteArray("*"));
     } else if (expected->etag) {
         condition = qMakePair(QByteArray("If-Match"), '"' + expected->etag->toUtf8() + '"');
     }
-    std::optional<RemoteObject> stored;
-    try {
-        stored = put(key, sourcePath, contentType, condition, stop);
-    } catch (const JournalError& error) {
-        if (error.kind() == JournalError::Kind::providerRejected &&
-            (error.statusCode() == 412 || error.statusCode() == 409)) {
-            throw RemoteObjectChanged(key);
+    return SyncProviders::writeLookingBeforeAndAfter(*this, key, expected, stop, [&] {
+        try {
+            return put(key, sourcePath, contentType, condition, stop);
+        } catch (const JournalError& error) {
+            if (error.kind() == JournalError::Kind::providerRejected &&
+                (error.statusCode() == 412 || error.statusCode() == 409)) {
+                throw RemoteObjectChanged(key);
+            }
+            throw;
         }
-        throw;
-    }
-    // The time reported is this machine's, not the server's: the entity tag
-    // and the size tell the object.
-    RemoteObject written = *stored;
-    written.modifiedAt.reset();
-    if (!SyncProviders::isSameObject(SyncProviders::lookUp(*this, key, stop), written)) {
-        throw RemoteObjectChanged(key);
-    }
-    return stored;
+    });
 }
 
 std::optional<RemoteObject> S3SyncProvider::put(const QString& key, const QString& sourcePath,

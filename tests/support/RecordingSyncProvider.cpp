@@ -38,16 +38,8 @@ std::optional<RemoteObject> RecordingSyncProvider::uploadReportingObject(const Q
                                                                          std::stop_token stop)
 {
     enter(QStringLiteral("upload ") + key);
-    std::optional<RemoteObject> stored =
-        SyncProviders::uploadReportingObject(*m_base, key, sourcePath, contentType, std::move(stop));
-    const std::lock_guard lock(m_mutex);
-    if (m_reporting == Reporting::nothing) {
-        return std::nullopt;
-    }
-    if (stored && m_reporting == Reporting::wrongSize) {
-        stored->byteSize += 1;
-    }
-    return stored;
+    return reported(
+        SyncProviders::uploadReportingObject(*m_base, key, sourcePath, contentType, std::move(stop)));
 }
 
 std::optional<RemoteObject>
@@ -56,8 +48,11 @@ RecordingSyncProvider::uploadIfUnchanged(const QString& key, const QString& sour
                                          const std::optional<RemoteObject>& expected, std::stop_token stop)
 {
     enter(QStringLiteral("upload ") + key);
-    std::optional<RemoteObject> stored =
-        m_base->uploadIfUnchanged(key, sourcePath, contentType, expected, std::move(stop));
+    return reported(m_base->uploadIfUnchanged(key, sourcePath, contentType, expected, std::move(stop)));
+}
+
+std::optional<RemoteObject> RecordingSyncProvider::reported(std::optional<RemoteObject> stored) const
+{
     const std::lock_guard lock(m_mutex);
     if (m_reporting == Reporting::nothing) {
         return std::nullopt;

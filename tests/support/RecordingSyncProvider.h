@@ -59,6 +59,8 @@ public:
 private:
     // Records the call and throws when it is the one chosen to fail.
     void enter(const QString& call);
+    // What an upload answers, given what the wrapped target stored.
+    std::optional<RemoteObject> reported(std::optional<RemoteObject> stored) const;
 
     std::shared_ptr<SyncProvider> m_base;
     mutable std::mutex m_mutex;
