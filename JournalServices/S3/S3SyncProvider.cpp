@@ -342,9 +342,17 @@ std::optional<RemoteObject> S3SyncProvider::uploadIfUnchanged(const QString& key
         try {
             return put(key, sourcePath, contentType, condition, stop);
         } catch (const JournalError& error) {
-            if (error.kind() == JournalError::Kind::providerRejected &&
-                (error.statusCode() == 412 || error.statusCode() == 409)) {
+            if (error.kind() != JournalError::Kind::providerRejected) {
+                throw;
+            }
+            if (error.statusCode() == 412 || error.statusCode() == 409) {
                 throw RemoteObjectChanged(key);
+            }
+            // A store that does not know conditional writes may refuse the
+            // header rather than ignore it: the looks around the write
+            // stand in for it.
+            if (error.statusCode() == 501) {
+                return put(key, sourcePath, contentType, std::nullopt, stop);
             }
             throw;
         }

@@ -104,9 +104,11 @@ public:
 
     // A conditional PUT: "If-Match" with the expected object's entity tag,
     // or "If-None-Match: *" when the key was empty; an answer of 412 (or 409,
-    // a conditional write that met another) is RemoteObjectChanged. Servers
-    // that ignore the condition are covered by a look at the key just before
-    // and just after the write, as for any target that cannot refuse.
+    // a conditional write that met another) is RemoteObjectChanged; one of
+    // 501 (a store without conditional writes) sends the file again without
+    // the condition. Servers that ignore the condition are covered by a look
+    // at the key just before and just after the write, as for any target
+    // that cannot refuse.
     std::optional<RemoteObject> uploadIfUnchanged(const QString& key, const QString& sourcePath,
                                                   const QString& contentType,
                                                   const std::optional<RemoteObject>& expected,

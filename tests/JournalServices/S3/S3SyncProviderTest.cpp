@@ -561,6 +561,21 @@ TEST_F(S3SyncProviderTest, ConditionalUploadsNameWhatTheyReplaceAndAnswerARefusa
     EXPECT_EQ(conditions, (QList<QByteArray>{'"' + stored->etag->toUtf8() + '"', "If-None-Match: *"}));
     EXPECT_EQ(m_fake.object("journal", "journal/entries/entry.json")->content, "first");
 
+    // A store that refuses the header as unknown takes the write without it.
+    conditions.clear();
+    m_fake.setScript([&](const FakeS3Server::Request& request, int) -> std::optional<Reply> {
+        if (request.method == "PUT" && request.header("if-match")) {
+            conditions.append(*request.header("if-match"));
+            return Reply::text(501, "<Error><Code>NotImplemented</Code></Error>");
+        }
+        return std::nullopt;
+    });
+    stored = target.uploadIfUnchanged(QStringLiteral("entries/entry.json"), source, "application/json",
+                                      stored, {});
+    EXPECT_EQ(conditions.size(), 1);
+    EXPECT_EQ(m_fake.object("journal", "journal/entries/entry.json")->content, "second");
+    writeFile(source, "third!");
+
     // Expected empty where an object is: refused before anything is sent.
     m_fake.setScript({});
     conditions.clear();
@@ -573,7 +588,7 @@ TEST_F(S3SyncProviderTest, ConditionalUploadsNameWhatTheyReplaceAndAnswerARefusa
             .uploadIfUnchanged(QStringLiteral("entries/entry.json"), source, "application/json", stored, {})
             ->byteSize,
         6);
-    EXPECT_EQ(m_fake.object("journal", "journal/entries/entry.json")->content, "second");
+    EXPECT_EQ(m_fake.object("journal", "journal/entries/entry.json")->content, "third!");
 }
 
 // ---- Broken and hostile answers ----
