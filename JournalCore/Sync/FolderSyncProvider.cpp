@@ -251,26 +251,34 @@ LibraryFiles::Placement place(const QString& from, const QString& to, bool move,
 }
 
 // The root's lock file, held exclusively for as long as the object lives:
-// only around a look at a file and its replacement, never across a copy.
+// only around a look at a file and its replacement, never across a copy. A
+// folder whose file system cannot lock (some network and user-space file
+// systems) still takes writes, checked without the lock.
 class TargetLock {
 public:
     explicit TargetLock(const QString& root)
     {
         const QByteArray path = QFile::encodeName(root + u'/' + FolderSyncProvider::lockFileName);
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            throw JournalError::sync(QStringLiteral("Could not lock the sync folder: ") + describe(errno));
-        }
-        while (::flock(m_fd, LOCK_EX) != 0) {
+        int error = m_fd < 0 ? errno : 0;
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
             if (errno != EINTR) {
-                const int error = errno;
+                error = errno;
                 ::close(m_fd);
-                throw JournalError::sync(QStringLiteral("Could not lock the sync folder: ") +
-                                         describe(error));
+                m_fd = -1;
             }
         }
+        if (m_fd < 0) {
+            log(QStringLiteral("sync: the sync folder cannot be locked; a write is checked without it: ") +
+                describe(error));
+        }
     }
-    ~TargetLock() { ::close(m_fd); }
+    ~TargetLock()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
     TargetLock(const TargetLock&) = delete;
     TargetLock& operator=(const TargetLock&) = delete;
 

@@ -84,7 +84,9 @@ public:
     // meanwhile stays), and an existing one is replaced only while its size
     // and modification time are still those expected. RemoteObjectChanged
     // otherwise, with the target untouched. Writers that do not take the
-    // lock (another program, a file-syncing service) are not held off.
+    // lock (another program, a file-syncing service) are not held off, nor
+    // is anyone on a file system that cannot lock: there the check runs
+    // without the lock.
     std::optional<RemoteObject> uploadIfUnchanged(const QString& key, const QString& sourcePath,
                                                   const QString& contentType,
                                                   const std::optional<RemoteObject>& expected,
