@@ -39,8 +39,8 @@ int regularFileCheck(int fd)
     return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
 }
 
-// Copies every byte of `from` into the new file `to`, flushed to disk. Returns
-// 0 or the errno of the failure; `to` is removed on failure.
+} // namespace
+
 int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& calls)
 {
     // Without O_NONBLOCK a FIFO put where a file was expected would hold the
@@ -85,8 +85,6 @@ int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& c
     }
     return error;
 }
-
-} // namespace
 
 bool pathExists(const QString& path)
 {

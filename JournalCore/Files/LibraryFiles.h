@@ -44,6 +44,12 @@ struct PlaceFailure {
     int error = 0;
 };
 
+// Copies every byte of the regular file `from` into the new file `to` (made
+// private to the user), flushed to disk. Returns 0 or the errno of the
+// failure; `to` is removed on failure.
+int copyFlushed(const QString& from, const QString& to,
+                const FileSystemCalls& calls = FileSystemCalls::posix());
+
 // Puts the file at `source` in place at `destination`, replacing what is there
 // in one rename: the old file stays until the new one is complete. With `move`
 // the source is flushed to disk and renamed when it lies on the same file

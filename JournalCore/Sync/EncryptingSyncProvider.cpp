@@ -217,6 +217,26 @@ std::optional<RemoteObject> EncryptingSyncProvider::uploadReportingObject(const 
                                                                           const QString& contentType,
                                                                           std::stop_token stop)
 {
+    return sealedUpload(key, sourcePath, stop, [&](const QString& sealedPath) {
+        return SyncProviders::uploadReportingObject(*m_base, key, sealedPath, contentType, stop);
+    });
+}
+
+std::optional<RemoteObject>
+EncryptingSyncProvider::uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                          const QString& contentType,
+                                          const std::optional<RemoteObject>& expected, std::stop_token stop)
+{
+    return sealedUpload(key, sourcePath, stop, [&](const QString& sealedPath) {
+        return m_base->uploadIfUnchanged(key, sealedPath, contentType, storedForm(key, expected, stop), stop);
+    });
+}
+
+std::optional<RemoteObject> EncryptingSyncProvider::sealedUpload(const QString& key,
+                                                                 const QString& sourcePath,
+                                                                 const std::stop_token& stop,
+                                                                 const StoreSealed& store)
+{
     throwIfStopped(stop);
     const LoadedKey journalKey(m_journalKey);
     const TemporaryFile sealed;
@@ -229,12 +249,33 @@ std::optional<RemoteObject> EncryptingSyncProvider::uploadReportingObject(const 
     }
     CrashPoint::reached("sync.sealed-written");
     throwIfStopped(stop);
-    std::optional<RemoteObject> object =
-        SyncProviders::uploadReportingObject(*m_base, key, sealed.path(), contentType, std::move(stop));
+    std::optional<RemoteObject> object = store(sealed.path());
     if (object) {
         object->byteSize = plaintextSize(object->byteSize);
     }
     return object;
+}
+
+std::optional<RemoteObject> EncryptingSyncProvider::storedForm(const QString& key,
+                                                               const std::optional<RemoteObject>& expected,
+                                                               std::stop_token stop)
+{
+    if (!expected) {
+        return std::nullopt;
+    }
+    std::optional<RemoteObject> stored = expected;
+    if (expected->byteSize >= CloudCrypto::overhead) {
+        // Listed at this size, the stored object can only be a sealed one.
+        stored->byteSize = expected->byteSize + CloudCrypto::overhead;
+        return stored;
+    }
+    // A small listed size is either a sealed object's plaintext or a short
+    // object stored without the format: the wrapped target tells which.
+    const std::optional<RemoteObject> found = SyncProviders::lookUp(*m_base, key, std::move(stop));
+    stored->byteSize = found && plaintextSize(found->byteSize) == expected->byteSize
+                           ? found->byteSize
+                           : expected->byteSize + CloudCrypto::overhead;
+    return stored;
 }
 
 void EncryptingSyncProvider::remove(const QString& key, std::stop_token stop)

@@ -68,6 +68,12 @@ public:
     std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
                                                       const QString& contentType,
                                                       std::stop_token stop) override;
+    // Seals as uploadReportingObject() does and passes the condition on to
+    // the wrapped target, with the expected object's size as stored there.
+    std::optional<RemoteObject> uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                                  const QString& contentType,
+                                                  const std::optional<RemoteObject>& expected,
+                                                  std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
     // The wrapped target's bytes as stored, unopened, sealed under
     // `asideKey`: opening the copy gives back exactly what was stored.
@@ -80,6 +86,17 @@ public:
 private:
     class LoadedKey;
     class TemporaryFile;
+
+    // Stores the sealed file (its path given) in the wrapped target and
+    // returns what that reports.
+    using StoreSealed = std::function<std::optional<RemoteObject>(const QString& sealedPath)>;
+    // Seals the source under `key` into a scratch file, has `store` put it
+    // in place, and gives the reported object the plaintext size.
+    std::optional<RemoteObject> sealedUpload(const QString& key, const QString& sourcePath,
+                                             const std::stop_token& stop, const StoreSealed& store);
+    // The listed (plaintext) object `expected` as the wrapped target stores it.
+    std::optional<RemoteObject> storedForm(const QString& key, const std::optional<RemoteObject>& expected,
+                                           std::stop_token stop);
 
     std::shared_ptr<SyncProvider> m_base;
     quint8 m_level;

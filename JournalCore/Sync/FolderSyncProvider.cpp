@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUuid>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -219,13 +221,19 @@ std::optional<int> openBelow(int root, const QStringList& components)
                              describe(error));
 }
 
+// A fresh hidden name beside `target` for the bytes on their way there.
+QString temporaryBeside(const QFileInfo& target)
+{
+    return target.path() + u'/' + FolderSyncProvider::temporaryPrefix +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'-' + target.fileName();
+}
+
 // The step behind atomicCopy and atomicMove.
 LibraryFiles::Placement place(const QString& from, const QString& to, bool move, const FileSystemCalls& calls)
 {
     const QFileInfo target(to);
     const QString name = target.fileName();
-    const QString temporary = target.path() + u'/' + FolderSyncProvider::temporaryPrefix +
-                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'-' + name;
+    const QString temporary = temporaryBeside(target);
     if (const auto failure = PrivateFolder::tryCreate(target.path(), calls)) {
         throwCopyFailure(name, failure->error);
     }
@@ -241,6 +249,42 @@ LibraryFiles::Placement place(const QString& from, const QString& to, bool move,
     }
     throwCopyFailure(name, failure->error);
 }
+
+// The root's lock file, held exclusively for as long as the object lives:
+// only around a look at a file and its replacement, never across a copy. A
+// folder whose file system cannot lock (some network and user-space file
+// systems) still takes writes, checked without the lock.
+class TargetLock {
+public:
+    explicit TargetLock(const QString& root)
+    {
+        const QByteArray path = QFile::encodeName(root + u'/' + FolderSyncProvider::lockFileName);
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int error = m_fd < 0 ? errno : 0;
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error = errno;
+                ::close(m_fd);
+                m_fd = -1;
+            }
+        }
+        if (m_fd < 0) {
+            log(QStringLiteral("sync: the sync folder cannot be locked; a write is checked without it: ") +
+                describe(error));
+        }
+    }
+    ~TargetLock()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    TargetLock(const TargetLock&) = delete;
+    TargetLock& operator=(const TargetLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace
 
@@ -370,6 +414,62 @@ std::optional<RemoteObject> FolderSyncProvider::uploadReportingObject(const QStr
         return RemoteObject{key, 0, std::nullopt, std::nullopt};
     }
     return objectOf(key, info);
+}
+
+std::optional<RemoteObject> FolderSyncProvider::uploadIfUnchanged(const QString& key,
+                                                                  const QString& sourcePath, const QString&,
+                                                                  const std::optional<RemoteObject>& expected,
+                                                                  std::stop_token stop)
+{
+    throwIfStopped(stop);
+    const QString target = fileURL(key);
+    const QFileInfo targetInfo(target);
+    const QString name = targetInfo.fileName();
+    if (const auto failure = PrivateFolder::tryCreate(targetInfo.path(), *m_calls)) {
+        throwCopyFailure(name, failure->error);
+    }
+    const QString temporary = temporaryBeside(targetInfo);
+    if (const int error = LibraryFiles::copyFlushed(sourcePath, temporary, *m_calls); error != 0) {
+        throwCopyFailure(name, error);
+    }
+    // Gone by the rename, or left by a refusal or failure.
+    const auto removeTemporary =
+        qScopeGuard([&temporary] { ::unlink(QFile::encodeName(temporary).constData()); });
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    {
+        const TargetLock lock(m_root);
+        std::optional<RemoteObject> found;
+        struct stat info {};
+        if (::lstat(nativeTarget.constData(), &info) == 0) {
+            if (!S_ISREG(info.st_mode)) {
+                throw JournalError::sync(QStringLiteral("Not a file in the sync folder: ") + key);
+            }
+            found = objectOf(key, info);
+        } else if (const int error = errno; !isMissing(error)) {
+            throw JournalError::sync(QStringLiteral("Could not read ") + key + QStringLiteral(": ") +
+                                     describe(error));
+        }
+        if (!SyncProviders::isSameObject(found, expected)) {
+            throw RemoteObjectChanged(key);
+        }
+        const QByteArray nativeTemporary = QFile::encodeName(temporary);
+        const int renamed = expected ? m_calls->rename(nativeTemporary, nativeTarget)
+                                     : m_calls->renameNoReplace(nativeTemporary, nativeTarget);
+        if (renamed != 0) {
+            const int error = errno;
+            if (error == EEXIST) {
+                throw RemoteObjectChanged(key);
+            }
+            throw JournalError::sync(QStringLiteral("Could not move ") + name +
+                                     QStringLiteral(" into place (errno ") + QString::number(error) + u')');
+        }
+    }
+    DurableFile::flushFolder(targetInfo.path(), *m_calls);
+    struct stat placed {};
+    if (::lstat(nativeTarget.constData(), &placed) != 0) {
+        return RemoteObject{key, 0, std::nullopt, std::nullopt};
+    }
+    return objectOf(key, placed);
 }
 
 void FolderSyncProvider::remove(const QString& key, std::stop_token stop)

@@ -37,6 +37,9 @@ public:
     // last byte and its rename; one left untouched this long belongs to a
     // writer that was killed, and a listing removes it.
     static constexpr qint64 staleTemporarySeconds = 60;
+    // The hidden file at the root that conditional writers lock around their
+    // look at a file and its replacement.
+    static constexpr QLatin1StringView lockFileName{".gl-sync.lock"};
 
     // `root` is stored cleaned of "." and ".." and doubled slashes; nothing is
     // checked until the first call. `calls` must outlive the provider. `now`
@@ -76,6 +79,20 @@ public:
     std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
                                                       const QString& contentType,
                                                       std::stop_token stop) override;
+
+    // The folder's own compare-and-replace: the bytes are staged beside the
+    // target first; then, holding the root's lock file, a new file goes in
+    // by a rename that never replaces (another writer's file that appeared
+    // meanwhile stays), and an existing one is replaced only while its size
+    // and modification time are still those expected. RemoteObjectChanged
+    // otherwise, with the target untouched. Writers that do not take the
+    // lock (another program, a file-syncing service) are not held off, nor
+    // is anyone on a file system that cannot lock: there the check runs
+    // without the lock.
+    std::optional<RemoteObject> uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                                  const QString& contentType,
+                                                  const std::optional<RemoteObject>& expected,
+                                                  std::stop_token stop) override;
 
     // Unlinks the regular file (or other non-folder) under `key`; nothing
     // there counts as removed. A folder under the key is never deleted:

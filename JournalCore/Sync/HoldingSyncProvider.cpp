@@ -80,6 +80,15 @@ std::optional<RemoteObject> HoldingSyncProvider::uploadReportingObject(const QSt
     return SyncProviders::uploadReportingObject(*m_base, key, sourcePath, contentType, std::move(stop));
 }
 
+std::optional<RemoteObject>
+HoldingSyncProvider::uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                       const QString& contentType,
+                                       const std::optional<RemoteObject>& expected, std::stop_token stop)
+{
+    checkNotHeld(key);
+    return m_base->uploadIfUnchanged(key, sourcePath, contentType, expected, std::move(stop));
+}
+
 void HoldingSyncProvider::remove(const QString& key, std::stop_token stop)
 {
     checkNotHeld(key);

@@ -267,6 +267,13 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
                 // and an edit asks for one.
                 log(QStringLiteral("sync: ") + id + QStringLiteral(" kept changing; it is synced next time"));
                 refused = true;
+            } catch (const RemoteObjectChanged&) {
+                // Written over on the target all through its turn: nothing of
+                // this library's version replaced the other's, and the next
+                // run decides between them.
+                log(QStringLiteral("sync: ") + id +
+                    QStringLiteral(" kept changing on the target; it is synced next time"));
+                refused = true;
             } catch (...) {
                 refused = m_writeGating && m_writeGating->isWriteRefusal(error);
             }

@@ -208,6 +208,12 @@ private:
         // the target's entry.json, for the entry to be decided again; the
         // remote entry fetched stays.
         void startOver();
+        // As startOver, with `listed` as the entry's remote files now: the
+        // target changed under the decision, so nothing fetched stays.
+        void startOver(RemoteFiles listed);
+        // The listed object of one of the entry's remote files, if any: what a
+        // write of that file expects to replace.
+        std::optional<RemoteObject> listed(const QString& name) const;
 
         // The listed photos by name ("attachments/" taken off), computed once.
         const RemoteFiles& remoteAttachments() const;
@@ -235,8 +241,12 @@ private:
     // pending count; it throws WritesPaused, the cancellation, or any error
     // of the target, the store or decoding unchanged. When the library's
     // entry changes between a decision and its write, the entry is decided
-    // again from what the library holds now, a few times at most, then
-    // EntryMovedOn is thrown and the next run takes it up.
+    // again from what the library holds now; when a file of the entry on the
+    // target changes between the listing and a write over it (another
+    // library's run got there first), the entry's remote folder is listed
+    // again and the entry decided anew. A few times at most: then
+    // EntryMovedOn or RemoteObjectChanged is thrown and the next run takes
+    // it up.
     void syncEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state, SyncReport& report);
     // One decision and the transfer it chooses.
     void decideEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state,
@@ -246,8 +256,9 @@ private:
 
     // Both sides live and neither a clear case for one transfer: a conflict,
     // or one changed side whose version loses on time.
-    void settleLiveVersions(const Entry& local, const Version& remote, bool localChanged, bool remoteChanged,
-                            EntryPass& pass, SyncState& state, SyncReport& report);
+    void settleLiveVersions(const Entry& local, const Version& remote, const SyncedRecord* agreed,
+                            bool localChanged, bool remoteChanged, EntryPass& pass, SyncState& state,
+                            SyncReport& report);
     // The remote version is overwritten by the local one after it was kept
     // as a conflict copy with its media.
     void keepLocalOverConflict(const Entry& local, EntryPass& pass, SyncState& state);
@@ -278,6 +289,16 @@ private:
     // entry.md and photos: its audio, whatever its name was, and the damaged
     // records kept aside.
     void deleteRemoteMedia(EntryPass& pass);
+    // Uploads one file of the entry over the object the pass saw under its
+    // name (nothing when it saw none); RemoteObjectChanged when the target
+    // holds something else there now.
+    std::optional<RemoteObject> uploadOver(EntryPass& pass, const QString& name, const QString& sourcePath,
+                                           const QString& contentType);
+    // Whether the fetched remote entry.json names the media file `name`
+    // with another digest than `sha256`: the object of that name on the
+    // target then holds other bytes than the local file.
+    static bool remoteRecordsOtherBytes(const EntryPass& pass, const QString& name,
+                                        const std::optional<QString>& sha256);
     // Removes a remote object, or, while the target refuses writes, leaves it
     // and marks the pass as having skipped a write.
     void deleteRemote(const QString& key, EntryPass& pass);

@@ -7,6 +7,7 @@
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/Log.h"
 #include "JournalCore/Sync/SyncEngine.h"
 
 #include <algorithm>
@@ -32,16 +33,18 @@ bool sameRecordedFile(qint64 firstSize, const std::optional<QString>& firstDiges
 void SyncEngine::syncEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state,
                            SyncReport& report)
 {
-    // A decision whose write found the entry changed wrote nothing over the
-    // change: deciding again from the entry as it is now makes the change the
-    // winning version or a conflict copy. An entry edited all the time is
-    // left to the next run rather than held up here.
-    constexpr int decisions = 3;
+    // A decision whose write found the entry changed, in the library or on
+    // the target, wrote nothing over the change: deciding again from both
+    // sides as they are now makes the change the winning version or a
+    // conflict copy. An entry edited all the time is left to the next run
+    // rather than held up here.
+    constexpr int decisions = 4;
     // The run's listing first; the library's entry as it is now after that.
     const std::optional<Entry>* current = &local;
     std::optional<Entry> reread;
     for (int decision = 1;; ++decision) {
         pass.local = *current ? &**current : nullptr;
+        bool remoteMovedOn = false;
         try {
             decideEntry(*current, pass, state, report);
             pass.local = nullptr;
@@ -51,11 +54,25 @@ void SyncEngine::syncEntry(const std::optional<Entry>& local, EntryPass& pass, S
             if (decision == decisions) {
                 throw;
             }
+        } catch (const RemoteObjectChanged& changed) {
+            pass.local = nullptr;
+            if (decision == decisions) {
+                throw;
+            }
+            log(QStringLiteral("sync: ") + changed.key() +
+                QStringLiteral(" changed on the target during the run; deciding again"));
+            remoteMovedOn = true;
         } catch (...) {
             pass.local = nullptr;
             throw;
         }
-        pass.startOver();
+        if (remoteMovedOn) {
+            pass.startOver(
+                groupRemoteObjects(m_provider->listRemote(remoteKey(pass.id, QString()), pass.stop))
+                    .value(pass.id));
+        } else {
+            pass.startOver();
+        }
         reread.reset();
         if (m_store->exists(pass.id)) {
             try {
@@ -150,11 +167,12 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
         reconcileAudio(*local, pass, state);
         return;
     }
-    settleLiveVersions(*local, *remote, localChanged, remoteChanged, pass, state, report);
+    settleLiveVersions(*local, *remote, agreed, localChanged, remoteChanged, pass, state, report);
 }
 
-void SyncEngine::settleLiveVersions(const Entry& local, const Version& remote, bool localChanged,
-                                    bool remoteChanged, EntryPass& pass, SyncState& state, SyncReport& report)
+void SyncEngine::settleLiveVersions(const Entry& local, const Version& remote, const SyncedRecord* agreed,
+                                    bool localChanged, bool remoteChanged, EntryPass& pass, SyncState& state,
+                                    SyncReport& report)
 {
     const Version localVersion = Version::of(local);
     const bool localWins = wins(localVersion, remote);
@@ -176,6 +194,16 @@ void SyncEngine::settleLiveVersions(const Entry& local, const Version& remote, b
         return;
     }
     if (!localChanged && remoteChanged && !localWins) {
+        // Every edit raises the revision, and a transfer keeps it: a remote
+        // version whose revision is not above the agreed one was not made
+        // from it, but written over it by a library that never saw it. The
+        // agreed version, the one here, survives as a conflict copy.
+        if (agreed && remote.revision <= agreed->revision) {
+            keepRemoteOverConflict(local, pass, state);
+            ++report.conflicts;
+            ++report.downloaded;
+            return;
+        }
         download(remoteEntry(pass), pass, state);
         ++report.downloaded;
         return;

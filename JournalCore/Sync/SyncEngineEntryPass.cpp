@@ -85,6 +85,21 @@ void SyncEngine::EntryPass::startOver()
     incomingFiles.clear();
 }
 
+void SyncEngine::EntryPass::startOver(RemoteFiles listed)
+{
+    remoteFiles = std::move(listed);
+    m_remoteAttachments.reset();
+    remoteEntry.reset();
+    remoteVersion.reset();
+    startOver();
+}
+
+std::optional<RemoteObject> SyncEngine::EntryPass::listed(const QString& name) const
+{
+    const auto found = remoteFiles.constFind(name);
+    return found == remoteFiles.cend() ? std::nullopt : std::optional(*found);
+}
+
 const SyncEngine::RemoteFiles& SyncEngine::EntryPass::remoteAttachments() const
 {
     if (!m_remoteAttachments) {

@@ -1,6 +1,8 @@
 // Photos and audio of an entry whose version is settled: each file goes to
-// the side that lacks it. Only names, sizes and the one listing of the run
-// decide; no content is read to compare.
+// the side that lacks it. Names, sizes and the one listing of the run
+// decide; where a copy on each side has the recorded size while a version
+// is adopted or published, the recorded digest tells whether it is the
+// version's photo.
 
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Library/AttachmentImage.h"
@@ -21,8 +23,8 @@ constexpr qint64 noCopy = -1;
 
 // What to do with one photo, given the sizes of the two copies (noCopy when
 // a side has none) and the size recorded when the photo was added. Sizes
-// settle a difference only when one side is being adopted as a whole; a
-// photo changed to another of the same size goes unnoticed.
+// settle a difference only when one side is being adopted as a whole; two
+// copies of the same size are compared by digest by the caller.
 PhotoAction photoAction(qint64 localSize, qint64 remoteSize, qint64 recordedSize,
                         SyncEngine::AttachmentDirection direction)
 {
@@ -73,7 +75,21 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
         const bool onTarget = listed != pass.remoteAttachments().cend();
         const qint64 remoteSize = onTarget ? listed->byteSize : noCopy;
 
-        switch (photoAction(localFile ? localFile->size : noCopy, remoteSize, photo.byteSize, direction)) {
+        PhotoAction action =
+            photoAction(localFile ? localFile->size : noCopy, remoteSize, photo.byteSize, direction);
+        // Two photos of one name and size are told apart by the digest the
+        // version records: the copy that does not hold it is replaced.
+        if (action == PhotoAction::keep && photo.sha256 && localFile && remoteSize == photo.byteSize &&
+            localFile->size == photo.byteSize) {
+            if (direction == AttachmentDirection::download &&
+                !EntryStore::holdsRecordedFile(localPath, photo.byteSize, photo.sha256)) {
+                action = PhotoAction::download;
+            } else if (direction == AttachmentDirection::upload &&
+                       remoteRecordsOtherBytes(pass, attachmentsFolder + u'/' + name, photo.sha256)) {
+                action = PhotoAction::upload;
+            }
+        }
+        switch (action) {
         case PhotoAction::skip:
             break;
         case PhotoAction::keep:
@@ -88,9 +104,8 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
                 break;
             }
             // The library file itself: photos are never changed in place.
-            m_provider->upload(remoteKey(entry.id, attachmentsFolder + u'/' + name), localPath,
-                               photo.contentType.value_or(AttachmentContentType::forFileName(name)),
-                               pass.stop);
+            uploadOver(pass, attachmentsFolder + u'/' + name, localPath,
+                       photo.contentType.value_or(AttachmentContentType::forFileName(name)));
             CrashPoint::reached("sync.media.photo-sent");
             present.append(name);
             break;
@@ -135,7 +150,7 @@ void SyncEngine::reconcileAudio(const Entry& local, EntryPass& pass, SyncState& 
         const bool localHasAudio = LibraryFiles::pathExists(path);
         if (localHasAudio && !remoteHasAudio) {
             if (writesAllowed()) {
-                m_provider->upload(remoteKey(local.id, name), path, QStringLiteral("audio/mp4"), pass.stop);
+                uploadOver(pass, name, path, QStringLiteral("audio/mp4"));
                 CrashPoint::reached("sync.media.audio-sent");
                 audioUploaded = true;
             } else {

@@ -70,10 +70,18 @@ void SyncEngine::download(const Entry& remote, EntryPass& pass, SyncState& state
 
     pass.incomingFiles.clear();
     if (remoteHasAudio) {
-        // A recording never changes: one already in place is not fetched again.
-        if (!LibraryFiles::pathExists(m_store->audioURL(remote.id, audioName))) {
-            pass.incomingFiles.append(EntryStore::IncomingFile{
-                fetchToScratch(pass, audioName, QString(), audioName), audioName, false, std::nullopt});
+        // A recording never changes: one already in place is not fetched
+        // again, unless it holds other bytes than the version records (a
+        // recording of the same name made elsewhere).
+        const QString localAudio = m_store->audioURL(remote.id, audioName);
+        const std::optional<EntryStore::FileIdentity> inPlace = EntryStore::fileIdentity(localAudio);
+        const bool otherBytes =
+            inPlace && remote.audio && remote.audio->sha256 &&
+            !EntryStore::holdsRecordedFile(localAudio, remote.audio->byteSize, remote.audio->sha256);
+        if (!LibraryFiles::pathExists(localAudio) || otherBytes) {
+            pass.incomingFiles.append(
+                EntryStore::IncomingFile{fetchToScratch(pass, audioName, QString(), audioName), audioName,
+                                         false, otherBytes ? inPlace : std::nullopt});
             CrashPoint::reached("sync.download.audio-installed");
         }
     }
@@ -113,15 +121,17 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
         return;
     }
 
-    // A recording travels once: one the target lists is not sent again.
+    // A recording travels once: one the target lists is not sent again,
+    // unless the target's version records other bytes under its name.
     bool audioUploaded = remoteHasAudio;
-    if (local.audio && !remoteHasAudio) {
+    if (local.audio && (!remoteHasAudio || remoteRecordsOtherBytes(pass, audioName, local.audio->sha256))) {
         const QString path = m_store->audioURL(local);
-        audioUploaded = LibraryFiles::pathExists(path);
-        if (audioUploaded) {
-            m_provider->upload(remoteKey(local.id, audioName), path, audioContentType, pass.stop);
+        const bool sent = LibraryFiles::pathExists(path);
+        if (sent) {
+            uploadOver(pass, audioName, path, audioContentType);
             CrashPoint::reached("sync.upload.audio-sent");
         }
+        audioUploaded = sent || remoteHasAudio;
     }
     reconcileAttachments(local, AttachmentDirection::upload, pass);
     CrashPoint::reached("sync.upload.photos-reconciled");
@@ -144,18 +154,22 @@ void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
     DurableFile::write(json, jsonPath, false, *m_fileSystem);
     CrashPoint::reached("sync.upload.files-written");
 
-    m_provider->upload(remoteKey(entry.id, EntryStore::markdownFileName), markdownPath, markdownContentType,
-                       pass.stop);
+    // Each over what the pass saw: a version another library wrote since is
+    // never replaced unseen, and the entry is decided again instead.
+    uploadOver(pass, EntryStore::markdownFileName, markdownPath, markdownContentType);
     CrashPoint::reached("sync.upload.markdown-sent");
     pass.remoteJSON.reset();
     const QString key = remoteKey(entry.id, EntryStore::entryFileName);
     const std::optional<RemoteObject> stored =
-        SyncProviders::uploadReportingObject(*m_provider, key, jsonPath, jsonContentType, pass.stop);
+        uploadOver(pass, EntryStore::entryFileName, jsonPath, jsonContentType);
     // Trusted only when it is the object just written; otherwise the next
     // run fetches the entry.json once and then records its listing.
     if (stored && stored->key == key && stored->byteSize == json.size()) {
         pass.remoteJSON = stored;
     }
+    // The target now holds this version, should the entry be decided again.
+    pass.remoteEntry = published;
+    pass.remoteVersion = Version::of(published);
     CrashPoint::reached("sync.upload.entry-json-sent");
 }
 
@@ -174,6 +188,45 @@ Entry SyncEngine::redactedTombstone(const Entry& entry)
     redacted.pipeline.stage = PipelineStage::done;
     redacted.pipeline.updatedAt = entry.updatedAt;
     return redacted;
+}
+
+std::optional<RemoteObject> SyncEngine::uploadOver(EntryPass& pass, const QString& name,
+                                                   const QString& sourcePath, const QString& contentType)
+{
+    std::optional<RemoteObject> stored = m_provider->uploadIfUnchanged(
+        remoteKey(pass.id, name), sourcePath, contentType, pass.listed(name), pass.stop);
+    // What a later write of the same file in this pass replaces. Unreported,
+    // the earlier object stays expected, and that write is refused and the
+    // entry decided again from a fresh listing.
+    if (stored) {
+        pass.remoteFiles.insert(name, *stored);
+    }
+    return stored;
+}
+
+bool SyncEngine::remoteRecordsOtherBytes(const EntryPass& pass, const QString& name,
+                                         const std::optional<QString>& sha256)
+{
+    if (!pass.remoteEntry || !sha256) {
+        return false;
+    }
+    const Entry& remote = *pass.remoteEntry;
+    const auto otherDigest = [&](const std::optional<QString>& recorded) {
+        return recorded && recorded->compare(*sha256, Qt::CaseInsensitive) != 0;
+    };
+    if (remote.audio && remote.audio->fileName == name) {
+        return otherDigest(remote.audio->sha256);
+    }
+    const QString photoPrefix = QString(EntryStore::attachmentsFolderName) + u'/';
+    if (name.startsWith(photoPrefix)) {
+        const QString photo = name.mid(photoPrefix.size());
+        for (const AttachmentInfo& attachment : remote.attachments) {
+            if (attachment.fileName == photo) {
+                return otherDigest(attachment.sha256);
+            }
+        }
+    }
+    return false;
 }
 
 // MARK: - Remote deletes

@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace jg {
 
@@ -22,6 +23,23 @@ size_t qHash(const RemoteObject& object, size_t seed)
     return qHashMulti(seed, object.key, object.byteSize, object.modifiedAt.has_value(),
                       object.modifiedAt.value_or(QDateTime()), object.etag.has_value(),
                       object.etag.value_or(QString()));
+}
+
+RemoteObjectChanged::RemoteObjectChanged(QString key) : m_key(std::move(key)) {}
+
+const char* RemoteObjectChanged::what() const noexcept
+{
+    return "the remote object changed since it was read";
+}
+
+std::optional<RemoteObject> SyncProvider::uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                                            const QString& contentType,
+                                                            const std::optional<RemoteObject>& expected,
+                                                            std::stop_token stop)
+{
+    return SyncProviders::writeLookingBeforeAndAfter(*this, key, expected, stop, [&] {
+        return SyncProviders::uploadReportingObject(*this, key, sourcePath, contentType, stop);
+    });
 }
 
 std::optional<QByteArray> SyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
@@ -172,6 +190,58 @@ std::optional<RemoteObject> uploadReportingObject(SyncProvider& provider, const 
         return reporting->uploadReportingObject(key, sourcePath, contentType, std::move(stop));
     }
     provider.upload(key, sourcePath, contentType, std::move(stop));
+    return std::nullopt;
+}
+
+bool isSameObject(const std::optional<RemoteObject>& found, const std::optional<RemoteObject>& expected)
+{
+    if (!found || !expected) {
+        return !found && !expected;
+    }
+    if (found->byteSize != expected->byteSize) {
+        return false;
+    }
+    if (found->etag && expected->etag) {
+        return *found->etag == *expected->etag;
+    }
+    if (found->modifiedAt && expected->modifiedAt) {
+        return found->modifiedAt->toMSecsSinceEpoch() == expected->modifiedAt->toMSecsSinceEpoch();
+    }
+    return true;
+}
+
+std::optional<RemoteObject>
+writeLookingBeforeAndAfter(SyncProvider& provider, const QString& key,
+                           const std::optional<RemoteObject>& expected, std::stop_token stop,
+                           const std::function<std::optional<RemoteObject>()>& write)
+{
+    if (!isSameObject(lookUp(provider, key, stop), expected)) {
+        throw RemoteObjectChanged(key);
+    }
+    const std::optional<RemoteObject> stored = write();
+    if (!stored) {
+        return stored;
+    }
+    // What another writer put there between the look and the write is gone
+    // from the target, but not from its writer, whose own look afterwards
+    // finds this write instead of its own and decides again. A reported
+    // time may be this machine's rather than the target's: the entity tag
+    // and the size tell the object.
+    RemoteObject written = *stored;
+    written.modifiedAt.reset();
+    if (!isSameObject(lookUp(provider, key, std::move(stop)), written)) {
+        throw RemoteObjectChanged(key);
+    }
+    return stored;
+}
+
+std::optional<RemoteObject> lookUp(SyncProvider& provider, const QString& key, std::stop_token stop)
+{
+    for (const RemoteObject& object : provider.listRemote(key, std::move(stop))) {
+        if (object.key == key) {
+            return object;
+        }
+    }
     return std::nullopt;
 }
 

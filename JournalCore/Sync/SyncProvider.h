@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <QByteArray>
 #include <QDateTime>
@@ -29,6 +30,21 @@ struct RemoteObject {
 };
 
 size_t qHash(const RemoteObject& object, size_t seed = 0);
+
+// Thrown by SyncProvider::uploadIfUnchanged() when the key no longer holds
+// what the writer last saw there: another writer got in first. It is no
+// failure of the target; the writer looks again and decides anew.
+class RemoteObjectChanged : public std::exception {
+public:
+    explicit RemoteObjectChanged(QString key);
+
+    // The key that changed.
+    const QString& key() const { return m_key; }
+    const char* what() const noexcept override;
+
+private:
+    QString m_key;
+};
 
 // The kind of sync target chosen in the settings, stored as its raw text.
 enum class SyncProviderKind { off, folder, s3, cloud };
@@ -88,6 +104,22 @@ public:
     // and uploads that; a wrapper passes the call to the target it wraps, so
     // that no layer that changes content on its way (encryption) takes part.
     virtual void keepAside(const QString& key, const QString& asideKey, std::stop_token stop);
+
+    // Uploads as SyncProviders::uploadReportingObject() does, but never over
+    // a version the caller has not seen: `expected` is the object the caller
+    // last saw under the key (as listed, or as its own upload reported it),
+    // or nothing when it saw the key empty. When the key holds anything else
+    // the call throws RemoteObjectChanged. Targets that can refuse such a
+    // write (a conditional request, a checked rename) write nothing then.
+    // This default serves targets that cannot: it looks at the key just
+    // before the write and refuses when it changed, and after the write it
+    // confirms the key holds what was written, throwing RemoteObjectChanged
+    // when another writer replaced it meanwhile; that writer's own
+    // confirmation then finds its version gone and decides again.
+    virtual std::optional<RemoteObject> uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                                          const QString& contentType,
+                                                          const std::optional<RemoteObject>& expected,
+                                                          std::stop_token stop);
 
 protected:
     SyncProvider() = default;
@@ -160,6 +192,25 @@ std::optional<QByteArray> readFileUpTo(const QString& path, qint64 maxBytes);
 std::optional<RemoteObject> uploadReportingObject(SyncProvider& provider, const QString& key,
                                                   const QString& sourcePath, const QString& contentType,
                                                   std::stop_token stop);
+
+// Whether a fresh look at a key (`found`, nothing when the key is empty)
+// still shows the object `expected` (nothing: the key was empty): the same
+// size and, where both sides tell, the same entity tag, else the same
+// modification time to the millisecond.
+bool isSameObject(const std::optional<RemoteObject>& found, const std::optional<RemoteObject>& expected);
+
+// For a target that cannot refuse a write: refuses when `key` no longer holds
+// `expected`, else makes the `write` (which returns what it stored, if it
+// can tell) and then confirms the key holds that; RemoteObjectChanged when
+// the look before or after finds another object.
+std::optional<RemoteObject>
+writeLookingBeforeAndAfter(SyncProvider& provider, const QString& key,
+                           const std::optional<RemoteObject>& expected, std::stop_token stop,
+                           const std::function<std::optional<RemoteObject>()>& write);
+
+// The object stored under exactly `key`, by a listing of it; nothing when the
+// key holds none.
+std::optional<RemoteObject> lookUp(SyncProvider& provider, const QString& key, std::stop_token stop);
 
 } // namespace SyncProviders
 

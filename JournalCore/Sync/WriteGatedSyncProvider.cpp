@@ -69,6 +69,15 @@ std::optional<RemoteObject> WriteGatedSyncProvider::uploadReportingObject(const 
     });
 }
 
+std::optional<RemoteObject>
+WriteGatedSyncProvider::uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                          const QString& contentType,
+                                          const std::optional<RemoteObject>& expected, std::stop_token stop)
+{
+    return gated(
+        [&] { return m_base->uploadIfUnchanged(key, sourcePath, contentType, expected, std::move(stop)); });
+}
+
 void WriteGatedSyncProvider::remove(const QString& key, std::stop_token stop)
 {
     gated([&] { m_base->remove(key, std::move(stop)); });

@@ -42,6 +42,11 @@ public:
     std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
                                                       const QString& contentType,
                                                       std::stop_token stop) override;
+    // A gated write; the condition goes to the wrapped target.
+    std::optional<RemoteObject> uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                                  const QString& contentType,
+                                                  const std::optional<RemoteObject>& expected,
+                                                  std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
     // A write of `asideKey`, gated like the others.
     void keepAside(const QString& key, const QString& asideKey, std::stop_token stop) override;

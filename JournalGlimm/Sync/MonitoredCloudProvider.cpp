@@ -1,5 +1,6 @@
 #include "JournalGlimm/Sync/MonitoredCloudProvider.h"
 
+#include "JournalCore/Sync/SyncEngine.h"
 #include "JournalGlimm/Sync/CloudSyncMonitor.h"
 
 namespace jg {
@@ -14,6 +15,8 @@ template <typename Call> auto MonitoredCloudProvider::watched(Call&& call)
 {
     try {
         return call();
+    } catch (const RemoteObjectChanged&) {
+        throw;
     } catch (...) {
         m_monitor->record(std::current_exception());
         throw;
@@ -27,9 +30,12 @@ QString MonitoredCloudProvider::displayName() const
 
 QList<RemoteObject> MonitoredCloudProvider::listRemote(const QString& prefix, std::stop_token stop)
 {
-    // A run lists the target once, at its start: what the monitor holds from
-    // here on belongs to this run.
-    m_monitor->beginPass();
+    // A run lists the whole target once, at its start: what the monitor
+    // holds from here on belongs to this run. A narrower listing is a look
+    // at one entry again within the run.
+    if (prefix == SyncEngine::remotePrefix) {
+        m_monitor->beginPass();
+    }
     return watched([&] { return m_base->listRemote(prefix, std::move(stop)); });
 }
 
@@ -59,6 +65,15 @@ std::optional<RemoteObject> MonitoredCloudProvider::uploadReportingObject(const 
     return watched([&] {
         return SyncProviders::uploadReportingObject(*m_base, key, sourcePath, contentType, std::move(stop));
     });
+}
+
+std::optional<RemoteObject>
+MonitoredCloudProvider::uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                          const QString& contentType,
+                                          const std::optional<RemoteObject>& expected, std::stop_token stop)
+{
+    return watched(
+        [&] { return m_base->uploadIfUnchanged(key, sourcePath, contentType, expected, std::move(stop)); });
 }
 
 void MonitoredCloudProvider::remove(const QString& key, std::stop_token stop)

@@ -29,6 +29,12 @@ public:
     std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
                                                       const QString& contentType,
                                                       std::stop_token stop) override;
+    // The wrapped provider's conditional upload; its refusal is no failure
+    // of the cloud and is not recorded.
+    std::optional<RemoteObject> uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                                  const QString& contentType,
+                                                  const std::optional<RemoteObject>& expected,
+                                                  std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
     void keepAside(const QString& key, const QString& asideKey, std::stop_token stop) override;
 

@@ -31,6 +31,9 @@ namespace jg {
 // afresh for every request, and only ever sent to an https base or to this
 // machine. Bodies stream to and from files, never held in memory; a stop
 // request ends a transfer at once and is checked between listing pages.
+// The service has no conditional write, so an upload that must not replace
+// an unseen version takes the provider contract's own look at the key (a
+// one-key listing) just before and just after it.
 // Immutable; safe to use from several threads at once.
 class CloudSyncProvider : public SyncUploadReporting {
 public:

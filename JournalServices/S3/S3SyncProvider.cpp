@@ -324,6 +324,46 @@ std::optional<RemoteObject> S3SyncProvider::uploadReportingObject(const QString&
                                                                   const QString& contentType,
                                                                   std::stop_token stop)
 {
+    return put(key, sourcePath, contentType, std::nullopt, std::move(stop));
+}
+
+std::optional<RemoteObject> S3SyncProvider::uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                                              const QString& contentType,
+                                                              const std::optional<RemoteObject>& expected,
+                                                              std::stop_token stop)
+{
+    std::optional<QPair<QByteArray, QByteArray>> condition;
+    if (!expected) {
+        condition = qMakePair(QByteArray("If-None-Match"), QByteArray("*"));
+    } else if (expected->etag) {
+        condition = qMakePair(QByteArray("If-Match"), '"' + expected->etag->toUtf8() + '"');
+    }
+    return SyncProviders::writeLookingBeforeAndAfter(*this, key, expected, stop, [&] {
+        try {
+            return put(key, sourcePath, contentType, condition, stop);
+        } catch (const JournalError& error) {
+            if (error.kind() != JournalError::Kind::providerRejected) {
+                throw;
+            }
+            if (error.statusCode() == 412 || error.statusCode() == 409) {
+                throw RemoteObjectChanged(key);
+            }
+            // A store that does not know conditional writes may refuse the
+            // header rather than ignore it: the looks around the write
+            // stand in for it.
+            if (error.statusCode() == 501) {
+                return put(key, sourcePath, contentType, std::nullopt, stop);
+            }
+            throw;
+        }
+    });
+}
+
+std::optional<RemoteObject> S3SyncProvider::put(const QString& key, const QString& sourcePath,
+                                                const QString& contentType,
+                                                const std::optional<QPair<QByteArray, QByteArray>>& condition,
+                                                std::stop_token stop)
+{
     const QString object = objectKey(key);
     // Streamed before the request, so the signature covers the exact bytes
     // and no object is ever held in memory.
@@ -334,6 +374,9 @@ std::optional<RemoteObject> S3SyncProvider::uploadReportingObject(const QString&
     request.setHeader("Content-MD5", digests.md5.toBase64());
     if (!contentType.isEmpty()) {
         request.setHeader("Content-Type", contentType.toUtf8());
+    }
+    if (condition) {
+        request.setHeader(condition->first, condition->second);
     }
     // The transport sends the file's size as Content-Length.
     request.bodyFile = sourcePath;

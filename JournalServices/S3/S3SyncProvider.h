@@ -102,6 +102,18 @@ public:
                                                       const QString& contentType,
                                                       std::stop_token stop) override;
 
+    // A conditional PUT: "If-Match" with the expected object's entity tag,
+    // or "If-None-Match: *" when the key was empty; an answer of 412 (or 409,
+    // a conditional write that met another) is RemoteObjectChanged; one of
+    // 501 (a store without conditional writes) sends the file again without
+    // the condition. Servers that ignore the condition are covered by a look
+    // at the key just before and just after the write, as for any target
+    // that cannot refuse.
+    std::optional<RemoteObject> uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                                  const QString& contentType,
+                                                  const std::optional<RemoteObject>& expected,
+                                                  std::stop_token stop) override;
+
     // A missing object counts as removed (an answer of 404 too).
     void remove(const QString& key, std::stop_token stop) override;
 
@@ -125,6 +137,10 @@ private:
     HTTPRequest signedRequest(const QByteArray& method, const std::optional<QString>& key,
                               const SigV4Signer::QueryItems& query, const QString& payloadHash,
                               double timeoutSeconds) const;
+    // One PUT of the file, with `condition` (a header name and value) when given.
+    std::optional<RemoteObject> put(const QString& key, const QString& sourcePath, const QString& contentType,
+                                    const std::optional<QPair<QByteArray, QByteArray>>& condition,
+                                    std::stop_token stop);
     // Reads and checks one listing page.
     QByteArray listingBody(const SigV4Signer::QueryItems& query, std::stop_token stop) const;
 

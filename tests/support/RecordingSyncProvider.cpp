@@ -38,8 +38,21 @@ std::optional<RemoteObject> RecordingSyncProvider::uploadReportingObject(const Q
                                                                          std::stop_token stop)
 {
     enter(QStringLiteral("upload ") + key);
-    std::optional<RemoteObject> stored =
-        SyncProviders::uploadReportingObject(*m_base, key, sourcePath, contentType, std::move(stop));
+    return reported(
+        SyncProviders::uploadReportingObject(*m_base, key, sourcePath, contentType, std::move(stop)));
+}
+
+std::optional<RemoteObject>
+RecordingSyncProvider::uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                         const QString& contentType,
+                                         const std::optional<RemoteObject>& expected, std::stop_token stop)
+{
+    enter(QStringLiteral("upload ") + key);
+    return reported(m_base->uploadIfUnchanged(key, sourcePath, contentType, expected, std::move(stop)));
+}
+
+std::optional<RemoteObject> RecordingSyncProvider::reported(std::optional<RemoteObject> stored) const
+{
     const std::lock_guard lock(m_mutex);
     if (m_reporting == Reporting::nothing) {
         return std::nullopt;

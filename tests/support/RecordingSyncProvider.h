@@ -25,6 +25,11 @@ public:
     std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
                                                       const QString& contentType,
                                                       std::stop_token stop) override;
+    // Recorded as "upload <key>"; the condition goes to the wrapped target.
+    std::optional<RemoteObject> uploadIfUnchanged(const QString& key, const QString& sourcePath,
+                                                  const QString& contentType,
+                                                  const std::optional<RemoteObject>& expected,
+                                                  std::stop_token stop) override;
     bool allowsWrites() const override;
     bool isWriteRefusal(const std::exception_ptr& error) const noexcept override;
 
@@ -54,6 +59,8 @@ public:
 private:
     // Records the call and throws when it is the one chosen to fail.
     void enter(const QString& call);
+    // What an upload answers, given what the wrapped target stored.
+    std::optional<RemoteObject> reported(std::optional<RemoteObject> stored) const;
 
     std::shared_ptr<SyncProvider> m_base;
     mutable std::mutex m_mutex;

@@ -4,6 +4,7 @@
 #include "JournalCore/Library/LibraryLock.h"
 #include "JournalCore/Sync/CloudCrypto.h"
 #include "JournalCore/Sync/CloudCryptoError.h"
+#include "JournalCore/Sync/FolderSyncProvider.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/SyncPeers.h"
@@ -157,7 +158,8 @@ QMap<QString, QString> files(const QString& folder, const QStringList& skip)
 QMap<QString, QString> targetFiles(const QString& work, Target target)
 {
     const QString root = targetFolder(work);
-    QMap<QString, QString> found = files(root);
+    // The folder's lock file is empty: it holds nothing of the journal.
+    QMap<QString, QString> found = files(root, {QString(FolderSyncProvider::lockFileName)});
     if (target == Target::sealed) {
         for (auto it = found.begin(); it != found.end(); ++it) {
             const QByteArray stored = readFile(root + u'/' + it.key());

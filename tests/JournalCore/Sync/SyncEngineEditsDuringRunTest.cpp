@@ -3,10 +3,12 @@
 // to the library. After plain runs of both libraries, every acknowledged
 // edit is the winning version or a conflict copy, no acknowledged deletion
 // is undone, each losing version is kept once and with its own media, and
-// nothing temporary is left on either side. The target is a folder, the
-// same folder behind the encrypting provider, or s3rver (run under
-// scripts/with-s3rver; the s3rver cases skip with the reason when it is not
-// there).
+// nothing temporary is left on either side. Runs of the two libraries that
+// overlap never write over what the other published unseen, and photos of
+// one name and size are told apart by their digests. The target is a
+// folder, the same folder behind the encrypting provider, or s3rver (run
+// under scripts/with-s3rver; the s3rver cases skip with the reason when it
+// is not there).
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
@@ -260,6 +262,83 @@ protected:
         EXPECT_EQ(peers().recorder->writes(), QStringList());
     }
 
+    // A's run, held just after it listed the target while B's whole run
+    // goes through (straight to the target). Returns A's report and B's.
+    std::pair<SyncReport, SyncReport> syncAWithBInsideItsTurn()
+    {
+        SyncReport bReport;
+        peers().recorder->setObserver([&, listed = false, done = false](int, const QString& call) mutable {
+            if (!listed) {
+                listed = call == QStringLiteral("list ") + SyncEngine::remotePrefix;
+                return;
+            }
+            if (!done) {
+                done = true;
+                SyncEngine engine(
+                    peers().b, peers().target, std::nullopt, QStringLiteral("target"),
+                    [this] { return peers().tick(); }, &SyncPeers::unflushedCalls());
+                bReport = engine.sync();
+            }
+        });
+        const SyncReport aReport = peers().sync(peers().a);
+        peers().recorder->setObserver({});
+        return {aReport, bReport};
+    }
+
+    // Where the library keeps `text`: its live entry or a conflict copy,
+    // with the bytes of the photo of that name it keeps beside it.
+    static std::optional<QByteArray> photoBesideText(EntryStore& library, const QString& id,
+                                                     const QString& text, const QString& photo)
+    {
+        const Entry live = library.load(id);
+        if (!live.deleted && live.transcript.raw == text) {
+            return readFile(library.attachmentURL(id, photo));
+        }
+        for (const QString& copy : library.conflictCopies(id)) {
+            if (JSONCoding::decode<Entry>(readFile(copy)).transcript.raw == text) {
+                return readFile(EntryStore::conflictCopyMediaFolder(copy) + QStringLiteral("/attachments/") +
+                                photo);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // B adds a photo and text to an entry both libraries hold, A edits it
+    // (before B when `bEditsLater`), and A's run overlaps B's whole run.
+    void overlapRuns(bool bEditsLater)
+    {
+        Ledger ledger;
+        ledger.put(*peers().b, first, "First as written", peers().tick(), std::nullopt,
+                   {MediaFile{"image-1.jpg", "photo of first"}});
+        peers().sync(peers().b);
+        peers().sync(peers().a);
+        const QString bText = QStringLiteral("First with B's photo");
+        const auto bAddsAPhoto = [&] {
+            ledger.addPhoto(*peers().b, first, peers().tick(), MediaFile{"image-2.jpg", "B's photo"}, bText);
+        };
+        if (!bEditsLater) {
+            bAddsAPhoto();
+        }
+        ledger.edit(*peers().a, first, peers().tick(), "First edited in A");
+        if (bEditsLater) {
+            bAddsAPhoto();
+        }
+
+        const auto [aReport, bReport] = syncAWithBInsideItsTurn();
+
+        EXPECT_EQ(bReport, (SyncReport{1, 0, 0, 0, {}, 0}));
+        // A's write found B's version on the target, and A decided again:
+        // the later edit wins, the other is kept as a conflict copy.
+        const SyncReport expected =
+            bEditsLater ? SyncReport{0, 1, 1, 0, {}, 0} : SyncReport{1, 0, 1, 0, {}, 0};
+        EXPECT_EQ(aReport, expected);
+        expectSettled(ledger);
+        for (const auto& library : {peers().a, peers().b}) {
+            EXPECT_EQ(photoBesideText(*library, first, bText, "image-2.jpg"), QByteArray("B's photo"))
+                << qPrintable(library->rootURL());
+        }
+    }
+
 private:
     std::shared_ptr<SyncProvider> s3rverTarget() const
     {
@@ -450,6 +529,48 @@ TEST_P(SyncEngineEditsDuringRunTest, EachLosingVersionIsKeptOnceWithItsOwnPhotos
     EXPECT_EQ(readFile(secondKept + "/attachments/image-2.jpg"), "A's photo");
     EXPECT_EQ(readFile(secondKept + "/audio.m4a"), "voice of second");
     EXPECT_EQ(readFile(peers().a->attachmentURL(second, "image-2.jpg")), "B's longer photo");
+    expectSettled(ledger);
+}
+
+TEST_P(SyncEngineEditsDuringRunTest, RunHeldAfterItsListingKeepsTheEarlierEditAndPhotoOfARunThatOvertookIt)
+{
+    overlapRuns(false);
+}
+
+TEST_P(SyncEngineEditsDuringRunTest, RunHeldAfterItsListingTakesInTheLaterEditAndPhotoOfARunThatOvertookIt)
+{
+    overlapRuns(true);
+}
+
+TEST_P(SyncEngineEditsDuringRunTest, PhotosOfOneNameAndSizeAreToldApartByTheirDigests)
+{
+    Ledger ledger;
+    ledger.put(*peers().b, first, "First as written", peers().tick());
+    peers().sync(peers().b);
+    peers().sync(peers().a);
+    // Two photos of the same name and byte size; B's edit is the later one.
+    const QByteArray aPhoto = "A's photo, 22 bytes...";
+    const QByteArray bPhoto = "B's photo, 22 bytes!!!";
+    ASSERT_EQ(aPhoto.size(), bPhoto.size());
+    ledger.addPhoto(*peers().a, first, peers().tick(), MediaFile{"image-1.png", aPhoto},
+                    "First with A's photo");
+    peers().sync(peers().a);
+    ledger.addPhoto(*peers().b, first, peers().tick(), MediaFile{"image-1.png", bPhoto},
+                    "First with B's photo");
+
+    EXPECT_EQ(peers().sync(peers().b), (SyncReport{1, 0, 1, 0, {}, 0}));
+    // A's version was written over by a library that had not seen it: A
+    // keeps it as a conflict copy and takes in B's, photo and all.
+    EXPECT_EQ(peers().sync(peers().a), (SyncReport{0, 1, 1, 0, {}, 0}));
+    for (const auto& library : {peers().a, peers().b}) {
+        const Entry live = library->load(first);
+        ASSERT_EQ(live.attachments.size(), 1);
+        EXPECT_EQ(digestOf(readFile(library->attachmentURL(first, "image-1.png"))),
+                  live.attachments.first().sha256);
+        EXPECT_EQ(readFile(library->attachmentURL(first, "image-1.png")), bPhoto);
+        EXPECT_EQ(photoBesideText(*library, first, "First with A's photo", "image-1.png"), aPhoto)
+            << qPrintable(library->rootURL());
+    }
     expectSettled(ledger);
 }
 

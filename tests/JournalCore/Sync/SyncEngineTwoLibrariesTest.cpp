@@ -169,7 +169,17 @@ class NanosecondTimes : public FileSystemCalls {
 public:
     int rename(const QByteArray& from, const QByteArray& to) const override
     {
-        const int result = FileSystemCalls::rename(from, to);
+        return stamped(FileSystemCalls::rename(from, to), to);
+    }
+
+    int renameNoReplace(const QByteArray& from, const QByteArray& to) const override
+    {
+        return stamped(FileSystemCalls::renameNoReplace(from, to), to);
+    }
+
+private:
+    static int stamped(int result, const QByteArray& to)
+    {
         if (result == 0) {
             const timespec times[2] = {{0, UTIME_OMIT}, {1'741'940'130, 999'999'999}};
             ::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW);

@@ -1,6 +1,8 @@
 #include "JournalCore/Sync/SyncProvider.h"
 
 #include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Sync/EncryptingSyncProvider.h"
+#include "JournalCore/Sync/FolderSyncProvider.h"
 #include "support/InMemorySyncProvider.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,21 @@ std::exception_ptr providerCaught(const std::function<void()>& action)
     }
     return nullptr;
 }
+
+// A target that cannot refuse a write and lets another writer in right
+// after each one.
+class OvertakenTarget : public InMemorySyncProvider {
+public:
+    std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
+                                                      const QString& contentType,
+                                                      std::stop_token stop) override
+    {
+        std::optional<RemoteObject> stored =
+            InMemorySyncProvider::uploadReportingObject(key, sourcePath, contentType, stop);
+        put(key, "the other writer's version");
+        return stored;
+    }
+};
 
 } // namespace
 
@@ -199,6 +216,54 @@ TEST(SyncProviderTest, InMemoryTargetKeepsTheProviderPromises)
     } catch (const JournalError& error) {
         EXPECT_EQ(error.kind(), JournalError::Kind::cancelled);
     }
+}
+
+// The folder's own compare-and-replace, the same folder behind the
+// encrypting wrapper, and a target that cannot refuse (looked at before and
+// after the write): each writes only over the object the writer expects.
+TEST(SyncProviderTest, ConditionalUploadWritesOnlyOverTheObjectTheWriterExpects)
+{
+    QTemporaryDir dir;
+    const auto folder = [&](const QString& name) {
+        return std::make_shared<FolderSyncProvider>(dir.filePath(name));
+    };
+    const std::pair<const char*, std::shared_ptr<SyncProvider>> targets[] = {
+        {"folder", folder("plain")},
+        {"sealed folder", std::make_shared<EncryptingSyncProvider>(
+                              folder("sealed"), 1,
+                              [] {
+                                  return EncryptingSyncProvider::JournalKey{QByteArray(32, 'k'), 1};
+                              })},
+        {"in memory", std::make_shared<InMemorySyncProvider>()},
+    };
+    const QString key = "entries/2025/2025-03-10_080000_fir/entry.json";
+    const QString first = writeFile(dir, "first", "the first version");
+    const QString second = writeFile(dir, "second", "the second version, longer");
+    for (const auto& [name, target] : targets) {
+        SCOPED_TRACE(name);
+        const auto stored = [&] {
+            return target->downloadBytes(key, 1000, {}).value_or("nothing");
+        };
+        const std::optional<RemoteObject> placed =
+            target->uploadIfUnchanged(key, first, "text/plain", {}, {});
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(SyncProviders::isSameObject(SyncProviders::lookUp(*target, key, {}), placed));
+
+        // Expected empty, or expected as it was before another write: refused, kept.
+        EXPECT_THROW(target->uploadIfUnchanged(key, second, "text/plain", {}, {}), RemoteObjectChanged);
+        RemoteObject stale = *placed;
+        stale.byteSize += 1;
+        EXPECT_THROW(target->uploadIfUnchanged(key, second, "text/plain", stale, {}), RemoteObjectChanged);
+        EXPECT_EQ(stored(), "the first version");
+
+        target->uploadIfUnchanged(key, second, "text/plain", SyncProviders::lookUp(*target, key, {}), {});
+        EXPECT_EQ(stored(), "the second version, longer");
+    }
+
+    // A version that slipped in between the look and the write is noticed.
+    OvertakenTarget overtaken;
+    EXPECT_THROW(overtaken.uploadIfUnchanged(key, first, "text/plain", {}, {}), RemoteObjectChanged);
+    EXPECT_EQ(overtaken.bytes(key), "the other writer's version");
 }
 
 } // namespace jg

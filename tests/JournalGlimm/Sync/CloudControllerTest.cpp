@@ -139,7 +139,13 @@ protected:
         }
         return count;
     }
-    int listings() const { return requestsFor("GET", QStringLiteral("objects?")); }
+    // Listings of the whole journal, one per run; a write's look at its one
+    // key before and after is not counted.
+    int listings() const
+    {
+        return requestsFor("GET", QStringLiteral("objects?")) -
+               requestsFor("GET", QStringLiteral("objects?prefix=entries%2F2"));
+    }
     int keyFetches() const { return requestsFor("GET", QStringLiteral("key")); }
     int uploads() const { return requestsFor("PUT", QStringLiteral("objects/")); }
 

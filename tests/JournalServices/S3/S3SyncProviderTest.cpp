@@ -532,6 +532,65 @@ TEST_F(S3SyncProviderTest, UploadReportsCarryTheEntityTagWithoutItsQuotes)
     }
 }
 
+TEST_F(S3SyncProviderTest, ConditionalUploadsNameWhatTheyReplaceAndAnswerARefusalAsAChangedObject)
+{
+    S3SyncProvider target = provider();
+    std::optional<RemoteObject> stored;
+    upload(target, QStringLiteral("entries/entry.json"), "first", &stored);
+    ASSERT_TRUE(stored && stored->etag);
+    const QString source = path(QStringLiteral("second"));
+    writeFile(source, "second");
+
+    // The server refuses as a conditional write that met another writer:
+    // the store is not touched.
+    QList<QByteArray> conditions;
+    m_fake.setScript([&](const FakeS3Server::Request& request, int) -> std::optional<Reply> {
+        if (request.method != "PUT") {
+            return std::nullopt;
+        }
+        conditions.append(request.header("if-match")
+                              .value_or("If-None-Match: " + request.header("if-none-match").value_or("")));
+        return Reply::text(412, "<Error><Code>PreconditionFailed</Code></Error>");
+    });
+    EXPECT_THROW(target.uploadIfUnchanged(QStringLiteral("entries/entry.json"), source, "application/json",
+                                          stored, {}),
+                 RemoteObjectChanged);
+    EXPECT_THROW(target.uploadIfUnchanged(QStringLiteral("entries/new.json"), source, "application/json",
+                                          std::nullopt, {}),
+                 RemoteObjectChanged);
+    EXPECT_EQ(conditions, (QList<QByteArray>{'"' + stored->etag->toUtf8() + '"', "If-None-Match: *"}));
+    EXPECT_EQ(m_fake.object("journal", "journal/entries/entry.json")->content, "first");
+
+    // A store that refuses the header as unknown takes the write without it.
+    conditions.clear();
+    m_fake.setScript([&](const FakeS3Server::Request& request, int) -> std::optional<Reply> {
+        if (request.method == "PUT" && request.header("if-match")) {
+            conditions.append(*request.header("if-match"));
+            return Reply::text(501, "<Error><Code>NotImplemented</Code></Error>");
+        }
+        return std::nullopt;
+    });
+    stored = target.uploadIfUnchanged(QStringLiteral("entries/entry.json"), source, "application/json",
+                                      stored, {});
+    EXPECT_EQ(conditions.size(), 1);
+    EXPECT_EQ(m_fake.object("journal", "journal/entries/entry.json")->content, "second");
+    writeFile(source, "third!");
+
+    // Expected empty where an object is: refused before anything is sent.
+    m_fake.setScript({});
+    conditions.clear();
+    EXPECT_THROW(target.uploadIfUnchanged(QStringLiteral("entries/entry.json"), source, "application/json",
+                                          std::nullopt, {}),
+                 RemoteObjectChanged);
+    EXPECT_EQ(conditions, QList<QByteArray>());
+    EXPECT_EQ(
+        target
+            .uploadIfUnchanged(QStringLiteral("entries/entry.json"), source, "application/json", stored, {})
+            ->byteSize,
+        6);
+    EXPECT_EQ(m_fake.object("journal", "journal/entries/entry.json")->content, "third!");
+}
+
 // ---- Broken and hostile answers ----
 
 TEST_F(S3SyncProviderTest, BrokenListingsEndInAClearError)
