@@ -305,6 +305,8 @@ TEST_F(JournalThisControllerTest, TheServicesRefuseWhatCannotBeJournalled)
         {QStringLiteral(" \n\t"), QStringLiteral("There is no text to journal.")},
         {QString(200001, u'a'), QStringLiteral("That text is too long for one entry.")},
         {QString(200000, u'a'), std::nullopt},
+        // One character, but more code points than any entry's text may have.
+        {u'a' + QString(400000, QChar(0x0301)), QStringLiteral("That text is too long for one entry.")},
     };
     for (const auto& c : texts) {
         QMimeData data;
