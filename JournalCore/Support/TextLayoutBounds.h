@@ -28,7 +28,7 @@ inline constexpr qsizetype maximumCombiningRun = 32;
 // word.
 inline constexpr qsizetype displayUnits = 60'000;
 inline constexpr qsizetype unfitDisplayUnits = 20'000;
-inline constexpr qsizetype displayWordPiece = 80;
+inline constexpr qsizetype displayWordPiece = 24;
 
 // Whether the text lies within every bound above. Linear, without a break
 // iterator: cheap enough to ask on every refresh.

@@ -1,9 +1,11 @@
 // Opening entries whose text or title is as long as the application takes in
 // (or longer, as another device may sync), in the real main window at its
 // default size (offscreen): the entry is selected and the window runs its
-// events for a second after its page is on screen. One figure per text:
-//   - stall_max_ms: the longest the GUI thread went without serving a 5 ms
-//     probe timer, beyond its 5 ms, from the selection to the end;
+// events for a second after its page is on screen, three times. Figures
+// per text:
+//   - stall_max_ms, stall_median_ms: the longest the GUI thread went
+//     without serving a 5 ms probe timer, beyond its 5 ms, from the
+//     selection to the end; the worst and the median of the openings;
 //   - keystroke_ms, save_ms: the longest stall of typing one letter at the
 //     end of the editor's text, and of saving it, where the page shows an
 //     editor.
@@ -183,7 +185,7 @@ void openLongEntry(benchmark::State& state)
     }
     runEventsFor(500);
 
-    double openStall = 0;
+    QList<double> openStalls;
     double keystrokeStall = 0;
     double saveStall = 0;
     for (auto _ : state) {
@@ -195,7 +197,7 @@ void openLongEntry(benchmark::State& state)
             return;
         }
         runEventsFor(1000);
-        openStall = std::max(openStall, probe.stop());
+        openStalls.append(probe.stop());
 
         EntryPageView* page = shownPage(window, entry.id);
         if (BodyEditor* editor = page != nullptr ? page->bodyEditor() : nullptr;
@@ -224,13 +226,15 @@ void openLongEntry(benchmark::State& state)
         model->reloadEntries();
         runEventsFor(300);
     }
-    state.counters["stall_max_ms"] = openStall;
+    std::sort(openStalls.begin(), openStalls.end());
+    state.counters["stall_max_ms"] = openStalls.last();
+    state.counters["stall_median_ms"] = openStalls[openStalls.size() / 2];
     state.counters["keystroke_ms"] = keystrokeStall;
     state.counters["save_ms"] = saveStall;
 }
 BENCHMARK(openLongEntry)
     ->DenseRange(0, std::size(longTexts) - 1)
-    ->Iterations(1)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
