@@ -13,20 +13,21 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "support/AppModelProbe.h"
 #include "support/BenchApplication.h"
+#include "support/EventLoopProbe.h"
 #include "support/GeneratedJournal.h"
 #include "support/ModelFixture.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QWindow>
 
 namespace {
 
 using namespace jg;
 using Clock = std::chrono::steady_clock;
+using bench::runEventsFor;
+using bench::runEventsUntil;
 
 const QStringList queries{QStringLiteral("coffee morning"), QStringLiteral("zzzz"), QStringLiteral("#work")};
 
@@ -64,24 +65,6 @@ private:
     bool m_inside = false;
 };
 
-bool runEventsUntil(const std::function<bool()>& condition, int milliseconds = 10'000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void runEventsFor(int milliseconds)
-{
-    runEventsUntil([] { return false; }, milliseconds);
-}
-
 void paintThePaletteOverTheWindow(benchmark::State& state)
 {
     bench::application();
@@ -117,14 +100,7 @@ void paintThePaletteOverTheWindow(benchmark::State& state)
         // The entrance settles first.
         runEventsFor(400);
         PaintTimer timer(window);
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        probe.setInterval(4);
-        Clock::time_point last = Clock::now();
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            longestStall = std::max(longestStall, millisecondsSince(last) - 4);
-            last = Clock::now();
-        });
+        bench::StallProbe probe(4);
         probe.start();
         for (const QString& query : queries) {
             for (qsizetype length = 1; length <= query.size(); ++length) {
@@ -143,7 +119,7 @@ void paintThePaletteOverTheWindow(benchmark::State& state)
             palette->setQuery(QString());
             runEventsFor(100);
         }
-        probe.stop();
+        longestStall = std::max(longestStall, probe.stop());
         model->setShowingCommandPalette(false);
         runEventsFor(300);
     }

@@ -17,22 +17,21 @@
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "support/BenchApplication.h"
+#include "support/EventLoopProbe.h"
 #include "support/ModelFixture.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <functional>
-#include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QTimeZone>
 #include <QWindow>
 
 namespace {
 
 using namespace jg;
-using Clock = std::chrono::steady_clock;
+using bench::runEventsFor;
+using bench::runEventsUntil;
 
 struct LongText {
     const char* name;
@@ -82,59 +81,8 @@ const LongText longTexts[] = {
      }},
 };
 
-// The longest gap between two ticks of a 5 ms timer, beyond its 5 ms.
-class StallProbe {
-public:
-    StallProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { note(); });
-    }
-    void start()
-    {
-        m_last = Clock::now();
-        m_longest = 0;
-        m_timer.start();
-    }
-    // The stall that ends now counts too.
-    double stop()
-    {
-        note();
-        m_timer.stop();
-        return m_longest;
-    }
-
-private:
-    void note()
-    {
-        const Clock::time_point now = Clock::now();
-        m_longest = std::max(m_longest, std::chrono::duration<double, std::milli>(now - m_last).count() - 5);
-        m_last = now;
-    }
-
-    QTimer m_timer;
-    Clock::time_point m_last;
-    double m_longest = 0;
-};
-
-bool runEventsUntil(const std::function<bool()>& condition, int milliseconds = 600'000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void runEventsFor(int milliseconds)
-{
-    runEventsUntil([] { return false; }, milliseconds);
-}
+// The longest opening took seconds before texts were bounded.
+constexpr int pageWaitMilliseconds = 600'000;
 
 EntryPageView* shownPage(MainWindow& window, const QString& id)
 {
@@ -171,7 +119,7 @@ void openLongEntry(benchmark::State& state)
     entry.title = longText.asTitle ? entry.transcript.raw : QStringLiteral("A long text");
     model->store()->create(entry);
     model->reloadEntries();
-    if (!runEventsUntil([&] { return model->entry(entry.id).has_value(); })) {
+    if (!runEventsUntil([&] { return model->entry(entry.id).has_value(); }, pageWaitMilliseconds)) {
         state.SkipWithError("the entry was not listed");
         return;
     }
@@ -189,10 +137,10 @@ void openLongEntry(benchmark::State& state)
     double keystrokeStall = 0;
     double saveStall = 0;
     for (auto _ : state) {
-        StallProbe probe;
+        bench::StallProbe probe(5);
         probe.start();
         model->setSelectedID(entry.id);
-        if (!runEventsUntil([&] { return shownPage(window, entry.id) != nullptr; })) {
+        if (!runEventsUntil([&] { return shownPage(window, entry.id) != nullptr; }, pageWaitMilliseconds)) {
             state.SkipWithError("the page never came");
             return;
         }
