@@ -1,7 +1,8 @@
 // Texts the editor would take seconds to lay out: the page shows them
 // read-only in a bounded display form, says why, and never changes what is
 // stored; a text that changes underneath into such a text takes the
-// editor's place the same way.
+// editor's place the same way; the raw text says when it is not shown in
+// full.
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/TextLayoutBounds.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
@@ -85,6 +86,25 @@ TEST_F(EntryLongTextTest, ATextThatGrowsBeyondTheBoundsUnderneathReplacesTheEdit
     EXPECT_TRUE(shown.longTextPanel()->isVisible());
     EXPECT_EQ(stored(id).transcript.raw, word);
     EXPECT_FALSE(stored(id).transcript.tidy.has_value());
+}
+
+TEST_F(EntryLongTextTest, TheRawTextSaysWhenItIsNotShownInFull)
+{
+    const QString sentence = QStringLiteral("We walked along the canal and talked. ");
+    RawTextPanel panel;
+    panel.resize(600, 400);
+    panel.setInputs(sentence.repeated(100), 16, false);
+    panel.show();
+    EXPECT_EQ(panel.note(), QString());
+    EXPECT_FALSE(panel.textView()->isShortened());
+
+    const QString transcript = sentence.repeated(TextLayoutBounds::displayUnits / sentence.size() + 1);
+    panel.setInputs(transcript, 16, false);
+    EXPECT_EQ(panel.note(),
+              QStringLiteral("This text is too long to show in full here. The entry keeps all of it."));
+    EXPECT_TRUE(panel.textView()->isShortened());
+    EXPECT_EQ(panel.shownText(), transcript);
+    EXPECT_EQ(panel.accessibleName(), QStringLiteral("Original transcript"));
 }
 
 } // namespace jg
