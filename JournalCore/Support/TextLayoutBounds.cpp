@@ -82,8 +82,9 @@ DisplayForm displayForm(const QString& text)
     const QStringView head = QStringView(text).first(std::min(text.size(), 4 * limit));
     const std::vector<qsizetype> starts = TextUnits::characterStarts(head);
     DisplayForm form;
-    form.text.reserve(limit + limit / displayWordPiece + 1);
+    form.text.reserve(limit + limit / displayWordPiece + limit / displayLineUnits + 1);
     qsizetype unbroken = 0;
+    qsizetype line = 0;
     qsizetype end = 0;
     for (size_t i = 0; i + 1 < starts.size(); ++i) {
         bool capped = false;
@@ -95,13 +96,23 @@ DisplayForm displayForm(const QString& text)
         if ((cut && !capped) || form.text.size() + character.size() > limit) {
             break;
         }
-        if (offersBreak(character.front())) {
+        const bool breaks = offersBreak(character.front());
+        if (TextUnits::isLineBreak(character.front().unicode())) {
+            line = 0;
+        } else if (line >= displayLineUnits && (breaks || unbroken >= displayWordPiece)) {
+            form.text.append(u'\n');
+            line = 0;
             unbroken = 0;
-        } else if (unbroken >= displayWordPiece) {
+        } else if (!breaks && unbroken >= displayWordPiece) {
             form.text.append(zeroWidthSpace);
+            unbroken = 0;
+            ++line;
+        }
+        if (breaks) {
             unbroken = 0;
         }
         form.text.append(character);
+        line += character.size();
         form.shortened = form.shortened || capped;
         unbroken += character.size();
         end = starts[i + 1];

@@ -29,6 +29,9 @@ inline constexpr qsizetype maximumCombiningRun = 32;
 inline constexpr qsizetype displayUnits = 60'000;
 inline constexpr qsizetype unfitDisplayUnits = 20'000;
 inline constexpr qsizetype displayWordPiece = 24;
+// The longest line of a display form: a line is shaped whole each time any
+// part of it is drawn.
+inline constexpr qsizetype displayLineUnits = 4'000;
 
 // Whether the text lies within every bound above. Linear, without a break
 // iterator: cheap enough to ask on every refresh.
@@ -45,7 +48,8 @@ struct DisplayForm {
 // first characters, up to `displayUnits` (`unfitDisplayUnits` when it does
 // not fit), with at most `maximumCombiningRun` combining code points each,
 // an invisible line-break opportunity every `displayWordPiece` units of a
-// long word, and an ellipsis when the rest is left out. The work is bounded
+// long word, a line break where a line reaches `displayLineUnits`, and an
+// ellipsis when the rest is left out. The work is bounded
 // by those limits, not by the text's length.
 DisplayForm displayForm(const QString& text);
 

@@ -3,8 +3,21 @@
 #include <algorithm>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <time.h>
 
 namespace jg::bench {
+
+namespace {
+
+// The processor time of the calling thread, in milliseconds.
+double threadProcessorMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+} // namespace
 
 bool runEventsUntil(const std::function<bool()>& condition, int milliseconds)
 {
@@ -34,7 +47,9 @@ StallProbe::StallProbe(int intervalMilliseconds) : m_interval(intervalMillisecon
 void StallProbe::start()
 {
     m_last = Clock::now();
+    m_lastProcessor = threadProcessorMilliseconds();
     m_longest = 0;
+    m_busiest = 0;
     m_timer.start();
 }
 
@@ -48,9 +63,12 @@ double StallProbe::stop()
 void StallProbe::note()
 {
     const Clock::time_point now = Clock::now();
+    const double processor = threadProcessorMilliseconds();
     m_longest =
         std::max(m_longest, std::chrono::duration<double, std::milli>(now - m_last).count() - m_interval);
+    m_busiest = std::max(m_busiest, processor - m_lastProcessor);
     m_last = now;
+    m_lastProcessor = processor;
 }
 
 } // namespace jg::bench

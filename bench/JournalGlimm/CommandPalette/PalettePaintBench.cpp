@@ -5,7 +5,8 @@
 //   - paint_median_ms / paint_max_ms: the time the window spends painting
 //     (its update requests, from the window down) per keystroke;
 //   - stall_max_ms: the longest the GUI thread went without serving a 4 ms
-//     probe timer, beyond its 4 ms, while typing.
+//     probe timer, beyond its 4 ms, while typing; busy_max_ms: the most
+//     processor time the thread used between two of its ticks.
 // Target: a median under 16 ms per keystroke (a frame), no stall of 50 ms.
 #include "JournalGlimm/CommandPalette/CommandPaletteView.h"
 #include "JournalGlimm/CommandPalette/CommandPaletteViewModel.h"
@@ -87,6 +88,7 @@ void paintThePaletteOverTheWindow(benchmark::State& state)
 
     QList<double> paints;
     double longestStall = 0;
+    double busiest = 0;
     for (auto _ : state) {
         model->setShowingCommandPalette(true);
         CommandPaletteViewModel* palette = nullptr;
@@ -120,6 +122,7 @@ void paintThePaletteOverTheWindow(benchmark::State& state)
             runEventsFor(100);
         }
         longestStall = std::max(longestStall, probe.stop());
+        busiest = std::max(busiest, probe.busiest());
         model->setShowingCommandPalette(false);
         runEventsFor(300);
     }
@@ -130,6 +133,7 @@ void paintThePaletteOverTheWindow(benchmark::State& state)
         state.counters["paint_max_ms"] = paints.last();
     }
     state.counters["stall_max_ms"] = longestStall;
+    state.counters["busy_max_ms"] = busiest;
 }
 BENCHMARK(paintThePaletteOverTheWindow)->Arg(2'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 

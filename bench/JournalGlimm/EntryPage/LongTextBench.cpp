@@ -6,6 +6,9 @@
 //   - stall_max_ms, stall_median_ms: the longest the GUI thread went
 //     without serving a 5 ms probe timer, beyond its 5 ms, from the
 //     selection to the end; the worst and the median of the openings;
+//   - busy_max_ms, busy_median_ms: the most processor time the GUI thread
+//     used between two ticks of that timer, which other programs on a busy
+//     machine do not lengthen;
 //   - keystroke_ms, save_ms: the longest stall of typing one letter at the
 //     end of the editor's text, and of saving it, where the page shows an
 //     editor.
@@ -134,6 +137,7 @@ void openLongEntry(benchmark::State& state)
     runEventsFor(500);
 
     QList<double> openStalls;
+    QList<double> openBusiest;
     double keystrokeStall = 0;
     double saveStall = 0;
     for (auto _ : state) {
@@ -146,6 +150,7 @@ void openLongEntry(benchmark::State& state)
         }
         runEventsFor(1000);
         openStalls.append(probe.stop());
+        openBusiest.append(probe.busiest());
 
         EntryPageView* page = shownPage(window, entry.id);
         if (BodyEditor* editor = page != nullptr ? page->bodyEditor() : nullptr;
@@ -166,17 +171,24 @@ void openLongEntry(benchmark::State& state)
         }
         model->setSelectedID(std::nullopt);
         runEventsFor(300);
-        // The next opening starts from the stored text again.
-        model->store()->change(entry.id, [](Entry& changed) {
-            changed.transcript.tidy.reset();
-            return true;
-        });
-        model->reloadEntries();
-        runEventsFor(300);
+        // The next opening starts from the stored text again, once the
+        // model has published it.
+        if (model->entry(entry.id)->transcript.tidy) {
+            model->store()->change(entry.id, [](Entry& changed) {
+                changed.transcript.tidy.reset();
+                return true;
+            });
+            model->reloadEntries();
+            runEventsUntil([&] { return !model->entry(entry.id)->transcript.tidy; });
+            runEventsFor(500);
+        }
     }
     std::sort(openStalls.begin(), openStalls.end());
     state.counters["stall_max_ms"] = openStalls.last();
     state.counters["stall_median_ms"] = openStalls[openStalls.size() / 2];
+    std::sort(openBusiest.begin(), openBusiest.end());
+    state.counters["busy_max_ms"] = openBusiest.last();
+    state.counters["busy_median_ms"] = openBusiest[openBusiest.size() / 2];
     state.counters["keystroke_ms"] = keystrokeStall;
     state.counters["save_ms"] = saveStall;
 }

@@ -23,10 +23,12 @@ QString prose(qsizetype units)
     return QStringLiteral("We walked along the canal. ").repeated(units / 27 + 1).left(units);
 }
 
-// The display form without what it adds: its breaks and its ellipsis.
+// The display form of a text without line breaks, without what it adds:
+// its breaks and its ellipsis.
 QString withoutAdditions(QString form)
 {
     form.remove(zeroWidthSpace);
+    form.remove(u'\n');
     if (form.endsWith(ellipsis)) {
         form.chop(1);
     }
@@ -94,6 +96,10 @@ TEST(TextLayoutBoundsTest, TheDisplayFormOfATextBeyondTheBoundsIsBoundedAndAPref
         EXPECT_TRUE(c.text.startsWith(shown)) << c.name;
         EXPECT_TRUE(TextUnits::isCharacterBoundary(c.text, shown.size())) << c.name;
         EXPECT_TRUE(form.text.endsWith(ellipsis)) << c.name;
+        // A line is shaped whole whenever a part of it is drawn.
+        for (const QStringView line : QStringView(form.text).split(u'\n')) {
+            EXPECT_LE(line.size(), displayLineUnits + displayWordPiece + family().size()) << c.name;
+        }
     }
 }
 
@@ -103,7 +109,9 @@ TEST(TextLayoutBoundsTest, TheDisplayFormOffersALineBreakWithinEveryPieceOfALong
     const QList<QStringView> pieces = QStringView(form).split(zeroWidthSpace);
     EXPECT_GT(pieces.size(), 100);
     for (const QStringView piece : pieces) {
-        EXPECT_LE(piece.size(), TextLayoutBounds::displayWordPiece + 2);
+        for (const QStringView word : piece.split(u'\n')) {
+            EXPECT_LE(word.size(), TextLayoutBounds::displayWordPiece + 2);
+        }
     }
 }
 
