@@ -180,7 +180,7 @@ QString Entry::displayTitle() const
 {
     QString trimmed = title.trimmed();
     if (!trimmed.isEmpty()) {
-        return trimmed;
+        return EntryID::cappedTitle(trimmed);
     }
     return EntryID::fallbackTitle(*this);
 }

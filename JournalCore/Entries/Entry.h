@@ -129,7 +129,8 @@ struct Entry {
 
     // The tidy text when it is not blank (trimmed), else the raw text as stored.
     QString displayText() const;
-    // The trimmed title when it is not blank, else the fallback title.
+    // The trimmed title (capped as EntryID::cappedTitle caps) when it is not
+    // blank, else the fallback title.
     QString displayTitle() const;
     bool isTyped() const { return source == EntrySource::text; }
     // A stored change: revision + 1 (saturating at the largest value), updatedAt = now.

@@ -127,6 +127,37 @@ QString EntryID::yearFolder(const QString& id)
     return id.left(4);
 }
 
+QString EntryID::cappedTitle(const QString& title)
+{
+    if (title.size() <= fallbackTitleCharacters) {
+        return title;
+    }
+    // Whole characters up to both limits; only the characters stepped over
+    // are looked at, however long the text.
+    qsizetype end = 0;
+    for (qsizetype count = 0; count < fallbackTitleCharacters && end < title.size(); ++count) {
+        const qsizetype next = TextUnits::characterOffset(title, end, 1);
+        if (next > fallbackTitleUnits) {
+            break;
+        }
+        end = next;
+    }
+    if (end == title.size()) {
+        return title;
+    }
+    if (end == 0) {
+        // One character longer than the limit (a letter under thousands of
+        // combining marks): its first code points.
+        end = fallbackTitleUnits;
+        if (title[end].isLowSurrogate()) {
+            --end;
+        }
+    } else if (const qsizetype space = title.lastIndexOf(QLatin1Char(' '), end); space >= end / 2) {
+        end = space;
+    }
+    return title.first(end) + QChar(0x2026);
+}
+
 QString EntryID::fallbackTitle(const Entry& entry)
 {
     constexpr int wordCount = 6;
@@ -136,7 +167,7 @@ QString EntryID::fallbackTitle(const Entry& entry)
         words.append(word.toString());
     }
     if (!words.isEmpty()) {
-        return words.join(QLatin1Char(' '));
+        return cappedTitle(words.join(QLatin1Char(' ')));
     }
     return mediumDateShortTime(entry.createdAt);
 }

@@ -26,9 +26,20 @@ QString make(const QDateTime& createdAt, const QTimeZone& timeZone = QTimeZone::
 bool isValid(const QString& id);
 // The first four characters: the year of a valid id.
 QString yearFolder(const QString& id);
-// The first six words of the display text, or the creation time in the
-// current locale's medium date and short time styles when there are none.
+// The first six words of the display text (capped as below), or the
+// creation time in the current locale's medium date and short time styles
+// when there are none.
 QString fallbackTitle(const Entry& entry);
+
+// A title made from words is at most this many characters and UTF-16 units
+// before its ellipsis: a text without spaces would otherwise become a title
+// as long as itself.
+inline constexpr qsizetype fallbackTitleCharacters = 80;
+inline constexpr qsizetype fallbackTitleUnits = 320;
+// The title itself when within both limits; otherwise cut at the last space
+// in its second half, else after the last whole character that fits, and
+// ended with "…".
+QString cappedTitle(const QString& title);
 } // namespace EntryID
 
 } // namespace jg

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QVariantAnimation>
 
 namespace jg {
@@ -56,6 +57,54 @@ constexpr double capLabelSpacing = 5;
 double shadowOpacity(bool dark)
 {
     return dark ? 0.38 : 0.16;
+}
+
+QColor dimming(bool dark)
+{
+    return QColor(0, 0, 0, int(std::lround(255 * (dark ? 0.34 : 0.16))));
+}
+
+// What the window shows behind `view`, which lies in a layer (its parent)
+// over a host widget: the host's ancestors' own painting, the host's, and
+// the host's children below the layer with theirs, all at the view's place.
+// Without such a host (a view of its own), the window colour.
+QPixmap pictureBehind(const QWidget& view)
+{
+    const double ratio = view.devicePixelRatioF();
+    QPixmap picture((QSizeF(view.size()) * ratio).toSize());
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(view.palette().color(QPalette::Window));
+    const QWidget* layer = view.parentWidget();
+    QWidget* host = layer != nullptr ? layer->parentWidget() : nullptr;
+    if (host == nullptr) {
+        return picture;
+    }
+    QList<QWidget*> chain;
+    for (QWidget* ancestor = host; ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        chain.prepend(ancestor);
+        if (ancestor->isWindow()) {
+            break;
+        }
+    }
+    for (QWidget* ancestor : chain) {
+        const QPoint origin = view.mapTo(ancestor, QPoint(0, 0));
+        ancestor->render(&picture, -origin, QRegion(QRect(origin, view.size())),
+                         QWidget::DrawWindowBackground);
+    }
+    const QPoint origin = view.mapTo(host, QPoint(0, 0));
+    for (QObject* child : host->children()) {
+        if (child == layer) {
+            // The rest lies above the layer.
+            break;
+        }
+        auto* sibling = qobject_cast<QWidget*>(child);
+        if (sibling == nullptr || sibling->isWindow() || !sibling->isVisible()) {
+            continue;
+        }
+        sibling->render(&picture, sibling->pos() - origin, QRegion(),
+                        QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    return picture;
 }
 
 // The card's shadow in three slices of one blurred image: the top and the
@@ -262,8 +311,13 @@ CommandPaletteView::CommandPaletteView(AppModel& model, CommandPaletteViewModel*
     Q_UNUSED(accessibilityInstalled);
 
     m_palette->setParent(this);
+    m_backdropTimer.setSingleShot(true);
+    m_backdropTimer.setInterval(0);
+    connect(&m_backdropTimer, &QTimer::timeout, this, &CommandPaletteView::takeBackdrop);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // It paints every pixel (the picture of the window behind), so nothing
+    // underneath is painted again when the card changes.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
 
     m_card = new PaletteCard(*m_palette, this);
     m_field = new QLineEdit(m_card);
@@ -308,6 +362,9 @@ CommandPaletteView::~CommandPaletteView()
 void CommandPaletteView::refresh()
 {
     applyFieldColours();
+    if (m_appeared) {
+        takeBackdrop();
+    }
     if (m_field->text() != m_palette->query()) {
         m_field->setText(m_palette->query());
     }
@@ -342,6 +399,15 @@ void CommandPaletteView::showEvent(QShowEvent* event)
     }
     m_palette->attach(m_model);
     appear();
+}
+
+void CommandPaletteView::takeBackdrop()
+{
+    m_backdrop = pictureBehind(*this);
+    QPainter painter(&m_backdrop);
+    painter.fillRect(QRectF(QPointF(0, 0), m_backdrop.deviceIndependentSize()),
+                     dimming(StyleEnvironment::isDark(this)));
+    update();
 }
 
 void CommandPaletteView::hideEvent(QHideEvent* event)
@@ -399,6 +465,9 @@ void CommandPaletteView::appear()
     m_entrance->start();
 
     m_field->setFocus(Qt::OtherFocusReason);
+    // Taken once the focus has left the window behind, which then shows no
+    // focused field.
+    takeBackdrop();
     // Once more after the window has settled; a no-op when the palette has
     // closed meanwhile.
     CommandPaletteViewModel::later(
@@ -435,13 +504,26 @@ void CommandPaletteView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutCard();
+    // The window behind is laid out anew for its size first.
+    if (m_appeared) {
+        m_backdropTimer.start();
+    }
 }
 
-void CommandPaletteView::paintEvent(QPaintEvent*)
+void CommandPaletteView::paintEvent(QPaintEvent* event)
 {
     const bool dark = StyleEnvironment::isDark(this);
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, int(std::lround(255 * (dark ? 0.34 : 0.16)))));
+    const QRect dirty = event->rect();
+    if (m_backdrop.deviceIndependentSize() != QSizeF(size())) {
+        painter.fillRect(dirty, QWidget::palette().color(QPalette::Window));
+        painter.fillRect(dirty, dimming(dark));
+    }
+    if (!m_backdrop.isNull()) {
+        const double ratio = m_backdrop.devicePixelRatio();
+        painter.drawPixmap(QRectF(dirty), m_backdrop,
+                           QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+    }
     if (!m_appeared) {
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <stop_token>
 
@@ -23,6 +25,10 @@ class PaletteList;
 // model's flag is cleared and nothing is attached); otherwise it attaches
 // its fresh view model, fades the card in and puts the focus in the field,
 // again 60 ms later on the model's clock. Locking the journal closes it.
+//
+// The dimmed backdrop is a picture of the window behind it, taken as it
+// opens (again when resized or restyled): the view is opaque, so a
+// keystroke repaints the card and never the whole window underneath.
 class CommandPaletteView final : public QWidget {
     Q_OBJECT
 
@@ -70,6 +76,9 @@ public:
 
     // Reads the view model and the appearance again.
     void refresh();
+    // The dimmed picture of what lies behind the view; null before it
+    // opened.
+    const QPixmap& backdrop() const { return m_backdrop; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,6 +92,7 @@ private:
     void layoutCard();
     void listMeasured(double height);
     void applyFieldColours();
+    void takeBackdrop();
 
     AppModel& m_model;
     CommandPaletteViewModel* m_palette;
@@ -94,6 +104,8 @@ private:
     bool m_appeared = false;
     double m_progress = 0;
     double m_measuredListHeight = 0;
+    QPixmap m_backdrop;
+    QTimer m_backdropTimer;
     std::stop_source m_viewStop;
 };
 

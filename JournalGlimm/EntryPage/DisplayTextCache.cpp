@@ -1,6 +1,7 @@
 #include "JournalGlimm/EntryPage/DisplayTextCache.h"
 
 #include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Support/TextLayoutBounds.h"
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalCore/Support/WordCount.h"
 
@@ -18,9 +19,18 @@ void DisplayTextCache::update(const Entry& entry)
     m_raw = raw;
     m_text = entry.displayText();
     m_words.reset();
+    m_fitsLayout.reset();
     const QStringView trimmedTidy = tidy ? TextUnits::trimmedWhiteSpace(*tidy) : QStringView();
     m_tidyDiffersFromRaw =
         !raw.isEmpty() && !trimmedTidy.isEmpty() && trimmedTidy != TextUnits::trimmedWhiteSpace(raw);
+}
+
+bool DisplayTextCache::fitsLayout()
+{
+    if (!m_fitsLayout) {
+        m_fitsLayout = TextLayoutBounds::fitsLayout(m_text);
+    }
+    return *m_fitsLayout;
 }
 
 qsizetype DisplayTextCache::wordCount()

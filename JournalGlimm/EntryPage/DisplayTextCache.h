@@ -23,12 +23,16 @@ public:
     bool tidyDiffersFromRaw() const { return m_tidyDiffersFromRaw; }
     // Runs of characters between white space and line breaks.
     qsizetype wordCount();
+    // Whether the editor can lay the text out (TextLayoutBounds), worked out
+    // at most once per refill.
+    bool fitsLayout();
 
 private:
     std::optional<QString> m_tidy;
     QString m_raw;
     bool m_primed = false;
     std::optional<qsizetype> m_words;
+    std::optional<bool> m_fitsLayout;
     QString m_text;
     bool m_tidyDiffersFromRaw = false;
 };

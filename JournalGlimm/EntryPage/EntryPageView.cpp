@@ -74,7 +74,7 @@ EntryPageView::EntryPageView(EntryPageSources sources, const QString& entryID, Q
       m_stateCardSlot(makeSlot()), m_region(new EntryDetailsRegion),
       m_tagsRow(new TagsRow(m_sources, entryID)), m_audioCardSlot(makeSlot()), m_photoStripSlot(makeSlot()),
       m_summary(new SummaryQuote), m_processingSlot(makeSlot()), m_rawPanel(new RawTextPanel),
-      m_noticeSlot(makeSlot()), m_actionBarSlot(makeSlot()),
+      m_longTextPanel(new RawTextPanel), m_noticeSlot(makeSlot()), m_actionBarSlot(makeSlot()),
       m_failureCard(new FailureCard(m_sources, entryID)), m_waitingCard(new WaitingCard(m_sources, entryID)),
       m_conflictCard(new ConflictCopyCard(m_sources, entryID)),
       m_progress(new PipelineProgressView(m_sources, entryID, *m_state)),
@@ -136,6 +136,8 @@ EntryPageView::EntryPageView(EntryPageSources sources, const QString& entryID, Q
     body->addWidget(m_processingSlot);
     body->addWidget(m_rawPanel);
     m_rawPanel->hide();
+    body->addWidget(m_longTextPanel);
+    m_longTextPanel->hide();
 
     m_card->installEventFilter(this);
     m_stateCardSlot->installEventFilter(this);
@@ -425,11 +427,18 @@ void EntryPageView::refreshBody(const Entry& entry, bool processing, double body
         m_rawPanel->setInputs(entry.transcript.raw, bodySize, entry.isTyped());
     }
     m_rawPanel->setVisible(raw);
-    if (processing || raw) {
+    // A text the editor would take seconds to lay out is shown read-only;
+    // the stored text stays as it is.
+    const bool tooLong = !processing && !raw && !m_state->textCache().fitsLayout();
+    const QString& text = m_state->textCache().text();
+    if (tooLong) {
+        m_longTextPanel->setLongText(text, bodySize);
+    }
+    m_longTextPanel->setVisible(tooLong);
+    if (processing || raw || tooLong) {
         removeEditor();
         return;
     }
-    const QString& text = m_state->textCache().text();
     if (m_editor) {
         m_editor->setText(text);
         m_editor->setFontSize(bodySize);

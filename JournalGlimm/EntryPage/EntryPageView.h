@@ -114,6 +114,8 @@ public:
     // The body shown now: at most one of the three is visible.
     BodyEditor* bodyEditor() const;
     RawTextPanel* rawTextPanel() const { return m_rawPanel; }
+    // Shown in place of the editor for a text the editor cannot lay out.
+    RawTextPanel* longTextPanel() const { return m_longTextPanel; }
     GlimmView* cornerMascot() const;
     GlimmView* failureMascot() const { return m_failureMascot; }
     bool isEmpty() const { return m_empty; }
@@ -156,6 +158,7 @@ private:
     SummaryQuote* m_summary;
     QWidget* m_processingSlot;
     RawTextPanel* m_rawPanel;
+    RawTextPanel* m_longTextPanel;
     QPointer<BodyEditor> m_editor;
     QWidget* m_noticeSlot;
     QWidget* m_actionBarSlot;

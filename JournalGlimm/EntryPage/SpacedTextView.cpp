@@ -1,10 +1,12 @@
 #include "JournalGlimm/EntryPage/SpacedTextView.h"
 
+#include "JournalCore/Support/TextLayoutBounds.h"
 #include "JournalGlimm/EntryPage/SpacedLines.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
 #include <cmath>
+#include <memory>
 #include <QEvent>
 #include <QTextDocument>
 #include <QWheelEvent>
@@ -37,26 +39,35 @@ void SpacedTextView::setShownText(const QString& text)
         return;
     }
     m_text = text;
-    setPlainText(text);
+    TextLayoutBounds::DisplayForm form = TextLayoutBounds::displayForm(text);
+    m_laidOut = std::move(form.text);
+    m_shortened = form.shortened;
+    setPlainText(m_laidOut);
     SpacedLines::apply(*document());
     remeasure();
 }
 
 int SpacedTextView::heightForWidth(int width) const
 {
-    if (m_measured && m_measured->first == width) {
-        return m_measured->second;
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend()) {
+        return *known;
     }
     // Laid out apart, so that asking for another width leaves the shown
-    // layout alone.
-    QTextDocument probe;
-    probe.setDefaultFont(font());
-    probe.setDocumentMargin(0);
-    probe.setPlainText(m_text);
-    SpacedLines::apply(probe);
-    probe.setTextWidth(width);
-    const int height = int(std::ceil(probe.size().height()));
-    m_measured = std::pair(width, height);
+    // layout alone; kept, so that each further width costs a layout only.
+    if (!m_probe) {
+        m_probe = std::make_unique<QTextDocument>();
+        m_probe->setDefaultFont(font());
+        m_probe->setDocumentMargin(0);
+        m_probe->setPlainText(m_laidOut);
+        SpacedLines::apply(*m_probe);
+    }
+    m_probe->setTextWidth(width);
+    const int height = int(std::ceil(m_probe->size().height()));
+    // Layouts ask for a few widths in turn while they settle.
+    if (m_heights.size() >= measuredWidths) {
+        m_heights.clear();
+    }
+    m_heights.insert(width, height);
     return height;
 }
 
@@ -109,7 +120,8 @@ void SpacedTextView::followSoftInk()
 
 void SpacedTextView::remeasure()
 {
-    m_measured.reset();
+    m_heights.clear();
+    m_probe.reset();
     updateGeometry();
 }
 

@@ -32,7 +32,7 @@ std::optional<QString> JournalThisBridge::textRefusal(const QString& text)
     if (TextUnits::isBlank(text)) {
         return L10n::string(QStringLiteral("There is no text to journal."));
     }
-    if (TextUnits::characterCount(text) > JournalThisRoute::maximumTextCharacters) {
+    if (JournalThisRoute::isTextTooLong(text)) {
         return L10n::string(QStringLiteral("That text is too long for one entry."));
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "JournalCore/Files/UserPaths.h"
 #include "JournalCore/Support/TextUnits.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QStringDecoder>
 #include <QStringList>
@@ -91,7 +92,7 @@ JournalThisRoute newEntryRoute(const Query& query)
         return JournalThisRoute::unknown(notALink);
     }
     const QString text = textValue.text.value_or(QString());
-    if (TextUnits::characterCount(text) > JournalThisRoute::maximumTextCharacters) {
+    if (JournalThisRoute::isTextTooLong(text)) {
         return JournalThisRoute::unknown(
             QStringLiteral("text longer than %1 characters").arg(JournalThisRoute::maximumTextCharacters));
     }
@@ -155,6 +156,23 @@ std::optional<QString> fileURLLocation(const QString& value)
 }
 
 } // namespace
+
+bool JournalThisRoute::isTextTooLong(QStringView text)
+{
+    // Two units at most per code point, one code point at least per
+    // character: the cheap answers first.
+    if (text.size() > 2 * maximumTextCodePoints) {
+        return true;
+    }
+    if (text.size() > maximumTextCodePoints) {
+        const auto pairs =
+            std::count_if(text.begin(), text.end(), [](QChar unit) { return unit.isLowSurrogate(); });
+        if (text.size() - pairs > maximumTextCodePoints) {
+            return true;
+        }
+    }
+    return text.size() > maximumTextCharacters && TextUnits::characterCount(text) > maximumTextCharacters;
+}
 
 std::optional<QString> JournalThisRoute::fileLocation(const QString& value)
 {

@@ -33,6 +33,11 @@ struct JournalThisRoute {
 
     // The most user-perceived characters a new-entry text may have.
     static constexpr qsizetype maximumTextCharacters = 200000;
+    // The most code points it may have: what laying a text out costs grows
+    // with its code points, and one character may carry thousands of them.
+    static constexpr qsizetype maximumTextCodePoints = 400000;
+    // Whether a new-entry text is over either limit.
+    static bool isTextTooLong(QStringView text);
 
     static JournalThisRoute parse(const QString& link);
 

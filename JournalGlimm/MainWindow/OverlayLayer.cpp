@@ -35,6 +35,9 @@ void OverlayLayer::resizeEvent(QResizeEvent* event)
 
 void OverlayLayer::place()
 {
+    // A view that fills the layer and paints every pixel hides the window
+    // underneath: nothing there is painted again while it changes.
+    setAttribute(Qt::WA_OpaquePaintEvent, fills() && m_view->testAttribute(Qt::WA_OpaquePaintEvent));
     if (fills()) {
         m_view->setGeometry(rect());
         clearMask();

@@ -1,5 +1,6 @@
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 
+#include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalGlimm/L10n/L10n.h"
 
@@ -46,7 +47,7 @@ QString EntryStatus::listedTitle(const Entry& entry)
 {
     const QString trimmed = entry.title.trimmed();
     if (!trimmed.isEmpty()) {
-        return trimmed;
+        return EntryID::cappedTitle(trimmed);
     }
     // Held for the account, an entry is waiting rather than being made: it
     // reads as what it holds.

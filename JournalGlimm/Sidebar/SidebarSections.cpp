@@ -1,5 +1,6 @@
 #include "JournalGlimm/Sidebar/SidebarSections.h"
 
+#include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Support/WordCount.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -36,7 +37,9 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
     : id(entry.id), isTyped(entry.isTyped()), client(entry.client), moodKey(entry.mood),
       stage(entry.pipeline.stage), status(EntryStatus::statusText(entry))
 {
-    title = entry.title.trimmed();
+    // A title stored elsewhere may be as long as a text: the row shows its
+    // start, as it would after eliding it.
+    title = EntryID::cappedTitle(entry.title.trimmed());
     if (title.isEmpty()) {
         title = isBeingMade(stage) ? L10n::string(QStringLiteral("New entry"))
                                    : EntryID::fallbackTitle(entry, localeId, timeZone);

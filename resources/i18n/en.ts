@@ -1200,6 +1200,14 @@
         <translation>Original transcript</translation>
     </message>
     <message>
+        <source>This text is too long to edit here. The entry keeps all of it.</source>
+        <translation>This text is too long to edit here. The entry keeps all of it.</translation>
+    </message>
+    <message>
+        <source>This text is too long to show in full here. The entry keeps all of it.</source>
+        <translation>This text is too long to show in full here. The entry keeps all of it.</translation>
+    </message>
+    <message>
         <source>more</source>
         <translation>more</translation>
     </message>

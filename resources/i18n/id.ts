@@ -1200,6 +1200,14 @@
         <translation>Transkrip asli</translation>
     </message>
     <message>
+        <source>This text is too long to edit here. The entry keeps all of it.</source>
+        <translation>Teks ini terlalu panjang untuk disunting di sini. Entri tetap menyimpan semuanya.</translation>
+    </message>
+    <message>
+        <source>This text is too long to show in full here. The entry keeps all of it.</source>
+        <translation>Teks ini terlalu panjang untuk ditampilkan utuh di sini. Entri tetap menyimpan semuanya.</translation>
+    </message>
+    <message>
         <source>more</source>
         <translation>selengkapnya</translation>
     </message>

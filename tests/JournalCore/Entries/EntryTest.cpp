@@ -474,6 +474,35 @@ TEST(EntryIDTest, FallbackTitleTakesTheFirstSixWordsOfTheDisplayText)
     }
 }
 
+TEST(EntryIDTest, AFallbackTitleIsCappedAtAWordOrCharacterWithAnEllipsis)
+{
+    const QString family = QString::fromUtf16(u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const QString eighty = QStringLiteral("abcdefghij").repeated(8);
+    const struct {
+        const char* name;
+        QString text;
+        QString title;
+    } cases[] = {
+        {"eighty letters stay whole", eighty, eighty},
+        {"a link text without spaces", QStringLiteral("abcdefghij").repeated(13'000), eighty + u'\u2026'},
+        {"long words end at the last space in reach",
+         QStringLiteral("Wonderfully ") + QString(60, u'x') + QStringLiteral(" extraordinary afternoon"),
+         QStringLiteral("Wonderfully ") + QString(60, u'x') + u'\u2026'},
+        {"emoji end at a whole character", family.repeated(1000), family.repeated(29) + u'\u2026'},
+        {"one letter under 300,000 accents", u'a' + QString(300'000, QChar(0x0301)),
+         u'a' + QString(EntryID::fallbackTitleUnits - 1, QChar(0x0301)) + u'\u2026'},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EntryID::fallbackTitle(entryWithTexts(c.text, std::nullopt)), c.title) << c.name;
+    }
+    // A title stored long (made before the cap, or on another device) stays
+    // as it is, and shows capped.
+    Entry stored = entryWithTexts("words", std::nullopt);
+    stored.title = QString(130'000, u'w');
+    EXPECT_EQ(stored.displayTitle(), QString(80, u'w') + u'\u2026');
+    EXPECT_EQ(stored.title.size(), 130'000);
+}
+
 TEST(EntryIDTest, FallbackTitleOfAnEmptyEntryIsItsCreationTimeInTheCurrentLocale)
 {
     const QLocale previous;

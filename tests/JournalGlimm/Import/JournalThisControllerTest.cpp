@@ -325,6 +325,8 @@ TEST_F(JournalThisControllerTest, TheServicesRefuseWhatCannotBeJournalled)
         {QString::fromLatin1("\0\x01\x1b\n", 4), QStringLiteral("There is no text to journal.")},
         {QString(200001, u'a'), QStringLiteral("That text is too long for one entry.")},
         {QString(200000, u'a'), std::nullopt},
+        // One character, but more code points than any entry's text may have.
+        {u'a' + QString(400000, QChar(0x0301)), QStringLiteral("That text is too long for one entry.")},
     };
     for (const auto& c : texts) {
         QMimeData data;

@@ -124,6 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"exactly the limit", "journalglimm://new?text=" + repeated("e%CC%81", 200000),
              Route::newEntry(repeated(QStringLiteral("e\u0301"), 200000), false)},
         Case{"one character over", "journalglimm://new?text=" + repeated("a", 200001),
+             Route::unknown(tooLong)},
+        // What laying a text out costs is counted too: its code points.
+        Case{"one letter with 400,000 accents", "journalglimm://new?text=e" + repeated("%CC%81", 399999),
+             Route::newEntry(u'e' + repeated(QStringLiteral("\u0301"), 399999), false)},
+        Case{"one letter with one accent more", "journalglimm://new?text=e" + repeated("%CC%81", 400000),
+             Route::unknown(tooLong)},
+        Case{"100,000 family emoji",
+             "journalglimm://new?text=" +
+                 repeated("%F0%9F%91%A8%E2%80%8D%F0%9F%91%A9%E2%80%8D%F0%9F%91%A7", 100000),
              Route::unknown(tooLong)}),
     [](const ::testing::TestParamInfo<Case>& param) {
         QString name = QString::fromLatin1(param.param.name);
