@@ -1,6 +1,7 @@
 // A first launch whose keyring sits behind a prompt nobody answers: the
 // device id's save waits on it, and the window's thread goes on all the
 // while, reading secrets without ever reaching the keyring.
+#include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/Diagnostics/DiagnosticsController.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Onboarding/PermissionsController.h"
@@ -50,6 +51,7 @@ TEST(AppModelKeychainPrompt, TheWindowsThreadKeepsTurningWhileTheDeviceIDSaveWai
     // row of the permissions); the latch opens only from the window's own
     // timer, so a thread stuck behind the save would never open it.
     int ticks = 0;
+    bool released = false;
     qint64 longestGap = 0;
     QElapsedTimer sinceLastTick;
     sinceLastTick.start();
@@ -60,12 +62,15 @@ TEST(AppModelKeychainPrompt, TheWindowsThreadKeepsTurningWhileTheDeviceIDSaveWai
         model->secrets().secret(SecretKey::deepSeekAPIKey);
         model->permissions().refresh();
         model->diagnostics().start();
-        if (++ticks == 20) {
+        // The account is restored meanwhile too: its reads do not queue
+        // behind the save.
+        if (++ticks >= 20 && model->account().isRestored() && !released) {
+            released = true;
             keyring->release();
         }
     });
     timer.start();
-    EXPECT_TRUE(processEventsUntil([&] { return ticks >= 20; }, 60s));
+    EXPECT_TRUE(processEventsUntil([&] { return released; }, 60s));
     timer.stop();
     EXPECT_LT(longestGap, std::chrono::milliseconds(keyringTimeout).count() / 4);
     EXPECT_EQ(keyring->callsOn(QThread::currentThread()), 0) << "the window's thread asked the keyring";
