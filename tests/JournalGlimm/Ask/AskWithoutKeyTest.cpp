@@ -36,15 +36,14 @@ namespace jg {
 namespace {
 
 using test::processEventsUntil;
-using Sheet = FeatureSheets::Sheet;
 
 class AskWithoutKeyTest : public test::LoadedModelTest<test::EnglishInterfaceTest> {
 protected:
     void SetUp() override
     {
+        fixture.settings->setOnboardingDone(true);
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         fixture.recorder.runsMeterLoop = false;
-        fixture.settings->setOnboardingDone(true);
         fixture.settings->setStyleChosen(true);
         entryID = EntryStore(fixture.library)
                       .createText(QStringLiteral("Morning pages by the window."),
@@ -102,7 +101,7 @@ protected:
         QFile file(model->store()->entryFolderURL(entryID) + QStringLiteral("/entry.json"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    FeatureSheet* sheet() const { return window->sheets()->sheet(Sheet::ask); }
+    FeatureSheet* sheet() const { return window->sheets()->sheet(FeatureSheets::Sheet::ask); }
     AskView* askView() const
     {
         return sheet() != nullptr ? qobject_cast<AskView*>(sheet()->view()) : nullptr;
