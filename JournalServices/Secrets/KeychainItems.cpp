@@ -340,10 +340,12 @@ void runPrompting(const QString& what, const KeychainItem& item, std::chrono::mi
                   std::function<void(std::stop_token)> call)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const auto turnTaking = [deadline, call = std::move(call)](std::stop_token stop) {
+    const auto turnTaking = [what, deadline, call = std::move(call)](std::stop_token stop) {
         std::unique_lock turn(promptingCalls, deadline);
+        // A turn that never came did nothing: never reported as done.
         if (!turn.owns_lock() || stop.stop_requested()) {
-            return;
+            throw JournalError::storage(
+                QStringLiteral("Keychain %1 failed (status %2)").arg(what).arg(Status::timedOut));
         }
         call(std::move(stop));
     };
@@ -380,6 +382,9 @@ Reading readText(const std::shared_ptr<Backend>& backend, const KeychainItem& it
                       timeout)) {
             return {true, *text};
         }
+    } catch (const std::system_error&) {
+        // No thread to run it on: no answer.
+        return {};
     } catch (...) {
         // A backend's read never throws; one that does gives nothing.
         return {true, std::nullopt};
