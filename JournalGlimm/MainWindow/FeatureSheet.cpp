@@ -41,21 +41,35 @@ public:
         if (!m_keys.contains(key->key())) {
             return false;
         }
-        // An accepted override keeps the key from firing a shortcut; the
+        // A fresh press means the key went up where this window could not
+        // hear it (another window had the keyboard): it is the user's again.
+        if (event->type() != QEvent::KeyRelease && !key->isAutoRepeat()) {
+            if (event->type() == QEvent::KeyPress) {
+                forget(key->key());
+            }
+            return false;
+        }
+        // An accepted override keeps a repeat from firing a shortcut; the
         // press that follows is swallowed below.
         if (event->type() == QEvent::ShortcutOverride) {
             event->accept();
         }
         if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) {
-            m_keys.remove(key->key());
-            if (m_keys.isEmpty()) {
-                deleteLater();
-            }
+            forget(key->key());
         }
         return true;
     }
 
 private:
+    void forget(int key)
+    {
+        m_keys.remove(key);
+        if (m_keys.isEmpty()) {
+            qApp->removeEventFilter(this);
+            deleteLater();
+        }
+    }
+
     QPointer<QWidget> m_window;
     QSet<int> m_keys;
 };

@@ -157,9 +157,19 @@ TEST_F(AskWithoutKeyTest, AKeyStillHeldWhenTheSheetClosesDoesNotRepeatIntoTheEnt
     QTest::keyRelease(editor(), 'w');
     EXPECT_EQ(editor()->toPlainText(), textBefore);
 
-    // A key pressed afresh types as ever.
+    // A key pressed afresh types as ever, the held one too once it was let
+    // go where the window could not hear it.
     QTest::keyClick(editor(), 'z');
     EXPECT_NE(editor()->toPlainText(), textBefore);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    pressAskShortcut();
+    QTest::keyPress(keyTarget(), 'q');
+    QTest::keyClick(keyTarget(), Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return sheet() == nullptr; }));
+    const QString textNow = editor()->toPlainText();
+    QTest::keyClick(editor(), 'q');
+    EXPECT_NE(editor()->toPlainText(), textNow);
 }
 
 TEST_F(AskWithoutKeyTest, OpenSettingsShowsGeneralWithTheAdvancedSectionWhereverSettingsWereLeft)
