@@ -38,10 +38,10 @@ int HeldKeyring::heldWrites() const
     return m_heldWrites;
 }
 
-int HeldKeyring::callsOn(const QThread* thread) const
+int HeldKeyring::calls() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_callsByThread.value(thread);
+    return m_calls;
 }
 
 std::optional<QString> HeldKeyring::value(const KeychainItem& item) const
@@ -97,7 +97,7 @@ QString HeldKeyring::key(const KeychainItem& item)
 void HeldKeyring::enter(std::unique_lock<std::mutex>& lock, const bool& held, const std::stop_token& stop,
                         bool isWrite)
 {
-    ++m_callsByThread[QThread::currentThread()];
+    ++m_calls;
     if (!held) {
         return;
     }

@@ -5,15 +5,14 @@
 #include <condition_variable>
 #include <mutex>
 #include <QHash>
-#include <QThread>
 
 namespace jg::test {
 
 // A keyring in memory whose writes can be held, as a write waits on the
 // daemon's prompt: while held, every write blocks until release() (or until
 // its caller gives up and stops it). Reads answer at once, unless reads are
-// held too, as a daemon busy with a prompt might do. Notes which threads
-// called it, so a test can tell that a thread never reached it.
+// held too, as a daemon busy with a prompt might do. Counts its calls, so a
+// test can tell that a read never reached it.
 class HeldKeyring final : public KeychainItems::Backend {
 public:
     void holdWrites();
@@ -24,8 +23,8 @@ public:
     void waitForHeldWrite();
 
     int heldWrites() const;
-    // Calls of any kind made on `thread`.
-    int callsOn(const QThread* thread) const;
+    // Calls of any kind so far.
+    int calls() const;
     // What an item holds now.
     std::optional<QString> value(const KeychainItem& item) const;
     void setValue(const KeychainItem& item, const QString& text);
@@ -46,7 +45,7 @@ private:
     bool m_writesHeld = false;
     bool m_readsHeld = false;
     int m_heldWrites = 0;
-    QHash<const QThread*, int> m_callsByThread;
+    int m_calls = 0;
     QHash<QString, QString> m_items;
 };
 

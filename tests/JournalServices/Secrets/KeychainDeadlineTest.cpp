@@ -91,22 +91,27 @@ TEST(KeychainDeadline, TheMemoryThreadNeverReachesTheKeyringAndSeesWhatOthersRea
     keyring->setValue(slotItem(SecretKey::sessionToken), QStringLiteral("session-0123456789"));
     KeychainSecretStore secrets(service, 30s, keyring);
     secrets.answerFromMemoryOn(QThread::currentThread());
-
-    // Nothing is known yet: nothing, without asking the keyring.
-    EXPECT_EQ(secrets.secret(SecretKey::sessionToken), std::nullopt);
-    // Another thread reads it; from then on this thread knows it.
+    const auto readHere = [&](SecretKey key) {
+        const int before = keyring->calls();
+        const std::optional<QString> value = secrets.secret(key);
+        EXPECT_EQ(keyring->calls(), before) << "this thread asked the keyring";
+        return value;
+    };
     const auto readElsewhere = [&secrets](SecretKey key) {
         return std::async(std::launch::async, [&secrets, key] { return secrets.secret(key); }).get();
     };
+
+    // Nothing is known yet: nothing, without asking the keyring.
+    EXPECT_EQ(readHere(SecretKey::sessionToken), std::nullopt);
+    // Another thread reads it; from then on this thread knows it.
     EXPECT_EQ(readElsewhere(SecretKey::sessionToken), QStringLiteral("session-0123456789"));
-    EXPECT_EQ(secrets.secret(SecretKey::sessionToken), QStringLiteral("session-0123456789"));
+    EXPECT_EQ(readHere(SecretKey::sessionToken), QStringLiteral("session-0123456789"));
 
     // Writes are remembered as they land: a removal too.
     std::async(std::launch::async, [&secrets] {
         secrets.setSecret(QStringLiteral(" sk-new-0123456789\n"), SecretKey::deepSeekAPIKey);
         secrets.setSecret(std::nullopt, SecretKey::sessionToken);
     }).get();
-    EXPECT_EQ(secrets.secret(SecretKey::deepSeekAPIKey), QStringLiteral("sk-new-0123456789"));
-    EXPECT_EQ(secrets.secret(SecretKey::sessionToken), std::nullopt);
-    EXPECT_EQ(keyring->callsOn(QThread::currentThread()), 0);
+    EXPECT_EQ(readHere(SecretKey::deepSeekAPIKey), QStringLiteral("sk-new-0123456789"));
+    EXPECT_EQ(readHere(SecretKey::sessionToken), std::nullopt);
 }
