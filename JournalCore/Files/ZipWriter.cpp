@@ -2,7 +2,11 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <QFile>
+#include <unistd.h>
 
 namespace jg {
 
@@ -14,13 +18,21 @@ ZipWriter::ZipWriter(const QString& path) : m_zip(archive_write_new())
         throw Failure(QStringLiteral("no memory for the archive"));
     if (archive_write_set_format_zip(m_zip) != ARCHIVE_OK)
         fail("zip format unavailable");
-    if (archive_write_open_filename(m_zip, QFile::encodeName(path).constData()) != ARCHIVE_OK)
+    // Made user-only whatever the umask: the archive holds logs, settings or
+    // entries. A file already there keeps its own mode.
+    m_descriptor =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, fileMode);
+    if (m_descriptor < 0)
+        throw Failure(QStringLiteral("cannot open the archive: ") + QString::fromLocal8Bit(strerror(errno)));
+    if (archive_write_open_fd(m_zip, m_descriptor) != ARCHIVE_OK)
         fail("cannot open the archive");
 }
 
 ZipWriter::~ZipWriter()
 {
     archive_write_free(m_zip);
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
 }
 
 void ZipWriter::addFile(const QString& name, const QByteArray& data, qint64 modifiedSeconds)
@@ -44,7 +56,7 @@ void ZipWriter::add(const QString& name, const QByteArray& data, bool folder, qi
     archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname_utf8(entry, name.toUtf8().constData());
     archive_entry_set_filetype(entry, folder ? AE_IFDIR : AE_IFREG);
-    archive_entry_set_perm(entry, folder ? 0755 : 0644);
+    archive_entry_set_perm(entry, folder ? folderMode : fileMode);
     archive_entry_set_size(entry, data.size());
     archive_entry_set_mtime(entry, modifiedSeconds, 0);
     const int header = archive_write_header(m_zip, entry);

@@ -11,8 +11,13 @@ namespace jg {
 // Writes a zip archive member by member with libarchive. Every failure
 // throws ZipWriter::Failure carrying libarchive's own message; the archive
 // is released (and what was written so far closed) when the writer goes.
+// The archive and its members are the user's alone: a new file is created
+// 0600, and members unpack as 0600 files and 0700 folders.
 class ZipWriter {
 public:
+    static constexpr int fileMode = 0600;
+    static constexpr int folderMode = 0700;
+
     class Failure : public std::runtime_error {
     public:
         explicit Failure(const QString& message);
@@ -35,6 +40,7 @@ private:
     [[noreturn]] void fail(const char* fallback) const;
 
     archive* m_zip = nullptr;
+    int m_descriptor = -1;
 };
 
 } // namespace jg

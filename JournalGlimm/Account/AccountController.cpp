@@ -149,8 +149,10 @@ void AccountController::startDeviceIDHash()
 {
     m_cachedDeviceIDHash.reset();
     ++m_deviceIDGeneration;
+    // Not on the storage thread: a first save of the id may wait on the
+    // keyring's prompt, and the token and cache reads must not queue behind it.
     m_deviceIDHashing =
-        QtConcurrent::run(&m_storage, [store = m_deviceIDStore] { return DeviceIdentity::hashedID(*store); });
+        QtConcurrent::run([store = m_deviceIDStore] { return DeviceIdentity::hashedID(*store); });
 }
 
 QCoro::Task<QString> AccountController::deviceIDHash()

@@ -9,6 +9,7 @@
 #include "JournalGlimm/MainWindow/SheetHeader.h"
 #include "JournalGlimm/MainWindow/SheetScrollCard.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/SettingsWindow/AdvancedSettingsState.h"
 #include "JournalGlimm/Style/ContinuousCorners.h"
 #include "JournalGlimm/Style/Motion.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -185,6 +186,8 @@ AskView::AskView(AppModel& model, QWidget* parent)
     : QWidget(parent), m_model(model), m_controller(model.ask())
 {
     setMinimumSize(minimumSheetSize);
+    // Holds the keyboard where typing is harmless (focusHarmlessly).
+    setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(margins);
     column->setSpacing(spacing);
@@ -519,12 +522,26 @@ void AskView::focusField()
     }
 }
 
+// Until the field takes the keyboard, and for good while it cannot, typing
+// goes to the sheet itself, where it does nothing: on a button a space
+// would press it (Done would close the sheet and the rest of the question
+// would land in the entry behind it).
+void AskView::focusHarmlessly()
+{
+    QWidget* focused = window()->focusWidget();
+    if (focused == nullptr || focused == this || qobject_cast<QAbstractButton*>(focused) != nullptr) {
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void AskView::openSettings()
 {
     // The sheet goes first, so the settings window is not left behind it.
     if (m_controller.isPresented()) {
         m_controller.setPresented(false);
     }
+    // The key is set on General, in the Advanced section.
+    m_model.advancedSettings().revealOnItsTab();
     m_model.raiseSettingsOpenRequest();
 }
 
@@ -535,6 +552,7 @@ void AskView::showEvent(QShowEvent* event)
         m_shown = true;
         m_keeper.attach(window());
     }
+    focusHarmlessly();
     // Once the sheet has come in, typing may start.
     QTimer::singleShot(focusDelayMilliseconds, this, &AskView::focusField);
 }

@@ -114,6 +114,7 @@ private:
     void followEnd();
     void scrollToEnd();
     void focusField();
+    void focusHarmlessly();
     void openSettings();
     bool isBusy() const;
     bool draftIsBlank() const;

@@ -140,7 +140,11 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
         return std::shared_ptr<ComposerDrafts>(std::make_shared<ComposerDraftStore>(libraryRoot));
     };
     openLibrary();
-    readKeyPresenceNow();
+    if (m_secretsReadInBackground) {
+        refreshKeyPresence();
+    } else {
+        readKeyPresenceNow();
+    }
     applyRecordingLimits();
     const QPointer<AppModel> self(this);
     recorder().setOnLimitReached([self] {
@@ -215,13 +219,20 @@ void AppModel::buildSecrets(const Services& services)
         layers.append(services.keychain
                           ? services.keychain
                           : std::make_shared<KeychainSecretStore>(QStringLiteral("JournalGlimm")));
+        // The keyring may sit behind a prompt for as long as nobody answers
+        // it: the GUI thread is given what is known and never asks it.
+        if (const auto keychain = std::dynamic_pointer_cast<KeychainSecretStore>(layers.constLast())) {
+            keychain->answerFromMemoryOn(thread());
+            m_secretsReadInBackground = true;
+        }
         m_deviceIDKeychain = services.deviceIDKeychain
                                  ? services.deviceIDKeychain
                                  : std::make_shared<KeychainDeviceIDStore>(QStringLiteral("JournalGlimm"));
     }
     layers.append(std::make_shared<EnvironmentSecretStore>(environment, dotEnv));
     // Reading every slot here publishes the values to the log's redaction
-    // before any later line could carry one.
+    // before any later line could carry one; the keyring's values follow
+    // from the first reading in the background.
     m_secrets = std::make_shared<PublishingSecretStore>(std::make_shared<LayeredSecretStore>(layers),
                                                         QStringLiteral("secrets"));
 }

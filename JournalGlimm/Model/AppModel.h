@@ -1275,6 +1275,9 @@ private:
     // supersedes an older one still running), the colour scheme and the
     // onboarding cover last announced, and how desktop programs are started.
     quint64 m_keyPresenceRequest = 0;
+    // The keychain answers the GUI thread from memory: the secrets are read
+    // on a worker, which also publishes them to the log's redaction.
+    bool m_secretsReadInBackground = false;
     std::optional<ColorScheme> m_announcedColorScheme;
     bool m_announcedOnboardingCover = false;
 

@@ -317,8 +317,8 @@ void AppModel::setKeyPresence(bool elevenLabs, bool deepSeek)
     assign(m_hasDeepSeekKey, deepSeek, &AppModel::hasDeepSeekKeyChanged);
 }
 
-// At construction the answer is needed before the first window: the
-// keychain's own time-out bounds the wait.
+// At construction, without a keychain, the answer is there before the first
+// window: the environment is read from memory.
 void AppModel::readKeyPresenceNow()
 {
     const KeyPresence presence = readKeyPresence(*m_secrets);
@@ -335,10 +335,17 @@ void AppModel::refreshKeyPresence()
 QCoro::Task<> AppModel::readKeyPresenceInBackground(quint64 request)
 {
     const QPointer<AppModel> self(this);
-    const std::shared_ptr<SecretStore> secrets = m_secrets;
+    const std::shared_ptr<PublishingSecretStore> secrets = m_secrets;
+    const bool republish = m_secretsReadInBackground;
     // A named future: g++ 12 destroys the captures of a lambda made inside a
     // co_await expression twice, which here freed the secret store.
-    QFuture<KeyPresence> lookup = QtConcurrent::run([secrets] { return readKeyPresence(*secrets); });
+    QFuture<KeyPresence> lookup = QtConcurrent::run([secrets, republish] {
+        // The keyring's values reach the GUI thread only through such reads.
+        if (republish) {
+            secrets->republish();
+        }
+        return readKeyPresence(*secrets);
+    });
     const KeyPresence presence = co_await lookup;
     if (!self || request != m_keyPresenceRequest) {
         co_return;

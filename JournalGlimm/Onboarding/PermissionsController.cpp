@@ -235,6 +235,13 @@ void PermissionsController::start(AppModel* model)
     if (!m_followsActivation && model != nullptr) {
         m_followsActivation = true;
         connect(model, &AppModel::didBecomeActive, this, &PermissionsController::refresh);
+        // The keychain row reads what the model knows of the keyring, which
+        // comes in from the background after start.
+        const auto rereadKeychain = [this] {
+            setKeychain(readKeychain());
+        };
+        connect(model, &AppModel::hasElevenLabsKeyChanged, this, rereadKeychain);
+        connect(model, &AppModel::hasDeepSeekKeyChanged, this, rereadKeychain);
     }
     refresh();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace jg {
 
@@ -13,27 +14,32 @@ namespace {
 const QByteArray requestHeadEnd = QByteArrayLiteral("\r\n\r\n");
 const QByteArray lineEnd = QByteArrayLiteral("\r\n");
 
-// A declared body length. Text that is not a number at all declares no body,
-// as clients that send a stray header expect; a negative number, digits
-// followed by anything else, or more digits than any upload can have are
-// refused, since no honest client sends them and reading on would trust them.
+// The body length a Content-Length value declares, read as a signed decimal
+// number: an optional sign, then decimal digits only. Any other text (none at
+// all, "12abc", "1 2") is no number and counts as 0. None for a length no body
+// may have: a negative one, or one past what 64 bits hold.
 std::optional<qint64> contentLength(const QString& value)
 {
-    if (value.startsWith(u'-')) {
-        return std::nullopt;
-    }
-    const qsizetype start = value.startsWith(u'+') ? 1 : 0;
-    qsizetype end = start;
-    while (end < value.size() && value[end].isDigit() && value[end].unicode() < 0x80) {
-        ++end;
-    }
-    if (end == start) {
+    const bool negative = value.startsWith(u'-');
+    const QStringView digits = QStringView(value).sliced(negative || value.startsWith(u'+') ? 1 : 0);
+    const bool decimal = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar character) {
+        return character >= u'0' && character <= u'9';
+    });
+    if (!decimal) {
         return 0;
     }
-    if (end != value.size() || end - start > 18) {
+    if (negative) {
         return std::nullopt;
     }
-    return value.sliced(start, end - start).toLongLong();
+    qint64 length = 0;
+    for (const QChar character : digits) {
+        const int digit = character.unicode() - u'0';
+        if (length > (std::numeric_limits<qint64>::max() - digit) / 10) {
+            return std::nullopt;
+        }
+        length = length * 10 + digit;
+    }
+    return length;
 }
 
 // A chunk's size: hexadecimal digits in either case after an optional "+".

@@ -726,7 +726,8 @@ QCoro::Task<> ReplaceRun::findInEntry()
         co_return;
     }
     m_run.check(shownSeen, QStringLiteral("find bar shows on the entry text"));
-    // The window's activation arrives as an event of its own, after the bar shows.
+    // The window's activation arrives as an event of its own, after the bar
+    // shows (later still on a loaded machine): the check waits for it.
     std::function<bool()> focused = [] {
         return EntryFindBar::editorHasFocus() || EntryFindBar::findBarHasFocus();
     };
@@ -734,8 +735,9 @@ QCoro::Task<> ReplaceRun::findInEntry()
     if (gone()) {
         co_return;
     }
-    m_run.check(focusSeen, QStringLiteral("the editor (or its find bar) has keyboard focus (focus in ") +
-                               focusName() + u')');
+    if (!m_run.check(focusSeen, QStringLiteral("the editor (or its find bar) has keyboard focus"))) {
+        m_run.say(QStringLiteral("keyboard focus is in ") + focusName());
+    }
     const QString point = QStringLiteral("entry-find");
     co_await shot(point);
     if (gone()) {

@@ -70,6 +70,12 @@ bool SelfTestRun::check(bool result, const QString& label)
     return result;
 }
 
+void SelfTestRun::fail(const QString& label, const QString& line)
+{
+    say(QStringLiteral("FAIL ") + line);
+    m_failures.append(label);
+}
+
 QCoro::Task<> SelfTestRun::pause(double duration)
 {
     // The clock outlives this run if the scenario is torn down mid-sleep.

@@ -44,6 +44,9 @@ public:
     // Writes "ok " or "FAIL " and the label; a failure is remembered in order.
     // Returns the result, so a step can branch on it.
     bool check(bool result, const QString& label);
+    // A failure that is no check: remembered as `label` for the summary,
+    // reported by "FAIL " and `line`, which says more than the label.
+    void fail(const QString& label, const QString& line);
     // Suspends for `seconds`; ends early, without error, when the run stops.
     QCoro::Task<> pause(double seconds);
     // A screenshot hold: with a hold above 0 writes "shot " and the name and

@@ -120,8 +120,13 @@ QCoro::Task<> run(UpdatesController& updates, Options options)
 
     run.say(QStringLiteral("application ") + QCoreApplication::applicationFilePath());
     for (const ConfigurationCheck& check : configurationChecks(options.constants)) {
-        // The placeholder's own line carries the way out; it still counts once.
-        run.check(check.ok, check.failureLine.value_or(check.label));
+        // The placeholder is no check: its own line carries the way out, and
+        // the summary counts it once under its short label.
+        if (!check.ok && check.failureLine) {
+            run.fail(check.label, *check.failureLine);
+        } else {
+            run.check(check.ok, check.label);
+        }
     }
     run.check(ed25519Available(), QStringLiteral("Ed25519 verification available"));
     run.say(QStringLiteral("signature team: ") + teamID.value_or(QStringLiteral("none (ad-hoc)")));
@@ -130,7 +135,7 @@ QCoro::Task<> run(UpdatesController& updates, Options options)
     bool starts = true;
     if (!teamID) {
         // What start() did is what the next three checks look at.
-        run.say(QStringLiteral("ad-hoc build: start leaves the updater off"));
+        run.check(true, QStringLiteral("ad-hoc build: start(model:) leaves the updater off"));
         run.check(!updates.teamID(), QStringLiteral("controller sees no Team ID"));
         run.check(!updates.isRunning() && updates.updater() == nullptr,
                   QStringLiteral("ad-hoc build: updater not created or started"));

@@ -39,8 +39,8 @@ BuildConstants buildConstants();
 struct ConfigurationCheck {
     bool ok = false;
     QString label;
-    // A placeholder key is no check but one failure with its own line:
-    // this text is logged after "FAIL " in place of the label.
+    // A placeholder key is no check but one failure with its own line: this
+    // text is logged after "FAIL ", and the label goes into the summary.
     std::optional<QString> failureLine;
 };
 

@@ -1,5 +1,6 @@
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 
+#include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/UserPaths.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Foundation/RollingLog.h"
@@ -49,8 +50,10 @@ QString DefaultsIsolation::domainName()
 
 void DefaultsIsolation::install(const QString& suitePath)
 {
-    // A folder that cannot be made shows up as a store that cannot be opened.
-    QDir().mkpath(QFileInfo(suitePath).absolutePath());
+    // The library's own folder, made here before the library opens: as
+    // private as the library makes it. One that cannot be made shows up as a
+    // store that cannot be opened.
+    PrivateFolder::tryCreate(QFileInfo(suitePath).absolutePath());
     PreferencesStore::replaceStandard(PreferencesStore::open(suiteFilePath(suitePath)));
     {
         QMutexLocker lock(&domainMutex);

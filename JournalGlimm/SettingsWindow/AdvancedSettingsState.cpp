@@ -18,4 +18,11 @@ void AdvancedSettingsState::reveal()
     emit scrollTokenChanged();
 }
 
+void AdvancedSettingsState::revealOnItsTab()
+{
+    ++m_tabToken;
+    emit tabTokenChanged();
+    reveal();
+}
+
 } // namespace jg

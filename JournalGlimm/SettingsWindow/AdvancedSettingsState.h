@@ -14,6 +14,7 @@ class AdvancedSettingsState final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool expanded READ expanded WRITE setExpanded NOTIFY expandedChanged)
     Q_PROPERTY(qint64 scrollToken READ scrollToken NOTIFY scrollTokenChanged)
+    Q_PROPERTY(qint64 tabToken READ tabToken NOTIFY tabTokenChanged)
 
 public:
     explicit AdvancedSettingsState(QObject* parent = nullptr) : QObject(parent) {}
@@ -25,14 +26,22 @@ public:
 
     // Opens the section and asks for it to be scrolled into view.
     void reveal();
+    // Only grows: each raise asks the Settings window to show General.
+    qint64 tabToken() const { return m_tabToken; }
+    // reveal(), and the Settings window shows General for it whatever tab it
+    // was left on: for a user sent there to set something in the section
+    // (the Ask sheet's key notice).
+    void revealOnItsTab();
 
 signals:
     void expandedChanged();
     void scrollTokenChanged();
+    void tabTokenChanged();
 
 private:
     bool m_expanded = false;
     qint64 m_scrollToken = 0;
+    qint64 m_tabToken = 0;
 };
 
 } // namespace jg

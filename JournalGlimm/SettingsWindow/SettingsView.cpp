@@ -124,6 +124,10 @@ SettingsView::SettingsView(AppModel& model, QStringList launchArguments, Relaunc
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, &QWidget::close);
     }
+    // The Advanced section lives on General: a user sent there to set
+    // something in it gets that tab, whatever tab was left on show.
+    connect(&m_model.advancedSettings(), &AdvancedSettingsState::tabTokenChanged, this,
+            &SettingsView::followAdvancedReveal);
     connect(&m_model.account(), &AccountController::requestedTabChanged, this, [this] {
         // Before the first show the show itself serves the request.
         if (m_appeared && isVisible()) {
@@ -197,6 +201,16 @@ void SettingsView::select(const QString& name)
     }
 }
 
+void SettingsView::followAdvancedReveal()
+{
+    const qint64 token = m_model.advancedSettings().tabToken();
+    if (token == m_revealServed) {
+        return;
+    }
+    m_revealServed = token;
+    setTab(QStringLiteral("general"));
+}
+
 void SettingsView::setTab(const QString& tag)
 {
     if (m_tab == tag) {
@@ -222,6 +236,9 @@ void SettingsView::showEvent(QShowEvent* event)
         return;
     }
     m_appeared = true;
+    // A request to see the Advanced section made before this window existed;
+    // a tab the account asks for below comes after it.
+    followAdvancedReveal();
     const std::optional<QString>& launchTab = m_model.launchOptions().settingsTab;
     if (opensAdvanced(launchTab)) {
         m_model.advancedSettings().setExpanded(true);

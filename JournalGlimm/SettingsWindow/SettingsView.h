@@ -66,6 +66,9 @@ private:
     QWidget* buildGeneral();
     QWidget* buildSync();
     void select(const QString& name);
+    // Shows General for a request to show the Advanced section on its tab
+    // (AdvancedSettingsState::revealOnItsTab) not served yet.
+    void followAdvancedReveal();
     void setTab(const QString& tag);
     void showTab();
     void paintIcons();
@@ -76,6 +79,8 @@ private:
     Relaunch m_relaunch;
     QString m_tab;
     bool m_appeared = false;
+    // The Advanced section's tab request last served.
+    qint64 m_revealServed = 0;
     QToolBar* m_tabBar;
     QActionGroup* m_tabGroup;
     Restyler* m_restyler;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "JournalServices/Account/DeviceIDStore.h"
+#include "JournalServices/Secrets/KeychainItems.h"
 
 #include <chrono>
+#include <memory>
 #include <QLatin1String>
 #include <QString>
 
@@ -15,15 +17,18 @@ namespace jg {
 // The Secret Service has no "readable after first unlock" class: the item is
 // readable whenever the default collection is unlocked, which at login it is.
 //
-// Calls are synchronous D-Bus exchanges (KeychainItems): make them from a
-// worker thread. Each is cancelled after `timeout`. The store holds no state.
+// Calls are synchronous D-Bus exchanges (KeychainItems) that may wait on the
+// keyring's prompt: make them from a worker thread. Each is given up after
+// `timeout`, even when the prompt is never answered. The store holds no state.
 class KeychainDeviceIDStore final : public DeviceIDStore {
 public:
     static constexpr QLatin1String account{"GL_DEVICE_ID"};
     static constexpr QLatin1String label{"Journal Glimm: device id"};
 
-    explicit KeychainDeviceIDStore(QString service = QStringLiteral("JournalGlimm"),
-                                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    explicit KeychainDeviceIDStore(
+        QString service = QStringLiteral("JournalGlimm"),
+        std::chrono::milliseconds timeout = std::chrono::seconds(30),
+        std::shared_ptr<KeychainItems::Backend> backend = KeychainItems::secretService());
 
     const QString& service() const { return m_service; }
 
@@ -40,6 +45,7 @@ public:
 private:
     QString m_service;
     std::chrono::milliseconds m_timeout;
+    std::shared_ptr<KeychainItems::Backend> m_backend;
 };
 
 } // namespace jg

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
+#include <functional>
 #include <mutex>
-#include <QMutex>
+#include <system_error>
 #include <thread>
 
 // GLib names a struct member "signals", which Qt defines as a keyword macro;
@@ -33,46 +35,28 @@ const SecretSchema& itemSchema()
     return schema;
 }
 
-// libsecret does not document its shared service object as safe for
-// concurrent use, and keychain calls are rare: one at a time.
-QMutex keychainMutex;
+// Calls that may prompt take turns: two writes must not each ask for a new
+// keyring. Reads never take it.
+std::timed_mutex promptingCalls;
 std::atomic_bool unavailabilityLogged = false;
 
-// Cancels the call's GCancellable when the deadline passes, so a prompt that
-// never appears or a daemon that never answers cannot hold the caller.
-class CallDeadline {
+// Bridges the caller's stop to the GCancellable libsecret watches.
+class Cancellation {
 public:
-    explicit CallDeadline(std::chrono::milliseconds timeout) : m_cancellable(g_cancellable_new())
+    explicit Cancellation(std::stop_token stop)
+        : m_cancellable(g_cancellable_new()),
+          m_callback(std::move(stop), [this] { g_cancellable_cancel(m_cancellable); })
     {
-        m_watchdog = std::thread([this, timeout] {
-            std::unique_lock lock(m_mutex);
-            if (!m_finished.wait_for(lock, timeout, [this] { return m_done; })) {
-                g_cancellable_cancel(m_cancellable);
-            }
-        });
     }
-    CallDeadline(const CallDeadline&) = delete;
-    CallDeadline& operator=(const CallDeadline&) = delete;
-    ~CallDeadline()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_finished.notify_all();
-        m_watchdog.join();
-        g_object_unref(m_cancellable);
-    }
+    Cancellation(const Cancellation&) = delete;
+    Cancellation& operator=(const Cancellation&) = delete;
+    ~Cancellation() { g_object_unref(m_cancellable); }
     GCancellable* cancellable() const { return m_cancellable; }
-    // Only the deadline ever cancels.
-    bool hasPassed() const { return g_cancellable_is_cancelled(m_cancellable); }
+    bool requested() const { return g_cancellable_is_cancelled(m_cancellable); }
 
 private:
     GCancellable* m_cancellable;
-    std::mutex m_mutex;
-    std::condition_variable m_finished;
-    bool m_done = false;
-    std::thread m_watchdog;
+    std::stop_callback<std::function<void()>> m_callback;
 };
 
 struct Attributes {
@@ -95,11 +79,11 @@ struct ItemList {
     ~ItemList() { g_list_free_full(items, g_object_unref); }
 };
 
-// One exchange with the Secret Service: holds the process-wide lock and the
-// deadline for its whole life, and the shared service object once connected.
+// One exchange with the Secret Service: the caller's cancellation and the
+// shared service object once connected.
 class Exchange {
 public:
-    explicit Exchange(std::chrono::milliseconds timeout) : m_lock(&keychainMutex), m_deadline(timeout) {}
+    explicit Exchange(std::stop_token stop) : m_cancellation(std::move(stop)) {}
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
     ~Exchange()
@@ -114,19 +98,29 @@ public:
     SecretService* connect()
     {
         m_service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable(), &error);
-        if (!m_service && !m_deadline.hasPassed() && !unavailabilityLogged.exchange(true)) {
+        // The bus connection being made is shared by every call of the
+        // process: one given up at another call's deadline is made again for
+        // this call, within its own deadline. The pause keeps a connection
+        // still failing for the other call from spinning this thread.
+        while (!m_service && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) &&
+               !m_cancellation.requested()) {
+            g_clear_error(&error);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            m_service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable(), &error);
+        }
+        if (!m_service && !m_cancellation.requested() && !unavailabilityLogged.exchange(true)) {
             log(QStringLiteral("keychain: not available, secrets come from the environment only: ") +
                 message());
         }
         return m_service;
     }
 
-    GCancellable* cancellable() const { return m_deadline.cancellable(); }
+    GCancellable* cancellable() const { return m_cancellation.cancellable(); }
 
     // The stable code of the failure that just happened.
     int failureStatus() const
     {
-        if (m_deadline.hasPassed()) {
+        if (m_cancellation.requested()) {
             return Status::timedOut;
         }
         if (!m_service || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
@@ -165,8 +159,7 @@ public:
     GError* error = nullptr;
 
 private:
-    QMutexLocker<QMutex> m_lock;
-    CallDeadline m_deadline;
+    Cancellation m_cancellation;
     SecretService* m_service = nullptr;
 };
 
@@ -192,11 +185,17 @@ struct Value {
     ~Value() { secret_value_unref(value); }
 };
 
-} // namespace
+class SecretServiceBackend final : public Backend {
+public:
+    std::optional<QString> readText(const KeychainItem& item, std::stop_token stop) override;
+    void store(const KeychainItem& item, const QString& label, const QByteArray& data,
+               std::stop_token stop) override;
+    void remove(const KeychainItem& item, std::stop_token stop) override;
+};
 
-std::optional<QString> readText(const KeychainItem& item, std::chrono::milliseconds timeout)
+std::optional<QString> SecretServiceBackend::readText(const KeychainItem& item, std::stop_token stop)
 {
-    Exchange exchange(timeout);
+    Exchange exchange(std::move(stop));
     SecretService* service = exchange.connect();
     if (!service) {
         return std::nullopt;
@@ -226,11 +225,11 @@ std::optional<QString> readText(const KeychainItem& item, std::chrono::milliseco
     return std::nullopt;
 }
 
-void store(const KeychainItem& item, const QString& label, const QByteArray& data,
-           std::chrono::milliseconds timeout)
+void SecretServiceBackend::store(const KeychainItem& item, const QString& label, const QByteArray& data,
+                                 std::stop_token stop)
 {
     const QString what = QStringLiteral("write");
-    Exchange exchange(timeout);
+    Exchange exchange(std::move(stop));
     SecretService* service = exchange.connect();
     if (!service) {
         exchange.fail(what, item, exchange.failureStatus());
@@ -273,10 +272,10 @@ void store(const KeychainItem& item, const QString& label, const QByteArray& dat
     }
 }
 
-void remove(const KeychainItem& item, std::chrono::milliseconds timeout)
+void SecretServiceBackend::remove(const KeychainItem& item, std::stop_token stop)
 {
     const QString what = QStringLiteral("delete");
-    Exchange exchange(timeout);
+    Exchange exchange(std::move(stop));
     SecretService* service = exchange.connect();
     if (!service) {
         exchange.fail(what, item, exchange.failureStatus());
@@ -288,6 +287,126 @@ void remove(const KeychainItem& item, std::chrono::milliseconds timeout)
     if (exchange.error) {
         exchange.fail(what, item, exchange.failureStatus());
     }
+}
+
+// Runs `call` on a thread of its own and waits for it until `timeout`. True
+// when it ended in time (its exception, if any, is rethrown here); false when
+// it did not: it is then asked to stop and left to end by itself, keeping
+// what it uses alive, and nobody waits for it.
+bool runWithin(std::function<void(std::stop_token)> call, std::chrono::milliseconds timeout)
+{
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::exception_ptr failure;
+        std::stop_source stop;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, call = std::move(call)] {
+        std::exception_ptr failure;
+        try {
+            call(shared->stop.get_token());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->done = true;
+            shared->failure = failure;
+        }
+        shared->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    if (!shared->ended.wait_for(lock, timeout, [&shared] { return shared->done; })) {
+        shared->stop.request_stop();
+        return false;
+    }
+    if (shared->failure) {
+        std::rethrow_exception(shared->failure);
+    }
+    return true;
+}
+
+QString secondsText(std::chrono::milliseconds timeout)
+{
+    return QString::number(double(timeout.count()) / 1000.0, 'g', 3);
+}
+
+// A call that may prompt: waits its turn, within the same deadline as the
+// call itself, so a prompt nobody answers holds up later writes no longer
+// than their own time-outs.
+void runPrompting(const QString& what, const KeychainItem& item, std::chrono::milliseconds timeout,
+                  std::function<void(std::stop_token)> call)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto turnTaking = [what, deadline, call = std::move(call)](std::stop_token stop) {
+        std::unique_lock turn(promptingCalls, deadline);
+        // A turn that never came did nothing: never reported as done.
+        if (!turn.owns_lock() || stop.stop_requested()) {
+            throw JournalError::storage(
+                QStringLiteral("Keychain %1 failed (status %2)").arg(what).arg(Status::timedOut));
+        }
+        call(std::move(stop));
+    };
+    bool ended = false;
+    try {
+        ended = runWithin(turnTaking, timeout);
+    } catch (const std::system_error&) {
+        // No thread to run it on: nothing was done.
+        throw JournalError::storage(
+            QStringLiteral("Keychain %1 failed (status %2)").arg(what).arg(Status::failed));
+    }
+    if (!ended) {
+        log(QStringLiteral("keychain: %1 for %2 had no answer within %3 s; it is left to end by itself")
+                .arg(what, item.account, secondsText(timeout)));
+        throw JournalError::storage(
+            QStringLiteral("Keychain %1 failed (status %2)").arg(what).arg(Status::timedOut));
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Backend> secretService()
+{
+    static const std::shared_ptr<Backend> backend = std::make_shared<SecretServiceBackend>();
+    return backend;
+}
+
+Reading readText(const std::shared_ptr<Backend>& backend, const KeychainItem& item,
+                 std::chrono::milliseconds timeout)
+{
+    auto text = std::make_shared<std::optional<QString>>();
+    try {
+        if (runWithin([backend, item, text](std::stop_token stop) { *text = backend->readText(item, stop); },
+                      timeout)) {
+            return {true, *text};
+        }
+    } catch (const std::system_error&) {
+        // No thread to run it on: no answer.
+        return {};
+    } catch (...) {
+        // A backend's read never throws; one that does gives nothing.
+        return {true, std::nullopt};
+    }
+    log(QStringLiteral("keychain: lookup for %1 had no answer within %2 s")
+            .arg(item.account, secondsText(timeout)));
+    return {};
+}
+
+void store(const std::shared_ptr<Backend>& backend, const KeychainItem& item, const QString& label,
+           const QByteArray& data, std::chrono::milliseconds timeout)
+{
+    runPrompting(QStringLiteral("write"), item, timeout, [backend, item, label, data](std::stop_token stop) {
+        backend->store(item, label, data, stop);
+    });
+}
+
+void remove(const std::shared_ptr<Backend>& backend, const KeychainItem& item,
+            std::chrono::milliseconds timeout)
+{
+    runPrompting(QStringLiteral("delete"), item, timeout,
+                 [backend, item](std::stop_token stop) { backend->remove(item, stop); });
 }
 
 } // namespace jg::KeychainItems

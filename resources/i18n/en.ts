@@ -2977,7 +2977,7 @@
     </message>
     <message>
         <source>Add it in Settings → AI. Only the entries that fit your question are sent, and only when you ask.</source>
-        <translation>Add it in Settings → AI. Only the entries that fit your question are sent, and only when you ask.</translation>
+        <translation>Add it in Settings → General → Advanced. Only the entries that fit your question are sent, and only when you ask.</translation>
     </message>
     <message>
         <source>Your week</source>

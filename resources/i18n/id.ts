@@ -2977,7 +2977,7 @@
     </message>
     <message>
         <source>Add it in Settings → AI. Only the entries that fit your question are sent, and only when you ask.</source>
-        <translation>Tambahkan di Pengaturan → AI. Hanya entri yang sesuai dengan pertanyaan Anda yang dikirim, dan hanya saat Anda bertanya.</translation>
+        <translation>Tambahkan di Pengaturan → Umum → Lanjutan. Hanya entri yang sesuai dengan pertanyaan Anda yang dikirim, dan hanya saat Anda bertanya.</translation>
     </message>
     <message>
         <source>Your week</source>

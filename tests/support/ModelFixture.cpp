@@ -39,7 +39,8 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.environment = environment;
     services.executableFolder = executableFolder;
     services.keychain = keyring ? keyring : std::shared_ptr<SecretStore>(keychain);
-    services.deviceIDKeychain = deviceIDKeychain;
+    services.deviceIDKeychain =
+        deviceIDKeyring ? deviceIDKeyring : std::shared_ptr<DeviceIDStore>(deviceIDKeychain);
     services.startDetached = startDetached;
     services.recorder = recorder;
     services.speechEndpoint = speechEndpoint;

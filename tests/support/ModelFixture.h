@@ -57,6 +57,8 @@ public:
     std::shared_ptr<SecretStore> keyring;
     // The device id's keychain place.
     std::shared_ptr<InMemoryDeviceIDStore> deviceIDKeychain = std::make_shared<InMemoryDeviceIDStore>();
+    // A keyring place of the device id used in place of `deviceIDKeychain` when set.
+    std::shared_ptr<DeviceIDStore> deviceIDKeyring;
     QHash<QString, QString> environment;
     // Where the model looks for the development ".env" (nothing there yet).
     QString executableFolder;

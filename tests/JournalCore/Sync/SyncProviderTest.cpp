@@ -237,8 +237,8 @@ TEST(SyncProviderTest, ConditionalUploadWritesOnlyOverTheObjectTheWriterExpects)
         {"in memory", std::make_shared<InMemorySyncProvider>()},
     };
     const QString key = "entries/2025/2025-03-10_080000_fir/entry.json";
-    const QString first = writeFile(dir, "first", "the first version");
-    const QString second = writeFile(dir, "second", "the second version, longer");
+    const QString first = writeFileInto(dir, "first", "the first version");
+    const QString second = writeFileInto(dir, "second", "the second version, longer");
     for (const auto& [name, target] : targets) {
         SCOPED_TRACE(name);
         const auto stored = [&] {

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace jg {
 
@@ -51,6 +52,22 @@ QMap<QString, QByteArray> readZip(const QString& path)
     }
     archive_read_free(zip);
     return members;
+}
+
+// The permission bits of each member as the archive gives them.
+QMap<QString, int> memberModes(const QString& path)
+{
+    QMap<QString, int> modes;
+    archive* zip = archive_read_new();
+    archive_read_support_format_zip(zip);
+    if (archive_read_open_filename(zip, QFile::encodeName(path).constData(), 16384) == ARCHIVE_OK) {
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(zip, &entry) == ARCHIVE_OK) {
+            modes.insert(QString::fromUtf8(archive_entry_pathname(entry)), int(archive_entry_perm(entry)));
+        }
+    }
+    archive_read_free(zip);
+    return modes;
 }
 
 QCoro::Task<> run(DiagnosticsController& controller, QString path, bool& finished,
@@ -136,6 +153,24 @@ TEST_F(DiagnosticsControllerTest, ArchiveHoldsTheSummariesAndLogsAndNoSecretOrEn
     EXPECT_EQ(namesIn(PrivateScratch::folder()), QStringList());
     EXPECT_EQ(namesIn(scratchRoot.path()),
               (QStringList{QStringLiteral("out.zip"), QStringLiteral("scratch")}));
+}
+
+TEST_F(DiagnosticsControllerTest, TheArchiveAndItsMembersAreTheUsersOnlyUnderTheUsualUmask)
+{
+    const mode_t before = ::umask(022);
+    const QString destination = scratchRoot.filePath(QStringLiteral("out.zip"));
+    const std::optional<QString> failure = exportTo(destination);
+    ::umask(before);
+    ASSERT_EQ(failure, std::nullopt);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(destination).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    const QMap<QString, int> modes = memberModes(destination);
+    ASSERT_TRUE(modes.contains(QStringLiteral("settings.json")));
+    for (auto it = modes.cbegin(); it != modes.cend(); ++it) {
+        EXPECT_EQ(it.value(), 0600) << it.key().toStdString();
+    }
 }
 
 TEST_F(DiagnosticsControllerTest, WithoutALibraryOnlyTheSummariesAreArchived)

@@ -42,8 +42,14 @@ TEST(FakeCloudRequestTest, HeadersAreReadInAnyLetterCaseWithBlanksAround)
         {"content-length:3", "abc"},
         {"Content-Length: \t 3 \t", "abc"},
         {" Content-Length : +3", "abc"},
-        {"Content-Length: many", ""}, // not a number at all: no body
+        // Not a number: no body, and the request is handled at once.
+        {"Content-Length: many", ""},
+        {"Content-Length: 12abc", ""},
+        {"Content-Length: 1 2", ""},
+        {"Content-Length: +", ""},
         {"Content-Length:", ""},
+        // A number of any count of digits that fits.
+        {"Content-Length: 0000000000000000000000003", "abc"},
         {"X-Other: 3", ""},
         // A later header of the same name wins.
         {"Content-Length: 1\r\nContent-Length: 3", "abc"},
@@ -104,8 +110,6 @@ TEST(FakeCloudRequestTest, LengthsThatCannotBeTrustedCloseTheConnection)
     } cases[] = {
         {"-1", Reading::refused},
         {"-0", Reading::refused},
-        {"12abc", Reading::refused},
-        {"1 2", Reading::refused},
         {"99999999999999999999999", Reading::refused},
         {QByteArray::number(largest + 1), Reading::refused},
         {QByteArray::number(largest), Reading::incomplete}, // room for a "too large" answer

@@ -166,7 +166,7 @@ TEST_F(FakeCloudWorkerTest, TwoOpenConnectionsAreBothAnswered)
 TEST_F(FakeCloudWorkerTest, UntrustworthyLengthsAndEndlessHeadsAreClosedWithoutAReply)
 {
     const QByteArray head = "PUT /api/v1/cloud/objects/entries%2Fa HTTP/1.1\r\nContent-Length: ";
-    for (const QByteArray& length : {QByteArray("-5"), QByteArray("12abc"),
+    for (const QByteArray& length : {QByteArray("-5"), QByteArray("99999999999999999999999"),
                                      QByteArray::number(FakeCloudWorker::defaultUploadLimit * 2)}) {
         RawClient client(port);
         client.send(head + length + "\r\n\r\nbody");
@@ -177,6 +177,12 @@ TEST_F(FakeCloudWorkerTest, UntrustworthyLengthsAndEndlessHeadsAreClosedWithoutA
                  QByteArray(FakeCloudRequest::headLimit + 10, 'a'));
     EXPECT_EQ(endless.replyUntilClosed(), QByteArray());
     EXPECT_EQ(worker.state().requests, 0);
+
+    // A length that is no number counts as 0: the request is answered at once.
+    RawClient notANumber(port);
+    notANumber.send(head + "12abc\r\n\r\nbody");
+    EXPECT_TRUE(notANumber.replyUntilClosed().startsWith("HTTP/1.1 "));
+    EXPECT_EQ(worker.state().requests, 1);
 }
 
 TEST_F(FakeCloudWorkerTest, SixtyKeysListInPagesOfTwentyFiveWithDecimalCursors)

@@ -3,12 +3,15 @@
 // feed, which must never be asked for anything.
 #include "JournalGlimm/SelfTest/UpdatesSelfTest.h"
 
+#include "JournalGlimm/Updates/UpdatesConfig.h"
 #include "JournalGlimm/Updates/UpdatesController.h"
+#include "support/BuildPaths.h"
 #include "support/LogRecorder.h"
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 #include <QCoroTask>
+#include <QFile>
 
 namespace jg {
 
@@ -35,7 +38,7 @@ QStringList failedLabels(const QList<ConfigurationCheck>& checks)
     QStringList labels;
     for (const ConfigurationCheck& check : checks) {
         if (!check.ok) {
-            labels.append(check.failureLine.value_or(check.label));
+            labels.append(check.label);
         }
     }
     return labels;
@@ -65,8 +68,7 @@ TEST(UpdatesSelfTestConfigurationTest, EachBrokenConstantFailsOnlyItsOwnCheck)
     } cases[] = {
         {"placeholder key",
          [](BuildConstants& c) { c.publicKey = QString(UpdatesConfig::placeholderKey); },
-         {QStringLiteral("JG_UPDATE_PUBLIC_KEY is the placeholder; run openssl genpkey -algorithm ed25519 "
-                         "(docs/RELEASING.md)")}},
+         {QStringLiteral("JG_UPDATE_PUBLIC_KEY is the placeholder")}},
         {"31-byte key",
          [](BuildConstants& c) { c.publicKey = QString::fromLatin1(QByteArray(31, 'k').toBase64()); },
          {keyLabel}},
@@ -158,7 +160,8 @@ protected:
 TEST_F(UpdatesSelfTestRunTest, DevelopmentBuildLeavesTheUpdaterOff)
 {
     const QStringList lines = run({QStringLiteral("journalglimm"), QStringLiteral("--self-test-updates")});
-    EXPECT_TRUE(lines.contains(updatesPrefix + QStringLiteral("ad-hoc build: start leaves the updater off")));
+    EXPECT_TRUE(lines.contains(updatesPrefix +
+                               QStringLiteral("ok ad-hoc build: start(model:) leaves the updater off")));
     EXPECT_TRUE(
         lines.contains(updatesPrefix + QStringLiteral("ok ad-hoc build: updater not created or started")));
     EXPECT_FALSE(lines.filter(QStringLiteral("updater starts")).size());
@@ -169,6 +172,29 @@ TEST_F(UpdatesSelfTestRunTest, DevelopmentBuildLeavesTheUpdaterOff)
                            updatesPrefix + QStringLiteral("complete")}));
     EXPECT_EQ(m_quitCount, 1);
     EXPECT_EQ(m_controller.updater(), nullptr);
+}
+
+TEST_F(UpdatesSelfTestRunTest, APlaceholderKeyIsOneFailureWithTheWayOutInItsLineAndItsLabelInTheSummary)
+{
+    prepare({QStringLiteral("journalglimm"), QStringLiteral("--self-test-updates")});
+    UpdatesSelfTest::Options options;
+    options.arguments = QStringList{QStringLiteral("journalglimm"), QStringLiteral("--self-test-updates")};
+    options.quit = [] {
+    };
+    options.constants = releaseConstants();
+    options.constants.publicKey = QString(UpdatesConfig::placeholderKey);
+    options.feedURL = m_server.url(QStringLiteral("/updates/appcast.xml"));
+    QCoro::waitFor(UpdatesSelfTest::run(m_controller, std::move(options)));
+    const QStringList lines = m_log.linesStartingWith(updatesPrefix);
+
+    EXPECT_EQ(
+        lines.filter(QStringLiteral("JG_UPDATE_PUBLIC_KEY")),
+        QStringList(
+            {updatesPrefix + QStringLiteral("FAIL JG_UPDATE_PUBLIC_KEY is the placeholder; run "
+                                            "openssl genpkey -algorithm ed25519 (docs/RELEASING.md)"),
+             updatesPrefix + QStringLiteral("1 check(s) failed: JG_UPDATE_PUBLIC_KEY is the placeholder")}));
+    EXPECT_TRUE(QFile::exists(test::BuildPaths::source(u"docs/RELEASING.md")))
+        << "the line sends the reader there";
 }
 
 TEST_F(UpdatesSelfTestRunTest, ForcedStartRunsWithEveryCheckRefused)

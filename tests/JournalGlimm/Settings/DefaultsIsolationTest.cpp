@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <thread>
 
 namespace jg {
@@ -220,6 +221,21 @@ TEST_F(DefaultsIsolationTest, ALibraryRunKeepsPreferencesInsideTheLibraryOnly)
     EXPECT_EQ(QDir(path(QStringLiteral("xdg/JournalGlimm")))
                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"preferences.json"});
+}
+
+TEST_F(DefaultsIsolationTest, ANewLibraryFolderIsTheUsersOnlyUnderTheUsualUmask)
+{
+    const QString library = path(QStringLiteral("new/L"));
+    const mode_t before = ::umask(022);
+    const ChildRun run = runChild(QStringLiteral("settings"), isolatedEnvironment(library));
+    ::umask(before);
+    ASSERT_EQ(run.exitCode, 0) << run.standardError.constData();
+
+    for (const QString& folder : {path(QStringLiteral("new")), library}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder.toStdString();
+    }
 }
 
 TEST_F(DefaultsIsolationTest, WithoutALibraryTheUserPreferencesAreUsed)
