@@ -50,10 +50,12 @@ QByteArray foldedRest(const Entry& entry)
     return folded(rest);
 }
 
-CommandPaletteIndex::Document documentOf(const Entry& entry, const CalendarContext& calendar,
-                                         const QString& localeId)
+} // namespace
+
+CommandPaletteIndex::Document
+CommandPaletteIndex::documentOf(const Entry& entry, const CalendarContext& calendar, const QString& localeId)
 {
-    CommandPaletteIndex::Document document;
+    Document document;
     document.id = entry.id;
     document.createdAt = entry.createdAt;
     document.title = paletteTitle(entry, calendar, localeId);
@@ -67,6 +69,8 @@ CommandPaletteIndex::Document documentOf(const Entry& entry, const CalendarConte
     document.foldedRest = foldedRest(entry);
     return document;
 }
+
+namespace {
 
 enum class Field { title, tag, rest };
 
@@ -111,16 +115,31 @@ std::optional<CommandPaletteIndex::Rank> rankOf(const QList<QByteArray>& tokens,
 
 CommandPaletteIndex::CommandPaletteIndex(const QList<Entry>& entries, const CalendarContext& calendar,
                                          const QString& localeId)
-    : calendar(calendar)
 {
     const QList<Entry> ordered = PaletteOrder::indexOrder(entries);
-    documents.reserve(ordered.size());
+    QList<Document> made;
+    made.reserve(ordered.size());
+    QList<const Entry*> live;
+    live.reserve(ordered.size());
+    QList<QDateTime> dayStarts;
+    dayStarts.reserve(ordered.size());
+    for (const Entry& entry : ordered) {
+        made.append(documentOf(entry, calendar, localeId));
+        live.append(&entry);
+        dayStarts.append(calendar.startOfDay(entry.createdAt));
+    }
+    *this = CommandPaletteIndex(std::move(made), live, dayStarts, calendar);
+}
+
+CommandPaletteIndex::CommandPaletteIndex(QList<Document> documents, const QList<const Entry*>& entries,
+                                         const QList<QDateTime>& dayStarts, const CalendarContext& calendar)
+    : documents(std::move(documents)), calendar(calendar)
+{
     // Many entries share a day: its month is looked up once.
     QHash<QDateTime, QDateTime> monthOfDay;
-    for (const Entry& entry : ordered) {
-        documents.append(documentOf(entry, calendar, localeId));
-
-        const QDateTime day = calendar.startOfDay(entry.createdAt);
+    for (qsizetype position = 0; position < entries.size(); ++position) {
+        const Entry& entry = *entries[position];
+        const QDateTime& day = dayStarts[position];
         auto known = days.find(day);
         if (known == days.end()) {
             days.insert(day, DayInfo{entry.id, entry.createdAt, 1});

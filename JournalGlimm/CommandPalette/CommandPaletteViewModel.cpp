@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/Entry.h"
 #include "JournalGlimm/CommandPalette/CommandPaletteResults.h"
+#include "JournalGlimm/CommandPalette/PaletteIndexCache.h"
 #include "JournalGlimm/CommandPalette/PaletteKeyMonitor.h"
 #include "JournalGlimm/Foundation/AttachedSheet.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
@@ -131,7 +132,7 @@ CommandPaletteViewModel::CommandPaletteViewModel(Engine engine, IndexBuilder bui
     if (!m_buildIndex) {
         m_buildIndex = [](const QList<Entry>& entries, const CalendarContext& calendar,
                           const QString& localeId) {
-            return CommandPaletteIndex(entries, calendar, localeId);
+            return PaletteIndexCache::shared().indexFor(entries, calendar, localeId);
         };
     }
 }

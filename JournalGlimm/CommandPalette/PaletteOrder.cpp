@@ -22,13 +22,16 @@ QList<Entry> liveEntries(const QList<Entry>& entries)
 QList<Entry> indexOrder(const QList<Entry>& entries)
 {
     QList<Entry> sorted = liveEntries(entries);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
-        if (a.createdAt != b.createdAt) {
-            return a.createdAt > b.createdAt;
-        }
-        return TextOrder::comesFirst(b.id, a.id);
-    });
+    std::stable_sort(sorted.begin(), sorted.end(), comesFirstInIndex);
     return sorted;
+}
+
+bool comesFirstInIndex(const Entry& a, const Entry& b)
+{
+    if (a.createdAt != b.createdAt) {
+        return a.createdAt > b.createdAt;
+    }
+    return TextOrder::comesFirst(b.id, a.id);
 }
 
 QList<Entry> newestFive(const QList<Entry>& entries)
