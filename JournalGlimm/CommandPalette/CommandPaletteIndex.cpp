@@ -135,30 +135,58 @@ CommandPaletteIndex::CommandPaletteIndex(QList<Document> documents, const QList<
                                          const QList<QDateTime>& dayStarts, const CalendarContext& calendar)
     : documents(std::move(documents)), calendar(calendar)
 {
-    // Many entries share a day: its month is looked up once.
-    QHash<QDateTime, QDateTime> monthOfDay;
+    // In index order the entries of a day, and the days of a month, come one
+    // after another: each run is counted on the side and written to its map
+    // once. Written runs of the same key still add up, so any order counts
+    // right.
+    std::optional<QDateTime> runDay;
+    DayInfo runDayInfo;
+    std::optional<QDateTime> runMonth;
+    int runMonthCount = 0;
+    const auto writeDay = [&] {
+        auto known = days.find(*runDay);
+        if (known == days.end()) {
+            days.insert(*runDay, runDayInfo);
+            return;
+        }
+        known->count += runDayInfo.count;
+        // The run was met after the entries already written.
+        if (runDayInfo.firstDate <= known->firstDate) {
+            known->firstID = runDayInfo.firstID;
+            known->firstDate = runDayInfo.firstDate;
+        }
+    };
+    const auto writeMonth = [&] {
+        months[*runMonth] += runMonthCount;
+    };
     for (qsizetype position = 0; position < entries.size(); ++position) {
         const Entry& entry = *entries[position];
         const QDateTime& day = dayStarts[position];
-        auto known = days.find(day);
-        if (known == days.end()) {
-            days.insert(day, DayInfo{entry.id, entry.createdAt, 1});
-        } else {
-            ++known->count;
-            // Newest first: the last one seen at the earliest instant has the
-            // smallest id.
-            if (entry.createdAt <= known->firstDate) {
-                known->firstID = entry.id;
-                known->firstDate = entry.createdAt;
+        if (runDay != day) {
+            if (runDay) {
+                writeDay();
+            }
+            runDay = day;
+            runDayInfo = DayInfo{entry.id, entry.createdAt, 0};
+
+            const std::optional<DateInterval> interval = calendar.monthInterval(day);
+            const QDateTime month = interval ? interval->start : day;
+            if (runMonth != month) {
+                if (runMonth) {
+                    writeMonth();
+                }
+                runMonth = month;
+                runMonthCount = 0;
             }
         }
-
-        auto month = monthOfDay.find(day);
-        if (month == monthOfDay.end()) {
-            const std::optional<DateInterval> interval = calendar.monthInterval(day);
-            month = monthOfDay.insert(day, interval ? interval->start : day);
+        ++runDayInfo.count;
+        ++runMonthCount;
+        // Newest first: the last one seen at the earliest instant has the
+        // smallest id.
+        if (entry.createdAt <= runDayInfo.firstDate) {
+            runDayInfo.firstID = entry.id;
+            runDayInfo.firstDate = entry.createdAt;
         }
-        ++months[*month];
 
         for (const QString& tag : entry.tags) {
             ++tagCounts[tag];
@@ -166,6 +194,10 @@ CommandPaletteIndex::CommandPaletteIndex(QList<Document> documents, const QList<
         if (const std::optional<QString> mood = MoodText::filterKey(entry.mood)) {
             ++moodCounts[*mood];
         }
+    }
+    if (runDay) {
+        writeDay();
+        writeMonth();
     }
     tags = PaletteOrder::tagOrder(tagCounts);
 }

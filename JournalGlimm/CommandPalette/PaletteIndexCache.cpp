@@ -24,6 +24,29 @@ bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
     return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
 }
 
+// The entries in PaletteOrder's index order, each instant read once rather
+// than at every comparison.
+QList<const Entry*> inIndexOrder(const QList<const Entry*>& entries)
+{
+    QList<std::pair<qint64, const Entry*>> keyed;
+    keyed.reserve(entries.size());
+    for (const Entry* entry : entries) {
+        keyed.append({entry->createdAt.toMSecsSinceEpoch(), entry});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) {
+            return a.first > b.first;
+        }
+        return PaletteOrder::comesFirstInIndex(*a.second, *b.second);
+    });
+    QList<const Entry*> ordered;
+    ordered.reserve(keyed.size());
+    for (const auto& [instant, entry] : keyed) {
+        ordered.append(entry);
+    }
+    return ordered;
+}
+
 } // namespace
 
 PaletteIndexCache::PaletteIndexCache(int activeCores) : m_chunks(activeCores) {}
@@ -103,14 +126,16 @@ bool PaletteIndexCache::keepsExactly(const QList<const Entry*>& live)
 CommandPaletteIndex PaletteIndexCache::rebuild(QList<const Entry*> live, const CalendarContext& calendar,
                                                const QString& localeId)
 {
-    std::stable_sort(live.begin(), live.end(),
-                     [](const Entry* a, const Entry* b) { return PaletteOrder::comesFirstInIndex(*a, *b); });
-    // Each position's kept document, when its entry did not change.
-    QList<const Kept*> reused(live.size(), nullptr);
+    live = inIndexOrder(live);
+    // The kept entry of each position, null when it is new or changed; a
+    // repeated id is made anew.
+    ++m_pass;
+    QList<Kept*> reused(live.size(), nullptr);
     QList<qsizetype> changed;
     for (qsizetype position = 0; position < live.size(); ++position) {
-        const auto kept = m_kept.constFind(live[position]->id);
-        if (kept != m_kept.cend() && kept->source.describes(*live[position])) {
+        const auto kept = m_kept.find(live[position]->id);
+        if (kept != m_kept.end() && kept->seenInPass != m_pass && kept->source.describes(*live[position])) {
+            kept->seenInPass = m_pass;
             reused[position] = &*kept;
         } else {
             changed.append(position);
@@ -120,14 +145,22 @@ CommandPaletteIndex PaletteIndexCache::rebuild(QList<const Entry*> live, const C
         CommandPaletteIndex::Document document;
         QDateTime dayStart;
     };
-    const QList<Made> made =
+    QList<Made> made =
         m_chunks.map<Made>(changed.size(), documentsPerChunk, [&](qsizetype from, qsizetype to) {
             QList<Made> part;
             part.reserve(to - from);
+            // Entries come newest first, so most share the day before them,
+            // whose start is then not looked up again.
+            QDate day;
+            QDateTime dayStart;
             for (qsizetype i = from; i < to; ++i) {
                 const Entry& entry = *live[changed[i]];
-                part.append(Made{CommandPaletteIndex::documentOf(entry, calendar, localeId),
-                                 calendar.startOfDay(entry.createdAt)});
+                const QDate date = calendar.date(entry.createdAt);
+                if (date != day || i == from) {
+                    day = date;
+                    dayStart = calendar.startOfDay(date);
+                }
+                part.append(Made{CommandPaletteIndex::documentOf(entry, calendar, localeId), dayStart});
             }
             return part;
         });
@@ -136,24 +169,26 @@ CommandPaletteIndex PaletteIndexCache::rebuild(QList<const Entry*> live, const C
     documents.reserve(live.size());
     QList<QDateTime> dayStarts;
     dayStarts.reserve(live.size());
-    QHash<QString, Kept> kept;
-    kept.reserve(live.size());
     qsizetype next = 0;
     for (qsizetype position = 0; position < live.size(); ++position) {
-        const Entry& entry = *live[position];
-        if (const Kept* old = reused[position]) {
-            documents.append(old->document);
+        if (Kept* old = reused[position]) {
+            documents.append(m_index->documents[old->position]);
             dayStarts.append(old->dayStart);
-        } else {
-            documents.append(made[next].document);
-            dayStarts.append(made[next].dayStart);
-            ++next;
+            old->position = position;
+            continue;
         }
+        documents.append(std::move(made[next].document));
+        dayStarts.append(std::move(made[next].dayStart));
+        ++next;
+    }
+    // Inserting may move the kept entries, so only once `reused` is done with.
+    for (const qsizetype position : changed) {
+        const Entry& entry = *live[position];
         // The entry's own copies of the texts are kept, so that the next
         // opening compares them without reading them.
-        kept.insert(entry.id, Kept{Source::of(entry), documents.last(), dayStarts.last(), 0});
+        m_kept.insert(entry.id, Kept{Source::of(entry), dayStarts[position], position, m_pass});
     }
-    m_kept = std::move(kept);
+    m_kept.removeIf([this](const auto& kept) { return kept.value().seenInPass != m_pass; });
     m_lastMadeCount = changed.size();
     return CommandPaletteIndex(std::move(documents), live, dayStarts, calendar);
 }

@@ -64,9 +64,11 @@ private:
     };
     struct Kept {
         Source source;
-        CommandPaletteIndex::Document document;
         QDateTime dayStart;
-        // The pass that last met this entry, so that a repeated id is noticed.
+        // Where its document is in the kept index.
+        qsizetype position = 0;
+        // The pass that last met this entry: a repeated id is noticed, and
+        // what a pass did not meet has left the journal.
         quint64 seenInPass = 0;
     };
 

@@ -77,7 +77,7 @@ TEST_F(PaletteIndexCacheTest, TheKeptIndexEqualsAFreshOneAndFoldsOnlyWhatChanged
          [](QList<Entry>& list) { list[30].createdAt = list[30].createdAt.addDays(-40); }, 1},
         {"a transcription that finished",
          [](QList<Entry>& list) { list.last().pipeline.stage = PipelineStage::done; }, 1},
-        {"a repeated id", [](QList<Entry>& list) { list.append(list[40]); }, 0},
+        {"a repeated id", [](QList<Entry>& list) { list.append(list[40]); }, 1},
         {"the repeated id gone", [](QList<Entry>& list) { list.removeLast(); }, 0},
         {"another time zone folds every entry again", [](QList<Entry>&) {}, all, cacheJakartaCalendar},
         {"another locale folds every entry again", [](QList<Entry>&) {}, all, cacheJakartaCalendar,
