@@ -60,7 +60,8 @@ qsizetype foldCappedTexts(const QList<Entry>& entries)
         }
         QString capped = entry.summary.value_or(QString());
         capped += u'\n';
-        capped += TextUnits::firstCharacters(entry.displayText(), 200);
+        const QString text = entry.displayText();
+        capped += QStringView(text).first(TextUnits::characterOffset(text, 0, 200));
         bytes += EntrySearch::fold(capped).toUtf8().size();
     }
     return bytes;
