@@ -28,8 +28,10 @@ class PaletteKeyMonitor;
 // goes away.
 //
 // Attaching shows the five newest entries and the actions at once, then
-// brings the full index up to the entries on a worker (the index is kept
-// between openings, so only what changed since the last one is folded). Every change of the query starts a
+// brings the full index up to the entries on a worker. The index is kept
+// between openings and, once the palette has opened, brought up to each
+// change of the entries in the background, so a later opening finds it
+// current. Every change of the query starts a
 // search on a worker over copies of what it needs; the GUI thread only
 // stores the query, starts the job and publishes finished results, and a
 // result is published only while its generation is the latest, so a slow
@@ -154,6 +156,9 @@ private:
 
     Engine m_engine;
     IndexBuilder m_buildIndex;
+    // With the kept index, which then follows the model's entries from the
+    // first opening on (PaletteIndexFollower).
+    bool m_followsLibrary = false;
 
     QString m_query;
     QList<CommandPaletteGroup> m_groups;

@@ -53,8 +53,10 @@ PaletteIndexCache::PaletteIndexCache(int activeCores) : m_chunks(activeCores) {}
 
 PaletteIndexCache& PaletteIndexCache::shared()
 {
-    static PaletteIndexCache cache;
-    return cache;
+    // Never destroyed: an update still running on a worker when the process
+    // exits must not meet a cache that is gone.
+    static PaletteIndexCache* const cache = new PaletteIndexCache;
+    return *cache;
 }
 
 PaletteIndexCache::Source PaletteIndexCache::Source::of(const Entry& entry)
