@@ -184,6 +184,7 @@ CommandPaletteIndex PaletteIndexCache::rebuild(QList<const Entry*> live, const C
         ++next;
     }
     // Inserting may move the kept entries, so only once `reused` is done with.
+    m_kept.reserve(m_kept.size() + changed.size());
     for (const qsizetype position : changed) {
         const Entry& entry = *live[position];
         // The entry's own copies of the texts are kept, so that the next
