@@ -24,25 +24,27 @@ bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
     return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
 }
 
-// The entries in PaletteOrder's index order, each instant read once rather
-// than at every comparison.
-QList<const Entry*> inIndexOrder(const QList<const Entry*>& entries)
+// The positions of the live entries in PaletteOrder's index order, each
+// instant read once rather than at every comparison.
+QList<qsizetype> liveInIndexOrder(const QList<Entry>& entries)
 {
-    QList<std::pair<qint64, const Entry*>> keyed;
+    QList<std::pair<qint64, qsizetype>> keyed;
     keyed.reserve(entries.size());
-    for (const Entry* entry : entries) {
-        keyed.append({entry->createdAt.toMSecsSinceEpoch(), entry});
+    for (qsizetype position = 0; position < entries.size(); ++position) {
+        if (!entries[position].deleted) {
+            keyed.append({entries[position].createdAt.toMSecsSinceEpoch(), position});
+        }
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(keyed.begin(), keyed.end(), [&entries](const auto& a, const auto& b) {
         if (a.first != b.first) {
             return a.first > b.first;
         }
-        return PaletteOrder::comesFirstInIndex(*a.second, *b.second);
+        return PaletteOrder::comesFirstInIndex(entries[a.second], entries[b.second]);
     });
-    QList<const Entry*> ordered;
+    QList<qsizetype> ordered;
     ordered.reserve(keyed.size());
-    for (const auto& [instant, entry] : keyed) {
-        ordered.append(entry);
+    for (const auto& [instant, position] : keyed) {
+        ordered.append(position);
     }
     return ordered;
 }
@@ -59,20 +61,15 @@ PaletteIndexCache& PaletteIndexCache::shared()
     return *cache;
 }
 
-PaletteIndexCache::Source PaletteIndexCache::Source::of(const Entry& entry)
+bool PaletteIndexCache::isUnchanged(const Entry& kept, const Entry& entry)
 {
-    return Source{
-        entry.revision,       entry.createdAt, entry.title, entry.pipeline.stage, entry.transcript.tidy,
-        entry.transcript.raw, entry.summary,   entry.tags,  entry.mood,           entry.source};
-}
-
-bool PaletteIndexCache::Source::describes(const Entry& entry) const
-{
-    return revision == entry.revision && stage == entry.pipeline.stage && source == entry.source &&
-           createdAt == entry.createdAt && sameText(title, entry.title) &&
-           sameText(raw, entry.transcript.raw) && sameText(tidy, entry.transcript.tidy) &&
-           sameText(summary, entry.summary) && sameText(mood, entry.mood) &&
-           (tags.constData() == entry.tags.constData() || tags == entry.tags);
+    return kept.revision == entry.revision && kept.deleted == entry.deleted &&
+           kept.pipeline.stage == entry.pipeline.stage && kept.source == entry.source &&
+           kept.createdAt == entry.createdAt && sameText(kept.id, entry.id) &&
+           sameText(kept.title, entry.title) && sameText(kept.transcript.raw, entry.transcript.raw) &&
+           sameText(kept.transcript.tidy, entry.transcript.tidy) && sameText(kept.summary, entry.summary) &&
+           sameText(kept.mood, entry.mood) &&
+           (kept.tags.constData() == entry.tags.constData() || kept.tags == entry.tags);
 }
 
 CommandPaletteIndex PaletteIndexCache::indexFor(const QList<Entry>& entries, const CalendarContext& calendar,
@@ -81,25 +78,58 @@ CommandPaletteIndex PaletteIndexCache::indexFor(const QList<Entry>& entries, con
     const std::lock_guard guard(m_mutex);
     if (calendar != m_calendar || localeId != m_localeId) {
         // Titles and days were made in the old calendar and locale.
-        m_kept.clear();
+        m_entries.clear();
+        m_documentAt.clear();
+        m_dayStartAt.clear();
+        m_positionOfID.reset();
         m_index.reset();
         m_calendar = calendar;
         m_localeId = localeId;
     }
-    QList<const Entry*> live;
-    live.reserve(entries.size());
-    for (const Entry& entry : entries) {
-        if (!entry.deleted) {
-            live.append(&entry);
-        }
-    }
-    // An index made from a list with a repeated id has more documents than
-    // kept entries, and is never taken as it is.
-    if (m_index && m_index->documents.size() == live.size() && keepsExactly(live)) {
+    // The very list the index was made from: nothing to look at.
+    if (m_index && entries.constData() == m_entries.constData() && entries.size() == m_entries.size()) {
         m_lastMadeCount = 0;
         return *m_index;
     }
-    m_index = rebuild(std::move(live), calendar, localeId);
+    // Each entry's kept position when its document can be taken over; each
+    // kept entry serves one entry at most, so a repeated id is made anew.
+    QList<qsizetype> kept(entries.size(), -1);
+    QList<bool> taken(m_entries.size(), false);
+    qsizetype keptLive = 0;
+    bool allLiveKept = true;
+    for (qsizetype position = 0; position < entries.size(); ++position) {
+        if (entries[position].deleted) {
+            continue;
+        }
+        const qsizetype old = keptPosition(entries, position);
+        if (old >= 0 && !taken[old] && m_documentAt[old] >= 0 &&
+            isUnchanged(m_entries[old], entries[position])) {
+            taken[old] = true;
+            kept[position] = old;
+            ++keptLive;
+        } else {
+            allLiveKept = false;
+        }
+    }
+    if (m_index && allLiveKept && keptLive == m_index->documents.size()) {
+        // The same live entries, unchanged: the index stands as it is, now
+        // over the list given.
+        QList<qsizetype> documentAt(entries.size(), -1);
+        QList<QDateTime> dayStartAt(entries.size());
+        for (qsizetype position = 0; position < entries.size(); ++position) {
+            if (kept[position] >= 0) {
+                documentAt[position] = m_documentAt[kept[position]];
+                dayStartAt[position] = m_dayStartAt[kept[position]];
+            }
+        }
+        m_entries = entries;
+        m_documentAt = std::move(documentAt);
+        m_dayStartAt = std::move(dayStartAt);
+        m_positionOfID.reset();
+        m_lastMadeCount = 0;
+        return *m_index;
+    }
+    m_index = rebuild(entries, kept, calendar, localeId);
     return *m_index;
 }
 
@@ -109,37 +139,29 @@ qsizetype PaletteIndexCache::lastMadeCount()
     return m_lastMadeCount;
 }
 
-bool PaletteIndexCache::keepsExactly(const QList<const Entry*>& live)
+qsizetype PaletteIndexCache::keptPosition(const QList<Entry>& entries, qsizetype position)
 {
-    if (live.size() != m_kept.size()) {
-        return false;
+    const QString& id = entries[position].id;
+    if (position < m_entries.size() && sameText(m_entries[position].id, id)) {
+        return position;
     }
-    ++m_pass;
-    for (const Entry* entry : live) {
-        const auto kept = m_kept.find(entry->id);
-        if (kept == m_kept.end() || kept->seenInPass == m_pass || !kept->source.describes(*entry)) {
-            return false;
+    if (!m_positionOfID) {
+        m_positionOfID.emplace();
+        m_positionOfID->reserve(m_entries.size());
+        for (qsizetype old = 0; old < m_entries.size(); ++old) {
+            m_positionOfID->insert(m_entries[old].id, old);
         }
-        kept->seenInPass = m_pass;
     }
-    return true;
+    return m_positionOfID->value(id, -1);
 }
 
-CommandPaletteIndex PaletteIndexCache::rebuild(QList<const Entry*> live, const CalendarContext& calendar,
-                                               const QString& localeId)
+CommandPaletteIndex PaletteIndexCache::rebuild(const QList<Entry>& entries, const QList<qsizetype>& kept,
+                                               const CalendarContext& calendar, const QString& localeId)
 {
-    live = inIndexOrder(live);
-    // The kept entry of each position, null when it is new or changed; a
-    // repeated id is made anew.
-    ++m_pass;
-    QList<Kept*> reused(live.size(), nullptr);
+    const QList<qsizetype> live = liveInIndexOrder(entries);
     QList<qsizetype> changed;
-    for (qsizetype position = 0; position < live.size(); ++position) {
-        const auto kept = m_kept.find(live[position]->id);
-        if (kept != m_kept.end() && kept->seenInPass != m_pass && kept->source.describes(*live[position])) {
-            kept->seenInPass = m_pass;
-            reused[position] = &*kept;
-        } else {
+    for (const qsizetype position : live) {
+        if (kept[position] < 0) {
             changed.append(position);
         }
     }
@@ -156,7 +178,7 @@ CommandPaletteIndex PaletteIndexCache::rebuild(QList<const Entry*> live, const C
             QDate day;
             QDateTime dayStart;
             for (qsizetype i = from; i < to; ++i) {
-                const Entry& entry = *live[changed[i]];
+                const Entry& entry = entries[changed[i]];
                 const QDate date = calendar.date(entry.createdAt);
                 if (date != day || i == from) {
                     day = date;
@@ -169,31 +191,34 @@ CommandPaletteIndex PaletteIndexCache::rebuild(QList<const Entry*> live, const C
 
     QList<CommandPaletteIndex::Document> documents;
     documents.reserve(live.size());
+    QList<const Entry*> ordered;
+    ordered.reserve(live.size());
     QList<QDateTime> dayStarts;
     dayStarts.reserve(live.size());
+    QList<qsizetype> documentAt(entries.size(), -1);
+    QList<QDateTime> dayStartAt(entries.size());
     qsizetype next = 0;
-    for (qsizetype position = 0; position < live.size(); ++position) {
-        if (Kept* old = reused[position]) {
-            documents.append(m_index->documents[old->position]);
-            dayStarts.append(old->dayStart);
-            old->position = position;
-            continue;
+    for (const qsizetype position : live) {
+        if (const qsizetype old = kept[position]; old >= 0) {
+            documents.append(m_index->documents[m_documentAt[old]]);
+            dayStarts.append(m_dayStartAt[old]);
+        } else {
+            documents.append(std::move(made[next].document));
+            dayStarts.append(std::move(made[next].dayStart));
+            ++next;
         }
-        documents.append(std::move(made[next].document));
-        dayStarts.append(std::move(made[next].dayStart));
-        ++next;
+        ordered.append(&entries[position]);
+        documentAt[position] = documents.size() - 1;
+        dayStartAt[position] = dayStarts.last();
     }
-    // Inserting may move the kept entries, so only once `reused` is done with.
-    m_kept.reserve(m_kept.size() + changed.size());
-    for (const qsizetype position : changed) {
-        const Entry& entry = *live[position];
-        // The entry's own copies of the texts are kept, so that the next
-        // opening compares them without reading them.
-        m_kept.insert(entry.id, Kept{Source::of(entry), dayStarts[position], position, m_pass});
-    }
-    m_kept.removeIf([this](const auto& kept) { return kept.value().seenInPass != m_pass; });
+    // The list given is kept as it is: the next opening compares with its
+    // own texts without reading them.
+    m_entries = entries;
+    m_documentAt = std::move(documentAt);
+    m_dayStartAt = std::move(dayStartAt);
+    m_positionOfID.reset();
     m_lastMadeCount = changed.size();
-    return CommandPaletteIndex(std::move(documents), live, dayStarts, calendar);
+    return CommandPaletteIndex(std::move(documents), ordered, dayStarts, calendar);
 }
 
 } // namespace jg

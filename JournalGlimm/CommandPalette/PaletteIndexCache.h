@@ -44,47 +44,30 @@ public:
     static PaletteIndexCache& shared();
 
 private:
-    // What an entry's document and day are made from.
-    struct Source {
-        qint64 revision = 0;
-        QDateTime createdAt;
-        QString title;
-        PipelineStage stage = PipelineStage::recorded;
-        std::optional<QString> tidy;
-        QString raw;
-        std::optional<QString> summary;
-        QStringList tags;
-        std::optional<QString> mood;
-        EntrySource source = EntrySource::voice;
-
-        static Source of(const Entry& entry);
-        // Whether the entry still has these values; texts it shares are not
-        // read.
-        bool describes(const Entry& entry) const;
-    };
-    struct Kept {
-        Source source;
-        QDateTime dayStart;
-        // Where its document is in the kept index.
-        qsizetype position = 0;
-        // The pass that last met this entry: a repeated id is noticed, and
-        // what a pass did not meet has left the journal.
-        quint64 seenInPass = 0;
-    };
-
-    // Whether every live entry is kept as it is, each once, and nothing else is.
-    bool keepsExactly(const QList<const Entry*>& live);
-    CommandPaletteIndex rebuild(QList<const Entry*> live, const CalendarContext& calendar,
-                                const QString& localeId);
+    // Whether the entry still has every value its document and day were made
+    // from; texts it shares with `kept` are not read.
+    static bool isUnchanged(const Entry& kept, const Entry& entry);
+    // The position in `m_entries` of the entry given at `position`, found at
+    // the same position first, else by id; -1 for none.
+    qsizetype keptPosition(const QList<Entry>& entries, qsizetype position);
+    CommandPaletteIndex rebuild(const QList<Entry>& entries, const QList<qsizetype>& kept,
+                                const CalendarContext& calendar, const QString& localeId);
 
     std::mutex m_mutex;
     ParallelChunks m_chunks;
-    // Keyed by entry id; all below under m_mutex.
-    QHash<QString, Kept> m_kept;
+    // All below under m_mutex. The entries the kept index was made from,
+    // shared with the list given (holding them keeps their texts, so an entry
+    // that still shares them is unchanged without reading them); for each,
+    // the position of its document in the index (-1 for a deleted entry) and
+    // the start of its day.
+    QList<Entry> m_entries;
+    QList<qsizetype> m_documentAt;
+    QList<QDateTime> m_dayStartAt;
+    // Positions in `m_entries` by id, made when an entry is not where it was.
+    std::optional<QHash<QString, qsizetype>> m_positionOfID;
     CalendarContext m_calendar;
     QString m_localeId;
     std::optional<CommandPaletteIndex> m_index;
-    quint64 m_pass = 0;
     qsizetype m_lastMadeCount = 0;
 };
 

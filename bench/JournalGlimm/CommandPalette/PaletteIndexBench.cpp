@@ -5,7 +5,7 @@
 //   - floor: one pass on one thread folding every live entry's capped text
 //     (its summary, a line break and its first 200 characters);
 //   - first: the first opening, an empty kept index brought up to the entries;
-//   - later: a later opening with the library unchanged;
+//   - later: a later opening with the library unchanged (the same list);
 //   - edited: a later opening after one entry was retitled;
 //   - rebuilt: the index made afresh, as every opening once did;
 // and the ratio of each to the floor. Goal: first ≤ 1.5× the floor; later
@@ -113,7 +113,7 @@ void BM_PaletteOpenings(benchmark::State& state)
     state.counters["edited_ms"] = afterEdit;
     state.counters["rebuilt_ms"] = rebuilt;
     std::fprintf(stderr,
-                 "palette opening, %s %d (%d cores): floor %.1f ms | first %.1f ms (%.2fx) | later %.1f ms "
+                 "palette opening, %s %d (%d cores): floor %.1f ms | first %.1f ms (%.2fx) | later %.3f ms "
                  "(%.3fx) | edited %.1f ms (%.3fx, %lld folded) | rebuilt %.1f ms (%.2fx)\n",
                  kind == 0 ? "lib" : "realistic", count, ParallelChunks::activeCoreCount(), floor, first,
                  first / floor, later, later / floor, afterEdit, afterEdit / floor,

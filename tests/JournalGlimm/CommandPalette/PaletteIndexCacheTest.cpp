@@ -3,6 +3,7 @@
 #include "support/EnglishInterface.h"
 #include "support/GeneratedJournal.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,8 @@ TEST_F(PaletteIndexCacheTest, TheKeptIndexEqualsAFreshOneAndFoldsOnlyWhatChanged
              }
          },
          0},
+        {"the same entries in another order fold nothing",
+         [](QList<Entry>& list) { std::reverse(list.begin(), list.end()); }, 0},
         {"a retitled entry",
          [later](QList<Entry>& list) {
              list[5].title = QStringLiteral("Kopi di pagi hari");
