@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace jg {
 
@@ -19,9 +18,10 @@ namespace jg {
 // over the entries of that moment; a document whose entry kept its id,
 // revision and texts (and the calendar and locale their title and day were
 // made in) is taken from the last index instead of being folded again, so
-// only the first opening folds the journal, and a later one looks at each
-// entry once and folds only what changed. The result always equals an index
-// built afresh from the same entries.
+// only the first opening folds the journal. A later one over the very same
+// list costs nothing; over a changed list it looks at each entry once and
+// folds only what changed. The result always equals an index built afresh
+// from the same entries.
 //
 // Thread-safe: one caller builds at a time, the others wait for it. It blocks,
 // so call it on a worker.
