@@ -247,12 +247,9 @@ QStringView firstCharacters(QStringView text, qsizetype count)
     if (count < 1) {
         return text.first(0);
     }
-    const std::vector<qsizetype> starts = characterStarts(text);
-    const auto characters = static_cast<qsizetype>(starts.size()) - 1;
-    if (count >= characters) {
-        return text;
-    }
-    return text.first(starts[static_cast<size_t>(count)]);
+    // Walking from the start looks only at the characters kept, so a short
+    // head of a long text costs what the head costs.
+    return text.first(characterOffset(text, 0, count));
 }
 
 QStringView lastCharacters(QStringView text, qsizetype count)

@@ -33,7 +33,8 @@ bool isCharacterBoundary(QStringView text, qsizetype offset);
 qsizetype characterOffset(QStringView text, qsizetype offset, qsizetype count);
 
 // The first or last `count` characters; the whole text when it is shorter,
-// nothing for a count below 1.
+// nothing for a count below 1. The first characters are found without
+// looking past them.
 QStringView firstCharacters(QStringView text, qsizetype count);
 QStringView lastCharacters(QStringView text, qsizetype count);
 

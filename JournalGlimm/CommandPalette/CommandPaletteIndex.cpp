@@ -50,10 +50,12 @@ QByteArray foldedRest(const Entry& entry)
     return folded(rest);
 }
 
-CommandPaletteIndex::Document documentOf(const Entry& entry, const CalendarContext& calendar,
-                                         const QString& localeId)
+} // namespace
+
+CommandPaletteIndex::Document
+CommandPaletteIndex::documentOf(const Entry& entry, const CalendarContext& calendar, const QString& localeId)
 {
-    CommandPaletteIndex::Document document;
+    Document document;
     document.id = entry.id;
     document.createdAt = entry.createdAt;
     document.title = paletteTitle(entry, calendar, localeId);
@@ -67,6 +69,8 @@ CommandPaletteIndex::Document documentOf(const Entry& entry, const CalendarConte
     document.foldedRest = foldedRest(entry);
     return document;
 }
+
+namespace {
 
 enum class Field { title, tag, rest };
 
@@ -111,35 +115,78 @@ std::optional<CommandPaletteIndex::Rank> rankOf(const QList<QByteArray>& tokens,
 
 CommandPaletteIndex::CommandPaletteIndex(const QList<Entry>& entries, const CalendarContext& calendar,
                                          const QString& localeId)
-    : calendar(calendar)
 {
     const QList<Entry> ordered = PaletteOrder::indexOrder(entries);
-    documents.reserve(ordered.size());
-    // Many entries share a day: its month is looked up once.
-    QHash<QDateTime, QDateTime> monthOfDay;
+    QList<Document> made;
+    made.reserve(ordered.size());
+    QList<const Entry*> live;
+    live.reserve(ordered.size());
+    QList<QDateTime> dayStarts;
+    dayStarts.reserve(ordered.size());
     for (const Entry& entry : ordered) {
-        documents.append(documentOf(entry, calendar, localeId));
+        made.append(documentOf(entry, calendar, localeId));
+        live.append(&entry);
+        dayStarts.append(calendar.startOfDay(entry.createdAt));
+    }
+    *this = CommandPaletteIndex(std::move(made), live, dayStarts, calendar);
+}
 
-        const QDateTime day = calendar.startOfDay(entry.createdAt);
-        auto known = days.find(day);
+CommandPaletteIndex::CommandPaletteIndex(QList<Document> documents, const QList<const Entry*>& entries,
+                                         const QList<QDateTime>& dayStarts, const CalendarContext& calendar)
+    : documents(std::move(documents)), calendar(calendar)
+{
+    // In index order the entries of a day, and the days of a month, come one
+    // after another: each run is counted on the side and written to its map
+    // once. Written runs of the same key still add up, so any order counts
+    // right.
+    std::optional<QDateTime> runDay;
+    DayInfo runDayInfo;
+    std::optional<QDateTime> runMonth;
+    int runMonthCount = 0;
+    const auto writeDay = [&] {
+        auto known = days.find(*runDay);
         if (known == days.end()) {
-            days.insert(day, DayInfo{entry.id, entry.createdAt, 1});
-        } else {
-            ++known->count;
-            // Newest first: the last one seen at the earliest instant has the
-            // smallest id.
-            if (entry.createdAt <= known->firstDate) {
-                known->firstID = entry.id;
-                known->firstDate = entry.createdAt;
+            days.insert(*runDay, runDayInfo);
+            return;
+        }
+        known->count += runDayInfo.count;
+        // The run was met after the entries already written.
+        if (runDayInfo.firstDate <= known->firstDate) {
+            known->firstID = runDayInfo.firstID;
+            known->firstDate = runDayInfo.firstDate;
+        }
+    };
+    const auto writeMonth = [&] {
+        months[*runMonth] += runMonthCount;
+    };
+    for (qsizetype position = 0; position < entries.size(); ++position) {
+        const Entry& entry = *entries[position];
+        const QDateTime& day = dayStarts[position];
+        if (runDay != day) {
+            if (runDay) {
+                writeDay();
+            }
+            runDay = day;
+            runDayInfo = DayInfo{entry.id, entry.createdAt, 0};
+
+            const std::optional<DateInterval> interval = calendar.monthInterval(day);
+            const QDateTime month = interval ? interval->start : day;
+            if (runMonth != month) {
+                if (runMonth) {
+                    writeMonth();
+                }
+                runMonth = month;
+                runMonthCount = 0;
             }
         }
-
-        auto month = monthOfDay.find(day);
-        if (month == monthOfDay.end()) {
-            const std::optional<DateInterval> interval = calendar.monthInterval(day);
-            month = monthOfDay.insert(day, interval ? interval->start : day);
+        ++runDayInfo.count;
+        ++runMonthCount;
+        // Newest first: the last one seen at the earliest instant has the
+        // smallest id.
+        if (entry.createdAt <= runDayInfo.firstDate) {
+            runDayInfo.firstID = entry.id;
+            runDayInfo.firstDate = entry.createdAt;
         }
-        ++months[*month];
 
         for (const QString& tag : entry.tags) {
             ++tagCounts[tag];
@@ -147,6 +194,10 @@ CommandPaletteIndex::CommandPaletteIndex(const QList<Entry>& entries, const Cale
         if (const std::optional<QString> mood = MoodText::filterKey(entry.mood)) {
             ++moodCounts[*mood];
         }
+    }
+    if (runDay) {
+        writeDay();
+        writeMonth();
     }
     tags = PaletteOrder::tagOrder(tagCounts);
 }

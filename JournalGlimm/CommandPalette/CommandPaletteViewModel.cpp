@@ -2,6 +2,8 @@
 
 #include "JournalCore/Entries/Entry.h"
 #include "JournalGlimm/CommandPalette/CommandPaletteResults.h"
+#include "JournalGlimm/CommandPalette/PaletteIndexCache.h"
+#include "JournalGlimm/CommandPalette/PaletteIndexFollower.h"
 #include "JournalGlimm/CommandPalette/PaletteKeyMonitor.h"
 #include "JournalGlimm/Foundation/AttachedSheet.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
@@ -129,9 +131,10 @@ CommandPaletteViewModel::CommandPaletteViewModel(Engine engine, IndexBuilder bui
         };
     }
     if (!m_buildIndex) {
+        m_followsLibrary = true;
         m_buildIndex = [](const QList<Entry>& entries, const CalendarContext& calendar,
                           const QString& localeId) {
-            return CommandPaletteIndex(entries, calendar, localeId);
+            return PaletteIndexCache::shared().indexFor(entries, calendar, localeId);
         };
     }
 }
@@ -183,6 +186,9 @@ void CommandPaletteViewModel::attach(AppModel& model)
         return built;
     });
     PaletteSearch::awaitIndex(this, *m_indexTask, started);
+    if (m_followsLibrary) {
+        PaletteIndexFollower::follow(model);
+    }
     installKeyMonitor();
     emit isAttachedChanged();
 }

@@ -28,7 +28,10 @@ class PaletteKeyMonitor;
 // goes away.
 //
 // Attaching shows the five newest entries and the actions at once, then
-// builds the full index on a worker. Every change of the query starts a
+// brings the full index up to the entries on a worker. The index is kept
+// between openings and, once the palette has opened, brought up to each
+// change of the entries in the background, so a later opening finds it
+// current. Every change of the query starts a
 // search on a worker over copies of what it needs; the GUI thread only
 // stores the query, starts the job and publishes finished results, and a
 // result is published only while its generation is the latest, so a slow
@@ -55,7 +58,7 @@ public:
     using Engine = std::function<QList<CommandPaletteGroup>(
         const QString& query, const CommandPaletteIndex& index, const QDateTime& now, const QString& localeId,
         const CommandPaletteContext& context, std::stop_token stop)>;
-    // Builds the full index; runs on a worker.
+    // The full index over the entries; runs on a worker.
     using IndexBuilder = std::function<CommandPaletteIndex(
         const QList<Entry>& entries, const CalendarContext& calendar, const QString& localeId)>;
 
@@ -67,7 +70,7 @@ public:
 
     static constexpr double deferredStepSeconds = 0.05;
 
-    // The real engine and index unless given.
+    // The real engine and the index kept between openings unless given.
     explicit CommandPaletteViewModel(Engine engine = {}, IndexBuilder buildIndex = {},
                                      QObject* parent = nullptr);
     ~CommandPaletteViewModel() override;
@@ -153,6 +156,9 @@ private:
 
     Engine m_engine;
     IndexBuilder m_buildIndex;
+    // With the kept index, which then follows the model's entries from the
+    // first opening on (PaletteIndexFollower).
+    bool m_followsLibrary = false;
 
     QString m_query;
     QList<CommandPaletteGroup> m_groups;

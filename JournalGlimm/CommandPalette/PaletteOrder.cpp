@@ -3,6 +3,7 @@
 #include "JournalCore/Support/TextOrder.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace jg::PaletteOrder {
 
@@ -22,25 +23,45 @@ QList<Entry> liveEntries(const QList<Entry>& entries)
 QList<Entry> indexOrder(const QList<Entry>& entries)
 {
     QList<Entry> sorted = liveEntries(entries);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
-        if (a.createdAt != b.createdAt) {
-            return a.createdAt > b.createdAt;
-        }
-        return TextOrder::comesFirst(b.id, a.id);
-    });
+    std::stable_sort(sorted.begin(), sorted.end(), comesFirstInIndex);
     return sorted;
+}
+
+bool comesFirstInIndex(const Entry& a, const Entry& b)
+{
+    if (a.createdAt != b.createdAt) {
+        return a.createdAt > b.createdAt;
+    }
+    return TextOrder::comesFirst(b.id, a.id);
 }
 
 QList<Entry> newestFive(const QList<Entry>& entries)
 {
+    // Runs on the window's thread at every opening: one pass keeping the
+    // five, rather than a copy and a sort of the journal. An entry goes after
+    // every kept one at least as new, as a stable sort would place it.
     constexpr qsizetype shown = 5;
-    QList<Entry> sorted = liveEntries(entries);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Entry& a, const Entry& b) { return a.createdAt > b.createdAt; });
-    if (sorted.size() > shown) {
-        sorted.resize(shown);
+    std::vector<const Entry*> newest;
+    newest.reserve(shown + 1);
+    for (const Entry& entry : entries) {
+        if (entry.deleted ||
+            (qsizetype(newest.size()) == shown && !(entry.createdAt > newest.back()->createdAt))) {
+            continue;
+        }
+        const auto at = std::find_if(newest.begin(), newest.end(), [&entry](const Entry* kept) {
+            return entry.createdAt > kept->createdAt;
+        });
+        newest.insert(at, &entry);
+        if (qsizetype(newest.size()) > shown) {
+            newest.pop_back();
+        }
     }
-    return sorted;
+    QList<Entry> five;
+    five.reserve(qsizetype(newest.size()));
+    for (const Entry* entry : newest) {
+        five.append(*entry);
+    }
+    return five;
 }
 
 QStringList tagOrder(const QHash<QString, int>& tagCounts)

@@ -20,6 +20,8 @@ namespace PaletteOrder {
 // The entries the index is built from: deleted ones left out, newest first,
 // equal creation times by the larger id first.
 QList<Entry> indexOrder(const QList<Entry>& entries);
+// Whether `a` comes before `b` in that order.
+bool comesFirstInIndex(const Entry& a, const Entry& b);
 
 // The rows shown while the index is still being built: the five newest
 // entries that are not deleted, equal creation times in the order the

@@ -125,8 +125,8 @@ struct CommandPaletteGroup {
     static QString localizedTitle(Kind kind);
 };
 
-// The palette's index over the journal, built each time the palette opens
-// and then only read.
+// The palette's index over the journal, a value that is only read once
+// built (PaletteIndexCache keeps it between openings).
 struct CommandPaletteIndex {
     // How an entry matched a query; lower is better.
     enum class Rank { titlePrefix = 0, titleContains = 1, tag = 2, text = 3 };
@@ -179,6 +179,14 @@ struct CommandPaletteIndex {
     // is folded here, once.
     CommandPaletteIndex(const QList<Entry>& entries, const CalendarContext& calendar,
                         const QString& localeId);
+    // Over documents already made, one per live entry in index order
+    // (PaletteOrder::indexOrder), with the entries they were made from and
+    // the start of each one's day in `calendar`, in the same order.
+    CommandPaletteIndex(QList<Document> documents, const QList<const Entry*>& entries,
+                        const QList<QDateTime>& dayStarts, const CalendarContext& calendar);
+
+    // The document of one live entry, as the index makes it.
+    static Document documentOf(const Entry& entry, const CalendarContext& calendar, const QString& localeId);
 
     bool operator==(const CommandPaletteIndex&) const = default;
 

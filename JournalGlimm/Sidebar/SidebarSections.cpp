@@ -23,6 +23,29 @@ bool isBeingMade(PipelineStage stage)
            stage == PipelineStage::refining;
 }
 
+// The shown text is the tidy text unless blank, else the raw text: the same
+// pair of texts gives the same shown text.
+bool hasTheSameTexts(const Entry& a, const Entry& b)
+{
+    const auto same = [](const QString& x, const QString& y) {
+        return (x.constData() == y.constData() && x.size() == y.size()) || x == y;
+    };
+    return a.transcript.tidy.has_value() == b.transcript.tidy.has_value() &&
+           (!a.transcript.tidy || same(*a.transcript.tidy, *b.transcript.tidy)) &&
+           same(a.transcript.raw, b.transcript.raw);
+}
+
+qsizetype wordsOf(const Entry& entry, const SidebarEntryInfo* previous)
+{
+    if (!entry.isTyped()) {
+        return 0;
+    }
+    if (previous && previous->entry.isTyped() && hasTheSameTexts(previous->entry, entry)) {
+        return previous->words;
+    }
+    return WordCount::count(entry.displayText());
+}
+
 bool isNewer(const SidebarEntryInfo* a, const SidebarEntryInfo* b)
 {
     if (a->entry.createdAt != b->entry.createdAt) {
@@ -33,7 +56,8 @@ bool isNewer(const SidebarEntryInfo* a, const SidebarEntryInfo* b)
 
 } // namespace
 
-RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString& localeId)
+RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString& localeId,
+                   std::optional<qsizetype> words)
     : id(entry.id), isTyped(entry.isTyped()), client(entry.client), moodKey(entry.mood),
       stage(entry.pipeline.stage), status(EntryStatus::statusText(entry))
 {
@@ -48,12 +72,14 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
     if (clock != title) {
         time = std::move(clock);
     }
-    length = isTyped ? WordCountText::words(WordCount::count(entry.displayText()))
+    length = isTyped ? WordCountText::words(words ? *words : WordCount::count(entry.displayText()))
                      : DurationFormat::shortText(entry.duration);
 }
 
-SidebarEntryInfo::SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId)
-    : entry(entry), row(entry, timeZone, localeId), day(SidebarMonth::dayStart(entry.createdAt, timeZone)),
+SidebarEntryInfo::SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId,
+                                   const SidebarEntryInfo* previous)
+    : entry(entry), words(wordsOf(entry, previous)), row(entry, timeZone, localeId, words),
+      day(SidebarMonth::dayStart(entry.createdAt, timeZone)),
       month(SidebarMonth::monthStart(entry.createdAt, timeZone)),
       moodFilterKey(MoodText::filterKey(entry.mood))
 {
@@ -67,10 +93,12 @@ QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& ent
     infos.reserve(entries.size());
     for (const Entry& entry : entries) {
         const auto previous = reusing.constFind(entry.id);
-        if (previous != reusing.cend() && previous->entry == entry) {
+        if (previous == reusing.cend()) {
+            infos.insert(entry.id, SidebarEntryInfo(entry, timeZone, localeId));
+        } else if (previous->entry == entry) {
             infos.insert(entry.id, *previous);
         } else {
-            infos.insert(entry.id, SidebarEntryInfo(entry, timeZone, localeId));
+            infos.insert(entry.id, SidebarEntryInfo(entry, timeZone, localeId, &*previous));
         }
     }
     return infos;

@@ -41,7 +41,9 @@ struct RowModel {
     std::optional<QString> snippet;
 
     RowModel() = default;
-    RowModel(const Entry& entry, const QTimeZone& timeZone, const QString& localeId);
+    // `words`: the words of a typed entry's shown text, when already counted.
+    RowModel(const Entry& entry, const QTimeZone& timeZone, const QString& localeId,
+             std::optional<qsizetype> words = std::nullopt);
 
     bool operator==(const RowModel&) const = default;
 };
@@ -50,6 +52,10 @@ struct RowModel {
 struct SidebarEntryInfo {
     // The entry exactly as it was when this info was made.
     Entry entry;
+    // The words of the entry's shown text when it is typed, else 0. Counting
+    // reads the whole text, so the next info of the entry takes it over while
+    // that text stays the same.
+    qsizetype words = 0;
     RowModel row;
     // Starts of the creation day and month in the time zone, in UTC.
     QDateTime day;
@@ -59,14 +65,18 @@ struct SidebarEntryInfo {
     std::optional<QString> moodFilterKey;
 
     SidebarEntryInfo() = default;
-    SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId);
+    // `previous`: the entry's last info, whose word count is taken over when
+    // the shown text did not change.
+    SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId,
+                     const SidebarEntryInfo* previous = nullptr);
 
     bool operator==(const SidebarEntryInfo&) const = default;
 
     // One info per entry id (the later of repeated ids wins). An entry equal
     // in every field to the one a previous info was made from keeps that info
-    // as it is, even if the locale or time zone changed since; ids no longer
-    // listed are dropped.
+    // as it is, even if the locale or time zone changed since, and one whose
+    // shown text stayed keeps its word count; ids no longer listed are
+    // dropped.
     static QHash<QString, SidebarEntryInfo> build(const QList<Entry>& entries,
                                                   const QHash<QString, SidebarEntryInfo>& reusing,
                                                   const QTimeZone& timeZone, const QString& localeId);

@@ -139,9 +139,15 @@ std::optional<QString> SidebarState::adjacentID(const std::optional<QString>& se
 
 // MARK: - Rows
 
-SidebarEntryInfo SidebarState::rowInfo(const Entry& entry)
+SidebarEntryInfo SidebarState::rowInfo(const Entry& entry, const SidebarEntryInfo* previous)
 {
-    return SidebarEntryInfo(entry, QTimeZone::systemTimeZone(), L10n::localeId());
+    return SidebarEntryInfo(entry, QTimeZone::systemTimeZone(), L10n::localeId(), previous);
+}
+
+void SidebarState::updateInfo(const Entry& entry)
+{
+    const auto held = m_infos.constFind(entry.id);
+    m_infos.insert(entry.id, rowInfo(entry, held == m_infos.cend() ? nullptr : &*held));
 }
 
 SidebarEntryInfos SidebarState::rowInfos(const QList<Entry>& list, const QList<bool>& unchanged,
@@ -160,10 +166,12 @@ SidebarEntryInfos SidebarState::rowInfos(const QList<Entry>& list, const QList<b
         if (unchanged.at(position)) {
             continue;
         }
-        if (const auto held = infos.constFind(entry.id); held != infos.cend() && held->entry == entry) {
-            continue;
+        const auto held = infos.constFind(entry.id);
+        if (held == infos.cend()) {
+            infos.insert(entry.id, rowInfo(entry));
+        } else if (!(held->entry == entry)) {
+            infos.insert(entry.id, rowInfo(entry, &*held));
         }
-        infos.insert(entry.id, rowInfo(entry));
     }
     // Entries no longer listed, or ids a list repeats, leave infos behind.
     if (dropsEntries || index.size() != list.size()) {

@@ -114,8 +114,9 @@ public:
 
     // MARK: Rows
 
-    // The row of one entry, in the system's time zone and the interface's locale.
-    static SidebarEntryInfo rowInfo(const Entry& entry);
+    // The row of one entry, in the system's time zone and the interface's
+    // locale; `previous`, the entry's last row, lends its word count.
+    static SidebarEntryInfo rowInfo(const Entry& entry, const SidebarEntryInfo* previous = nullptr);
     // The rows built for the listed entries, by id.
     const SidebarEntryInfos& infos() const { return m_infos; }
     void setInfos(SidebarEntryInfos infos) { m_infos = std::move(infos); }
@@ -123,7 +124,7 @@ public:
     // keeps none.
     SidebarEntryInfos takeInfos() { return std::exchange(m_infos, {}); }
     // Builds the entry's row again, or drops the row of an id.
-    void updateInfo(const Entry& entry) { m_infos.insert(entry.id, rowInfo(entry)); }
+    void updateInfo(const Entry& entry);
     void removeInfo(const QString& id) { m_infos.remove(id); }
     // The rows of every entry of `list`, taking the held ones: one built
     // beforehand (`reusing`) for an equal entry, else the held one for an

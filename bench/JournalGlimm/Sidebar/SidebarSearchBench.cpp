@@ -23,6 +23,7 @@
 #include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -317,16 +318,58 @@ void BM_IndexUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_IndexUpdate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The rows of a first load: every entry's info made anew.
+// The rows of a first load, every entry's info made anew ("app"), against a
+// floor of one pass on one thread reading every entry's shown text once; and
+// the rows made again after one entry in a hundred was retitled ("edited"),
+// which keeps the word counts of the texts that stayed. Best of the
+// iterations, in milliseconds.
 void BM_InfosBuild(benchmark::State& state)
 {
-    const QList<Entry>& entries = journal().entries;
+    const int size = int(state.range(0));
+    const QList<Entry>& entries = journal(size).entries;
+    QList<Entry> edited = entries;
+    for (qsizetype i = 0; i < edited.size(); i += 100) {
+        edited[i].title += QStringLiteral(" again");
+        edited[i].revision += 1;
+    }
+    const SidebarEntryInfos first =
+        SidebarEntryInfo::build(entries, {}, QTimeZone::utc(), QStringLiteral("en_US"));
+    double app = 1e300;
+    double floor = 1e300;
+    double again = 1e300;
     for (auto _ : state) {
+        const auto startFloor = std::chrono::steady_clock::now();
+        qsizetype spaces = 0;
+        for (const Entry& entry : entries) {
+            const QString text = entry.displayText();
+            spaces += std::count(text.cbegin(), text.cend(), u' ');
+        }
+        benchmark::DoNotOptimize(spaces);
+        const auto startApp = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(
             SidebarEntryInfo::build(entries, {}, QTimeZone::utc(), QStringLiteral("en_US")));
+        const auto startEdited = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(
+            SidebarEntryInfo::build(edited, first, QTimeZone::utc(), QStringLiteral("en_US")));
+        const auto end = std::chrono::steady_clock::now();
+        floor = std::min(floor, std::chrono::duration<double, std::milli>(startApp - startFloor).count());
+        app = std::min(app, std::chrono::duration<double, std::milli>(startEdited - startApp).count());
+        again = std::min(again, std::chrono::duration<double, std::milli>(end - startEdited).count());
     }
+    state.counters["app_ms"] = app;
+    state.counters["floor_ms"] = floor;
+    state.counters["over_floor"] = app / floor;
+    state.counters["edited_ms"] = again;
+    std::fprintf(stderr,
+                 "sidebar rows, %d entries: app %.1f ms | floor %.1f ms | ratio %.2fx | edited %.1f ms\n",
+                 size, app, floor, app / floor, again);
 }
-BENCHMARK(BM_InfosBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_InfosBuild)
+    ->Arg(journalSize)
+    ->Arg(largeJournalSize)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // One kind of query (the second argument), searched again and again as a
 // keystroke over a journal of the first argument's size; the time includes

@@ -1,5 +1,6 @@
 #include "JournalCore/Support/TextUnits.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QString>
 #include <QStringList>
@@ -131,6 +132,24 @@ TEST(TextUnitsTest, CharacterOffsetsStepOverWholeCharacters)
                 EXPECT_EQ(TextUnits::characterOffset(mixed, mixedStarts[size_t(k)], count), expected)
                     << mixed.toStdString() << " " << k << " " << count;
             }
+        }
+    }
+}
+
+TEST(TextUnitsTest, FirstCharactersEndAtTheCharacterStartsOfTheWholeText)
+{
+    // Marks, CR LF, emoji sequences, flags, half-width katakana with voiced
+    // marks and Hangul jamo, at the start, in the middle and at the end of
+    // the kept head, and a long tail the head must not depend on.
+    const QString mixed = QString::fromUtf16(u"e\u0301a\r\nb\U0001F469\u200D\U0001F4BBc\U0001F1EE\U0001F1E9"
+                                             u"\uFF76\uFF9E\uFF8A\uFF9F\u1100\u1161\u11A8 x\u0915\u0903");
+    for (const QString& text : {QString(), QStringLiteral("plain"), mixed,
+                                mixed + QString(QStringLiteral("tail ")).repeated(500)}) {
+        const std::vector<qsizetype> starts = TextUnits::characterStarts(text);
+        const auto characters = static_cast<qsizetype>(starts.size()) - 1;
+        for (qsizetype count = -1; count <= characters + 2; ++count) {
+            const qsizetype end = starts[size_t(std::clamp<qsizetype>(count, 0, characters))];
+            EXPECT_EQ(TextUnits::firstCharacters(text, count).size(), end) << count;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QString>
+#include <unicode/uchar.h>
 
 namespace jg {
 namespace {
@@ -28,6 +29,18 @@ TEST(WordCountTest, CountsRunsOfCodePointsThatAreNotWhiteSpace)
     for (const auto& c : cases) {
         EXPECT_EQ(WordCount::count(QString::fromUtf16(c.text)), c.words)
             << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+TEST(WordCountTest, EveryCodePointOfTheBasicPlaneSeparatesWordsExactlyWhenItIsWhiteSpace)
+{
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (QChar::isSurrogate(c)) {
+            continue;
+        }
+        const QString text = QStringLiteral("a") + QChar(char16_t(c)) + QStringLiteral("b");
+        ASSERT_EQ(WordCount::count(text), u_isUWhiteSpace(UChar32(c)) ? 2 : 1)
+            << "U+" << std::hex << unsigned(c);
     }
 }
 

@@ -4,7 +4,9 @@
 #include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace jg {
 
@@ -159,6 +161,22 @@ TEST(PaletteOrderTest, TheFiveNewestKeepTheJournalsOrderForEqualTimes)
                                recordsEntry("f", noon.addSecs(60))};
     EXPECT_EQ(idsOf(PaletteOrder::newestFive(journal)), (QStringList{"f", "b", "c", "a2", "a"}));
     EXPECT_TRUE(PaletteOrder::newestFive({}).isEmpty());
+
+    // Against a stable sort of the live entries, over journals where many
+    // entries share a few instants and some are deleted.
+    for (int seed = 1; seed <= 20; ++seed) {
+        QList<Entry> many;
+        for (int i = 0; i < 30; ++i) {
+            const int mix = (i * 7 + seed * 13) % 11;
+            many.append(recordsEntry(QStringLiteral("m%1").arg(i), noon.addSecs(mix % 4), mix == 3));
+        }
+        QList<Entry> sorted;
+        std::copy_if(many.begin(), many.end(), std::back_inserter(sorted),
+                     [](const Entry& entry) { return !entry.deleted; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Entry& a, const Entry& b) { return a.createdAt > b.createdAt; });
+        EXPECT_EQ(idsOf(PaletteOrder::newestFive(many)), idsOf(sorted.mid(0, 5))) << seed;
+    }
 }
 
 TEST(PaletteOrderTest, TagsGoByCountThenByPlainTextOrder)

@@ -4,6 +4,7 @@
 #include "JournalGlimm/L10n/TimeText.h"
 #include "support/QtPrinters.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -133,6 +134,50 @@ TEST(SidebarSectionsTest, InfosOfEqualEntriesAreKeptAndEditedOnesRemade)
         SidebarEntryInfo::build({entries[0], later}, second, QTimeZone::utc(), localeId());
     EXPECT_EQ(third.keys(), QList<QString>{"a"});
     EXPECT_EQ(third["a"].row.title, QStringLiteral("Later"));
+}
+
+TEST(SidebarSectionsTest, AnEditedEntryKeepsItsWordCountOnlyWhileItsShownTextStays)
+{
+    Entry typed = entry("t", "2025-01-31T20:00:00.000Z", "Typed", QStringLiteral("one two three"));
+    typed.source = EntrySource::text;
+    const struct {
+        const char* what;
+        std::function<void(Entry&)> edit;
+    } edits[] = {
+        {"retitled",
+         [](Entry& e) {
+             e.title = QStringLiteral("Retitled");
+         }},
+        {"raw text rewritten",
+         [](Entry& e) {
+             e.transcript.raw = QStringLiteral("just two");
+         }},
+        {"tidy text added",
+         [](Entry& e) {
+             e.transcript.tidy = QStringLiteral("a b c d e");
+         }},
+        {"blank tidy text",
+         [](Entry& e) {
+             e.transcript.tidy = QStringLiteral("  ");
+         }},
+        {"made a voice entry",
+         [](Entry& e) {
+             e.source = EntrySource::voice;
+         }},
+    };
+    for (const auto& step : edits) {
+        Entry edited = typed;
+        edited.revision += 1;
+        step.edit(edited);
+        const SidebarEntryInfos before = SidebarEntryInfo::build({typed}, {}, QTimeZone::utc(), localeId());
+        const SidebarEntryInfos after =
+            SidebarEntryInfo::build({edited}, before, QTimeZone::utc(), localeId());
+        EXPECT_EQ(after["t"], SidebarEntryInfo(edited, QTimeZone::utc(), localeId())) << step.what;
+        // And back from the edit to the typed entry.
+        const SidebarEntryInfos back = SidebarEntryInfo::build({typed}, after, QTimeZone::utc(), localeId());
+        EXPECT_EQ(back["t"], before["t"]) << step.what;
+    }
+    EXPECT_EQ(SidebarEntryInfo(typed, QTimeZone::utc(), localeId()).words, 3);
 }
 
 TEST(SidebarSectionsTest, MoodFilterKeysFollowTheKnownMoods)
