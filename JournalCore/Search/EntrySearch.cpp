@@ -21,6 +21,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unordered_map>
 #include <vector>
 
 namespace jg::EntrySearch {
@@ -280,17 +281,71 @@ qsizetype utf16Length(const char* bytes, qsizetype from, qsizetype to)
     return units;
 }
 
+// The code point whose UTF-8 form starts at byte `at` (before `size`), and the
+// one whose form ends just before it; U+FFFD for a malformed one.
+char32_t codePointAt(const char* bytes, qsizetype at, qsizetype size)
+{
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    const int length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (lead < 0xC0 || at + length > size) {
+        return 0xFFFD;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        c = (c << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
+    }
+    return c;
+}
+
+char32_t codePointBefore(const char* bytes, qsizetype at)
+{
+    qsizetype start = at - 1;
+    while (start > 0 && at - start < 4 && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80) {
+        --start;
+    }
+    const auto lead = static_cast<unsigned char>(bytes[start]);
+    return lead < 0x80 ? char32_t(lead) : codePointAt(bytes, start, at);
+}
+
+// Whether a character boundary lies between two code points whatever stands
+// around them: no rule of user-perceived characters joins a code point of the
+// class "other" to another (the joining ones are marks, joiners, prepended
+// and spacing marks, Hangul jamo, regional indicators, CR and LF).
+bool isCertainBoundary(char32_t before, char32_t after)
+{
+    return u_getIntPropertyValue(UChar32(before), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER &&
+           u_getIntPropertyValue(UChar32(after), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
+}
+
+// Whether byte `at` (inside the text) of a folded UTF-8 text is a character
+// boundary judged from the two code points around it alone; false when they
+// cannot tell.
+bool isCertainBoundaryAt(const char* bytes, qsizetype at, qsizetype size)
+{
+    if (isASCII(bytes[at - 1]) && isASCII(bytes[at])) {
+        return true;
+    }
+    // A hit of a token folded from valid text starts and ends on code points.
+    if ((static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) {
+        return false;
+    }
+    const char32_t after =
+        isASCII(bytes[at]) ? char32_t(static_cast<unsigned char>(bytes[at])) : codePointAt(bytes, at, size);
+    return isCertainBoundary(codePointBefore(bytes, at), after);
+}
+
 // Whether the bytes [start, end) of a folded UTF-8 text begin and end on
-// character boundaries. A boundary between two ASCII characters is certain
-// (the hit holds no line break, so it is never inside CR LF); elsewhere the
-// character rules are asked over the line around the hit: a line feed always
-// ends a character, so the line decides as the whole text would.
+// character boundaries. A boundary is certain between two ASCII characters
+// (the hit holds no line break, so it is never inside CR LF) and between two
+// code points that never join their neighbours; elsewhere the character rules
+// are asked over the line around the hit: a line feed always ends a
+// character, so the line decides as the whole text would.
 bool isWholeCharacterHit(const QByteArray& text, qsizetype start, qsizetype end)
 {
     const char* bytes = text.constData();
     const qsizetype size = text.size();
-    const bool startIsCertain = start == 0 || (isASCII(bytes[start - 1]) && isASCII(bytes[start]));
-    const bool endIsCertain = end == size || (isASCII(bytes[end - 1]) && isASCII(bytes[end]));
+    const bool startIsCertain = start == 0 || isCertainBoundaryAt(bytes, start, size);
+    const bool endIsCertain = end == size || isCertainBoundaryAt(bytes, end, size);
     if (startIsCertain && endIsCertain) {
         return true;
     }
@@ -353,6 +408,33 @@ bool isPlainCodePoint(char32_t c)
            (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20C0);
 }
 
+// One user-perceived character folded on its own. A character of a single
+// code point folds the same wherever it stands, so its fold is remembered by
+// each thread: a text of another script is otherwise a call into the
+// normalisers per character.
+void appendFoldedCharacter(QString& out, QStringView character)
+{
+    char32_t c = 0;
+    if (character.size() == 1 && !character[0].isSurrogate()) {
+        c = character[0].unicode();
+        if (c < 0x80) {
+            appendFoldedASCII(out, character);
+            return;
+        }
+    } else if (character.size() == 2 && character[0].isHighSurrogate() && character[1].isLowSurrogate()) {
+        c = QChar::surrogateToUcs4(character[0], character[1]);
+    } else {
+        appendFolded(out, character);
+        return;
+    }
+    thread_local std::unordered_map<char32_t, QString> folds;
+    auto [known, isNew] = folds.try_emplace(c);
+    if (isNew) {
+        appendFolded(known->second, character);
+    }
+    out.append(known->second);
+}
+
 // A text folded character by character, remembering which character of the
 // original each folded character came from, so that a hit found in the folded
 // form can be shown in the original.
@@ -363,7 +445,7 @@ public:
         m_foldedStarts.reserve(static_cast<size_t>(m_characters.count()) + 1);
         for (qsizetype k = 0; k < m_characters.count(); ++k) {
             m_foldedStarts.push_back(m_folded.size());
-            appendFolded(m_folded, m_characters.at(k));
+            appendFoldedCharacter(m_folded, m_characters.at(k));
         }
         m_foldedStarts.push_back(m_folded.size());
     }
@@ -912,25 +994,68 @@ bool Index::hasTheSameIDs(const QList<Entry>& entries) const
     return true;
 }
 
+namespace {
+
+// The folded searchable texts of `entries[positions[i]]`, in that order, on
+// the chunks' threads when given.
+QList<Folded> foldedAt(const QList<Entry>& entries, const QList<qsizetype>& positions,
+                       const ParallelChunks* chunks)
+{
+    const auto foldRange = [&](qsizetype from, qsizetype to) {
+        QList<Folded> folded;
+        folded.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) {
+            folded.append(foldedSearchableText(entries[positions[i]]));
+        }
+        return folded;
+    };
+    if (!chunks) {
+        return foldRange(0, positions.size());
+    }
+    // An entry's fold is costly enough that a few dozen make a chunk worth
+    // its thread.
+    constexpr qsizetype minimumChunk = 32;
+    return chunks->map<Folded>(positions.size(), minimumChunk, foldRange);
+}
+
+} // namespace
+
 qsizetype Index::update(const QList<Entry>& entries)
 {
+    return update(entries, nullptr);
+}
+
+qsizetype Index::update(const QList<Entry>& entries, const ParallelChunks& chunks)
+{
+    return update(entries, &chunks);
+}
+
+// The documents are laid out on this thread; only the folds of the entries
+// that changed are made on the chunks' threads and put in place afterwards.
+qsizetype Index::update(const QList<Entry>& entries, const ParallelChunks* chunks)
+{
+    // Positions in `entries` (and in the new documents) of the entries to fold.
+    QList<qsizetype> changed;
     if (hasTheSameIDs(entries)) {
         // The usual change: entries edited where they stand. Their documents
         // are replaced in place and the tables stay as they are.
-        qsizetype folded = 0;
         for (qsizetype i = 0; i < entries.size(); ++i) {
             Document& document = m_documents[i];
             if (!document.source.describes(entries[i])) {
-                document.source = Source::of(entries[i]);
-                document.folded = foldedSearchableText(entries[i]);
-                ++folded;
+                changed.append(i);
             } else if (!document.source.sharesTextsWith(entries[i])) {
                 // Equal texts read again: the entry's own copies are kept, so
                 // the next update with this list compares without reading.
                 document.source = Source::of(entries[i]);
             }
         }
-        return folded;
+        QList<Folded> folds = foldedAt(entries, changed, chunks);
+        for (qsizetype k = 0; k < changed.size(); ++k) {
+            Document& document = m_documents[changed[k]];
+            document.source = Source::of(entries[changed[k]]);
+            document.folded = std::move(folds[k]);
+        }
+        return changed.size();
     }
     QList<Document> documents;
     documents.reserve(entries.size());
@@ -938,8 +1063,10 @@ qsizetype Index::update(const QList<Entry>& entries)
     positions.reserve(entries.size());
     QStringList ids;
     ids.reserve(entries.size());
-    qsizetype folded = 0;
-    for (const Entry& entry : entries) {
+    // Where in `documents` each entry of `changed` goes.
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
         if (positions.contains(entry.id)) {
             continue;
         }
@@ -949,16 +1076,21 @@ qsizetype Index::update(const QList<Entry>& entries)
             // update with this list compares them without reading them.
             documents.append(Document{entry.id, Source::of(entry), old->folded});
         } else {
-            documents.append(Document{entry.id, Source::of(entry), foldedSearchableText(entry)});
-            ++folded;
+            documents.append(Document{entry.id, Source::of(entry), Folded{}});
+            changed.append(i);
+            places.append(documents.size() - 1);
         }
         positions.insert(entry.id, documents.size() - 1);
         ids.append(entry.id);
     }
+    QList<Folded> folds = foldedAt(entries, changed, chunks);
+    for (qsizetype k = 0; k < changed.size(); ++k) {
+        documents[places[k]].folded = std::move(folds[k]);
+    }
     m_documents = std::move(documents);
     m_positions = std::move(positions);
     m_ids = std::move(ids);
-    return folded;
+    return changed.size();
 }
 
 const Index::Document* Index::document(const QString& id) const
