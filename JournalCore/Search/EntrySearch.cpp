@@ -310,11 +310,16 @@ char32_t codePointBefore(const char* bytes, qsizetype at)
 // Whether a character boundary lies between two code points whatever stands
 // around them: no rule of user-perceived characters joins a code point of the
 // class "other" to another (the joining ones are marks, joiners, prepended
-// and spacing marks, Hangul jamo, regional indicators, CR and LF).
+// and spacing marks, Hangul jamo, regional indicators and CR LF).
 bool isCertainBoundary(char32_t before, char32_t after)
 {
-    return u_getIntPropertyValue(UChar32(before), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER &&
-           u_getIntPropertyValue(UChar32(after), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
+    // Controls and line feeds always stand alone (a carriage return may be
+    // joined by the line feed after it).
+    const auto standsAlone = [](char32_t c) {
+        const auto kind = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        return kind == U_GCB_OTHER || kind == U_GCB_CONTROL || kind == U_GCB_LF;
+    };
+    return standsAlone(before) && standsAlone(after);
 }
 
 // Whether byte `at` (inside the text) of a folded UTF-8 text is a character
@@ -408,31 +413,48 @@ bool isPlainCodePoint(char32_t c)
            (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20C0);
 }
 
-// One user-perceived character folded on its own. A character of a single
-// code point folds the same wherever it stands, so its fold is remembered by
-// each thread: a text of another script is otherwise a call into the
-// normalisers per character.
-void appendFoldedCharacter(QString& out, QStringView character)
+// The fold of one code point standing as a character of its own, and its
+// UTF-8 size. Such a character folds the same wherever it stands, so its
+// fold is remembered by each thread: a text of another script is otherwise a
+// call into the normalisers per character.
+struct CodePointFold {
+    QString text;
+    qsizetype utf8Bytes = 0;
+};
+
+const CodePointFold& foldOfCodePoint(char32_t c, QStringView character)
 {
-    char32_t c = 0;
-    if (character.size() == 1 && !character[0].isSurrogate()) {
-        c = character[0].unicode();
-        if (c < 0x80) {
-            appendFoldedASCII(out, character);
-            return;
-        }
-    } else if (character.size() == 2 && character[0].isHighSurrogate() && character[1].isLowSurrogate()) {
-        c = QChar::surrogateToUcs4(character[0], character[1]);
-    } else {
-        appendFolded(out, character);
-        return;
-    }
-    thread_local std::unordered_map<char32_t, QString> folds;
+    thread_local std::unordered_map<char32_t, CodePointFold> folds;
     auto [known, isNew] = folds.try_emplace(c);
     if (isNew) {
-        appendFolded(known->second, character);
+        appendFolded(known->second.text, character);
+        known->second.utf8Bytes = known->second.text.toUtf8().size();
     }
-    out.append(known->second);
+    return known->second;
+}
+
+// The code point at UTF-16 offset `at` and how many units it takes; a lone
+// surrogate stands for itself.
+std::pair<char32_t, qsizetype> codePointOf(QStringView text, qsizetype at)
+{
+    const QChar unit = text[at];
+    if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        return {QChar::surrogateToUcs4(unit, text[at + 1]), 2};
+    }
+    return {unit.unicode(), 1};
+}
+
+// One user-perceived character folded on its own.
+void appendFoldedCharacter(QString& out, QStringView character)
+{
+    const auto [c, units] = codePointOf(character, 0);
+    if (units != character.size() || QChar::isSurrogate(c)) {
+        appendFolded(out, character);
+    } else if (c < 0x80) {
+        appendFoldedASCII(out, character);
+    } else {
+        out.append(foldOfCodePoint(c, character).text);
+    }
 }
 
 // A text folded character by character, remembering which character of the
@@ -595,6 +617,32 @@ void recordRuns(Folded& folded, qsizetype start, QStringView field, qsizetype or
     }
 }
 
+// The UTF-16 offset in a run's text of the character whose fold holds byte
+// `target` of the run's fold (where a folded character starts), found without
+// splitting the run into characters when every code point up to there is a
+// character of its own; nothing when one is not. As in `FoldedCandidate`,
+// characters that fold to nothing are passed over.
+std::optional<qsizetype> offsetInSimpleRun(QStringView run, qsizetype target)
+{
+    qsizetype bytes = 0;
+    for (qsizetype at = 0; at < run.size();) {
+        const auto [c, units] = codePointOf(run, at);
+        const qsizetype next = at + units;
+        if (next < run.size() && !isCertainBoundary(c, codePointOf(run, next).first)) {
+            return std::nullopt;
+        }
+        if (QChar::isSurrogate(c)) {
+            return std::nullopt;
+        }
+        bytes += c < 0x80 ? 1 : foldOfCodePoint(c, run.sliced(at, units)).utf8Bytes;
+        if (bytes > target || next == run.size()) {
+            return at;
+        }
+        at = next;
+    }
+    return std::nullopt;
+}
+
 // The UTF-16 offset in a field's own text of the character that folded to
 // byte `at` of the folded text (inside the field). Where folding went
 // character for character that is a count; inside a run the run is folded
@@ -618,8 +666,11 @@ std::optional<qsizetype> originalOffset(const Folded& folded, const Folded::Fiel
     if (!fieldText) {
         return std::nullopt;
     }
-    const QString runText =
-        fieldText->sliced(run.originalStart, run.originalEnd - run.originalStart).toString();
+    const QStringView runView = fieldText->sliced(run.originalStart, run.originalEnd - run.originalStart);
+    if (const auto offset = offsetInSimpleRun(runView, at - run.foldedStart)) {
+        return run.originalStart + *offset;
+    }
+    const QString runText = runView.toString();
     const FoldedCandidate characters(runText);
     // The folded UTF-16 offset of the byte within the run.
     const QString& foldedRun = characters.folded();
