@@ -51,6 +51,7 @@ struct Normalizers {
     const icu::Normalizer2* nfd = nullptr;
     const icu::Normalizer2* nfc = nullptr;
     icu::UnicodeSet widthForms;
+    icu::UnicodeSet nonspacingMarks;
     std::unique_ptr<icu::FilteredNormalizer2> widthFolder;
 
     Normalizers()
@@ -61,6 +62,8 @@ struct Normalizers {
         const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
         widthForms.applyPattern(u"[[:Decomposition_Type=Wide:][:Decomposition_Type=Narrow:]]", status);
         widthForms.freeze();
+        nonspacingMarks.applyPattern(u"[:Mn:]", status);
+        nonspacingMarks.freeze();
         if (U_FAILURE(status)) {
             throw std::runtime_error(std::string("search: ICU normalisers unavailable: ") +
                                      u_errorName(status));
@@ -85,15 +88,21 @@ QString foldWithICU(QStringView text)
     // above), so it runs before the marks are stripped.
     folded.foldCase(U_FOLD_CASE_DEFAULT);
     const icu::UnicodeString decomposed = n.nfd->normalize(folded, status);
+    // The stretches between marks are copied whole.
+    const UChar* units = decomposed.getBuffer();
+    const int32_t length = decomposed.length();
+    const int32_t firstMark = n.nonspacingMarks.span(units, length, USET_SPAN_NOT_CONTAINED);
     icu::UnicodeString stripped;
-    for (int32_t i = 0; i < decomposed.length();) {
-        const UChar32 c = decomposed.char32At(i);
-        if (u_charType(c) != U_NON_SPACING_MARK) {
-            stripped.append(c);
+    if (firstMark < length) {
+        stripped.append(units, 0, firstMark);
+        for (int32_t i = firstMark; i < length;) {
+            i += n.nonspacingMarks.span(units + i, length - i, USET_SPAN_CONTAINED);
+            const int32_t kept = n.nonspacingMarks.span(units + i, length - i, USET_SPAN_NOT_CONTAINED);
+            stripped.append(units, i, kept);
+            i += kept;
         }
-        i += U16_LENGTH(c);
     }
-    const icu::UnicodeString composed = n.nfc->normalize(stripped, status);
+    const icu::UnicodeString composed = n.nfc->normalize(firstMark < length ? stripped : decomposed, status);
     if (U_FAILURE(status)) {
         return text.toString().toCaseFolded();
     }
@@ -687,15 +696,41 @@ std::optional<qsizetype> originalOffset(const Folded& folded, const Folded::Fiel
 
 } // namespace
 
+// Decoded in place: a text of another script is told apart at its first
+// character, without converting the whole text. A malformed sequence is not
+// plain, as the replacement character it decodes to is not.
 bool Folded::isPlainText(QByteArrayView utf8)
 {
-    const auto highBit = [](char byte) {
-        return (static_cast<unsigned char>(byte) & 0x80) != 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype size = utf8.size();
+    const auto continues = [&](qsizetype at) {
+        return at < size && (bytes[at] & 0xC0) == 0x80;
     };
-    if (std::none_of(utf8.begin(), utf8.end(), highBit)) {
-        return true;
+    for (qsizetype i = 0; i < size;) {
+        const unsigned lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        if (lead >= 0xC2 && lead <= 0xDF && continues(i + 1)) {
+            c = char32_t((lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && continues(i + 1) && continues(i + 2)) {
+            c = char32_t((lead & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F));
+            i += 3;
+            if (c < 0x800) {
+                return false;
+            }
+        } else {
+            // Every plain code point takes at most three bytes.
+            return false;
+        }
+        if (!isPlainCodePoint(c)) {
+            return false;
+        }
     }
-    return isPlainText(QStringView(QString::fromUtf8(utf8)));
+    return true;
 }
 
 bool Folded::isPlainText(QStringView text)
