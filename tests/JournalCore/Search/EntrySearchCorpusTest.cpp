@@ -6,6 +6,7 @@
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalCore/Search/ParallelChunks.h"
 #include "JournalCore/Search/SearchSnippet.h"
+#include "support/EntryStoreFixtures.h"
 #include "support/GeneratedJournal.h"
 #include "support/QtPrinters.h"
 
@@ -71,15 +72,6 @@ const QStringList& corpusQueries()
     return queries;
 }
 
-QStringList corpusIdsOf(const QList<Entry>& entries)
-{
-    QStringList ids;
-    for (const Entry& entry : entries) {
-        ids.append(entry.id);
-    }
-    return ids;
-}
-
 // The entries holding every token of the query, each searchable text folded
 // whole and searched as UTF-16 with its boundaries judged over all of it.
 QStringList definedMatches(const QList<Entry>& entries, const QList<QString>& foldedTexts,
@@ -112,7 +104,7 @@ TEST(EntrySearchCorpusTest, IndexAnswersEveryQueryAsFoldingEachEntryWholeDoes)
             const QStringList expected = definedMatches(corpus.entries, foldedTexts, query);
             queriesWithHits += expected.isEmpty() ? 0 : 1;
             EXPECT_EQ(index.filter(query, chunks), expected);
-            EXPECT_EQ(corpusIdsOf(EntrySearch::filter(corpus.entries, query)), expected);
+            EXPECT_EQ(EntryStoreFixtures::idsOf(EntrySearch::filter(corpus.entries, query)), expected);
         }
         // The queries meet both hits and misses on each journal.
         EXPECT_GT(queriesWithHits, 8);
