@@ -316,6 +316,15 @@ char32_t codePointBefore(const char* bytes, qsizetype at)
     return lead < 0x80 ? char32_t(lead) : codePointAt(bytes, start, at);
 }
 
+// Kana (not the combining sound marks), the prolonged sound mark, the unified
+// ideographs and the ideographic comma and full stop: each a character of its
+// own whose fold (a kana without its sound mark, or itself) takes three bytes.
+bool isCommonCJK(char32_t c)
+{
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) ||
+           c == 0x30FC || c == 0x3001 || c == 0x3002;
+}
+
 // Whether a character boundary lies between two code points whatever stands
 // around them: no rule of user-perceived characters joins a code point of the
 // class "other" to another (the joining ones are marks, joiners, prepended
@@ -323,8 +332,15 @@ char32_t codePointBefore(const char* bytes, qsizetype at)
 bool isCertainBoundary(char32_t before, char32_t after)
 {
     // Controls and line feeds always stand alone (a carriage return may be
-    // joined by the line feed after it).
+    // joined by the line feed after it). ASCII and the commonest Japanese
+    // and Chinese characters are known without asking.
     const auto standsAlone = [](char32_t c) {
+        if (c < 0x80) {
+            return c != u'\r';
+        }
+        if (isCommonCJK(c)) {
+            return true;
+        }
         const auto kind = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
         return kind == U_GCB_OTHER || kind == U_GCB_CONTROL || kind == U_GCB_LF;
     };
@@ -643,7 +659,7 @@ std::optional<qsizetype> offsetInSimpleRun(QStringView run, qsizetype target)
         if (QChar::isSurrogate(c)) {
             return std::nullopt;
         }
-        bytes += c < 0x80 ? 1 : foldOfCodePoint(c, run.sliced(at, units)).utf8Bytes;
+        bytes += c < 0x80 ? 1 : isCommonCJK(c) ? 3 : foldOfCodePoint(c, run.sliced(at, units)).utf8Bytes;
         if (bytes > target || next == run.size()) {
             return at;
         }

@@ -6,6 +6,7 @@
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalCore/Search/ParallelChunks.h"
 #include "JournalCore/Search/SearchSnippet.h"
+#include "JournalCore/Support/TextUnits.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/GeneratedJournal.h"
 #include "support/QtPrinters.h"
@@ -183,6 +184,28 @@ TEST(EntrySearchCorpusTest, PassagesFromTheIndexAreThoseOfSearchingTheTexts)
         }
     }
     EXPECT_GT(passages, 50);
+}
+
+TEST(EntrySearchCorpusTest, KanaAndIdeographsStandAloneAndFoldToOneCharacterOfThreeBytes)
+{
+    // What lets a hit among them be placed without asking the character
+    // rules: each is a character of its own next to any other, and its fold
+    // is one code point of three bytes.
+    const std::pair<char32_t, char32_t> ranges[] = {
+        {0x3001, 0x3002}, {0x3041, 0x3096}, {0x30A1, 0x30FA}, {0x30FC, 0x30FC}, {0x4E00, 0x9FFF}};
+    for (const auto& [first, last] : ranges) {
+        for (char32_t c = first; c <= last; ++c) {
+            const QString character = QString::fromUcs4(&c, 1);
+            const QString folded = EntrySearch::fold(character);
+            ASSERT_EQ(folded.toUtf8().size(), 3) << std::hex << unsigned(c);
+            ASSERT_EQ(folded.toUcs4().size(), 1) << std::hex << unsigned(c);
+            for (const QString& text :
+                 {u'a' + character + u'\n', QStringLiteral("あ") + character + QStringLiteral("語")}) {
+                ASSERT_TRUE(TextUnits::isCharacterBoundary(text, 1)) << std::hex << unsigned(c);
+                ASSERT_TRUE(TextUnits::isCharacterBoundary(text, 2)) << std::hex << unsigned(c);
+            }
+        }
+    }
 }
 
 } // namespace
