@@ -642,28 +642,66 @@ void recordRuns(Folded& folded, qsizetype start, QStringView field, qsizetype or
     }
 }
 
+// The end of the stretch of a run from `at` up to the next boundary that is
+// certain from the code points around it. A stretch between two certain
+// boundaries splits into characters on its own as it does in the whole run:
+// every rule that joins code points looks only at code points that do not
+// stand alone and at the one before them.
+qsizetype stretchEnd(QStringView run, qsizetype at)
+{
+    auto [previous, units] = codePointOf(run, at);
+    qsizetype end = at + units;
+    while (end < run.size()) {
+        const auto [c, size] = codePointOf(run, end);
+        if (isCertainBoundary(previous, c)) {
+            break;
+        }
+        previous = c;
+        end += size;
+    }
+    return end;
+}
+
 // The UTF-16 offset in a run's text of the character whose fold holds byte
-// `target` of the run's fold (where a folded character starts), found without
-// splitting the run into characters when every code point up to there is a
-// character of its own; nothing when one is not. As in `FoldedCandidate`,
-// characters that fold to nothing are passed over.
-std::optional<qsizetype> offsetInSimpleRun(QStringView run, qsizetype target)
+// `target` of the run's fold (where a folded character starts), as
+// `FoldedCandidate` finds it (characters that fold to nothing are passed
+// over), without splitting the whole run into characters: a code point
+// between two certain boundaries is a character of its own, and only the
+// stretches around the others are split. Nothing for a run holding a lone
+// surrogate.
+std::optional<qsizetype> offsetInRun(QStringView run, qsizetype target)
 {
     qsizetype bytes = 0;
+    QString folded;
     for (qsizetype at = 0; at < run.size();) {
+        const qsizetype end = stretchEnd(run, at);
         const auto [c, units] = codePointOf(run, at);
-        const qsizetype next = at + units;
-        if (next < run.size() && !isCertainBoundary(c, codePointOf(run, next).first)) {
-            return std::nullopt;
-        }
         if (QChar::isSurrogate(c)) {
             return std::nullopt;
         }
-        bytes += c < 0x80 ? 1 : isCommonCJK(c) ? 3 : foldOfCodePoint(c, run.sliced(at, units)).utf8Bytes;
-        if (bytes > target || next == run.size()) {
-            return at;
+        if (at + units == end) {
+            bytes += c < 0x80 ? 1 : isCommonCJK(c) ? 3 : foldOfCodePoint(c, run.sliced(at, units)).utf8Bytes;
+            if (bytes > target || end == run.size()) {
+                return at;
+            }
+            at = end;
+            continue;
         }
-        at = next;
+        const QStringView stretch = run.sliced(at, end - at);
+        const std::vector<qsizetype> starts = TextUnits::characterStarts(stretch);
+        for (size_t k = 0; k + 1 < starts.size(); ++k) {
+            const QStringView character = stretch.sliced(starts[k], starts[k + 1] - starts[k]);
+            if (character.size() == 1 && character[0].isSurrogate()) {
+                return std::nullopt;
+            }
+            folded.clear();
+            appendFoldedCharacter(folded, character);
+            bytes += utf8Size(folded);
+            if (bytes > target || at + starts[k + 1] == run.size()) {
+                return at + starts[k];
+            }
+        }
+        at = end;
     }
     return std::nullopt;
 }
@@ -692,7 +730,7 @@ std::optional<qsizetype> originalOffset(const Folded& folded, const Folded::Fiel
         return std::nullopt;
     }
     const QStringView runView = fieldText->sliced(run.originalStart, run.originalEnd - run.originalStart);
-    if (const auto offset = offsetInSimpleRun(runView, at - run.foldedStart)) {
+    if (const auto offset = offsetInRun(runView, at - run.foldedStart)) {
         return run.originalStart + *offset;
     }
     const QString runText = runView.toString();

@@ -168,14 +168,16 @@ TEST(EntrySearchCorpusTest, IndexBuiltInChunksHoldsWhatTheSerialBuildHolds)
 
 TEST(EntrySearchCorpusTest, PassagesFromTheIndexAreThoseOfSearchingTheTexts)
 {
-    // Where a hit lies in a stretch of other scripts, the index maps it back
-    // to the text through the stretch; that must land where searching the
-    // text itself lands.
+    // Where a hit lies in a stretch of other scripts (some of its characters
+    // of several code points), the index maps it back to the text through
+    // the stretch; that must land where searching the text itself lands.
     const QList<Entry>& entries = corpora()[1].entries;
     const EntrySearch::Index index(entries);
     qsizetype passages = 0;
     for (const QString& query : {QStringLiteral("カレー"), QStringLiteral("ｶﾌｪ"), QStringLiteral("ｺｰﾋｰ"),
-                                 QStringLiteral("🍛"), QStringLiteral("strasse"), QStringLiteral("énak")}) {
+                                 QStringLiteral("🍛"), QStringLiteral("strasse"), QStringLiteral("énak"),
+                                 QStringLiteral("ｶﾞｲﾄﾞ"), QStringLiteral("ﾃﾞｻﾞｰﾄ"), QStringLiteral("ﾌﾟﾘﾝ"),
+                                 QStringLiteral("👍🏽"), QStringLiteral("🇩🇪")}) {
         const SearchSnippet snippet(query, 40);
         for (qsizetype i = 0; i < entries.size(); ++i) {
             const std::optional<QString> fromIndex = snippet.passage(entries[i], &index.folded(i));
