@@ -1162,17 +1162,17 @@ QList<Folded> foldedAt(const QList<Entry>& entries, const QList<qsizetype>& posi
 
 qsizetype Index::update(const QList<Entry>& entries)
 {
-    return update(entries, nullptr);
+    return updateOn(entries, nullptr);
 }
 
 qsizetype Index::update(const QList<Entry>& entries, const ParallelChunks& chunks)
 {
-    return update(entries, &chunks);
+    return updateOn(entries, &chunks);
 }
 
 // The documents are laid out on this thread; only the folds of the entries
 // that changed are made on the chunks' threads and put in place afterwards.
-qsizetype Index::update(const QList<Entry>& entries, const ParallelChunks* chunks)
+qsizetype Index::updateOn(const QList<Entry>& entries, const ParallelChunks* chunks)
 {
     // Positions in `entries` (and in the new documents) of the entries to fold.
     QList<qsizetype> changed;

@@ -241,7 +241,8 @@ private:
         Folded folded;
     };
 
-    qsizetype update(const QList<Entry>& entries, const ParallelChunks* chunks);
+    // The update, folding on the chunks' threads when they are given.
+    qsizetype updateOn(const QList<Entry>& entries, const ParallelChunks* chunks);
     // Positions of the documents holding every token; null when the query has
     // no tokens.
     std::optional<QList<qsizetype>> matching(const QString& query, const ParallelChunks* chunks) const;
