@@ -21,6 +21,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unordered_map>
 #include <vector>
 
 namespace jg::EntrySearch {
@@ -50,6 +51,7 @@ struct Normalizers {
     const icu::Normalizer2* nfd = nullptr;
     const icu::Normalizer2* nfc = nullptr;
     icu::UnicodeSet widthForms;
+    icu::UnicodeSet nonspacingMarks;
     std::unique_ptr<icu::FilteredNormalizer2> widthFolder;
 
     Normalizers()
@@ -60,6 +62,8 @@ struct Normalizers {
         const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
         widthForms.applyPattern(u"[[:Decomposition_Type=Wide:][:Decomposition_Type=Narrow:]]", status);
         widthForms.freeze();
+        nonspacingMarks.applyPattern(u"[:Mn:]", status);
+        nonspacingMarks.freeze();
         if (U_FAILURE(status)) {
             throw std::runtime_error(std::string("search: ICU normalisers unavailable: ") +
                                      u_errorName(status));
@@ -84,15 +88,21 @@ QString foldWithICU(QStringView text)
     // above), so it runs before the marks are stripped.
     folded.foldCase(U_FOLD_CASE_DEFAULT);
     const icu::UnicodeString decomposed = n.nfd->normalize(folded, status);
+    // The stretches between marks are copied whole.
+    const UChar* units = decomposed.getBuffer();
+    const int32_t length = decomposed.length();
+    const int32_t firstMark = n.nonspacingMarks.span(units, length, USET_SPAN_NOT_CONTAINED);
     icu::UnicodeString stripped;
-    for (int32_t i = 0; i < decomposed.length();) {
-        const UChar32 c = decomposed.char32At(i);
-        if (u_charType(c) != U_NON_SPACING_MARK) {
-            stripped.append(c);
+    if (firstMark < length) {
+        stripped.append(units, 0, firstMark);
+        for (int32_t i = firstMark; i < length;) {
+            i += n.nonspacingMarks.span(units + i, length - i, USET_SPAN_CONTAINED);
+            const int32_t kept = n.nonspacingMarks.span(units + i, length - i, USET_SPAN_NOT_CONTAINED);
+            stripped.append(units, i, kept);
+            i += kept;
         }
-        i += U16_LENGTH(c);
     }
-    const icu::UnicodeString composed = n.nfc->normalize(stripped, status);
+    const icu::UnicodeString composed = n.nfc->normalize(firstMark < length ? stripped : decomposed, status);
     if (U_FAILURE(status)) {
         return text.toString().toCaseFolded();
     }
@@ -280,17 +290,92 @@ qsizetype utf16Length(const char* bytes, qsizetype from, qsizetype to)
     return units;
 }
 
+// The code point whose UTF-8 form starts at byte `at` (before `size`), and the
+// one whose form ends just before it; U+FFFD for a malformed one.
+char32_t codePointAt(const char* bytes, qsizetype at, qsizetype size)
+{
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    const int length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (lead < 0xC0 || at + length > size) {
+        return 0xFFFD;
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        c = (c << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
+    }
+    return c;
+}
+
+char32_t codePointBefore(const char* bytes, qsizetype at)
+{
+    qsizetype start = at - 1;
+    while (start > 0 && at - start < 4 && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80) {
+        --start;
+    }
+    const auto lead = static_cast<unsigned char>(bytes[start]);
+    return lead < 0x80 ? char32_t(lead) : codePointAt(bytes, start, at);
+}
+
+// Kana (not the combining sound marks), the prolonged sound mark, the unified
+// ideographs and the ideographic comma and full stop: each a character of its
+// own whose fold (a kana without its sound mark, or itself) takes three bytes.
+bool isCommonCJK(char32_t c)
+{
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) ||
+           c == 0x30FC || c == 0x3001 || c == 0x3002;
+}
+
+// Whether a character boundary lies between two code points whatever stands
+// around them: no rule of user-perceived characters joins a code point of the
+// class "other" to another (the joining ones are marks, joiners, prepended
+// and spacing marks, Hangul jamo, regional indicators and CR LF).
+bool isCertainBoundary(char32_t before, char32_t after)
+{
+    // Controls and line feeds always stand alone (a carriage return may be
+    // joined by the line feed after it). ASCII and the commonest Japanese
+    // and Chinese characters are known without asking.
+    const auto standsAlone = [](char32_t c) {
+        if (c < 0x80) {
+            return c != u'\r';
+        }
+        if (isCommonCJK(c)) {
+            return true;
+        }
+        const auto kind = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        return kind == U_GCB_OTHER || kind == U_GCB_CONTROL || kind == U_GCB_LF;
+    };
+    return standsAlone(before) && standsAlone(after);
+}
+
+// Whether byte `at` (inside the text) of a folded UTF-8 text is a character
+// boundary judged from the two code points around it alone; false when they
+// cannot tell.
+bool isCertainBoundaryAt(const char* bytes, qsizetype at, qsizetype size)
+{
+    if (isASCII(bytes[at - 1]) && isASCII(bytes[at])) {
+        return true;
+    }
+    // A hit of a token folded from valid text starts and ends on code points.
+    if ((static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) {
+        return false;
+    }
+    const char32_t after =
+        isASCII(bytes[at]) ? char32_t(static_cast<unsigned char>(bytes[at])) : codePointAt(bytes, at, size);
+    return isCertainBoundary(codePointBefore(bytes, at), after);
+}
+
 // Whether the bytes [start, end) of a folded UTF-8 text begin and end on
-// character boundaries. A boundary between two ASCII characters is certain
-// (the hit holds no line break, so it is never inside CR LF); elsewhere the
-// character rules are asked over the line around the hit: a line feed always
-// ends a character, so the line decides as the whole text would.
+// character boundaries. A boundary is certain between two ASCII characters
+// (the hit holds no line break, so it is never inside CR LF) and between two
+// code points that never join their neighbours; elsewhere the character rules
+// are asked over the line around the hit: a line feed always ends a
+// character, so the line decides as the whole text would.
 bool isWholeCharacterHit(const QByteArray& text, qsizetype start, qsizetype end)
 {
     const char* bytes = text.constData();
     const qsizetype size = text.size();
-    const bool startIsCertain = start == 0 || (isASCII(bytes[start - 1]) && isASCII(bytes[start]));
-    const bool endIsCertain = end == size || (isASCII(bytes[end - 1]) && isASCII(bytes[end]));
+    const bool startIsCertain = start == 0 || isCertainBoundaryAt(bytes, start, size);
+    const bool endIsCertain = end == size || isCertainBoundaryAt(bytes, end, size);
     if (startIsCertain && endIsCertain) {
         return true;
     }
@@ -353,6 +438,50 @@ bool isPlainCodePoint(char32_t c)
            (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E) || (c >= 0x20A0 && c <= 0x20C0);
 }
 
+// The fold of one code point standing as a character of its own, and its
+// UTF-8 size. Such a character folds the same wherever it stands, so its
+// fold is remembered by each thread: a text of another script is otherwise a
+// call into the normalisers per character.
+struct CodePointFold {
+    QString text;
+    qsizetype utf8Bytes = 0;
+};
+
+const CodePointFold& foldOfCodePoint(char32_t c, QStringView character)
+{
+    thread_local std::unordered_map<char32_t, CodePointFold> folds;
+    auto [known, isNew] = folds.try_emplace(c);
+    if (isNew) {
+        appendFolded(known->second.text, character);
+        known->second.utf8Bytes = known->second.text.toUtf8().size();
+    }
+    return known->second;
+}
+
+// The code point at UTF-16 offset `at` and how many units it takes; a lone
+// surrogate stands for itself.
+std::pair<char32_t, qsizetype> codePointOf(QStringView text, qsizetype at)
+{
+    const QChar unit = text[at];
+    if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        return {QChar::surrogateToUcs4(unit, text[at + 1]), 2};
+    }
+    return {unit.unicode(), 1};
+}
+
+// One user-perceived character folded on its own.
+void appendFoldedCharacter(QString& out, QStringView character)
+{
+    const auto [c, units] = codePointOf(character, 0);
+    if (units != character.size() || QChar::isSurrogate(c)) {
+        appendFolded(out, character);
+    } else if (c < 0x80) {
+        appendFoldedASCII(out, character);
+    } else {
+        out.append(foldOfCodePoint(c, character).text);
+    }
+}
+
 // A text folded character by character, remembering which character of the
 // original each folded character came from, so that a hit found in the folded
 // form can be shown in the original.
@@ -363,7 +492,7 @@ public:
         m_foldedStarts.reserve(static_cast<size_t>(m_characters.count()) + 1);
         for (qsizetype k = 0; k < m_characters.count(); ++k) {
             m_foldedStarts.push_back(m_folded.size());
-            appendFolded(m_folded, m_characters.at(k));
+            appendFoldedCharacter(m_folded, m_characters.at(k));
         }
         m_foldedStarts.push_back(m_folded.size());
     }
@@ -513,6 +642,70 @@ void recordRuns(Folded& folded, qsizetype start, QStringView field, qsizetype or
     }
 }
 
+// The end of the stretch of a run from `at` up to the next boundary that is
+// certain from the code points around it. A stretch between two certain
+// boundaries splits into characters on its own as it does in the whole run:
+// every rule that joins code points looks only at code points that do not
+// stand alone and at the one before them.
+qsizetype stretchEnd(QStringView run, qsizetype at)
+{
+    auto [previous, units] = codePointOf(run, at);
+    qsizetype end = at + units;
+    while (end < run.size()) {
+        const auto [c, size] = codePointOf(run, end);
+        if (isCertainBoundary(previous, c)) {
+            break;
+        }
+        previous = c;
+        end += size;
+    }
+    return end;
+}
+
+// The UTF-16 offset in a run's text of the character whose fold holds byte
+// `target` of the run's fold (where a folded character starts), as
+// `FoldedCandidate` finds it (characters that fold to nothing are passed
+// over), without splitting the whole run into characters: a code point
+// between two certain boundaries is a character of its own, and only the
+// stretches around the others are split. Nothing for a run holding a lone
+// surrogate.
+std::optional<qsizetype> offsetInRun(QStringView run, qsizetype target)
+{
+    qsizetype bytes = 0;
+    QString folded;
+    for (qsizetype at = 0; at < run.size();) {
+        const qsizetype end = stretchEnd(run, at);
+        const auto [c, units] = codePointOf(run, at);
+        if (QChar::isSurrogate(c)) {
+            return std::nullopt;
+        }
+        if (at + units == end) {
+            bytes += c < 0x80 ? 1 : isCommonCJK(c) ? 3 : foldOfCodePoint(c, run.sliced(at, units)).utf8Bytes;
+            if (bytes > target || end == run.size()) {
+                return at;
+            }
+            at = end;
+            continue;
+        }
+        const QStringView stretch = run.sliced(at, end - at);
+        const std::vector<qsizetype> starts = TextUnits::characterStarts(stretch);
+        for (size_t k = 0; k + 1 < starts.size(); ++k) {
+            const QStringView character = stretch.sliced(starts[k], starts[k + 1] - starts[k]);
+            if (character.size() == 1 && character[0].isSurrogate()) {
+                return std::nullopt;
+            }
+            folded.clear();
+            appendFoldedCharacter(folded, character);
+            bytes += utf8Size(folded);
+            if (bytes > target || at + starts[k + 1] == run.size()) {
+                return at + starts[k];
+            }
+        }
+        at = end;
+    }
+    return std::nullopt;
+}
+
 // The UTF-16 offset in a field's own text of the character that folded to
 // byte `at` of the folded text (inside the field). Where folding went
 // character for character that is a count; inside a run the run is folded
@@ -536,8 +729,11 @@ std::optional<qsizetype> originalOffset(const Folded& folded, const Folded::Fiel
     if (!fieldText) {
         return std::nullopt;
     }
-    const QString runText =
-        fieldText->sliced(run.originalStart, run.originalEnd - run.originalStart).toString();
+    const QStringView runView = fieldText->sliced(run.originalStart, run.originalEnd - run.originalStart);
+    if (const auto offset = offsetInRun(runView, at - run.foldedStart)) {
+        return run.originalStart + *offset;
+    }
+    const QString runText = runView.toString();
     const FoldedCandidate characters(runText);
     // The folded UTF-16 offset of the byte within the run.
     const QString& foldedRun = characters.folded();
@@ -554,15 +750,41 @@ std::optional<qsizetype> originalOffset(const Folded& folded, const Folded::Fiel
 
 } // namespace
 
+// Decoded in place: a text of another script is told apart at its first
+// character, without converting the whole text. A malformed sequence is not
+// plain, as the replacement character it decodes to is not.
 bool Folded::isPlainText(QByteArrayView utf8)
 {
-    const auto highBit = [](char byte) {
-        return (static_cast<unsigned char>(byte) & 0x80) != 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype size = utf8.size();
+    const auto continues = [&](qsizetype at) {
+        return at < size && (bytes[at] & 0xC0) == 0x80;
     };
-    if (std::none_of(utf8.begin(), utf8.end(), highBit)) {
-        return true;
+    for (qsizetype i = 0; i < size;) {
+        const unsigned lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        if (lead >= 0xC2 && lead <= 0xDF && continues(i + 1)) {
+            c = char32_t((lead & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && continues(i + 1) && continues(i + 2)) {
+            c = char32_t((lead & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F));
+            i += 3;
+            if (c < 0x800) {
+                return false;
+            }
+        } else {
+            // Every plain code point takes at most three bytes.
+            return false;
+        }
+        if (!isPlainCodePoint(c)) {
+            return false;
+        }
     }
-    return isPlainText(QStringView(QString::fromUtf8(utf8)));
+    return true;
 }
 
 bool Folded::isPlainText(QStringView text)
@@ -912,25 +1134,68 @@ bool Index::hasTheSameIDs(const QList<Entry>& entries) const
     return true;
 }
 
+namespace {
+
+// The folded searchable texts of `entries[positions[i]]`, in that order, on
+// the chunks' threads when given.
+QList<Folded> foldedAt(const QList<Entry>& entries, const QList<qsizetype>& positions,
+                       const ParallelChunks* chunks)
+{
+    const auto foldRange = [&](qsizetype from, qsizetype to) {
+        QList<Folded> folded;
+        folded.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) {
+            folded.append(foldedSearchableText(entries[positions[i]]));
+        }
+        return folded;
+    };
+    if (!chunks) {
+        return foldRange(0, positions.size());
+    }
+    // An entry's fold is costly enough that a few dozen make a chunk worth
+    // its thread.
+    constexpr qsizetype minimumChunk = 32;
+    return chunks->map<Folded>(positions.size(), minimumChunk, foldRange);
+}
+
+} // namespace
+
 qsizetype Index::update(const QList<Entry>& entries)
 {
+    return updateOn(entries, nullptr);
+}
+
+qsizetype Index::update(const QList<Entry>& entries, const ParallelChunks& chunks)
+{
+    return updateOn(entries, &chunks);
+}
+
+// The documents are laid out on this thread; only the folds of the entries
+// that changed are made on the chunks' threads and put in place afterwards.
+qsizetype Index::updateOn(const QList<Entry>& entries, const ParallelChunks* chunks)
+{
+    // Positions in `entries` (and in the new documents) of the entries to fold.
+    QList<qsizetype> changed;
     if (hasTheSameIDs(entries)) {
         // The usual change: entries edited where they stand. Their documents
         // are replaced in place and the tables stay as they are.
-        qsizetype folded = 0;
         for (qsizetype i = 0; i < entries.size(); ++i) {
             Document& document = m_documents[i];
             if (!document.source.describes(entries[i])) {
-                document.source = Source::of(entries[i]);
-                document.folded = foldedSearchableText(entries[i]);
-                ++folded;
+                changed.append(i);
             } else if (!document.source.sharesTextsWith(entries[i])) {
                 // Equal texts read again: the entry's own copies are kept, so
                 // the next update with this list compares without reading.
                 document.source = Source::of(entries[i]);
             }
         }
-        return folded;
+        QList<Folded> folds = foldedAt(entries, changed, chunks);
+        for (qsizetype k = 0; k < changed.size(); ++k) {
+            Document& document = m_documents[changed[k]];
+            document.source = Source::of(entries[changed[k]]);
+            document.folded = std::move(folds[k]);
+        }
+        return changed.size();
     }
     QList<Document> documents;
     documents.reserve(entries.size());
@@ -938,8 +1203,10 @@ qsizetype Index::update(const QList<Entry>& entries)
     positions.reserve(entries.size());
     QStringList ids;
     ids.reserve(entries.size());
-    qsizetype folded = 0;
-    for (const Entry& entry : entries) {
+    // Where in `documents` each entry of `changed` goes.
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
         if (positions.contains(entry.id)) {
             continue;
         }
@@ -949,16 +1216,21 @@ qsizetype Index::update(const QList<Entry>& entries)
             // update with this list compares them without reading them.
             documents.append(Document{entry.id, Source::of(entry), old->folded});
         } else {
-            documents.append(Document{entry.id, Source::of(entry), foldedSearchableText(entry)});
-            ++folded;
+            documents.append(Document{entry.id, Source::of(entry), Folded{}});
+            changed.append(i);
+            places.append(documents.size() - 1);
         }
         positions.insert(entry.id, documents.size() - 1);
         ids.append(entry.id);
     }
+    QList<Folded> folds = foldedAt(entries, changed, chunks);
+    for (qsizetype k = 0; k < changed.size(); ++k) {
+        documents[places[k]].folded = std::move(folds[k]);
+    }
     m_documents = std::move(documents);
     m_positions = std::move(positions);
     m_ids = std::move(ids);
-    return folded;
+    return changed.size();
 }
 
 const Index::Document* Index::document(const QString& id) const

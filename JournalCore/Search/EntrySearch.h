@@ -181,6 +181,9 @@ public:
     // wins) and returns how many of them were folded anew. The same entries
     // in the same order change nothing.
     qsizetype update(const QList<Entry>& entries);
+    // The same, the entries that changed folded in runs spread over the
+    // chunks' threads; the documents are exactly those of the serial update.
+    qsizetype update(const QList<Entry>& entries, const ParallelChunks& chunks);
 
     // The ids of the last update, in the order the entries were given.
     const QStringList& ids() const { return m_ids; }
@@ -238,6 +241,8 @@ private:
         Folded folded;
     };
 
+    // The update, folding on the chunks' threads when they are given.
+    qsizetype updateOn(const QList<Entry>& entries, const ParallelChunks* chunks);
     // Positions of the documents holding every token; null when the query has
     // no tokens.
     std::optional<QList<qsizetype>> matching(const QString& query, const ParallelChunks* chunks) const;

@@ -146,7 +146,7 @@ void SidebarSearchService::bringIndexUpTo(const QList<Entry>& entries, qint64 ge
         // Let go of the shared copy first: when no reader holds it any more,
         // the index changes in place instead of copying its tables.
         m_sharedIndex.reset();
-        m_index.update(entries);
+        m_index.update(entries, m_chunks);
         m_indexedGeneration = generation;
         m_infoAtPositionIsCurrent = false;
     }

@@ -14,10 +14,14 @@
 // index's own bytes per entry against the entry's text. The other benchmarks
 // show that the index does no work for an unchanged update, that an emoji in
 // every entry costs a search little, and how matching compares with glibc's
-// memmem over the same folded bytes.
+// memmem over the same folded bytes. `BM_MixedKeystroke` searches the mixed
+// journal (long texts, lists, many tags, Japanese with half-width katakana,
+// emoji) against glibc's memmem over its folded texts on the same cores.
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
 #include "support/GeneratedJournal.h"
+#include "support/MixedJournal.h"
+#include "support/SearchFloor.h"
 
 #include <algorithm>
 #include <array>
@@ -209,13 +213,13 @@ double millisecondsSince(std::chrono::steady_clock::time_point started)
 }
 
 // Whether the fanned-out service answers every query as a one-core one does.
-bool answersAgree(SidebarSearchService& service, const QStringList& queries, int size = journalSize)
+bool answersAgree(SidebarSearchService& service, const QStringList& queries, const Journal& j)
 {
     SidebarSearchService oneCore(1);
-    oneCore.prepare(journal(size).entries, 1);
+    oneCore.prepare(j.entries, 1);
     for (const QString& query : queries) {
-        auto many = service.results(requestFor(journal(size), query));
-        auto one = oneCore.results(requestFor(journal(size), query));
+        auto many = service.results(requestFor(j, query));
+        auto one = oneCore.results(requestFor(j, query));
         if (!many || !one) {
             return false;
         }
@@ -226,6 +230,11 @@ bool answersAgree(SidebarSearchService& service, const QStringList& queries, int
         }
     }
     return true;
+}
+
+bool answersAgree(SidebarSearchService& service, const QStringList& queries, int size = journalSize)
+{
+    return answersAgree(service, queries, journal(size));
 }
 
 SidebarSearchService& preparedService(int size = journalSize)
@@ -420,6 +429,77 @@ BENCHMARK(BM_Keystroke)
     ->UseRealTime();
 BENCHMARK(BM_Keystroke)
     ->ArgsProduct({{largeJournalSize}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(25)
+    ->UseRealTime();
+
+const Journal& mixedJournalOf(int size)
+{
+    static std::map<int, Journal> journals;
+    auto it = journals.find(size);
+    if (it == journals.end()) {
+        Journal j;
+        j.entries = bench::mixedJournal(size);
+        j.infos = SidebarEntryInfo::build(j.entries, {}, QTimeZone::utc(), QStringLiteral("en_US"));
+        it = journals.emplace(size, std::move(j)).first;
+    }
+    return it->second;
+}
+
+// A keystroke over the mixed journal (the first argument's size) for each
+// query (the second): a first letter, a common word, two words, a miss, an
+// accent-free word, full-width and half-width katakana (both fold to the
+// same) and an emoji. The floor is glibc's memmem over the folded texts,
+// spread over the same cores.
+void BM_MixedKeystroke(benchmark::State& state)
+{
+    static const std::array<const char*, 8> queries{"s",    "kopi",   "kopi susu", "xylophonist",
+                                                    "uber", "カレー", "ｶﾚｰ",       "🍛"};
+    const int size = int(state.range(0));
+    const Journal& j = mixedJournalOf(size);
+    static std::map<int, std::unique_ptr<SidebarSearchService>> services;
+    auto& service = services[size];
+    if (!service) {
+        service = std::make_unique<SidebarSearchService>();
+        service->prepare(j.entries, 1);
+        service->indexedGeneration();
+    }
+    const QString query = QString::fromUtf8(queries[size_t(state.range(1))]);
+    if (!answersAgree(*service, {query}, j)) {
+        state.SkipWithError("the fanned-out search differs from the one-core search");
+        return;
+    }
+    const SidebarRequest request = requestFor(j, query);
+    const SidebarRequest unrelated = requestFor(j, QStringLiteral("qwv"));
+    Samples samples;
+    for (auto _ : state) {
+        service->results(unrelated);
+        samples.measure(*service, request);
+    }
+    samples.report(state, *service);
+
+    static std::map<int, bench::SearchFloor> floors;
+    auto floor = floors.find(size);
+    if (floor == floors.end()) {
+        floor = floors.emplace(size, bench::SearchFloor(j.entries)).first;
+    }
+    const ParallelChunks chunks;
+    const QStringList tokens = EntrySearch::tokenize(query);
+    std::vector<double> floorTimes;
+    qsizetype floorRows = 0;
+    for (int round = 0; round < 15; ++round) {
+        const auto started = std::chrono::steady_clock::now();
+        floorRows = floor->second.matches(tokens, chunks);
+        floorTimes.push_back(millisecondsSince(started));
+    }
+    const double floorMedian = percentile(floorTimes, 0.5);
+    state.counters["floor_median_ms"] = floorMedian;
+    state.counters["floor_rows"] = double(floorRows);
+    state.counters["over_floor"] = percentile(samples.keystrokes, 0.5) / std::max(floorMedian, 1e-6);
+    state.SetLabel(queries[size_t(state.range(1))]);
+}
+BENCHMARK(BM_MixedKeystroke)
+    ->ArgsProduct({{journalSize, largeJournalSize}, {0, 1, 2, 3, 4, 5, 6, 7}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(25)
     ->UseRealTime();

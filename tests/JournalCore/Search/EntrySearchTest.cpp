@@ -86,6 +86,10 @@ TEST(EntrySearchTest, FoldingIgnoresCaseAccentsAndWidth)
     // Marks that follow an ASCII base, in the middle of ASCII text.
     EXPECT_EQ(EntrySearch::fold(u"The NAI\u0308VE A\u030Angstro\u0308m, Ｚürich ß"),
               QStringLiteral("the naive angstrom, zurich ss"));
+    // Marks in runs, at either end, after other scripts and beyond the
+    // basic plane are all dropped; what lies between them is kept whole.
+    EXPECT_EQ(EntrySearch::fold(u"\u0301\u0327éçñ\u0301\u0301xÿ\u0308"), QStringLiteral("ecnxy"));
+    EXPECT_EQ(EntrySearch::fold(u"ガイド\u3099カ\U0001D167ﾞ語👍🏽"), QStringLiteral("カイトカ語👍🏽"));
 }
 
 TEST(EntrySearchTest, SearchableTextJoinsTheFivePiecesWithLineBreaks)
@@ -332,6 +336,11 @@ TEST(EntrySearchTest, PlainTextsAreThoseAByteSearchCanHandle)
         EXPECT_EQ(EntrySearch::Folded::isPlainText(QStringView(text)), c.plain) << text.toStdString();
         EXPECT_EQ(EntrySearch::Folded::isPlainText(QByteArrayView(text.toUtf8())), c.plain)
             << text.toStdString();
+    }
+    // Malformed UTF-8 (cut short, a stray continuation, overlong forms of
+    // plain code points) decodes to replacement characters, which are not plain.
+    for (const char* malformed : {"\xC2", "a\x80", "\xE2\x82", "\xC1\xA1", "\xE0\x82\xA0", "\xED\xA0\x80"}) {
+        EXPECT_FALSE(EntrySearch::Folded::isPlainText(QByteArrayView(malformed))) << malformed;
     }
 }
 
