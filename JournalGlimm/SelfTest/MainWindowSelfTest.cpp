@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimeZone>
 #include <QUuid>
@@ -514,6 +515,15 @@ QCoro::Task<> UIRun::exportAndShow()
     }
     // The desktop does not tell which other application is in front.
     say(QStringLiteral("show in Finder -> frontmost=none"));
+    // Where no file manager answers, the window says so in a note; it would
+    // stand in front of the steps that follow.
+    if (QWidget* window = m_model.mainWindow()) {
+        for (QMessageBox* note : window->findChildren<QMessageBox*>()) {
+            if (note->isVisible()) {
+                note->close();
+            }
+        }
+    }
     m_model.showMainWindow();
 }
 

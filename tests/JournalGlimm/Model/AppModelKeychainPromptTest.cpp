@@ -46,8 +46,12 @@ TEST(AppModelKeychainPrompt, TheWindowsThreadKeepsTurningWhileTheDeviceIDSaveWai
     fixture.deviceIDKeyring = std::make_shared<KeychainDeviceIDStore>(service, keyringTimeout, keyring);
     const auto model = fixture.make();
     model->start();
-    ASSERT_TRUE(processEventsUntil([&] { return keyring->heldWrites() > 0; }, 60s));
-    // The daemon busy with its prompt answers nothing else either.
+    // The account is restored while the save waits: its reads do not queue
+    // behind it. Only then does the daemon, busy with its prompt, answer
+    // nothing else either (a restore that read after this would wait out
+    // its own time-out, which says nothing about the window's thread).
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return keyring->heldWrites() > 0 && model->account().isRestored(); }, 60s));
     keyring->holdReadsToo();
 
     // Each turn reads secrets as the window does (diagnostics, the keychain
@@ -74,9 +78,7 @@ TEST(AppModelKeychainPrompt, TheWindowsThreadKeepsTurningWhileTheDeviceIDSaveWai
         model->secrets().secret(SecretKey::deepSeekAPIKey);
         model->permissions().refresh();
         model->diagnostics().start();
-        // The account is restored meanwhile too: its reads do not queue
-        // behind the save.
-        if (++ticks >= 20 && model->account().isRestored() && !released.exchange(true)) {
+        if (++ticks >= 20 && !released.exchange(true)) {
             keyring->release();
         }
         // A turn that itself stalled counts too.
