@@ -28,6 +28,16 @@ bool sameRecordedFile(qint64 firstSize, const std::optional<QString>& firstDiges
     return firstSize == secondSize && firstDigest == secondDigest;
 }
 
+// Whether two versions under one version number hold the same entry. The
+// pipeline's bookkeeping (stage, progress notes) changes without a new
+// revision and says nothing of what the user wrote.
+bool sameContent(Entry first, Entry second)
+{
+    first.pipeline = {};
+    second.pipeline = {};
+    return first == second;
+}
+
 } // namespace
 
 void SyncEngine::syncEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state,
@@ -159,7 +169,21 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
         reconcileTombstone(*local, *remote, localChanged, remoteChanged, inSync, pass, state, report);
         return;
     }
-    if (identical(localVersion, *remote) || (!localChanged && !remoteChanged)) {
+    const bool sameVersion = identical(localVersion, *remote);
+    if (sameVersion && localChanged && remoteChanged && !sameContent(*local, remoteEntry(pass))) {
+        // Two edits of one agreed version, each raising the revision by one,
+        // stamped at the same instant by clocks that disagree (or in the same
+        // millisecond): one version number, two texts. Taken for one version,
+        // each library would keep its own, and the next edit on either side
+        // would replace the other's text everywhere. The target's version
+        // stays, so the other library has nothing to decide again, and this
+        // library's edit is kept as a conflict copy.
+        keepRemoteOverConflict(*local, pass, state);
+        ++report.conflicts;
+        ++report.downloaded;
+        return;
+    }
+    if (sameVersion || (!localChanged && !remoteChanged)) {
         reconcileAttachments(*local, AttachmentDirection::settled, pass);
         // Photos left by an upload cut off after its entry.json, which no
         // upload of an unchanged entry would ever remove.

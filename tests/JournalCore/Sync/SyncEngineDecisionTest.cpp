@@ -21,6 +21,9 @@ struct Side {
     qint64 revision = 1;
     int milliseconds = 0;
     bool deleted = false;
+    // Whether the side holds the text both sides agree on, rather than its
+    // own ("local" or "remote").
+    bool agreedText = false;
 };
 
 // The record of the last agreement.
@@ -38,7 +41,7 @@ Entry sideEntry(const Side& side, const QString& title)
     Entry entry = sampleEntry(entryID, march14(8));
     entry.revision = side.revision;
     entry.updatedAt = base.addMSecs(side.milliseconds);
-    entry.title = title;
+    entry.title = side.agreedText ? QStringLiteral("agreed") : title;
     entry.deleted = side.deleted;
     return entry;
 }
@@ -87,16 +90,23 @@ TEST(SyncEngineDecisionTest, EachCaseTakesItsActionCountsAndCallsOnlyWhatItNeeds
          counted(0, 0, 0, 1), 0, "gone", "gone", fetch},
         {"tombstone only in the library", Side{2, 0, true}, std::nullopt, std::nullopt, true,
          counted(0, 0, 0, 1), 0, "gone", "gone", publish},
-        {"state lost, identical versions", Side{2}, Side{2}, std::nullopt, true, counted(0, 0, 0, 0), 0,
-         "local", "remote", fetch},
+        {"state lost, identical versions", Side{2, 0, false, true}, Side{2, 0, false, true}, std::nullopt,
+         true, counted(0, 0, 0, 0), 0, "agreed", "agreed", fetch},
+        // One version number for two texts: two edits that clocks set apart
+        // stamped at one instant. The target's stays; the library's is kept.
+        {"state lost, identical versions of different texts", Side{2}, Side{2}, std::nullopt, true,
+         counted(0, 1, 1, 0), 1, "remote", "remote", fetch},
         {"state lost, different versions", Side{3, 1000}, Side{2}, std::nullopt, true, counted(1, 0, 1, 0), 1,
          "local", "local", fetchThenPublish},
         {"both changed in one millisecond, local revision 6 of 5", Side{6}, Side{5}, Agreement{4, -1000},
          true, counted(1, 0, 1, 0), 1, "local", "local", fetchThenPublish},
         {"both changed in one millisecond, remote revision 6 of 5", Side{5}, Side{6}, Agreement{4, -1000},
          true, counted(0, 1, 1, 0), 1, "remote", "remote", fetch},
-        {"both changed to equal revisions in one millisecond", Side{3}, Side{3}, Agreement{2, -1000}, true,
-         counted(0, 0, 0, 0), 0, "local", "remote", fetch},
+        {"both changed to equal revisions in one millisecond", Side{3, 0, false, true},
+         Side{3, 0, false, true}, Agreement{2, -1000}, true, counted(0, 0, 0, 0), 0, "agreed", "agreed",
+         fetch},
+        {"both changed to equal revisions of different texts in one millisecond", Side{3}, Side{3},
+         Agreement{2, -1000}, true, counted(0, 1, 1, 0), 1, "remote", "remote", fetch},
         {"in step, the listing described by the record",
          Side{2},
          Side{2},
