@@ -14,6 +14,7 @@
 #include "JournalGlimm/Reflections/ReflectionBody.h"
 #include "JournalGlimm/Reflections/ReflectionsController.h"
 #include "JournalGlimm/Reflections/ReflectionWriting.h"
+#include "JournalGlimm/SettingsWindow/AdvancedSettingsState.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/ProminentTint.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -462,6 +463,8 @@ void ReflectionView::openSettings()
 {
     // The sheet goes first, so the settings window is not left behind it.
     m_controller.setPresented(false);
+    // The key is set on General, in the Advanced section.
+    m_model.advancedSettings().revealOnItsTab();
     m_model.raiseSettingsOpenRequest();
 }
 

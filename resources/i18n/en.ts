@@ -3089,7 +3089,7 @@
     </message>
     <message>
         <source>Add it in Settings → AI. Once a week, that week's entries are sent to DeepSeek to write the note.</source>
-        <translation>Add it in Settings → AI. Once a week, that week's entries are sent to DeepSeek to write the note.</translation>
+        <translation>Add it in Settings → General → Advanced. Once a week, that week's entries are sent to DeepSeek to write the note.</translation>
     </message>
     <message>
         <source>Reading your week and writing…</source>

@@ -3089,7 +3089,7 @@
     </message>
     <message>
         <source>Add it in Settings → AI. Once a week, that week's entries are sent to DeepSeek to write the note.</source>
-        <translation>Tambahkan di Pengaturan → AI. Seminggu sekali, entri minggu itu dikirim ke DeepSeek untuk menulis catatannya.</translation>
+        <translation>Tambahkan di Pengaturan → Umum → Lanjutan. Seminggu sekali, entri minggu itu dikirim ke DeepSeek untuk menulis catatannya.</translation>
     </message>
     <message>
         <source>Reading your week and writing…</source>

@@ -16,6 +16,7 @@
 #include "JournalGlimm/Reflections/ReflectionText.h"
 #include "JournalGlimm/Reflections/ReflectionWriting.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
+#include "JournalGlimm/SettingsWindow/AdvancedSettingsState.h"
 #include "JournalGlimm/Style/ChipView.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "JournalServices/Account/JournalSettingsService.h"
@@ -197,9 +198,12 @@ TEST_F(ReflectionViewTest, WithoutAKeyOrAStoredWeekOnlyTheKeyNoticeShowsAndItLea
     QList<bool> presentedAtRequest;
     QObject::connect(model.get(), &AppModel::settingsOpenRequestChanged, view.get(),
                      [&] { presentedAtRequest.append(reflections().isPresented()); });
+    const qint64 tabRequests = model->advancedSettings().tabToken();
     row<AskNoKeyCard>(QStringLiteral("ReflectionNoKeyCard"))->openSettingsButton()->click();
     EXPECT_EQ(presentedAtRequest, QList<bool>{false}) << "the sheet closes first, then Settings opens once";
     EXPECT_FALSE(reflections().isPresented());
+    EXPECT_EQ(model->advancedSettings().tabToken(), tabRequests + 1)
+        << "Settings opens on the tab of its Advanced section, where the key is set";
 }
 
 TEST_F(ReflectionViewTest, WithoutAKeyAStoredWeekIsShownAndCannotBeRegenerated)
