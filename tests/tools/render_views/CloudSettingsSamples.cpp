@@ -9,6 +9,7 @@
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Sync/CloudController.h"
 #include "JournalGlimm/Sync/CloudSyncSettingsRows.h"
+#include "JournalServices/Cloud/CloudStorageUsage.h"
 #include "RenderedViews.h"
 #include "support/CloudSettingsBed.h"
 #include "support/LogRecorder.h"
@@ -42,7 +43,9 @@ public:
         if (m_state == QLatin1String("usage-97")) {
             m_bed.answerUsage(97 * gigabyte / 10, 10 * gigabyte);
         } else if (m_state == QLatin1String("usage-unavailable")) {
-            // No usage, and no figure in the service's other answers.
+            // No usage, and no figure in the service's other answers: nor
+            // in those an earlier sample of this process recorded.
+            CloudStorageUsage::shared()->reset();
             test::FakeCloudService::Reply notFound = test::CloudSettingsBed::error(404, "not_found");
             notFound.headers.append({"X-GL-Storage-Used", QByteArray()});
             m_bed.usage.set(notFound);
