@@ -441,7 +441,9 @@ bool isPlainCodePoint(char32_t c)
 // The fold of one code point standing as a character of its own, and its
 // UTF-8 size. Such a character folds the same wherever it stands, so its
 // fold is remembered by each thread: a text of another script is otherwise a
-// call into the normalisers per character.
+// call into the normalisers per character. The search threads live as long
+// as the process, so each remembers a bounded number of code points (a few
+// scripts' worth); a text holding more has the rest folded every time.
 struct CodePointFold {
     QString text;
     qsizetype utf8Bytes = 0;
@@ -449,13 +451,17 @@ struct CodePointFold {
 
 const CodePointFold& foldOfCodePoint(char32_t c, QStringView character)
 {
+    constexpr size_t rememberedCodePoints = 65'536;
     thread_local std::unordered_map<char32_t, CodePointFold> folds;
-    auto [known, isNew] = folds.try_emplace(c);
-    if (isNew) {
-        appendFolded(known->second.text, character);
-        known->second.utf8Bytes = known->second.text.toUtf8().size();
+    thread_local CodePointFold unremembered;
+    if (const auto known = folds.find(c); known != folds.end()) {
+        return known->second;
     }
-    return known->second;
+    CodePointFold& fold = folds.size() < rememberedCodePoints ? folds[c] : unremembered;
+    fold.text.clear();
+    appendFolded(fold.text, character);
+    fold.utf8Bytes = fold.text.toUtf8().size();
+    return fold;
 }
 
 // The code point at UTF-16 offset `at` and how many units it takes; a lone

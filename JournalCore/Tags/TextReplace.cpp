@@ -15,7 +15,8 @@ namespace jg::TextReplace {
 namespace {
 
 // The process-wide table of lower-case keys. Both maps only grow. The lock
-// is taken once per thread and non-ASCII scalar and never while matching.
+// is taken once per thread and non-ASCII scalar (up to the bound each thread
+// remembers) and never while matching.
 class LockedCache {
 public:
     quint32 key(char32_t scalar)
@@ -144,13 +145,17 @@ quint32 lowercaseKey(char32_t scalar)
 {
     // Each thread remembers the keys it was given, so that threads folding
     // side by side do not queue on the shared table's lock at every scalar.
-    // A key never changes once the shared table has given it.
+    // A key never changes once the shared table has given it. The threads
+    // live as long as the process, so each remembers a bounded number.
+    constexpr size_t rememberedKeys = 65'536;
     thread_local std::unordered_map<char32_t, quint32> known;
     if (const auto found = known.find(scalar); found != known.end()) {
         return found->second;
     }
     const quint32 key = lowercaseCache().key(scalar);
-    known.emplace(scalar, key);
+    if (known.size() < rememberedKeys) {
+        known.emplace(scalar, key);
+    }
     return key;
 }
 

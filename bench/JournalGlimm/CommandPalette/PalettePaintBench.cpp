@@ -16,6 +16,7 @@
 #include "support/BenchApplication.h"
 #include "support/EventLoopProbe.h"
 #include "support/GeneratedJournal.h"
+#include "support/LoadedModel.h"
 #include "support/ModelFixture.h"
 
 #include <algorithm>
@@ -70,9 +71,8 @@ void paintThePaletteOverTheWindow(benchmark::State& state)
 {
     bench::application();
     test::ModelFixture fixture;
-    std::unique_ptr<AppModel> model = fixture.make();
-    if (!test::ModelFixture::waitUntilLoaded(*model)) {
-        state.SkipWithError("the model did not load");
+    std::unique_ptr<AppModel> model = bench::loadedModel(fixture, state);
+    if (!model) {
         return;
     }
     AppModelProbe::applyEntries(*model, GeneratedJournal::entries(int(state.range(0))));

@@ -14,6 +14,7 @@
 #include "support/AppModelProbe.h"
 #include "support/BenchApplication.h"
 #include "support/GeneratedJournal.h"
+#include "support/LoadedModel.h"
 #include "support/ModelFixture.h"
 
 #include <algorithm>
@@ -76,9 +77,8 @@ void typeIntoThePalette(benchmark::State& state)
     QApplication& application = bench::application();
     Q_UNUSED(application);
     test::ModelFixture fixture;
-    std::unique_ptr<AppModel> model = fixture.make();
-    if (!test::ModelFixture::waitUntilLoaded(*model)) {
-        state.SkipWithError("the model did not load");
+    std::unique_ptr<AppModel> model = bench::loadedModel(fixture, state);
+    if (!model) {
         return;
     }
     AppModelProbe::applyEntries(*model, GeneratedJournal::entries(int(state.range(0))));

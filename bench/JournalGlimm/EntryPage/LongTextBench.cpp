@@ -21,6 +21,7 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "support/BenchApplication.h"
 #include "support/EventLoopProbe.h"
+#include "support/LoadedModel.h"
 #include "support/ModelFixture.h"
 
 #include <algorithm>
@@ -103,9 +104,8 @@ void openLongEntry(benchmark::State& state)
     state.SetLabel(longText.name);
     bench::application();
     test::ModelFixture fixture;
-    std::unique_ptr<AppModel> model = fixture.make();
-    if (!test::ModelFixture::waitUntilLoaded(*model)) {
-        state.SkipWithError("the model did not load");
+    std::unique_ptr<AppModel> model = bench::loadedModel(fixture, state);
+    if (!model) {
         return;
     }
     Entry entry;
