@@ -147,6 +147,27 @@ std::optional<double> streamDuration(AVFormatContext* input, int index)
     return std::nullopt;
 }
 
+enum class NextPacket { read, end, failed };
+
+// Reads the next packet of stream `index` into `packet`, passing over the
+// other streams' packets.
+NextPacket readStreamPacket(AVFormatContext* input, AVPacket* packet, int index)
+{
+    for (;;) {
+        const int status = av_read_frame(input, packet);
+        if (status == AVERROR_EOF) {
+            return NextPacket::end;
+        }
+        if (status < 0) {
+            return NextPacket::failed;
+        }
+        if (packet->stream_index == index) {
+            return NextPacket::read;
+        }
+        av_packet_unref(packet);
+    }
+}
+
 // ---- Writing the M4A ----
 
 // Writes one AAC packet, copied or freshly encoded, with time stamps counted
@@ -278,18 +299,8 @@ std::optional<Written> remux(const QString& source, const QString& target, bool 
     if (!packet) {
         return std::nullopt;
     }
-    for (;;) {
-        const int status = av_read_frame(input.get(), packet.get());
-        if (status == AVERROR_EOF) {
-            break;
-        }
-        if (status < 0) {
-            return std::nullopt;
-        }
-        if (packet->stream_index != index) {
-            av_packet_unref(packet.get());
-            continue;
-        }
+    NextPacket next;
+    while ((next = readStreamPacket(input.get(), packet.get(), index)) == NextPacket::read) {
         if (av_bsf_send_packet(filter.get(), packet.get()) < 0) {
             av_packet_unref(packet.get());
             return std::nullopt;
@@ -297,6 +308,9 @@ std::optional<Written> remux(const QString& source, const QString& target, bool 
         if (!drainFilter(filter.get(), output.get(), packet.get(), inputStream->time_base, done)) {
             return std::nullopt;
         }
+    }
+    if (next == NextPacket::failed) {
+        return std::nullopt;
     }
     if (av_bsf_send_packet(filter.get(), nullptr) < 0 ||
         !drainFilter(filter.get(), output.get(), packet.get(), inputStream->time_base, done)) {
@@ -662,18 +676,8 @@ std::optional<Written> Reencoder::run(const QString& source, const QString& targ
     }
     qint64 taken = 0;
     qint64 rejected = 0;
-    for (;;) {
-        const int status = av_read_frame(input.get(), packet.get());
-        if (status == AVERROR_EOF) {
-            break;
-        }
-        if (status < 0) {
-            return std::nullopt;
-        }
-        if (packet->stream_index != index) {
-            av_packet_unref(packet.get());
-            continue;
-        }
+    NextPacket next;
+    while ((next = readStreamPacket(input.get(), packet.get(), index)) == NextPacket::read) {
         const Decoded decoded = decode(packet.get());
         av_packet_unref(packet.get());
         if (decoded == Decoded::failed) {
@@ -684,6 +688,9 @@ std::optional<Written> Reencoder::run(const QString& source, const QString& targ
         } else {
             ++rejected;
         }
+    }
+    if (next == NextPacket::failed) {
+        return std::nullopt;
     }
     if (decode(nullptr) == Decoded::failed || rejected >= taken || !m_resampler || !drainResampler() ||
         !encodeQueued(true) || !encode(nullptr)) {

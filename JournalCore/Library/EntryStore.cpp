@@ -1182,9 +1182,10 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
             const QString* id;
             const Entry* entry;
         };
+        const QHash<QString, Entry>& cache = cacheLocked();
         QList<Key> keys;
-        keys.reserve(cacheLocked().size());
-        for (auto it = cacheLocked().cbegin(); it != cacheLocked().cend(); ++it) {
+        keys.reserve(cache.size());
+        for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
             keys.append(Key{it->createdAt.toMSecsSinceEpoch(), &it->id, &it.value()});
         }
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
