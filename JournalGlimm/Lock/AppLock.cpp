@@ -571,7 +571,11 @@ void AppLock::refreshCapabilities()
     if (!m_capabilitiesProvider) {
         return;
     }
-    const Capabilities capabilities = m_capabilitiesProvider();
+    setCapabilities(m_capabilitiesProvider());
+}
+
+void AppLock::setCapabilities(const Capabilities& capabilities)
+{
     if (capabilities != m_capabilities) {
         m_capabilities = capabilities;
         emit capabilitiesChanged();
@@ -591,6 +595,9 @@ QCoro::Task<> AppLock::enable(AppSettings& settings)
     m_enableRefusal.reset();
     emit enableStateChanged();
     LoginStackCheck check = m_loginStackCheck;
+    // The default check is what the capabilities ask as well: its answer
+    // serves both, and the stack is not run again on this thread.
+    const bool answersCapabilities = !check && m_capabilitiesFromLoginStack;
     if (!check) {
         check = [options = m_loginStack] {
             return PamAuthenticator(options).readiness();
@@ -619,7 +626,11 @@ QCoro::Task<> AppLock::enable(AppSettings& settings)
             "on again."));
     }
     emit enableStateChanged();
-    refreshCapabilities();
+    if (answersCapabilities) {
+        setCapabilities({readiness == PamAuthenticator::Readiness::ready, Biometry::none});
+    } else {
+        refreshCapabilities();
+    }
 }
 
 void AppLock::disable(AppSettings& settings)

@@ -147,6 +147,7 @@ public:
     void setCapabilitiesProvider(std::function<Capabilities()> provider)
     {
         m_capabilitiesProvider = std::move(provider);
+        m_capabilitiesFromLoginStack = false;
     }
     // Where the session notices come from; the system's buses by default.
     // Read once, at the first start.
@@ -258,6 +259,7 @@ signals:
     void enableStateChanged();
 
 private:
+    void setCapabilities(const Capabilities& capabilities);
     bool hasModel() const;
     bool lockEnabled() const;
     qint64 lockAfterMinutes() const;
@@ -332,6 +334,8 @@ private:
     bool m_autoPromptEnabled = true;
     bool m_isolatedForSelfTest = false;
     std::function<Capabilities()> m_capabilitiesProvider;
+    // The capabilities are the login stack's readiness (no provider set).
+    bool m_capabilitiesFromLoginStack = true;
     SessionSignals::Buses m_sessionBuses;
     PamAuthenticator::Options m_loginStack;
     LoginStackCheck m_loginStackCheck;

@@ -75,6 +75,12 @@ QByteArray standardInput(qsizetype limit)
     return bytes;
 }
 
+// A sentence for the user of a launch that ends before any window shows.
+void tellOnTerminal(const QString& sentence)
+{
+    std::fputs((sentence + u'\n').toUtf8().constData(), stderr);
+}
+
 } // namespace
 
 JournalGlimmApp::JournalGlimmApp(QStringList arguments, QObject* parent)
@@ -117,7 +123,8 @@ void restoreOnboardingSideCopies()
     try {
         OnboardingSideCopy::restoreLeftovers(*PreferencesStore::standard(), PrivateScratch::folder());
     } catch (...) {
-        log(QStringLiteral("onboarding self-test: the private scratch folder could not be read for side copies"));
+        log(QStringLiteral(
+            "onboarding self-test: the private scratch folder could not be read for side copies"));
     }
 }
 
@@ -139,7 +146,7 @@ std::optional<int> JournalGlimmApp::start()
         return 0;
     case SingleInstance::Role::unreachable:
         log(QStringLiteral("single instance: Journal Glimm already runs on this library but did not answer"));
-        std::fputs((handOffFailure(handedOver.kind) + u'\n').toUtf8().constData(), stderr);
+        tellOnTerminal(handOffFailure(handedOver.kind));
         return 1;
     case SingleInstance::Role::primary:
         break;
@@ -222,9 +229,6 @@ std::variant<SingleInstance::Message, int> JournalGlimmApp::launchMessage() cons
     const LaunchOptions options = LaunchOptions::parse(m_arguments);
     std::optional<QString> refusal;
     SingleInstance::Message message{SingleInstance::Kind::arguments, m_arguments, {}};
-    const auto tell = [](const QString& sentence) {
-        std::fputs((sentence + u'\n').toUtf8().constData(), stderr);
-    };
     if (options.journalThisText) {
         const QByteArray bytes = standardInput(SingleInstance::maximumTextBytes + 1);
         message = {
@@ -239,7 +243,7 @@ std::variant<SingleInstance::Message, int> JournalGlimmApp::launchMessage() cons
         QStringList importable;
         for (const QString& file : *options.journalThisRecording) {
             if (const std::optional<QString> why = JournalThisController::importRefusal(file)) {
-                tell(*why);
+                tellOnTerminal(*why);
             } else {
                 importable.append(file);
             }
@@ -250,7 +254,7 @@ std::variant<SingleInstance::Message, int> JournalGlimmApp::launchMessage() cons
         }
     }
     if (refusal) {
-        tell(*refusal);
+        tellOnTerminal(*refusal);
         return 1;
     }
     return message;
