@@ -163,11 +163,18 @@ QString temporaryURL(const QString& path)
            newUuidText() + QStringLiteral(".tmp");
 }
 
+namespace {
+
+constexpr qsizetype temporaryNameUuidLength = 36;
+constexpr QLatin1String temporaryNameSuffix{".tmp"};
+
+} // namespace
+
 bool isTemporaryName(const QString& fileName)
 {
     // "." + a name of at least one character + "." + 36 UUID characters + ".tmp".
-    constexpr qsizetype uuidLength = 36;
-    constexpr QLatin1String suffix{".tmp"};
+    constexpr qsizetype uuidLength = temporaryNameUuidLength;
+    constexpr QLatin1String suffix = temporaryNameSuffix;
     if (!fileName.startsWith(u'.') || !fileName.endsWith(suffix) ||
         fileName.size() < 3 + uuidLength + suffix.size()) {
         return false;
@@ -185,6 +192,14 @@ bool isTemporaryName(const QString& fileName)
         }
     }
     return true;
+}
+
+std::optional<QString> targetOfTemporaryName(const QString& fileName)
+{
+    if (!isTemporaryName(fileName)) {
+        return std::nullopt;
+    }
+    return fileName.mid(1, fileName.size() - 2 - temporaryNameUuidLength - temporaryNameSuffix.size());
 }
 
 void flushFolder(const QString& folder, const FileSystemCalls& calls)

@@ -32,6 +32,10 @@ QString temporaryURL(const QString& path);
 // Such a name left on disk is what a writer cut off by a crash left behind.
 bool isTemporaryName(const QString& fileName);
 
+// The name of the file a temporary of that form is written for; nothing when
+// `fileName` does not have the form.
+std::optional<QString> targetOfTemporaryName(const QString& fileName);
+
 // Flushes the folder itself: a rename or a new file in it is durable only
 // then. Best effort, since the data is already safe in the file and some file
 // systems refuse to flush a folder.

@@ -190,10 +190,8 @@ private:
 
 std::optional<QString> itemOfTemporary(const QString& name)
 {
-    if (DurableFile::isTemporaryName(name)) {
-        // "." + name + "." + UUID + ".tmp"
-        constexpr QLatin1String suffix{".tmp"};
-        return name.mid(1, name.size() - 2 - uuidLength - suffix.size());
+    if (std::optional<QString> target = DurableFile::targetOfTemporaryName(name)) {
+        return target;
     }
     const qsizetype placedNameStart = placementTemporaryPrefix.size() + uuidLength + 1;
     if (name.startsWith(placementTemporaryPrefix) && name.size() > placedNameStart &&

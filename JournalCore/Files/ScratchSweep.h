@@ -35,7 +35,7 @@ struct Kind {
 // Every kind of scratch item the application makes. A new maker of scratch
 // adds its prefix here. Each is known in two forms: its own name, and the
 // hidden name an atomic write gives it until one rename puts it in place
-// (temporaryForms); a writer killed before that rename leaves the hidden one.
+// (itemOfTemporary); a writer killed before that rename leaves the hidden one.
 inline constexpr Kind kinds[] = {
     {QLatin1String("JournalGlimmImport-"), Ownership::lockBeside},       // an unpacked export
     {QLatin1String("JournalGlimmSync-"), Ownership::lockBeside},         // a sync run's downloads

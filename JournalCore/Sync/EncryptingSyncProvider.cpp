@@ -13,8 +13,6 @@ namespace jg {
 
 namespace {
 
-const QString keptAsideContentType = QStringLiteral("application/octet-stream");
-
 void throwIfStopped(const std::stop_token& stop)
 {
     if (stop.stop_requested()) {
@@ -291,7 +289,7 @@ void EncryptingSyncProvider::keepAside(const QString& key, const QString& asideK
     throwIfStopped(stop);
     // Sealed once more, whatever they are: the target takes sealed files of
     // the current key version only, and damaged bytes may be neither.
-    upload(asideKey, stored.path(), keptAsideContentType, std::move(stop));
+    upload(asideKey, stored.path(), SyncProviders::keptAsideContentType, std::move(stop));
 }
 
 qint64 EncryptingSyncProvider::plaintextSize(qint64 storedSize)

@@ -221,6 +221,12 @@ std::optional<int> openBelow(int root, const QStringList& components)
                              describe(error));
 }
 
+[[noreturn]] void throwRenameFailure(const QString& name, int error)
+{
+    throw JournalError::sync(QStringLiteral("Could not move ") + name +
+                             QStringLiteral(" into place (errno ") + QString::number(error) + u')');
+}
+
 // A fresh hidden name beside `target` for the bytes on their way there.
 QString temporaryBeside(const QFileInfo& target)
 {
@@ -243,9 +249,7 @@ LibraryFiles::Placement place(const QString& from, const QString& to, bool move,
         return std::get<LibraryFiles::Placement>(result);
     }
     if (failure->step == LibraryFiles::PlaceFailure::Step::rename) {
-        throw JournalError::sync(QStringLiteral("Could not move ") + name +
-                                 QStringLiteral(" into place (errno ") + QString::number(failure->error) +
-                                 u')');
+        throwRenameFailure(name, failure->error);
     }
     throwCopyFailure(name, failure->error);
 }
@@ -460,8 +464,7 @@ std::optional<RemoteObject> FolderSyncProvider::uploadIfUnchanged(const QString&
             if (error == EEXIST) {
                 throw RemoteObjectChanged(key);
             }
-            throw JournalError::sync(QStringLiteral("Could not move ") + name +
-                                     QStringLiteral(" into place (errno ") + QString::number(error) + u')');
+            throwRenameFailure(name, error);
         }
     }
     DurableFile::flushFolder(targetInfo.path(), *m_calls);

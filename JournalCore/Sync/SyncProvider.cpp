@@ -42,21 +42,34 @@ std::optional<RemoteObject> SyncProvider::uploadIfUnchanged(const QString& key, 
     });
 }
 
-std::optional<QByteArray> SyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
-                                                      std::stop_token stop)
+namespace {
+
+// Downloads `key` into a private scratch file, hands its path to `use` and
+// removes the file again, whatever `use` does.
+template <typename Use>
+auto withDownloadedScratch(SyncProvider& provider, const QString& key, const std::stop_token& stop, Use&& use)
 {
     const QString scratch = PrivateScratch::createFile(SyncProviders::downloadScratchPrefix, QString());
     const auto removeScratch = qScopeGuard([&scratch] { QFile::remove(scratch); });
-    download(key, scratch, std::move(stop));
-    return SyncProviders::readFileUpTo(scratch, maxBytes);
+    provider.download(key, scratch, stop);
+    return use(scratch);
+}
+
+} // namespace
+
+std::optional<QByteArray> SyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
+                                                      std::stop_token stop)
+{
+    return withDownloadedScratch(*this, key, stop, [maxBytes](const QString& scratch) {
+        return SyncProviders::readFileUpTo(scratch, maxBytes);
+    });
 }
 
 void SyncProvider::keepAside(const QString& key, const QString& asideKey, std::stop_token stop)
 {
-    const QString scratch = PrivateScratch::createFile(SyncProviders::downloadScratchPrefix, QString());
-    const auto removeScratch = qScopeGuard([&scratch] { QFile::remove(scratch); });
-    download(key, scratch, stop);
-    upload(asideKey, scratch, QStringLiteral("application/octet-stream"), std::move(stop));
+    withDownloadedScratch(*this, key, stop, [&](const QString& scratch) {
+        upload(asideKey, scratch, SyncProviders::keptAsideContentType, stop);
+    });
 }
 
 namespace SyncProviderKinds {

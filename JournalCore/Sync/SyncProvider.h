@@ -181,6 +181,9 @@ bool isDamagedContent(const std::exception_ptr& error) noexcept;
 // The prefix of the default downloadBytes()'s scratch files.
 inline constexpr QLatin1StringView downloadScratchPrefix{"sync-download-"};
 
+// The media type of a copy kept aside: its bytes are not read as content.
+inline constexpr QLatin1StringView keptAsideContentType{"application/octet-stream"};
+
 // The bytes of the regular file at `path` when it holds at most `maxBytes`,
 // nothing when it holds more; reads at most `maxBytes` + 1 bytes. Never
 // follows a symbolic link at the last step and never waits on a pipe.
