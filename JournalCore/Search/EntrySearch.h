@@ -190,6 +190,8 @@ public:
     qsizetype count() const { return m_ids.size(); }
     bool isEmpty() const { return m_ids.isEmpty(); }
     bool contains(const QString& id) const { return m_positions.contains(id); }
+    // The id's position in `ids`; -1 for an id the index does not hold.
+    qsizetype position(const QString& id) const { return m_positions.value(id, -1); }
 
     // The entries that hold every token of the query, in their given order. An
     // entry the index does not hold, or whose text changed since the last

@@ -105,6 +105,43 @@ bool isAscii(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
+// The scalar's key under the matching rule.
+quint32 keyOf(char32_t scalar, bool matchCase)
+{
+    if (matchCase) {
+        return quint32(scalar);
+    }
+    if (scalar < 0x80) {
+        return scalar >= U'A' && scalar <= U'Z' ? quint32(scalar) + 0x20 : quint32(scalar);
+    }
+    return lowercaseKey(scalar);
+}
+
+// The scalar that starts at UTF-16 offset `at` and how many units it takes;
+// a lone surrogate reads as U+FFFD, as `scalars` gives it.
+inline std::pair<char32_t, qsizetype> scalarAt(QStringView text, qsizetype at)
+{
+    const char16_t unit = text[at].unicode();
+    if (!QChar::isSurrogate(unit)) {
+        return {unit, 1};
+    }
+    if (QChar::isHighSurrogate(unit) && at + 1 < text.size() &&
+        QChar::isLowSurrogate(text[at + 1].unicode())) {
+        return {QChar::surrogateToUcs4(unit, text[at + 1].unicode()), 2};
+    }
+    return {U'\uFFFD', 1};
+}
+
+// The scalar that ends just before UTF-16 offset `at` (above 0).
+char32_t scalarBefore(QStringView text, qsizetype at)
+{
+    const char16_t unit = text[at - 1].unicode();
+    if (QChar::isLowSurrogate(unit) && at >= 2 && QChar::isHighSurrogate(text[at - 2].unicode())) {
+        return QChar::surrogateToUcs4(text[at - 2].unicode(), unit);
+    }
+    return QChar::isSurrogate(unit) ? U'\uFFFD' : char32_t(unit);
+}
+
 } // namespace
 
 bool isEligible(const Entry& entry)
@@ -112,12 +149,14 @@ bool isEligible(const Entry& entry)
     return !entry.deleted && PipelineStages::isTerminal(entry.pipeline.stage);
 }
 
-std::u32string scalars(const QString& text)
+std::u32string scalars(QStringView text)
 {
     std::u32string result;
     result.reserve(size_t(text.size()));
-    for (const char32_t scalar : QStringView(text).toUcs4()) {
+    for (qsizetype at = 0; at < text.size();) {
+        const auto [scalar, units] = scalarAt(text, at);
         result.push_back(scalar);
+        at += units;
     }
     return result;
 }
@@ -167,13 +206,7 @@ Folded::Folded(const QString& normalized, bool matchCase)
         if (scalar >= 0x300) {
             m_simple = false;
         }
-        if (matchCase) {
-            keys.push_back(quint32(scalar));
-        } else if (scalar < 0x80) {
-            keys.push_back(scalar >= U'A' && scalar <= U'Z' ? quint32(scalar) + 0x20 : quint32(scalar));
-        } else {
-            keys.push_back(lowercaseKey(scalar));
-        }
+        keys.push_back(keyOf(scalar, matchCase));
     }
 }
 
@@ -275,6 +308,56 @@ QList<ScalarRange> matches(const Folded& find, const QString& normalized, bool w
         i = text.indexOf(pattern, i + m, sensitivity);
     }
     return found;
+}
+
+std::optional<qsizetype> matchAt(const Folded& find, QStringView normalized, qsizetype at, bool wholeWords)
+{
+    if (find.keys.empty()) {
+        return std::nullopt;
+    }
+    const qsizetype size = normalized.size();
+    const char16_t* units = normalized.utf16();
+    qsizetype end = at;
+    for (const quint32 key : find.keys) {
+        if (end >= size) {
+            return std::nullopt;
+        }
+        const char16_t unit = units[end];
+        if (unit < 0x80) {
+            if (keyOf(unit, find.matchCase) != key) {
+                return std::nullopt;
+            }
+            ++end;
+            continue;
+        }
+        const auto [scalar, length] = scalarAt(normalized, end);
+        if (keyOf(scalar, find.matchCase) != key) {
+            return std::nullopt;
+        }
+        end += length;
+    }
+    const bool touchesWord = wholeWords && ((at > 0 && isWordCharacter(scalarBefore(normalized, at))) ||
+                                            (end < size && isWordCharacter(scalarAt(normalized, end).first)));
+    if (touchesWord) {
+        return std::nullopt;
+    }
+    // Below U+0300 on both sides only CR LF holds together, as the character
+    // rules would say.
+    const auto isBoundary = [&](qsizetype offset) {
+        if (offset <= 0 || offset >= size) {
+            return true;
+        }
+        const char16_t before = units[offset - 1];
+        const char16_t after = units[offset];
+        if (before < 0x300 && after < 0x300) {
+            return !(before == u'\r' && after == u'\n');
+        }
+        return TextUnits::isCharacterBoundary(normalized, offset);
+    };
+    if (!isBoundary(at) || !isBoundary(end)) {
+        return std::nullopt;
+    }
+    return end;
 }
 
 QList<ScalarRange> matches(const QString& find, const QString& text, bool matchCase, bool wholeWords)

@@ -7,12 +7,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <string>
 #include <vector>
 
 namespace jg {
 
 class EntryStore;
+namespace EntrySearch {
+class Index;
+}
 
 // Journal-wide find and replace. Unlike search, it does not fold accents or
 // width: both texts are put in Normalization Form C and compared scalar by
@@ -29,8 +33,8 @@ bool isEligible(const Entry& entry);
 
 // The text in Normalization Form C; an all-ASCII text as it is.
 QString nfc(const QString& text);
-// The text's Unicode scalars, in order.
-std::u32string scalars(const QString& text);
+// The text's Unicode scalars, in order; a lone surrogate reads as U+FFFD.
+std::u32string scalars(QStringView text);
 
 // The scalar's lower-case key: the scalar of its one-scalar lower-case form,
 // or a key above every scalar shared by the scalars of one longer form.
@@ -75,6 +79,11 @@ QList<ScalarRange> matches(const Folded& find, const Folded& text, bool wholeWor
 QList<ScalarRange> matches(const Folded& find, const QString& normalized, bool wholeWords);
 // The find text and the text are normalised and folded first.
 QList<ScalarRange> matches(const QString& find, const QString& text, bool matchCase, bool wholeWords);
+// Whether the rule accepts a match starting at UTF-16 offset `at` (the start
+// of a scalar) of a normalised text, judged from the scalars there and the
+// ones around them alone; its UTF-16 end when it does. Where matches overlap,
+// the scan above keeps the earlier one.
+std::optional<qsizetype> matchAt(const Folded& find, QStringView normalized, qsizetype at, bool wholeWords);
 
 struct Replaced {
     QString text;
@@ -93,8 +102,13 @@ ReplaceCounts counts(const ReplaceQuery& query, const Entry& entry);
 
 // The preview over `entries` (only those that take part), each item with
 // one snippet of context of `snippetRadius` scalars before the match and up
-// to twice that after it.
-ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizetype snippetRadius);
+// to twice that after it. With the journal's search index, hits are looked
+// for in the folded texts it holds and each is then judged on the entry's own
+// text, so that a preview does not fold the journal again; an entry the index
+// holds in an older form is folded for this call. The plan is the same with
+// and without it.
+ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizetype snippetRadius,
+                 const EntrySearch::Index* index = nullptr);
 ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, ScalarRange match,
                        qsizetype radius);
 

@@ -1,17 +1,23 @@
 // The preview of a replace: the matching entries with their counts and one
 // snippet of context each.
 #include "JournalCore/Entries/EntryID.h"
+#include "JournalCore/Search/ByteSearch.h"
+#include "JournalCore/Search/EntrySearch.h"
 #include "JournalCore/Search/ParallelChunks.h"
 #include "JournalCore/Tags/TextReplace.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 namespace jg::TextReplace {
 
 namespace {
 
-constexpr char32_t ellipsis = U'\u2026';
+constexpr QChar ellipsis = u'\u2026';
 
 // The field a snippet is cut from: the entry's text before its title.
 constexpr ReplaceField snippetOrder[] = {ReplaceField::tidy, ReplaceField::raw, ReplaceField::summary,
@@ -19,39 +25,42 @@ constexpr ReplaceField snippetOrder[] = {ReplaceField::tidy, ReplaceField::raw, 
 
 bool isWhiteSpace(char32_t scalar)
 {
+    if (scalar < 0x80) {
+        return scalar == U' ' || (scalar >= U'\t' && scalar <= U'\r');
+    }
     return u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE);
 }
 
-// Each run of white space (line breaks and tabs included) as one space.
-std::u32string flattened(const std::u32string& scalars, size_t from, size_t to)
+// The scalars [from, to) as UTF-16, each run of white space (line breaks and
+// tabs included) as one space; a value beyond U+10FFFF becomes U+FFFD.
+QString flattened(const std::u32string& scalars, size_t from, size_t to)
 {
-    std::u32string result;
-    result.reserve(to - from);
+    QString text(qsizetype(to - from) * 2, Qt::Uninitialized);
+    char16_t* const start = reinterpret_cast<char16_t*>(text.data());
+    char16_t* written = start;
     bool inSpace = false;
     for (size_t i = from; i < to; ++i) {
-        if (isWhiteSpace(scalars[i])) {
+        const char32_t scalar = scalars[i];
+        if (isWhiteSpace(scalar)) {
             if (!inSpace) {
-                result.push_back(U' ');
+                *written++ = u' ';
             }
             inSpace = true;
+            continue;
+        }
+        inSpace = false;
+        if (scalar <= 0xFFFF) {
+            *written++ = char16_t(scalar);
+        } else if (scalar <= 0x10FFFF) {
+            *written++ = QChar::highSurrogate(scalar);
+            *written++ = QChar::lowSurrogate(scalar);
         } else {
-            result.push_back(scalars[i]);
-            inSpace = false;
+            *written++ = QChar::ReplacementCharacter;
         }
     }
-    return result;
+    text.truncate(written - start);
+    return text;
 }
-
-QString textOf(const std::u32string& scalars)
-{
-    return QString::fromUcs4(scalars.data(), qsizetype(scalars.size()));
-}
-
-// What one field of an entry gave: its normalised text and first match.
-struct FieldMatch {
-    QString normalized;
-    ScalarRange first;
-};
 
 } // namespace
 
@@ -78,45 +87,359 @@ ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, Scalar
             }
         }
     }
-    std::u32string before = flattened(scalars, size_t(start), size_t(lo));
-    std::u32string after = flattened(scalars, size_t(hi), size_t(end));
+    QString before = flattened(scalars, size_t(start), size_t(lo));
+    QString after = flattened(scalars, size_t(hi), size_t(end));
     if (start == 0) {
-        before.erase(0, before.find_first_not_of(U' ') == std::u32string::npos
-                            ? before.size()
-                            : before.find_first_not_of(U' '));
+        qsizetype spaces = 0;
+        while (spaces < before.size() && before[spaces] == u' ') {
+            ++spaces;
+        }
+        before.remove(0, spaces);
     } else {
-        before.insert(before.begin(), ellipsis);
+        before.prepend(ellipsis);
     }
     if (end == n) {
-        const size_t last = after.find_last_not_of(U' ');
-        after.erase(last == std::u32string::npos ? 0 : last + 1);
+        qsizetype kept = after.size();
+        while (kept > 0 && after[kept - 1] == u' ') {
+            --kept;
+        }
+        after.truncate(kept);
     } else {
-        after.push_back(ellipsis);
+        after.append(ellipsis);
     }
-    return {field, textOf(before), textOf(flattened(scalars, size_t(lo), size_t(hi))), textOf(after)};
+    return {field, before, flattened(scalars, size_t(lo), size_t(hi)), after};
 }
 
 namespace {
 
+// One field's matches: how many, and where the first lies in the field's
+// normalised text, in UTF-16 units.
+struct FieldMatches {
+    qsizetype count = 0;
+    // The normalised text, when it is not the entry's own.
+    QString normalized;
+    // The normalised text the offsets are in: `normalized` or the entry's own.
+    QStringView text;
+    qsizetype firstStart = 0;
+    qsizetype firstEnd = 0;
+};
+
+// The UTF-16 offset of a scalar offset.
+qsizetype unitOffset(QStringView text, qsizetype scalarOffset)
+{
+    qsizetype unit = 0;
+    for (qsizetype k = 0; k < scalarOffset && unit < text.size(); ++k) {
+        unit +=
+            text[unit].isHighSurrogate() && unit + 1 < text.size() && text[unit + 1].isLowSurrogate() ? 2 : 1;
+    }
+    return unit;
+}
+
+// The field searched scalar by scalar: its matches in its normalised text.
+FieldMatches scanned(const Folded& find, QString normalized, bool wholeWords)
+{
+    const QList<ScalarRange> found = matches(find, normalized, wholeWords);
+    if (found.isEmpty()) {
+        return {};
+    }
+    const qsizetype start = unitOffset(normalized, found.front().start);
+    const qsizetype end =
+        start + unitOffset(QStringView(normalized).sliced(start), found.front().end - found.front().start);
+    FieldMatches result{found.size(), std::move(normalized), {}, start, end};
+    // Moving a text keeps its characters where they are.
+    result.text = result.normalized;
+    return result;
+}
+
+// Scalars a find text may hold for hits in the search index's folded texts to
+// include every match. Each is a starter that no rule joins to a neighbour
+// (the text's scalars matched by it too, since their lower-case keys agree):
+// a match then begins and ends where folding the text in pieces gives the
+// fold of the whole, so its fold lies in the field's fold exactly where the
+// text before it folds to, and it equals the find text's fold. The index
+// folds case, accents and width and cannot tell matches from neighbours with
+// marks, so it only proposes places; each is judged on the text itself.
+bool foldsInPlace(char32_t scalar)
+{
+    struct Range {
+        char32_t first;
+        char32_t last;
+    };
+    // Latin, Greek and Cyrillic (without their combining marks), general
+    // punctuation and currency signs.
+    static constexpr Range ranges[] = {{0x80, 0x2FF},    {0x370, 0x482},   {0x48A, 0x52F},
+                                       {0x2010, 0x2027}, {0x2030, 0x205E}, {0x20A0, 0x20C0}};
+    if (scalar < 0x80) {
+        return true;
+    }
+    return std::any_of(
+               std::begin(ranges), std::end(ranges),
+               [scalar](const Range& range) { return scalar >= range.first && scalar <= range.last; }) &&
+           u_getIntPropertyValue(UChar32(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
+}
+
+// The normalised find text as the search index folds it, when hits of it in
+// the index's folded texts include every match; nothing otherwise.
+std::optional<QByteArray> indexedFind(const QString& normalizedFind)
+{
+    const std::u32string findScalars = scalars(normalizedFind);
+    if (findScalars.empty() || !std::all_of(findScalars.begin(), findScalars.end(), foldsInPlace)) {
+        return std::nullopt;
+    }
+    // A match is placed by the fold of its first scalar, so that must not
+    // vanish.
+    if (EntrySearch::fold(QStringView(normalizedFind).first(findScalars.front() > 0xFFFF ? 2 : 1))
+            .isEmpty()) {
+        return std::nullopt;
+    }
+    return EntrySearch::fold(normalizedFind).toUtf8();
+}
+
+EntrySearch::SearchField searchFieldOf(ReplaceField field)
+{
+    switch (field) {
+    case ReplaceField::title:
+        return EntrySearch::SearchField::title;
+    case ReplaceField::tidy:
+        return EntrySearch::SearchField::tidy;
+    case ReplaceField::raw:
+        return EntrySearch::SearchField::raw;
+    case ReplaceField::summary:
+        return EntrySearch::SearchField::summary;
+    }
+    return EntrySearch::SearchField::title;
+}
+
+// Whether a run of a field's text (its non-ASCII characters with the one
+// before them) is valid UTF-16 in Normalization Form C. Cut before ASCII
+// characters, a text is in that form exactly when each of its pieces is.
+bool isNormalizedRun(QStringView run)
+{
+    if (!run.isValidUtf16()) {
+        return false;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    const icu::UnicodeString text(false, reinterpret_cast<const UChar*>(run.utf16()), int32_t(run.size()));
+    const UBool normalized = normalizer->isNormalized(text, status);
+    return U_SUCCESS(status) && normalized;
+}
+
+// The field's matches, found from the hits of the folded find text in the
+// field's fold. Where the field folded unit for unit a hit gives the one
+// place to judge; a hit inside a run (which folded as a whole) has every
+// scalar of the run judged. The places come in text order, so keeping each
+// accepted match that starts at or after the end of the one before gives
+// the matches of the scalar-by-scalar scan.
+// `isJudgedByFold`: the find text is ASCII without line breaks and case does
+// not matter, so a hit where the field folded unit for unit, between ASCII
+// characters, is judged from the fold alone.
+FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedByFold,
+                         const EntrySearch::Folded& document, EntrySearch::SearchField which,
+                         const QString& value, bool wholeWords)
+{
+    using Run = EntrySearch::Folded::Run;
+    const EntrySearch::Folded::Field& field = document.fields[size_t(which)];
+    const char* bytes = document.text.constData();
+    const qsizetype fieldEnd = field.start + field.size;
+    // The first hit tells a field that holds the find text from the many
+    // that do not; the rest of a field that does is searched with memmem,
+    // which starts again faster where hits lie close together.
+    const auto hitFrom = [&](qsizetype from) -> qsizetype {
+        if (from + word.size() > fieldEnd) {
+            return -1;
+        }
+        const void* hit = memmem(bytes + from, size_t(fieldEnd - from), word.data(), size_t(word.size()));
+        return hit ? static_cast<const char*>(hit) - bytes : -1;
+    };
+    const char* firstHit =
+        ByteSearch::find(bytes + field.start, size_t(field.size), word.data(), size_t(word.size()));
+    qsizetype hit = firstHit ? firstHit - bytes : -1;
+    if (hit < 0) {
+        return {};
+    }
+    if (!document.runsAreKnown) {
+        return scanned(find, nfc(value), wholeWords);
+    }
+    const auto firstRun = std::lower_bound(document.runs.begin(), document.runs.end(), field.start,
+                                           [](const Run& run, qsizetype at) { return run.foldedStart < at; });
+    const auto endOfRuns =
+        std::lower_bound(firstRun, document.runs.end(), fieldEnd + 1,
+                         [](const Run& run, qsizetype at) { return run.foldedStart < at; });
+    for (auto run = firstRun; run != endOfRuns; ++run) {
+        if (!isNormalizedRun(
+                QStringView(value).sliced(run->originalStart, run->originalEnd - run->originalStart))) {
+            return scanned(find, nfc(value), wholeWords);
+        }
+    }
+    FieldMatches found;
+    qsizetype nextAllowed = 0;
+    const auto accept = [&](qsizetype at, qsizetype end) {
+        if (found.count++ == 0) {
+            found.firstStart = at;
+            found.firstEnd = end;
+        }
+        nextAllowed = end;
+    };
+    const auto judge = [&](qsizetype at) {
+        if (at < nextAllowed) {
+            return;
+        }
+        if (const std::optional<qsizetype> end = matchAt(find, value, at, wholeWords)) {
+            accept(at, *end);
+        }
+    };
+    auto run = firstRun;
+    while (hit >= 0) {
+        while (run != endOfRuns && run->foldedEnd <= hit) {
+            ++run;
+        }
+        if (run != endOfRuns && run->foldedStart <= hit) {
+            for (qsizetype at = run->originalStart; at < run->originalEnd;) {
+                judge(at);
+                at += value[at].isHighSurrogate() && at + 1 < value.size() && value[at + 1].isLowSurrogate()
+                          ? 2
+                          : 1;
+            }
+            hit = hitFrom(run->foldedEnd);
+            ++run;
+            continue;
+        }
+        const qsizetype at =
+            run == firstRun ? hit - field.start : (run - 1)->originalEnd + (hit - (run - 1)->foldedEnd);
+        const qsizetype pieceEnd = run != endOfRuns ? run->foldedStart : fieldEnd;
+        const bool followsRun = run != firstRun && (run - 1)->foldedEnd == hit;
+        if (isJudgedByFold && hit + word.size() <= pieceEnd && !followsRun) {
+            // The hit and the characters around it are ASCII, lower-cased
+            // in place: the fold tells all the rule asks of the text.
+            const auto isWordByte = [&](qsizetype byte) {
+                const char c = bytes[byte];
+                return c == '_' || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            };
+            const bool touchesWord =
+                wholeWords && ((hit > field.start && isWordByte(hit - 1)) ||
+                               (hit + word.size() < fieldEnd && isWordByte(hit + word.size())));
+            if (at >= nextAllowed && !touchesWord) {
+                accept(at, at + word.size());
+            }
+        } else {
+            judge(at);
+        }
+        hit = hitFrom(hit + 1);
+    }
+    found.text = value;
+    return found;
+}
+
+// The snippet around a match at UTF-16 units [start, end) of a normalised
+// text, cut from the scalars near it alone: one scalar beyond the most each
+// side may show tells whether the text was cut there, as with all of it.
+ReplaceSnippet snippetAround(ReplaceField field, QStringView text, qsizetype start, qsizetype end,
+                             qsizetype radius)
+{
+    const auto isPairEndingAt = [text](qsizetype at) {
+        return at >= 2 && text[at - 1].isLowSurrogate() && text[at - 2].isHighSurrogate();
+    };
+    const auto isPairStartingAt = [text](qsizetype at) {
+        return text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+    };
+    qsizetype from = start;
+    qsizetype lo = 0;
+    for (; lo <= radius && from > 0; ++lo) {
+        from -= isPairEndingAt(from) ? 2 : 1;
+    }
+    qsizetype hi = lo;
+    for (qsizetype at = start; at < end; ++hi) {
+        at += isPairStartingAt(at) ? 2 : 1;
+    }
+    qsizetype to = end;
+    for (qsizetype k = 0; k <= 2 * radius && to < text.size(); ++k) {
+        to += isPairStartingAt(to) ? 2 : 1;
+    }
+    return snippet(field, scalars(text.sliced(from, to - from)), {lo, hi}, radius);
+}
+
+// How the fields of one entry are searched: scalar by scalar, or from the
+// hits in the entry's fold.
+struct Search {
+    const ReplaceQuery& query;
+    const Folded& find;
+    // The find text as the index folds it, when its hits are to be used.
+    const std::optional<QByteArray>& word;
+    bool isJudgedByFold;
+    const EntrySearch::Index* index;
+};
+
+// The entry's fold as the index holds it, or made now when the index holds
+// an older one; null when the fields are searched scalar by scalar.
+const EntrySearch::Folded* foldOf(const Search& search, const Entry& entry, qsizetype listPosition,
+                                  std::optional<EntrySearch::Folded>& own)
+{
+    if (!search.word || !search.index) {
+        return nullptr;
+    }
+    const EntrySearch::Index& index = *search.index;
+    const qsizetype position = listPosition < index.count() && index.ids()[listPosition] == entry.id
+                                   ? listPosition
+                                   : index.position(entry.id);
+    if (const EntrySearch::Folded* folded = index.folded(position, entry)) {
+        return folded;
+    }
+    own = EntrySearch::foldedSearchableText(entry);
+    return &*own;
+}
+
 // The preview item of one entry, when it takes part and holds a match.
-std::optional<ReplacePlan::Item> planned(const ReplaceQuery& query, const Folded& find, const Entry& entry,
+// A field's text as the entry holds it; null when absent or empty. Read in
+// place: a preview reads every field of the journal.
+const QString* storedText(ReplaceField field, const Entry& entry)
+{
+    const auto present = [](const std::optional<QString>& text) {
+        return text ? &*text : nullptr;
+    };
+    const QString* text = nullptr;
+    switch (field) {
+    case ReplaceField::title:
+        text = &entry.title;
+        break;
+    case ReplaceField::tidy:
+        text = present(entry.transcript.tidy);
+        break;
+    case ReplaceField::raw:
+        text = &entry.transcript.raw;
+        break;
+    case ReplaceField::summary:
+        text = present(entry.summary);
+        break;
+    }
+    return text && !text->isEmpty() ? text : nullptr;
+}
+
+std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entry, qsizetype listPosition,
                                          qsizetype snippetRadius)
 {
     if (!isEligible(entry)) {
         return std::nullopt;
     }
+    std::optional<EntrySearch::Folded> own;
+    const EntrySearch::Folded* folded = foldOf(search, entry, listPosition, own);
     ReplaceCounts counts;
-    QMap<ReplaceField, FieldMatch> firstMatches;
-    for (const ReplaceField field : ReplaceFields::searched(query, entry)) {
-        const std::optional<QString> value = ReplaceFields::value(field, entry);
-        if (!value || value->isEmpty()) {
+    // Indexed by field.
+    std::array<FieldMatches, 4> found;
+    for (const ReplaceField field : ReplaceFields::searched(search.query, entry)) {
+        const QString* value = storedText(field, entry);
+        if (!value) {
             continue;
         }
-        QString normalized = nfc(*value);
-        const QList<ScalarRange> found = matches(find, normalized, query.wholeWords);
-        if (!found.isEmpty()) {
-            counts.insert(field, found.size());
-            firstMatches.insert(field, {std::move(normalized), found.front()});
+        FieldMatches& matches = found[size_t(field)];
+        matches = folded ? foundInFold(search.find, *search.word, search.isJudgedByFold, *folded,
+                                       searchFieldOf(field), *value, search.query.wholeWords)
+                         : scanned(search.find, nfc(*value), search.query.wholeWords);
+        if (matches.count > 0) {
+            counts.insert(field, matches.count);
         }
     }
     if (counts.isEmpty()) {
@@ -124,8 +447,8 @@ std::optional<ReplacePlan::Item> planned(const ReplaceQuery& query, const Folded
     }
     std::optional<ReplaceSnippet> cut;
     for (const ReplaceField field : snippetOrder) {
-        if (const auto it = firstMatches.constFind(field); it != firstMatches.constEnd()) {
-            cut = snippet(field, scalars(it->normalized), it->first, snippetRadius);
+        if (const FieldMatches& matches = found[size_t(field)]; matches.count > 0) {
+            cut = snippetAround(field, matches.text, matches.firstStart, matches.firstEnd, snippetRadius);
             break;
         }
     }
@@ -146,9 +469,53 @@ const ParallelChunks& planChunks()
     return chunks;
 }
 
+bool isListedBefore(const ReplacePlan::Item& a, const ReplacePlan::Item& b)
+{
+    if (a.createdAt != b.createdAt) {
+        return a.createdAt > b.createdAt;
+    }
+    return a.id > b.id;
+}
+
+// Newest first, equal instants by id, larger first; stable. Instants are
+// compared as numbers where all are valid: comparing date-times costs more
+// than the rest of a large plan's sort.
+void sortNewestFirst(QList<ReplacePlan::Item>& items)
+{
+    if (!std::all_of(items.begin(), items.end(),
+                     [](const ReplacePlan::Item& item) { return item.createdAt.isValid(); })) {
+        std::stable_sort(items.begin(), items.end(), isListedBefore);
+        return;
+    }
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        order.emplace_back(items[i].createdAt.toMSecsSinceEpoch(), i);
+    }
+    const auto isBefore = [&items](const std::pair<qint64, qsizetype>& a,
+                                   const std::pair<qint64, qsizetype>& b) {
+        if (a.first != b.first) {
+            return a.first > b.first;
+        }
+        return items[a.second].id > items[b.second].id;
+    };
+    // The store lists entries newest first, so the items are usually in order.
+    if (std::is_sorted(order.begin(), order.end(), isBefore)) {
+        return;
+    }
+    std::stable_sort(order.begin(), order.end(), isBefore);
+    QList<ReplacePlan::Item> sorted;
+    sorted.reserve(items.size());
+    for (const auto& [instant, at] : order) {
+        sorted.append(std::move(items[at]));
+    }
+    items = std::move(sorted);
+}
+
 } // namespace
 
-ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizetype snippetRadius)
+ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizetype snippetRadius,
+                 const EntrySearch::Index* index)
 {
     ReplacePlan result{query, {}};
     if (query.find.isEmpty()) {
@@ -156,26 +523,26 @@ ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizety
     }
     // Each entry is matched on its own, so runs of entries go to every core;
     // `find` is only read there.
-    const Folded find(nfc(query.find), query.matchCase);
+    const QString normalizedFind = nfc(query.find);
+    const Folded find(normalizedFind, query.matchCase);
+    const std::optional<QByteArray> word = index ? indexedFind(normalizedFind) : std::nullopt;
+    const bool isJudgedByFold =
+        !query.matchCase && std::all_of(find.original.begin(), find.original.end(), [](char32_t scalar) {
+            return scalar < 0x80 && scalar != U'\r' && scalar != U'\n';
+        });
+    const Search search{query, find, word, isJudgedByFold, index};
     constexpr qsizetype entriesPerRun = 256;
     result.items =
         planChunks().map<ReplacePlan::Item>(entries.size(), entriesPerRun, [&](qsizetype from, qsizetype to) {
             QList<ReplacePlan::Item> items;
-            for (qsizetype index = from; index < to; ++index) {
-                if (std::optional<ReplacePlan::Item> item =
-                        planned(query, find, entries[index], snippetRadius)) {
+            for (qsizetype at = from; at < to; ++at) {
+                if (std::optional<ReplacePlan::Item> item = planned(search, entries[at], at, snippetRadius)) {
                     items.append(std::move(*item));
                 }
             }
             return items;
         });
-    std::stable_sort(result.items.begin(), result.items.end(),
-                     [](const ReplacePlan::Item& a, const ReplacePlan::Item& b) {
-                         if (a.createdAt != b.createdAt) {
-                             return a.createdAt > b.createdAt;
-                         }
-                         return a.id > b.id;
-                     });
+    sortNewestFirst(result.items);
     return result;
 }
 

@@ -10,6 +10,8 @@
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/ObservedProperty.h"
 #include "JournalGlimm/Model/TimedAction.h"
+#include "JournalGlimm/Sidebar/SidebarSearchService.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "JournalGlimm/Tags/TagManagerController.h"
 
 #include <algorithm>
@@ -297,8 +299,17 @@ QCoro::Task<> FindReplaceController::refreshPreview()
     setSearching(true);
     const std::weak_ptr<EntryStore> library = m_model->store();
     const QList<Entry> entries = m_model->entries();
-    auto planning =
-        WorkerCall::run([query, entries] { return TextReplace::plan(query, entries, snippetRadius); });
+    // The sidebar's search index holds every entry's folded text; the plan
+    // looks for hits there instead of folding the journal again.
+    const SidebarState::Listing listing = m_model->sidebar().listing();
+    const std::shared_ptr<SidebarSearchService> search = m_model->sidebar().searchService();
+    auto planning = WorkerCall::run([query, entries, listing, search] {
+        std::shared_ptr<const EntrySearch::Index> index;
+        if (search) {
+            index = search->indexFor(listing.entries, listing.generation);
+        }
+        return TextReplace::plan(query, entries, snippetRadius, index.get());
+    });
     const ReplacePlan made = co_await planning;
     if (!self || self->m_previewGeneration != generation) {
         co_return;

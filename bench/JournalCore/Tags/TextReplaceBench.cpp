@@ -1,20 +1,32 @@
 // Journal-wide replace over 10,000 generated entries (about 1,500 characters
 // of text each, one entry in eight with non-ASCII words): the preview plan of
 // a common word and of a miss, with and without whole words and match case
-// (target: under 250 ms on one core). Then the GUI-thread stall probe: the
-// real controller plans the same journal in a model while a 5 ms timer on the
-// GUI thread records the longest gap between its ticks (counter
-// longest_gui_gap_ms; target: under 50 ms).
+// (target: under 250 ms on one core). Then the preview of a common word over
+// the generated library and the mixed journal at 10,000 and 50,000 entries,
+// against its floor: every occurrence of the folded find text looked for
+// with glibc's memmem in the folded texts the search index already holds, on
+// the same cores (counters app_ms, floor_ms, over_floor; target: at most 2).
+// Last the GUI-thread stall probe: the real controller plans the same
+// journal in a model while a 5 ms timer on the GUI thread records the longest
+// gap between its ticks (counter longest_gui_gap_ms; target: under 50 ms).
+#include "JournalCore/Search/EntrySearch.h"
+#include "JournalCore/Search/ParallelChunks.h"
 #include "JournalCore/Tags/TextReplace.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Tags/FindReplaceController.h"
 #include "support/AppModelProbe.h"
 #include "support/BenchApplication.h"
 #include "support/GeneratedJournal.h"
+#include "support/GeneratedLibrary.h"
 #include "support/LogRecorder.h"
+#include "support/MixedJournal.h"
 #include "support/ModelFixture.h"
+#include "support/SearchFloor.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <map>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -65,6 +77,108 @@ BENCHMARK(planTheJournal)
     ->ArgNames({"miss", "whole_words", "match_case"})
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// The journal of a corpus (0: the generated library, 1: the mixed journal)
+// with its search index, made once per size.
+struct IndexedJournal {
+    QList<Entry> entries;
+    EntrySearch::Index index;
+};
+
+const IndexedJournal& indexedJournal(int corpus, int count, const ParallelChunks& chunks)
+{
+    static std::map<std::pair<int, int>, IndexedJournal> journals;
+    const auto key = std::pair(corpus, count);
+    auto it = journals.find(key);
+    if (it == journals.end()) {
+        IndexedJournal made;
+        if (corpus == 0) {
+            // Newest first, as the store lists them.
+            made.entries.reserve(count);
+            for (int i = count - 1; i >= 0; --i) {
+                made.entries.append(bench::generatedEntry(i));
+            }
+        } else {
+            made.entries = bench::mixedJournal(count);
+        }
+        made.index.update(made.entries, chunks);
+        it = journals.emplace(key, std::move(made)).first;
+    }
+    return it->second;
+}
+
+// Every occurrence of `word` in every indexed folded text, found with glibc's
+// memmem on the chunks' threads.
+qsizetype occurrencesInIndex(const EntrySearch::Index& index, const QByteArray& word,
+                             const ParallelChunks& chunks)
+{
+    const QList<qsizetype> counts =
+        chunks.map<qsizetype>(index.count(), 256, [&](qsizetype from, qsizetype to) {
+            qsizetype found = 0;
+            for (qsizetype i = from; i < to; ++i) {
+                const QByteArray& text = index.folded(i).text;
+                const char* at = text.constData();
+                const char* end = at + text.size();
+                while (const void* hit =
+                           memmem(at, size_t(end - at), word.constData(), size_t(word.size()))) {
+                    ++found;
+                    at = static_cast<const char*>(hit) + word.size();
+                }
+            }
+            return QList<qsizetype>{found};
+        });
+    qsizetype total = 0;
+    for (const qsizetype count : counts) {
+        total += count;
+    }
+    return total;
+}
+
+double millisecondsOf(const std::function<void()>& work)
+{
+    const auto started = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+// Arguments: corpus (0 the generated library, 1 the mixed journal), entries.
+// The preview of "the" as the controller asks for it, with the search index
+// already up to date; app and floor are measured in turns.
+void previewOverTheFloor(benchmark::State& state)
+{
+    const ParallelChunks chunks;
+    const IndexedJournal& journal = indexedJournal(int(state.range(0)), int(state.range(1)), chunks);
+    const ReplaceQuery query(QStringLiteral("the"), QStringLiteral("a"), false, false, true);
+    const QByteArray word = EntrySearch::fold(query.find).toUtf8();
+    std::vector<double> app;
+    std::vector<double> floors;
+    qint64 matches = 0;
+    qsizetype items = 0;
+    qsizetype floorHits = 0;
+    for (auto _ : state) {
+        app.push_back(millisecondsOf([&] {
+            const ReplacePlan plan = TextReplace::plan(query, journal.entries, 48, &journal.index);
+            matches = plan.totalMatches();
+            items = plan.entryCount();
+        }));
+        floors.push_back(
+            millisecondsOf([&] { floorHits = occurrencesInIndex(journal.index, word, chunks); }));
+    }
+    state.SetLabel(state.range(0) == 0 ? "lib" : "mix");
+    state.counters["cores"] = chunks.activeCores();
+    state.counters["matches"] = double(matches);
+    state.counters["items"] = double(items);
+    state.counters["floor_hits"] = double(floorHits);
+    state.counters["app_ms"] = bench::median(app);
+    state.counters["floor_ms"] = bench::median(floors);
+    state.counters["over_floor"] = bench::median(app) / std::max(bench::median(floors), 1e-6);
+}
+BENCHMARK(previewOverTheFloor)
+    ->ArgNames({"corpus", "entries"})
+    ->ArgsProduct({{0, 1}, {10'000, 50'000}})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The controller plans on a worker thread; the GUI thread only hands over
 // the list and takes the plan.
