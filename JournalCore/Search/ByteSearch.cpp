@@ -1,5 +1,6 @@
 #include "JournalCore/Search/ByteSearch.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #if defined(__x86_64__)
@@ -92,11 +93,19 @@ BlockSearch findBlocksSSE2(const char* haystack, size_t starts, const char* need
 // How common a byte is in journal text, English or Indonesian: letters from
 // the most to the least frequent, then everything else (digits, punctuation,
 // the bytes of other characters), which is rarer still.
+// Looked up in a table: a search asks at every call, and searches for every
+// hit of a common word are many.
 int commonness(char byte)
 {
-    static constexpr std::string_view byFrequency = " aenitorsukhldmgcpybwfjvqxz";
-    const auto at = byFrequency.find(byte);
-    return at == std::string_view::npos ? 0 : int(byFrequency.size() - at);
+    static constexpr std::array<std::uint8_t, 256> table = [] {
+        constexpr std::string_view byFrequency = " aenitorsukhldmgcpybwfjvqxz";
+        std::array<std::uint8_t, 256> made{};
+        for (size_t at = 0; at < byFrequency.size(); ++at) {
+            made[static_cast<unsigned char>(byFrequency[at])] = std::uint8_t(byFrequency.size() - at);
+        }
+        return made;
+    }();
+    return table[static_cast<unsigned char>(byte)];
 }
 
 // The first occurrence of `needle` in `haystack` at a start from `from`

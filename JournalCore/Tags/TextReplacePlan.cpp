@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -17,7 +16,7 @@ namespace jg::TextReplace {
 
 namespace {
 
-constexpr QChar ellipsis = u'\u2026';
+constexpr char16_t ellipsis = u'\u2026';
 
 // The field a snippet is cut from: the entry's text before its title.
 constexpr ReplaceField snippetOrder[] = {ReplaceField::tidy, ReplaceField::raw, ReplaceField::summary,
@@ -31,14 +30,24 @@ bool isWhiteSpace(char32_t scalar)
     return u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE);
 }
 
+// How a flattened stretch ends on one side: as it is, without its white
+// space, or cut there (marked with "…").
+enum class Edge { kept, trimmed, cut };
+
 // The scalars [from, to) as UTF-16, each run of white space (line breaks and
 // tabs included) as one space; a value beyond U+10FFFF becomes U+FFFD.
-QString flattened(const std::u32string& scalars, size_t from, size_t to)
+QString flattened(const std::u32string& scalars, size_t from, size_t to, Edge first = Edge::kept,
+                  Edge last = Edge::kept)
 {
-    QString text(qsizetype(to - from) * 2, Qt::Uninitialized);
+    QString text(qsizetype(to - from) * 2 + 2, Qt::Uninitialized);
     char16_t* const start = reinterpret_cast<char16_t*>(text.data());
     char16_t* written = start;
-    bool inSpace = false;
+    if (first == Edge::cut) {
+        *written++ = ellipsis;
+    }
+    // White space at a trimmed start is passed over as if a space were
+    // already written.
+    bool inSpace = first == Edge::trimmed;
     for (size_t i = from; i < to; ++i) {
         const char32_t scalar = scalars[i];
         if (isWhiteSpace(scalar)) {
@@ -57,6 +66,11 @@ QString flattened(const std::u32string& scalars, size_t from, size_t to)
         } else {
             *written++ = QChar::ReplacementCharacter;
         }
+    }
+    if (last == Edge::trimmed && written > start && written[-1] == u' ') {
+        --written;
+    } else if (last == Edge::cut) {
+        *written++ = ellipsis;
     }
     text.truncate(written - start);
     return text;
@@ -87,27 +101,9 @@ ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, Scalar
             }
         }
     }
-    QString before = flattened(scalars, size_t(start), size_t(lo));
-    QString after = flattened(scalars, size_t(hi), size_t(end));
-    if (start == 0) {
-        qsizetype spaces = 0;
-        while (spaces < before.size() && before[spaces] == u' ') {
-            ++spaces;
-        }
-        before.remove(0, spaces);
-    } else {
-        before.prepend(ellipsis);
-    }
-    if (end == n) {
-        qsizetype kept = after.size();
-        while (kept > 0 && after[kept - 1] == u' ') {
-            --kept;
-        }
-        after.truncate(kept);
-    } else {
-        after.append(ellipsis);
-    }
-    return {field, before, flattened(scalars, size_t(lo), size_t(hi)), after};
+    return {field, flattened(scalars, size_t(start), size_t(lo), start == 0 ? Edge::trimmed : Edge::cut),
+            flattened(scalars, size_t(lo), size_t(hi)),
+            flattened(scalars, size_t(hi), size_t(end), Edge::kept, end == n ? Edge::trimmed : Edge::cut)};
 }
 
 namespace {
@@ -245,19 +241,12 @@ FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedB
     const EntrySearch::Folded::Field& field = document.fields[size_t(which)];
     const char* bytes = document.text.constData();
     const qsizetype fieldEnd = field.start + field.size;
-    // The first hit tells a field that holds the find text from the many
-    // that do not; the rest of a field that does is searched with memmem,
-    // which starts again faster where hits lie close together.
     const auto hitFrom = [&](qsizetype from) -> qsizetype {
-        if (from + word.size() > fieldEnd) {
-            return -1;
-        }
-        const void* hit = memmem(bytes + from, size_t(fieldEnd - from), word.data(), size_t(word.size()));
-        return hit ? static_cast<const char*>(hit) - bytes : -1;
+        const char* hit =
+            ByteSearch::find(bytes + from, size_t(fieldEnd - from), word.data(), size_t(word.size()));
+        return hit ? hit - bytes : -1;
     };
-    const char* firstHit =
-        ByteSearch::find(bytes + field.start, size_t(field.size), word.data(), size_t(word.size()));
-    qsizetype hit = firstHit ? firstHit - bytes : -1;
+    qsizetype hit = hitFrom(field.start);
     if (hit < 0) {
         return {};
     }
@@ -457,8 +446,8 @@ std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entr
                              entry.displayTitle(),
                              entry.isTyped(),
                              ReplaceFields::rawIsVisibleText(entry),
-                             counts,
-                             cut};
+                             std::move(counts),
+                             std::move(cut)};
 }
 
 // Threads kept for the process: a preview runs at every change of the find
