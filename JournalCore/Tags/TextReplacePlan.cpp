@@ -466,39 +466,38 @@ bool isListedBefore(const ReplacePlan::Item& a, const ReplacePlan::Item& b)
     return a.id > b.id;
 }
 
-// Newest first, equal instants by id, larger first; stable. Instants are
-// compared as numbers where all are valid: comparing date-times costs more
-// than the rest of a large plan's sort.
-void sortNewestFirst(QList<ReplacePlan::Item>& items)
+// An item with its creation instant as a number, taken where the item is
+// made: reading an instant from a date-time with a time zone costs more than
+// the rest of a large plan's sort.
+struct Listed {
+    std::optional<qint64> instant;
+    ReplacePlan::Item item;
+};
+
+// The items newest first, equal instants by id, larger first; stable.
+QList<ReplacePlan::Item> newestFirst(QList<Listed> listed)
 {
-    if (!std::all_of(items.begin(), items.end(),
-                     [](const ReplacePlan::Item& item) { return item.createdAt.isValid(); })) {
-        std::stable_sort(items.begin(), items.end(), isListedBefore);
-        return;
-    }
-    std::vector<std::pair<qint64, qsizetype>> order;
-    order.reserve(size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        order.emplace_back(items[i].createdAt.toMSecsSinceEpoch(), i);
-    }
-    const auto isBefore = [&items](const std::pair<qint64, qsizetype>& a,
-                                   const std::pair<qint64, qsizetype>& b) {
-        if (a.first != b.first) {
-            return a.first > b.first;
+    const bool instantsAreKnown =
+        std::all_of(listed.begin(), listed.end(), [](const Listed& one) { return one.instant.has_value(); });
+    const auto isBefore = [instantsAreKnown](const Listed& a, const Listed& b) {
+        if (!instantsAreKnown) {
+            return isListedBefore(a.item, b.item);
         }
-        return items[a.second].id > items[b.second].id;
+        if (*a.instant != *b.instant) {
+            return *a.instant > *b.instant;
+        }
+        return a.item.id > b.item.id;
     };
     // The store lists entries newest first, so the items are usually in order.
-    if (std::is_sorted(order.begin(), order.end(), isBefore)) {
-        return;
+    if (!std::is_sorted(listed.begin(), listed.end(), isBefore)) {
+        std::stable_sort(listed.begin(), listed.end(), isBefore);
     }
-    std::stable_sort(order.begin(), order.end(), isBefore);
-    QList<ReplacePlan::Item> sorted;
-    sorted.reserve(items.size());
-    for (const auto& [instant, at] : order) {
-        sorted.append(std::move(items[at]));
+    QList<ReplacePlan::Item> items;
+    items.reserve(listed.size());
+    for (Listed& one : listed) {
+        items.append(std::move(one.item));
     }
-    items = std::move(sorted);
+    return items;
 }
 
 } // namespace
@@ -521,17 +520,19 @@ ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizety
         });
     const Search search{query, find, word, isJudgedByFold, index};
     constexpr qsizetype entriesPerRun = 256;
-    result.items =
-        planChunks().map<ReplacePlan::Item>(entries.size(), entriesPerRun, [&](qsizetype from, qsizetype to) {
-            QList<ReplacePlan::Item> items;
+    result.items = newestFirst(
+        planChunks().map<Listed>(entries.size(), entriesPerRun, [&](qsizetype from, qsizetype to) {
+            QList<Listed> items;
             for (qsizetype at = from; at < to; ++at) {
                 if (std::optional<ReplacePlan::Item> item = planned(search, entries[at], at, snippetRadius)) {
-                    items.append(std::move(*item));
+                    const QDateTime& createdAt = item->createdAt;
+                    items.append(
+                        {createdAt.isValid() ? std::optional(createdAt.toMSecsSinceEpoch()) : std::nullopt,
+                         std::move(*item)});
                 }
             }
             return items;
-        });
-    sortNewestFirst(result.items);
+        }));
     return result;
 }
 
