@@ -92,9 +92,8 @@ BlockSearch findBlocksSSE2(const char* haystack, size_t starts, const char* need
 
 // How common a byte is in journal text, English or Indonesian: letters from
 // the most to the least frequent, then everything else (digits, punctuation,
-// the bytes of other characters), which is rarer still.
-// Looked up in a table: a search asks at every call, and searches for every
-// hit of a common word are many.
+// the bytes of other characters), which is rarer still. Read from a table:
+// every search asks, and a common word is searched for again at each hit.
 int commonness(char byte)
 {
     static constexpr std::array<std::uint8_t, 256> table = [] {

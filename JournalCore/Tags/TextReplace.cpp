@@ -316,45 +316,21 @@ std::optional<qsizetype> matchAt(const Folded& find, QStringView normalized, qsi
         return std::nullopt;
     }
     const qsizetype size = normalized.size();
-    const char16_t* units = normalized.utf16();
     qsizetype end = at;
     for (const quint32 key : find.keys) {
         if (end >= size) {
             return std::nullopt;
         }
-        const char16_t unit = units[end];
-        if (unit < 0x80) {
-            if (keyOf(unit, find.matchCase) != key) {
-                return std::nullopt;
-            }
-            ++end;
-            continue;
-        }
-        const auto [scalar, length] = scalarAt(normalized, end);
+        const auto [scalar, units] = scalarAt(normalized, end);
         if (keyOf(scalar, find.matchCase) != key) {
             return std::nullopt;
         }
-        end += length;
+        end += units;
     }
     const bool touchesWord = wholeWords && ((at > 0 && isWordCharacter(scalarBefore(normalized, at))) ||
                                             (end < size && isWordCharacter(scalarAt(normalized, end).first)));
-    if (touchesWord) {
-        return std::nullopt;
-    }
-    // Below U+0300 on both sides only CR LF holds together, as the character
-    // rules would say.
-    const auto isBoundary = [&](qsizetype offset) {
-        if (offset <= 0 || offset >= size) {
-            return true;
-        }
-        const char16_t before = units[offset - 1];
-        const char16_t after = units[offset];
-        if (before < 0x300 && after < 0x300) {
-            return !(before == u'\r' && after == u'\n');
-        }
-        return TextUnits::isCharacterBoundary(normalized, offset);
-    };
-    if (!isBoundary(at) || !isBoundary(end)) {
+    if (touchesWord || !TextUnits::isCharacterBoundary(normalized, at) ||
+        !TextUnits::isCharacterBoundary(normalized, end)) {
         return std::nullopt;
     }
     return end;
