@@ -198,21 +198,6 @@ QList<TextReplace::ScalarRange> definedMatches(const ReplaceQuery& query, const 
     return found;
 }
 
-std::optional<QString> fieldValue(ReplaceField field, const Entry& entry)
-{
-    switch (field) {
-    case ReplaceField::title:
-        return entry.title;
-    case ReplaceField::tidy:
-        return entry.transcript.tidy;
-    case ReplaceField::raw:
-        return entry.transcript.raw;
-    case ReplaceField::summary:
-        return entry.summary;
-    }
-    return std::nullopt;
-}
-
 // The definition's fields of every entry, by entry id and field.
 using DefinedFields = QHash<QString, QHash<int, DefinedField>>;
 
@@ -222,7 +207,7 @@ DefinedFields definedFields(const QList<Entry>& entries)
     for (const Entry& entry : entries) {
         for (const ReplaceField field :
              {ReplaceField::title, ReplaceField::tidy, ReplaceField::raw, ReplaceField::summary}) {
-            const std::optional<QString> value = fieldValue(field, entry);
+            const std::optional<QString> value = ReplaceFields::value(field, entry);
             if (value && !value->isEmpty()) {
                 fields[entry.id].insert(int(field), definedField(*value));
             }
