@@ -3,9 +3,6 @@
 #include "JournalCore/Modules/LoadableModule.h"
 #include "JournalCore/Support/Log.h"
 
-#include <atomic>
-#include <mutex>
-
 #ifndef JG_MEDIA_MODULE_NAME
 #error "the build defines JG_MEDIA_MODULE_NAME"
 #endif
@@ -16,12 +13,18 @@ namespace {
 
 using EntryPoint = MediaCodecs* (*)(int version);
 
-std::mutex loadMutex;
-std::atomic<MediaCodecs*> loaded = nullptr;
-
-void forwardLog(const QString& line)
+LoadableModule::Once& module()
 {
-    log(line);
+    static LoadableModule::Once once(
+        QStringLiteral("media"), MediaModule::fileName(), "jg_media_codecs", [](void* entry) -> void* {
+            MediaCodecs* codecs = reinterpret_cast<EntryPoint>(entry)(MediaCodecs::interfaceVersion);
+            if (codecs != nullptr) {
+                // Codec objects and FFmpeg's log callback live on: the module stays.
+                codecs->setLog(&jg::log);
+            }
+            return codecs;
+        });
+    return once;
 }
 
 } // namespace
@@ -38,27 +41,12 @@ QStringList MediaModule::searchFolders()
 
 const MediaCodecs& MediaModule::codecs()
 {
-    if (MediaCodecs* codecs = loaded.load(std::memory_order_acquire)) {
-        return *codecs;
-    }
-    const std::lock_guard lock(loadMutex);
-    if (MediaCodecs* codecs = loaded.load(std::memory_order_acquire)) {
-        return *codecs;
-    }
-    MediaCodecs* codecs = nullptr;
-    LoadableModule::load(QStringLiteral("media"), fileName(), "jg_media_codecs", [&codecs](void* entry) {
-        codecs = reinterpret_cast<EntryPoint>(entry)(MediaCodecs::interfaceVersion);
-        return codecs != nullptr;
-    });
-    // Codec objects and FFmpeg's log callback live on: the module stays.
-    codecs->setLog(forwardLog);
-    loaded.store(codecs, std::memory_order_release);
-    return *codecs;
+    return *static_cast<MediaCodecs*>(module().get());
 }
 
 bool MediaModule::isLoaded()
 {
-    return loaded.load(std::memory_order_acquire) != nullptr;
+    return module().isLoaded();
 }
 
 } // namespace jg

@@ -36,8 +36,8 @@ QStringList LoadableModule::searchFolders()
     return folders;
 }
 
-void LoadableModule::load(const QString& kind, const QString& fileName, const char* entryPoint,
-                          const std::function<bool(void* entry)>& accept)
+void* LoadableModule::load(const QString& kind, const QString& fileName, const char* entryPoint,
+                           const Opener& open)
 {
     QStringList reasons;
     for (const QString& folder : searchFolders()) {
@@ -51,13 +51,14 @@ void LoadableModule::load(const QString& kind, const QString& fileName, const ch
             continue;
         }
         void* entry = ::dlsym(handle, entryPoint);
-        if (entry == nullptr || !accept(entry)) {
+        void* interface = entry != nullptr ? open(entry) : nullptr;
+        if (interface == nullptr) {
             reasons << path + QStringLiteral(": not a %1 module of this version").arg(kind);
             ::dlclose(handle);
             continue;
         }
         log(QStringLiteral("%1: loaded ").arg(kind) + path);
-        return;
+        return interface;
     }
     if (reasons.isEmpty()) {
         reasons << QStringLiteral("not found in ") + searchFolders().join(QStringLiteral(", "));
@@ -66,6 +67,26 @@ void LoadableModule::load(const QString& kind, const QString& fileName, const ch
                             .arg(kind, fileName, reasons.join(QStringLiteral("; ")));
     log(kind + QStringLiteral(": ") + why);
     throw JournalError::storage(why);
+}
+
+LoadableModule::Once::Once(QString kind, QString fileName, const char* entryPoint, Opener open)
+    : m_kind(std::move(kind)), m_fileName(std::move(fileName)), m_entryPoint(entryPoint),
+      m_open(std::move(open))
+{
+}
+
+void* LoadableModule::Once::get()
+{
+    if (void* interface = m_interface.load(std::memory_order_acquire)) {
+        return interface;
+    }
+    const std::lock_guard lock(m_mutex);
+    if (void* interface = m_interface.load(std::memory_order_acquire)) {
+        return interface;
+    }
+    void* interface = load(m_kind, m_fileName, m_entryPoint, m_open);
+    m_interface.store(interface, std::memory_order_release);
+    return interface;
 }
 
 } // namespace jg

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <QString>
 #include <QStringList>
 
@@ -16,14 +18,37 @@ namespace LoadableModule {
 // The folders searched, in order.
 QStringList searchFolders();
 
-// Loads `fileName` from the first folder that has it and hands its exported
-// `entryPoint` to `accept`, which returns false when the module is not of the
-// version it needs. The module is bound at once and kept to itself, so a
-// missing library shows here and its libraries' symbols never stand in for
-// anyone else's; an accepted module is never unloaded. Throws
+// Gets the module's interface from its exported entry point: the interface of
+// the version the caller needs, or null when the module has another.
+using Opener = std::function<void*(void* entryPoint)>;
+
+// Loads `fileName` from the first folder that has it and returns what `open`
+// made of its `entryPoint`. The module is bound at once and kept to itself,
+// so a missing library shows here and its libraries' symbols never stand in
+// for anyone else's; an accepted module is never unloaded. Throws
 // JournalError::storage("The <kind> module <file> could not be loaded: …").
-void load(const QString& kind, const QString& fileName, const char* entryPoint,
-          const std::function<bool(void* entry)>& accept);
+void* load(const QString& kind, const QString& fileName, const char* entryPoint, const Opener& open);
+
+// One module of the process, loaded at the first get() on any thread; a
+// failed load throws there and is tried again at the next get().
+class Once {
+public:
+    Once(QString kind, QString fileName, const char* entryPoint, Opener open);
+    Once(const Once&) = delete;
+    Once& operator=(const Once&) = delete;
+
+    // The module's interface, as its opener gave it.
+    void* get();
+    bool isLoaded() const { return m_interface.load(std::memory_order_acquire) != nullptr; }
+
+private:
+    const QString m_kind;
+    const QString m_fileName;
+    const char* const m_entryPoint;
+    const Opener m_open;
+    std::mutex m_mutex;
+    std::atomic<void*> m_interface = nullptr;
+};
 
 } // namespace LoadableModule
 

@@ -3,7 +3,6 @@
 #include "JournalCore/Modules/LoadableModule.h"
 #include "JournalCore/Support/JournalError.h"
 
-#include <atomic>
 #include <QFile>
 
 #ifndef JG_HTTP_MODULE_NAME
@@ -16,28 +15,15 @@ namespace {
 
 using EntryPoint = HTTPTransport* (*)(int version);
 
-std::mutex transportMutex;
-std::atomic<HTTPTransport*> loadedTransport = nullptr;
-
-// Loaded once, at the first request of any session; a failed load is tried
-// again at the next.
+// Loaded once, at the first request of any session.
 const HTTPTransport& transport()
 {
-    if (HTTPTransport* transport = loadedTransport.load(std::memory_order_acquire)) {
-        return *transport;
-    }
-    const std::lock_guard lock(transportMutex);
-    if (HTTPTransport* transport = loadedTransport.load(std::memory_order_acquire)) {
-        return *transport;
-    }
-    HTTPTransport* transport = nullptr;
-    LoadableModule::load(QStringLiteral("HTTP"), QStringLiteral(JG_HTTP_MODULE_NAME), "jg_http_transport",
-                         [&transport](void* entry) {
-                             transport = reinterpret_cast<EntryPoint>(entry)(HTTPTransport::interfaceVersion);
-                             return transport != nullptr;
-                         });
-    loadedTransport.store(transport, std::memory_order_release);
-    return *transport;
+    static LoadableModule::Once once(QStringLiteral("HTTP"), QStringLiteral(JG_HTTP_MODULE_NAME),
+                                     "jg_http_transport", [](void* entry) -> void* {
+                                         return reinterpret_cast<EntryPoint>(entry)(
+                                             HTTPTransport::interfaceVersion);
+                                     });
+    return *static_cast<HTTPTransport*>(once.get());
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalServices/Secrets/SecretServiceCalls.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -28,35 +27,19 @@ std::timed_mutex promptingCalls;
 
 using EntryPoint = SecretServiceCalls* (*)(int version);
 
-std::mutex moduleMutex;
-std::atomic<SecretServiceCalls*> loadedCalls = nullptr;
-
-void forwardLog(const QString& line)
-{
-    log(line);
-}
-
-// Loaded once, at the first keyring call; a failed load is tried again at
-// the next.
+// Loaded once, at the first keyring call.
 SecretServiceCalls& secretServiceCalls()
 {
-    if (SecretServiceCalls* calls = loadedCalls.load(std::memory_order_acquire)) {
-        return *calls;
-    }
-    const std::lock_guard lock(moduleMutex);
-    if (SecretServiceCalls* calls = loadedCalls.load(std::memory_order_acquire)) {
-        return *calls;
-    }
-    SecretServiceCalls* calls = nullptr;
-    LoadableModule::load(QStringLiteral("keychain"), QStringLiteral(JG_KEYCHAIN_MODULE_NAME),
-                         "jg_secret_service_calls", [&calls](void* entry) {
-                             calls =
-                                 reinterpret_cast<EntryPoint>(entry)(SecretServiceCalls::interfaceVersion);
-                             return calls != nullptr;
-                         });
-    calls->setLog(forwardLog);
-    loadedCalls.store(calls, std::memory_order_release);
-    return *calls;
+    static LoadableModule::Once once(QStringLiteral("keychain"), QStringLiteral(JG_KEYCHAIN_MODULE_NAME),
+                                     "jg_secret_service_calls", [](void* entry) -> void* {
+                                         SecretServiceCalls* calls = reinterpret_cast<EntryPoint>(entry)(
+                                             SecretServiceCalls::interfaceVersion);
+                                         if (calls != nullptr) {
+                                             calls->setLog(&jg::log);
+                                         }
+                                         return calls;
+                                     });
+    return *static_cast<SecretServiceCalls*>(once.get());
 }
 
 std::optional<QString> decodedText(const QByteArray& bytes)
