@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <thread>
 
@@ -48,20 +49,26 @@ std::atomic_bool unavailabilityLogged = false;
 // Bridges the caller's stop to the GCancellable libsecret watches.
 class Cancellation {
 public:
-    explicit Cancellation(std::stop_token stop)
-        : m_cancellable(g_cancellable_new()),
-          m_callback(std::move(stop), [this] { g_cancellable_cancel(m_cancellable); })
+    explicit Cancellation(std::stop_token stop) : m_cancellable(g_cancellable_new())
     {
+        m_callback.emplace(std::move(stop), [this] { g_cancellable_cancel(m_cancellable); });
     }
     Cancellation(const Cancellation&) = delete;
     Cancellation& operator=(const Cancellation&) = delete;
-    ~Cancellation() { g_object_unref(m_cancellable); }
+    ~Cancellation()
+    {
+        // The caller gives up on another thread, whose stop may be cancelling
+        // right now while this call, woken by it, ends: the callback is taken
+        // off (waiting for it to finish) before the object it cancels goes.
+        m_callback.reset();
+        g_object_unref(m_cancellable);
+    }
     GCancellable* cancellable() const { return m_cancellable; }
     bool requested() const { return g_cancellable_is_cancelled(m_cancellable); }
 
 private:
     GCancellable* m_cancellable;
-    std::stop_callback<std::function<void()>> m_callback;
+    std::optional<std::stop_callback<std::function<void()>>> m_callback;
 };
 
 struct Attributes {
