@@ -1,3 +1,4 @@
+#include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
 #include "JournalGlimm/SelfTest/ScratchLibraryGuard.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
@@ -5,9 +6,15 @@
 
 #include <malloc.h>
 #include <QApplication>
+#include <time.h>
 
 int main(int argc, char** argv)
 {
+    // Read first: a timed launch compares it with when it spawned the process,
+    // which shows what dynamic linking and static initialisers cost.
+    timespec enteredMain{};
+    clock_gettime(CLOCK_MONOTONIC, &enteredMain);
+
     // Opening a library makes hundreds of thousands of small blocks on
     // several threads at once. Without padding, each thread's heap grows a
     // page at a time, one mprotect per page, and every such call stalls the
@@ -26,6 +33,10 @@ int main(int argc, char** argv)
     // rolling log would land in the user's own journal.
     jg::ScratchLibraryGuard::refuseIfNeeded(arguments);
     jg::StartupGuards::install(arguments);
+    if (arguments.contains(QStringLiteral("--log-search-timing"))) {
+        jg::log(QStringLiteral("perf: main entered at %1 ns on the monotonic clock")
+                    .arg(qint64(enteredMain.tv_sec) * 1'000'000'000 + enteredMain.tv_nsec));
+    }
 
     // Every file panel is then one of our own widgets: the app lock can
     // cancel it, which a portal's dialog in another process never allows.

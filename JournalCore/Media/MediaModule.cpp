@@ -1,17 +1,10 @@
 #include "JournalCore/Media/MediaModule.h"
 
-#include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Modules/LoadableModule.h"
 #include "JournalCore/Support/Log.h"
 
-#include <atomic>
-#include <dlfcn.h>
-#include <mutex>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #ifndef JG_MEDIA_MODULE_NAME
-#error "the build defines JG_MEDIA_MODULE_NAME, JG_MEDIA_MODULE_FROM_BIN and JG_MEDIA_MODULE_BUILD_DIR"
+#error "the build defines JG_MEDIA_MODULE_NAME"
 #endif
 
 namespace jg {
@@ -20,19 +13,18 @@ namespace {
 
 using EntryPoint = MediaCodecs* (*)(int version);
 
-std::mutex loadMutex;
-std::atomic<MediaCodecs*> loaded = nullptr;
-
-void forwardLog(const QString& line)
+LoadableModule::Once& module()
 {
-    log(line);
-}
-
-QString executableFolder()
-{
-    // Read from the kernel, so it holds before (and without) a QCoreApplication.
-    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    return executable.isEmpty() ? QString() : QFileInfo(executable).absolutePath();
+    static LoadableModule::Once once(
+        QStringLiteral("media"), MediaModule::fileName(), "jg_media_codecs", [](void* entry) -> void* {
+            MediaCodecs* codecs = reinterpret_cast<EntryPoint>(entry)(MediaCodecs::interfaceVersion);
+            if (codecs != nullptr) {
+                // Codec objects and FFmpeg's log callback live on: the module stays.
+                codecs->setLog(&jg::log);
+            }
+            return codecs;
+        });
+    return once;
 }
 
 } // namespace
@@ -44,63 +36,17 @@ QString MediaModule::fileName()
 
 QStringList MediaModule::searchFolders()
 {
-    QStringList folders;
-    if (const QString folder = executableFolder(); !folder.isEmpty()) {
-        folders << folder << QDir::cleanPath(folder + QStringLiteral("/" JG_MEDIA_MODULE_FROM_BIN));
-    }
-    folders << QStringLiteral(JG_MEDIA_MODULE_BUILD_DIR);
-    folders.removeDuplicates();
-    return folders;
+    return LoadableModule::searchFolders();
 }
 
 const MediaCodecs& MediaModule::codecs()
 {
-    if (MediaCodecs* codecs = loaded.load(std::memory_order_acquire)) {
-        return *codecs;
-    }
-    const std::lock_guard lock(loadMutex);
-    if (MediaCodecs* codecs = loaded.load(std::memory_order_acquire)) {
-        return *codecs;
-    }
-    QStringList reasons;
-    for (const QString& folder : searchFolders()) {
-        const QString path = QDir(folder).filePath(fileName());
-        if (!QFileInfo::exists(path)) {
-            continue;
-        }
-        // Bound at once, so a missing library shows here and not as a crash
-        // at some later first call; kept to itself, so its libraries' symbols
-        // never stand in for anyone else's.
-        void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            reasons << QString::fromLocal8Bit(::dlerror());
-            continue;
-        }
-        const auto entry = reinterpret_cast<EntryPoint>(::dlsym(handle, "jg_media_codecs"));
-        MediaCodecs* codecs = entry != nullptr ? entry(MediaCodecs::interfaceVersion) : nullptr;
-        if (codecs == nullptr) {
-            reasons << path + QStringLiteral(": not a media module of this version");
-            ::dlclose(handle);
-            continue;
-        }
-        // Never unloaded: codec objects and FFmpeg's log callback live on.
-        codecs->setLog(forwardLog);
-        log(QStringLiteral("media: loaded ") + path);
-        loaded.store(codecs, std::memory_order_release);
-        return *codecs;
-    }
-    if (reasons.isEmpty()) {
-        reasons << QStringLiteral("not found in ") + searchFolders().join(QStringLiteral(", "));
-    }
-    const QString why = QStringLiteral("The media module ") + fileName() +
-                        QStringLiteral(" could not be loaded: ") + reasons.join(QStringLiteral("; "));
-    log(QStringLiteral("media: ") + why);
-    throw JournalError::storage(why);
+    return *static_cast<MediaCodecs*>(module().get());
 }
 
 bool MediaModule::isLoaded()
 {
-    return loaded.load(std::memory_order_acquire) != nullptr;
+    return module().isLoaded();
 }
 
 } // namespace jg

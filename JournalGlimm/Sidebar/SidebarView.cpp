@@ -1,5 +1,6 @@
 #include "JournalGlimm/Sidebar/SidebarView.h"
 
+#include "JournalGlimm/Foundation/AfterFirstPaint.h"
 #include "JournalGlimm/Foundation/SearchFieldMark.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/DayClock.h"
@@ -68,7 +69,14 @@ SidebarView::SidebarView(SidebarInputs inputs, QStringList launchArguments, QWid
     // The search command and the palette put the focus here.
     m_search->setProperty(SearchFieldMark::property, true);
     m_search->setPlaceholderText(L10n::string(QStringLiteral("Search entries")));
-    m_search->setClearButtonEnabled(true);
+    // The clear button's icon costs the first look-up of the icon theme and
+    // of every image plugin, tens of milliseconds before the window could
+    // show. An empty field shows no button, so it gets one once drawn.
+    if (m_sidebar.searchText().isEmpty()) {
+        AfterFirstPaint::run(*m_search, [search = m_search] { search->setClearButtonEnabled(true); });
+    } else {
+        m_search->setClearButtonEnabled(true);
+    }
     m_search->setText(m_sidebar.searchText());
     updateSearchIcon();
     // Every edit goes to the model, which waits for the typing to pause.

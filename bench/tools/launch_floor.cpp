@@ -1,14 +1,14 @@
-// The least a launch can cost: a bare window of the main window's size that,
-// once shown, reads every entries/<year>/<id>/entry.json of a library on one
-// worker thread and parses each with QJsonDocument (keeping nothing), then
-// quits. LaunchBench compares the application with it.
-//   launch_floor <library> [--bytes-only]
+// The least a launch can cost: a bare Qt Widgets program, linked to Qt alone,
+// that shows a plain window of the given size and, once shown, reads every
+// entries/<year>/<id>/entry.json of a library on one worker thread and parses
+// each with QJsonDocument (keeping nothing), then quits. LaunchBench compares
+// the application with it.
+//   launch_floor <library> <width>x<height> [--bytes-only]
 // Lines on standard error, which LaunchBench times as they arrive:
+//   floor: main entered at <ns> ns on the monotonic clock
 //   floor: window exposed after <ms> ms
 //   floor: library read <files> files, <bytes> bytes in <ms> ms
 //   floor: memory VmRSS <kB> kB, VmHWM <kB> kB
-#include "JournalGlimm/MainWindow/MainWindow.h"
-
 #include <atomic>
 #include <cstdio>
 #include <QApplication>
@@ -17,9 +17,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSize>
 #include <QWidget>
 #include <QWindow>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -117,11 +119,16 @@ private:
 
 int main(int argc, char** argv)
 {
+    timespec entered{};
+    clock_gettime(CLOCK_MONOTONIC, &entered);
+    std::fprintf(stderr, "floor: main entered at %lld ns on the monotonic clock\n",
+                 static_cast<long long>(entered.tv_sec) * 1'000'000'000 + entered.tv_nsec);
     sinceStart.start();
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: launch_floor <library> [--bytes-only]\n");
+    const QStringList size = arguments.value(2).split(u'x');
+    if (arguments.size() < 3 || size.size() != 2) {
+        std::fprintf(stderr, "usage: launch_floor <library> <width>x<height> [--bytes-only]\n");
         return 2;
     }
     const QString library = arguments[1];
@@ -129,7 +136,7 @@ int main(int argc, char** argv)
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Launch floor"));
-    window.resize(jg::MainWindow::defaultSize);
+    window.resize(QSize(size[0].toInt(), size[1].toInt()));
     window.show();
     Floor floor(window);
 

@@ -8,8 +8,12 @@
 // Every launch runs in a fresh HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and
 // XDG_RUNTIME_DIR (no user settings, no keyring: --no-keychain --no-env) on
 // a private X server and session bus, which the program starts for itself
-// (scripts/with-session-bus, scripts/with-xvfb). A launch is timed from
-// spawning the process to:
+// (scripts/with-session-bus, scripts/with-xvfb). The floor is a bare Qt
+// Widgets program (bench/tools/launch_floor) that shows a plain window of the
+// main window's size and reads the library. A launch is timed from spawning
+// the process to:
+//   main    entering main (the "perf: main entered" line, "floor: main
+//           entered" for the floor, read on the shared monotonic clock)
 //   mapped  the X server mapping its first top-level window (seen from
 //           outside, on the root window)
 //   loaded  the "perf: library loaded" line (the floor: "floor: library read")
@@ -21,6 +25,7 @@
 // page cache first and is not counted. The table after Google Benchmark's
 // own lines gives the median and range of each figure and the ratios the
 // launch is held to; the CPU column of those lines is this program's own.
+#include "JournalGlimm/MainWindow/MainWindow.h"
 #include "support/GeneratedLibrary.h"
 #include "support/RealisticLibrary.h"
 
@@ -68,6 +73,7 @@ Options options;
 
 // What one launch showed; a figure is absent when its sign never came.
 struct Launch {
+    std::optional<double> main;
     std::optional<double> mapped;
     std::optional<double> loaded;
     std::optional<double> index;
@@ -294,7 +300,9 @@ Launch launch(bool app, const QString& library)
         arguments = {options.app,           "--library",     library.toStdString(),
                      "--log-search-timing", "--no-keychain", "--no-env"};
     } else {
-        arguments = {JG_FLOOR_EXECUTABLE, library.toStdString()};
+        const QSize size = jg::MainWindow::defaultSize;
+        arguments = {JG_FLOOR_EXECUTABLE, library.toStdString(),
+                     std::to_string(size.width()) + 'x' + std::to_string(size.height())};
     }
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -341,7 +349,15 @@ Launch launch(bool app, const QString& library)
     const auto line = [&](const std::string& text, Clock::time_point at) {
         log += text + '\n';
         const double elapsed = milliseconds(spawned, at);
-        if (text.find(app ? "perf: library loaded" : "floor: library read") != std::string::npos) {
+        // Both programs read the clock this one's steady clock reads.
+        const std::string entered = app ? "perf: main entered at " : "floor: main entered at ";
+        if (long long enteredNs = 0;
+            text.find(entered) != std::string::npos &&
+            std::sscanf(text.c_str() + text.find(entered) + entered.size(), "%lld ns", &enteredNs) == 1) {
+            const auto spawnedNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(spawned.time_since_epoch()).count();
+            result.main = double(enteredNs - spawnedNs) / 1e6;
+        } else if (text.find(app ? "perf: library loaded" : "floor: library read") != std::string::npos) {
             result.loaded = elapsed;
             loadedAt = at;
         } else if (text.find("perf: search index built") != std::string::npos) {
@@ -547,12 +563,13 @@ void printTable()
 {
     std::printf("\nLaunch figures: median [min - max] of %d runs; times from spawning the process\n",
                 options.runs);
-    std::printf("%-7s %-8s %-24s %-24s %-24s %-22s %-22s %s\n", "entries", "program", "window mapped ms",
-                "library loaded ms", "search index ms", "VmRSS MB", "VmHWM MB", "quit");
+    std::printf("%-7s %-8s %-20s %-24s %-24s %-24s %-22s %-22s %s\n", "entries", "program", "main entered ms",
+                "window mapped ms", "library loaded ms", "search index ms", "VmRSS MB", "VmHWM MB", "quit");
     for (const auto& [key, series] : results) {
         const std::string quit =
             series.failures.isEmpty() ? "clean" : std::to_string(series.failures.size()) + " failed (below)";
-        std::printf("%-7d %-8s %-24s %-24s %-24s %-22s %-22s %s\n", key.first, key.second.c_str(),
+        std::printf("%-7d %-8s %-20s %-24s %-24s %-24s %-22s %-22s %s\n", key.first, key.second.c_str(),
+                    cell(figures(series, &Launch::main), 1, "%.1f [%.1f - %.1f]").c_str(),
                     cell(figures(series, &Launch::mapped), 1, "%.0f [%.0f - %.0f]").c_str(),
                     cell(figures(series, &Launch::loaded), 1, "%.0f [%.0f - %.0f]").c_str(),
                     cell(figures(series, &Launch::index), 1, "%.0f [%.0f - %.0f]").c_str(),
@@ -573,6 +590,11 @@ void printTable()
             "least 5 s after the load)\n");
     }
     const std::optional<double> emptyMapped = medianOf("app", 0, &Launch::mapped);
+    std::printf("\nEmpty library, against the bare Qt program:\n");
+    std::printf("  main entered / bare Qt program's:  %s\n",
+                ratio(medianOf("app", 0, &Launch::main), medianOf("floor", 0, &Launch::main), 1.5).c_str());
+    std::printf("  window mapped / bare Qt window's:  %s\n",
+                ratio(emptyMapped, medianOf("floor", 0, &Launch::mapped), 1.5).c_str());
     const std::optional<double> emptyRSS = medianOf("app", 0, &Launch::rssKB);
     for (const int count : options.sizes) {
         const QString library = options.libraries + u'/' + QString::number(count);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace jg {
+
+// Work a widget needs only after it is on screen, kept off the path to the
+// first frame: what a start does before its window is drawn is what the user
+// waits for.
+namespace AfterFirstPaint {
+
+// Runs `work` once, when the event loop comes round after `widget` was first
+// painted (its frame then is already drawn); never when the widget goes first.
+void run(QWidget& widget, std::function<void()> work);
+
+} // namespace AfterFirstPaint
+
+} // namespace jg
