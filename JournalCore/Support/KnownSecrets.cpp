@@ -12,11 +12,12 @@ namespace {
 // Shorter values would mask ordinary words; redaction ignores them too.
 constexpr qsizetype minimumSecretLength = 8;
 
-QMutex sourcesMutex;
+QBasicMutex sourcesMutex;
+// Never destroyed, so a thread still logging while the process exits reads it safely.
 QMap<QString, QStringList>& sources()
 {
-    static QMap<QString, QStringList> bySource;
-    return bySource;
+    static auto* const bySource = new QMap<QString, QStringList>;
+    return *bySource;
 }
 
 void appendOnce(QStringList& values, const QString& value)

@@ -12,14 +12,15 @@ namespace jg {
 
 namespace {
 
-QMutex sinkMutex;
+QBasicMutex sinkMutex;
 
 // Shared so that a line in flight keeps the sink it took alive while another
 // thread replaces it, without copying the function for every line.
+// Never destroyed: a thread may still log while the process exits.
 std::shared_ptr<const LogSink>& installedSink()
 {
-    static std::shared_ptr<const LogSink> sink;
-    return sink;
+    static auto* const sink = new std::shared_ptr<const LogSink>;
+    return *sink;
 }
 
 } // namespace

@@ -46,10 +46,11 @@ std::unique_ptr<icu::RegexPattern> compile(const char16_t* text)
 
 // Compiled once, on first use; a function-local static is initialised
 // thread-safely, and RegexPattern is immutable and shareable across threads
-// (each call makes its own matcher).
+// (each call makes its own matcher). Never destroyed: a keyring call given up
+// at its deadline may still log from its own thread while the process exits.
 const Patterns& patterns()
 {
-    static const Patterns compiled{
+    static const Patterns* const compiled = new Patterns{
         compile(uR"((?i)\bbearer\s+(?!\[redacted\])[A-Za-z0-9._~+/=\-]{6,})"),
         compile(
             uR"((?i)\b((?:x-)?(?:api[_-]?key|access[_-]?key(?:[_-]?id)?|secret(?:[_-]?(?:access[_-]?)?key)?|session[_-]?token|token|password|passwd|authorization))(["']?\s*[:=]\s*["']?)(?!\[redacted\]|bearer\b)[^\s"',;&)\]}]+)"),
@@ -62,7 +63,7 @@ const Patterns& patterns()
         compile(uR"((?<![A-Za-z0-9+/_\-~.])[A-Za-z0-9+/]{40,}={0,2})"),
         compile(uR"((?<![A-Za-z0-9+_\-])[A-Za-z0-9+_\-]{32,}={0,2})"),
     };
-    return compiled;
+    return *compiled;
 }
 
 // One match as the replacement callbacks see it.
@@ -252,11 +253,16 @@ QStringList words(const QString& key)
     return result;
 }
 
-QReadWriteLock knownSecretsLock;
+// Both outlive static destruction, as the patterns do.
+QReadWriteLock& knownSecretsLock()
+{
+    static auto* const lock = new QReadWriteLock;
+    return *lock;
+}
 QStringList& knownSecretList()
 {
-    static QStringList secrets;
-    return secrets;
+    static auto* const secrets = new QStringList;
+    return *secrets;
 }
 
 } // namespace
@@ -356,9 +362,9 @@ bool isSensitiveKey(const QString& key)
     static const char16_t* const sensitiveParts[] = {u"apikey",     u"api_key",  u"api-key", u"token",
                                                      u"secret",     u"password", u"passwd",  u"email",
                                                      u"credential", u"cookie",   u"bookmark"};
-    static const QSet<QString> sensitiveWords = {QStringLiteral("key"), QStringLiteral("keys"),
-                                                 QStringLiteral("auth"), QStringLiteral("authorization"),
-                                                 QStringLiteral("session")};
+    static const QSet<QString>& sensitiveWords =
+        *new QSet<QString>{QStringLiteral("key"), QStringLiteral("keys"), QStringLiteral("auth"),
+                           QStringLiteral("authorization"), QStringLiteral("session")};
     const QString lower = key.toLower();
     for (const char16_t* part : sensitiveParts) {
         if (lower.contains(QStringView(part))) {
@@ -467,13 +473,13 @@ QJsonValue sanitizedPropertyList(const QJsonValue& value, const QString& homePat
 
 void setKnownSecrets(const QStringList& secrets)
 {
-    QWriteLocker lock(&knownSecretsLock);
+    QWriteLocker lock(&knownSecretsLock());
     knownSecretList() = secrets;
 }
 
 QStringList knownSecrets()
 {
-    QReadLocker lock(&knownSecretsLock);
+    QReadLocker lock(&knownSecretsLock());
     return knownSecretList();
 }
 
