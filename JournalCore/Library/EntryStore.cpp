@@ -5,6 +5,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FileDescriptor.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/StoragePath.h"
@@ -29,6 +30,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <system_error>
+#include <vector>
 
 namespace jg {
 
@@ -326,11 +328,36 @@ std::optional<Entry> EntryStore::readEntryFile(const QString& path, const QStrin
 
 namespace {
 
-// Reads the whole file at `path` into `buffer`, reusing its memory; the
-// bytes read, or nothing when the file cannot be opened or read.
-std::optional<QByteArrayView> readWhole(const QString& path, QByteArray& buffer, const FileSystemCalls& calls)
+// Opens an entry's record in its year folder, tried again for as long as a
+// signal interrupts it. Entry ids are ASCII (see EntryID::isValid), so the
+// name is written out without a conversion or an allocation.
+int openRecordIn(int yearFolder, const QString& entryID, const FileSystemCalls& calls)
 {
-    const int fd = calls.openRetrying(QFile::encodeName(path), O_RDONLY | O_CLOEXEC, 0);
+    constexpr QLatin1StringView suffix("/entry.json");
+    char name[64];
+    if (entryID.size() + suffix.size() >= qsizetype(sizeof name)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    qsizetype length = 0;
+    for (const QChar c : entryID) {
+        name[length++] = char(c.unicode());
+    }
+    std::memcpy(name + length, suffix.data(), size_t(suffix.size()));
+    length += suffix.size();
+    name[length] = 0;
+    const QByteArray relative = QByteArray::fromRawData(name, length);
+    int fd = -1;
+    do {
+        fd = calls.openAt(yearFolder, relative, O_RDONLY | O_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reads the whole file open as `fd` into `buffer`, reusing its memory, and
+// closes it; the bytes read, or nothing when the file cannot be read.
+std::optional<QByteArrayView> readWhole(int fd, QByteArray& buffer, const FileSystemCalls& calls)
+{
     if (fd < 0) {
         return std::nullopt;
     }
@@ -362,11 +389,18 @@ std::optional<QByteArrayView> readWhole(const QString& path, QByteArray& buffer,
 
 } // namespace
 
-std::optional<Entry> EntryStore::readEntryForScan(const QString& path, const QString& entryID,
-                                                  QByteArray& buffer, const FileSystemCalls& calls)
+std::optional<Entry> EntryStore::readEntryForScan(const ScanItem& item, QByteArray& buffer,
+                                                  const FileSystemCalls& calls)
 {
+    const QString& entryID = item.name;
+    const auto path = [&item] {
+        return item.yearPath + u'/' + item.name + u'/' + entryFileName;
+    };
+    const int fd = item.yearFolder >= 0
+                       ? openRecordIn(item.yearFolder, entryID, calls)
+                       : calls.openRetrying(QFile::encodeName(path()), O_RDONLY | O_CLOEXEC, 0);
     std::optional<Entry> entry;
-    if (const std::optional<QByteArrayView> bytes = readWhole(path, buffer, calls)) {
+    if (const std::optional<QByteArrayView> bytes = readWhole(fd, buffer, calls)) {
         try {
             entry = EntryJSONReader::read(*bytes);
         } catch (const JSONCodingError&) {
@@ -380,7 +414,7 @@ std::optional<Entry> EntryStore::readEntryForScan(const QString& path, const QSt
     if (entry && entry->id == entryID) {
         return entry;
     }
-    return readEntryFile(path, entryID, calls);
+    return readEntryFile(path(), entryID, calls);
 }
 
 Entry EntryStore::loadLocked(const QString& entryID)
@@ -871,8 +905,7 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
             thread_local QByteArray buffer;
             std::optional<Entry> entry;
             try {
-                entry = readEntryForScan(item.yearPath + u'/' + item.name + u'/' + entryFileName, item.name,
-                                         buffer, calls);
+                entry = readEntryForScan(item, buffer, calls);
             } catch (const std::exception&) {
                 // Unreadable right now is unreadable for this scan; load() reports it.
             }
@@ -931,10 +964,13 @@ QHash<QString, Entry>& EntryStore::cacheLocked()
 void EntryStore::scanLocked()
 {
     QList<ScanItem> items;
+    std::vector<FileDescriptor> yearFolders;
     for (const QString& year : yearNames(m_entriesURL)) {
         const QString yearPath = m_entriesURL + u'/' + year;
+        const FileDescriptor& folder = yearFolders.emplace_back(
+            fileSystem().openRetrying(QFile::encodeName(yearPath), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
         for (const QString& name : folderNames(yearPath)) {
-            items.append(ScanItem{year, yearPath, name});
+            items.append(ScanItem{year, yearPath, name, folder.get()});
         }
     }
     // Taken from the chunks as they were read: gathering them into one list

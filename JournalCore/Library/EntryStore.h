@@ -372,6 +372,10 @@ private:
         QString year;
         QString yearPath;
         QString name;
+        // The year folder, open for the scan (-1 when it could not be
+        // opened): each record is opened relative to it, so the system
+        // walks two names per entry rather than the whole path.
+        int yearFolder = -1;
     };
 
     // These expect m_lock to be held.
@@ -435,8 +439,8 @@ private:
     // thread keeps from file to file, and decoded where it lies. A record
     // that is missing, damaged or names another entry is read again the
     // careful way, which may restore it from its backup.
-    static std::optional<Entry> readEntryForScan(const QString& path, const QString& entryID,
-                                                 QByteArray& buffer, const FileSystemCalls& calls);
+    static std::optional<Entry> readEntryForScan(const ScanItem& item, QByteArray& buffer,
+                                                 const FileSystemCalls& calls);
     static void sortNewestFirst(ScanChunk& chunk);
     static void inspectEntryFolder(const QString& folder, const QString& entryID, CrashFindings& findings);
 
