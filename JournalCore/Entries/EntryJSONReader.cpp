@@ -494,7 +494,11 @@ Entry entryFrom(Document& d)
 
 Entry EntryJSONReader::read(QByteArrayView json)
 {
-    Document document;
+    // Kept per thread with its lists' memory: a scan reads thousands of
+    // records one after the other.
+    thread_local Document document;
+    document.attachments.clear();
+    document.tags.clear();
     Parser(json, document).readDocument();
     return entryFrom(document);
 }

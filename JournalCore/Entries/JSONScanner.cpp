@@ -132,12 +132,18 @@ bool isValidUtf8(const char* p, const char* end)
 
 int keyIndex(const std::string_view* names, int count, std::string_view key)
 {
-    // The length and the first byte tell almost every name apart before
-    // the bytes are compared.
+    // Names are short: compared in place, the length and the first byte
+    // telling almost all of them apart.
     for (int i = 0; i < count; ++i) {
         const std::string_view name = names[i];
-        if (name.size() == key.size() && !key.empty() && name[0] == key[0] &&
-            std::memcmp(name.data(), key.data(), key.size()) == 0) {
+        if (name.size() != key.size()) {
+            continue;
+        }
+        size_t at = 0;
+        while (at < key.size() && name[at] == key[at]) {
+            ++at;
+        }
+        if (at == key.size()) {
             return i;
         }
     }

@@ -850,28 +850,25 @@ bool isListedBefore(qint64 aCreatedAt, const QString& aID, qint64 bCreatedAt, co
 
 } // namespace
 
-// Sorts a chunk's entries into the listing's order, on the worker that read
-// them, so that the scanning thread only merges.
+// Puts a chunk's entries in the listing's order, on the worker that read
+// them, so that the scanning thread only merges. The entries stay where
+// they are: the merge takes each from its place once.
 void EntryStore::sortNewestFirst(ScanChunk& chunk)
 {
     const qsizetype count = chunk.entries.size();
     QList<qint64> createdAt(count);
-    QList<qsizetype> order(count);
+    chunk.order.resize(count);
     for (qsizetype i = 0; i < count; ++i) {
         createdAt[i] = chunk.entries[i].createdAt.toMSecsSinceEpoch();
-        order[i] = i;
+        chunk.order[i] = i;
     }
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    std::sort(chunk.order.begin(), chunk.order.end(), [&](qsizetype a, qsizetype b) {
         return isListedBefore(createdAt[a], chunk.entries[a].id, createdAt[b], chunk.entries[b].id);
     });
-    QList<Entry> sorted;
-    sorted.reserve(count);
     chunk.createdAt.resize(count);
     for (qsizetype i = 0; i < count; ++i) {
-        sorted.append(std::move(chunk.entries[order[i]]));
-        chunk.createdAt[i] = createdAt[order[i]];
+        chunk.createdAt[i] = createdAt[chunk.order[i]];
     }
-    chunk.entries = std::move(sorted);
 }
 
 // Looks through one entry folder after the scan read its record (a read may
@@ -987,6 +984,9 @@ void EntryStore::scanLocked()
     QList<Entry> sorted;
     sorted.reserve(entryCount);
     QList<qsizetype> heads(chunks.size(), 0);
+    const auto entryAt = [&chunks](qsizetype chunk, qsizetype head) -> Entry& {
+        return chunks[chunk].entries[chunks[chunk].order[head]];
+    };
     for (qsizetype taken = 0; taken < entryCount; ++taken) {
         qsizetype best = -1;
         for (qsizetype c = 0; c < chunks.size(); ++c) {
@@ -995,12 +995,12 @@ void EntryStore::scanLocked()
                 continue;
             }
             if (best < 0 ||
-                isListedBefore(chunks[c].createdAt[head], chunks[c].entries[head].id,
-                               chunks[best].createdAt[heads[best]], chunks[best].entries[heads[best]].id)) {
+                isListedBefore(chunks[c].createdAt[head], entryAt(c, head).id,
+                               chunks[best].createdAt[heads[best]], entryAt(best, heads[best]).id)) {
                 best = c;
             }
         }
-        sorted.append(std::move(chunks[best].entries[heads[best]++]));
+        sorted.append(std::move(entryAt(best, heads[best]++)));
     }
     chunks.clear();
     // The id table shares every text with the listing; a helper makes it
@@ -1231,11 +1231,6 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
         sorted.reserve(keys.size());
         for (const Key& key : keys) {
             sorted.append(*key.entry);
-        }
-        if (m_sortedLiveCache) {
-            // Only tombstones would tell the two listings apart: the one
-            // with them is made for this caller alone.
-            return sorted;
         }
         m_sortedCache = std::move(sorted);
     }

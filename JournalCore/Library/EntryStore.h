@@ -424,8 +424,9 @@ private:
         bool complete = false;                     // false when the look was stopped
     };
     struct ScanChunk {
-        QList<Entry> entries;    // newest first
-        QList<qint64> createdAt; // of each entry, in ms since the epoch
+        QList<Entry> entries;    // as read
+        QList<qsizetype> order;  // positions in `entries`, newest first
+        QList<qint64> createdAt; // of each entry in that order, in ms since the epoch
         QStringList leftOut;     // entry folders whose record could not be read
     };
 
@@ -490,10 +491,10 @@ private:
     std::shared_ptr<PendingTable> m_pendingCache; // the table being made, until taken
     bool m_cacheComplete = false;
     bool m_tidyingStarted = false; // the first scan started the clean-up after a crash
-    // The listing with tombstones, and the one without. The one without is
-    // what the window holds; while it is kept, the listing with tombstones
-    // is made anew from the cache for each caller rather than kept, so that
-    // no entry is held twice.
+    // The listing with tombstones, and the one without; each is made when
+    // first asked for and kept until the library changes. The one without is
+    // what the window holds. The two share every text; the one with
+    // tombstones, made after the other, costs only its list of records.
     std::optional<QList<Entry>> m_sortedCache;
     std::optional<QList<Entry>> m_sortedLiveCache;
 

@@ -5,7 +5,8 @@
 // does nothing else. Run pinned (`taskset -c 2,3`) so the two-processor rows
 // get two cores. The opening rows print floor_ms, one thread reading every
 // entry.json in the same run, and ratio, their time against it (held to 1.5
-// for the listing with two processors).
+// for the listing with two processors). The opening rows also print app_ms,
+// their own mean time.
 //
 // Arguments: entries in the library (10,000 and 50,000), processors. The first
 // scan lists from the records only, as a reload does; the look for what a
@@ -136,8 +137,8 @@ double floorMilliseconds(int count)
     return found->second;
 }
 
-// The time of one iteration against the floor: "floor_ms" and "ratio" (to
-// hold within 1.5).
+// The time of one iteration against the floor: "app_ms", "floor_ms" and
+// "ratio" (to hold within 1.5).
 void compareWithFloor(benchmark::State& state, int count, double measuredMilliseconds)
 {
     if (state.iterations() == 0) {
@@ -145,6 +146,7 @@ void compareWithFloor(benchmark::State& state, int count, double measuredMillise
     }
     const double perIteration = measuredMilliseconds / double(state.iterations());
     const double floor = floorMilliseconds(count);
+    state.counters["app_ms"] = perIteration;
     state.counters["floor_ms"] = floor;
     state.counters["ratio"] = floor > 0 ? perIteration / floor : 0;
 }
