@@ -438,10 +438,9 @@ PipelineState pipelineFrom(Value* values)
 }
 
 // Keys are read in declaration order so the first problem is the one reported.
-Entry entryFrom(Document& d)
+void entryFrom(Document& d, Entry& entry)
 {
     const Fields fields(d.entry, EntryKey::names, {});
-    Entry entry;
     entry.schemaVersion = fields.integer(EntryKey::schemaVersion);
     entry.id = fields.text(EntryKey::id);
     entry.createdAt = fields.date(EntryKey::createdAt);
@@ -451,6 +450,7 @@ Entry entryFrom(Document& d)
     entry.title = fields.text(EntryKey::title);
     // Older files have no source; they were all recordings. A present text
     // must still be one we know.
+    entry.source = EntrySource::voice;
     if (auto raw = fields.optionalRecurringText(EntryKey::source)) {
         const auto source = EntrySources::fromRawValue(*raw);
         if (!source) {
@@ -461,9 +461,11 @@ Entry entryFrom(Document& d)
     entry.client = fields.optionalRecurringText(EntryKey::client);
     entry.duration = fields.number(EntryKey::duration);
     entry.language = fields.optionalRecurringText(EntryKey::language);
+    entry.audio.reset();
     if (fields.hasKind(EntryKey::audio, Kind::object)) {
         entry.audio = audioFrom(d.audio);
     }
+    entry.attachments.clear();
     if (fields.hasKind(EntryKey::attachments, Kind::array)) {
         entry.attachments.reserve(qsizetype(d.attachments.size()));
         for (size_t i = 0; i < d.attachments.size(); ++i) {
@@ -474,6 +476,7 @@ Entry entryFrom(Document& d)
     entry.transcript = transcriptFrom(d.transcript);
     entry.summary = fields.optionalText(EntryKey::summary);
     fields.requireKind(EntryKey::tags, Kind::array);
+    entry.tags.clear();
     entry.tags.reserve(qsizetype(d.tags.size()));
     for (size_t i = 0; i < d.tags.size(); ++i) {
         Value& tag = d.tags[i];
@@ -487,12 +490,18 @@ Entry entryFrom(Document& d)
     entry.mood = fields.optionalRecurringText(EntryKey::mood);
     fields.requireKind(EntryKey::pipeline, Kind::object);
     entry.pipeline = pipelineFrom(d.pipeline);
-    return entry;
 }
 
 } // namespace
 
 Entry EntryJSONReader::read(QByteArrayView json)
+{
+    Entry entry;
+    read(json, entry);
+    return entry;
+}
+
+void EntryJSONReader::read(QByteArrayView json, Entry& into)
 {
     // Kept per thread with its lists' memory: a scan reads thousands of
     // records one after the other.
@@ -500,7 +509,7 @@ Entry EntryJSONReader::read(QByteArrayView json)
     document.attachments.clear();
     document.tags.clear();
     Parser(json, document).readDocument();
-    return entryFrom(document);
+    entryFrom(document, into);
 }
 
 template <> Entry JSONCoding::decode<Entry>(const QByteArray& data)

@@ -389,8 +389,8 @@ std::optional<QByteArrayView> readWhole(int fd, QByteArray& buffer, const FileSy
 
 } // namespace
 
-std::optional<Entry> EntryStore::readEntryForScan(const ScanItem& item, QByteArray& buffer,
-                                                  const FileSystemCalls& calls)
+bool EntryStore::readEntryForScan(const ScanItem& item, QByteArray& buffer, const FileSystemCalls& calls,
+                                  Entry& entry)
 {
     const QString& entryID = item.name;
     const auto path = [&item] {
@@ -399,10 +399,11 @@ std::optional<Entry> EntryStore::readEntryForScan(const ScanItem& item, QByteArr
     const int fd = item.yearFolder >= 0
                        ? openRecordIn(item.yearFolder, entryID, calls)
                        : calls.openRetrying(QFile::encodeName(path()), O_RDONLY | O_CLOEXEC, 0);
-    std::optional<Entry> entry;
+    bool read = false;
     if (const std::optional<QByteArrayView> bytes = readWhole(fd, buffer, calls)) {
         try {
-            entry = EntryJSONReader::read(*bytes);
+            EntryJSONReader::read(*bytes, entry);
+            read = true;
         } catch (const JSONCodingError&) {
         }
     }
@@ -411,10 +412,15 @@ std::optional<Entry> EntryStore::readEntryForScan(const ScanItem& item, QByteArr
     if (buffer.size() > keptSize) {
         buffer = QByteArray();
     }
-    if (entry && entry->id == entryID) {
-        return entry;
+    if (read && entry.id == entryID) {
+        return true;
     }
-    return readEntryFile(path(), entryID, calls);
+    std::optional<Entry> recovered = readEntryFile(path(), entryID, calls);
+    if (!recovered) {
+        return false;
+    }
+    entry = std::move(*recovered);
+    return true;
 }
 
 Entry EntryStore::loadLocked(const QString& entryID)
@@ -766,6 +772,7 @@ template <typename Chunk> struct ParallelScan {
     std::function<void(qsizetype chunk, Chunk& into)> readChunk;
     qsizetype chunkCount = 0;
     std::atomic<qsizetype> nextChunk{0};
+
     // One result per chunk, made before any worker starts. A worker fills a
     // result of its own and moves it into the slot of the chunk it claimed,
     // so the slots need no lock and their headers are written once.
@@ -790,6 +797,29 @@ template <typename Chunk> struct ParallelScan {
         }
     }
 };
+
+// Reads `chunkCount` chunks with `workerCount` workers, the calling thread
+// being one of them, and returns the results in chunk order.
+template <typename Chunk>
+QList<Chunk> inParallel(qsizetype chunkCount, int workerCount,
+                        std::function<void(qsizetype chunk, Chunk& into)> readChunk)
+{
+    auto scan = std::make_shared<ParallelScan<Chunk>>();
+    scan->chunkCount = chunkCount;
+    scan->chunks.resize(chunkCount);
+    scan->chunkSlots = scan->chunks.data();
+    scan->readChunk = std::move(readChunk);
+    for (int worker = 1; worker < workerCount; ++worker) {
+        scanPool().start([scan] {
+            giveWayToTheWindow();
+            scan->work();
+        });
+    }
+    scan->work();
+    std::unique_lock guard(scan->doneLock);
+    scan->allDone.wait(guard, [&scan] { return scan->chunksDone == scan->chunkCount; });
+    return std::move(scan->chunks);
+}
 
 // What one look through a folder found besides its temporary names: for an
 // entry folder, when its record and its rendering last changed.
@@ -900,15 +930,14 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
         } else {
             // One buffer per reading thread, kept from scan to scan.
             thread_local QByteArray buffer;
-            std::optional<Entry> entry;
+            bool listed = false;
             try {
-                entry = readEntryForScan(item, buffer, calls);
+                listed = readEntryForScan(item, buffer, calls, into.entries.emplace_back());
             } catch (const std::exception&) {
                 // Unreadable right now is unreadable for this scan; load() reports it.
             }
-            if (entry) {
-                into.entries.append(std::move(*entry));
-            } else {
+            if (!listed) {
+                into.entries.removeLast();
                 into.leftOut.append(item.name);
             }
         }
@@ -925,28 +954,16 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
         return {std::move(chunk)};
     }
 
-    auto scan = std::make_shared<ParallelScan<ScanChunk>>();
-    scan->chunkCount = plan.chunkCount;
-    scan->chunks.resize(plan.chunkCount);
-    scan->chunkSlots = scan->chunks.data();
-    scan->readChunk = [&readItem, &items, chunkSize = plan.chunkSize](qsizetype chunk, ScanChunk& into) {
-        const qsizetype end = std::min(items.size(), (chunk + 1) * chunkSize);
-        into.entries.reserve(end - chunk * chunkSize);
-        for (qsizetype index = chunk * chunkSize; index < end; ++index) {
-            readItem(index, into);
-        }
-        sortNewestFirst(into);
-    };
-    for (int worker = 1; worker < plan.workerCount; ++worker) {
-        scanPool().start([scan] {
-            giveWayToTheWindow();
-            scan->work();
+    return inParallel<ScanChunk>(
+        plan.chunkCount, plan.workerCount,
+        [&readItem, &items, chunkSize = plan.chunkSize](qsizetype chunk, ScanChunk& into) {
+            const qsizetype end = std::min(items.size(), (chunk + 1) * chunkSize);
+            into.entries.reserve(end - chunk * chunkSize);
+            for (qsizetype index = chunk * chunkSize; index < end; ++index) {
+                readItem(index, into);
+            }
+            sortNewestFirst(into);
         });
-    }
-    scan->work();
-    std::unique_lock guard(scan->doneLock);
-    scan->allDone.wait(guard, [&scan] { return scan->chunksDone == scan->chunkCount; });
-    return std::move(scan->chunks);
 }
 
 QHash<QString, Entry>& EntryStore::cacheLocked()
@@ -960,14 +977,22 @@ QHash<QString, Entry>& EntryStore::cacheLocked()
 
 void EntryStore::scanLocked()
 {
+    // The year folders are listed side by side: the listing of a large
+    // library is a good part of what the scanning thread does alone.
+    const QStringList years = yearNames(m_entriesURL);
+    const QList<QStringList> namesByYear =
+        inParallel<QStringList>(years.size(), int(std::min<qsizetype>({years.size(), processorCount(), 8})),
+                                [this, &years](qsizetype year, QStringList& names) {
+                                    names = folderNames(m_entriesURL + u'/' + years[year]);
+                                });
     QList<ScanItem> items;
     std::vector<FileDescriptor> yearFolders;
-    for (const QString& year : yearNames(m_entriesURL)) {
-        const QString yearPath = m_entriesURL + u'/' + year;
+    for (qsizetype year = 0; year < years.size(); ++year) {
+        const QString yearPath = m_entriesURL + u'/' + years[year];
         const FileDescriptor& folder = yearFolders.emplace_back(
             fileSystem().openRetrying(QFile::encodeName(yearPath), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-        for (const QString& name : folderNames(yearPath)) {
-            items.append(ScanItem{year, yearPath, name, folder.get()});
+        for (const QString& name : namesByYear[year]) {
+            items.append(ScanItem{years[year], yearPath, name, folder.get()});
         }
     }
     // Taken from the chunks as they were read: gathering them into one list

@@ -437,11 +437,12 @@ private:
     static std::optional<Entry> readEntryFile(const QString& path, const QString& entryID,
                                               const FileSystemCalls& calls);
     // The record as the scan reads it: into `buffer`, which the reading
-    // thread keeps from file to file, and decoded where it lies. A record
-    // that is missing, damaged or names another entry is read again the
-    // careful way, which may restore it from its backup.
-    static std::optional<Entry> readEntryForScan(const ScanItem& item, QByteArray& buffer,
-                                                 const FileSystemCalls& calls);
+    // thread keeps from file to file, and decoded where it lies into
+    // `entry`, the place it is listed in. A record that is missing, damaged
+    // or names another entry is read again the careful way, which may
+    // restore it from its backup. False when there is none to list.
+    static bool readEntryForScan(const ScanItem& item, QByteArray& buffer, const FileSystemCalls& calls,
+                                 Entry& entry);
     static void sortNewestFirst(ScanChunk& chunk);
     static void inspectEntryFolder(const QString& folder, const QString& entryID, CrashFindings& findings);
 
