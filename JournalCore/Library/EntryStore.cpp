@@ -354,7 +354,7 @@ int openRecordIn(int yearFolder, const QString& entryID, const FileSystemCalls& 
     return fd;
 }
 
-// Reads the whole file open as `fd` into `buffer`, reusing its memory, and
+// Reads the whole record open as `fd` into `buffer`, reusing its memory, and
 // closes it; the bytes read, or nothing when the file cannot be read.
 std::optional<QByteArrayView> readWhole(int fd, QByteArray& buffer, const FileSystemCalls& calls)
 {
@@ -378,10 +378,14 @@ std::optional<QByteArrayView> readWhole(int fd, QByteArray& buffer, const FileSy
             calls.close(fd);
             return std::nullopt;
         }
-        if (count == 0) {
+        size += count;
+        // A read that gives less than asked for stopped at the end of the
+        // file: a record is replaced whole by a rename, never written in
+        // place, and one cut short by anything else fails to decode and is
+        // read again the careful way. So most records take a single read.
+        if (size < buffer.size()) {
             break;
         }
-        size += count;
     }
     calls.close(fd);
     return QByteArrayView(buffer.constData(), size);
