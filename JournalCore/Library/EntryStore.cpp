@@ -130,7 +130,10 @@ EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
 // the scan pool, or the store's next use of the table (so a busy pool never
 // holds it up, and a store kept to one processor makes it when first needed).
 struct EntryStore::PendingTable {
-    explicit PendingTable(QList<Entry> listing) : listing(std::move(listing)) {}
+    PendingTable(QList<Entry> listing, QList<Entry> tombstones)
+        : listing(std::move(listing)), tombstones(std::move(tombstones))
+    {
+    }
 
     void make()
     {
@@ -140,10 +143,13 @@ struct EntryStore::PendingTable {
         // Let go of the listing once the table holds its entries: a listing
         // shared with no one is moved, not copied, by listAll().
         const QList<Entry> entries = std::move(listing);
+        const QList<Entry> deleted = std::move(tombstones);
         QHash<QString, Entry> made;
-        made.reserve(entries.size());
-        for (const Entry& entry : entries) {
-            made.emplace(entry.id, entry);
+        made.reserve(entries.size() + deleted.size());
+        for (const QList<Entry>* part : {&entries, &deleted}) {
+            for (const Entry& entry : *part) {
+                made.emplace(entry.id, entry);
+            }
         }
         const std::lock_guard guard(lock);
         table = std::move(made);
@@ -157,6 +163,7 @@ struct EntryStore::PendingTable {
     {
         if (!claimed.exchange(true)) {
             listing = {};
+            tombstones = {};
             return;
         }
         std::unique_lock guard(lock);
@@ -172,6 +179,7 @@ struct EntryStore::PendingTable {
     }
 
     QList<Entry> listing;
+    QList<Entry> tombstones; // when the listing was made without them
     std::atomic<bool> claimed{false};
     std::mutex lock;
     std::condition_variable finished;
@@ -979,7 +987,7 @@ QHash<QString, Entry>& EntryStore::cacheLocked()
     return m_cache;
 }
 
-void EntryStore::scanLocked()
+void EntryStore::scanLocked(bool includeDeleted)
 {
     // The year folders are listed side by side: the listing of a large
     // library is a good part of what the scanning thread does alone.
@@ -1009,8 +1017,11 @@ void EntryStore::scanLocked()
         leftOut.append(std::move(chunk.leftOut));
     }
     // The chunks come sorted: the listing is a merge of their heads, and the
-    // id table shares every text with it.
+    // id table shares every text with it. A caller that wants no tombstones
+    // gets its listing from the merge itself, the tombstones going only to
+    // the id table.
     QList<Entry> sorted;
+    QList<Entry> tombstones;
     sorted.reserve(entryCount);
     QList<qsizetype> heads(chunks.size(), 0);
     const auto entryAt = [&chunks](qsizetype chunk, qsizetype head) -> Entry& {
@@ -1029,20 +1040,30 @@ void EntryStore::scanLocked()
                 best = c;
             }
         }
-        sorted.append(std::move(entryAt(best, heads[best]++)));
+        Entry& next = entryAt(best, heads[best]++);
+        if (!includeDeleted && next.deleted) {
+            tombstones.append(std::move(next));
+        } else {
+            sorted.append(std::move(next));
+        }
     }
     chunks.clear();
     // The id table shares every text with the listing; a helper makes it
     // while the caller goes on with the listing.
     m_cache.clear();
-    m_pendingCache = std::make_shared<PendingTable>(sorted);
+    m_pendingCache = std::make_shared<PendingTable>(sorted, tombstones);
     if (processorCount() > 1) {
         scanPool().start([pending = m_pendingCache] {
             giveWayToTheWindow();
             pending->make();
         });
     }
-    m_sortedCache = std::move(sorted);
+    if (includeDeleted || tombstones.isEmpty()) {
+        m_sortedCache = sorted;
+    }
+    if (!includeDeleted) {
+        m_sortedLiveCache = std::move(sorted);
+    }
     m_cacheComplete = true;
     for (const QString& id : std::as_const(leftOut)) {
         log(QStringLiteral("store: left out ") + id + QStringLiteral(": its entry.json could not be read"));
@@ -1235,7 +1256,7 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
 {
     const std::lock_guard guard(m_lock);
     if (!m_cacheComplete) {
-        scanLocked();
+        scanLocked(includeDeleted);
     }
     if (!includeDeleted && m_sortedLiveCache) {
         return *m_sortedLiveCache;

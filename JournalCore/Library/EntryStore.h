@@ -390,7 +390,9 @@ private:
     // After a failure nothing of it is left.
     void createEntryFolderLocked(const QString& folder,
                                  const std::function<void(const QString& scratch)>& fill);
-    void scanLocked();
+    // Reads every entry; the listing kept is the one asked for, with or
+    // without tombstones.
+    void scanLocked(bool includeDeleted = true);
     void removeAudioLocked(const Entry& entry);
     void removeAttachmentFilesLocked(const QString& entryID);
     QString allocateEntryIDLocked(const QDateTime& createdAt, const QTimeZone& timeZone);

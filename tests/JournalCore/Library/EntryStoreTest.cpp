@@ -900,6 +900,24 @@ TEST_F(EntryStoreTest, TheListingWithTombstonesIsKeptBetweenCallsUntilTheLibrary
     EXPECT_EQ(first.at(0).title, sampleEntry("2025-03-14_100000_bbbbb", march14(10)).title);
 }
 
+TEST_F(EntryStoreTest, AFirstListingWithoutTombstonesStillKnowsThemForLoadsAndTheFullListing)
+{
+    {
+        const auto writer = openStore();
+        writer->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+        writer->save(sampleEntry("2025-03-14_100000_bbbbb", march14(10)));
+        writer->markDeleted("2025-03-14_090000_aaaaa", march14(11));
+    }
+    for (const int processors : {1, 4}) {
+        SCOPED_TRACE(processors);
+        const auto store = openStore({nullptr, processors});
+        EXPECT_EQ(idsOf(store->listAll(false)), QStringList{"2025-03-14_100000_bbbbb"});
+        EXPECT_TRUE(store->load("2025-03-14_090000_aaaaa").deleted);
+        EXPECT_EQ(idsOf(store->listAll(true)),
+                  (QStringList{"2025-03-14_100000_bbbbb", "2025-03-14_090000_aaaaa"}));
+    }
+}
+
 TEST_F(EntryStoreTest, ScanSkipsWhatIsNotAnEntryOfItsYearFolder)
 {
     const Entry good = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
