@@ -24,20 +24,15 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Library/LibraryLock.h"
 #include "support/GeneratedLibrary.h"
+#include "support/RecordFiles.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <dirent.h>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <QByteArray>
 #include <QFile>
-#include <string>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -62,58 +57,13 @@ void countEntries(benchmark::State& state, int count, int processors)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// The names in a folder with readdir, leaving out the hidden ones.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* directory = ::opendir(folder.c_str())) {
-        while (const dirent* item = ::readdir(directory)) {
-            if (item->d_name[0] != '.') {
-                names.emplace_back(item->d_name);
-            }
-        }
-        ::closedir(directory);
-    }
-    return names;
-}
-
 // The floor: the library's entry.json files listed and read with `threads`
 // threads and nothing else: no decoding, no validation, no cache.
 void readEveryRecord(int count, int threads)
 {
-    const std::string entries = QFile::encodeName(library(count) + QStringLiteral("/entries")).toStdString();
-    std::vector<std::string> files;
-    for (const std::string& year : namesIn(entries)) {
-        const std::string yearPath = entries + '/' + year;
-        for (const std::string& name : namesIn(yearPath)) {
-            files.push_back(yearPath + '/' + name + "/entry.json");
-        }
-    }
-    std::atomic<size_t> next{0};
     std::atomic<qint64> bytes{0};
-    const auto work = [&] {
-        std::vector<char> buffer(64 * 1024);
-        qint64 read = 0;
-        for (size_t index = next++; index < files.size(); index = next++) {
-            const int fd = ::open(files[index].c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                continue;
-            }
-            for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-                read += got;
-            }
-            ::close(fd);
-        }
-        bytes += read;
-    };
-    std::vector<std::thread> helpers;
-    for (int helper = 1; helper < threads; ++helper) {
-        helpers.emplace_back(work);
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    jg::bench::readFilesInParallel(jg::bench::entryRecordPaths(library(count)), threads,
+                                   [&bytes](QByteArrayView read) { bytes += read.size(); });
     benchmark::DoNotOptimize(bytes.load());
 }
 

@@ -19,25 +19,20 @@
 #include "support/BenchApplication.h"
 #include "support/GeneratedLibrary.h"
 #include "support/MixedJournal.h"
+#include "support/RecordFiles.h"
 
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <fcntl.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
-#include <string>
 #include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -63,67 +58,20 @@ QString libraryOf(Corpus corpus)
         });
 }
 
-// The names in a folder with readdir, leaving out the hidden ones.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* directory = ::opendir(folder.c_str())) {
-        while (const dirent* item = ::readdir(directory)) {
-            if (item->d_name[0] != '.') {
-                names.emplace_back(item->d_name);
-            }
-        }
-        ::closedir(directory);
-    }
-    return names;
-}
-
 // The floor's one pass: every entry.json of the library listed, read and
 // parsed as a JSON document on `threads` threads. Returns how many records
 // are not tombstones, which is what the model must publish.
 qsizetype readAndParseEveryRecord(const QString& library, int threads)
 {
-    const std::string entries = QFile::encodeName(library + QStringLiteral("/entries")).toStdString();
-    std::vector<std::string> files;
-    for (const std::string& year : namesIn(entries)) {
-        const std::string yearPath = entries + '/' + year;
-        for (const std::string& name : namesIn(yearPath)) {
-            files.push_back(yearPath + '/' + name + "/entry.json");
-        }
-    }
-    std::atomic<size_t> next{0};
     std::atomic<qsizetype> live{0};
-    const auto work = [&] {
-        QByteArray buffer;
-        qsizetype counted = 0;
-        for (size_t index = next++; index < files.size(); index = next++) {
-            const int fd = ::open(files[index].c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                continue;
-            }
-            buffer.resize(64 * 1024);
-            qsizetype size = 0;
-            for (ssize_t got; (got = ::read(fd, buffer.data() + size, size_t(buffer.size() - size))) > 0;) {
-                size += got;
-                if (size == buffer.size()) {
-                    buffer.resize(size * 2);
-                }
-            }
-            ::close(fd);
+    jg::bench::readFilesInParallel(
+        jg::bench::entryRecordPaths(library), threads, [&live](QByteArrayView bytes) {
             const QJsonDocument document =
-                QJsonDocument::fromJson(QByteArray::fromRawData(buffer.constData(), size));
-            counted += document.object().value(QLatin1StringView("deleted")).toBool() ? 0 : 1;
-        }
-        live += counted;
-    };
-    std::vector<std::thread> helpers;
-    for (int helper = 1; helper < threads; ++helper) {
-        helpers.emplace_back(work);
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+                QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()));
+            if (!document.object().value(QLatin1StringView("deleted")).toBool()) {
+                ++live;
+            }
+        });
     return live.load();
 }
 
