@@ -784,7 +784,6 @@ template <typename Chunk> struct ParallelScan {
     std::function<void(qsizetype chunk, Chunk& into)> readChunk;
     qsizetype chunkCount = 0;
     std::atomic<qsizetype> nextChunk{0};
-
     // One result per chunk, made before any worker starts. A worker fills a
     // result of its own and moves it into the slot of the chunk it claimed,
     // so the slots need no lock and their headers are written once.
