@@ -4,40 +4,54 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/JSONScanner.h"
 
+#include <functional>
 #include <QLocale>
-#include <QSet>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace jg {
 
 namespace {
 
+using Kind = JSONScanner::Kind;
+using Value = JSONScanner::Value;
+
+// Looks texts up by their UTF-8 bytes, so that a value read in place is
+// found without making a text first.
+struct BytesHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+};
+
 // The short values that most entries repeat (a client, a language, a mood,
-// tags, a photo's kind) as one shared string each: a library of thousands
-// holds them once rather than once per entry. Kept per reading thread, so no
-// lock is taken; a thread stops adding after a few hundred different values.
-QString recurring(QString&& text)
+// tags, a photo's kind, a stage) as one shared string each: a library of
+// thousands holds them once rather than once per entry, and reads them
+// without making a new text each time. Kept per reading thread, so no lock
+// is taken; a thread stops adding after a few hundred different values.
+QString recurring(Value& value)
 {
-    constexpr qsizetype longestShared = 32;
-    constexpr qsizetype mostShared = 512;
-    if (text.size() > longestShared) {
-        return std::move(text);
+    constexpr qsizetype longestShared = 64; // bytes of UTF-8
+    constexpr size_t mostShared = 512;
+    // A text with escapes may hold lone surrogates, which have no UTF-8 of
+    // their own to be told apart by; such texts are rare and not shared.
+    if (!value.textInPlace || value.inPlace.size() > longestShared) {
+        return JSONScanner::takeText(value);
     }
-    thread_local QSet<QString> shared;
-    if (const auto known = shared.constFind(text); known != shared.cend()) {
-        return *known;
+    thread_local std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> shared;
+    const std::string_view key(value.inPlace.data(), size_t(value.inPlace.size()));
+    if (const auto known = shared.find(key); known != shared.end()) {
+        return known->second;
     }
+    QString text = JSONScanner::takeText(value);
     if (shared.size() < mostShared) {
-        shared.insert(text);
+        shared.emplace(std::string(key), text);
     }
-    return std::move(text);
+    return text;
 }
 
 // MARK: - Values
-
-using Kind = JSONScanner::Kind;
-using Value = JSONScanner::Value;
 
 // The keys each record reads, in its declaration order.
 namespace EntryKey {
@@ -118,7 +132,10 @@ void reset(Value* values, int count)
 // everything else is checked and skipped.
 class Parser : public JSONScanner {
 public:
-    Parser(QByteArrayView json, Document& document) : JSONScanner(json), m_document(document) {}
+    Parser(QByteArrayView json, Document& document) : JSONScanner(json), m_document(document)
+    {
+        keepTextsInPlace();
+    }
 
     void readDocument()
     {
@@ -261,14 +278,16 @@ public:
         return value;
     }
 
-    QString text(int key) const
+    // A present string. Every text of the entry is made here.
+    Value& string(int key) const
     {
         Value& value = required(key);
         if (value.kind != Kind::string) {
             throwTypeMismatch(key, "a string");
         }
-        return std::move(value.text);
+        return value;
     }
+    QString text(int key) const { return JSONScanner::takeText(string(key)); }
     std::optional<QString> optionalText(int key) const
     {
         if (!has(key)) {
@@ -277,7 +296,7 @@ public:
         return text(key);
     }
     // For the short values that recur from entry to entry: see recurring().
-    QString recurringText(int key) const { return recurring(text(key)); }
+    QString recurringText(int key) const { return recurring(string(key)); }
     std::optional<QString> optionalRecurringText(int key) const
     {
         if (!has(key)) {
@@ -324,7 +343,15 @@ public:
         return value.boolean;
     }
 
-    QDateTime date(int key) const { return JSONScanner::date(required(key), pathOf(key)); }
+    // The path is spelled out only for the error.
+    QDateTime date(int key) const
+    {
+        const Value& value = required(key);
+        if (auto instant = JSONScanner::instantOf(value)) {
+            return *std::move(instant);
+        }
+        return JSONScanner::date(value, pathOf(key));
+    }
 
     // A nested record or list: present, and of the kind named.
     void requireKind(int key, Kind kind) const
@@ -350,7 +377,7 @@ private:
 
 PipelineStage stageOf(const Fields& fields, int key)
 {
-    const QString raw = fields.text(key);
+    const QString raw = fields.recurringText(key);
     if (auto stage = PipelineStages::fromRawValue(raw)) {
         return *stage;
     }
@@ -411,10 +438,9 @@ PipelineState pipelineFrom(Value* values)
 }
 
 // Keys are read in declaration order so the first problem is the one reported.
-Entry entryFrom(Document& d)
+void entryFrom(Document& d, Entry& entry)
 {
     const Fields fields(d.entry, EntryKey::names, {});
-    Entry entry;
     entry.schemaVersion = fields.integer(EntryKey::schemaVersion);
     entry.id = fields.text(EntryKey::id);
     entry.createdAt = fields.date(EntryKey::createdAt);
@@ -424,7 +450,8 @@ Entry entryFrom(Document& d)
     entry.title = fields.text(EntryKey::title);
     // Older files have no source; they were all recordings. A present text
     // must still be one we know.
-    if (auto raw = fields.optionalText(EntryKey::source)) {
+    entry.source = EntrySource::voice;
+    if (auto raw = fields.optionalRecurringText(EntryKey::source)) {
         const auto source = EntrySources::fromRawValue(*raw);
         if (!source) {
             fields.throwCorrupted(EntryKey::source, QStringLiteral("Unknown entry source \"%1\"").arg(*raw));
@@ -434,9 +461,11 @@ Entry entryFrom(Document& d)
     entry.client = fields.optionalRecurringText(EntryKey::client);
     entry.duration = fields.number(EntryKey::duration);
     entry.language = fields.optionalRecurringText(EntryKey::language);
+    entry.audio.reset();
     if (fields.hasKind(EntryKey::audio, Kind::object)) {
         entry.audio = audioFrom(d.audio);
     }
+    entry.attachments.clear();
     if (fields.hasKind(EntryKey::attachments, Kind::array)) {
         entry.attachments.reserve(qsizetype(d.attachments.size()));
         for (size_t i = 0; i < d.attachments.size(); ++i) {
@@ -447,6 +476,7 @@ Entry entryFrom(Document& d)
     entry.transcript = transcriptFrom(d.transcript);
     entry.summary = fields.optionalText(EntryKey::summary);
     fields.requireKind(EntryKey::tags, Kind::array);
+    entry.tags.clear();
     entry.tags.reserve(qsizetype(d.tags.size()));
     for (size_t i = 0; i < d.tags.size(); ++i) {
         Value& tag = d.tags[i];
@@ -455,21 +485,31 @@ Entry entryFrom(Document& d)
                 JSONCoding::childPath(fields.pathOf(EntryKey::tags), QString::number(qsizetype(i))),
                 "a string", tag.kind);
         }
-        entry.tags.append(recurring(std::move(tag.text)));
+        entry.tags.append(recurring(tag));
     }
     entry.mood = fields.optionalRecurringText(EntryKey::mood);
     fields.requireKind(EntryKey::pipeline, Kind::object);
     entry.pipeline = pipelineFrom(d.pipeline);
-    return entry;
 }
 
 } // namespace
 
 Entry EntryJSONReader::read(QByteArrayView json)
 {
-    Document document;
+    Entry entry;
+    read(json, entry);
+    return entry;
+}
+
+void EntryJSONReader::read(QByteArrayView json, Entry& into)
+{
+    // Kept per thread with its lists' memory: a scan reads thousands of
+    // records one after the other.
+    thread_local Document document;
+    document.attachments.clear();
+    document.tags.clear();
     Parser(json, document).readDocument();
-    return entryFrom(document);
+    entryFrom(document, into);
 }
 
 template <> Entry JSONCoding::decode<Entry>(const QByteArray& data)

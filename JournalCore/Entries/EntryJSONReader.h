@@ -23,6 +23,10 @@ class EntryJSONReader {
 public:
     // Throws JSONCodingError as the record's rules say.
     static Entry read(QByteArrayView json);
+    // The same into `into`, every field of which is replaced: a reader of
+    // many records fills each where it is kept rather than moving it there.
+    // After a throw `into` holds part of the record.
+    static void read(QByteArrayView json, Entry& into);
 };
 
 } // namespace jg

@@ -132,8 +132,18 @@ bool isValidUtf8(const char* p, const char* end)
 
 int keyIndex(const std::string_view* names, int count, std::string_view key)
 {
+    // Names are short: compared in place, the length and the first byte
+    // telling almost all of them apart.
     for (int i = 0; i < count; ++i) {
-        if (names[i] == key) {
+        const std::string_view name = names[i];
+        if (name.size() != key.size()) {
+            continue;
+        }
+        size_t at = 0;
+        while (at < key.size() && name[at] == key[at]) {
+            ++at;
+        }
+        if (at == key.size()) {
             return i;
         }
     }
@@ -186,11 +196,41 @@ QDateTime JSONScanner::date(const Value& value, const QString& path)
         throw JSONCodingError(JSONCodingError::Code::typeMismatch, path,
                               QStringLiteral("Expected a date string"));
     }
-    if (auto instant = ISO8601::date(value.text)) {
+    if (auto instant = instantOf(value)) {
         return *instant;
     }
     throw JSONCodingError(JSONCodingError::Code::dataCorrupted, path,
-                          QStringLiteral("Invalid ISO-8601 date: ") + value.text);
+                          QStringLiteral("Invalid ISO-8601 date: ") + textOf(value));
+}
+
+std::optional<QDateTime> JSONScanner::instantOf(const Value& value)
+{
+    if (value.kind != Kind::string) {
+        return std::nullopt;
+    }
+    if (value.textInPlace) {
+        return ISO8601::date(value.inPlace);
+    }
+    return ISO8601::date(value.text);
+}
+
+QString JSONScanner::textOf(const Value& value)
+{
+    if (!value.textInPlace) {
+        return value.text;
+    }
+    if (value.asciiInPlace) {
+        return QString::fromLatin1(value.inPlace);
+    }
+    return QString::fromUtf8(value.inPlace);
+}
+
+QString JSONScanner::takeText(Value& value)
+{
+    if (!value.textInPlace) {
+        return std::move(value.text);
+    }
+    return textOf(value);
 }
 
 JSONCodingError JSONScanner::typeMismatch(const QString& path, const char* expected, Kind found)
@@ -254,7 +294,11 @@ void JSONScanner::readValue(Value* into)
     switch (peek()) {
     case '"':
         ++m_p;
-        readString(into ? &into->text : nullptr);
+        if (into) {
+            readStringValue(*into);
+        } else {
+            readString(nullptr);
+        }
         kind = Kind::string;
         break;
     case '{':
@@ -375,17 +419,16 @@ void JSONScanner::readNumber(Value* into)
     }
 }
 
-// `m_p` just after the opening quote; leaves it after the closing one.
-void JSONScanner::readString(QString* into)
+// `m_p` just after the opening quote. For a string without escapes, its
+// closing quote, with `ascii` telling whether every byte is ASCII (the others
+// are checked to be UTF-8); null for a string with escapes, which the slow
+// way reads.
+const char* JSONScanner::plainStringEnd(bool& ascii)
 {
-    const char* const start = m_p;
-    const char* special = findQuoteBackslashOrHigh(m_p, m_end);
+    const char* const special = findQuoteBackslashOrHigh(m_p, m_end);
     if (special < m_end && *special == '"') {
-        if (into) {
-            *into = QString::fromLatin1(start, special - start);
-        }
-        m_p = special + 1;
-        return;
+        ascii = true;
+        return special;
     }
     if (special < m_end && *special != '\\') {
         const char* const quote = findQuoteOrBackslash(special, m_end);
@@ -394,14 +437,47 @@ void JSONScanner::readString(QString* into)
                 m_p = special;
                 fail("invalid UTF-8 in a string");
             }
-            if (into) {
-                *into = QString::fromUtf8(start, quote - start);
-            }
-            m_p = quote + 1;
-            return;
+            ascii = false;
+            return quote;
         }
     }
+    return nullptr;
+}
+
+// `m_p` just after the opening quote; leaves it after the closing one.
+void JSONScanner::readString(QString* into)
+{
+    const char* const start = m_p;
+    bool ascii = false;
+    if (const char* const quote = plainStringEnd(ascii)) {
+        if (into) {
+            *into =
+                ascii ? QString::fromLatin1(start, quote - start) : QString::fromUtf8(start, quote - start);
+        }
+        m_p = quote + 1;
+        return;
+    }
     readEscapedString(into);
+}
+
+// The same for a kept value, left in place when the reader asked for that.
+void JSONScanner::readStringValue(Value& into)
+{
+    into.textInPlace = false;
+    if (!m_textsInPlace) {
+        readString(&into.text);
+        return;
+    }
+    const char* const start = m_p;
+    bool ascii = false;
+    if (const char* const quote = plainStringEnd(ascii)) {
+        into.textInPlace = true;
+        into.asciiInPlace = ascii;
+        into.inPlace = QByteArrayView(start, quote - start);
+        m_p = quote + 1;
+        return;
+    }
+    readEscapedString(&into.text);
 }
 
 // The slow way, one character at a time: escapes, and everything that must be

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+#include <optional>
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
@@ -31,9 +33,15 @@ public:
         // A number that is a whole 64-bit integer, as the general reader keeps
         // it: "1.0", "1e3" and "-0" are integers, "9223372036854775808" is not.
         bool integral = false;
+        // With texts kept in place (keepTextsInPlace): a string without
+        // escapes is left as its checked UTF-8 bytes in the document, and
+        // `text` stays empty until textOf or takeText makes it.
+        bool textInPlace = false;
+        bool asciiInPlace = false;
         qint64 integer = 0;
         double number = 0;
         QString text;
+        QByteArrayView inPlace;
     };
 
     // The general reader's limit: deeper documents are refused, not read.
@@ -85,13 +93,31 @@ public:
     // A kept value read as an ISO-8601 date, refused as the general reader
     // refuses it.
     static QDateTime date(const Value& value, const QString& path);
+    // The instant a kept string names, or absent when it names none (date
+    // says why).
+    static std::optional<QDateTime> instantOf(const Value& value);
+
+    // The text of a kept string, made from its bytes when it was kept in
+    // place. The one place where a kept string becomes a text.
+    static QString textOf(const Value& value);
+    // The same, leaving `value` without its text.
+    static QString takeText(Value& value);
+
+protected:
+    // Strings read from now on without escapes are kept in place (see
+    // Value): a reader that turns most of its texts into something else
+    // (dates, shared short values) skips a text made only to be read again.
+    // The document's bytes must outlive the values.
+    void keepTextsInPlace() { m_textsInPlace = true; }
 
 private:
     bool opens(char close);
     bool hasNext(char close);
     void expectColon();
     int readKey(const std::string_view* names, int count);
+    const char* plainStringEnd(bool& ascii);
     void readString(QString* into);
+    void readStringValue(Value& into);
     void readEscapedString(QString* into);
     char16_t escaped();
     void readNumber(Value* into);
@@ -101,6 +127,7 @@ private:
     const char* m_p;
     const char* const m_end;
     int m_depth = 0;
+    bool m_textsInPlace = false;
     std::u16string m_units;
 };
 
@@ -109,8 +136,22 @@ private:
 
 inline void JSONScanner::skipSpace()
 {
-    while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) {
-        ++m_p;
+    // Stored records are indented: long runs of blanks go eight at a time.
+    constexpr quint64 eightBlanks = 0x2020202020202020;
+    while (m_p < m_end) {
+        const char c = *m_p;
+        if (c == ' ') {
+            quint64 word = 0;
+            if (m_end - m_p >= 8 && (std::memcpy(&word, m_p, 8), word == eightBlanks)) {
+                m_p += 8;
+            } else {
+                ++m_p;
+            }
+        } else if (c == '\n' || c == '\r' || c == '\t') {
+            ++m_p;
+        } else {
+            return;
+        }
     }
 }
 

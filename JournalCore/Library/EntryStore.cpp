@@ -5,6 +5,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FileDescriptor.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/StoragePath.h"
@@ -29,6 +30,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <system_error>
+#include <vector>
 
 namespace jg {
 
@@ -128,7 +130,10 @@ EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
 // the scan pool, or the store's next use of the table (so a busy pool never
 // holds it up, and a store kept to one processor makes it when first needed).
 struct EntryStore::PendingTable {
-    explicit PendingTable(QList<Entry> listing) : listing(std::move(listing)) {}
+    PendingTable(QList<Entry> listing, QList<Entry> tombstones)
+        : listing(std::move(listing)), tombstones(std::move(tombstones))
+    {
+    }
 
     void make()
     {
@@ -138,10 +143,13 @@ struct EntryStore::PendingTable {
         // Let go of the listing once the table holds its entries: a listing
         // shared with no one is moved, not copied, by listAll().
         const QList<Entry> entries = std::move(listing);
+        const QList<Entry> deleted = std::move(tombstones);
         QHash<QString, Entry> made;
-        made.reserve(entries.size());
-        for (const Entry& entry : entries) {
-            made.emplace(entry.id, entry);
+        made.reserve(entries.size() + deleted.size());
+        for (const QList<Entry>* part : {&entries, &deleted}) {
+            for (const Entry& entry : *part) {
+                made.emplace(entry.id, entry);
+            }
         }
         const std::lock_guard guard(lock);
         table = std::move(made);
@@ -155,6 +163,7 @@ struct EntryStore::PendingTable {
     {
         if (!claimed.exchange(true)) {
             listing = {};
+            tombstones = {};
             return;
         }
         std::unique_lock guard(lock);
@@ -170,6 +179,7 @@ struct EntryStore::PendingTable {
     }
 
     QList<Entry> listing;
+    QList<Entry> tombstones; // when the listing was made without them
     std::atomic<bool> claimed{false};
     std::mutex lock;
     std::condition_variable finished;
@@ -326,11 +336,36 @@ std::optional<Entry> EntryStore::readEntryFile(const QString& path, const QStrin
 
 namespace {
 
-// Reads the whole file at `path` into `buffer`, reusing its memory; the
-// bytes read, or nothing when the file cannot be opened or read.
-std::optional<QByteArrayView> readWhole(const QString& path, QByteArray& buffer, const FileSystemCalls& calls)
+// Opens an entry's record in its year folder, tried again for as long as a
+// signal interrupts it. Entry ids are ASCII (see EntryID::isValid), so the
+// name is written out without a conversion or an allocation.
+int openRecordIn(int yearFolder, const QString& entryID, const FileSystemCalls& calls)
 {
-    const int fd = calls.openRetrying(QFile::encodeName(path), O_RDONLY | O_CLOEXEC, 0);
+    constexpr QLatin1StringView suffix("/entry.json");
+    char name[64];
+    if (entryID.size() + suffix.size() >= qsizetype(sizeof name)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    qsizetype length = 0;
+    for (const QChar c : entryID) {
+        name[length++] = char(c.unicode());
+    }
+    std::memcpy(name + length, suffix.data(), size_t(suffix.size()));
+    length += suffix.size();
+    name[length] = 0;
+    const QByteArray relative = QByteArray::fromRawData(name, length);
+    int fd = -1;
+    do {
+        fd = calls.openAt(yearFolder, relative, O_RDONLY | O_CLOEXEC, 0);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reads the whole record open as `fd` into `buffer`, reusing its memory, and
+// closes it; the bytes read, or nothing when the file cannot be read.
+std::optional<QByteArrayView> readWhole(int fd, QByteArray& buffer, const FileSystemCalls& calls)
+{
     if (fd < 0) {
         return std::nullopt;
     }
@@ -351,10 +386,14 @@ std::optional<QByteArrayView> readWhole(const QString& path, QByteArray& buffer,
             calls.close(fd);
             return std::nullopt;
         }
-        if (count == 0) {
+        size += count;
+        // A read that gives less than asked for stopped at the end of the
+        // file: a record is replaced whole by a rename, never written in
+        // place, and one cut short by anything else fails to decode and is
+        // read again the careful way. So most records take a single read.
+        if (size < buffer.size()) {
             break;
         }
-        size += count;
     }
     calls.close(fd);
     return QByteArrayView(buffer.constData(), size);
@@ -362,13 +401,21 @@ std::optional<QByteArrayView> readWhole(const QString& path, QByteArray& buffer,
 
 } // namespace
 
-std::optional<Entry> EntryStore::readEntryForScan(const QString& path, const QString& entryID,
-                                                  QByteArray& buffer, const FileSystemCalls& calls)
+bool EntryStore::readEntryForScan(const ScanItem& item, QByteArray& buffer, const FileSystemCalls& calls,
+                                  Entry& entry)
 {
-    std::optional<Entry> entry;
-    if (const std::optional<QByteArrayView> bytes = readWhole(path, buffer, calls)) {
+    const QString& entryID = item.name;
+    const auto path = [&item] {
+        return item.yearPath + u'/' + item.name + u'/' + entryFileName;
+    };
+    const int fd = item.yearFolder >= 0
+                       ? openRecordIn(item.yearFolder, entryID, calls)
+                       : calls.openRetrying(QFile::encodeName(path()), O_RDONLY | O_CLOEXEC, 0);
+    bool read = false;
+    if (const std::optional<QByteArrayView> bytes = readWhole(fd, buffer, calls)) {
         try {
-            entry = EntryJSONReader::read(*bytes);
+            EntryJSONReader::read(*bytes, entry);
+            read = true;
         } catch (const JSONCodingError&) {
         }
     }
@@ -377,10 +424,15 @@ std::optional<Entry> EntryStore::readEntryForScan(const QString& path, const QSt
     if (buffer.size() > keptSize) {
         buffer = QByteArray();
     }
-    if (entry && entry->id == entryID) {
-        return entry;
+    if (read && entry.id == entryID) {
+        return true;
     }
-    return readEntryFile(path, entryID, calls);
+    std::optional<Entry> recovered = readEntryFile(path(), entryID, calls);
+    if (!recovered) {
+        return false;
+    }
+    entry = std::move(*recovered);
+    return true;
 }
 
 Entry EntryStore::loadLocked(const QString& entryID)
@@ -757,6 +809,29 @@ template <typename Chunk> struct ParallelScan {
     }
 };
 
+// Reads `chunkCount` chunks with `workerCount` workers, the calling thread
+// being one of them, and returns the results in chunk order.
+template <typename Chunk>
+QList<Chunk> inParallel(qsizetype chunkCount, int workerCount,
+                        std::function<void(qsizetype chunk, Chunk& into)> readChunk)
+{
+    auto scan = std::make_shared<ParallelScan<Chunk>>();
+    scan->chunkCount = chunkCount;
+    scan->chunks.resize(chunkCount);
+    scan->chunkSlots = scan->chunks.data();
+    scan->readChunk = std::move(readChunk);
+    for (int worker = 1; worker < workerCount; ++worker) {
+        scanPool().start([scan] {
+            giveWayToTheWindow();
+            scan->work();
+        });
+    }
+    scan->work();
+    std::unique_lock guard(scan->doneLock);
+    scan->allDone.wait(guard, [&scan] { return scan->chunksDone == scan->chunkCount; });
+    return std::move(scan->chunks);
+}
+
 // What one look through a folder found besides its temporary names: for an
 // entry folder, when its record and its rendering last changed.
 struct FolderLook {
@@ -816,28 +891,25 @@ bool isListedBefore(qint64 aCreatedAt, const QString& aID, qint64 bCreatedAt, co
 
 } // namespace
 
-// Sorts a chunk's entries into the listing's order, on the worker that read
-// them, so that the scanning thread only merges.
+// Puts a chunk's entries in the listing's order, on the worker that read
+// them, so that the scanning thread only merges. The entries stay where
+// they are: the merge takes each from its place once.
 void EntryStore::sortNewestFirst(ScanChunk& chunk)
 {
     const qsizetype count = chunk.entries.size();
     QList<qint64> createdAt(count);
-    QList<qsizetype> order(count);
+    chunk.order.resize(count);
     for (qsizetype i = 0; i < count; ++i) {
         createdAt[i] = chunk.entries[i].createdAt.toMSecsSinceEpoch();
-        order[i] = i;
+        chunk.order[i] = i;
     }
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    std::sort(chunk.order.begin(), chunk.order.end(), [&](qsizetype a, qsizetype b) {
         return isListedBefore(createdAt[a], chunk.entries[a].id, createdAt[b], chunk.entries[b].id);
     });
-    QList<Entry> sorted;
-    sorted.reserve(count);
     chunk.createdAt.resize(count);
     for (qsizetype i = 0; i < count; ++i) {
-        sorted.append(std::move(chunk.entries[order[i]]));
-        chunk.createdAt[i] = createdAt[order[i]];
+        chunk.createdAt[i] = createdAt[chunk.order[i]];
     }
-    chunk.entries = std::move(sorted);
 }
 
 // Looks through one entry folder after the scan read its record (a read may
@@ -869,16 +941,14 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
         } else {
             // One buffer per reading thread, kept from scan to scan.
             thread_local QByteArray buffer;
-            std::optional<Entry> entry;
+            bool listed = false;
             try {
-                entry = readEntryForScan(item.yearPath + u'/' + item.name + u'/' + entryFileName, item.name,
-                                         buffer, calls);
+                listed = readEntryForScan(item, buffer, calls, into.entries.emplace_back());
             } catch (const std::exception&) {
                 // Unreadable right now is unreadable for this scan; load() reports it.
             }
-            if (entry) {
-                into.entries.append(std::move(*entry));
-            } else {
+            if (!listed) {
+                into.entries.removeLast();
                 into.leftOut.append(item.name);
             }
         }
@@ -895,28 +965,16 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
         return {std::move(chunk)};
     }
 
-    auto scan = std::make_shared<ParallelScan<ScanChunk>>();
-    scan->chunkCount = plan.chunkCount;
-    scan->chunks.resize(plan.chunkCount);
-    scan->chunkSlots = scan->chunks.data();
-    scan->readChunk = [&readItem, &items, chunkSize = plan.chunkSize](qsizetype chunk, ScanChunk& into) {
-        const qsizetype end = std::min(items.size(), (chunk + 1) * chunkSize);
-        into.entries.reserve(end - chunk * chunkSize);
-        for (qsizetype index = chunk * chunkSize; index < end; ++index) {
-            readItem(index, into);
-        }
-        sortNewestFirst(into);
-    };
-    for (int worker = 1; worker < plan.workerCount; ++worker) {
-        scanPool().start([scan] {
-            giveWayToTheWindow();
-            scan->work();
+    return inParallel<ScanChunk>(
+        plan.chunkCount, plan.workerCount,
+        [&readItem, &items, chunkSize = plan.chunkSize](qsizetype chunk, ScanChunk& into) {
+            const qsizetype end = std::min(items.size(), (chunk + 1) * chunkSize);
+            into.entries.reserve(end - chunk * chunkSize);
+            for (qsizetype index = chunk * chunkSize; index < end; ++index) {
+                readItem(index, into);
+            }
+            sortNewestFirst(into);
         });
-    }
-    scan->work();
-    std::unique_lock guard(scan->doneLock);
-    scan->allDone.wait(guard, [&scan] { return scan->chunksDone == scan->chunkCount; });
-    return std::move(scan->chunks);
 }
 
 QHash<QString, Entry>& EntryStore::cacheLocked()
@@ -928,13 +986,24 @@ QHash<QString, Entry>& EntryStore::cacheLocked()
     return m_cache;
 }
 
-void EntryStore::scanLocked()
+void EntryStore::scanLocked(bool includeDeleted)
 {
+    // The year folders are listed side by side: the listing of a large
+    // library is a good part of what the scanning thread does alone.
+    const QStringList years = yearNames(m_entriesURL);
+    const QList<QStringList> namesByYear =
+        inParallel<QStringList>(years.size(), int(std::min<qsizetype>({years.size(), processorCount(), 8})),
+                                [this, &years](qsizetype year, QStringList& names) {
+                                    names = folderNames(m_entriesURL + u'/' + years[year]);
+                                });
     QList<ScanItem> items;
-    for (const QString& year : yearNames(m_entriesURL)) {
-        const QString yearPath = m_entriesURL + u'/' + year;
-        for (const QString& name : folderNames(yearPath)) {
-            items.append(ScanItem{year, yearPath, name});
+    std::vector<FileDescriptor> yearFolders;
+    for (qsizetype year = 0; year < years.size(); ++year) {
+        const QString yearPath = m_entriesURL + u'/' + years[year];
+        const FileDescriptor& folder = yearFolders.emplace_back(
+            fileSystem().openRetrying(QFile::encodeName(yearPath), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+        for (const QString& name : namesByYear[year]) {
+            items.append(ScanItem{years[year], yearPath, name, folder.get()});
         }
     }
     // Taken from the chunks as they were read: gathering them into one list
@@ -947,10 +1016,16 @@ void EntryStore::scanLocked()
         leftOut.append(std::move(chunk.leftOut));
     }
     // The chunks come sorted: the listing is a merge of their heads, and the
-    // id table shares every text with it.
+    // id table shares every text with it. A caller that wants no tombstones
+    // gets its listing from the merge itself, the tombstones going only to
+    // the id table.
     QList<Entry> sorted;
+    QList<Entry> tombstones;
     sorted.reserve(entryCount);
     QList<qsizetype> heads(chunks.size(), 0);
+    const auto entryAt = [&chunks](qsizetype chunk, qsizetype head) -> Entry& {
+        return chunks[chunk].entries[chunks[chunk].order[head]];
+    };
     for (qsizetype taken = 0; taken < entryCount; ++taken) {
         qsizetype best = -1;
         for (qsizetype c = 0; c < chunks.size(); ++c) {
@@ -959,25 +1034,35 @@ void EntryStore::scanLocked()
                 continue;
             }
             if (best < 0 ||
-                isListedBefore(chunks[c].createdAt[head], chunks[c].entries[head].id,
-                               chunks[best].createdAt[heads[best]], chunks[best].entries[heads[best]].id)) {
+                isListedBefore(chunks[c].createdAt[head], entryAt(c, head).id,
+                               chunks[best].createdAt[heads[best]], entryAt(best, heads[best]).id)) {
                 best = c;
             }
         }
-        sorted.append(std::move(chunks[best].entries[heads[best]++]));
+        Entry& next = entryAt(best, heads[best]++);
+        if (!includeDeleted && next.deleted) {
+            tombstones.append(std::move(next));
+        } else {
+            sorted.append(std::move(next));
+        }
     }
     chunks.clear();
     // The id table shares every text with the listing; a helper makes it
     // while the caller goes on with the listing.
     m_cache.clear();
-    m_pendingCache = std::make_shared<PendingTable>(sorted);
+    m_pendingCache = std::make_shared<PendingTable>(sorted, tombstones);
     if (processorCount() > 1) {
         scanPool().start([pending = m_pendingCache] {
             giveWayToTheWindow();
             pending->make();
         });
     }
-    m_sortedCache = std::move(sorted);
+    if (includeDeleted || tombstones.isEmpty()) {
+        m_sortedCache = sorted;
+    }
+    if (!includeDeleted) {
+        m_sortedLiveCache = std::move(sorted);
+    }
     m_cacheComplete = true;
     for (const QString& id : std::as_const(leftOut)) {
         log(QStringLiteral("store: left out ") + id + QStringLiteral(": its entry.json could not be read"));
@@ -1170,7 +1255,7 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
 {
     const std::lock_guard guard(m_lock);
     if (!m_cacheComplete) {
-        scanLocked();
+        scanLocked(includeDeleted);
     }
     if (!includeDeleted && m_sortedLiveCache) {
         return *m_sortedLiveCache;
@@ -1195,11 +1280,6 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
         sorted.reserve(keys.size());
         for (const Key& key : keys) {
             sorted.append(*key.entry);
-        }
-        if (m_sortedLiveCache) {
-            // Only tombstones would tell the two listings apart: the one
-            // with them is made for this caller alone.
-            return sorted;
         }
         m_sortedCache = std::move(sorted);
     }

@@ -372,6 +372,10 @@ private:
         QString year;
         QString yearPath;
         QString name;
+        // The year folder, open for the scan (-1 when it could not be
+        // opened): each record is opened relative to it, so the system
+        // walks two names per entry rather than the whole path.
+        int yearFolder = -1;
     };
 
     // These expect m_lock to be held.
@@ -386,7 +390,9 @@ private:
     // After a failure nothing of it is left.
     void createEntryFolderLocked(const QString& folder,
                                  const std::function<void(const QString& scratch)>& fill);
-    void scanLocked();
+    // Reads every entry; the listing kept is the one asked for, with or
+    // without tombstones.
+    void scanLocked(bool includeDeleted = true);
     void removeAudioLocked(const Entry& entry);
     void removeAttachmentFilesLocked(const QString& entryID);
     QString allocateEntryIDLocked(const QDateTime& createdAt, const QTimeZone& timeZone);
@@ -420,8 +426,9 @@ private:
         bool complete = false;                     // false when the look was stopped
     };
     struct ScanChunk {
-        QList<Entry> entries;    // newest first
-        QList<qint64> createdAt; // of each entry, in ms since the epoch
+        QList<Entry> entries;    // as read
+        QList<qsizetype> order;  // positions in `entries`, newest first
+        QList<qint64> createdAt; // of each entry in that order, in ms since the epoch
         QStringList leftOut;     // entry folders whose record could not be read
     };
 
@@ -432,11 +439,12 @@ private:
     static std::optional<Entry> readEntryFile(const QString& path, const QString& entryID,
                                               const FileSystemCalls& calls);
     // The record as the scan reads it: into `buffer`, which the reading
-    // thread keeps from file to file, and decoded where it lies. A record
-    // that is missing, damaged or names another entry is read again the
-    // careful way, which may restore it from its backup.
-    static std::optional<Entry> readEntryForScan(const QString& path, const QString& entryID,
-                                                 QByteArray& buffer, const FileSystemCalls& calls);
+    // thread keeps from file to file, and decoded where it lies into
+    // `entry`, the place it is listed in. A record that is missing, damaged
+    // or names another entry is read again the careful way, which may
+    // restore it from its backup. False when there is none to list.
+    static bool readEntryForScan(const ScanItem& item, QByteArray& buffer, const FileSystemCalls& calls,
+                                 Entry& entry);
     static void sortNewestFirst(ScanChunk& chunk);
     static void inspectEntryFolder(const QString& folder, const QString& entryID, CrashFindings& findings);
 
@@ -486,10 +494,10 @@ private:
     std::shared_ptr<PendingTable> m_pendingCache; // the table being made, until taken
     bool m_cacheComplete = false;
     bool m_tidyingStarted = false; // the first scan started the clean-up after a crash
-    // The listing with tombstones, and the one without. The one without is
-    // what the window holds; while it is kept, the listing with tombstones
-    // is made anew from the cache for each caller rather than kept, so that
-    // no entry is held twice.
+    // The listing with tombstones, and the one without; each is made when
+    // first asked for and kept until the library changes. The one without is
+    // what the window holds. The two share every text; the one with
+    // tombstones, made after the other, costs only its list of records.
     std::optional<QList<Entry>> m_sortedCache;
     std::optional<QList<Entry>> m_sortedLiveCache;
 

@@ -80,16 +80,33 @@ void FaultyFileSystemCalls::failOpen(const QString& suffix, int error)
     m_openFaults.append({suffix, error});
 }
 
-int FaultyFileSystemCalls::open(const QByteArray& path, int flags, mode_t mode) const
+int FaultyFileSystemCalls::openFault(const QByteArray& path) const
 {
     const QString name = QFile::decodeName(path);
     for (const auto& [suffix, error] : m_openFaults) {
         if (name.endsWith(suffix)) {
-            errno = error;
-            return -1;
+            return error;
         }
     }
+    return 0;
+}
+
+int FaultyFileSystemCalls::open(const QByteArray& path, int flags, mode_t mode) const
+{
+    if (const int error = openFault(path)) {
+        errno = error;
+        return -1;
+    }
     return FileSystemCalls::open(path, flags, mode);
+}
+
+int FaultyFileSystemCalls::openAt(int folder, const QByteArray& name, int flags, mode_t mode) const
+{
+    if (const int error = openFault(name)) {
+        errno = error;
+        return -1;
+    }
+    return FileSystemCalls::openAt(folder, name, flags, mode);
 }
 
 int FaultyFileSystemCalls::injected(const QList<RenameFault>& faults, const QByteArray& from,

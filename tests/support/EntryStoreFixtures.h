@@ -47,10 +47,11 @@ public:
     void failRename(PathMatch match, int error, int times = -1);
     // Makes link fail with `error` when `match(from, to)` holds, every time.
     void failLink(PathMatch match, int error);
-    // Makes open fail with `error` for paths ending in `suffix`.
+    // Makes open (and openAt) fail with `error` for paths ending in `suffix`.
     void failOpen(const QString& suffix, int error);
 
     int open(const QByteArray& path, int flags, mode_t mode) const override;
+    int openAt(int folder, const QByteArray& name, int flags, mode_t mode) const override;
     int rename(const QByteArray& from, const QByteArray& to) const override;
     int link(const QByteArray& from, const QByteArray& to) const override;
 
@@ -63,6 +64,8 @@ private:
         int error;
         mutable int remaining;
     };
+    // The errno of the first open fault that matches, or 0.
+    int openFault(const QByteArray& path) const;
     // The errno of the first fault of `faults` that matches, or 0.
     static int injected(const QList<RenameFault>& faults, const QByteArray& from, const QByteArray& to);
 

@@ -5,7 +5,8 @@
 // does nothing else. Run pinned (`taskset -c 2,3`) so the two-processor rows
 // get two cores. The opening rows print floor_ms, one thread reading every
 // entry.json in the same run, and ratio, their time against it (held to 1.5
-// for the listing with two processors).
+// for the listing with two processors). The opening rows also print app_ms,
+// their own mean time.
 //
 // Arguments: entries in the library (10,000 and 50,000), processors. The first
 // scan lists from the records only, as a reload does; the look for what a
@@ -23,20 +24,15 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Library/LibraryLock.h"
 #include "support/GeneratedLibrary.h"
+#include "support/RecordFiles.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <dirent.h>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <QByteArray>
 #include <QFile>
-#include <string>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -61,58 +57,13 @@ void countEntries(benchmark::State& state, int count, int processors)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// The names in a folder with readdir, leaving out the hidden ones.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* directory = ::opendir(folder.c_str())) {
-        while (const dirent* item = ::readdir(directory)) {
-            if (item->d_name[0] != '.') {
-                names.emplace_back(item->d_name);
-            }
-        }
-        ::closedir(directory);
-    }
-    return names;
-}
-
 // The floor: the library's entry.json files listed and read with `threads`
 // threads and nothing else: no decoding, no validation, no cache.
 void readEveryRecord(int count, int threads)
 {
-    const std::string entries = QFile::encodeName(library(count) + QStringLiteral("/entries")).toStdString();
-    std::vector<std::string> files;
-    for (const std::string& year : namesIn(entries)) {
-        const std::string yearPath = entries + '/' + year;
-        for (const std::string& name : namesIn(yearPath)) {
-            files.push_back(yearPath + '/' + name + "/entry.json");
-        }
-    }
-    std::atomic<size_t> next{0};
     std::atomic<qint64> bytes{0};
-    const auto work = [&] {
-        std::vector<char> buffer(64 * 1024);
-        qint64 read = 0;
-        for (size_t index = next++; index < files.size(); index = next++) {
-            const int fd = ::open(files[index].c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                continue;
-            }
-            for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-                read += got;
-            }
-            ::close(fd);
-        }
-        bytes += read;
-    };
-    std::vector<std::thread> helpers;
-    for (int helper = 1; helper < threads; ++helper) {
-        helpers.emplace_back(work);
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    jg::bench::readFilesInParallel(jg::bench::entryRecordPaths(library(count)), threads,
+                                   [&bytes](QByteArrayView read) { bytes += read.size(); });
     benchmark::DoNotOptimize(bytes.load());
 }
 
@@ -136,8 +87,8 @@ double floorMilliseconds(int count)
     return found->second;
 }
 
-// The time of one iteration against the floor: "floor_ms" and "ratio" (to
-// hold within 1.5).
+// The time of one iteration against the floor: "app_ms", "floor_ms" and
+// "ratio" (to hold within 1.5).
 void compareWithFloor(benchmark::State& state, int count, double measuredMilliseconds)
 {
     if (state.iterations() == 0) {
@@ -145,6 +96,7 @@ void compareWithFloor(benchmark::State& state, int count, double measuredMillise
     }
     const double perIteration = measuredMilliseconds / double(state.iterations());
     const double floor = floorMilliseconds(count);
+    state.counters["app_ms"] = perIteration;
     state.counters["floor_ms"] = floor;
     state.counters["ratio"] = floor > 0 ? perIteration / floor : 0;
 }

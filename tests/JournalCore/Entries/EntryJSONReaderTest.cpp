@@ -194,6 +194,82 @@ TEST(EntryJSONReaderTest, ReadsWhatTheGeneralReaderAcceptsAndRefusesWhatItRefuse
     }
 }
 
+// Texts that become something else as they are read (instants, stages, the
+// source, shared short values) are taken from the document's bytes when they
+// have no escapes, and from the decoded text when they have.
+TEST(EntryJSONReaderTest, TextsReadInPlaceOrThroughEscapesAgree)
+{
+    const struct {
+        const char* key;
+        QByteArray value;
+    } cases[] = {
+        {"createdAt", "\"2024-03-05T14:22:33Z\""},
+        {"createdAt", "\"2024-03-05T14:22:33.5Z\""},
+        {"createdAt", "\"2024-03-05T14:22:33.000+07:00\""},
+        {"createdAt", "\"2024\\u002d03-05T14:22:33.000Z\""},
+        {"createdAt", "\"1899-12-31T23:59:59.000Z\""},
+        {"createdAt", "\"2024-02-30T00:00:00.000Z\""},
+        {"createdAt", "\"\xEF\xBC\x92\x30\x32\x34-03-05T14:22:33.000Z\""},
+        {"createdAt", "\"\""},
+        {"createdAt", "\"2024-03-05T14:22:33.000Z\\u0000\""},
+        {"createdAt", "20240305"},
+        {"pipeline", "{\"stage\":\"d\\u006fne\",\"attempts\":0,\"updatedAt\":\"2024-03-05T14:22:33.000Z\"}"},
+        {"pipeline", "{\"stage\":\"Done\",\"attempts\":0,\"updatedAt\":\"2024-03-05T14:22:33.000Z\"}"},
+        {"pipeline", "{\"stage\":\"failed\",\"failedStage\":\"refin\xC3\xADng\",\"attempts\":1,"
+                     "\"updatedAt\":\"2024-03-05T14:22:33.000Z\"}"},
+        {"pipeline", "{\"stage\":\"done\",\"attempts\":0,\"updatedAt\":\"2024-03-05T14:22:33\\u002e000Z\"}"},
+        {"source", "\"te\\u0078t\""},
+        {"source", "\"text\""},
+        {"source", "\"v\xC3\xB6ice\""},
+        {"source", "\"\""},
+        {"tags", "[\"\\ud800\",\"\\udc00\",\"\\ud800\"]"},
+        {"tags", "[\"\xF0\x9F\x8C\x8A\",\"\\ud83c\\udf0a\",\"\xF0\x9F\x8C\x8A\"]"},
+        {"tags", "[\"caf\xC3\xA9\",\"cafe\\u0301\",\"caf\\u00e9\"]"},
+        {"tags", "[\"a\",\"a\",\"\",\"" + QByteArray(70, 'x') + "\",\"" + QByteArray(70, 'x') + "\"]"},
+        {"tags", "[\"a\",1]"},
+        {"mood", "\"c\\u0061lm\""},
+        {"client", "\"\xE3\x83\x9E\xE3\x83\x83\xE3\x82\xAF\""},
+        {"language", "\"\\u0069d\""},
+        {"audio", "{\"fileName\":\"audio\\u002em4a\",\"byteSize\":1,\"sha256\":\"ab\"}"},
+        {"attachments", "[{\"fileName\":\"p.jpg\",\"kind\":\"ph\\u006fto\",\"byteSize\":2,"
+                        "\"addedAt\":\"2024-03-05T14:22:33.000Z\",\"contentType\":\"image/jpeg\"},"
+                        "{\"fileName\":\"q.jpg\",\"kind\":\"photo\",\"byteSize\":2,"
+                        "\"addedAt\":\"2024-03-05T14:22:33\\u002e000Z\"}]"},
+        {"attachments",
+         "[{\"fileName\":\"p.jpg\",\"kind\":\"photo\",\"byteSize\":2,\"addedAt\":\"yesterday\"}]"},
+    };
+    for (const auto& testCase : cases) {
+        // A repeated key: the last one counts.
+        const QByteArray json =
+            withValue("unknown", "1,\"" + QByteArray(testCase.key) + "\":" + testCase.value);
+        EXPECT_EQ(difference(json), "") << qPrintable(printable(json));
+    }
+}
+
+// A scan reads each record into the place it is listed in; whatever that
+// place held before, the result is the record alone.
+TEST(EntryJSONReaderTest, ReadingIntoAUsedRecordGivesWhatAFreshReadGives)
+{
+    Entry typed = sampleEntry();
+    typed.source = EntrySource::text;
+    typed.audio.reset();
+    typed.attachments.clear();
+    typed.tags.clear();
+    typed.summary.reset();
+    const QList<QByteArray> documents = {
+        JSONCoding::encode(sampleEntry()),
+        QByteArray(minimalEntry),
+        JSONCoding::encode(typed),
+    };
+    for (const QByteArray& before : documents) {
+        for (const QByteArray& after : documents) {
+            Entry place = EntryJSONReader::read(before);
+            EntryJSONReader::read(after, place);
+            EXPECT_EQ(place, EntryJSONReader::read(after));
+        }
+    }
+}
+
 TEST(EntryJSONReaderTest, DocumentsAroundTheEntryAgree)
 {
     const QByteArray entry(minimalEntry);

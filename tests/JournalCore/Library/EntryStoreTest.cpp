@@ -845,8 +845,8 @@ TEST_F(EntryStoreTest, TombstonesAreListedInTheirPlaceOnlyWhenAskedFor)
               (QStringList{"2025-03-14_110000_ccccc", "2025-03-14_090000_aaaaa"}));
 }
 
-// The store keeps one of the two listings and makes the other from its cache;
-// a listing a caller still holds is never emptied by that.
+// The store makes each listing from the other or from its cache; a listing a
+// caller still holds is never emptied by that.
 TEST_F(EntryStoreTest, BothListingsStayWholeWhicheverIsAskedForFirstAndWhileOneIsHeld)
 {
     const QStringList all{"2025-03-14_110000_ccccc", "2025-03-14_100000_bbbbb", "2025-03-14_090000_aaaaa"};
@@ -878,6 +878,44 @@ TEST_F(EntryStoreTest, BothListingsStayWholeWhicheverIsAskedForFirstAndWhileOneI
     store->save(sampleEntry("2025-03-14_120000_ddddd", march14(12)));
     EXPECT_EQ(idsOf(store->listAll(false)), QStringList{"2025-03-14_120000_ddddd"} + live);
     EXPECT_EQ(idsOf(store->listAll(true)), QStringList{"2025-03-14_120000_ddddd"} + all);
+}
+
+TEST_F(EntryStoreTest, TheListingWithTombstonesIsKeptBetweenCallsUntilTheLibraryChanges)
+{
+    const auto store = openStore();
+    store->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+    store->save(sampleEntry("2025-03-14_100000_bbbbb", march14(10)));
+    store->markDeleted("2025-03-14_090000_aaaaa", march14(11));
+    store->listAll(false);
+
+    const QList<Entry> first = store->listAll(true);
+    const QList<Entry> second = store->listAll(true);
+    EXPECT_EQ(first.constData(), second.constData());
+    EXPECT_EQ(idsOf(second), (QStringList{"2025-03-14_100000_bbbbb", "2025-03-14_090000_aaaaa"}));
+
+    store->update("2025-03-14_100000_bbbbb", march14(12), [](Entry& entry) { entry.title = "Changed"; });
+    const QList<Entry> changed = store->listAll(true);
+    EXPECT_NE(changed.constData(), first.constData());
+    EXPECT_EQ(changed.at(0).title, "Changed");
+    EXPECT_EQ(first.at(0).title, sampleEntry("2025-03-14_100000_bbbbb", march14(10)).title);
+}
+
+TEST_F(EntryStoreTest, AFirstListingWithoutTombstonesStillKnowsThemForLoadsAndTheFullListing)
+{
+    {
+        const auto writer = openStore();
+        writer->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+        writer->save(sampleEntry("2025-03-14_100000_bbbbb", march14(10)));
+        writer->markDeleted("2025-03-14_090000_aaaaa", march14(11));
+    }
+    for (const int processors : {1, 4}) {
+        SCOPED_TRACE(processors);
+        const auto store = openStore({nullptr, processors});
+        EXPECT_EQ(idsOf(store->listAll(false)), QStringList{"2025-03-14_100000_bbbbb"});
+        EXPECT_TRUE(store->load("2025-03-14_090000_aaaaa").deleted);
+        EXPECT_EQ(idsOf(store->listAll(true)),
+                  (QStringList{"2025-03-14_100000_bbbbb", "2025-03-14_090000_aaaaa"}));
+    }
 }
 
 TEST_F(EntryStoreTest, ScanSkipsWhatIsNotAnEntryOfItsYearFolder)
