@@ -10,6 +10,41 @@
 
 namespace jg {
 
+SidebarListItem SidebarListItem::made() const
+{
+    if (!pending) {
+        return *this;
+    }
+    SidebarListItem line = *this;
+    line.row = pending->rows.at(pending->at);
+    line.origin = EntryOrigins::resolve(line.row.client, pending->remoteFirst->contains(line.row.id));
+    line.pending.reset();
+    return line;
+}
+
+bool SidebarListItem::operator==(const SidebarListItem& other) const
+{
+    if (kind != other.kind || date != other.date || title != other.title || count != other.count ||
+        expanded != other.expanded) {
+        return false;
+    }
+    if (pending && other.pending) {
+        const bool sameRemoteFirst =
+            pending->remoteFirst == other.pending->remoteFirst ||
+            pending->remoteFirst->contains(row.id) == other.pending->remoteFirst->contains(other.row.id);
+        if (sameRemoteFirst &&
+            SidebarRows::isSameRow(pending->rows, pending->at, other.pending->rows, other.pending->at)) {
+            return true;
+        }
+    }
+    if (pending || other.pending) {
+        const SidebarListItem a = made();
+        const SidebarListItem b = other.made();
+        return a.row == b.row && a.origin == b.origin;
+    }
+    return row == other.row && origin == other.origin;
+}
+
 bool SidebarListModel::isExpanded(const QDateTime& month, bool filtered, const MonthExpansion& expansion,
                                   const QDateTime& now, const QTimeZone& timeZone)
 {
@@ -26,6 +61,7 @@ bool SidebarListModel::isExpanded(const QDateTime& month, bool filtered, const M
 QList<SidebarListItem> SidebarListModel::lines(const Input& input)
 {
     QList<SidebarListItem> lines;
+    std::shared_ptr<const QSet<QString>> remoteFirst;
     for (const SidebarSection& section : input.sections) {
         SidebarListItem header;
         header.kind = SidebarListItem::Kind::month;
@@ -44,12 +80,22 @@ QList<SidebarListItem> SidebarListModel::lines(const Input& input)
             dayHeader.date = day.day;
             dayHeader.count = day.rows.size();
             lines.append(dayHeader);
-            for (const RowModel& row : day.rows) {
+            for (qsizetype at = 0; at < day.rows.size(); ++at) {
                 SidebarListItem entry;
                 entry.kind = SidebarListItem::Kind::entry;
                 entry.date = day.day;
-                entry.row = row;
-                entry.origin = EntryOrigins::resolve(row.client, input.remoteFirst.contains(row.id));
+                if (day.rows.isMadeOnDemand()) {
+                    // The row is made when the line is first read.
+                    if (!remoteFirst) {
+                        remoteFirst = std::make_shared<const QSet<QString>>(input.remoteFirst);
+                    }
+                    entry.row.id = day.rows.idAt(at);
+                    entry.pending = SidebarListItem::Pending{day.rows, at, remoteFirst};
+                } else {
+                    entry.row = day.rows.at(at);
+                    entry.origin =
+                        EntryOrigins::resolve(entry.row.client, input.remoteFirst.contains(entry.row.id));
+                }
                 lines.append(std::move(entry));
             }
         }
@@ -135,6 +181,23 @@ SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& 
     return changes;
 }
 
+const QList<SidebarListItem>& SidebarListModel::items() const
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        item(row);
+    }
+    return m_items;
+}
+
+const SidebarListItem& SidebarListModel::item(int row) const
+{
+    SidebarListItem& line = m_items[row];
+    if (line.pending) {
+        line = line.made();
+    }
+    return line;
+}
+
 std::optional<int> SidebarListModel::rowOf(const QString& entryID) const
 {
     const auto found = m_rowOfEntry.constFind(entryID);
@@ -154,7 +217,7 @@ QVariant SidebarListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_items.size()) {
         return {};
     }
-    const SidebarListItem& line = m_items.at(index.row());
+    const SidebarListItem& line = item(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return line.kind == SidebarListItem::Kind::entry ? line.row.title : line.title;
@@ -191,6 +254,9 @@ QString SidebarListModel::accessibleText(const SidebarListItem& item) const
     }
     case SidebarListItem::Kind::entry:
         break;
+    }
+    if (item.pending) {
+        return accessibleText(item.made());
     }
     const RowModel& row = item.row;
     QStringList parts{row.title};
