@@ -29,13 +29,14 @@ bool SidebarListItem::operator==(const SidebarListItem& other) const
         return false;
     }
     if (pending && other.pending) {
-        const bool sameRemoteFirst =
-            pending->remoteFirst == other.pending->remoteFirst ||
-            pending->remoteFirst->contains(row.id) == other.pending->remoteFirst->contains(other.row.id);
-        if (sameRemoteFirst &&
-            SidebarRows::isSameRow(pending->rows, pending->at, other.pending->rows, other.pending->at)) {
-            return true;
+        // Rows of one entry and the same passage texts are equal unmade; the
+        // origin then differs only where the remote-first ids do.
+        if (!SidebarRows::isSameRow(pending->rows, pending->at, other.pending->rows, other.pending->at)) {
+            return false;
         }
+        return pending->remoteFirst == other.pending->remoteFirst ||
+               pending->remoteFirst->contains(row.id) == other.pending->remoteFirst->contains(other.row.id) ||
+               made().origin == other.made().origin;
     }
     if (pending || other.pending) {
         const SidebarListItem a = made();
@@ -134,6 +135,11 @@ SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& 
     QList<std::pair<qsizetype, qsizetype>> changedRuns;
     const auto noteKept = [&](qsizetype oldRow, qsizetype newRow) {
         if (m_items.at(oldRow) == lines.at(newRow)) {
+            // An unread line of an earlier answer would hold that answer's
+            // infos and index: the equal new line takes its place.
+            if (m_items.at(oldRow).pending) {
+                m_items[oldRow] = lines.at(newRow);
+            }
             return;
         }
         m_items[oldRow] = lines.at(newRow);

@@ -21,8 +21,9 @@ constexpr qsizetype minimumMatchChunk = 256;
 // Candidates are taken this many at a time, between checks of the stop token.
 constexpr qsizetype rowBlock = 64;
 
-// How many hits ahead of the one being kept its info is asked for.
-constexpr size_t infosAhead = 4;
+// How many hits ahead of the one being kept the header of its id is asked
+// for; the id is copied into the answer's order.
+constexpr size_t idsAhead = 4;
 
 // The parts of an info that placing its row reads: its id, its creation
 // time and its day and month.
@@ -33,6 +34,14 @@ void prefetchInfo(const SidebarEntryInfo* info)
         __builtin_prefetch(&info->entry.createdAt);
         __builtin_prefetch(&info->day);
         __builtin_prefetch(&info->month);
+    }
+}
+
+// The shared header of the info's id, whose count copying the id raises.
+void prefetchID(const SidebarEntryInfo* info)
+{
+    if (info) {
+        __builtin_prefetch(const_cast<QString&>(info->entry.id).data_ptr().d_ptr(), 1);
     }
 }
 
@@ -327,15 +336,19 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
             }
         }
         part.matchMilliseconds += millisecondsBetween(matchStarted, Clock::now());
-        // Keeping a hit touches its info, most of them long out of the
-        // cache: each is asked for a few hits ahead, so that their arrivals
-        // overlap rather than queue.
-        for (size_t k = 0; k < std::min(found, infosAhead); ++k) {
+        // Keeping a hit touches its info and its id's header, most of them
+        // long out of the cache: the block's infos are asked for at once,
+        // then each id a few hits ahead, so that their arrivals overlap
+        // rather than queue.
+        for (size_t k = 0; k < found; ++k) {
             prefetchInfo(hits[k].info);
         }
+        for (size_t k = 0; k < std::min(found, idsAhead); ++k) {
+            prefetchID(hits[k].info);
+        }
         for (size_t k = 0; k < found; ++k) {
-            if (k + infosAhead < found) {
-                prefetchInfo(hits[k + infosAhead].info);
+            if (k + idsAhead < found) {
+                prefetchID(hits[k + idsAhead].info);
             }
             keep(hits[k]);
         }
