@@ -25,24 +25,10 @@ constexpr qsizetype rowBlock = 64;
 // for; the id is copied into the answer's order.
 constexpr size_t idsAhead = 4;
 
-// The parts of an info that placing its row reads: its id, its creation
-// time and its day and month.
-void prefetchInfo(const SidebarEntryInfo* info)
+// The shared header of an id, whose count copying the id raises.
+void prefetchID(const QString& id)
 {
-    if (info) {
-        __builtin_prefetch(&info->entry.id);
-        __builtin_prefetch(&info->entry.createdAt);
-        __builtin_prefetch(&info->day);
-        __builtin_prefetch(&info->month);
-    }
-}
-
-// The shared header of the info's id, whose count copying the id raises.
-void prefetchID(const SidebarEntryInfo* info)
-{
-    if (info) {
-        __builtin_prefetch(const_cast<QString&>(info->entry.id).data_ptr().d_ptr(), 1);
-    }
+    __builtin_prefetch(const_cast<QString&>(id).data_ptr().d_ptr(), 1);
 }
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
@@ -255,15 +241,18 @@ void SidebarSearchService::positionInfos(const SidebarEntryInfos& infos)
         return;
     }
     m_positionedInfos = infos;
-    m_infoAtPosition.clear();
-    m_foldedAtPosition.clear();
-    m_infoAtPosition.reserve(m_index.count());
-    m_foldedAtPosition.reserve(m_index.count());
+    m_rowAtPosition.clear();
+    m_rowAtPosition.reserve(m_index.count());
     for (qsizetype position = 0; position < m_index.count(); ++position) {
         const auto found = m_positionedInfos.constFind(m_index.ids()[position]);
-        const SidebarEntryInfo* info = found == m_positionedInfos.cend() ? nullptr : &*found;
-        m_infoAtPosition.append(info);
-        m_foldedAtPosition.append(info ? m_index.folded(position, info->entry) : nullptr);
+        PositionRow& row = m_rowAtPosition.emplaceBack();
+        if (found == m_positionedInfos.cend()) {
+            continue;
+        }
+        row.info = &*found;
+        row.folded = m_index.folded(position, row.info->entry);
+        row.place = SidebarRowPlace::of(*row.info);
+        row.id = QString(row.info->entry.id.constData(), row.info->entry.id.size());
     }
     m_infoAtPositionIsCurrent = true;
 }
@@ -288,17 +277,18 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
     // be sorted with the others.
     SidebarBuilder::InOrderSections inOrder(request.timeZone, request.localeId, source);
     bool isInOrder = true;
-    const auto keep = [&](const SidebarRowSlot& slot) {
+    const auto keep = [&](const SidebarRowSlot& slot, const std::optional<SidebarRowPlace>& place,
+                          const QString& id) {
         const SidebarEntryInfo* info = slot.info;
         if (!info || (request.filter &&
                       !request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
             return;
         }
         part.rowSlots.append(slot);
-        part.ids.append(info->entry.id);
-        isInOrder = isInOrder && !inOrder.isNewerThanLast(*info);
+        part.ids.append(id);
+        isInOrder = isInOrder && !inOrder.isNewerThanLast(*info, place);
         if (isInOrder) {
-            inOrder.append(slot);
+            inOrder.append(slot, place);
         }
     };
     for (qsizetype start = from; start < to; start += rowBlock) {
@@ -310,13 +300,15 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         if (!query) {
             for (qsizetype i = start; i < end; ++i) {
                 const auto info = request.infos.constFind(request.entries[i].id);
-                keep(SidebarRowSlot{info == request.infos.cend() ? nullptr : &*info, nullptr, {}});
+                if (info != request.infos.cend()) {
+                    keep(SidebarRowSlot{&*info, nullptr, {}}, std::nullopt, info->entry.id);
+                }
             }
             continue;
         }
-        // A block is matched and then its hits kept, so that a hit's info is
-        // asked for while the next ones are matched.
-        std::array<SidebarRowSlot, rowBlock> hits{};
+        // A block is matched and then its hits kept.
+        std::array<qsizetype, rowBlock> hits{};
+        std::array<std::array<qsizetype, SidebarRowSlot::hitSlots>, rowBlock> firstHits{};
         size_t found = 0;
         const Clock::time_point matchStarted = Clock::now();
         // The block's texts are asked for together, so that their first
@@ -326,31 +318,25 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         }
         for (qsizetype i = start; i < end; ++i) {
             const qsizetype position = candidates.at(i);
-            SidebarRowSlot& hit = hits[found];
-            if (query->isMatchedBy(m_index.folded(position), hit.firstHits.data(),
+            if (query->isMatchedBy(m_index.folded(position), firstHits[found].data(),
                                    SidebarRowSlot::hitSlots)) {
-                hit.info = m_infoAtPosition[position];
-                hit.folded = m_foldedAtPosition[position];
-                ++found;
+                hits[found++] = position;
                 part.hits.append(position);
             }
         }
         part.matchMilliseconds += millisecondsBetween(matchStarted, Clock::now());
-        // Keeping a hit touches its info and its id's header, most of them
-        // long out of the cache: the block's infos are asked for at once,
-        // then each id a few hits ahead, so that their arrivals overlap
-        // rather than queue.
-        for (size_t k = 0; k < found; ++k) {
-            prefetchInfo(hits[k].info);
-        }
+        // Copying an id raises the count in its shared header: each is asked
+        // for a few hits ahead, so that their arrivals overlap rather than
+        // queue.
         for (size_t k = 0; k < std::min(found, idsAhead); ++k) {
-            prefetchID(hits[k].info);
+            prefetchID(m_rowAtPosition[hits[k]].id);
         }
         for (size_t k = 0; k < found; ++k) {
             if (k + idsAhead < found) {
-                prefetchID(hits[k + idsAhead].info);
+                prefetchID(m_rowAtPosition[hits[k + idsAhead]].id);
             }
-            keep(hits[k]);
+            const PositionRow& row = m_rowAtPosition[hits[k]];
+            keep(SidebarRowSlot{row.info, row.folded, firstHits[k]}, row.place, row.id);
         }
     }
     if (isInOrder) {

@@ -113,8 +113,19 @@ private:
     // they change, and the index changes only with the generation, so the
     // tables are made once per change of either.
     SidebarEntryInfos m_positionedInfos;
-    QList<const SidebarEntryInfo*> m_infoAtPosition;
-    QList<const EntrySearch::Folded*> m_foldedAtPosition;
+    //
+    // A hit reads only its position's entry here, in the order of the
+    // positions, so that a query that hits most of the journal walks memory
+    // in order instead of visiting every info. The id is a copy of its own,
+    // the copies made one after another, so that the answer's copies of the
+    // ids raise counts that lie together too.
+    struct PositionRow {
+        const SidebarEntryInfo* info = nullptr;
+        const EntrySearch::Folded* folded = nullptr;
+        std::optional<SidebarRowPlace> place;
+        QString id;
+    };
+    QList<PositionRow> m_rowAtPosition;
     bool m_infoAtPositionIsCurrent = false;
     // The last search with a query that ran to its end: its tokens, the
     // generation of the index it searched and the positions that held it.

@@ -300,8 +300,43 @@ void SidebarBuilder::InOrderSections::append(const SidebarEntryInfo& info, std::
     rowsOf(info).append(std::move(row));
 }
 
+std::optional<SidebarRowPlace> SidebarRowPlace::of(const SidebarEntryInfo& info)
+{
+    if (!info.entry.createdAt.isValid() || !info.day.isValid() || !info.month.isValid()) {
+        return std::nullopt;
+    }
+    return SidebarRowPlace{info.entry.createdAt.toMSecsSinceEpoch(), info.day.toMSecsSinceEpoch(),
+                           info.month.toMSecsSinceEpoch()};
+}
+
+bool SidebarBuilder::InOrderSections::isNewerThanLast(const SidebarEntryInfo& info,
+                                                      const std::optional<SidebarRowPlace>& place) const
+{
+    // Valid times compare as their instants do.
+    if (place && m_lastPlace) {
+        return place->createdAt > m_lastPlace->createdAt;
+    }
+    return isNewerThanLast(info);
+}
+
+void SidebarBuilder::InOrderSections::append(const SidebarRowSlot& slot,
+                                             const std::optional<SidebarRowPlace>& place)
+{
+    if (!place || !m_lastPlace || m_lastPlace->month != place->month || m_lastPlace->day != place->day) {
+        rowsOf(*slot.info).append(slot);
+    } else {
+        SidebarSection& section = m_sections.last();
+        section.days.last().rows.append(slot);
+        ++section.count;
+        m_last = slot.info;
+    }
+    // After rowsOf, which forgets the last place.
+    m_lastPlace = place;
+}
+
 SidebarRows& SidebarBuilder::InOrderSections::rowsOf(const SidebarEntryInfo& info)
 {
+    m_lastPlace.reset();
     if (m_sections.isEmpty() || m_sections.constLast().month != info.month) {
         m_sections.append(SidebarSection{
             info.month, MonthTitles::shared().title(info.month, m_timeZone, m_localeId), {}, 0});

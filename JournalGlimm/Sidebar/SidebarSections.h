@@ -124,6 +124,17 @@ struct SidebarRowSlot {
     std::array<qsizetype, hitSlots> firstHits{};
 };
 
+// Where a row goes: its creation time and the starts of its day and month,
+// in milliseconds since the epoch, which is all that placing it in order
+// compares. Only for infos whose three times are valid.
+struct SidebarRowPlace {
+    qint64 createdAt = 0;
+    qint64 day = 0;
+    qint64 month = 0;
+
+    static std::optional<SidebarRowPlace> of(const SidebarEntryInfo& info);
+};
+
 // The rows of one day. Either rows already made, or slots whose rows (their
 // texts and passages) are made only when read, so that a search that hits
 // most of the journal makes just the rows someone looks at. Read like a list
@@ -270,6 +281,10 @@ public:
     void append(const SidebarEntryInfo& info, std::optional<QString> snippet = std::nullopt);
     // Appends the slot's row, to be made when read.
     void append(const SidebarRowSlot& slot) { rowsOf(*slot.info).append(slot); }
+    // The same for a row whose place may be known: with the last row's
+    // place known too, the info is read only when the row begins a day.
+    bool isNewerThanLast(const SidebarEntryInfo& info, const std::optional<SidebarRowPlace>& place) const;
+    void append(const SidebarRowSlot& slot, const std::optional<SidebarRowPlace>& place);
 
     QList<SidebarSection>& sections() { return m_sections; }
 
@@ -283,6 +298,8 @@ private:
     std::shared_ptr<const SidebarRowSource> m_source;
     QList<SidebarSection> m_sections;
     const SidebarEntryInfo* m_last = nullptr;
+    // The place of the last row, when it was appended with one.
+    std::optional<SidebarRowPlace> m_lastPlace;
 };
 
 // Sections of rows made on demand from the slots, ordered as `sections`

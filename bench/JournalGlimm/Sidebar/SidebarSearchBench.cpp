@@ -498,24 +498,32 @@ void BM_CorpusKeystroke(benchmark::State& state)
     const ParallelChunks chunks;
     const QStringList tokens = EntrySearch::tokenize(query);
     std::vector<double> floorTimes;
+    std::vector<double> floorProcessor;
     qsizetype floorRows = 0;
     for (int round = 0; round < 15; ++round) {
+        const double processorBefore = processMilliseconds();
         const auto started = std::chrono::steady_clock::now();
         floorRows = floor->second.matches(tokens, chunks);
         floorTimes.push_back(millisecondsSince(started));
+        floorProcessor.push_back(processMilliseconds() - processorBefore);
     }
     const double app = percentile(samples.keystrokes, 0.5);
     const double floorMedian = percentile(floorTimes, 0.5);
+    // The processor time of every thread, which a loaded machine inflates
+    // far less than the time on the clock.
+    const double appProcessor = percentile(samples.processor, 0.5);
+    const double floorProcessorMedian = percentile(floorProcessor, 0.5);
     state.counters["floor_median_ms"] = floorMedian;
     state.counters["floor_rows"] = double(floorRows);
     state.counters["over_floor"] = app / std::max(floorMedian, 1e-6);
     state.SetLabel(std::string(corpora[size_t(corpus)]) + " " + queries[size_t(state.range(2))]);
     std::fprintf(stderr,
                  "sidebar search, %s %d, '%s' (%.0f rows, %d cores): app %.2f ms | floor %.2f ms | ratio "
-                 "%.2fx\n",
+                 "%.2fx | processor: app %.2f ms, floor %.2f ms, ratio %.2fx\n",
                  corpora[size_t(corpus)], size, queries[size_t(state.range(2))],
                  samples.rows / double(std::max<size_t>(1, samples.keystrokes.size())),
-                 service->activeCores(), app, floorMedian, app / std::max(floorMedian, 1e-6));
+                 service->activeCores(), app, floorMedian, app / std::max(floorMedian, 1e-6), appProcessor,
+                 floorProcessorMedian, appProcessor / std::max(floorProcessorMedian, 1e-6));
 }
 BENCHMARK(BM_CorpusKeystroke)
     ->ArgsProduct({{journalSize, largeJournalSize}, {0, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})

@@ -23,9 +23,10 @@ OnDemandJournal onDemandJournal(const char* name, QList<Entry> entries)
     return {name, std::move(entries), std::move(infos)};
 }
 
-// Both corpora, newest first as the store lists them, and the mixed one also
+// Both corpora, newest first as the store lists them; the mixed one also
 // with every third entry moved months ahead, so that hits are sorted as a
-// whole rather than placed in order.
+// whole rather than placed in order, and the bilingual one also with a few
+// entries whose creation time could not be read.
 const QList<OnDemandJournal>& onDemandJournals()
 {
     static const QList<OnDemandJournal> journals = [] {
@@ -33,10 +34,15 @@ const QList<OnDemandJournal>& onDemandJournals()
         for (qsizetype i = 0; i < shuffled.size(); i += 3) {
             shuffled[i].createdAt = shuffled[i].createdAt.addDays(75);
         }
+        QList<Entry> undated = GeneratedJournal::bilingualEntries(700);
+        for (qsizetype i = 40; i < undated.size(); i += 97) {
+            undated[i].createdAt = QDateTime();
+        }
         return QList<OnDemandJournal>{
             onDemandJournal("bilingual", GeneratedJournal::bilingualEntries(700)),
             onDemandJournal("mixed", bench::mixedJournal(700)),
             onDemandJournal("mixed out of order", shuffled),
+            onDemandJournal("bilingual with undated entries", undated),
         };
     }();
     return journals;
