@@ -62,6 +62,14 @@ bool SidebarListModel::isExpanded(const QDateTime& month, bool filtered, const M
 QList<SidebarListItem> SidebarListModel::lines(const Input& input)
 {
     QList<SidebarListItem> lines;
+    qsizetype count = 0;
+    for (const SidebarSection& section : input.sections) {
+        count += 1;
+        if (isExpanded(section.month, input.filtered, input.expansion, input.now, input.timeZone)) {
+            count += section.days.size() + section.count;
+        }
+    }
+    lines.reserve(count);
     std::shared_ptr<const QSet<QString>> remoteFirst;
     for (const SidebarSection& section : input.sections) {
         SidebarListItem header;
@@ -120,7 +128,7 @@ SidebarListModel::Span SidebarListModel::span(const QList<SidebarListItem>& line
     return {head, oldSize - head - tail, newSize - head - tail};
 }
 
-SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& lines, const QDateTime& now,
+SidebarListModel::Changes SidebarListModel::apply(QList<SidebarListItem> lines, const QDateTime& now,
                                                   const QTimeZone& timeZone)
 {
     m_now = now;
@@ -169,8 +177,20 @@ SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& 
     }
     if (inserted > 0) {
         beginInsertRows({}, int(head), int(head + inserted - 1));
-        m_items.insert(head, inserted, SidebarListItem());
-        std::copy(lines.cbegin() + head, lines.cbegin() + head + inserted, m_items.begin() + head);
+        // Made anew around the inserted lines, each moved once, rather than
+        // made empty and then assigned.
+        QList<SidebarListItem> items;
+        items.reserve(m_items.size() + inserted);
+        for (qsizetype row = 0; row < head; ++row) {
+            items.append(std::move(m_items[row]));
+        }
+        for (qsizetype row = head; row < head + inserted; ++row) {
+            items.append(std::move(lines[row]));
+        }
+        for (qsizetype row = head; row < m_items.size(); ++row) {
+            items.append(std::move(m_items[row]));
+        }
+        m_items = std::move(items);
         endInsertRows();
         changes.inserted = inserted;
     }

@@ -109,7 +109,8 @@ public:
     // Replaces the lines: the unchanged lines at the start and the end stay,
     // the ones between are removed and inserted, and lines that stayed but
     // changed are reported as changed.
-    Changes apply(const QList<SidebarListItem>& lines, const QDateTime& now, const QTimeZone& timeZone);
+    // Lines given as the only holder of their list are moved into place.
+    Changes apply(QList<SidebarListItem> lines, const QDateTime& now, const QTimeZone& timeZone);
     Changes apply(const Input& input) { return apply(lines(input), input.now, input.timeZone); }
 
     // Every line, each row filled in.
