@@ -246,6 +246,8 @@ void SidebarSearchService::positionInfos(const SidebarEntryInfos& infos)
     for (qsizetype position = 0; position < m_index.count(); ++position) {
         const auto found = m_positionedInfos.constFind(m_index.ids()[position]);
         PositionRow& row = m_rowAtPosition.emplaceBack();
+        row.indexed = &m_index.folded(position);
+        row.text = row.indexed->text.constData();
         if (found == m_positionedInfos.cend()) {
             continue;
         }
@@ -314,11 +316,13 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         // The block's texts are asked for together, so that their first
         // bytes arrive from memory at once rather than one text after another.
         for (qsizetype i = start; i < end; ++i) {
-            __builtin_prefetch(m_index.folded(candidates.at(i)).text.constData());
+            const PositionRow& row = m_rowAtPosition[candidates.at(i)];
+            __builtin_prefetch(row.indexed);
+            __builtin_prefetch(row.text);
         }
         for (qsizetype i = start; i < end; ++i) {
             const qsizetype position = candidates.at(i);
-            if (query->isMatchedBy(m_index.folded(position), firstHits[found].data(),
+            if (query->isMatchedBy(*m_rowAtPosition[position].indexed, firstHits[found].data(),
                                    SidebarRowSlot::hitSlots)) {
                 hits[found++] = position;
                 part.hits.append(position);

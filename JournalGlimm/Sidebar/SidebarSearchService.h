@@ -120,7 +120,13 @@ private:
     // the copies made one after another, so that the answer's copies of the
     // ids raise counts that lie together too.
     struct PositionRow {
+        // The document's folded text as the matcher searches it, and where
+        // its bytes start, so that a block's texts are asked for without
+        // first reading each document.
+        const EntrySearch::Folded* indexed = nullptr;
+        const char* text = nullptr;
         const SidebarEntryInfo* info = nullptr;
+        // `indexed` when it was made from the info's entry, else null.
         const EntrySearch::Folded* folded = nullptr;
         std::optional<SidebarRowPlace> place;
         QString id;
