@@ -16,8 +16,8 @@ SidebarListItem SidebarListItem::made() const
         return *this;
     }
     SidebarListItem line = *this;
-    line.row = pending->rows.at(pending->at);
-    line.origin = EntryOrigins::resolve(line.row.client, pending->remoteFirst->contains(line.row.id));
+    line.row = pending->rows->at(pending->at);
+    line.origin = EntryOrigins::resolve(line.row.client, pending->source->remoteFirst.contains(line.row.id));
     line.pending.reset();
     return line;
 }
@@ -31,11 +31,13 @@ bool SidebarListItem::operator==(const SidebarListItem& other) const
     if (pending && other.pending) {
         // Rows of one entry and the same passage texts are equal unmade; the
         // origin then differs only where the remote-first ids do.
-        if (!SidebarRows::isSameRow(pending->rows, pending->at, other.pending->rows, other.pending->at)) {
+        if (!SidebarRows::isSameRow(*pending->rows, pending->at, *other.pending->rows, other.pending->at)) {
             return false;
         }
-        return pending->remoteFirst == other.pending->remoteFirst ||
-               pending->remoteFirst->contains(row.id) == other.pending->remoteFirst->contains(other.row.id) ||
+        const QSet<QString>& remoteFirst = pending->source->remoteFirst;
+        const QSet<QString>& otherRemoteFirst = other.pending->source->remoteFirst;
+        return pending->source == other.pending->source ||
+               remoteFirst.contains(row.id) == otherRemoteFirst.contains(other.row.id) ||
                made().origin == other.made().origin;
     }
     if (pending || other.pending) {
@@ -70,8 +72,11 @@ QList<SidebarListItem> SidebarListModel::lines(const Input& input)
         }
     }
     lines.reserve(count);
-    std::shared_ptr<const QSet<QString>> remoteFirst;
-    for (const SidebarSection& section : input.sections) {
+    // Rows made on demand are read from a held copy of the sections (which
+    // shares their lists), so the lines may point into it.
+    const auto source = std::make_shared<const SidebarListItem::Pending::Source>(
+        SidebarListItem::Pending::Source{input.sections, input.remoteFirst});
+    for (const SidebarSection& section : source->sections) {
         SidebarListItem header;
         header.kind = SidebarListItem::Kind::month;
         header.date = section.month;
@@ -95,11 +100,8 @@ QList<SidebarListItem> SidebarListModel::lines(const Input& input)
                 entry.date = day.day;
                 if (day.rows.isMadeOnDemand()) {
                     // The row is made when the line is first read.
-                    if (!remoteFirst) {
-                        remoteFirst = std::make_shared<const QSet<QString>>(input.remoteFirst);
-                    }
                     entry.row.id = day.rows.idAt(at);
-                    entry.pending = SidebarListItem::Pending{day.rows, at, remoteFirst};
+                    entry.pending = SidebarListItem::Pending{source, &day.rows, at};
                 } else {
                     entry.row = day.rows.at(at);
                     entry.origin =

@@ -34,10 +34,17 @@ struct SidebarListItem {
     RowModel row;
     std::optional<EntryOrigin> origin;
     struct Pending {
-        SidebarRows rows;
+        // What the lines of one list were made from, held by its pending
+        // lines so that their rows stay good: the sections, and the ids of
+        // the entries that first arrived from the sync target.
+        struct Source {
+            QList<SidebarSection> sections;
+            QSet<QString> remoteFirst;
+        };
+        std::shared_ptr<const Source> source;
+        // The day's rows in the held sections, and the row's place there.
+        const SidebarRows* rows = nullptr;
         qsizetype at = 0;
-        // The ids of the entries that first arrived from the sync target.
-        std::shared_ptr<const QSet<QString>> remoteFirst;
     };
     std::optional<Pending> pending;
 
