@@ -124,6 +124,9 @@ public:
     const QList<SidebarListItem>& items() const;
     // One line, its row filled in when first read.
     const SidebarListItem& item(int row) const;
+    // Whether the line's row is made: a line of rows made on demand that
+    // nothing has read yet holds only the row's id.
+    bool isLineMade(int row) const { return !m_items.at(row).pending; }
     // The moment and the calendar the lines were made for ("Today" is
     // relative to them).
     const QDateTime& now() const { return m_now; }
