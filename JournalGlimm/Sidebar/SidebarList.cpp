@@ -112,7 +112,7 @@ void SidebarList::refresh()
                                         m_sidebar.remoteFirstIDs(),
                                         m_clock.now(),
                                         QTimeZone::systemTimeZone()};
-    const QList<SidebarListItem> lines = SidebarListModel::lines(input);
+    QList<SidebarListItem> lines = SidebarListModel::lines(input);
     const SidebarListModel::Span span = m_items.span(lines);
     // Lines move only where they are seen, and never under reduced motion;
     // a change that replaces lines mid-way ends the motion under way.
@@ -122,7 +122,7 @@ void SidebarList::refresh()
     if (replaces && !moves) {
         m_motion->finish();
     }
-    const SidebarListModel::Changes changes = m_items.apply(lines, input.now, input.timeZone);
+    const SidebarListModel::Changes changes = m_items.apply(std::move(lines), input.now, input.timeZone);
     if (moves) {
         m_motion->start(int(span.inserted), *spring);
     }
@@ -449,7 +449,23 @@ std::pair<int, int> SidebarList::visibleRows() const
 {
     const QModelIndex top = indexAt(QPoint(0, 0));
     const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
-    return {top.isValid() ? top.row() : 0, bottom.isValid() ? bottom.row() : m_items.rowCount() - 1};
+    const int first = top.isValid() ? top.row() : 0;
+    if (bottom.isValid()) {
+        return {first, bottom.row()};
+    }
+    // The list ends above the bottom, or its later lines are not laid out
+    // yet: the last line is the last one laid out that reaches into the
+    // viewport. Reading every line instead would make every row of a list
+    // whose rows are made when read.
+    int last = first - 1;
+    for (int row = first; row < m_items.rowCount(); ++row) {
+        const QRect line = visualRect(m_items.index(row));
+        if (!line.isValid() || line.top() >= viewport()->height()) {
+            break;
+        }
+        last = row;
+    }
+    return {first, last};
 }
 
 void SidebarList::updatePulse()

@@ -95,7 +95,8 @@ private:
     void announceMonthState(const QDateTime& month);
     // Moves to the next (+1) or previous (-1) entry row, past headers.
     void selectNeighbour(int step);
-    // The first and last rows on screen, partly shown ones included.
+    // The first and last rows on screen, partly shown ones included; none
+    // (last before first) while no line is laid out.
     std::pair<int, int> visibleRows() const;
     // Runs the pulse timer while an unfinished entry's dot is visible and
     // motion is allowed.

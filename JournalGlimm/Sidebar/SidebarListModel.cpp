@@ -10,6 +10,44 @@
 
 namespace jg {
 
+SidebarListItem SidebarListItem::made() const
+{
+    if (!pending) {
+        return *this;
+    }
+    SidebarListItem line = *this;
+    line.row = pending->rows->at(pending->at);
+    line.origin = EntryOrigins::resolve(line.row.client, pending->source->remoteFirst.contains(line.row.id));
+    line.pending.reset();
+    return line;
+}
+
+bool SidebarListItem::operator==(const SidebarListItem& other) const
+{
+    if (kind != other.kind || date != other.date || title != other.title || count != other.count ||
+        expanded != other.expanded) {
+        return false;
+    }
+    if (pending && other.pending) {
+        // Rows of one entry and the same passage texts are equal unmade; the
+        // origin then differs only where the remote-first ids do.
+        if (!SidebarRows::isSameRow(*pending->rows, pending->at, *other.pending->rows, other.pending->at)) {
+            return false;
+        }
+        const QSet<QString>& remoteFirst = pending->source->remoteFirst;
+        const QSet<QString>& otherRemoteFirst = other.pending->source->remoteFirst;
+        return pending->source == other.pending->source ||
+               remoteFirst.contains(row.id) == otherRemoteFirst.contains(other.row.id) ||
+               made().origin == other.made().origin;
+    }
+    if (pending || other.pending) {
+        const SidebarListItem a = made();
+        const SidebarListItem b = other.made();
+        return a.row == b.row && a.origin == b.origin;
+    }
+    return row == other.row && origin == other.origin;
+}
+
 bool SidebarListModel::isExpanded(const QDateTime& month, bool filtered, const MonthExpansion& expansion,
                                   const QDateTime& now, const QTimeZone& timeZone)
 {
@@ -26,7 +64,19 @@ bool SidebarListModel::isExpanded(const QDateTime& month, bool filtered, const M
 QList<SidebarListItem> SidebarListModel::lines(const Input& input)
 {
     QList<SidebarListItem> lines;
+    qsizetype count = 0;
     for (const SidebarSection& section : input.sections) {
+        count += 1;
+        if (isExpanded(section.month, input.filtered, input.expansion, input.now, input.timeZone)) {
+            count += section.days.size() + section.count;
+        }
+    }
+    lines.reserve(count);
+    // Rows made on demand are read from a held copy of the sections (which
+    // shares their lists), so the lines may point into it.
+    const auto source = std::make_shared<const SidebarListItem::Pending::Source>(
+        SidebarListItem::Pending::Source{input.sections, input.remoteFirst});
+    for (const SidebarSection& section : source->sections) {
         SidebarListItem header;
         header.kind = SidebarListItem::Kind::month;
         header.date = section.month;
@@ -44,12 +94,19 @@ QList<SidebarListItem> SidebarListModel::lines(const Input& input)
             dayHeader.date = day.day;
             dayHeader.count = day.rows.size();
             lines.append(dayHeader);
-            for (const RowModel& row : day.rows) {
+            for (qsizetype at = 0; at < day.rows.size(); ++at) {
                 SidebarListItem entry;
                 entry.kind = SidebarListItem::Kind::entry;
                 entry.date = day.day;
-                entry.row = row;
-                entry.origin = EntryOrigins::resolve(row.client, input.remoteFirst.contains(row.id));
+                if (day.rows.isMadeOnDemand()) {
+                    // The row is made when the line is first read.
+                    entry.row.id = day.rows.idAt(at);
+                    entry.pending = SidebarListItem::Pending{source, &day.rows, at};
+                } else {
+                    entry.row = day.rows.at(at);
+                    entry.origin =
+                        EntryOrigins::resolve(entry.row.client, input.remoteFirst.contains(entry.row.id));
+                }
                 lines.append(std::move(entry));
             }
         }
@@ -73,7 +130,7 @@ SidebarListModel::Span SidebarListModel::span(const QList<SidebarListItem>& line
     return {head, oldSize - head - tail, newSize - head - tail};
 }
 
-SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& lines, const QDateTime& now,
+SidebarListModel::Changes SidebarListModel::apply(QList<SidebarListItem> lines, const QDateTime& now,
                                                   const QTimeZone& timeZone)
 {
     m_now = now;
@@ -88,6 +145,11 @@ SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& 
     QList<std::pair<qsizetype, qsizetype>> changedRuns;
     const auto noteKept = [&](qsizetype oldRow, qsizetype newRow) {
         if (m_items.at(oldRow) == lines.at(newRow)) {
+            // An unread line of an earlier answer would hold that answer's
+            // infos and index: the equal new line takes its place.
+            if (m_items.at(oldRow).pending) {
+                m_items[oldRow] = lines.at(newRow);
+            }
             return;
         }
         m_items[oldRow] = lines.at(newRow);
@@ -117,8 +179,20 @@ SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& 
     }
     if (inserted > 0) {
         beginInsertRows({}, int(head), int(head + inserted - 1));
-        m_items.insert(head, inserted, SidebarListItem());
-        std::copy(lines.cbegin() + head, lines.cbegin() + head + inserted, m_items.begin() + head);
+        // Made anew around the inserted lines, each moved once, rather than
+        // made empty and then assigned.
+        QList<SidebarListItem> items;
+        items.reserve(m_items.size() + inserted);
+        for (qsizetype row = 0; row < head; ++row) {
+            items.append(std::move(m_items[row]));
+        }
+        for (qsizetype row = head; row < head + inserted; ++row) {
+            items.append(std::move(lines[row]));
+        }
+        for (qsizetype row = head; row < m_items.size(); ++row) {
+            items.append(std::move(m_items[row]));
+        }
+        m_items = std::move(items);
         endInsertRows();
         changes.inserted = inserted;
     }
@@ -133,6 +207,23 @@ SidebarListModel::Changes SidebarListModel::apply(const QList<SidebarListItem>& 
         }
     }
     return changes;
+}
+
+const QList<SidebarListItem>& SidebarListModel::items() const
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        item(row);
+    }
+    return m_items;
+}
+
+const SidebarListItem& SidebarListModel::item(int row) const
+{
+    SidebarListItem& line = m_items[row];
+    if (line.pending) {
+        line = line.made();
+    }
+    return line;
 }
 
 std::optional<int> SidebarListModel::rowOf(const QString& entryID) const
@@ -154,7 +245,7 @@ QVariant SidebarListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_items.size()) {
         return {};
     }
-    const SidebarListItem& line = m_items.at(index.row());
+    const SidebarListItem& line = item(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return line.kind == SidebarListItem::Kind::entry ? line.row.title : line.title;
@@ -191,6 +282,9 @@ QString SidebarListModel::accessibleText(const SidebarListItem& item) const
     }
     case SidebarListItem::Kind::entry:
         break;
+    }
+    if (item.pending) {
+        return accessibleText(item.made());
     }
     const RowModel& row = item.row;
     QStringList parts{row.title};

@@ -3,6 +3,7 @@
 #include "JournalCore/Sync/EntryOrigin.h"
 #include "JournalGlimm/Sidebar/SidebarSections.h"
 
+#include <memory>
 #include <optional>
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -27,11 +28,31 @@ struct SidebarListItem {
     qsizetype count = 0;
     // Whether a month shows its days.
     bool expanded = false;
-    // An entry's row and where it came from.
+    // An entry's row and where it came from. A line made from rows made on
+    // demand holds only the row's id until the list model fills it in from
+    // `pending`, when the line is first read.
     RowModel row;
     std::optional<EntryOrigin> origin;
+    struct Pending {
+        // What the lines of one list were made from, held by its pending
+        // lines so that their rows stay good: the sections, and the ids of
+        // the entries that first arrived from the sync target.
+        struct Source {
+            QList<SidebarSection> sections;
+            QSet<QString> remoteFirst;
+        };
+        std::shared_ptr<const Source> source;
+        // The day's rows in the held sections, and the row's place there.
+        const SidebarRows* rows = nullptr;
+        qsizetype at = 0;
+    };
+    std::optional<Pending> pending;
 
-    bool operator==(const SidebarListItem&) const = default;
+    // The line with its row and origin filled in.
+    SidebarListItem made() const;
+    // Lines that show the same; lines still pending compare without making
+    // their rows where the rows' sources tell they are equal.
+    bool operator==(const SidebarListItem& other) const;
     // The same line of the list, whatever it shows now: kind, date and entry.
     bool sameLine(const SidebarListItem& other) const
     {
@@ -95,11 +116,17 @@ public:
     // Replaces the lines: the unchanged lines at the start and the end stay,
     // the ones between are removed and inserted, and lines that stayed but
     // changed are reported as changed.
-    Changes apply(const QList<SidebarListItem>& lines, const QDateTime& now, const QTimeZone& timeZone);
+    // Lines given as the only holder of their list are moved into place.
+    Changes apply(QList<SidebarListItem> lines, const QDateTime& now, const QTimeZone& timeZone);
     Changes apply(const Input& input) { return apply(lines(input), input.now, input.timeZone); }
 
-    const QList<SidebarListItem>& items() const { return m_items; }
-    const SidebarListItem& item(int row) const { return m_items.at(row); }
+    // Every line, each row filled in.
+    const QList<SidebarListItem>& items() const;
+    // One line, its row filled in when first read.
+    const SidebarListItem& item(int row) const;
+    // Whether the line's row is made: a line of rows made on demand that
+    // nothing has read yet holds only the row's id.
+    bool isLineMade(int row) const { return !m_items.at(row).pending; }
     // The moment and the calendar the lines were made for ("Today" is
     // relative to them).
     const QDateTime& now() const { return m_now; }
@@ -116,7 +143,9 @@ public:
     QString accessibleText(const SidebarListItem& item) const;
 
 private:
-    QList<SidebarListItem> m_items;
+    // Lines are filled in as they are read, so that a list of a whole
+    // journal makes only the rows that are drawn or asked about.
+    mutable QList<SidebarListItem> m_items;
     QHash<QString, int> m_rowOfEntry;
     QDateTime m_now;
     QTimeZone m_timeZone = QTimeZone::systemTimeZone();

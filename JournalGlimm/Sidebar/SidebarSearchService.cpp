@@ -21,62 +21,14 @@ constexpr qsizetype minimumMatchChunk = 256;
 // Candidates are taken this many at a time, between checks of the stop token.
 constexpr qsizetype rowBlock = 64;
 
-// For this many of a query's first tokens the matcher notes where each
-// first occurs, which places a row's passage; later words are searched for.
-constexpr qsizetype hitSlots = 4;
+// How many hits ahead of the one being kept the header of its id is asked
+// for; the id is copied into the answer's order.
+constexpr size_t idsAhead = 4;
 
-// How many rows ahead of the one being made its texts are asked for.
-constexpr size_t textsAhead = 4;
-
-// The parts of an info that making its row reads.
-void prefetchInfo(const SidebarEntryInfo* info)
+// The shared header of an id, whose count copying the id raises.
+void prefetchID(const QString& id)
 {
-    if (info) {
-        __builtin_prefetch(&info->entry.id);
-        __builtin_prefetch(&info->entry.title);
-        __builtin_prefetch(&info->entry.transcript);
-        __builtin_prefetch(&info->row);
-        __builtin_prefetch(&info->row.status);
-        __builtin_prefetch(&info->day);
-    }
-}
-
-// The texts a row copies (their counts are written) and the start of the
-// text a passage is first looked for in.
-void prefetchTexts(const SidebarEntryInfo* info)
-{
-    if (!info) {
-        return;
-    }
-    const auto text = [](const QString& shared) {
-        __builtin_prefetch(shared.constData(), 1);
-    };
-    const auto optionalText = [&](const std::optional<QString>& shared) {
-        if (shared) {
-            text(*shared);
-        }
-    };
-    text(info->entry.id);
-    text(info->row.title);
-    text(info->row.length);
-    optionalText(info->row.time);
-    optionalText(info->row.client);
-    optionalText(info->row.moodKey);
-    optionalText(info->row.status);
-    __builtin_prefetch(info->entry.transcript.tidy ? info->entry.transcript.tidy->constData()
-                                                   : info->entry.transcript.raw.constData());
-}
-
-// Appends the passages of the rows, in their order, taking them from the rows.
-void takePassages(QList<SidebarSection>& sections, QList<std::optional<QString>>& into)
-{
-    for (SidebarSection& section : sections) {
-        for (SidebarDay& day : section.days) {
-            for (RowModel& row : day.rows) {
-                into.append(std::move(row.snippet));
-            }
-        }
-    }
+    __builtin_prefetch(const_cast<QString&>(id).data_ptr().d_ptr(), 1);
 }
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
@@ -179,18 +131,26 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
 
     const Clock::time_point indexed = Clock::now();
 
-    // Hits, rows, passages and each run's sections are made on every core;
-    // only joining the runs is left to this thread. With a query the
-    // candidates are the index's documents; without one, every entry of the
-    // request in its order.
+    // Hits, row slots and each run's sections are made on every core; only
+    // joining the runs is left to this thread. With a query the candidates
+    // are the index's documents; without one, every entry of the request in
+    // its order. Rows are made from the slots when read: a first letter
+    // that hits the whole journal costs its hits, not its rows.
     const EntrySearch::Query query(request.query);
     const bool hasQuery = query.hasTokens();
     const QStringList tokens = query.tokens();
-    std::optional<SearchSnippet> snippet;
+    auto source = std::make_shared<SidebarRowSource>();
     Candidates candidates;
     if (hasQuery) {
-        snippet.emplace(request.query, passageLength);
         positionInfos(request.infos);
+        if (!m_sharedIndex) {
+            m_sharedIndex = std::make_shared<const EntrySearch::Index>(m_index);
+        }
+        source->infos = m_positionedInfos;
+        source->index = m_sharedIndex;
+        source->snippet.emplace(request.query, passageLength);
+        source->query = request.query;
+        source->tokens = tokens;
         // A keystroke that lengthens the last word or adds one looks only
         // among the last hits; the hits are taken before the filter, so a
         // changed filter does not matter, while a newer index does.
@@ -198,13 +158,16 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
             EntrySearch::refines(tokens, m_lastHits->tokens)) {
             candidates.positions = &m_lastHits->positions;
         }
+    } else {
+        source->infos = request.infos;
     }
+    const std::shared_ptr<const SidebarRowSource> rowSource = std::move(source);
     const qsizetype count = hasQuery ? (candidates.positions ? candidates.positions->size() : m_index.count())
                                      : request.entries.size();
     QList<Part> parts = m_chunks.map<Part>(
         count, hasQuery ? minimumMatchChunk : minimumRowChunk, [&](qsizetype from, qsizetype to) {
-            return QList<Part>{rowsOf(request, hasQuery ? &query : nullptr, snippet ? &*snippet : nullptr,
-                                      candidates, from, to, stop)};
+            return QList<Part>{
+                rowsOf(request, hasQuery ? &query : nullptr, rowSource, candidates, from, to, stop)};
         });
     double matching = 0;
     SidebarResult result;
@@ -215,14 +178,15 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
         if (part.stopped) {
             return std::nullopt;
         }
-        rows += part.infos.size();
+        rows += part.rowSlots.size();
         matching = std::max(matching, part.matchMilliseconds);
-        if (part.infos.isEmpty()) {
+        if (part.rowSlots.isEmpty()) {
             continue;
         }
-        newestFirst = newestFirst && part.sections &&
-                      (!previous || part.infos.constFirst()->entry.createdAt <= previous->entry.createdAt);
-        previous = part.infos.constLast();
+        newestFirst =
+            newestFirst && part.sections &&
+            (!previous || part.rowSlots.constFirst().info->entry.createdAt <= previous->entry.createdAt);
+        previous = part.rowSlots.constLast().info;
     }
     if (hasQuery) {
         LastHits hits{tokens, m_indexedGeneration, {}};
@@ -251,23 +215,13 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
         result.sections = SidebarBuilder::joined(std::move(sections));
     } else {
         // Rows out of order are sorted as a whole.
-        QList<const SidebarEntryInfo*> infos;
-        QList<std::optional<QString>> snippets;
-        infos.reserve(rows);
-        snippets.reserve(hasQuery ? rows : 0);
+        QList<SidebarRowSlot> rowSlots;
+        rowSlots.reserve(rows);
         for (Part& part : parts) {
-            infos.append(part.infos);
-            if (!hasQuery) {
-                continue;
-            }
-            if (!part.sections) {
-                snippets.append(std::move(part.snippets));
-                continue;
-            }
-            takePassages(*part.sections, snippets);
+            rowSlots.append(std::move(part.rowSlots));
         }
-        auto sections =
-            SidebarBuilder::sections(infos, std::move(snippets), request.timeZone, request.localeId, stop);
+        auto sections = SidebarBuilder::sections(std::move(rowSlots), rowSource, request.timeZone,
+                                                 request.localeId, stop);
         if (!sections) {
             return std::nullopt;
         }
@@ -287,65 +241,56 @@ void SidebarSearchService::positionInfos(const SidebarEntryInfos& infos)
         return;
     }
     m_positionedInfos = infos;
-    m_infoAtPosition.clear();
-    m_foldedAtPosition.clear();
-    m_infoAtPosition.reserve(m_index.count());
-    m_foldedAtPosition.reserve(m_index.count());
+    m_rowAtPosition.clear();
+    m_rowAtPosition.reserve(m_index.count());
     for (qsizetype position = 0; position < m_index.count(); ++position) {
         const auto found = m_positionedInfos.constFind(m_index.ids()[position]);
-        const SidebarEntryInfo* info = found == m_positionedInfos.cend() ? nullptr : &*found;
-        m_infoAtPosition.append(info);
-        m_foldedAtPosition.append(info ? m_index.folded(position, info->entry) : nullptr);
+        PositionRow& row = m_rowAtPosition.emplaceBack();
+        row.indexed = &m_index.folded(position);
+        row.text = row.indexed->text.constData();
+        if (found == m_positionedInfos.cend()) {
+            continue;
+        }
+        row.info = &*found;
+        row.folded = m_index.folded(position, row.info->entry);
+        row.place = SidebarRowPlace::of(*row.info);
+        row.id = QString(row.info->entry.id.constData(), row.info->entry.id.size());
     }
     m_infoAtPositionIsCurrent = true;
 }
 
 SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& request,
                                                         const EntrySearch::Query* query,
-                                                        const SearchSnippet* snippet, Candidates candidates,
-                                                        qsizetype from, qsizetype to,
+                                                        const std::shared_ptr<const SidebarRowSource>& source,
+                                                        Candidates candidates, qsizetype from, qsizetype to,
                                                         const std::stop_token& stop) const
 {
     Part part;
     // Room for every candidate at once: a list grown hit by hit is copied
     // again and again, into memory the system must first hand over, which
     // cost a common word more than its rows.
-    part.infos.reserve(to - from);
+    part.rowSlots.reserve(to - from);
     part.ids.reserve(to - from);
     if (query) {
         part.hits.reserve(to - from);
     }
-    // Rows in order go straight into sections while their infos are at hand;
-    // from the first row out of order on, the part's rows are left to be
-    // sorted with the others, and the passages are kept beside them.
-    SidebarBuilder::InOrderSections inOrder(request.timeZone, request.localeId);
+    // Slots in order go straight into sections while their infos are at
+    // hand; from the first one out of order on, the part's slots are left to
+    // be sorted with the others.
+    SidebarBuilder::InOrderSections inOrder(request.timeZone, request.localeId, source);
     bool isInOrder = true;
-    const QStringList tokens = query ? query->tokens() : QStringList();
-    const auto keep = [&](const SidebarEntryInfo* info, const EntrySearch::Folded* folded,
-                          const qsizetype* firstHits) {
+    const auto keep = [&](const SidebarRowSlot& slot, const std::optional<SidebarRowPlace>& place,
+                          const QString& id) {
+        const SidebarEntryInfo* info = slot.info;
         if (!info || (request.filter &&
                       !request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
             return;
         }
-        part.infos.append(info);
-        part.ids.append(info->entry.id);
-        std::optional<QString> passage;
-        if (snippet) {
-            // The hits the matcher found place the passage when the folded
-            // text it searched is the entry's own.
-            passage = folded ? snippet->passage(info->entry, *folded, tokens, firstHits, hitSlots)
-                             : snippet->passage(info->entry);
-        }
-        if (isInOrder && inOrder.isNewerThanLast(*info)) {
-            isInOrder = false;
-            if (snippet) {
-                takePassages(inOrder.sections(), part.snippets);
-            }
-        }
+        part.rowSlots.append(slot);
+        part.ids.append(id);
+        isInOrder = isInOrder && !inOrder.isNewerThanLast(*info, place);
         if (isInOrder) {
-            inOrder.append(*info, std::move(passage));
-        } else if (snippet) {
-            part.snippets.append(std::move(passage));
+            inOrder.append(slot, place);
         }
     };
     for (qsizetype start = from; start < to; start += rowBlock) {
@@ -357,47 +302,45 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         if (!query) {
             for (qsizetype i = start; i < end; ++i) {
                 const auto info = request.infos.constFind(request.entries[i].id);
-                keep(info == request.infos.cend() ? nullptr : &*info, nullptr, nullptr);
+                if (info != request.infos.cend()) {
+                    keep(SidebarRowSlot{&*info, nullptr, {}}, std::nullopt, info->entry.id);
+                }
             }
             continue;
         }
-        // A block is matched and then its hits made into rows, so that a
-        // hit's text is still in the processor's cache when its passage is
-        // cut from it.
+        // A block is matched and then its hits kept.
         std::array<qsizetype, rowBlock> hits{};
-        std::array<std::array<qsizetype, hitSlots>, rowBlock> firstHits{};
+        std::array<std::array<qsizetype, SidebarRowSlot::hitSlots>, rowBlock> firstHits{};
         size_t found = 0;
         const Clock::time_point matchStarted = Clock::now();
         // The block's texts are asked for together, so that their first
         // bytes arrive from memory at once rather than one text after another.
         for (qsizetype i = start; i < end; ++i) {
-            __builtin_prefetch(m_index.folded(candidates.at(i)).text.constData());
+            const PositionRow& row = m_rowAtPosition[candidates.at(i)];
+            __builtin_prefetch(row.indexed);
+            __builtin_prefetch(row.text);
         }
         for (qsizetype i = start; i < end; ++i) {
             const qsizetype position = candidates.at(i);
-            if (query->isMatchedBy(m_index.folded(position), firstHits[found].data(), hitSlots)) {
+            if (query->isMatchedBy(*m_rowAtPosition[position].indexed, firstHits[found].data(),
+                                   SidebarRowSlot::hitSlots)) {
                 hits[found++] = position;
                 part.hits.append(position);
             }
         }
         part.matchMilliseconds += millisecondsBetween(matchStarted, Clock::now());
-        // A row touches its info and the heap blocks of the texts it shares
-        // with it, most of them long out of the cache: the infos of the
-        // block's hits are asked for at once, then each row's texts a few
-        // rows ahead, so that their arrivals overlap rather than queue.
-        for (size_t k = 0; k < found; ++k) {
-            prefetchInfo(m_infoAtPosition[hits[k]]);
+        // Copying an id raises the count in its shared header: each is asked
+        // for a few hits ahead, so that their arrivals overlap rather than
+        // queue.
+        for (size_t k = 0; k < std::min(found, idsAhead); ++k) {
+            prefetchID(m_rowAtPosition[hits[k]].id);
         }
         for (size_t k = 0; k < found; ++k) {
-            if (k + textsAhead < found) {
-                const qsizetype ahead = hits[k + textsAhead];
-                prefetchTexts(m_infoAtPosition[ahead]);
-                // Where the passage maps its hit back to the text.
-                if (const EntrySearch::Folded* folded = m_foldedAtPosition[ahead]) {
-                    __builtin_prefetch(folded->runs.constData());
-                }
+            if (k + idsAhead < found) {
+                prefetchID(m_rowAtPosition[hits[k + idsAhead]].id);
             }
-            keep(m_infoAtPosition[hits[k]], m_foldedAtPosition[hits[k]], firstHits[k].data());
+            const PositionRow& row = m_rowAtPosition[hits[k]];
+            keep(SidebarRowSlot{row.info, row.folded, firstHits[k]}, row.place, row.id);
         }
     }
     if (isInOrder) {

@@ -64,15 +64,13 @@ private:
     void bringIndexUpTo(const QList<Entry>& entries, qint64 generation);
     std::optional<SidebarResult> answer(const SidebarRequest& request, const std::stop_token& stop);
     // The rows of one run of candidates (the index's documents with a query,
-    // the request's entries without), made on one thread.
+    // the request's entries without), found on one thread. Rows are slots,
+    // made only when read.
     struct Part {
-        QList<const SidebarEntryInfo*> infos;
+        QList<SidebarRowSlot> rowSlots;
         QStringList ids;
-        // Each row's passage, when there is a query and `infos` are not
-        // newest first.
-        QList<std::optional<QString>> snippets;
-        // The rows' sections, passages in, when `infos` are newest first;
-        // nothing when they are not.
+        // The rows' sections when `rowSlots` are newest first; nothing when
+        // they are not.
         std::optional<QList<SidebarSection>> sections;
         bool stopped = false;
         // Time spent matching documents.
@@ -92,8 +90,9 @@ private:
     void positionInfos(const SidebarEntryInfos& infos);
     // The rows of candidates [from, to): those that hold the query (when
     // given), have an info and pass the filter, in order.
-    Part rowsOf(const SidebarRequest& request, const EntrySearch::Query* query, const SearchSnippet* snippet,
-                Candidates candidates, qsizetype from, qsizetype to, const std::stop_token& stop) const;
+    Part rowsOf(const SidebarRequest& request, const EntrySearch::Query* query,
+                const std::shared_ptr<const SidebarRowSource>& source, Candidates candidates, qsizetype from,
+                qsizetype to, const std::stop_token& stop) const;
 
     // Results are posted to this object, so they arrive on its thread and are
     // dropped with it.
@@ -103,7 +102,8 @@ private:
     // Touched only on the worker thread.
     EntrySearch::Index m_index;
     // A copy of m_index for other readers, made when one asks after a change
-    // (its documents are shared, not copied).
+    // (its documents are shared, not copied). A search's rows hold it too,
+    // since they cut their passages from its folded texts when read.
     std::shared_ptr<const EntrySearch::Index> m_sharedIndex;
     qint64 m_indexedGeneration = -1;
     // The infos of the last request, each index position's info in them and
@@ -113,8 +113,25 @@ private:
     // they change, and the index changes only with the generation, so the
     // tables are made once per change of either.
     SidebarEntryInfos m_positionedInfos;
-    QList<const SidebarEntryInfo*> m_infoAtPosition;
-    QList<const EntrySearch::Folded*> m_foldedAtPosition;
+    //
+    // A hit reads only its position's entry here, in the order of the
+    // positions, so that a query that hits most of the journal walks memory
+    // in order instead of visiting every info. The id is a copy of its own,
+    // the copies made one after another, so that the answer's copies of the
+    // ids raise counts that lie together too.
+    struct PositionRow {
+        // The document's folded text as the matcher searches it, and where
+        // its bytes start, so that a block's texts are asked for without
+        // first reading each document.
+        const EntrySearch::Folded* indexed = nullptr;
+        const char* text = nullptr;
+        const SidebarEntryInfo* info = nullptr;
+        // `indexed` when it was made from the info's entry, else null.
+        const EntrySearch::Folded* folded = nullptr;
+        std::optional<SidebarRowPlace> place;
+        QString id;
+    };
+    QList<PositionRow> m_rowAtPosition;
     bool m_infoAtPositionIsCurrent = false;
     // The last search with a query that ran to its end: its tokens, the
     // generation of the index it searched and the positions that held it.

@@ -35,6 +35,17 @@ bool hasTheSameTexts(const Entry& a, const Entry& b)
            same(a.transcript.raw, b.transcript.raw);
 }
 
+// The texts a passage is cut from, and the title, which holding the query
+// word leaves a row without one.
+bool hasTheSamePassageTexts(const Entry& a, const Entry& b)
+{
+    const auto same = [](const QString& x, const QString& y) {
+        return x.constData() == y.constData() && x.size() == y.size();
+    };
+    return hasTheSameTexts(a, b) && same(a.title, b.title) &&
+           a.summary.has_value() == b.summary.has_value() && (!a.summary || same(*a.summary, *b.summary));
+}
+
 qsizetype wordsOf(const Entry& entry, const SidebarEntryInfo* previous)
 {
     if (!entry.isTyped()) {
@@ -116,6 +127,112 @@ QDateTime SidebarMonth::monthStart(const QDateTime& date, const QTimeZone& timeZ
     return month.isValid() ? month.toUTC() : day.startOfDay(timeZone).toUTC();
 }
 
+RowModel SidebarRows::at(qsizetype position) const
+{
+    if (!m_source) {
+        return m_made.at(position);
+    }
+    const SidebarRowSlot& slot = m_slots.at(position);
+    RowModel row = slot.info->row;
+    if (m_source->snippet) {
+        // The hits the matcher noted place the passage when the folded text
+        // it searched is the entry's own.
+        const SearchSnippet& snippet = *m_source->snippet;
+        row.snippet = slot.folded ? snippet.passage(slot.info->entry, *slot.folded, m_source->tokens,
+                                                    slot.firstHits.data(), SidebarRowSlot::hitSlots)
+                                  : snippet.passage(slot.info->entry);
+    }
+    return row;
+}
+
+const QString& SidebarRows::idAt(qsizetype position) const
+{
+    return m_source ? m_slots.at(position).info->entry.id : m_made.at(position).id;
+}
+
+void SidebarRows::append(RowModel row)
+{
+    makeAll();
+    m_made.append(std::move(row));
+}
+
+void SidebarRows::append(SidebarRows&& rows)
+{
+    if (isEmpty()) {
+        *this = std::move(rows);
+        return;
+    }
+    if (m_source && m_source == rows.m_source) {
+        m_slots.append(std::move(rows.m_slots));
+        return;
+    }
+    makeAll();
+    rows.makeAll();
+    m_made.append(std::move(rows.m_made));
+}
+
+void SidebarRows::replace(qsizetype position, RowModel row)
+{
+    makeAll();
+    m_made[position] = std::move(row);
+}
+
+QList<RowModel> SidebarRows::toList() const
+{
+    if (!m_source) {
+        return m_made;
+    }
+    QList<RowModel> rows;
+    rows.reserve(m_slots.size());
+    for (qsizetype position = 0; position < m_slots.size(); ++position) {
+        rows.append(at(position));
+    }
+    return rows;
+}
+
+void SidebarRows::makeAll()
+{
+    if (m_source) {
+        m_made = toList();
+        m_slots.clear();
+        m_source.reset();
+    }
+}
+
+bool SidebarRows::isSameRow(const SidebarRows& a, qsizetype atA, const SidebarRows& b, qsizetype atB)
+{
+    if (!a.m_source && !b.m_source) {
+        return a.m_made.at(atA) == b.m_made.at(atB);
+    }
+    if (a.m_source && b.m_source) {
+        const SidebarRowSlot& x = a.m_slots.at(atA);
+        const SidebarRowSlot& y = b.m_slots.at(atB);
+        const SidebarRowSource& sourceX = *a.m_source;
+        const SidebarRowSource& sourceY = *b.m_source;
+        const bool samePassages =
+            (!sourceX.snippet && !sourceY.snippet) ||
+            (sourceX.snippet && sourceY.snippet && sourceX.query == sourceY.query &&
+             (x.info == y.info || hasTheSamePassageTexts(x.info->entry, y.info->entry)));
+        if (samePassages && (x.info == y.info || x.info->row == y.info->row)) {
+            return true;
+        }
+    }
+    return a.at(atA) == b.at(atB);
+}
+
+bool SidebarRows::operator==(const SidebarRows& other) const
+{
+    if (size() != other.size()) {
+        return false;
+    }
+    for (qsizetype position = 0; position < size(); ++position) {
+        if (!isSameRow(*this, position, other, position)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const SidebarEntryInfo*>& infos,
                                                               QList<std::optional<QString>> snippets,
                                                               const QTimeZone& timeZone,
@@ -141,8 +258,33 @@ std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const 
     return std::move(made.sections());
 }
 
-SidebarBuilder::InOrderSections::InOrderSections(QTimeZone timeZone, QString localeId)
-    : m_timeZone(std::move(timeZone)), m_localeId(std::move(localeId))
+std::optional<QList<SidebarSection>> SidebarBuilder::sections(QList<SidebarRowSlot> rowSlots,
+                                                              std::shared_ptr<const SidebarRowSource> source,
+                                                              const QTimeZone& timeZone,
+                                                              const QString& localeId, std::stop_token stop)
+{
+    bool newestFirst = true;
+    for (qsizetype i = 1; newestFirst && i < rowSlots.size(); ++i) {
+        newestFirst = !(rowSlots[i].info->entry.createdAt > rowSlots[i - 1].info->entry.createdAt);
+    }
+    if (!newestFirst) {
+        std::stable_sort(
+            rowSlots.begin(), rowSlots.end(),
+            [](const SidebarRowSlot& a, const SidebarRowSlot& b) { return isNewer(a.info, b.info); });
+    }
+    InOrderSections made(timeZone, localeId, std::move(source));
+    for (qsizetype i = 0; i < rowSlots.size(); ++i) {
+        if (i % 512 == 511 && stop.stop_requested()) {
+            return std::nullopt;
+        }
+        made.append(rowSlots[i]);
+    }
+    return std::move(made.sections());
+}
+
+SidebarBuilder::InOrderSections::InOrderSections(QTimeZone timeZone, QString localeId,
+                                                 std::shared_ptr<const SidebarRowSource> source)
+    : m_timeZone(std::move(timeZone)), m_localeId(std::move(localeId)), m_source(std::move(source))
 {
 }
 
@@ -153,18 +295,59 @@ bool SidebarBuilder::InOrderSections::isNewerThanLast(const SidebarEntryInfo& in
 
 void SidebarBuilder::InOrderSections::append(const SidebarEntryInfo& info, std::optional<QString> snippet)
 {
+    RowModel row = info.row;
+    row.snippet = std::move(snippet);
+    rowsOf(info).append(std::move(row));
+}
+
+std::optional<SidebarRowPlace> SidebarRowPlace::of(const SidebarEntryInfo& info)
+{
+    if (!info.entry.createdAt.isValid() || !info.day.isValid() || !info.month.isValid()) {
+        return std::nullopt;
+    }
+    return SidebarRowPlace{info.entry.createdAt.toMSecsSinceEpoch(), info.day.toMSecsSinceEpoch(),
+                           info.month.toMSecsSinceEpoch()};
+}
+
+bool SidebarBuilder::InOrderSections::isNewerThanLast(const SidebarEntryInfo& info,
+                                                      const std::optional<SidebarRowPlace>& place) const
+{
+    // Valid times compare as their instants do.
+    if (place && m_lastPlace) {
+        return place->createdAt > m_lastPlace->createdAt;
+    }
+    return isNewerThanLast(info);
+}
+
+void SidebarBuilder::InOrderSections::append(const SidebarRowSlot& slot,
+                                             const std::optional<SidebarRowPlace>& place)
+{
+    if (!place || !m_lastPlace || m_lastPlace->month != place->month || m_lastPlace->day != place->day) {
+        rowsOf(*slot.info).append(slot);
+    } else {
+        SidebarSection& section = m_sections.last();
+        section.days.last().rows.append(slot);
+        ++section.count;
+        m_last = slot.info;
+    }
+    // After rowsOf, which forgets the last place.
+    m_lastPlace = place;
+}
+
+SidebarRows& SidebarBuilder::InOrderSections::rowsOf(const SidebarEntryInfo& info)
+{
+    m_lastPlace.reset();
     if (m_sections.isEmpty() || m_sections.constLast().month != info.month) {
         m_sections.append(SidebarSection{
             info.month, MonthTitles::shared().title(info.month, m_timeZone, m_localeId), {}, 0});
     }
     SidebarSection& section = m_sections.last();
     if (section.days.isEmpty() || section.days.constLast().day != info.day) {
-        section.days.append(SidebarDay{info.day, {}});
+        section.days.append(SidebarDay{info.day, m_source ? SidebarRows(m_source) : SidebarRows()});
     }
-    RowModel& row = section.days.last().rows.emplaceBack(info.row);
-    row.snippet = std::move(snippet);
     ++section.count;
     m_last = &info;
+    return section.days.last().rows;
 }
 
 bool SidebarBuilder::isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
@@ -229,12 +412,12 @@ std::optional<QList<SidebarSection>> SidebarBuilder::withRowReplaced(const QList
             if (days.at(d).day != info.day) {
                 continue;
             }
-            const QList<RowModel>& rows = days.at(d).rows;
+            const SidebarRows& rows = days.at(d).rows;
             for (qsizetype r = 0; r < rows.size(); ++r) {
-                if (rows.at(r).id == info.entry.id) {
+                if (rows.idAt(r) == info.entry.id) {
                     // Only the lists along the way to the row are copied.
                     QList<SidebarSection> replaced = sections;
-                    replaced[s].days[d].rows[r] = info.row;
+                    replaced[s].days[d].rows.replace(r, info.row);
                     return replaced;
                 }
             }

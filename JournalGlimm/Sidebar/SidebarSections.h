@@ -1,7 +1,12 @@
 #pragma once
 
 #include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Search/EntrySearch.h"
+#include "JournalCore/Search/SearchSnippet.h"
 
+#include <array>
+#include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <QDateTime>
@@ -93,9 +98,129 @@ QDateTime dayStart(const QDateTime& date, const QTimeZone& timeZone);
 QDateTime monthStart(const QDateTime& date, const QTimeZone& timeZone);
 } // namespace SidebarMonth
 
+// What rows made on demand are made from, shared by the rows of one result:
+// the infos they point into (held here and never changed, so the pointers
+// stay good), and for a search the query's passage cutter and the index whose
+// folded texts the hits were found in.
+struct SidebarRowSource {
+    SidebarEntryInfos infos;
+    std::shared_ptr<const EntrySearch::Index> index;
+    std::optional<SearchSnippet> snippet;
+    // The query as typed, and its tokens as the matcher searched them.
+    QString query;
+    QStringList tokens;
+};
+
+// One row to be made on demand: the entry's info and where the matcher found
+// the query in the entry's folded text.
+struct SidebarRowSlot {
+    // How many of the query's first tokens have their first hit noted.
+    static constexpr qsizetype hitSlots = 4;
+
+    const SidebarEntryInfo* info = nullptr;
+    // The entry's own folded text in the source's index; null when the index
+    // holds another version of the entry.
+    const EntrySearch::Folded* folded = nullptr;
+    std::array<qsizetype, hitSlots> firstHits{};
+};
+
+// Where a row goes: its creation time and the starts of its day and month,
+// in milliseconds since the epoch, which is all that placing it in order
+// compares. Only for infos whose three times are valid.
+struct SidebarRowPlace {
+    qint64 createdAt = 0;
+    qint64 day = 0;
+    qint64 month = 0;
+
+    static std::optional<SidebarRowPlace> of(const SidebarEntryInfo& info);
+};
+
+// The rows of one day. Either rows already made, or slots whose rows (their
+// texts and passages) are made only when read, so that a search that hits
+// most of the journal makes just the rows someone looks at. Read like a list
+// of rows; each read of a slot makes its row anew.
+class SidebarRows {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = RowModel;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = RowModel;
+
+        const_iterator() = default;
+        const_iterator(const SidebarRows* rows, qsizetype at) : m_rows(rows), m_at(at) {}
+        RowModel operator*() const { return m_rows->at(m_at); }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator was = *this;
+            ++m_at;
+            return was;
+        }
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        const SidebarRows* m_rows = nullptr;
+        qsizetype m_at = 0;
+    };
+
+    SidebarRows() = default;
+    SidebarRows(QList<RowModel> rows) : m_made(std::move(rows)) {}
+    SidebarRows(std::initializer_list<RowModel> rows) : m_made(rows) {}
+    // No rows yet; slots appended make their rows from `source`.
+    explicit SidebarRows(std::shared_ptr<const SidebarRowSource> source) : m_source(std::move(source)) {}
+
+    qsizetype size() const { return m_source ? m_slots.size() : m_made.size(); }
+    bool isEmpty() const { return size() == 0; }
+    // The row at a position, made now when it is a slot's.
+    RowModel at(qsizetype position) const;
+    RowModel operator[](qsizetype position) const { return at(position); }
+    RowModel first() const { return at(0); }
+    RowModel last() const { return at(size() - 1); }
+    // The entry id of the row at a position, without making the row.
+    const QString& idAt(qsizetype position) const;
+    // Whether the rows are made when read.
+    bool isMadeOnDemand() const { return bool(m_source); }
+
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    void append(RowModel row);
+    // Only on rows made on demand.
+    void append(const SidebarRowSlot& slot) { m_slots.append(slot); }
+    // Rows of one source stay slots; anything else is made first.
+    void append(SidebarRows&& rows);
+    void replace(qsizetype position, RowModel row);
+
+    QList<RowModel> toList() const;
+    operator QList<RowModel>() const { return toList(); }
+
+    // Whether the rows at the positions are equal. Two slots of an entry
+    // whose info and passage texts are the same make equal rows, so they are
+    // not made to be compared.
+    static bool isSameRow(const SidebarRows& a, qsizetype atA, const SidebarRows& b, qsizetype atB);
+    bool operator==(const SidebarRows& other) const;
+
+private:
+    // Makes every slot's row, leaving rows already made.
+    void makeAll();
+
+    QList<RowModel> m_made;
+    QList<SidebarRowSlot> m_slots;
+    std::shared_ptr<const SidebarRowSource> m_source;
+};
+
 struct SidebarDay {
     QDateTime day;
-    QList<RowModel> rows;
+    SidebarRows rows;
 
     bool operator==(const SidebarDay&) const = default;
 };
@@ -145,22 +270,44 @@ bool isNewestFirst(const QList<const SidebarEntryInfo*>& infos);
 // makes them, so that a row is made while its info is at hand.
 class InOrderSections {
 public:
-    InOrderSections(QTimeZone timeZone, QString localeId);
+    // With a source, rows are appended as slots, made when read.
+    InOrderSections(QTimeZone timeZone, QString localeId,
+                    std::shared_ptr<const SidebarRowSource> source = nullptr);
 
     // Whether the info is newer than the last one appended, which would
     // break the order.
     bool isNewerThanLast(const SidebarEntryInfo& info) const;
     // Appends the info's row with its passage.
     void append(const SidebarEntryInfo& info, std::optional<QString> snippet = std::nullopt);
+    // Appends the slot's row, to be made when read.
+    void append(const SidebarRowSlot& slot) { rowsOf(*slot.info).append(slot); }
+    // The same for a row whose place may be known: with the last row's
+    // place known too, the info is read only when the row begins a day.
+    bool isNewerThanLast(const SidebarEntryInfo& info, const std::optional<SidebarRowPlace>& place) const;
+    void append(const SidebarRowSlot& slot, const std::optional<SidebarRowPlace>& place);
 
     QList<SidebarSection>& sections() { return m_sections; }
 
 private:
+    // The rows of the info's day, its section and day begun where needed,
+    // counted with the row about to be appended.
+    SidebarRows& rowsOf(const SidebarEntryInfo& info);
+
     QTimeZone m_timeZone;
     QString m_localeId;
+    std::shared_ptr<const SidebarRowSource> m_source;
     QList<SidebarSection> m_sections;
     const SidebarEntryInfo* m_last = nullptr;
+    // The place of the last row, when it was appended with one.
+    std::optional<SidebarRowPlace> m_lastPlace;
 };
+
+// Sections of rows made on demand from the slots, ordered as `sections`
+// orders infos. Nothing when `stop` is requested.
+std::optional<QList<SidebarSection>> sections(QList<SidebarRowSlot> rowSlots,
+                                              std::shared_ptr<const SidebarRowSource> source,
+                                              const QTimeZone& timeZone, const QString& localeId,
+                                              std::stop_token stop = {});
 
 // Sections built apart from consecutive runs of rows (on several threads),
 // joined in order: a month or day that one part ends with and the next

@@ -4,20 +4,30 @@
 // has measured no title yet; the whole list laid out at once on a new list
 // for comparison (the list lays rows out 100 at a time, the rest in later
 // turns of the event loop); and one page of scrolling, which must paint
-// only the rows on screen (counter rows_painted).
+// only the rows on screen (counter rows_painted). `applySearchOfEveryEntry`
+// shows a first letter's answer, which hits nearly every entry of a 10,000
+// or 50,000 entry journal of either corpus, and prints app, floor and ratio.
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Sidebar/SidebarInputs.h"
 #include "JournalGlimm/Sidebar/SidebarList.h"
+#include "JournalGlimm/Sidebar/SidebarSearchService.h"
 #include "support/BenchApplication.h"
+#include "support/GeneratedJournal.h"
 #include "support/GeneratedLibrary.h"
+#include "support/MixedJournal.h"
 #include "support/ModelFixture.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimeZone>
+#include <vector>
 
 namespace {
 
@@ -166,5 +176,101 @@ void scrollOnePage(benchmark::State& state)
     state.counters["rows_painted"] = double(screen.counting->painted) / double(std::max<qint64>(frames, 1));
 }
 BENCHMARK(scrollOnePage)->Unit(benchmark::kMillisecond);
+
+// A first letter's answer over a journal of the first argument's size and
+// either corpus (the second: 0 bilingual, 1 mixed), applied to a list that
+// shows the whole unfiltered journal, its layout begun and its visible rows
+// painted, on the window's thread ("app"). The floor is what the hits alone
+// cost there: one line per hit handed to a list (its id and day), a table
+// from id to line for the selection and the keyboard, and the same visible
+// rows painted.
+void applySearchOfEveryEntry(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    const int corpus = int(state.range(1));
+    static const std::array<const char*, 2> corpora{"bilingual", "mixed"};
+    ListOnScreen screen;
+    const QList<Entry> entries =
+        corpus == 0 ? GeneratedJournal::bilingualEntries(size) : bench::mixedJournal(size);
+    const QTimeZone zone = QTimeZone::utc();
+    const SidebarEntryInfos infos = SidebarEntryInfo::build(entries, {}, zone, QStringLiteral("en_US"));
+    SidebarRequest request;
+    request.entries = entries;
+    request.infos = infos;
+    request.generation = 1;
+    request.query = QStringLiteral("s");
+    request.timeZone = zone;
+    request.localeId = QStringLiteral("en_US");
+    SidebarSearchService service;
+    const SidebarResult hits = *service.results(request);
+    const QDateTime now = entries.first().createdAt;
+    const SidebarListModel::Input unfiltered{
+        SidebarBuilder::unfiltered(entries, infos, zone, QStringLiteral("en_US")).sections,
+        false,
+        {},
+        {},
+        now,
+        zone};
+    const SidebarListModel::Input searched{hits.sections, true, {}, {}, now, zone};
+
+    std::vector<double> app;
+    std::vector<double> floor;
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point started) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.apply(unfiltered);
+        screen.paint();
+        state.ResumeTiming();
+        const auto started = Clock::now();
+        screen.apply(searched);
+        screen.paint();
+        app.push_back(since(started));
+
+        state.PauseTiming();
+        const auto floorStarted = Clock::now();
+        struct Line {
+            QString id;
+            QDateTime day;
+        };
+        QList<Line> lines;
+        lines.reserve(hits.orderedIDs.size());
+        QHash<QString, int> rowOfEntry;
+        rowOfEntry.reserve(hits.orderedIDs.size());
+        for (const SidebarSection& section : hits.sections) {
+            for (const SidebarDay& day : section.days) {
+                for (qsizetype at = 0; at < day.rows.size(); ++at) {
+                    lines.append({day.rows.idAt(at), day.day});
+                    rowOfEntry.insert(lines.constLast().id, int(lines.size() - 1));
+                }
+            }
+        }
+        benchmark::DoNotOptimize(rowOfEntry);
+        screen.paint();
+        floor.push_back(since(floorStarted));
+        state.ResumeTiming();
+    }
+    std::sort(app.begin(), app.end());
+    std::sort(floor.begin(), floor.end());
+    const double appMedian = app[app.size() / 2];
+    const double floorMedian = floor[floor.size() / 2];
+    state.counters["app_ms"] = appMedian;
+    state.counters["floor_ms"] = floorMedian;
+    state.counters["over_floor"] = appMedian / floorMedian;
+    state.counters["lines"] = double(screen.list->items().rowCount());
+    state.SetLabel(corpora[size_t(corpus)]);
+    std::fprintf(stderr,
+                 "sidebar list, first letter shown, %s %d (%lld hits): app %.2f ms | floor %.2f ms | ratio "
+                 "%.2fx\n",
+                 corpora[size_t(corpus)], size, static_cast<long long>(hits.orderedIDs.size()), appMedian,
+                 floorMedian, appMedian / floorMedian);
+}
+BENCHMARK(applySearchOfEveryEntry)
+    ->ArgsProduct({{10'000, 50'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->UseRealTime();
 
 } // namespace

@@ -14,9 +14,10 @@
 // index's own bytes per entry against the entry's text. The other benchmarks
 // show that the index does no work for an unchanged update, that an emoji in
 // every entry costs a search little, and how matching compares with glibc's
-// memmem over the same folded bytes. `BM_MixedKeystroke` searches the mixed
-// journal (long texts, lists, many tags, Japanese with half-width katakana,
-// emoji) against glibc's memmem over its folded texts on the same cores.
+// memmem over the same folded bytes. `BM_CorpusKeystroke` searches both the
+// bilingual journal and the mixed one (long texts, lists, many tags, Japanese
+// with half-width katakana, emoji) against glibc's memmem over their folded
+// texts on the same cores, and prints app, floor and ratio per query.
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalGlimm/Sidebar/SidebarSearchService.h"
 #include "support/GeneratedJournal.h"
@@ -446,25 +447,36 @@ const Journal& mixedJournalOf(int size)
     return it->second;
 }
 
-// A keystroke over the mixed journal (the first argument's size) for each
-// query (the second): a first letter, a common word, two words, a miss, an
-// accent-free word, full-width and half-width katakana (both fold to the
-// same) and an emoji. The floor is glibc's memmem over the folded texts,
-// spread over the same cores.
-void BM_MixedKeystroke(benchmark::State& state)
+// The two corpora: the bilingual journal the search was tuned on, and the
+// mixed one it never was.
+const Journal& corpusOf(int corpus, int size)
 {
-    static const std::array<const char*, 8> queries{"s",    "kopi",   "kopi susu", "xylophonist",
-                                                    "uber", "カレー", "ｶﾚｰ",       "🍛"};
+    return corpus == 0 ? journal(size) : mixedJournalOf(size);
+}
+
+// A keystroke over a journal (the first argument's size) of either corpus
+// (the second: 0 bilingual, 1 mixed) for each query (the third): a first
+// letter, a common word, two words, a miss, two accent-free words, full-width
+// and half-width katakana (both fold to the same) and an emoji. "app" is the
+// request to its finished answer, whose rows are made when the list reads
+// them; the floor is glibc's memmem over the folded texts, spread over the
+// same cores. Each pair is printed as a line: app, floor, ratio.
+void BM_CorpusKeystroke(benchmark::State& state)
+{
+    static const std::array<const char*, 9> queries{
+        "s", "kopi", "kopi susu", "xylophonist", "uber", "enak", "カレー", "ｶﾚｰ", "🍛"};
+    static const std::array<const char*, 2> corpora{"bilingual", "mixed"};
     const int size = int(state.range(0));
-    const Journal& j = mixedJournalOf(size);
-    static std::map<int, std::unique_ptr<SidebarSearchService>> services;
-    auto& service = services[size];
+    const int corpus = int(state.range(1));
+    const Journal& j = corpusOf(corpus, size);
+    static std::map<std::pair<int, int>, std::unique_ptr<SidebarSearchService>> services;
+    auto& service = services[{corpus, size}];
     if (!service) {
         service = std::make_unique<SidebarSearchService>();
         service->prepare(j.entries, 1);
         service->indexedGeneration();
     }
-    const QString query = QString::fromUtf8(queries[size_t(state.range(1))]);
+    const QString query = QString::fromUtf8(queries[size_t(state.range(2))]);
     if (!answersAgree(*service, {query}, j)) {
         state.SkipWithError("the fanned-out search differs from the one-core search");
         return;
@@ -478,28 +490,43 @@ void BM_MixedKeystroke(benchmark::State& state)
     }
     samples.report(state, *service);
 
-    static std::map<int, bench::SearchFloor> floors;
-    auto floor = floors.find(size);
+    static std::map<std::pair<int, int>, bench::SearchFloor> floors;
+    auto floor = floors.find({corpus, size});
     if (floor == floors.end()) {
-        floor = floors.emplace(size, bench::SearchFloor(j.entries)).first;
+        floor = floors.emplace(std::pair(corpus, size), bench::SearchFloor(j.entries)).first;
     }
     const ParallelChunks chunks;
     const QStringList tokens = EntrySearch::tokenize(query);
     std::vector<double> floorTimes;
+    std::vector<double> floorProcessor;
     qsizetype floorRows = 0;
     for (int round = 0; round < 15; ++round) {
+        const double processorBefore = processMilliseconds();
         const auto started = std::chrono::steady_clock::now();
         floorRows = floor->second.matches(tokens, chunks);
         floorTimes.push_back(millisecondsSince(started));
+        floorProcessor.push_back(processMilliseconds() - processorBefore);
     }
+    const double app = percentile(samples.keystrokes, 0.5);
     const double floorMedian = percentile(floorTimes, 0.5);
+    // The processor time of every thread, which a loaded machine inflates
+    // far less than the time on the clock.
+    const double appProcessor = percentile(samples.processor, 0.5);
+    const double floorProcessorMedian = percentile(floorProcessor, 0.5);
     state.counters["floor_median_ms"] = floorMedian;
     state.counters["floor_rows"] = double(floorRows);
-    state.counters["over_floor"] = percentile(samples.keystrokes, 0.5) / std::max(floorMedian, 1e-6);
-    state.SetLabel(queries[size_t(state.range(1))]);
+    state.counters["over_floor"] = app / std::max(floorMedian, 1e-6);
+    state.SetLabel(std::string(corpora[size_t(corpus)]) + " " + queries[size_t(state.range(2))]);
+    std::fprintf(stderr,
+                 "sidebar search, %s %d, '%s' (%.0f rows, %d cores): app %.2f ms | floor %.2f ms | ratio "
+                 "%.2fx | processor: app %.2f ms, floor %.2f ms, ratio %.2fx\n",
+                 corpora[size_t(corpus)], size, queries[size_t(state.range(2))],
+                 samples.rows / double(std::max<size_t>(1, samples.keystrokes.size())),
+                 service->activeCores(), app, floorMedian, app / std::max(floorMedian, 1e-6), appProcessor,
+                 floorProcessorMedian, appProcessor / std::max(floorProcessorMedian, 1e-6));
 }
-BENCHMARK(BM_MixedKeystroke)
-    ->ArgsProduct({{journalSize, largeJournalSize}, {0, 1, 2, 3, 4, 5, 6, 7}})
+BENCHMARK(BM_CorpusKeystroke)
+    ->ArgsProduct({{journalSize, largeJournalSize}, {0, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(25)
     ->UseRealTime();

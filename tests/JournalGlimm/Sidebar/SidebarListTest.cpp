@@ -2,16 +2,19 @@
 
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Sidebar/SidebarInputs.h"
+#include "JournalGlimm/Sidebar/SidebarSearchService.h"
 #include "JournalGlimm/Style/RoleMenu.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 #include "support/EnglishInterface.h"
+#include "support/GeneratedJournal.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 #include "support/SidebarJournal.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <QImage>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -189,6 +192,54 @@ TEST_F(SidebarListTest, OneTimerPulsesUnfinishedDotsOnlyWhileOneIsVisibleAndMoti
 
     list.hide();
     EXPECT_FALSE(list.isPulsing());
+}
+
+} // namespace jg
+
+namespace jg {
+
+TEST_F(SidebarListTest, ASearchHittingTheWholeJournalMakesOnlyTheRowsLaidOutFirstAndShown)
+{
+    const auto model = fixture.make();
+    const auto list = listOn(*model);
+    list->setAttribute(Qt::WA_DontShowOnScreen);
+    list->resize(280, 680);
+    list->show();
+    SidebarRequest request;
+    request.entries = GeneratedJournal::bilingualEntries(3000);
+    request.infos = SidebarEntryInfo::build(request.entries, {}, QTimeZone::utc(), QStringLiteral("en_US"));
+    request.generation = 1;
+    request.query = QStringLiteral("s");
+    request.timeZone = QTimeZone::utc();
+    request.localeId = QStringLiteral("en_US");
+    SidebarSearchService service(2);
+    const std::optional<SidebarResult> hits = service.results(request);
+    ASSERT_TRUE(hits);
+    ASSERT_EQ(hits->orderedIDs.size(), 3000);
+
+    list->items().apply({hits->sections, true, {}, {}, request.entries.first().createdAt, QTimeZone::utc()});
+    list->doItemsLayout();
+    QImage canvas(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    list->viewport()->render(&canvas);
+
+    // The list lays out its first lines at once and the rest in later turns;
+    // painting reads the lines on screen. Headers have no row to make.
+    const SidebarListModel& items = list->items();
+    int entryLines = 0;
+    int made = 0;
+    for (int row = 0; row < items.rowCount(); ++row) {
+        // A line not made yet is an entry's; reading a made one makes nothing.
+        const bool wasMade = items.isLineMade(row);
+        if (!wasMade || items.item(row).kind == SidebarListItem::Kind::entry) {
+            ++entryLines;
+            made += wasMade ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(entryLines, 3000);
+    EXPECT_GT(made, 0);
+    EXPECT_LE(made, 150);
+    EXPECT_TRUE(items.isLineMade(*items.rowOf(hits->orderedIDs.first())));
+    EXPECT_FALSE(items.isLineMade(*items.rowOf(hits->orderedIDs.last())));
 }
 
 } // namespace jg
