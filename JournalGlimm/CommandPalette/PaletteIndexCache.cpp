@@ -19,7 +19,14 @@ bool sameText(const QString& a, const QString& b)
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
-bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
+bool sameText(const EntryText& a, const EntryText& b)
+{
+    const QByteArray& x = a.bytes();
+    const QByteArray& y = b.bytes();
+    return (x.constData() == y.constData() && x.size() == y.size()) || x == y;
+}
+
+template <class Text> bool sameText(const std::optional<Text>& a, const std::optional<Text>& b)
 {
     return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
 }

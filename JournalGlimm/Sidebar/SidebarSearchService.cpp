@@ -63,8 +63,8 @@ void prefetchTexts(const SidebarEntryInfo* info)
     optionalText(info->row.client);
     optionalText(info->row.moodKey);
     optionalText(info->row.status);
-    __builtin_prefetch(info->entry.transcript.tidy ? info->entry.transcript.tidy->constData()
-                                                   : info->entry.transcript.raw.constData());
+    __builtin_prefetch(info->entry.transcript.tidy ? info->entry.transcript.tidy->bytes().constData()
+                                                   : info->entry.transcript.raw.bytes().constData());
 }
 
 // Appends the passages of the rows, in their order, taking them from the rows.

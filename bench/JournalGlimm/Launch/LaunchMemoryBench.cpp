@@ -78,8 +78,16 @@ QString libraryFor(const QString& corpus, int count)
     if (corpus == QStringLiteral("lib")) {
         return jg::bench::generatedLibrary(folder, count);
     }
-    return jg::bench::writtenLibrary(folder, QStringLiteral(".bench-complete-mixed"), count,
-                                     jg::bench::mixedEntry);
+    // The mixed journal is made for searching in memory and leaves the
+    // pipeline's time out, which a stored entry must have.
+    return jg::bench::writtenLibrary(folder, QStringLiteral(".bench-complete-mixed-stored"), count,
+                                     [](int index) {
+                                         jg::Entry entry = jg::bench::mixedEntry(index);
+                                         if (!entry.pipeline.updatedAt.isValid()) {
+                                             entry.pipeline.updatedAt = entry.updatedAt;
+                                         }
+                                         return entry;
+                                     });
 }
 
 // VmRSS and VmHWM in kB, or nothing once the process is gone.
@@ -121,8 +129,9 @@ QString launchRoot()
 
 std::vector<std::string> environmentFor(const QString& root)
 {
-    static const char* replaced[] = {"HOME=",           "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",
-                                     "XDG_RUNTIME_DIR=", "XDG_CACHE_HOME=",  "QT_QPA_PLATFORM="};
+    static const char* replaced[] = {
+        "HOME=",           "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=",
+        "XDG_CACHE_HOME=", "QT_QPA_PLATFORM="};
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
         if (std::none_of(std::begin(replaced), std::end(replaced), [&](const char* name) {
@@ -337,9 +346,10 @@ void printTable()
             }
             const double json = double(jg::bench::entryFilesSize(options.libraries + u'/' + name)) / 1024;
             const double floor = json + *empty;
-            std::printf("%-11s %-12.0f %-12.0f %-12.0f %-12.0f %-10.0f %-14.2f %-14.2f %s\n", qPrintable(name),
-                        json / 1024, *loaded / 1024, *indexed / 1024, *peak / 1024, floor / 1024, *loaded / floor,
-                        *indexed / floor, std::max(*loaded, *indexed) <= 2 * floor ? "met" : "MISSED");
+            std::printf("%-11s %-12.0f %-12.0f %-12.0f %-12.0f %-10.0f %-14.2f %-14.2f %s\n",
+                        qPrintable(name), json / 1024, *loaded / 1024, *indexed / 1024, *peak / 1024,
+                        floor / 1024, *loaded / floor, *indexed / floor,
+                        std::max(*loaded, *indexed) <= 2 * floor ? "met" : "MISSED");
         }
     }
 }
@@ -383,9 +393,10 @@ void parseOptions(int argc, char** argv)
         } else if (argument == "--app" && value) {
             options.app = value;
         } else {
-            std::fprintf(stderr, "usage: LaunchMemoryBench [benchmark flags] [--runs N] [--sizes 10000,50000] "
-                                 "[--corpora lib,mix] [--libraries <folder>] [--timeout <seconds>] "
-                                 "[--app <path>]\n");
+            std::fprintf(stderr,
+                         "usage: LaunchMemoryBench [benchmark flags] [--runs N] [--sizes 10000,50000] "
+                         "[--corpora lib,mix] [--libraries <folder>] [--timeout <seconds>] "
+                         "[--app <path>]\n");
             std::exit(2);
         }
     }
@@ -436,9 +447,12 @@ int main(int argc, char** argv)
     for (int run = 0; run < options.runs; ++run) {
         for (const auto& [name, library] : libraries) {
             const std::string title = "LaunchMemory/" + name.toStdString() + "/run" + std::to_string(run);
-            benchmark::RegisterBenchmark(title.c_str(), [name, library](benchmark::State& state) {
-                runLaunches(state, name, library);
-            })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                title.c_str(),
+                [name, library](benchmark::State& state) { runLaunches(state, name, library); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
         }
     }
     benchmark::RunSpecifiedBenchmarks();
