@@ -9,11 +9,12 @@ namespace jg {
 
 // An entry's long text (its transcripts and summary) as the library holds it
 // in memory: UTF-8 when that is the smaller form, as it is for text mostly
-// in Latin script, else the UTF-16 code units. A journal of tens of thousands
-// of entries keeps every text in memory, and UTF-16 doubles what most of
-// them weigh. It converts to and from QString implicitly, so code that reads
-// a text as a QString keeps doing so; a loop that reads the same text again
-// and again should convert once.
+// in Latin script, else the UTF-16 code units; a text of many kilobytes is
+// kept compressed when that saves a quarter of it. A journal of tens of
+// thousands of entries keeps every text in memory, and UTF-16 doubles what
+// most of them weigh. It converts to and from QString implicitly, so code
+// that reads a text as a QString keeps doing so; a loop that reads the same
+// text again and again should convert once.
 class EntryText {
 public:
     EntryText() = default;
@@ -31,14 +32,23 @@ public:
     EntryText& operator+=(const QString& more) { return *this = toString() + more; }
     // The length in UTF-16 code units, as QString::size gives it.
     qsizetype size() const;
-    // True when the text is held as UTF-8 (utf8() is then its bytes).
-    bool isUtf8() const { return m_bytes.isEmpty() || uchar(m_bytes.front()) != wideMarker; }
+    // True when the text is held as plain UTF-8 (utf8() is then its bytes).
+    bool isUtf8() const { return m_bytes.isEmpty() || uchar(m_bytes.front()) < firstMarker; }
     // The UTF-8 bytes when isUtf8(), else empty.
     QByteArrayView utf8() const { return isUtf8() ? QByteArrayView(m_bytes) : QByteArrayView(); }
     // The bytes held, for hashing and measuring.
     const QByteArray& bytes() const { return m_bytes; }
 
-    bool operator==(const EntryText&) const = default;
+    // Whether both hold the very same bytes, as copies of one text do.
+    bool sharesBytesWith(const EntryText& other) const
+    {
+        return m_bytes.constData() == other.m_bytes.constData() && m_bytes.size() == other.m_bytes.size();
+    }
+    // Equal texts are held in the same form, so their bytes are equal.
+    bool operator==(const EntryText& other) const
+    {
+        return sharesBytesWith(other) || m_bytes == other.m_bytes;
+    }
     friend bool operator==(const EntryText& text, const QString& string) { return text.toString() == string; }
     friend bool operator==(const EntryText& text, const char* string)
     {
@@ -50,9 +60,8 @@ public:
     }
 
 private:
-    // A byte UTF-8 never holds: the UTF-16 form begins with it, followed by
-    // the code units in the machine's order.
-    static constexpr uchar wideMarker = 0xFF;
+    // Every other form begins with a byte UTF-8 never holds, naming it.
+    static constexpr uchar firstMarker = 0xF8;
     QByteArray m_bytes;
 };
 

@@ -1115,10 +1115,9 @@ bool Index::Source::describes(const Entry& entry) const
 bool Index::Source::sharesTextsWith(const Entry& entry) const
 {
     const auto same = [](const std::optional<EntryText>& a, const std::optional<EntryText>& b) {
-        return a.has_value() == b.has_value() && (!a || a->bytes().constData() == b->bytes().constData());
+        return a.has_value() == b.has_value() && (!a || a->sharesBytesWith(*b));
     };
-    return title.constData() == entry.title.constData() &&
-           raw.bytes().constData() == entry.transcript.raw.bytes().constData() &&
+    return title.constData() == entry.title.constData() && raw.sharesBytesWith(entry.transcript.raw) &&
            tags.constData() == entry.tags.constData() && same(tidy, entry.transcript.tidy) &&
            same(summary, entry.summary);
 }

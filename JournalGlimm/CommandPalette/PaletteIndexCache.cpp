@@ -19,14 +19,7 @@ bool sameText(const QString& a, const QString& b)
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
-bool sameText(const EntryText& a, const EntryText& b)
-{
-    const QByteArray& x = a.bytes();
-    const QByteArray& y = b.bytes();
-    return (x.constData() == y.constData() && x.size() == y.size()) || x == y;
-}
-
-template <class Text> bool sameText(const std::optional<Text>& a, const std::optional<Text>& b)
+bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
 {
     return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
 }
@@ -73,8 +66,8 @@ bool PaletteIndexCache::isUnchanged(const Entry& kept, const Entry& entry)
     return kept.revision == entry.revision && kept.deleted == entry.deleted &&
            kept.pipeline.stage == entry.pipeline.stage && kept.source == entry.source &&
            kept.createdAt == entry.createdAt && sameText(kept.id, entry.id) &&
-           sameText(kept.title, entry.title) && sameText(kept.transcript.raw, entry.transcript.raw) &&
-           sameText(kept.transcript.tidy, entry.transcript.tidy) && sameText(kept.summary, entry.summary) &&
+           sameText(kept.title, entry.title) && kept.transcript.raw == entry.transcript.raw &&
+           kept.transcript.tidy == entry.transcript.tidy && kept.summary == entry.summary &&
            sameText(kept.mood, entry.mood) &&
            (kept.tags.constData() == entry.tags.constData() || kept.tags == entry.tags);
 }

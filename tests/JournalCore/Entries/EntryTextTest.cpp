@@ -9,9 +9,31 @@ namespace {
 struct HeldText {
     const char* name;
     QString text;
-    // Whether UTF-8 is the smaller form.
+    // Whether it is held as plain UTF-8 (the smaller form, not compressed).
     bool utf8;
+    bool compressed = false;
 };
+
+QString repeated(const char* sentence, int times)
+{
+    QString text;
+    for (int n = 0; n < times; ++n) {
+        text += QString::fromUtf8(sentence) + (n % 7 == 6 ? QStringLiteral("\n\n") : QStringLiteral(" "));
+    }
+    return text;
+}
+
+// Ideographs drawn at random: no form of them is worth compressing.
+QString scatteredIdeographs(int count)
+{
+    QString text;
+    quint32 state = 12345;
+    for (int n = 0; n < count; ++n) {
+        state = state * 1103515245 + 12345;
+        text.append(QChar(char16_t(0x4E00 + (state >> 8) % 0x5000)));
+    }
+    return text;
+}
 
 QString loneSurrogateText()
 {
@@ -32,6 +54,11 @@ const HeldText heldTexts[] = {
     {"Japanese with half-width katakana",
      QString::fromUtf8("今朝は早く起きて公園を散歩しました。ｶﾚｰを食べました。"), false},
     {"a lone surrogate", loneSurrogateText(), false},
+    {"a long Latin text", repeated("Makan malam bersama teman lama di Bandung, sotonya énak.", 400), false,
+     true},
+    {"a long Japanese text", repeated("今朝は早く起きて公園を散歩しました。ｶﾚｰを食べました。", 400), false,
+     true},
+    {"a long text that does not compress", scatteredIdeographs(6000), false},
 };
 
 TEST(EntryTextTest, EveryTextReadsBackExactlyInItsSmallerForm)
@@ -46,6 +73,9 @@ TEST(EntryTextTest, EveryTextReadsBackExactlyInItsSmallerForm)
         EXPECT_EQ(text.utf8().isEmpty(), !held.utf8 || held.text.isEmpty());
         if (held.text.isValidUtf16()) {
             EXPECT_EQ(text.toUtf8(), held.text.toUtf8());
+        }
+        if (held.compressed) {
+            EXPECT_LT(text.bytes().size(), std::min(held.text.toUtf8().size(), held.text.size() * 2) / 4 * 3);
         }
         // Never more than UTF-16 and its one marker byte.
         EXPECT_LE(text.bytes().size(), held.text.size() * 2 + (held.text.isEmpty() ? 0 : 1));
