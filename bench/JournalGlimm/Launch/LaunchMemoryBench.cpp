@@ -18,6 +18,7 @@
 // and the app is then ended with SIGTERM. The floor of a library is its
 // entry.json files' bytes plus the empty library's VmRSS (index), measured in
 // the same run; the target is at most twice the floor.
+#include "support/AppLaunch.h"
 #include "support/GeneratedLibrary.h"
 #include "support/MixedJournal.h"
 
@@ -34,14 +35,11 @@
 #include <poll.h>
 #include <QDir>
 #include <QStringList>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -90,121 +88,17 @@ QString libraryFor(const QString& corpus, int count)
                                      });
 }
 
-// VmRSS and VmHWM in kB, or nothing once the process is gone.
-std::optional<std::pair<double, double>> residentSizeOf(pid_t pid)
-{
-    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!status) {
-        return std::nullopt;
-    }
-    double rss = -1;
-    double hwm = -1;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        std::sscanf(line, "VmRSS: %lf kB", &rss);
-        std::sscanf(line, "VmHWM: %lf kB", &hwm);
-    }
-    std::fclose(status);
-    if (rss < 0 || hwm < 0) {
-        return std::nullopt;
-    }
-    return std::pair{rss, hwm};
-}
-
-// A fresh 0700 folder holding the launch's home and runtime folders.
-QString launchRoot()
-{
-    QByteArray pattern = (QDir::tempPath() + QStringLiteral("/jg-memory.XXXXXX")).toLocal8Bit();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    const QString root = QString::fromLocal8Bit(pattern);
-    for (const char* folder : {"/home/.config", "/home/.local/share", "/runtime"}) {
-        QDir().mkpath(root + QString::fromLatin1(folder));
-    }
-    ::chmod(qPrintable(root + QStringLiteral("/runtime")), 0700);
-    return root;
-}
-
-std::vector<std::string> environmentFor(const QString& root)
-{
-    static const char* replaced[] = {
-        "HOME=",           "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=",
-        "XDG_CACHE_HOME=", "QT_QPA_PLATFORM="};
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable) {
-        if (std::none_of(std::begin(replaced), std::end(replaced), [&](const char* name) {
-                return std::strncmp(*variable, name, std::strlen(name)) == 0;
-            })) {
-            environment.emplace_back(*variable);
-        }
-    }
-    const std::string home = (root + QStringLiteral("/home")).toStdString();
-    environment.push_back("HOME=" + home);
-    environment.push_back("XDG_CONFIG_HOME=" + home + "/.config");
-    environment.push_back("XDG_DATA_HOME=" + home + "/.local/share");
-    environment.push_back("XDG_CACHE_HOME=" + home + "/.cache");
-    environment.push_back("XDG_RUNTIME_DIR=" + (root + QStringLiteral("/runtime")).toStdString());
-    environment.emplace_back("QT_QPA_PLATFORM=offscreen");
-    return environment;
-}
-
-// Reads what is left of the output until the process ends; its status, or
-// nothing after `seconds`.
-std::optional<int> exitOf(pid_t pid, int output, double seconds)
-{
-    const Clock::time_point until =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (Clock::now() < until) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return status;
-        }
-        char buffer[4096];
-        while (::read(output, buffer, sizeof buffer) > 0) {
-        }
-        usleep(10'000);
-    }
-    return std::nullopt;
-}
-
 // One launch of the app on `library`; throws a text when it went wrong,
 // after printing what the program wrote.
 Reading launchOnce(const QString& library)
 {
-    const QString root = launchRoot();
-    std::vector<std::string> arguments = {options.app,           "--library",     library.toStdString(),
-                                          "--log-search-timing", "--no-keychain", "--no-env"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = environmentFor(root);
-    std::vector<char*> envp;
-    for (std::string& variable : environment) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
-
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) {
-        throw std::string("cannot make a pipe");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    const QString root = jg::bench::launchRoot(QStringLiteral("jg-memory"));
     const Clock::time_point spawned = Clock::now();
-    pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    if (spawnError != 0) {
-        ::close(output[0]);
-        throw std::string("cannot start ") + argv[0] + ": " + std::strerror(spawnError);
-    }
+    const jg::bench::Spawned child = jg::bench::spawnWithOutput(
+        {options.app, "--library", library.toStdString(), "--log-search-timing", "--no-keychain", "--no-env"},
+        jg::bench::launchEnvironment(root, "offscreen"));
+    const pid_t pid = child.pid;
+    const int output = child.output;
 
     Reading reading;
     std::string pending;
@@ -213,18 +107,6 @@ Reading launchOnce(const QString& library)
     bool indexed = false;
     std::vector<std::pair<Clock::time_point, double>> samples;
     std::string failure;
-    const auto heldStill = [&](Clock::time_point now) {
-        const double last = samples.back().second;
-        for (auto it = samples.rbegin(); it != samples.rend(); ++it) {
-            if (std::abs(it->second - last) > std::max(256.0, last * 0.005)) {
-                return false;
-            }
-            if (millisecondsBetween(it->first, now) >= 500) {
-                return true;
-            }
-        }
-        return false;
-    };
     while (true) {
         const Clock::time_point now = Clock::now();
         if (millisecondsBetween(spawned, now) > options.timeoutSeconds * 1000.0) {
@@ -235,9 +117,9 @@ Reading launchOnce(const QString& library)
         // the load.
         indexed = indexed || (loadedAt && millisecondsBetween(*loadedAt, now) > 10'000);
         if (indexed) {
-            if (const auto memory = residentSizeOf(pid)) {
+            if (const auto memory = jg::bench::residentSizeOf(pid)) {
                 samples.emplace_back(now, memory->first);
-                if (heldStill(now)) {
+                if (jg::bench::residentSizeHeldStill(samples, now)) {
                     reading.indexKB = memory->first;
                     reading.hwmKB = memory->second;
                     break;
@@ -248,11 +130,11 @@ Reading launchOnce(const QString& library)
             failure = "the app ended before its figures came";
             break;
         }
-        pollfd fd = {output[0], POLLIN, 0};
+        pollfd fd = {output, POLLIN, 0};
         ::poll(&fd, 1, 100);
         if (fd.revents & (POLLIN | POLLHUP)) {
             char buffer[4096];
-            const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+            const ssize_t got = ::read(output, buffer, sizeof buffer);
             if (got > 0) {
                 pending.append(buffer, size_t(got));
             }
@@ -261,7 +143,7 @@ Reading launchOnce(const QString& library)
                 log += text + '\n';
                 if (text.find("perf: library loaded") != std::string::npos) {
                     loadedAt = Clock::now();
-                    if (const auto memory = residentSizeOf(pid)) {
+                    if (const auto memory = jg::bench::residentSizeOf(pid)) {
                         reading.loadedKB = memory->first;
                     }
                 } else if (text.find("perf: search index built") != std::string::npos) {
@@ -271,13 +153,13 @@ Reading launchOnce(const QString& library)
         }
     }
     ::kill(pid, SIGTERM);
-    ::fcntl(output[0], F_SETFL, O_NONBLOCK);
-    std::optional<int> status = exitOf(pid, output[0], 30);
+    ::fcntl(output, F_SETFL, O_NONBLOCK);
+    std::optional<int> status = jg::bench::waitForExit(pid, output, 30);
     if (!status) {
         ::kill(pid, SIGKILL);
-        exitOf(pid, output[0], 30);
+        jg::bench::waitForExit(pid, output, 30);
     }
-    ::close(output[0]);
+    ::close(output);
     QDir(root).removeRecursively();
     if (failure.empty() && !(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)) {
         failure = "it did not quit cleanly after SIGTERM";
@@ -362,20 +244,11 @@ QStringList listFrom(const char* text)
 void parseOptions(int argc, char** argv)
 {
     options.libraries = QDir::tempPath() + QStringLiteral("/jg-memory-libraries");
-    const auto sizesFrom = [](const char* text) {
-        std::vector<int> sizes;
-        for (const QString& size : listFrom(text)) {
-            if (const int count = size.toInt(); count > 0) {
-                sizes.push_back(count);
-            }
-        }
-        return sizes;
-    };
     if (const char* runs = std::getenv("JG_LAUNCH_RUNS")) {
         options.runs = std::atoi(runs);
     }
     if (const char* sizes = std::getenv("JG_LAUNCH_SIZES")) {
-        options.sizes = sizesFrom(sizes);
+        options.sizes = jg::bench::entryCountsFrom(sizes);
     }
     for (int n = 1; n < argc; n += 2) {
         const std::string argument = argv[n];
@@ -383,7 +256,7 @@ void parseOptions(int argc, char** argv)
         if (argument == "--runs" && value) {
             options.runs = std::atoi(value);
         } else if (argument == "--sizes" && value) {
-            options.sizes = sizesFrom(value);
+            options.sizes = jg::bench::entryCountsFrom(value);
         } else if (argument == "--corpora" && value) {
             options.corpora = listFrom(value);
         } else if (argument == "--libraries" && value) {
@@ -415,20 +288,7 @@ int main(int argc, char** argv)
                          qPrintable(qEnvironmentVariable("JG_SESSION_BUS_UNAVAILABLE")));
             return 1;
         }
-        char self[4096];
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (length <= 0) {
-            std::perror("readlink");
-            return 1;
-        }
-        self[length] = '\0';
-        std::vector<char*> again = {const_cast<char*>(JG_SCRIPTS "/with-session-bus"), self};
-        for (int n = 1; n < argc; ++n) {
-            again.push_back(argv[n]);
-        }
-        again.push_back(nullptr);
-        execv(again[0], again.data());
-        std::perror("cannot start scripts/with-session-bus");
+        jg::bench::restartInside({JG_SCRIPTS "/with-session-bus"}, argc, argv);
         return 1;
     }
 

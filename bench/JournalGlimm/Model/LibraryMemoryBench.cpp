@@ -68,6 +68,17 @@ void libraryMemory(benchmark::State& state)
             foldedBytes += folded.text.size();
             runBytes += folded.runs.size() * qint64(sizeof(jg::EntrySearch::Folded::Run));
         }
+        // What a pass over every text costs now that texts convert on demand
+        // (Replace's plan, the palette's first index, word counts).
+        QElapsedTimer textsTime;
+        textsTime.start();
+        qsizetype units = 0;
+        for (const jg::Entry& entry : entries) {
+            units += entry.transcript.raw.toString().size() + entry.displayText().size() +
+                     entry.summary.value_or(QString()).toString().size();
+        }
+        state.counters["texts_ms"] = double(textsTime.nsecsElapsed()) / 1e6;
+        benchmark::DoNotOptimize(units);
         const double count = double(entries.size());
         state.counters["folded_text_bytes"] = double(foldedBytes) / count;
         state.counters["folded_runs_bytes"] = double(runBytes) / count;
