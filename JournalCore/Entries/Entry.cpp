@@ -20,6 +20,11 @@ constexpr RawValueRow<PipelineStage> stageRows[] = {
     {PipelineStage::failed, "failed"},
 };
 
+std::optional<QString> textOf(const std::optional<EntryText>& text)
+{
+    return text ? std::optional<QString>(text->toString()) : std::nullopt;
+}
+
 } // namespace
 
 QString EntrySources::rawValue(EntrySource source)
@@ -61,8 +66,8 @@ QJsonObject AudioInfo::toJson() const
 QJsonObject Transcript::toJson() const
 {
     JSONObjectWriter writer;
-    writer.set(QStringLiteral("raw"), raw);
-    writer.setIfPresent(QStringLiteral("tidy"), tidy);
+    writer.set(QStringLiteral("raw"), raw.toString());
+    writer.setIfPresent(QStringLiteral("tidy"), textOf(tidy));
     writer.setIfPresent(QStringLiteral("provider"), provider);
     return writer.object();
 }
@@ -125,7 +130,7 @@ std::optional<PlanBlock> PipelineState::planBlockFromWaitingMessage(const QStrin
 Entry::Entry(qint64 schemaVersion, QString id, QDateTime createdAt, std::optional<QDateTime> updatedAt,
              qint64 revision, bool deleted, QString title, EntrySource source, std::optional<QString> client,
              double duration, std::optional<QString> language, std::optional<AudioInfo> audio,
-             QList<AttachmentInfo> attachments, Transcript transcript, std::optional<QString> summary,
+             QList<AttachmentInfo> attachments, Transcript transcript, std::optional<EntryText> summary,
              QStringList tags, std::optional<QString> mood, PipelineState pipeline)
     : schemaVersion(schemaVersion), id(std::move(id)), createdAt(createdAt),
       updatedAt(updatedAt.value_or(createdAt)), revision(revision), deleted(deleted), title(std::move(title)),
@@ -158,7 +163,7 @@ QJsonObject Entry::toJson() const
     }
     writer.set(QStringLiteral("attachments"), attachmentArray);
     writer.set(QStringLiteral("transcript"), transcript.toJson());
-    writer.setIfPresent(QStringLiteral("summary"), summary);
+    writer.setIfPresent(QStringLiteral("summary"), textOf(summary));
     writer.set(QStringLiteral("tags"), tags);
     writer.setIfPresent(QStringLiteral("mood"), mood);
     writer.set(QStringLiteral("pipeline"), pipeline.toJson());
@@ -168,7 +173,7 @@ QJsonObject Entry::toJson() const
 QString Entry::displayText() const
 {
     if (transcript.tidy) {
-        QString tidied = transcript.tidy->trimmed();
+        QString tidied = transcript.tidy->toString().trimmed();
         if (!tidied.isEmpty()) {
             return tidied;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalCore/Entries/EntryText.h"
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Support/JournalError.h"
 
@@ -51,8 +52,8 @@ struct AudioInfo {
 
 // The text versions of an entry: as it came in, and as the refiner tidied it.
 struct Transcript {
-    QString raw;
-    std::optional<QString> tidy;
+    EntryText raw;
+    std::optional<EntryText> tidy;
     std::optional<QString> provider;
 
     bool operator==(const Transcript&) const = default;
@@ -110,7 +111,7 @@ struct Entry {
     std::optional<AudioInfo> audio;
     QList<AttachmentInfo> attachments;
     Transcript transcript;
-    std::optional<QString> summary;
+    std::optional<EntryText> summary;
     QStringList tags;
     std::optional<QString> mood;
     PipelineState pipeline;
@@ -120,7 +121,7 @@ struct Entry {
     Entry(qint64 schemaVersion, QString id, QDateTime createdAt, std::optional<QDateTime> updatedAt,
           qint64 revision, bool deleted, QString title, EntrySource source, std::optional<QString> client,
           double duration, std::optional<QString> language, std::optional<AudioInfo> audio,
-          QList<AttachmentInfo> attachments, Transcript transcript, std::optional<QString> summary,
+          QList<AttachmentInfo> attachments, Transcript transcript, std::optional<EntryText> summary,
           QStringList tags, std::optional<QString> mood, PipelineState pipeline);
 
     bool operator==(const Entry&) const = default;

@@ -179,8 +179,9 @@ QStringList frontMatterLines(const Entry& entry, const QString& title)
 QStringList bodyLines(const Entry& entry, const QString& title, const QString& prefix)
 {
     QStringList lines{QString(), QStringLiteral("# ") + TextUnits::withLineBreaksAsSpaces(title), QString()};
-    const QString tidy = TextUnits::trimmedWhiteSpace(entry.transcript.tidy.value_or(QString())).toString();
-    const QString raw = TextUnits::trimmedWhiteSpace(entry.transcript.raw).toString();
+    const QString tidy =
+        TextUnits::trimmedWhiteSpace(entry.transcript.tidy.value_or(QString()).toString()).toString();
+    const QString raw = TextUnits::trimmedWhiteSpace(entry.transcript.raw.toString()).toString();
     if (tidy.isEmpty()) {
         if (!raw.isEmpty()) {
             lines << raw << QString();

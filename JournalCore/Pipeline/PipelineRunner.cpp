@@ -95,7 +95,7 @@ RunPath pathFor(const Entry& entry)
     if (entry.isTyped()) {
         return RunPath::refine;
     }
-    const bool rawBlank = TextUnits::isBlank(entry.transcript.raw);
+    const bool rawBlank = TextUnits::isBlank(entry.transcript.raw.toString());
     switch (entry.pipeline.stage) {
     case PipelineStage::refining:
         return rawBlank ? RunPath::transcribe : RunPath::refine;
@@ -415,7 +415,7 @@ void PipelineRunner::run(const QString& entryID, const RunPointer& run)
         return;
     }
 
-    if (entry.isTyped() && TextUnits::isBlank(entry.transcript.raw)) {
+    if (entry.isTyped() && TextUnits::isBlank(entry.transcript.raw.toString())) {
         performStep(entryID, PipelineStage::refining, run, [&] { finish(entryID, std::nullopt); });
     } else if (pathFor(entry) == RunPath::refine) {
         performStep(entryID, PipelineStage::refining, run, [&] {

@@ -831,7 +831,8 @@ Folded foldedSearchableText(const Entry& entry)
     const QString tidy = entry.transcript.tidy.value_or(QString());
     const QString tags = entry.tags.join(u' ');
     const QString summary = entry.summary.value_or(QString());
-    const QStringView texts[] = {entry.title, tidy, entry.transcript.raw, tags, summary};
+    const QString raw = entry.transcript.raw;
+    const QStringView texts[] = {entry.title, tidy, raw, tags, summary};
     Folded folded;
     QString field;
     std::vector<FoldedPiece> pieces;
@@ -1113,11 +1114,10 @@ bool Index::Source::describes(const Entry& entry) const
 
 bool Index::Source::sharesTextsWith(const Entry& entry) const
 {
-    const auto same = [](const std::optional<QString>& a, const std::optional<QString>& b) {
-        return a.has_value() == b.has_value() && (!a || a->constData() == b->constData());
+    const auto same = [](const std::optional<EntryText>& a, const std::optional<EntryText>& b) {
+        return a.has_value() == b.has_value() && (!a || a->sharesBytesWith(*b));
     };
-    return title.constData() == entry.title.constData() &&
-           raw.constData() == entry.transcript.raw.constData() &&
+    return title.constData() == entry.title.constData() && raw.sharesBytesWith(entry.transcript.raw) &&
            tags.constData() == entry.tags.constData() && same(tidy, entry.transcript.tidy) &&
            same(summary, entry.summary);
 }
@@ -1350,10 +1350,11 @@ std::optional<QString> Index::snippet(const QString& id, const QString& query, i
         return std::nullopt;
     }
     const Source& source = indexed->source;
-    const QString tidy = TextUnits::trimmedWhiteSpace(source.tidy.value_or(QString())).toString();
+    const QString tidy = TextUnits::trimmedWhiteSpace(source.tidy.value_or(QString()).toString()).toString();
+    const QString raw = source.raw;
     QStringList candidates;
     for (const QString& candidate :
-         {tidy.isEmpty() ? source.raw : tidy, source.summary.value_or(QString()), source.raw}) {
+         {tidy.isEmpty() ? raw : tidy, source.summary.value_or(QString()).toString(), raw}) {
         if (!TextUnits::isBlank(candidate)) {
             candidates.append(candidate);
         }

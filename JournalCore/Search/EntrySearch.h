@@ -226,10 +226,10 @@ private:
     struct Source {
         qint64 revision = 0;
         QString title;
-        std::optional<QString> tidy;
-        QString raw;
+        std::optional<EntryText> tidy;
+        EntryText raw;
         QStringList tags;
-        std::optional<QString> summary;
+        std::optional<EntryText> summary;
 
         static Source of(const Entry& entry);
         // Equality with the entry's fields, compared in place.

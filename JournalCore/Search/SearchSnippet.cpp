@@ -97,16 +97,31 @@ struct SearchedText {
 };
 
 // The text a field of the folded searchable text was folded from.
-QStringView fieldText(const Entry& entry, EntrySearch::SearchField field)
+// An entry's texts as UTF-16, converted once for the views a passage takes of
+// them.
+struct SnippetTexts {
+    explicit SnippetTexts(const Entry& entry)
+        : title(entry.title), raw(entry.transcript.raw),
+          tidy(entry.transcript.tidy ? std::optional<QString>(*entry.transcript.tidy) : std::nullopt),
+          summary(entry.summary ? std::optional<QString>(*entry.summary) : std::nullopt)
+    {
+    }
+    QString title;
+    QString raw;
+    std::optional<QString> tidy;
+    std::optional<QString> summary;
+};
+
+QStringView fieldText(const SnippetTexts& entry, EntrySearch::SearchField field)
 {
     using EntrySearch::SearchField;
     switch (field) {
     case SearchField::title:
         return entry.title;
     case SearchField::tidy:
-        return entry.transcript.tidy ? QStringView(*entry.transcript.tidy) : QStringView();
+        return entry.tidy ? QStringView(*entry.tidy) : QStringView();
     case SearchField::raw:
-        return entry.transcript.raw;
+        return entry.raw;
     case SearchField::summary:
         return entry.summary ? QStringView(*entry.summary) : QStringView();
     case SearchField::tags:
@@ -115,16 +130,16 @@ QStringView fieldText(const Entry& entry, EntrySearch::SearchField field)
     return {};
 }
 
-SearchedText summaryText(const Entry& entry)
+SearchedText summaryText(const SnippetTexts& entry)
 {
     return {entry.summary ? QStringView(*entry.summary) : QStringView(), false,
             EntrySearch::SearchField::summary};
 }
 
-SearchedText displayText(const Entry& entry)
+SearchedText displayText(const SnippetTexts& entry)
 {
-    if (entry.transcript.tidy) {
-        const QStringView tidy = *entry.transcript.tidy;
+    if (entry.tidy) {
+        const QStringView tidy = *entry.tidy;
         qsizetype first = 0;
         while (first < tidy.size() && tidy[first].isSpace()) {
             ++first;
@@ -133,7 +148,7 @@ SearchedText displayText(const Entry& entry)
             return SearchedText{tidy.sliced(first), true, EntrySearch::SearchField::tidy, first};
         }
     }
-    return SearchedText{entry.transcript.raw};
+    return SearchedText{entry.raw};
 }
 
 QString cut(SearchedText searched, qsizetype hitStart, qsizetype wordCharacters, int length)
@@ -179,8 +194,8 @@ QString cut(SearchedText searched, qsizetype hitStart, qsizetype wordCharacters,
 
 // Where a word first occurs in a text. The folded fields are searched as
 // bytes, and a hit maps back to the text without folding it again.
-std::optional<qsizetype> find(const Entry& entry, const EntrySearch::Folded* folded, const SearchWord& word,
-                              const SearchedText& text)
+std::optional<qsizetype> find(const SnippetTexts& entry, const EntrySearch::Folded* folded,
+                              const SearchWord& word, const SearchedText& text)
 {
     if (folded) {
         const EntrySearch::FieldHit hit =
@@ -198,7 +213,7 @@ std::optional<qsizetype> find(const Entry& entry, const EntrySearch::Folded* fol
     return std::nullopt;
 }
 
-std::optional<QString> passageIn(const Entry& entry, const EntrySearch::Folded* folded,
+std::optional<QString> passageIn(const SnippetTexts& entry, const EntrySearch::Folded* folded,
                                  const SearchWord& word, const SearchedText& text, int length)
 {
     if (text.text.isEmpty()) {
@@ -228,18 +243,19 @@ std::optional<QString> SearchSnippet::passage(const Entry& entry, const EntrySea
     return passageFrom(entry, folded, 0);
 }
 
-std::optional<QString> SearchSnippet::passageFrom(const Entry& entry, const EntrySearch::Folded* folded,
+std::optional<QString> SearchSnippet::passageFrom(const Entry& shown, const EntrySearch::Folded* folded,
                                                   qsizetype firstWord) const
 {
     using EntrySearch::SearchField;
     if (m_words.isEmpty()) {
         return std::nullopt;
     }
+    const SnippetTexts entry(shown);
     const SearchedText display = displayText(entry);
     const bool rawIsShown = display.field == SearchField::raw;
     const SearchedText texts[] = {
         display,
-        {rawIsShown ? QStringView() : QStringView(entry.transcript.raw)},
+        {rawIsShown ? QStringView() : QStringView(entry.raw)},
         summaryText(entry),
     };
     for (qsizetype i = firstWord; i < m_words.size(); ++i) {
@@ -256,17 +272,18 @@ std::optional<QString> SearchSnippet::passageFrom(const Entry& entry, const Entr
     return std::nullopt;
 }
 
-std::optional<QString> SearchSnippet::passage(const Entry& entry, const EntrySearch::Folded& folded,
+std::optional<QString> SearchSnippet::passage(const Entry& shown, const EntrySearch::Folded& folded,
                                               const QStringList& tokens, const qsizetype* firstHits,
                                               qsizetype hitCount) const
 {
     using EntrySearch::SearchField;
+    const SnippetTexts entry(shown);
     for (qsizetype i = 0; i < m_words.size(); ++i) {
         const Word& word = m_words[i];
         if (i >= hitCount || i >= tokens.size() || tokens[i] != word.folded) {
             // From here on the words and the tokens differ ("#" at a word's
             // end, a word split by other white space): search as usual.
-            return passageFrom(entry, &folded, i);
+            return passageFrom(shown, &folded, i);
         }
         // The first hit in the whole text is the first in its field, and no
         // field before it holds the word.
@@ -285,12 +302,12 @@ std::optional<QString> SearchSnippet::passage(const Entry& entry, const EntrySea
         // A hit in the tidy text makes it the display text (it is not blank);
         // a hit in the raw text means the display text, if tidy, lacks it.
         const SearchedText searched = field == SearchField::tidy  ? displayText(entry)
-                                      : field == SearchField::raw ? SearchedText{entry.transcript.raw}
+                                      : field == SearchField::raw ? SearchedText{entry.raw}
                                                                   : summaryText(entry);
         if (searched.field != field) {
             // A tidy text of characters that trimming takes for space but
             // the tokens do not: the display text is the raw one.
-            return passageFrom(entry, &folded, i);
+            return passageFrom(shown, &folded, i);
         }
         const std::optional<qsizetype> offset =
             EntrySearch::offsetInField(folded, field, at, fieldText(entry, field));

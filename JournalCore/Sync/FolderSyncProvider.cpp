@@ -43,7 +43,7 @@ bool isNotAPlainFolder(int error)
     return isMissing(error) || error == ELOOP;
 }
 
-void throwIfStopped(const std::stop_token& stop)
+void throwIfFolderSyncStopped(const std::stop_token& stop)
 {
     if (stop.stop_requested()) {
         throw JournalError::cancelled();
@@ -115,7 +115,7 @@ public:
                 }
                 return;
             }
-            throwIfStopped(m_stop);
+            throwIfFolderSyncStopped(m_stop);
             visit(::dirfd(directory.get()), item->d_name, keyBase);
         }
     }
@@ -325,7 +325,7 @@ QString FolderSyncProvider::fileURL(const QString& key) const
 
 QList<RemoteObject> FolderSyncProvider::listRemote(const QString& prefix, std::stop_token stop)
 {
-    throwIfStopped(stop);
+    throwIfFolderSyncStopped(stop);
     qsizetype leading = 0;
     while (leading < prefix.size() && prefix.at(leading) == u'/') {
         ++leading;
@@ -384,14 +384,14 @@ QString FolderSyncProvider::existingFile(const QString& key) const
 
 void FolderSyncProvider::download(const QString& key, const QString& destinationPath, std::stop_token stop)
 {
-    throwIfStopped(stop);
+    throwIfFolderSyncStopped(stop);
     atomicCopy(existingFile(key), destinationPath, *m_calls);
 }
 
 std::optional<QByteArray> FolderSyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
                                                             std::stop_token stop)
 {
-    throwIfStopped(stop);
+    throwIfFolderSyncStopped(stop);
     const QString source = existingFile(key);
     try {
         return SyncProviders::readFileUpTo(source, maxBytes);
@@ -410,7 +410,7 @@ std::optional<RemoteObject> FolderSyncProvider::uploadReportingObject(const QStr
                                                                       const QString& sourcePath,
                                                                       const QString&, std::stop_token stop)
 {
-    throwIfStopped(stop);
+    throwIfFolderSyncStopped(stop);
     const QString target = fileURL(key);
     atomicCopy(sourcePath, target, *m_calls);
     struct stat info {};
@@ -425,7 +425,7 @@ std::optional<RemoteObject> FolderSyncProvider::uploadIfUnchanged(const QString&
                                                                   const std::optional<RemoteObject>& expected,
                                                                   std::stop_token stop)
 {
-    throwIfStopped(stop);
+    throwIfFolderSyncStopped(stop);
     const QString target = fileURL(key);
     const QFileInfo targetInfo(target);
     const QString name = targetInfo.fileName();
@@ -477,7 +477,7 @@ std::optional<RemoteObject> FolderSyncProvider::uploadIfUnchanged(const QString&
 
 void FolderSyncProvider::remove(const QString& key, std::stop_token stop)
 {
-    throwIfStopped(stop);
+    throwIfFolderSyncStopped(stop);
     const QString path = fileURL(key);
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};

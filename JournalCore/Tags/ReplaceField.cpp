@@ -62,7 +62,7 @@ void assign(ReplaceField field, Entry& entry, const QString& text)
 
 bool rawIsVisibleText(const Entry& entry)
 {
-    return !entry.transcript.tidy || TextUnits::isBlank(*entry.transcript.tidy);
+    return !entry.transcript.tidy || TextUnits::isBlank(entry.transcript.tidy->toString());
 }
 
 QList<ReplaceField> searched(const ReplaceQuery& query, const Entry& entry)

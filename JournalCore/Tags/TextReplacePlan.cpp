@@ -233,9 +233,12 @@ bool isNormalizedRun(QStringView run)
 // `isJudgedByFold`: the find text is ASCII without line breaks and case does
 // not matter, so a hit where the field folded unit for unit, between ASCII
 // characters, is judged from the fold alone.
+// `textOf` gives the field's own text; it is asked only once the fold holds a
+// hit, as most fields of a journal-wide preview hold none.
+template <typename TextOf>
 FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedByFold,
                          const EntrySearch::Folded& document, EntrySearch::SearchField which,
-                         const QString& value, bool wholeWords)
+                         const TextOf& textOf, bool wholeWords)
 {
     using Run = EntrySearch::Folded::Run;
     const EntrySearch::Folded::Field& field = document.fields[size_t(which)];
@@ -250,6 +253,7 @@ FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedB
     if (hit < 0) {
         return {};
     }
+    const QString& value = textOf();
     if (!document.runsAreKnown) {
         return scanned(find, nfc(value), wholeWords);
     }
@@ -382,29 +386,37 @@ const EntrySearch::Folded* foldOf(const Search& search, const Entry& entry, qsiz
 }
 
 // The preview item of one entry, when it takes part and holds a match.
-// A field's text as the entry holds it; null when absent or empty. Read in
-// place: a preview reads every field of the journal.
-const QString* storedText(ReplaceField field, const Entry& entry)
+// A field's text as the entry holds it; null when absent or empty. Emptiness
+// is read in place: a preview looks at every field of the journal, and the
+// long texts are converted only for a field whose fold holds a hit.
+bool holdsText(ReplaceField field, const Entry& entry)
 {
-    const auto present = [](const std::optional<QString>& text) {
-        return text ? &*text : nullptr;
-    };
-    const QString* text = nullptr;
     switch (field) {
     case ReplaceField::title:
-        text = &entry.title;
-        break;
+        return !entry.title.isEmpty();
     case ReplaceField::tidy:
-        text = present(entry.transcript.tidy);
-        break;
+        return entry.transcript.tidy && !entry.transcript.tidy->isEmpty();
     case ReplaceField::raw:
-        text = &entry.transcript.raw;
-        break;
+        return !entry.transcript.raw.isEmpty();
     case ReplaceField::summary:
-        text = present(entry.summary);
-        break;
+        return entry.summary && !entry.summary->isEmpty();
     }
-    return text && !text->isEmpty() ? text : nullptr;
+    return false;
+}
+
+QString storedText(ReplaceField field, const Entry& entry)
+{
+    switch (field) {
+    case ReplaceField::title:
+        return entry.title;
+    case ReplaceField::tidy:
+        return entry.transcript.tidy.value_or(EntryText()).toString();
+    case ReplaceField::raw:
+        return entry.transcript.raw.toString();
+    case ReplaceField::summary:
+        return entry.summary.value_or(EntryText()).toString();
+    }
+    return {};
 }
 
 std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entry, qsizetype listPosition,
@@ -416,17 +428,25 @@ std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entr
     std::optional<EntrySearch::Folded> own;
     const EntrySearch::Folded* folded = foldOf(search, entry, listPosition, own);
     ReplaceCounts counts;
-    // Indexed by field.
+    // Indexed by field. The matches view the texts, which are converted at
+    // most once each.
+    std::array<QString, 4> texts;
     std::array<FieldMatches, 4> found;
     for (const ReplaceField field : ReplaceFields::searched(search.query, entry)) {
-        const QString* value = storedText(field, entry);
-        if (!value) {
+        if (!holdsText(field, entry)) {
             continue;
         }
+        const auto textOf = [&]() -> const QString& {
+            QString& text = texts[size_t(field)];
+            if (text.isNull()) {
+                text = storedText(field, entry);
+            }
+            return text;
+        };
         FieldMatches& matches = found[size_t(field)];
         matches = folded ? foundInFold(search.find, *search.word, search.isJudgedByFold, *folded,
-                                       searchFieldOf(field), *value, search.query.wholeWords)
-                         : scanned(search.find, nfc(*value), search.query.wholeWords);
+                                       searchFieldOf(field), textOf, search.query.wholeWords)
+                         : scanned(search.find, nfc(textOf()), search.query.wholeWords);
         if (matches.count > 0) {
             counts.insert(field, matches.count);
         }

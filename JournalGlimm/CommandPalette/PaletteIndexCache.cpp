@@ -66,8 +66,8 @@ bool PaletteIndexCache::isUnchanged(const Entry& kept, const Entry& entry)
     return kept.revision == entry.revision && kept.deleted == entry.deleted &&
            kept.pipeline.stage == entry.pipeline.stage && kept.source == entry.source &&
            kept.createdAt == entry.createdAt && sameText(kept.id, entry.id) &&
-           sameText(kept.title, entry.title) && sameText(kept.transcript.raw, entry.transcript.raw) &&
-           sameText(kept.transcript.tidy, entry.transcript.tidy) && sameText(kept.summary, entry.summary) &&
+           sameText(kept.title, entry.title) && kept.transcript.raw == entry.transcript.raw &&
+           kept.transcript.tidy == entry.transcript.tidy && kept.summary == entry.summary &&
            sameText(kept.mood, entry.mood) &&
            (kept.tags.constData() == entry.tags.constData() || kept.tags == entry.tags);
 }

@@ -20,6 +20,9 @@
 #include "Platform/FileManager/FileManager.h"
 
 #include <cerrno>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <chrono>
 #include <exception>
 #include <QCoreApplication>
@@ -39,6 +42,17 @@
 namespace jg {
 
 namespace {
+
+void releaseFreedHeap()
+{
+#ifdef __GLIBC__
+    // Reading and folding a large library frees as much as it keeps, spread
+    // over the worker threads' heaps, and the C library keeps those pages
+    // until told otherwise. Walking the heaps takes a while: not on the GUI
+    // thread.
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
+}
 
 // A folder the user chose must still be there: when it has gone (a drive
 // that is not mounted, a folder deleted or renamed), making it anew would
@@ -249,16 +263,16 @@ QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 ge
         m_sidebar->refresh(false);
     }
     // The first search should find the index built.
-    if (!m_launchOptions.logSearchTiming) {
-        m_sidebar->prepareSearch();
-        co_return;
-    }
     QElapsedTimer sinceQueued;
     sinceQueued.start();
-    m_sidebar->prepareSearch([sinceQueued](qsizetype count) {
-        // The time includes the wait for whatever the search thread was doing.
-        log(QString::asprintf("perf: search index built for %lld entries in %.1f ms (off the main thread)",
-                              qlonglong(count), double(sinceQueued.nsecsElapsed()) / 1e6));
+    m_sidebar->prepareSearch([sinceQueued, logTiming = m_launchOptions.logSearchTiming](qsizetype count) {
+        if (logTiming) {
+            // The time includes the wait for whatever the search thread was doing.
+            log(QString::asprintf(
+                "perf: search index built for %lld entries in %.1f ms (off the main thread)",
+                qlonglong(count), double(sinceQueued.nsecsElapsed()) / 1e6));
+        }
+        releaseFreedHeap();
     });
 }
 

@@ -54,7 +54,7 @@ void AppModel::rerun(const QString& id, RerunMode mode, const std::optional<QStr
         m_rerunUndoTask.cancel();
         setRerunUndo(std::nullopt);
     }
-    const bool tidyOnly = mode == RerunMode::tidy && !TextUnits::isBlank(current->transcript.raw);
+    const bool tidyOnly = mode == RerunMode::tidy && !TextUnits::isBlank(current->transcript.raw.toString());
     Entry saved;
     try {
         // The texts stay until the new run replaces them; only where the

@@ -462,7 +462,7 @@ void CloudRun::checkFirstSync(bool finished)
     QStringList snippets;
     for (const Entry& entry : std::as_const(m_entries)) {
         if (snippets.size() < 3 && entry.transcript.raw.size() >= 24) {
-            snippets.append(entry.transcript.raw.left(24));
+            snippets.append(entry.transcript.raw.toString().left(24));
         }
     }
     m_run.check(std::none_of(snippets.cbegin(), snippets.cend(),

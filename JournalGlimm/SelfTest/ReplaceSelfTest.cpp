@@ -870,7 +870,7 @@ QCoro::Task<> ReplaceRun::editInEntry(QTextEdit& editor)
     }
     m_run.check(once, QStringLiteral("an edit in the entry text is saved as one revision"));
     const std::optional<Entry> after = m_model->entry(first);
-    m_run.check(after && after->transcript.tidy.value_or(QString()).startsWith(
+    m_run.check(after && after->transcript.tidy.value_or(QString()).toString().startsWith(
                              QStringLiteral("Tadi pagi minum Teh Melati Selftest")),
                 QStringLiteral("the edit is in the saved text"));
 }

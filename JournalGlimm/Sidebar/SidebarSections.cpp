@@ -27,12 +27,7 @@ bool isBeingMade(PipelineStage stage)
 // pair of texts gives the same shown text.
 bool hasTheSameTexts(const Entry& a, const Entry& b)
 {
-    const auto same = [](const QString& x, const QString& y) {
-        return (x.constData() == y.constData() && x.size() == y.size()) || x == y;
-    };
-    return a.transcript.tidy.has_value() == b.transcript.tidy.has_value() &&
-           (!a.transcript.tidy || same(*a.transcript.tidy, *b.transcript.tidy)) &&
-           same(a.transcript.raw, b.transcript.raw);
+    return a.transcript.tidy == b.transcript.tidy && a.transcript.raw == b.transcript.raw;
 }
 
 // The texts a passage is cut from, and the title, which holding the query

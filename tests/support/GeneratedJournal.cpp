@@ -264,9 +264,11 @@ QList<Entry> bilingualEntries(int count, int emojiEvery)
         const char* emojiText = emoji[size_t(random.below(int(emoji.size())))];
         if (emojiEvery > 0 && i % emojiEvery == 5 % emojiEvery) {
             // Somewhere in the text the user reads.
-            QString& shown = entry.transcript.tidy ? *entry.transcript.tidy : entry.transcript.raw;
+            EntryText& shownText = entry.transcript.tidy ? *entry.transcript.tidy : entry.transcript.raw;
+            QString shown = shownText;
             const qsizetype at = shown.indexOf(u' ', emojiAt % shown.size());
             shown.insert(at < 0 ? shown.size() : at, u' ' + QString::fromUtf8(emojiText));
+            shownText = shown;
         }
         for (int t = random.below(4); t > 0; --t) {
             entry.tags.append(QString::fromLatin1(tagNames[size_t(random.below(int(tagNames.size())))]));

@@ -60,8 +60,10 @@ void withoutHappyWords(Entry& entry)
 {
     static const QRegularExpression words(QStringLiteral("\\b(happy|made)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
-    const auto scrub = [](QString& text) {
-        text.replace(words, QStringLiteral("fine"));
+    const auto scrub = [](auto& text) {
+        QString scrubbed = text;
+        scrubbed.replace(words, QStringLiteral("fine"));
+        text = scrubbed;
     };
     scrub(entry.title);
     scrub(entry.transcript.raw);

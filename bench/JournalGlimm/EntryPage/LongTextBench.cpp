@@ -119,7 +119,7 @@ void openLongEntry(benchmark::State& state)
     entry.transcript.provider = QStringLiteral("typed");
     entry.pipeline.stage = PipelineStage::done;
     entry.pipeline.updatedAt = entry.createdAt;
-    entry.title = longText.asTitle ? entry.transcript.raw : QStringLiteral("A long text");
+    entry.title = longText.asTitle ? longText.text() : QStringLiteral("A long text");
     model->store()->create(entry);
     model->reloadEntries();
     if (!runEventsUntil([&] { return model->entry(entry.id).has_value(); }, pageWaitMilliseconds)) {

@@ -26,6 +26,7 @@
 // own lines gives the median and range of each figure and the ratios the
 // launch is held to; the CPU column of those lines is this program's own.
 #include "JournalGlimm/MainWindow/MainWindow.h"
+#include "support/AppLaunch.h"
 #include "support/GeneratedLibrary.h"
 #include "support/RealisticLibrary.h"
 
@@ -45,7 +46,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QStringList>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,8 +53,6 @@
 #include <vector>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
-extern char** environ;
 
 namespace {
 
@@ -104,27 +102,6 @@ QString libraryFolder(int count)
         return folder;
     }
     return jg::bench::realisticLibrary(folder, count);
-}
-
-// VmRSS and VmHWM in kB, or nothing once the process is gone.
-std::optional<std::pair<double, double>> memoryOf(pid_t pid)
-{
-    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!status) {
-        return std::nullopt;
-    }
-    double rss = -1;
-    double hwm = -1;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        std::sscanf(line, "VmRSS: %lf kB", &rss);
-        std::sscanf(line, "VmHWM: %lf kB", &hwm);
-    }
-    std::fclose(status);
-    if (rss < 0 || hwm < 0) {
-        return std::nullopt;
-    }
-    return std::pair{rss, hwm};
 }
 
 // Watches the private X server's root window for the top-level windows that
@@ -212,72 +189,6 @@ MapWatch& mapWatch()
     return watch;
 }
 
-// A fresh 0700 folder with the home, configuration, data and runtime folders
-// of one launch.
-QString scratchHome()
-{
-    QByteArray pattern = (QDir::tempPath() + QStringLiteral("/jg-launch.XXXXXX")).toLocal8Bit();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    const QString root = QString::fromLocal8Bit(pattern);
-    for (const char* folder : {"/home/.config", "/home/.local/share", "/runtime"}) {
-        QDir().mkpath(root + QString::fromLatin1(folder));
-    }
-    ::chmod(qPrintable(root + QStringLiteral("/runtime")), 0700);
-    return root;
-}
-
-std::vector<std::string> launchEnvironment(const QString& root)
-{
-    static const char* replaced[] = {
-        "HOME=",           "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=",
-        "XDG_CACHE_HOME=", "QT_QPA_PLATFORM=", "GLIBC_TUNABLES="};
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable) {
-        const bool isReplaced = std::any_of(std::begin(replaced), std::end(replaced), [&](const char* name) {
-            return std::strncmp(*variable, name, std::strlen(name)) == 0;
-        });
-        if (!isReplaced) {
-            environment.emplace_back(*variable);
-        }
-    }
-    const std::string home = (root + QStringLiteral("/home")).toStdString();
-    environment.push_back("HOME=" + home);
-    environment.push_back("XDG_CONFIG_HOME=" + home + "/.config");
-    environment.push_back("XDG_DATA_HOME=" + home + "/.local/share");
-    environment.push_back("XDG_CACHE_HOME=" + home + "/.cache");
-    environment.push_back("XDG_RUNTIME_DIR=" + (root + QStringLiteral("/runtime")).toStdString());
-    environment.emplace_back("QT_QPA_PLATFORM=xcb");
-    if (!options.tunables.empty()) {
-        environment.push_back("GLIBC_TUNABLES=" + options.tunables);
-    }
-    return environment;
-}
-
-// Waits up to `seconds` for the process to end, reading what it still
-// writes so that a full pipe cannot hold it up; its status, or nothing.
-std::optional<int> waitForExit(pid_t pid, int output, double seconds)
-{
-    const Clock::time_point until =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    while (true) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            return status;
-        }
-        if (Clock::now() > until) {
-            return std::nullopt;
-        }
-        char buffer[4096];
-        while (::read(output, buffer, sizeof buffer) > 0) {
-        }
-        usleep(10'000);
-    }
-}
-
 QString describe(int status)
 {
     if (WIFEXITED(status)) {
@@ -294,7 +205,7 @@ QString describe(int status)
 Launch launch(bool app, const QString& library)
 {
     MapWatch& watch = mapWatch();
-    const QString root = scratchHome();
+    const QString root = jg::bench::launchRoot(QStringLiteral("jg-launch"));
     std::vector<std::string> arguments;
     if (app) {
         arguments = {options.app,           "--library",     library.toStdString(),
@@ -304,37 +215,12 @@ Launch launch(bool app, const QString& library)
         arguments = {JG_FLOOR_EXECUTABLE, library.toStdString(),
                      std::to_string(size.width()) + 'x' + std::to_string(size.height())};
     }
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = launchEnvironment(root);
-    std::vector<char*> envp;
-    for (std::string& variable : environment) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
-
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) {
-        throw std::string("cannot make a pipe");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
     watch.drop();
-
     const Clock::time_point spawned = Clock::now();
-    pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    if (spawnError != 0) {
-        ::close(output[0]);
-        throw std::string("cannot start ") + argv[0] + ": " + std::strerror(spawnError);
-    }
+    const jg::bench::Spawned child =
+        jg::bench::spawnWithOutput(arguments, jg::bench::launchEnvironment(root, "xcb", options.tunables));
+    const pid_t pid = child.pid;
+    const int output = child.output;
 
     Launch result;
     std::string pending;
@@ -373,21 +259,6 @@ Launch launch(bool app, const QString& library)
     // The memory is read once the index line came (or, when the app never
     // logs one, a while after the load) and the resident size held still
     // for half a second.
-    const auto steady = [&](Clock::time_point now) {
-        if (samples.size() < 6) {
-            return false;
-        }
-        const double last = samples.back().second;
-        for (auto it = samples.rbegin(); it != samples.rend(); ++it) {
-            if (std::abs(it->second - last) > std::max(256.0, last * 0.005)) {
-                return false;
-            }
-            if (milliseconds(it->first, now) >= 500) {
-                return true;
-            }
-        }
-        return false;
-    };
     Clock::time_point lastSample;
 
     while (true) {
@@ -402,14 +273,14 @@ Launch launch(bool app, const QString& library)
         if (app && loadedAt && result.mapped) {
             if (now - lastSample >= std::chrono::milliseconds(100)) {
                 lastSample = now;
-                if (const auto memory = memoryOf(pid)) {
+                if (const auto memory = jg::bench::residentSizeOf(pid)) {
                     samples.emplace_back(now, memory->first);
                 }
             }
             const double sinceLoaded = milliseconds(*loadedAt, now);
             const bool indexWaitOver = result.index || sinceLoaded > std::max(5'000.0, 2 * *result.loaded);
-            if (indexWaitOver && steady(now)) {
-                if (const auto memory = memoryOf(pid)) {
+            if (indexWaitOver && jg::bench::residentSizeHeldStill(samples, now)) {
+                if (const auto memory = jg::bench::residentSizeOf(pid)) {
                     result.rssKB = memory->first;
                     result.hwmKB = memory->second;
                 }
@@ -424,7 +295,7 @@ Launch launch(bool app, const QString& library)
             }
         }
 
-        pollfd fds[2] = {{watch.fd(), POLLIN, 0}, {output[0], short(outputOpen ? POLLIN : 0), 0}};
+        pollfd fds[2] = {{watch.fd(), POLLIN, 0}, {output, short(outputOpen ? POLLIN : 0), 0}};
         ::poll(fds, 2, 20);
         const Clock::time_point at = Clock::now();
         // Read on every pass, so that later events do not keep the poll awake.
@@ -433,7 +304,7 @@ Launch launch(bool app, const QString& library)
         }
         if (outputOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
             char buffer[4096];
-            const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+            const ssize_t got = ::read(output, buffer, sizeof buffer);
             if (got <= 0) {
                 outputOpen = false;
             } else {
@@ -449,17 +320,17 @@ Launch launch(bool app, const QString& library)
         if (app) {
             ::kill(pid, SIGTERM);
         }
-        ::fcntl(output[0], F_SETFL, O_NONBLOCK);
-        exitStatus = waitForExit(pid, output[0], 30);
+        ::fcntl(output, F_SETFL, O_NONBLOCK);
+        exitStatus = jg::bench::waitForExit(pid, output, 30);
         if (!exitStatus) {
             ::kill(pid, SIGKILL);
-            waitForExit(pid, output[0], 30);
+            jg::bench::waitForExit(pid, output, 30);
             if (failure.isEmpty()) {
                 failure = QStringLiteral("it did not quit within 30 s of SIGTERM and was killed");
             }
         }
     }
-    ::close(output[0]);
+    ::close(output);
     QDir(root).removeRecursively();
     result.cleanQuit = exitStatus && WIFEXITED(*exitStatus) && WEXITSTATUS(*exitStatus) == 0;
     if (failure.isEmpty() && !result.cleanQuit) {
@@ -469,7 +340,8 @@ Launch launch(bool app, const QString& library)
         failure = QStringLiteral("no window was mapped or no load was logged");
     }
     if (!failure.isEmpty()) {
-        std::fprintf(stderr, "%s: %s; its output:\n%s\n", argv[0], qPrintable(failure), log.c_str());
+        std::fprintf(stderr, "%s: %s; its output:\n%s\n", arguments.front().c_str(), qPrintable(failure),
+                     log.c_str());
         throw failure.toStdString();
     }
     return result;
@@ -619,18 +491,6 @@ void printTable()
     }
 }
 
-// "10000,50000"; an empty library is always measured besides.
-std::vector<int> sizesFrom(const char* list)
-{
-    std::vector<int> sizes;
-    for (const QString& size : QString::fromLatin1(list).split(u',', Qt::SkipEmptyParts)) {
-        if (const int count = size.toInt(); count > 0) {
-            sizes.push_back(count);
-        }
-    }
-    return sizes;
-}
-
 // Our own options, taken out of the arguments Google Benchmark has left.
 void parseOptions(int argc, char** argv)
 {
@@ -640,7 +500,7 @@ void parseOptions(int argc, char** argv)
         options.runs = std::atoi(runs);
     }
     if (const char* sizes = std::getenv("JG_LAUNCH_SIZES")) {
-        options.sizes = sizesFrom(sizes);
+        options.sizes = jg::bench::entryCountsFrom(sizes);
     }
     for (int n = 1; n < argc; ++n) {
         const std::string argument = argv[n];
@@ -648,7 +508,7 @@ void parseOptions(int argc, char** argv)
         if (argument == "--runs" && value) {
             options.runs = std::atoi(value);
         } else if (argument == "--sizes" && value) {
-            options.sizes = sizesFrom(value);
+            options.sizes = jg::bench::entryCountsFrom(value);
         } else if (argument == "--libraries" && value) {
             options.libraries = QDir(QString::fromLocal8Bit(value)).absolutePath();
         } else if (argument == "--timeout" && value) {
@@ -682,22 +542,7 @@ int main(int argc, char** argv)
                          qPrintable(qEnvironmentVariable("JG_X_DISPLAY_UNAVAILABLE")));
             return 1;
         }
-        std::vector<char*> again = {const_cast<char*>(JG_SCRIPTS "/with-session-bus"),
-                                    const_cast<char*>(JG_SCRIPTS "/with-xvfb")};
-        char self[4096];
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (length <= 0) {
-            std::perror("readlink");
-            return 1;
-        }
-        self[length] = '\0';
-        again.push_back(self);
-        for (int n = 1; n < argc; ++n) {
-            again.push_back(argv[n]);
-        }
-        again.push_back(nullptr);
-        execv(again[0], again.data());
-        std::perror("cannot start scripts/with-session-bus");
+        jg::bench::restartInside({JG_SCRIPTS "/with-session-bus", JG_SCRIPTS "/with-xvfb"}, argc, argv);
         return 1;
     }
 

@@ -7,7 +7,8 @@
 //
 // Counters are bytes per entry; `json_bytes` is the entry.json files' size.
 // The library is made once (see GeneratedLibrary) and reused; JG_BENCH_LIBRARY
-// points the benchmark at another one.
+// points the benchmark at another place for it, JG_MEMORY_LIBRARY at another
+// library, measured as it is.
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -33,8 +34,14 @@ qint64 heapInUse()
 void libraryMemory(benchmark::State& state)
 {
     jg::bench::application();
-    const QString library = jg::bench::generatedLibrary(
-        jg::bench::benchLibraryFolder(QStringLiteral("JournalGlimmAppModelOpenBench-10000")), entryCount);
+    // JG_MEMORY_LIBRARY measures a library made elsewhere (LaunchMemoryBench's
+    // mixed one), as it is.
+    const QString library =
+        qEnvironmentVariableIsSet("JG_MEMORY_LIBRARY")
+            ? qEnvironmentVariable("JG_MEMORY_LIBRARY")
+            : jg::bench::generatedLibrary(
+                  jg::bench::benchLibraryFolder(QStringLiteral("JournalGlimmAppModelOpenBench-10000")),
+                  entryCount);
     const QTimeZone timeZone = QTimeZone::systemTimeZone();
     const QString localeId = jg::L10n::localeId();
     for (auto _ : state) {
@@ -54,7 +61,27 @@ void libraryMemory(benchmark::State& state)
         const jg::EntrySearch::Index index(entries);
         const qint64 withIndex = heapInUse();
 
+        qint64 foldedBytes = 0;
+        qint64 runBytes = 0;
+        for (qsizetype position = 0; position < index.count(); ++position) {
+            const jg::EntrySearch::Folded& folded = index.folded(position);
+            foldedBytes += folded.text.size();
+            runBytes += folded.runs.size() * qint64(sizeof(jg::EntrySearch::Folded::Run));
+        }
+        // What a pass over every text costs now that texts convert on demand
+        // (Replace's plan, the palette's first index, word counts).
+        QElapsedTimer textsTime;
+        textsTime.start();
+        qsizetype units = 0;
+        for (const jg::Entry& entry : entries) {
+            units += entry.transcript.raw.toString().size() + entry.displayText().size() +
+                     entry.summary.value_or(QString()).toString().size();
+        }
+        state.counters["texts_ms"] = double(textsTime.nsecsElapsed()) / 1e6;
+        benchmark::DoNotOptimize(units);
         const double count = double(entries.size());
+        state.counters["folded_text_bytes"] = double(foldedBytes) / count;
+        state.counters["folded_runs_bytes"] = double(runBytes) / count;
         const double json = double(jg::bench::entryFilesSize(library));
         state.counters["json_bytes"] = json / count;
         state.counters["entries_bytes"] = double(listed - before) / count;

@@ -303,13 +303,13 @@ void BM_IndexUpdate(benchmark::State& state)
     if (state.range(0) == 1) {
         for (Entry& entry : given) {
             entry.title = QString(entry.title.constData(), entry.title.size());
-            entry.transcript.raw = QString(entry.transcript.raw.constData(), entry.transcript.raw.size());
+            // Equal texts converted anew hold bytes of their own.
+            entry.transcript.raw = EntryText(entry.transcript.raw.toString());
             if (entry.transcript.tidy) {
-                entry.transcript.tidy =
-                    QString(entry.transcript.tidy->constData(), entry.transcript.tidy->size());
+                entry.transcript.tidy = EntryText(entry.transcript.tidy->toString());
             }
             if (entry.summary) {
-                entry.summary = QString(entry.summary->constData(), entry.summary->size());
+                entry.summary = EntryText(entry.summary->toString());
             }
         }
     }

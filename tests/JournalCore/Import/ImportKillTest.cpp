@@ -121,7 +121,7 @@ private:
         for (const ExpectedItem& item : expectedItems) {
             QList<Entry> made;
             for (const Entry& entry : entries) {
-                if (entry.transcript.raw.startsWith(item.textStart)) {
+                if (entry.transcript.raw.toString().startsWith(item.textStart)) {
                     made.append(entry);
                 }
             }

@@ -89,7 +89,8 @@ TEST(EntrySearchTest, FoldingIgnoresCaseAccentsAndWidth)
     // Marks in runs, at either end, after other scripts and beyond the
     // basic plane are all dropped; what lies between them is kept whole.
     EXPECT_EQ(EntrySearch::fold(u"\u0301\u0327éçñ\u0301\u0301xÿ\u0308"), QStringLiteral("ecnxy"));
-    EXPECT_EQ(EntrySearch::fold(u"ガイド\u3099カ\U0001D167ﾞ語👍🏽"), QStringLiteral("カイトカ語👍🏽"));
+    EXPECT_EQ(EntrySearch::fold(u"ガイド\u3099カ\U0001D167ﾞ語👍🏽"),
+              QStringLiteral("カイトカ語👍🏽"));
 }
 
 TEST(EntrySearchTest, SearchableTextJoinsTheFivePiecesWithLineBreaks)
@@ -288,7 +289,7 @@ TEST(EntrySearchTest, TextsFullOfATokensRarestByteAreSearchedToTheEnd)
     EXPECT_EQ(index.filter("kopi"), expected);
     for (const Entry& entry : entries) {
         const EntrySearch::Folded folded = EntrySearch::foldedSearchableText(entry);
-        const auto located = EntrySearch::locate(QStringLiteral("kopi"), entry.transcript.raw);
+        const auto located = EntrySearch::locate(QStringLiteral("kopi"), entry.transcript.raw.toString());
         EXPECT_EQ(EntrySearch::findInField(folded, EntrySearch::SearchField::raw, "kopi").offset,
                   located ? std::optional(located->first) : std::nullopt)
             << entry.id.toStdString();

@@ -44,7 +44,7 @@ TEST_F(PaletteIndexCacheTest, TheKeptIndexEqualsAFreshOneAndFoldsOnlyWhatChanged
          [](QList<Entry>& list) {
              for (Entry& entry : list) {
                  entry.title = QString(entry.title.data(), entry.title.size());
-                 entry.transcript.raw = QString(entry.transcript.raw.data(), entry.transcript.raw.size());
+                 entry.transcript.raw = EntryText(entry.transcript.raw.toString());
              }
          },
          0},

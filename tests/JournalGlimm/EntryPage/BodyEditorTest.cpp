@@ -83,7 +83,7 @@ TEST_F(BodyEditorTest, AKeyWithinTheSecondRestartsIt)
     EXPECT_EQ(revision(), before);
     fixture.clock->advance(0.1);
     EXPECT_EQ(revision(), before + 1);
-    EXPECT_TRUE(stored(entry.id).transcript.tidy->endsWith(QStringLiteral("abc")));
+    EXPECT_TRUE(stored(entry.id).transcript.tidy->toString().endsWith(QStringLiteral("abc")));
 }
 
 TEST_F(BodyEditorTest, LeavingTheEditorSavesAtOnceAndNothingLater)
@@ -191,7 +191,7 @@ TEST_F(BodyEditorTest, ARerunAskedForWhileASaveIsPendingSeesTheTypingFirst)
     model->requestRerun(entry.id, RerunMode::tidy);
     // The flush stored the typing first; the entry now counts as edited by
     // hand, so the model asks before it re-runs, and nothing was lost.
-    EXPECT_TRUE(stored(entry.id).transcript.tidy->endsWith(QStringLiteral(" and one more thing")));
+    EXPECT_TRUE(stored(entry.id).transcript.tidy->toString().endsWith(QStringLiteral(" and one more thing")));
     ASSERT_TRUE(model->pendingRerun().has_value());
     EXPECT_EQ(model->pendingRerun()->id, entry.id);
     EXPECT_EQ(stored(entry.id).pipeline.stage, PipelineStage::done);
@@ -201,7 +201,7 @@ TEST_F(BodyEditorTest, AClosingPageSavesWhatWasTyped)
 {
     type(" last words");
     page.reset();
-    EXPECT_TRUE(stored(entry.id).transcript.tidy->endsWith(QStringLiteral(" last words")));
+    EXPECT_TRUE(stored(entry.id).transcript.tidy->toString().endsWith(QStringLiteral(" last words")));
     fixture.clock->advance(2);
 }
 

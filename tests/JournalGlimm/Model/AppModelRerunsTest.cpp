@@ -137,7 +137,7 @@ TEST_F(AppModelRerunsTest, ARequestIsRefusedAskedAboutOrStartedAsTheEntryDemands
         {"tidying a typed entry without raw text",
          [&](Entry& e) {
              typed(e);
-             e.transcript.raw.clear();
+             e.transcript.raw = EntryText();
          },
          RerunMode::tidy, Outcome::starts, PipelineStage::recorded},
         {"a failed entry changed long after",

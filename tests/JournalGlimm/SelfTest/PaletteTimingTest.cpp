@@ -75,8 +75,8 @@ TEST(PaletteTimingTest, SyntheticEntriesFollowTheirTable)
     EXPECT_EQ(first.summary, QStringLiteral("A note about morning."));
     EXPECT_EQ(first.createdAt, PaletteTiming::fixedNow());
     EXPECT_EQ(first.updatedAt, first.createdAt);
-    EXPECT_EQ(first.transcript.raw.split(u' ').size(), 60);
-    EXPECT_TRUE(first.transcript.raw.startsWith(QStringLiteral("morning river dinner ")));
+    EXPECT_EQ(first.transcript.raw.toString().split(u' ').size(), 60);
+    EXPECT_TRUE(first.transcript.raw.toString().startsWith(QStringLiteral("morning river dinner ")));
     EXPECT_EQ(first.transcript.tidy, first.transcript.raw);
     EXPECT_EQ(first.pipeline.stage, PipelineStage::done);
 

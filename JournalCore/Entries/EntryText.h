@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHashFunctions>
+#include <QString>
+#include <QStringView>
+
+namespace jg {
+
+// An entry's long text (its transcripts and summary) as the library holds it
+// in memory: UTF-8 when that is the smaller form, as it is for text mostly
+// in Latin script, else the UTF-16 code units; a text of many kilobytes is
+// kept compressed when that saves a quarter of it. A journal of tens of
+// thousands of entries keeps every text in memory, and UTF-16 doubles what
+// most of them weigh. It converts to and from QString implicitly, so code
+// that reads a text as a QString keeps doing so; a loop that reads the same
+// text again and again should convert once.
+class EntryText {
+public:
+    EntryText() = default;
+    EntryText(const QString& text); // NOLINT: implicit on purpose, see above
+    EntryText(const char16_t* text) : EntryText(QString::fromUtf16(text)) {} // NOLINT
+    EntryText(const char* text) : EntryText(QString::fromUtf8(text)) {}      // NOLINT
+
+    operator QString() const { return toString(); } // NOLINT
+    QString toString() const;
+    // The UTF-8 form, without converting when the text is held so.
+    QByteArray toUtf8() const;
+
+    bool isEmpty() const { return m_bytes.isEmpty(); }
+    QString trimmed() const { return toString().trimmed(); }
+    EntryText& operator+=(const QString& more) { return *this = toString() + more; }
+    // The length in UTF-16 code units, as QString::size gives it.
+    qsizetype size() const;
+    // True when the text is held as plain UTF-8 (utf8() is then its bytes).
+    bool isUtf8() const { return m_bytes.isEmpty() || uchar(m_bytes.front()) < firstMarker; }
+    // The UTF-8 bytes when isUtf8(), else empty.
+    QByteArrayView utf8() const { return isUtf8() ? QByteArrayView(m_bytes) : QByteArrayView(); }
+    // The bytes held, for hashing and measuring.
+    const QByteArray& bytes() const { return m_bytes; }
+
+    // Whether both hold the very same bytes, as copies of one text do.
+    bool sharesBytesWith(const EntryText& other) const
+    {
+        return m_bytes.constData() == other.m_bytes.constData() && m_bytes.size() == other.m_bytes.size();
+    }
+    // Equal texts are held in the same form, so their bytes are equal.
+    bool operator==(const EntryText& other) const
+    {
+        return sharesBytesWith(other) || m_bytes == other.m_bytes;
+    }
+    friend bool operator==(const EntryText& text, const QString& string) { return text.toString() == string; }
+    friend bool operator==(const EntryText& text, const char* string)
+    {
+        return text.toString() == QString::fromUtf8(string);
+    }
+    friend bool operator==(const EntryText& text, const char16_t* string)
+    {
+        return text.toString() == QStringView(string);
+    }
+
+private:
+    // Every other form begins with a byte UTF-8 never holds, naming it.
+    static constexpr uchar firstMarker = 0xF8;
+    QByteArray m_bytes;
+};
+
+inline size_t qHash(const EntryText& text, size_t seed = 0)
+{
+    return qHash(text.bytes(), seed);
+}
+
+} // namespace jg

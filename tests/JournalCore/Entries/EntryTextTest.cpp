@@ -1,0 +1,120 @@
+#include "JournalCore/Entries/EntryText.h"
+
+#include <gtest/gtest.h>
+#include <QHash>
+
+namespace jg {
+namespace {
+
+struct HeldText {
+    const char* name;
+    QString text;
+    // Whether it is held as plain UTF-8 (the smaller form, not compressed).
+    bool utf8;
+    bool compressed = false;
+};
+
+QString repeated(const char* sentence, int times)
+{
+    QString text;
+    for (int n = 0; n < times; ++n) {
+        text += QString::fromUtf8(sentence) + (n % 7 == 6 ? QStringLiteral("\n\n") : QStringLiteral(" "));
+    }
+    return text;
+}
+
+// Ideographs drawn at random: no form of them is worth compressing.
+QString scatteredIdeographs(int count)
+{
+    QString text;
+    quint32 state = 12345;
+    for (int n = 0; n < count; ++n) {
+        state = state * 1103515245 + 12345;
+        text.append(QChar(char16_t(0x4E00 + (state >> 8) % 0x5000)));
+    }
+    return text;
+}
+
+QString loneSurrogateText()
+{
+    QString text = QStringLiteral("before ");
+    text.append(QChar(0xD83D));
+    text.append(QStringLiteral(" after"));
+    return text;
+}
+
+const HeldText heldTexts[] = {
+    {"empty", QString(), true},
+    {"ASCII with line breaks", QStringLiteral("So today I walked.\r\n- along the river\n\tand back"), true},
+    {"Latin with accents", QString::fromUtf8("Kami makan soto énak di kafé, schöne Grüße"), true},
+    {"Latin with an emoji family",
+     QString::fromUtf8("Pagi ini \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80"
+                       "\x8D\xF0\x9F\x91\xA7 kopi"),
+     true},
+    {"Japanese with half-width katakana",
+     QString::fromUtf8("今朝は早く起きて公園を散歩しました。ｶﾚｰを食べました。"), false},
+    {"a lone surrogate", loneSurrogateText(), false},
+    {"a long Latin text", repeated("Makan malam bersama teman lama di Bandung, sotonya énak.", 400), false,
+     true},
+    {"a long Japanese text", repeated("今朝は早く起きて公園を散歩しました。ｶﾚｰを食べました。", 400), false,
+     true},
+    {"a long text that does not compress", scatteredIdeographs(6000), false},
+};
+
+TEST(EntryTextTest, EveryTextReadsBackExactlyInItsSmallerForm)
+{
+    for (const HeldText& held : heldTexts) {
+        SCOPED_TRACE(held.name);
+        const EntryText text(held.text);
+        EXPECT_EQ(text.toString(), held.text);
+        EXPECT_EQ(text.size(), held.text.size());
+        EXPECT_EQ(text.isEmpty(), held.text.isEmpty());
+        EXPECT_EQ(text.isUtf8(), held.utf8);
+        EXPECT_EQ(text.utf8().isEmpty(), !held.utf8 || held.text.isEmpty());
+        if (held.text.isValidUtf16()) {
+            EXPECT_EQ(text.toUtf8(), held.text.toUtf8());
+        }
+        if (held.compressed) {
+            EXPECT_LT(text.bytes().size(), std::min(held.text.toUtf8().size(), held.text.size() * 2) / 4 * 3);
+        }
+        // Never more than UTF-16 and its one marker byte.
+        EXPECT_LE(text.bytes().size(), held.text.size() * 2 + (held.text.isEmpty() ? 0 : 1));
+        EXPECT_LE(text.bytes().capacity(), text.bytes().size() + 1);
+    }
+}
+
+TEST(EntryTextTest, EqualTextsCompareAndHashEquallyAndDifferentOnesDoNot)
+{
+    QSet<size_t> hashes;
+    for (const HeldText& held : heldTexts) {
+        SCOPED_TRACE(held.name);
+        const EntryText text(held.text);
+        const EntryText again(QString(held.text.constData(), held.text.size()));
+        EXPECT_EQ(text, again);
+        EXPECT_EQ(qHash(text), qHash(again));
+        EXPECT_TRUE(text == held.text);
+        EXPECT_TRUE(held.text == text);
+        hashes.insert(qHash(text));
+        for (const HeldText& other : heldTexts) {
+            if (&other != &held) {
+                EXPECT_FALSE(text == EntryText(other.text)) << other.name;
+            }
+        }
+    }
+    EXPECT_EQ(hashes.size(), qsizetype(std::size(heldTexts)));
+}
+
+TEST(EntryTextTest, AppendingAndOptionalTextsWorkAsWithStrings)
+{
+    EntryText text = "kopi";
+    text += QString::fromUtf8(" susu ｶﾌｪ");
+    EXPECT_EQ(text, QString::fromUtf8("kopi susu ｶﾌｪ"));
+    std::optional<EntryText> summary;
+    EXPECT_NE(summary, QStringLiteral("kopi"));
+    summary = QStringLiteral("kopi");
+    EXPECT_EQ(summary, QStringLiteral("kopi"));
+    EXPECT_EQ(summary.value_or(QString()).trimmed(), QStringLiteral("kopi"));
+}
+
+} // namespace
+} // namespace jg
