@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <future>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace jg {
@@ -18,21 +19,25 @@ namespace jg {
 namespace {
 
 // When a run writes the state file before its end: once at least
-// stateBatchSize entries were visited since the last attempt and a record
-// changed meanwhile. Unchanged entries count towards the batch, so the first
-// change after a long quiet stretch is saved at once; a failed save keeps
-// the changes unsaved for the next attempt a batch later.
+// stateBatchSize entries, or a quarter as many as the state holds records,
+// were visited since the last attempt and a record changed meanwhile. Each
+// save writes every record, so a batch that grows with the state keeps the
+// saves of a run that changes everything in proportion to its records.
+// Unchanged entries count towards the batch, so the first change after a
+// long quiet stretch is saved at once; a failed save keeps the changes
+// unsaved for the next attempt a batch later.
 class SaveCadence {
 public:
-    // After each entry; `save` writes the state and answers whether it worked.
-    void afterEntry(bool changed, const std::function<bool()>& save)
+    // After each entry, with the number of records the state holds; `save`
+    // writes the state and answers whether it worked.
+    void afterEntry(bool changed, qsizetype records, const std::function<bool()>& save)
     {
-        const int count = m_sinceSave + 1;
+        const qsizetype count = m_sinceSave + 1;
         if (!changed && !m_dirty) {
             m_sinceSave = count;
             return;
         }
-        if (count >= SyncEngine::stateBatchSize) {
+        if (count >= std::max<qsizetype>(SyncEngine::stateBatchSize, records / 4)) {
             m_dirty = !save();
             m_sinceSave = 0;
         } else {
@@ -45,7 +50,7 @@ public:
     bool dirty() const { return m_dirty; }
 
 private:
-    int m_sinceSave = 0;
+    qsizetype m_sinceSave = 0;
     bool m_dirty = false;
 };
 
@@ -190,6 +195,11 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     // other wrote: an edit the other took in, or a deletion, undone.
     const LibraryTurn turn(m_store->rootURL(), stop);
     SyncRunScratch::sweepStale();
+    m_holdUploads = m_provider->holdsWritesUntilFlushed();
+    m_heldUploads.clear();
+    m_flushFailed = false;
+    // Held passes point into this run's scratch: none outlives the run.
+    const auto dropHeld = qScopeGuard([this] { m_heldUploads.clear(); });
 
     // The library is read while the target lists: a remote listing is
     // mostly waiting. The store guards itself; the target is only ever
@@ -197,6 +207,8 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     // the library's, which only reads.
     std::future<QList<Entry>> library =
         std::async(std::launch::async, [this] { return m_store->listAll(true); });
+    // The state too: a large library's records take a while to decode.
+    std::future<SyncState> loaded = std::async(std::launch::async, [this] { return loadState(); });
     const RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
     // Moved, not copied: each entry is handed on once, to its own pass.
     QHash<QString, Entry> local;
@@ -209,7 +221,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         }
     }
     listed.clear();
-    SyncState state = loadState();
+    SyncState state = loaded.get();
     // Someone else may have written the file since this engine's last run.
     if (m_savedState && state != *m_savedState) {
         m_savedState.reset();
@@ -231,6 +243,9 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     for (qsizetype index = 0; index < total; ++index) {
         const QString& id = ids.at(index);
         if (stop.stop_requested()) {
+            // Held uploads are left unpublished: their media wait unnamed
+            // for the next run, which sends them again.
+            m_heldUploads.clear();
             if (cadence.dirty()) {
                 save();
             }
@@ -243,6 +258,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         const bool localExisted = localEntry.has_value();
         EntryPass pass(id, scratch, remote.value(id), localExisted, stop);
         const std::optional<SyncedRecord> before = recordOf(state, id);
+        const std::size_t heldBefore = m_heldUploads.size();
         try {
             m_syncEntry(localEntry, pass, state, report);
             if (pass.skippedWrites) {
@@ -252,39 +268,17 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
             const std::exception_ptr error = std::current_exception();
             if (JournalError::isCancellation(error)) {
                 pass.cleanUp();
+                m_heldUploads.clear();
                 if (cadence.dirty() || recordChanged(state, id, before)) {
                     save();
                 }
                 throw JournalError::cancelled();
             }
-            bool refused = false;
-            try {
-                std::rethrow_exception(error);
-            } catch (const WritesPaused&) {
-                refused = true;
-            } catch (const EntryStore::EntryMovedOn&) {
-                // Edited all through its turn: the next run takes it up,
-                // and an edit asks for one.
-                log(QStringLiteral("sync: ") + id + QStringLiteral(" kept changing; it is synced next time"));
-                refused = true;
-            } catch (const RemoteObjectChanged&) {
-                // Written over on the target all through its turn: nothing of
-                // this library's version replaced the other's, and the next
-                // run decides between them.
-                log(QStringLiteral("sync: ") + id +
-                    QStringLiteral(" kept changing on the target; it is synced next time"));
-                refused = true;
-            } catch (...) {
-                refused = m_writeGating && m_writeGating->isWriteRefusal(error);
-            }
-            if (refused) {
-                ++report.pending;
-            } else {
-                report.errors.append(id + QStringLiteral(": ") + JournalError::userText(error));
-            }
+            countFailure(id, error, report);
         }
         pass.cleanUp();
-        cadence.afterEntry(recordChanged(state, id, before), save);
+        const bool held = m_heldUploads.size() > heldBefore;
+        cadence.afterEntry(held || recordChanged(state, id, before), state.entries.size(), save);
         if (progress) {
             progress(SyncProgress{index + 1, total, id});
         }
@@ -317,8 +311,87 @@ SyncState SyncEngine::loadState() const
     return *read;
 }
 
-bool SyncEngine::saveState(const SyncState& state, SyncReport& report)
+void SyncEngine::countFailure(const QString& entryID, const std::exception_ptr& error,
+                              SyncReport& report) const
 {
+    bool refused = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const WritesPaused&) {
+        refused = true;
+    } catch (const EntryStore::EntryMovedOn&) {
+        // Edited all through its turn: the next run takes it up, and an
+        // edit asks for one.
+        log(QStringLiteral("sync: ") + entryID + QStringLiteral(" kept changing; it is synced next time"));
+        refused = true;
+    } catch (const RemoteObjectChanged&) {
+        // Written over on the target all through its turn: nothing of this
+        // library's version replaced the other's, and the next run decides
+        // between them.
+        log(QStringLiteral("sync: ") + entryID +
+            QStringLiteral(" kept changing on the target; it is synced next time"));
+        refused = true;
+    } catch (...) {
+        refused = m_writeGating && m_writeGating->isWriteRefusal(error);
+    }
+    if (refused) {
+        ++report.pending;
+    } else {
+        report.errors.append(entryID + QStringLiteral(": ") + JournalError::userText(error));
+    }
+}
+
+bool SyncEngine::flushTarget(SyncReport& report)
+{
+    if (m_flushFailed) {
+        return false;
+    }
+    try {
+        m_provider->flushWrites();
+        return true;
+    } catch (...) {
+        const QString text = JournalError::userText(std::current_exception());
+        log(QStringLiteral("sync: the target's writes could not be flushed: ") + text);
+        report.errors.append(QStringLiteral("sync-state: ") + text);
+        m_flushFailed = true;
+        return false;
+    }
+}
+
+bool SyncEngine::publishHeldUploads(SyncState& state, SyncReport& report)
+{
+    std::vector<HeldUpload> held = std::move(m_heldUploads);
+    m_heldUploads.clear();
+    if (!flushTarget(report)) {
+        // Their media may not be on the target's disk: nothing names them.
+        report.uploaded -= qsizetype(held.size());
+        return false;
+    }
+    if (held.empty()) {
+        return true;
+    }
+    for (HeldUpload& upload : held) {
+        try {
+            publishUpload(upload.local, upload.pass, state, upload.audioUploaded);
+            if (upload.pass.skippedWrites) {
+                ++report.pending;
+            }
+        } catch (...) {
+            --report.uploaded;
+            countFailure(upload.pass.id, std::current_exception(), report);
+        }
+        upload.pass.cleanUp();
+    }
+    return flushTarget(report);
+}
+
+bool SyncEngine::saveState(SyncState& state, SyncReport& report)
+{
+    // The records stand for writes to the target: those reach its disk
+    // before any record of them does.
+    if (!publishHeldUploads(state, report)) {
+        return false;
+    }
     // Writing the same state again would only turn the backup into a copy
     // of the file.
     if (m_savedState && state == *m_savedState) {

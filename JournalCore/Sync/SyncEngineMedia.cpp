@@ -77,6 +77,10 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
 
         PhotoAction action =
             photoAction(localFile ? localFile->size : noCopy, remoteSize, photo.byteSize, direction);
+        if (action == PhotoAction::keep && direction == AttachmentDirection::upload &&
+            pass.unconfirmedPhotos.contains(name)) {
+            action = PhotoAction::upload;
+        }
         // Two photos of one name and size are told apart by the digest the
         // version records: the copy that does not hold it is replaced.
         if (action == PhotoAction::keep && photo.sha256 && localFile && remoteSize == photo.byteSize &&

@@ -10,6 +10,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FileSystemCalls.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/StoragePath.h"
@@ -121,10 +122,29 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
         return;
     }
 
+    // On a target that flushes in batches, a listed file that no record
+    // says is there whole may have been torn by a power cut before its
+    // flush: it is sent again rather than named.
+    const bool batchedWrites = m_provider->holdsWritesUntilFlushed();
+    const auto agreed = state.entries.constFind(pass.id);
+    const bool known = agreed != state.entries.cend();
+    const bool audioConfirmed = !batchedWrites || (known && agreed->audioUploaded);
+    pass.unconfirmedPhotos.clear();
+    if (batchedWrites) {
+        const QStringList confirmed =
+            known ? agreed->attachmentsUploaded.value_or(QStringList()) : QStringList();
+        for (auto it = pass.remoteAttachments().keyBegin(); it != pass.remoteAttachments().keyEnd(); ++it) {
+            if (!confirmed.contains(*it)) {
+                pass.unconfirmedPhotos.insert(*it);
+            }
+        }
+    }
+
     // A recording travels once: one the target lists is not sent again,
     // unless the target's version records other bytes under its name.
     bool audioUploaded = remoteHasAudio;
-    if (local.audio && (!remoteHasAudio || remoteRecordsOtherBytes(pass, audioName, local.audio->sha256))) {
+    if (local.audio && (!remoteHasAudio || !audioConfirmed ||
+                        remoteRecordsOtherBytes(pass, audioName, local.audio->sha256))) {
         const QString path = m_store->audioURL(local);
         const bool sent = LibraryFiles::pathExists(path);
         if (sent) {
@@ -134,7 +154,20 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
         audioUploaded = sent || remoteHasAudio;
     }
     reconcileAttachments(local, AttachmentDirection::upload, pass);
+    pass.unconfirmedPhotos.clear();
     CrashPoint::reached("sync.upload.photos-reconciled");
+    if (batchedWrites) {
+        if (m_holdUploads) {
+            m_heldUploads.push_back(HeldUpload{local, pass.continuation(), audioUploaded});
+            return;
+        }
+        m_provider->flushWrites();
+    }
+    publishUpload(local, pass, state, audioUploaded);
+}
+
+void SyncEngine::publishUpload(const Entry& local, EntryPass& pass, SyncState& state, bool audioUploaded)
+{
     uploadEntryFiles(local, pass);
     deleteUnlistedAttachments(local, pass);
     CrashPoint::reached("sync.upload.unlisted-removed");
@@ -147,11 +180,14 @@ void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
     const QString folder = pass.scratch();
     const QString markdownPath = folder + QStringLiteral("/upload-entry.md");
     const QString jsonPath = folder + QStringLiteral("/upload-entry.json");
+    // Private copies that are gone after the pass: only what the target
+    // holds needs to last.
+    const UnflushedFileSystemCalls scratchCalls(*m_fileSystem);
     DurableFile::write(
         MarkdownRenderer::render(published, QString(EntryStore::attachmentsFolderName)).toUtf8(),
-        markdownPath, false, *m_fileSystem);
+        markdownPath, false, scratchCalls);
     const QByteArray json = JSONCoding::encode(published);
-    DurableFile::write(json, jsonPath, false, *m_fileSystem);
+    DurableFile::write(json, jsonPath, false, scratchCalls);
     CrashPoint::reached("sync.upload.files-written");
 
     // Each over what the pass saw: a version another library wrote since is

@@ -310,7 +310,10 @@ TEST(SyncEngineTest, RunVisitsTheIdsOfBothSidesOnceInOrderWithTheirEntriesAndLis
             {0, 3, std::nullopt}, {1, 3, "2025-03-13_070000_rem"}, {2, 3, both.id}, {3, 3, localOnly.id}}));
 }
 
-TEST(SyncEngineTest, StateIsSavedEveryFiftyVisitedEntriesWhenSomethingChangedAndAtTheEnd)
+// Every save writes every record: past 200 records, a save waits for a
+// quarter as many visited entries as the state holds records, so a run that
+// changes everything writes in proportion to its records, not their square.
+TEST(SyncEngineTest, StateIsSavedAfterFiftyEntriesOrAQuarterOfItsRecordsWhenSomethingChangedAndAtTheEnd)
 {
     const struct {
         const char* name;
@@ -322,6 +325,10 @@ TEST(SyncEngineTest, StateIsSavedEveryFiftyVisitedEntriesWhenSomethingChangedAnd
         {"only the 70th of 120", 120, {idAt(70)}, {"70", "end"}},
         {"the 10th of 30", 30, {idAt(10)}, {"end"}},
         {"none of 60", 60, {}, {"end"}},
+        {"all of 500 change",
+         500,
+         setOf(idsUpTo(500)),
+         {"50", "100", "150", "200", "266", "354", "471", "end"}},
     };
     for (const auto& c : cases) {
         test::SyncTestBed bed;
@@ -353,6 +360,47 @@ TEST(SyncEngineTest, FailedSaveIsReportedOnceAndTriedAgainFiftyEntriesLater)
     EXPECT_TRUE(report.errors.first().startsWith("sync-state: Storage problem: "))
         << report.errors.first().toStdString();
     EXPECT_EQ(SyncState::read(bed.statePath())->entries.size(), 120);
+}
+
+// A target that keeps its writes in caches and fails to flush them from its
+// `failingFlush`th flush on.
+namespace {
+class CachingTarget : public InMemorySyncProvider {
+public:
+    explicit CachingTarget(int failingFlush) : m_failingFlush(failingFlush) {}
+
+    void flushWrites() override
+    {
+        if (++m_flushes >= m_failingFlush) {
+            throw JournalError::sync(
+                QStringLiteral("Could not flush the sync folder to disk: Input/output error"));
+        }
+    }
+
+private:
+    int m_failingFlush;
+    int m_flushes = 0;
+};
+} // namespace
+
+// A record may only reach the state file after the writes it stands for
+// reached the target's disk; once a flush fails, later ones may pass without
+// those writes, so nothing more of the run is recorded.
+TEST(SyncEngineTest, RecordsAreSavedOnlyWhileTheTargetFlushesItsWrites)
+{
+    test::SyncTestBed bed;
+    bed.provider = std::make_shared<CachingTarget>(2);
+    const QStringList ids = listOnTarget(bed, 120);
+    FaultyFileSystemCalls calls;
+    const auto engine = bed.engine("target", &calls);
+    SyncEngineProbe::replaceEntryWork(*engine, settling(setOf(ids)));
+
+    SyncReport report;
+    EXPECT_EQ(stateWritesOfRun(*engine, calls, &report), QStringList{"50"});
+    EXPECT_EQ(
+        report.errors,
+        QStringList{"sync-state: Sync problem: Could not flush the sync folder to disk: Input/output error"});
+    EXPECT_EQ(SyncState::read(bed.statePath())->entries.size(), 50);
 }
 
 TEST(SyncEngineTest, StateThatTheFileAlreadyHoldsIsNotWrittenAgain)
