@@ -515,9 +515,8 @@ std::optional<RemoteObject> FolderSyncProvider::uploadIfUnchanged(const QString&
     if (const int error = LibraryFiles::copyFlushed(sourcePath, temporary, copyCalls); error != 0) {
         throwCopyFailure(name, error);
     }
-    // Gone by the rename, or left by a refusal or failure.
-    const auto removeTemporary =
-        qScopeGuard([&temporary] { ::unlink(QFile::encodeName(temporary).constData()); });
+    // Left by a refusal or failure.
+    auto removeTemporary = qScopeGuard([&temporary] { ::unlink(QFile::encodeName(temporary).constData()); });
     const QByteArray nativeTarget = QFile::encodeName(target);
     {
         const TargetLock lock(m_root);
@@ -545,6 +544,7 @@ std::optional<RemoteObject> FolderSyncProvider::uploadIfUnchanged(const QString&
             }
             throwRenameFailure(name, error);
         }
+        removeTemporary.dismiss();
     }
     struct stat placed {};
     if (::lstat(nativeTarget.constData(), &placed) != 0) {

@@ -197,22 +197,32 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     SyncRunScratch::sweepStale();
     m_holdUploads = m_provider->holdsWritesUntilFlushed();
     m_heldUploads.clear();
+    m_placedUploads.clear();
     m_flushFailed = false;
-    // Held passes point into this run's scratch: none outlives the run.
-    const auto dropHeld = qScopeGuard([this] { m_heldUploads.clear(); });
+    // Held passes point into this run's scratch, and looks at the media
+    // age: neither outlives the run.
+    const auto forgetRun = qScopeGuard([this] {
+        m_heldUploads.clear();
+        m_placedUploads.clear();
+        m_mediaLooks = {};
+    });
 
     // The library is read while the target lists: a remote listing is
     // mostly waiting. The store guards itself; the target is only ever
     // called from the run's own thread. A failed listing still waits for
     // the library's, which only reads.
-    std::future<QList<Entry>> library =
-        std::async(std::launch::async, [this] { return m_store->listAll(true); });
+    std::future<std::pair<QList<Entry>, MediaLooks>> library = std::async(std::launch::async, [this] {
+        QList<Entry> entries = m_store->listAll(true);
+        MediaLooks looks = lookAtMedia(*m_store, entries);
+        return std::pair(std::move(entries), std::move(looks));
+    });
     // The state too: a large library's records take a while to decode.
     std::future<SyncState> loaded = std::async(std::launch::async, [this] { return loadState(); });
     const RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
     // Moved, not copied: each entry is handed on once, to its own pass.
     QHash<QString, Entry> local;
-    QList<Entry> listed = library.get();
+    auto [listed, looks] = library.get();
+    m_mediaLooks = std::move(looks);
     local.reserve(listed.size());
     for (Entry& entry : listed) {
         if (!local.contains(entry.id)) {
@@ -246,7 +256,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
             // Held uploads are left unpublished: their media wait unnamed
             // for the next run, which sends them again.
             m_heldUploads.clear();
-            if (cadence.dirty()) {
+            if (cadence.dirty() || !m_placedUploads.empty()) {
                 save();
             }
             throw JournalError::cancelled();
@@ -269,7 +279,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
             if (JournalError::isCancellation(error)) {
                 pass.cleanUp();
                 m_heldUploads.clear();
-                if (cadence.dirty() || recordChanged(state, id, before)) {
+                if (cadence.dirty() || !m_placedUploads.empty() || recordChanged(state, id, before)) {
                     save();
                 }
                 throw JournalError::cancelled();
@@ -285,7 +295,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     }
 
     state.lastSyncAt = m_clock();
-    save();
+    saveState(state, report, true);
     return report;
 }
 
@@ -358,38 +368,45 @@ bool SyncEngine::flushTarget(SyncReport& report)
     }
 }
 
-bool SyncEngine::publishHeldUploads(SyncState& state, SyncReport& report)
+bool SyncEngine::settleUploads(SyncState& state, SyncReport& report)
 {
     std::vector<HeldUpload> held = std::move(m_heldUploads);
     m_heldUploads.clear();
+    std::vector<HeldUpload> placed = std::move(m_placedUploads);
+    m_placedUploads.clear();
     if (!flushTarget(report)) {
-        // Their media may not be on the target's disk: nothing names them.
-        report.uploaded -= qsizetype(held.size());
+        // Nothing of them may be on the target's disk: they stay unrecorded,
+        // and the media of the held ones unnamed.
+        report.uploaded -= qsizetype(held.size() + placed.size());
         return false;
     }
-    if (held.empty()) {
-        return true;
+    for (const HeldUpload& upload : placed) {
+        setRecord({upload.local.revision, upload.local.updatedAt, false}, upload.audioUploaded, upload.pass,
+                  state);
     }
     for (HeldUpload& upload : held) {
         try {
-            publishUpload(upload.local, upload.pass, state, upload.audioUploaded);
+            placeEntryFiles(upload.local, upload.pass);
             if (upload.pass.skippedWrites) {
                 ++report.pending;
             }
+            upload.pass.cleanUp();
+            m_placedUploads.push_back(std::move(upload));
         } catch (...) {
+            upload.pass.cleanUp();
             --report.uploaded;
             countFailure(upload.pass.id, std::current_exception(), report);
         }
-        upload.pass.cleanUp();
     }
-    return flushTarget(report);
+    return true;
 }
 
-bool SyncEngine::saveState(SyncState& state, SyncReport& report)
+bool SyncEngine::saveState(SyncState& state, SyncReport& report, bool last)
 {
     // The records stand for writes to the target: those reach its disk
-    // before any record of them does.
-    if (!publishHeldUploads(state, report)) {
+    // before any record of them does. The run's last save waits for the
+    // entry files it places itself as well.
+    if (!settleUploads(state, report) || (last && !settleUploads(state, report))) {
         return false;
     }
     // Writing the same state again would only turn the backup into a copy

@@ -238,9 +238,10 @@ private:
         mutable std::optional<RemoteFiles> m_remoteAttachments;
     };
 
-    // An upload whose photos and audio are on a target that flushes in
-    // batches: its entry files wait for the flush that makes those durable,
-    // so no entry.json ever names a file a power cut could still tear.
+    // An upload to a target that flushes in batches: its entry files wait
+    // for the flush that makes its photos and audio durable, so no
+    // entry.json ever names a file a power cut could still tear; its record
+    // waits for the flush after that.
     struct HeldUpload {
         Entry local;
         EntryPass pass;
@@ -298,16 +299,35 @@ private:
     // everything succeeded.
     void download(const Entry& remote, EntryPass& pass, SyncState& state);
     void upload(const Entry& local, EntryPass& pass, SyncState& state);
-    // The end of an upload once its media are durable: the entry files, the
-    // photos no longer listed removed, and the record.
-    void publishUpload(const Entry& local, EntryPass& pass, SyncState& state, bool audioUploaded);
-    // The held uploads published between two flushes of the target: the
-    // first makes their media durable, the second their entry files, before
-    // any record of them is saved. Returns whether everything written so far
-    // is durable; a failed flush becomes a "sync-state: " line, and nothing
-    // later in the run is recorded as saved.
-    bool publishHeldUploads(SyncState& state, SyncReport& report);
+    // The end of an upload once its media are durable: the entry files, and
+    // the photos no longer listed removed. Its record follows once these
+    // are durable as well.
+    void placeEntryFiles(const Entry& local, EntryPass& pass);
+    // Before a save, one flush of the target stands for two steps: it makes
+    // durable the media of the uploads held since the last save and the
+    // entry files placed at the last save. The latter are recorded, the
+    // former's entry files placed, to be recorded at the next save. Returns
+    // whether everything written so far is durable; a failed flush becomes
+    // a "sync-state: " line, and nothing later in the run is recorded as
+    // saved.
+    bool settleUploads(SyncState& state, SyncReport& report);
     bool flushTarget(SyncReport& report);
+    // The library's photos and recordings as they were when the run listed
+    // the library, looked at on several threads while the target lists: a
+    // run in step asks about every one of them. Each look answers only the
+    // first question about its file; a decision taken again looks afresh.
+    struct EntryMediaLook {
+        std::optional<bool> recordingExists;
+        QHash<QString, std::optional<EntryStore::FileIdentity>> photos;
+    };
+    // By entry id: no path needs to be made for a file that is in step.
+    using MediaLooks = QHash<QString, EntryMediaLook>;
+    static MediaLooks lookAtMedia(const EntryStore& store, const QList<Entry>& entries);
+    // A photo's identity (EntryStore::fileIdentity) and whether anything is
+    // at the entry's recording's path, from the run's looks first.
+    std::optional<EntryStore::FileIdentity> localPhoto(const QString& entryID, const QString& name);
+    bool localRecordingExists(const Entry& entry);
+
     // Counts a failed entry as pending or as an error line of the report.
     void countFailure(const QString& entryID, const std::exception_ptr& error, SyncReport& report) const;
     // entry.md, then entry.json (the redacted form for a tombstone); keeps
@@ -392,10 +412,11 @@ private:
 
     // Writes the state file unless this engine's last write put the same
     // state there; a failure becomes a "sync-state: " line of the report.
-    // Held uploads are published and the target's writes flushed first, so
-    // no record outlives a write it stands for. Returns whether the file
-    // now holds the state.
-    bool saveState(SyncState& state, SyncReport& report);
+    // The target's writes are flushed and held uploads settled first, so no
+    // record outlives a write it stands for; the `last` save of a run
+    // records every upload of the run. Returns whether the file now holds
+    // the state.
+    bool saveState(SyncState& state, SyncReport& report, bool last = false);
 
     // Takes the running flag for one run and gives it back at every end.
     class RunningFlag;
@@ -420,10 +441,15 @@ private:
     // cleared by a failed write, so the next save writes again, and by a run
     // that reads something else back. Touched only by the running run.
     std::optional<SyncState> m_savedState;
+    // The running run's looks at the library's media, used up as asked.
+    MediaLooks m_mediaLooks;
     // The running run's uploads waiting for a flush of the target, in the
     // order they were visited; used only while the target holds its writes.
     bool m_holdUploads = false;
     std::vector<HeldUpload> m_heldUploads;
+    // Uploads whose entry files were placed at the last save, waiting for
+    // the next flush before they are recorded.
+    std::vector<HeldUpload> m_placedUploads;
     // Set when the target failed to flush its writes during the running
     // run: its later flushes could succeed without those writes on disk, so
     // nothing more of the run is recorded.

@@ -163,15 +163,15 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
         }
         m_provider->flushWrites();
     }
-    publishUpload(local, pass, state, audioUploaded);
+    placeEntryFiles(local, pass);
+    setRecord({local.revision, local.updatedAt, false}, audioUploaded, pass, state);
 }
 
-void SyncEngine::publishUpload(const Entry& local, EntryPass& pass, SyncState& state, bool audioUploaded)
+void SyncEngine::placeEntryFiles(const Entry& local, EntryPass& pass)
 {
     uploadEntryFiles(local, pass);
     deleteUnlistedAttachments(local, pass);
     CrashPoint::reached("sync.upload.unlisted-removed");
-    setRecord({local.revision, local.updatedAt, false}, audioUploaded, pass, state);
 }
 
 void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
