@@ -459,16 +459,20 @@ struct KeyParts {
 
 } // namespace
 
-SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObject>& listing)
+namespace {
+
+// Groups the listed objects from `begin` to `end`, in their order.
+SyncEngine::RemoteGrouping groupRun(const RemoteObject* begin, const RemoteObject* end)
 {
-    static const QString entriesFolder = QString(remotePrefix).chopped(1);
+    static const QString entriesFolder = QString(SyncEngine::remotePrefix).chopped(1);
     static const QString attachmentsFolder = EntryStore::attachmentsFolderName;
-    RemoteGrouping grouping;
+    SyncEngine::RemoteGrouping grouping;
     // The files of one entry are listed together: the id just checked and
     // its map serve the keys that follow it until another id comes.
     QString currentID;
-    RemoteFiles* currentFiles = nullptr;
-    for (const RemoteObject& object : listing) {
+    SyncEngine::RemoteFiles* currentFiles = nullptr;
+    for (const RemoteObject* it = begin; it != end; ++it) {
+        const RemoteObject& object = *it;
         const KeyParts key(object.key);
         if ((key.count != 4 && key.count != 5) || key.parts[0] != entriesFolder) {
             continue;
@@ -488,7 +492,7 @@ SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObje
             name = file.toString();
         } else {
             const QString file = key.parts[4].toString();
-            if ((key.parts[3] != attachmentsFolder && key.parts[3] != damagedFolderName) ||
+            if ((key.parts[3] != attachmentsFolder && key.parts[3] != SyncEngine::damagedFolderName) ||
                 !AttachmentName::isValid(file)) {
                 continue;
             }
@@ -505,6 +509,40 @@ SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObje
             currentID = std::move(entryID);
         }
         currentFiles->insert(name, object);
+    }
+    return grouping;
+}
+
+} // namespace
+
+SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObject>& listing)
+{
+    // A target of ten thousand entries lists some thirty thousand keys,
+    // grouped while the run waits: in runs on several threads, joined in
+    // listing order so that a later object still replaces an earlier one.
+    constexpr qsizetype objectsPerRun = 4096;
+    constexpr qsizetype maxRuns = 4;
+    const qsizetype runs = std::clamp<qsizetype>(listing.size() / objectsPerRun, 1, maxRuns);
+    const qsizetype perRun = (listing.size() + runs - 1) / runs;
+    std::vector<std::future<RemoteGrouping>> later;
+    for (qsizetype run = 1; run < runs; ++run) {
+        later.push_back(std::async(std::launch::async, groupRun, listing.constData() + run * perRun,
+                                   listing.constData() + std::min(listing.size(), (run + 1) * perRun)));
+    }
+    RemoteGrouping grouping =
+        groupRun(listing.constData(), listing.constData() + std::min(listing.size(), perRun));
+    for (std::future<RemoteGrouping>& run : later) {
+        RemoteGrouping more = run.get();
+        for (auto it = more.begin(); it != more.end(); ++it) {
+            RemoteFiles& files = grouping[it.key()];
+            if (files.isEmpty()) {
+                files = std::move(it.value());
+                continue;
+            }
+            for (auto file = it->cbegin(); file != it->cend(); ++file) {
+                files.insert(file.key(), file.value());
+            }
+        }
     }
     return grouping;
 }

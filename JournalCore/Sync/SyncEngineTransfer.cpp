@@ -9,7 +9,7 @@
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/MarkdownRenderer.h"
-#include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/FileSystemCalls.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
@@ -20,6 +20,8 @@
 #include "JournalCore/Sync/SyncEngine.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <QSet>
 
 namespace jg {
@@ -29,6 +31,23 @@ namespace {
 const QString markdownContentType = QStringLiteral("text/markdown");
 const QString jsonContentType = QStringLiteral("application/json");
 const QString audioContentType = QStringLiteral("audio/mp4");
+
+// A private copy that is gone after the pass, written in place: only what
+// the target holds needs to last, and a copy cut short by a crash is swept
+// with the rest of the run's scratch folder.
+void writeScratchFile(const QByteArray& bytes, const QString& path, const FileSystemCalls& calls)
+{
+    const int fd =
+        calls.openRetrying(FilePath::nativePath(path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : calls.writeAll(fd, bytes);
+    if (fd >= 0 && calls.close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        throw JournalError::storage(QStringLiteral("Could not write ") + FilePath::lastComponent(path) +
+                                    QStringLiteral(" (errno ") + QString::number(error) + u')');
+    }
+}
 
 QStringList sortedNames(const SyncEngine::RemoteFiles& files)
 {
@@ -180,14 +199,10 @@ void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
     const QString folder = pass.scratch();
     const QString markdownPath = folder + QStringLiteral("/upload-entry.md");
     const QString jsonPath = folder + QStringLiteral("/upload-entry.json");
-    // Private copies that are gone after the pass: only what the target
-    // holds needs to last.
-    const UnflushedFileSystemCalls scratchCalls(*m_fileSystem);
-    DurableFile::write(
-        MarkdownRenderer::render(published, QString(EntryStore::attachmentsFolderName)).toUtf8(),
-        markdownPath, false, scratchCalls);
+    writeScratchFile(MarkdownRenderer::render(published, QString(EntryStore::attachmentsFolderName)).toUtf8(),
+                     markdownPath, *m_fileSystem);
     const QByteArray json = JSONCoding::encode(published);
-    DurableFile::write(json, jsonPath, false, scratchCalls);
+    writeScratchFile(json, jsonPath, *m_fileSystem);
     CrashPoint::reached("sync.upload.files-written");
 
     // Each over what the pass saw: a version another library wrote since is

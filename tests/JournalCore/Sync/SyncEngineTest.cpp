@@ -160,6 +160,27 @@ TEST(SyncEngineTest, GroupingKeepsEntryFilesAndPhotosAndSkipsEveryOtherShapeSile
 
 // MARK: - Coming to the front
 
+// A large listing is grouped in parts at once; the result is the listing's,
+// in its order: an id's files found far apart are together, and a key
+// listed again late replaces its earlier object.
+TEST(SyncEngineTest, GroupingOfALargeListingKeepsEveryFileAndTheLastObjectOfEachKey)
+{
+    QList<RemoteObject> listing;
+    for (int number = 1; number <= 10'000; ++number) {
+        listing.append({SyncEngine::remoteKey(idAt(number), "entry.json"), number, march14(8), std::nullopt});
+        listing.append({SyncEngine::remoteKey(idAt(number), "audio.m4a"), 1, march14(8), std::nullopt});
+    }
+    listing.append({SyncEngine::remoteKey(idAt(1), "entry.md"), 7, march14(8), std::nullopt});
+    listing.append({SyncEngine::remoteKey(idAt(1), "entry.json"), 99, march14(9), std::nullopt});
+
+    const SyncEngine::RemoteGrouping grouping = SyncEngine::groupRemoteObjects(listing);
+    EXPECT_EQ(grouping.size(), 10'000);
+    EXPECT_EQ(grouping.value(idAt(1)).size(), 3);
+    EXPECT_EQ(grouping.value(idAt(1)).value("entry.json").byteSize, 99);
+    EXPECT_EQ(grouping.value(idAt(5'000)).value("entry.json").byteSize, 5'000);
+    EXPECT_EQ(grouping.value(idAt(10'000)).size(), 2);
+}
+
 TEST(SyncEngineTest, ComingToTheFrontSyncsOnlyWhenEnabledConfiguredIdleAndDue)
 {
     const QDateTime now = march14(12);
