@@ -13,6 +13,7 @@
 #include <future>
 #include <QScopeGuard>
 #include <QSet>
+#include <utility>
 
 namespace jg {
 
@@ -384,6 +385,7 @@ bool SyncEngine::settleUploads(SyncState& state, SyncReport& report)
         setRecord({upload.local.revision, upload.local.updatedAt, false}, upload.audioUploaded, upload.pass,
                   state);
     }
+    std::vector<EntryPass> overtaken;
     for (HeldUpload& upload : held) {
         try {
             placeEntryFiles(upload.local, upload.pass);
@@ -392,13 +394,44 @@ bool SyncEngine::settleUploads(SyncState& state, SyncReport& report)
             }
             upload.pass.cleanUp();
             m_placedUploads.push_back(std::move(upload));
+        } catch (const RemoteObjectChanged&) {
+            upload.pass.cleanUp();
+            --report.uploaded;
+            overtaken.push_back(upload.pass.continuation());
         } catch (...) {
             upload.pass.cleanUp();
             --report.uploaded;
             countFailure(upload.pass.id, std::current_exception(), report);
         }
     }
-    return true;
+    if (overtaken.empty()) {
+        return true;
+    }
+    // Another library wrote these entries since the listing: each is
+    // decided again from both sides as they are now, as its own work does
+    // when a write finds the target changed, and its upload, if any, is made
+    // durable here before the save that records it.
+    const bool holding = std::exchange(m_holdUploads, false);
+    for (EntryPass& pass : overtaken) {
+        try {
+            pass.startOver(
+                groupRemoteObjects(m_provider->listRemote(remoteKey(pass.id, QString()), pass.stop))
+                    .value(pass.id));
+            std::optional<Entry> current;
+            if (m_store->exists(pass.id)) {
+                current = m_store->load(pass.id);
+            }
+            syncEntry(current, pass, state, report);
+            if (pass.skippedWrites) {
+                ++report.pending;
+            }
+        } catch (...) {
+            countFailure(pass.id, std::current_exception(), report);
+        }
+        pass.cleanUp();
+    }
+    m_holdUploads = holding;
+    return flushTarget(report);
 }
 
 bool SyncEngine::saveState(SyncState& state, SyncReport& report, bool last)
