@@ -7,6 +7,7 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Sync/SyncRunScratch.h"
+#include "JournalCore/Sync/WorkInRuns.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -553,20 +554,13 @@ SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObje
     // A target of ten thousand entries lists some thirty thousand keys,
     // grouped while the run waits: in runs on several threads, joined in
     // listing order so that a later object still replaces an earlier one.
-    constexpr qsizetype objectsPerRun = 4096;
-    constexpr qsizetype maxRuns = 4;
-    const qsizetype runs = std::clamp<qsizetype>(listing.size() / objectsPerRun, 1, maxRuns);
-    const qsizetype perRun = (listing.size() + runs - 1) / runs;
-    std::vector<std::future<RemoteGrouping>> later;
-    for (qsizetype run = 1; run < runs; ++run) {
-        later.push_back(std::async(std::launch::async, groupRun, listing.constData() + run * perRun,
-                                   listing.constData() + std::min(listing.size(), (run + 1) * perRun)));
-    }
-    RemoteGrouping grouping =
-        groupRun(listing.constData(), listing.constData() + std::min(listing.size(), perRun));
-    for (std::future<RemoteGrouping>& run : later) {
-        RemoteGrouping more = run.get();
-        for (auto it = more.begin(); it != more.end(); ++it) {
+    std::vector<RemoteGrouping> runs =
+        WorkInRuns::compute(listing.size(), 4096, 4, [&listing](qsizetype begin, qsizetype end) {
+            return groupRun(listing.constData() + begin, listing.constData() + end);
+        });
+    RemoteGrouping grouping = std::move(runs.front());
+    for (auto run = runs.begin() + 1; run != runs.end(); ++run) {
+        for (auto it = run->begin(); it != run->end(); ++it) {
             RemoteFiles& files = grouping[it.key()];
             if (files.isEmpty()) {
                 files = std::move(it.value());

@@ -10,9 +10,9 @@
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Sync/SyncEngine.h"
+#include "JournalCore/Sync/WorkInRuns.h"
 
 #include <algorithm>
-#include <future>
 #include <vector>
 
 namespace jg {
@@ -211,18 +211,10 @@ SyncEngine::MediaLooks SyncEngine::lookAtMedia(const EntryStore& store, const QL
         return looks;
     };
     // A look is a system call or two: worth more threads only in numbers.
-    constexpr qsizetype entriesPerRun = 1024;
-    constexpr qsizetype maxRuns = 4;
-    const qsizetype runs = std::clamp<qsizetype>(entries.size() / entriesPerRun, 1, maxRuns);
-    const qsizetype perRun = (entries.size() + runs - 1) / runs;
-    std::vector<std::future<MediaLooks>> later;
-    for (qsizetype run = 1; run < runs; ++run) {
-        later.push_back(std::async(std::launch::async, lookAt, run * perRun,
-                                   std::min(entries.size(), (run + 1) * perRun)));
-    }
-    MediaLooks looks = lookAt(0, std::min(entries.size(), perRun));
-    for (std::future<MediaLooks>& run : later) {
-        looks.insert(run.get());
+    std::vector<MediaLooks> runs = WorkInRuns::compute(entries.size(), 1024, 4, lookAt);
+    MediaLooks looks = std::move(runs.front());
+    for (auto run = runs.begin() + 1; run != runs.end(); ++run) {
+        looks.insert(*run);
     }
     return looks;
 }

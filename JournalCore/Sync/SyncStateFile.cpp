@@ -3,9 +3,9 @@
 #include "JournalCore/Entries/ISO8601.h"
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/JSONScanner.h"
+#include "JournalCore/Sync/WorkInRuns.h"
 
 #include <algorithm>
-#include <future>
 #include <QLocale>
 #include <QMap>
 #include <string_view>
@@ -261,18 +261,12 @@ QByteArray SyncStateFile::encode(const SyncState& state)
             }
             std::sort(sorted.begin(), sorted.end(),
                       [](const auto& a, const auto& b) { return a.key() < b.key(); });
-            const qsizetype runs = std::clamp<qsizetype>(sorted.size() / recordsPerRun, 1, maxRuns);
-            const qsizetype perRun = (sorted.size() + runs - 1) / runs;
-            std::vector<std::future<QByteArray>> later;
-            for (qsizetype run = 1; run < runs; ++run) {
-                const RecordIterator* begin = sorted.constData() + run * perRun;
-                const RecordIterator* end = sorted.constData() + std::min(sorted.size(), (run + 1) * perRun);
-                later.push_back(std::async(std::launch::async, renderRecords, begin, end));
-            }
-            records.appendRendered(
-                renderRecords(sorted.constData(), sorted.constData() + std::min(sorted.size(), perRun)));
-            for (std::future<QByteArray>& rendered : later) {
-                records.appendRendered(rendered.get());
+            const std::vector<QByteArray> runs = WorkInRuns::compute(
+                sorted.size(), recordsPerRun, maxRuns, [&sorted](qsizetype begin, qsizetype end) {
+                    return renderRecords(sorted.constData() + begin, sorted.constData() + end);
+                });
+            for (const QByteArray& rendered : runs) {
+                records.appendRendered(rendered);
             }
         }
         if (state.lastSyncAt) {
