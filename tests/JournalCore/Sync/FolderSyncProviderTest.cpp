@@ -344,7 +344,9 @@ TEST_F(FolderSyncProviderTest, PlacementFlushesTheFileBeforeItsRenameAndTheFolde
 }
 
 // A sync run writes thousands of files: one flush of the file system before
-// its records are saved stands for a flush of each file and folder.
+// its records are saved stands for a flush of each new file and folder. A
+// file that replaces another is flushed before its rename, so a power cut
+// before the next flush leaves the old file or the whole new one.
 TEST_F(FolderSyncProviderTest, ConditionalWritesAndRemovalsAreFlushedTogetherByOneFileSystemFlush)
 {
     RecordingCalls calls;
@@ -370,6 +372,14 @@ TEST_F(FolderSyncProviderTest, ConditionalWritesAndRemovalsAreFlushedTogetherByO
     EXPECT_EQ(failureOf([&] { provider.flushWrites(); }),
               "Sync problem: Could not flush the sync folder to disk: Input/output error");
     EXPECT_EQ(readFile(root() + "/entries/C/entry.json"), "new content");
+
+    const std::optional<RemoteObject> placed = SyncProviders::lookUp(provider, "entries/C/entry.json", {});
+    const qsizetype before = calls.events().size();
+    provider.uploadIfUnchanged("entries/C/entry.json", localFile("newer.json", "newer content"),
+                               "application/json", placed, {});
+    EXPECT_EQ(calls.events().mid(before),
+              (QStringList{"fsync .gl-tmp-*-entry.json", "rename .gl-tmp-*-entry.json -> entry.json"}));
+    EXPECT_EQ(readFile(root() + "/entries/C/entry.json"), "newer content");
 }
 
 TEST_F(FolderSyncProviderTest, MoveAcrossFileSystemsCopiesThroughATemporaryFileAndConsumesTheSource)
