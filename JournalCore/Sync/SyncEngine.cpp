@@ -21,10 +21,11 @@ namespace jg {
 namespace {
 
 // When a run writes the state file before its end: once at least
-// stateBatchSize entries, or a quarter as many as the state holds records,
-// were visited since the last attempt and a record changed meanwhile. Each
-// save writes every record, so a batch that grows with the state keeps the
-// saves of a run that changes everything in proportion to its records.
+// stateBatchSize entries, or half as many as the state holds records, were
+// visited since the last attempt and a record changed meanwhile. Each save
+// writes every record (and, on a folder target, flushes its file system),
+// so a batch that grows with the state keeps the saves of a run that
+// changes everything in proportion to its records.
 // Unchanged entries count towards the batch, so the first change after a
 // long quiet stretch is saved at once; a failed save keeps the changes
 // unsaved for the next attempt a batch later.
@@ -39,7 +40,7 @@ public:
             m_sinceSave = count;
             return;
         }
-        if (count >= std::max<qsizetype>(SyncEngine::stateBatchSize, records / 4)) {
+        if (count >= std::max<qsizetype>(SyncEngine::stateBatchSize, records / 2)) {
             m_dirty = !save();
             m_sinceSave = 0;
         } else {
