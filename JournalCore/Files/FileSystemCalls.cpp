@@ -167,4 +167,77 @@ const FileSystemCalls& FileSystemCalls::posix()
     return *calls;
 }
 
+// MARK: - Without flushes
+
+int UnflushedFileSystemCalls::open(const QByteArray& path, int flags, mode_t mode) const
+{
+    return m_calls.open(path, flags, mode);
+}
+
+ssize_t UnflushedFileSystemCalls::read(int fd, void* buffer, size_t size) const
+{
+    return m_calls.read(fd, buffer, size);
+}
+
+ssize_t UnflushedFileSystemCalls::write(int fd, const void* buffer, size_t size) const
+{
+    return m_calls.write(fd, buffer, size);
+}
+
+int UnflushedFileSystemCalls::fsync(int) const
+{
+    return 0;
+}
+
+int UnflushedFileSystemCalls::close(int fd) const
+{
+    return m_calls.close(fd);
+}
+
+int UnflushedFileSystemCalls::rename(const QByteArray& from, const QByteArray& to) const
+{
+    return m_calls.rename(from, to);
+}
+
+int UnflushedFileSystemCalls::renameNoReplace(const QByteArray& from, const QByteArray& to) const
+{
+    return m_calls.renameNoReplace(from, to);
+}
+
+int UnflushedFileSystemCalls::link(const QByteArray& from, const QByteArray& to) const
+{
+    return m_calls.link(from, to);
+}
+
+int UnflushedFileSystemCalls::mkdir(const QByteArray& path, mode_t mode) const
+{
+    return m_calls.mkdir(path, mode);
+}
+
+int UnflushedFileSystemCalls::openAt(int folder, const QByteArray& name, int flags, mode_t mode) const
+{
+    return m_calls.openAt(folder, name, flags, mode);
+}
+
+int UnflushedFileSystemCalls::unlinkAt(int folder, const QByteArray& name, int flags) const
+{
+    return m_calls.unlinkAt(folder, name, flags);
+}
+
+ssize_t UnflushedFileSystemCalls::copyFileRange(int input, int output, size_t size) const
+{
+    return m_calls.copyFileRange(input, output, size);
+}
+
+int UnflushedFileSystemCalls::syncfs(int fd) const
+{
+    return m_calls.syncfs(fd);
+}
+
+const UnflushedFileSystemCalls& UnflushedFileSystemCalls::posix()
+{
+    static const auto* const calls = new UnflushedFileSystemCalls(FileSystemCalls::posix());
+    return *calls;
+}
+
 } // namespace jg

@@ -54,4 +54,33 @@ public:
     static const FileSystemCalls& posix();
 };
 
+// Another set of calls with every fsync() skipped, for files that need no
+// flush of their own: private scratch files that are gone after use, and
+// writes that are made durable together later (syncfs()).
+class UnflushedFileSystemCalls : public FileSystemCalls {
+public:
+    // `calls` must outlive this object.
+    explicit UnflushedFileSystemCalls(const FileSystemCalls& calls) : m_calls(calls) {}
+
+    int open(const QByteArray& path, int flags, mode_t mode) const override;
+    ssize_t read(int fd, void* buffer, size_t size) const override;
+    ssize_t write(int fd, const void* buffer, size_t size) const override;
+    int fsync(int fd) const override;
+    int close(int fd) const override;
+    int rename(const QByteArray& from, const QByteArray& to) const override;
+    int renameNoReplace(const QByteArray& from, const QByteArray& to) const override;
+    int link(const QByteArray& from, const QByteArray& to) const override;
+    int mkdir(const QByteArray& path, mode_t mode) const override;
+    int openAt(int folder, const QByteArray& name, int flags, mode_t mode) const override;
+    int unlinkAt(int folder, const QByteArray& name, int flags) const override;
+    ssize_t copyFileRange(int input, int output, size_t size) const override;
+    int syncfs(int fd) const override;
+
+    // The real calls without flushes; shared and never destroyed.
+    static const UnflushedFileSystemCalls& posix();
+
+protected:
+    const FileSystemCalls& m_calls;
+};
+
 } // namespace jg

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <QFile>
 #include <sys/stat.h>
@@ -61,9 +62,11 @@ int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& c
         return error;
     }
     int error = 0;
-    std::vector<char> buffer(copyChunkSize);
+    // Not zeroed: every byte written was read first, and a copy of many
+    // small files would otherwise clear a megabyte for each.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(copyChunkSize);
     while (error == 0) {
-        const ssize_t count = calls.read(input, buffer.data(), buffer.size());
+        const ssize_t count = calls.read(input, buffer.get(), copyChunkSize);
         if (count < 0) {
             error = errno == EINTR ? 0 : errno;
             continue;
@@ -71,7 +74,7 @@ int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& c
         if (count == 0) {
             break;
         }
-        error = calls.writeAll(output, QByteArrayView(buffer.data(), count));
+        error = calls.writeAll(output, QByteArrayView(buffer.get(), count));
     }
     if (error == 0 && calls.fsync(output) != 0) {
         error = errno;

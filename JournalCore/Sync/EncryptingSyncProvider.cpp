@@ -281,6 +281,16 @@ void EncryptingSyncProvider::remove(const QString& key, std::stop_token stop)
     m_base->remove(key, std::move(stop));
 }
 
+bool EncryptingSyncProvider::holdsWritesUntilFlushed() const
+{
+    return m_base->holdsWritesUntilFlushed();
+}
+
+void EncryptingSyncProvider::flushWrites()
+{
+    m_base->flushWrites();
+}
+
 void EncryptingSyncProvider::keepAside(const QString& key, const QString& asideKey, std::stop_token stop)
 {
     throwIfStopped(stop);

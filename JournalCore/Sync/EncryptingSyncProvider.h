@@ -75,6 +75,8 @@ public:
                                                   const std::optional<RemoteObject>& expected,
                                                   std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
+    bool holdsWritesUntilFlushed() const override;
+    void flushWrites() override;
     // The wrapped target's bytes as stored, unopened, sealed under
     // `asideKey`: opening the copy gives back exactly what was stored.
     void keepAside(const QString& key, const QString& asideKey, std::stop_token stop) override;

@@ -1,6 +1,5 @@
 #include "JournalCore/Sync/FolderSyncProvider.h"
 
-#include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Support/JournalError.h"
@@ -11,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -292,9 +292,81 @@ private:
 
 } // namespace
 
+// The file calls of writes whose flushes wait for flushWrites(): every
+// fsync() is skipped, and the first write since the last flush opens the
+// root, whose syncfs() then reports any write-back failure since that open.
+class FolderSyncProvider::DeferredFlushes : public UnflushedFileSystemCalls {
+public:
+    DeferredFlushes(const FileSystemCalls& calls, const QString& root)
+        : UnflushedFileSystemCalls(calls), m_root(root)
+    {
+    }
+    ~DeferredFlushes() override
+    {
+        if (m_fd >= 0) {
+            m_calls.close(m_fd);
+        }
+    }
+    DeferredFlushes(const DeferredFlushes&) = delete;
+    DeferredFlushes& operator=(const DeferredFlushes&) = delete;
+
+    // Before a write: from here on its failures are caught by flush().
+    void begin() const
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_fd >= 0) {
+            return;
+        }
+        m_fd = m_calls.openRetrying(QFile::encodeName(m_root), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+        if (m_fd < 0) {
+            const int error = errno;
+            if (isMissing(error)) {
+                throw JournalError::sync(QStringLiteral("The sync folder is not available: ") + m_root);
+            }
+            throwFlushFailure(error);
+        }
+    }
+
+    void flush() const
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_fd < 0) {
+            return;
+        }
+        const int error = m_calls.syncfs(m_fd) == 0 ? 0 : errno;
+        m_calls.close(m_fd);
+        m_fd = -1;
+        if (error != 0) {
+            throwFlushFailure(error);
+        }
+    }
+
+private:
+    [[noreturn]] static void throwFlushFailure(int error)
+    {
+        throw JournalError::sync(QStringLiteral("Could not flush the sync folder to disk: ") +
+                                 describe(error));
+    }
+
+    QString m_root;
+    mutable std::mutex m_lock;
+    mutable int m_fd = -1;
+};
+
 FolderSyncProvider::FolderSyncProvider(const QString& root, const FileSystemCalls& calls, Clock now)
-    : m_root(QDir::cleanPath(QFileInfo(root).absoluteFilePath())), m_calls(&calls), m_now(std::move(now))
+    : m_root(QDir::cleanPath(QFileInfo(root).absoluteFilePath())), m_calls(&calls), m_now(std::move(now)),
+      m_deferred(std::make_shared<DeferredFlushes>(calls, m_root))
 {
+}
+
+bool FolderSyncProvider::holdsWritesUntilFlushed() const
+{
+    return true;
+}
+
+void FolderSyncProvider::flushWrites()
+{
+    m_deferred->flush();
 }
 
 QString FolderSyncProvider::displayName() const
@@ -429,16 +501,22 @@ std::optional<RemoteObject> FolderSyncProvider::uploadIfUnchanged(const QString&
     const QString target = fileURL(key);
     const QFileInfo targetInfo(target);
     const QString name = targetInfo.fileName();
-    if (const auto failure = PrivateFolder::tryCreate(targetInfo.path(), *m_calls)) {
+    const DeferredFlushes& calls = *m_deferred;
+    if (const auto failure = PrivateFolder::tryCreate(targetInfo.path(), calls)) {
         throwCopyFailure(name, failure->error);
     }
+    // After the folders, which may include the root itself.
+    calls.begin();
     const QString temporary = temporaryBeside(targetInfo);
-    if (const int error = LibraryFiles::copyFlushed(sourcePath, temporary, *m_calls); error != 0) {
+    // A new file may be torn by a power cut until the next flush, and no
+    // record names it before then; a file that others may be reading
+    // already is replaced only by complete bytes.
+    const FileSystemCalls& copyCalls = expected ? *m_calls : calls;
+    if (const int error = LibraryFiles::copyFlushed(sourcePath, temporary, copyCalls); error != 0) {
         throwCopyFailure(name, error);
     }
-    // Gone by the rename, or left by a refusal or failure.
-    const auto removeTemporary =
-        qScopeGuard([&temporary] { ::unlink(QFile::encodeName(temporary).constData()); });
+    // Left by a refusal or failure.
+    auto removeTemporary = qScopeGuard([&temporary] { ::unlink(QFile::encodeName(temporary).constData()); });
     const QByteArray nativeTarget = QFile::encodeName(target);
     {
         const TargetLock lock(m_root);
@@ -457,8 +535,8 @@ std::optional<RemoteObject> FolderSyncProvider::uploadIfUnchanged(const QString&
             throw RemoteObjectChanged(key);
         }
         const QByteArray nativeTemporary = QFile::encodeName(temporary);
-        const int renamed = expected ? m_calls->rename(nativeTemporary, nativeTarget)
-                                     : m_calls->renameNoReplace(nativeTemporary, nativeTarget);
+        const int renamed = expected ? calls.rename(nativeTemporary, nativeTarget)
+                                     : calls.renameNoReplace(nativeTemporary, nativeTarget);
         if (renamed != 0) {
             const int error = errno;
             if (error == EEXIST) {
@@ -466,8 +544,8 @@ std::optional<RemoteObject> FolderSyncProvider::uploadIfUnchanged(const QString&
             }
             throwRenameFailure(name, error);
         }
+        removeTemporary.dismiss();
     }
-    DurableFile::flushFolder(targetInfo.path(), *m_calls);
     struct stat placed {};
     if (::lstat(nativeTarget.constData(), &placed) != 0) {
         return RemoteObject{key, 0, std::nullopt, std::nullopt};
@@ -484,6 +562,7 @@ void FolderSyncProvider::remove(const QString& key, std::stop_token stop)
     if (::lstat(native.constData(), &info) != 0 && isMissing(errno)) {
         return;
     }
+    m_deferred->begin();
     // unlink() never removes a folder, even one swapped in since lstat().
     const bool folder = S_ISDIR(info.st_mode);
     if (folder || ::unlink(native.constData()) != 0) {
@@ -493,7 +572,6 @@ void FolderSyncProvider::remove(const QString& key, std::stop_token stop)
         const QString reason = folder || errno == EISDIR ? QStringLiteral("it is a folder") : describe(errno);
         throw JournalError::sync(QStringLiteral("Could not delete ") + key + QStringLiteral(": ") + reason);
     }
-    DurableFile::flushFolder(QFileInfo(path).path(), *m_calls);
 }
 
 void FolderSyncProvider::atomicCopy(const QString& from, const QString& to, const FileSystemCalls& calls)

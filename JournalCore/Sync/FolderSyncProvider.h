@@ -5,6 +5,7 @@
 #include "JournalCore/Sync/SyncProvider.h"
 
 #include <functional>
+#include <memory>
 #include <QDateTime>
 #include <QLatin1StringView>
 #include <QString>
@@ -88,7 +89,10 @@ public:
     // otherwise, with the target untouched. Writers that do not take the
     // lock (another program, a file-syncing service) are not held off, nor
     // is anyone on a file system that cannot lock: there the check runs
-    // without the lock.
+    // without the lock. A new file and its folder are not flushed one by
+    // one: flushWrites() makes them durable. A file that replaces another
+    // is flushed before its rename, so that the one it replaces is never
+    // lost to a torn copy.
     std::optional<RemoteObject> uploadIfUnchanged(const QString& key, const QString& sourcePath,
                                                   const QString& contentType,
                                                   const std::optional<RemoteObject>& expected,
@@ -96,8 +100,19 @@ public:
 
     // Unlinks the regular file (or other non-folder) under `key`; nothing
     // there counts as removed. A folder under the key is never deleted:
-    // "Could not delete <key>: it is a folder".
+    // "Could not delete <key>: it is a folder". Like a conditional upload,
+    // durable only once flushWrites() returns.
     void remove(const QString& key, std::stop_token stop) override;
+
+    // Flushes the file system of the root once (syncfs) when conditional
+    // uploads or removals were made since the last call: one flush for a
+    // whole batch of entries costs far less than one per file and folder.
+    // The root is opened before the first of those writes, so a write-back
+    // failure of any of them is reported here: "Could not flush the sync
+    // folder to disk: <reason>".
+    void flushWrites() override;
+    // True: see flushWrites().
+    bool holdsWritesUntilFlushed() const override;
 
     // The path of `key` inside the root. Throws "Invalid sync key: <key>" for
     // an empty key, one starting with "/", one with an empty, ".", ".." or
@@ -123,9 +138,14 @@ private:
     // The path of the regular file under `key`, or the download failures.
     QString existingFile(const QString& key) const;
 
+    class DeferredFlushes;
+
     QString m_root;
     const FileSystemCalls* m_calls;
     Clock m_now;
+    // Shared, so that the provider stays copyable and every copy flushes
+    // what any of them wrote.
+    std::shared_ptr<DeferredFlushes> m_deferred;
 };
 
 } // namespace jg

@@ -95,6 +95,16 @@ void HoldingSyncProvider::remove(const QString& key, std::stop_token stop)
     m_base->remove(key, std::move(stop));
 }
 
+bool HoldingSyncProvider::holdsWritesUntilFlushed() const
+{
+    return m_base->holdsWritesUntilFlushed();
+}
+
+void HoldingSyncProvider::flushWrites()
+{
+    m_base->flushWrites();
+}
+
 void HoldingSyncProvider::keepAside(const QString& key, const QString& asideKey, std::stop_token stop)
 {
     checkNotHeld(asideKey);

@@ -44,6 +44,8 @@ public:
                                                   const std::optional<RemoteObject>& expected,
                                                   std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
+    bool holdsWritesUntilFlushed() const override;
+    void flushWrites() override;
     // A write of `asideKey`, held back like the others.
     void keepAside(const QString& key, const QString& asideKey, std::stop_token stop) override;
     // The wrapped target's gate; true when it has none.

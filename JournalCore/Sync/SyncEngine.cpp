@@ -7,32 +7,40 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Sync/SyncRunScratch.h"
+#include "JournalCore/Sync/WorkInRuns.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <future>
+#include <QScopeGuard>
 #include <QSet>
+#include <utility>
 
 namespace jg {
 
 namespace {
 
 // When a run writes the state file before its end: once at least
-// stateBatchSize entries were visited since the last attempt and a record
-// changed meanwhile. Unchanged entries count towards the batch, so the first
-// change after a long quiet stretch is saved at once; a failed save keeps
-// the changes unsaved for the next attempt a batch later.
+// stateBatchSize entries, or half as many as the state holds records, were
+// visited since the last attempt and a record changed meanwhile. Each save
+// writes every record (and, on a folder target, flushes its file system),
+// so a batch that grows with the state keeps the saves of a run that
+// changes everything in proportion to its records.
+// Unchanged entries count towards the batch, so the first change after a
+// long quiet stretch is saved at once; a failed save keeps the changes
+// unsaved for the next attempt a batch later.
 class SaveCadence {
 public:
-    // After each entry; `save` writes the state and answers whether it worked.
-    void afterEntry(bool changed, const std::function<bool()>& save)
+    // After each entry, with the number of records the state holds; `save`
+    // writes the state and answers whether it worked.
+    void afterEntry(bool changed, qsizetype records, const std::function<bool()>& save)
     {
-        const int count = m_sinceSave + 1;
+        const qsizetype count = m_sinceSave + 1;
         if (!changed && !m_dirty) {
             m_sinceSave = count;
             return;
         }
-        if (count >= SyncEngine::stateBatchSize) {
+        if (count >= std::max<qsizetype>(SyncEngine::stateBatchSize, records / 2)) {
             m_dirty = !save();
             m_sinceSave = 0;
         } else {
@@ -45,7 +53,7 @@ public:
     bool dirty() const { return m_dirty; }
 
 private:
-    int m_sinceSave = 0;
+    qsizetype m_sinceSave = 0;
     bool m_dirty = false;
 };
 
@@ -190,17 +198,34 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     // other wrote: an edit the other took in, or a deletion, undone.
     const LibraryTurn turn(m_store->rootURL(), stop);
     SyncRunScratch::sweepStale();
+    m_holdUploads = m_provider->holdsWritesUntilFlushed();
+    m_heldUploads.clear();
+    m_placedUploads.clear();
+    m_flushFailed = false;
+    // Held passes point into this run's scratch, and looks at the media
+    // age: neither outlives the run.
+    const auto forgetRun = qScopeGuard([this] {
+        m_heldUploads.clear();
+        m_placedUploads.clear();
+        m_mediaLooks = {};
+    });
 
     // The library is read while the target lists: a remote listing is
     // mostly waiting. The store guards itself; the target is only ever
     // called from the run's own thread. A failed listing still waits for
     // the library's, which only reads.
-    std::future<QList<Entry>> library =
-        std::async(std::launch::async, [this] { return m_store->listAll(true); });
+    std::future<std::pair<QList<Entry>, MediaLooks>> library = std::async(std::launch::async, [this] {
+        QList<Entry> entries = m_store->listAll(true);
+        MediaLooks looks = lookAtMedia(*m_store, entries);
+        return std::pair(std::move(entries), std::move(looks));
+    });
+    // The state too: a large library's records take a while to decode.
+    std::future<SyncState> loaded = std::async(std::launch::async, [this] { return loadState(); });
     const RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
     // Moved, not copied: each entry is handed on once, to its own pass.
     QHash<QString, Entry> local;
-    QList<Entry> listed = library.get();
+    auto [listed, looks] = library.get();
+    m_mediaLooks = std::move(looks);
     local.reserve(listed.size());
     for (Entry& entry : listed) {
         if (!local.contains(entry.id)) {
@@ -209,7 +234,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         }
     }
     listed.clear();
-    SyncState state = loadState();
+    SyncState state = loaded.get();
     // Someone else may have written the file since this engine's last run.
     if (m_savedState && state != *m_savedState) {
         m_savedState.reset();
@@ -231,7 +256,10 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     for (qsizetype index = 0; index < total; ++index) {
         const QString& id = ids.at(index);
         if (stop.stop_requested()) {
-            if (cadence.dirty()) {
+            // Held uploads are left unpublished: their media wait unnamed
+            // for the next run, which sends them again.
+            m_heldUploads.clear();
+            if (cadence.dirty() || !m_placedUploads.empty()) {
                 save();
             }
             throw JournalError::cancelled();
@@ -243,6 +271,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         const bool localExisted = localEntry.has_value();
         EntryPass pass(id, scratch, remote.value(id), localExisted, stop);
         const std::optional<SyncedRecord> before = recordOf(state, id);
+        const std::size_t heldBefore = m_heldUploads.size();
         try {
             m_syncEntry(localEntry, pass, state, report);
             if (pass.skippedWrites) {
@@ -252,46 +281,24 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
             const std::exception_ptr error = std::current_exception();
             if (JournalError::isCancellation(error)) {
                 pass.cleanUp();
-                if (cadence.dirty() || recordChanged(state, id, before)) {
+                m_heldUploads.clear();
+                if (cadence.dirty() || !m_placedUploads.empty() || recordChanged(state, id, before)) {
                     save();
                 }
                 throw JournalError::cancelled();
             }
-            bool refused = false;
-            try {
-                std::rethrow_exception(error);
-            } catch (const WritesPaused&) {
-                refused = true;
-            } catch (const EntryStore::EntryMovedOn&) {
-                // Edited all through its turn: the next run takes it up,
-                // and an edit asks for one.
-                log(QStringLiteral("sync: ") + id + QStringLiteral(" kept changing; it is synced next time"));
-                refused = true;
-            } catch (const RemoteObjectChanged&) {
-                // Written over on the target all through its turn: nothing of
-                // this library's version replaced the other's, and the next
-                // run decides between them.
-                log(QStringLiteral("sync: ") + id +
-                    QStringLiteral(" kept changing on the target; it is synced next time"));
-                refused = true;
-            } catch (...) {
-                refused = m_writeGating && m_writeGating->isWriteRefusal(error);
-            }
-            if (refused) {
-                ++report.pending;
-            } else {
-                report.errors.append(id + QStringLiteral(": ") + JournalError::userText(error));
-            }
+            countFailure(id, error, report);
         }
         pass.cleanUp();
-        cadence.afterEntry(recordChanged(state, id, before), save);
+        const bool held = m_heldUploads.size() > heldBefore;
+        cadence.afterEntry(held || recordChanged(state, id, before), state.entries.size(), save);
         if (progress) {
             progress(SyncProgress{index + 1, total, id});
         }
     }
 
     state.lastSyncAt = m_clock();
-    save();
+    saveState(state, report, true);
     return report;
 }
 
@@ -317,8 +324,126 @@ SyncState SyncEngine::loadState() const
     return *read;
 }
 
-bool SyncEngine::saveState(const SyncState& state, SyncReport& report)
+void SyncEngine::countFailure(const QString& entryID, const std::exception_ptr& error,
+                              SyncReport& report) const
 {
+    bool refused = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const WritesPaused&) {
+        refused = true;
+    } catch (const EntryStore::EntryMovedOn&) {
+        // Edited all through its turn: the next run takes it up, and an
+        // edit asks for one.
+        log(QStringLiteral("sync: ") + entryID + QStringLiteral(" kept changing; it is synced next time"));
+        refused = true;
+    } catch (const RemoteObjectChanged&) {
+        // Written over on the target all through its turn: nothing of this
+        // library's version replaced the other's, and the next run decides
+        // between them.
+        log(QStringLiteral("sync: ") + entryID +
+            QStringLiteral(" kept changing on the target; it is synced next time"));
+        refused = true;
+    } catch (...) {
+        refused = m_writeGating && m_writeGating->isWriteRefusal(error);
+    }
+    if (refused) {
+        ++report.pending;
+    } else {
+        report.errors.append(entryID + QStringLiteral(": ") + JournalError::userText(error));
+    }
+}
+
+bool SyncEngine::flushTarget(SyncReport& report)
+{
+    if (m_flushFailed) {
+        return false;
+    }
+    try {
+        m_provider->flushWrites();
+        return true;
+    } catch (...) {
+        const QString text = JournalError::userText(std::current_exception());
+        log(QStringLiteral("sync: the target's writes could not be flushed: ") + text);
+        report.errors.append(QStringLiteral("sync-state: ") + text);
+        m_flushFailed = true;
+        return false;
+    }
+}
+
+bool SyncEngine::settleUploads(SyncState& state, SyncReport& report)
+{
+    std::vector<HeldUpload> held = std::move(m_heldUploads);
+    m_heldUploads.clear();
+    std::vector<HeldUpload> placed = std::move(m_placedUploads);
+    m_placedUploads.clear();
+    if (!flushTarget(report)) {
+        // Nothing of them may be on the target's disk: they stay unrecorded,
+        // and the media of the held ones unnamed.
+        report.uploaded -= qsizetype(held.size() + placed.size());
+        return false;
+    }
+    for (const HeldUpload& upload : placed) {
+        setRecord({upload.local.revision, upload.local.updatedAt, false}, upload.audioUploaded, upload.pass,
+                  state);
+    }
+    std::vector<EntryPass> overtaken;
+    for (HeldUpload& upload : held) {
+        try {
+            placeEntryFiles(upload.local, upload.pass);
+            if (upload.pass.skippedWrites) {
+                ++report.pending;
+            }
+            upload.pass.cleanUp();
+            m_placedUploads.push_back(std::move(upload));
+        } catch (const RemoteObjectChanged&) {
+            upload.pass.cleanUp();
+            --report.uploaded;
+            overtaken.push_back(upload.pass.continuation());
+        } catch (...) {
+            upload.pass.cleanUp();
+            --report.uploaded;
+            countFailure(upload.pass.id, std::current_exception(), report);
+        }
+    }
+    if (overtaken.empty()) {
+        return true;
+    }
+    // Another library wrote these entries since the listing: each is
+    // decided again from both sides as they are now, as its own work does
+    // when a write finds the target changed, and its upload, if any, is made
+    // durable here before the save that records it.
+    const bool holding = std::exchange(m_holdUploads, false);
+    for (EntryPass& pass : overtaken) {
+        try {
+            pass.startOver(
+                groupRemoteObjects(m_provider->listRemote(remoteKey(pass.id, QString()), pass.stop))
+                    .value(pass.id));
+            std::optional<Entry> current;
+            if (m_store->exists(pass.id)) {
+                current = m_store->load(pass.id);
+            }
+            syncEntry(current, pass, state, report);
+            if (pass.skippedWrites) {
+                ++report.pending;
+            }
+        } catch (...) {
+            countFailure(pass.id, std::current_exception(), report);
+        }
+        pass.cleanUp();
+    }
+    m_holdUploads = holding;
+    return flushTarget(report);
+}
+
+bool SyncEngine::saveState(SyncState& state, SyncReport& report, bool last)
+{
+    // The records stand for writes to the target: those reach its disk
+    // before any record of them does. The run's last save waits for the
+    // entry files it places itself as well.
+    if (!settleUploads(state, report) || (last && !settleUploads(state, report))) {
+        return false;
+    }
     // Writing the same state again would only turn the backup into a copy
     // of the file.
     if (m_savedState && state == *m_savedState) {
@@ -369,16 +494,20 @@ struct KeyParts {
 
 } // namespace
 
-SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObject>& listing)
+namespace {
+
+// Groups the listed objects from `begin` to `end`, in their order.
+SyncEngine::RemoteGrouping groupRun(const RemoteObject* begin, const RemoteObject* end)
 {
-    static const QString entriesFolder = QString(remotePrefix).chopped(1);
+    static const QString entriesFolder = QString(SyncEngine::remotePrefix).chopped(1);
     static const QString attachmentsFolder = EntryStore::attachmentsFolderName;
-    RemoteGrouping grouping;
+    SyncEngine::RemoteGrouping grouping;
     // The files of one entry are listed together: the id just checked and
     // its map serve the keys that follow it until another id comes.
     QString currentID;
-    RemoteFiles* currentFiles = nullptr;
-    for (const RemoteObject& object : listing) {
+    SyncEngine::RemoteFiles* currentFiles = nullptr;
+    for (const RemoteObject* it = begin; it != end; ++it) {
+        const RemoteObject& object = *it;
         const KeyParts key(object.key);
         if ((key.count != 4 && key.count != 5) || key.parts[0] != entriesFolder) {
             continue;
@@ -398,7 +527,7 @@ SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObje
             name = file.toString();
         } else {
             const QString file = key.parts[4].toString();
-            if ((key.parts[3] != attachmentsFolder && key.parts[3] != damagedFolderName) ||
+            if ((key.parts[3] != attachmentsFolder && key.parts[3] != SyncEngine::damagedFolderName) ||
                 !AttachmentName::isValid(file)) {
                 continue;
             }
@@ -415,6 +544,33 @@ SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObje
             currentID = std::move(entryID);
         }
         currentFiles->insert(name, object);
+    }
+    return grouping;
+}
+
+} // namespace
+
+SyncEngine::RemoteGrouping SyncEngine::groupRemoteObjects(const QList<RemoteObject>& listing)
+{
+    // A target of ten thousand entries lists some thirty thousand keys,
+    // grouped while the run waits: in runs on several threads, joined in
+    // listing order so that a later object still replaces an earlier one.
+    std::vector<RemoteGrouping> runs =
+        WorkInRuns::compute(listing.size(), 4096, 4, [&listing](qsizetype begin, qsizetype end) {
+            return groupRun(listing.constData() + begin, listing.constData() + end);
+        });
+    RemoteGrouping grouping = std::move(runs.front());
+    for (auto run = runs.begin() + 1; run != runs.end(); ++run) {
+        for (auto it = run->begin(); it != run->end(); ++it) {
+            RemoteFiles& files = grouping[it.key()];
+            if (files.isEmpty()) {
+                files = std::move(it.value());
+                continue;
+            }
+            for (auto file = it->cbegin(); file != it->cend(); ++file) {
+                files.insert(file.key(), file.value());
+            }
+        }
     }
     return grouping;
 }

@@ -17,9 +17,11 @@
 #include <QHash>
 #include <QLatin1String>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <stop_token>
+#include <vector>
 
 namespace jg {
 
@@ -197,6 +199,11 @@ private:
         std::stop_token stop;
         // The damaged remote entry.json was kept aside in this pass.
         bool damagedRecordKept = false;
+        // Listed photos that no record of this library says are on the
+        // target whole: on a target that flushes in batches, what a run cut
+        // off by a power failure left there before its flush. An upload
+        // sends them again rather than naming them.
+        QSet<QString> unconfirmedPhotos;
 
         // The entry's scratch folder, created on first use. Throws
         // JournalError::storage.
@@ -215,6 +222,10 @@ private:
         // write of that file expects to replace.
         std::optional<RemoteObject> listed(const QString& name) const;
 
+        // A pass for the rest of this entry's work once the run has moved
+        // on: the same listing and findings, without a scratch folder yet.
+        EntryPass continuation() const;
+
         // The listed photos by name ("attachments/" taken off), computed once.
         const RemoteFiles& remoteAttachments() const;
         // The target holds an audio file of this name (audioFileName), the
@@ -225,6 +236,16 @@ private:
         SyncRunScratch* m_runScratch;
         bool m_scratchCreated = false;
         mutable std::optional<RemoteFiles> m_remoteAttachments;
+    };
+
+    // An upload to a target that flushes in batches: its entry files wait
+    // for the flush that makes its photos and audio durable, so no
+    // entry.json ever names a file a power cut could still tear; its record
+    // waits for the flush after that.
+    struct HeldUpload {
+        Entry local;
+        EntryPass pass;
+        bool audioUploaded = false;
     };
 
     // Thrown by the per-entry work when it must write to the target while the
@@ -278,6 +299,37 @@ private:
     // everything succeeded.
     void download(const Entry& remote, EntryPass& pass, SyncState& state);
     void upload(const Entry& local, EntryPass& pass, SyncState& state);
+    // The end of an upload once its media are durable: the entry files, and
+    // the photos no longer listed removed. Its record follows once these
+    // are durable as well.
+    void placeEntryFiles(const Entry& local, EntryPass& pass);
+    // Before a save, one flush of the target stands for two steps: it makes
+    // durable the media of the uploads held since the last save and the
+    // entry files placed at the last save. The latter are recorded, the
+    // former's entry files placed, to be recorded at the next save. Returns
+    // whether everything written so far is durable; a failed flush becomes
+    // a "sync-state: " line, and nothing later in the run is recorded as
+    // saved.
+    bool settleUploads(SyncState& state, SyncReport& report);
+    bool flushTarget(SyncReport& report);
+    // The library's photos and recordings as they were when the run listed
+    // the library, looked at on several threads while the target lists: a
+    // run in step asks about every one of them. Each look answers only the
+    // first question about its file; a decision taken again looks afresh.
+    struct EntryMediaLook {
+        std::optional<bool> recordingExists;
+        QHash<QString, std::optional<EntryStore::FileIdentity>> photos;
+    };
+    // By entry id: no path needs to be made for a file that is in step.
+    using MediaLooks = QHash<QString, EntryMediaLook>;
+    static MediaLooks lookAtMedia(const EntryStore& store, const QList<Entry>& entries);
+    // A photo's identity (EntryStore::fileIdentity) and whether anything is
+    // at the entry's recording's path, from the run's looks first.
+    std::optional<EntryStore::FileIdentity> localPhoto(const QString& entryID, const QString& name);
+    bool localRecordingExists(const Entry& entry);
+
+    // Counts a failed entry as pending or as an error line of the report.
+    void countFailure(const QString& entryID, const std::exception_ptr& error, SyncReport& report) const;
     // entry.md, then entry.json (the redacted form for a tombstone); keeps
     // what the target reports of the new entry.json as the pass's listing.
     void uploadEntryFiles(const Entry& entry, EntryPass& pass);
@@ -360,8 +412,11 @@ private:
 
     // Writes the state file unless this engine's last write put the same
     // state there; a failure becomes a "sync-state: " line of the report.
-    // Returns whether the file now holds the state.
-    bool saveState(const SyncState& state, SyncReport& report);
+    // The target's writes are flushed and held uploads settled first, so no
+    // record outlives a write it stands for; the `last` save of a run
+    // records every upload of the run. Returns whether the file now holds
+    // the state.
+    bool saveState(SyncState& state, SyncReport& report, bool last = false);
 
     // Takes the running flag for one run and gives it back at every end.
     class RunningFlag;
@@ -386,6 +441,19 @@ private:
     // cleared by a failed write, so the next save writes again, and by a run
     // that reads something else back. Touched only by the running run.
     std::optional<SyncState> m_savedState;
+    // The running run's looks at the library's media, used up as asked.
+    MediaLooks m_mediaLooks;
+    // The running run's uploads waiting for a flush of the target, in the
+    // order they were visited; used only while the target holds its writes.
+    bool m_holdUploads = false;
+    std::vector<HeldUpload> m_heldUploads;
+    // Uploads whose entry files were placed at the last save, waiting for
+    // the next flush before they are recorded.
+    std::vector<HeldUpload> m_placedUploads;
+    // Set when the target failed to flush its writes during the running
+    // run: its later flushes could succeed without those writes on disk, so
+    // nothing more of the run is recorded.
+    bool m_flushFailed = false;
 
     // Guards m_running only; never held while the run waits on the target.
     std::mutex m_lock;

@@ -94,6 +94,17 @@ void SyncEngine::EntryPass::startOver(RemoteFiles listed)
     startOver();
 }
 
+SyncEngine::EntryPass SyncEngine::EntryPass::continuation() const
+{
+    EntryPass next(id, *m_runScratch, remoteFiles, localExisted, stop);
+    next.remoteJSON = remoteJSON;
+    next.remoteVersion = remoteVersion;
+    next.remoteEntry = remoteEntry;
+    next.attachmentsPresent = attachmentsPresent;
+    next.damagedRecordKept = damagedRecordKept;
+    return next;
+}
+
 std::optional<RemoteObject> SyncEngine::EntryPass::listed(const QString& name) const
 {
     const auto found = remoteFiles.constFind(name);

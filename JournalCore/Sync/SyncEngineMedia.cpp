@@ -8,9 +8,12 @@
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/CrashPoint.h"
+#include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Sync/SyncEngine.h"
+#include "JournalCore/Sync/WorkInRuns.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace jg {
 
@@ -68,21 +71,32 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
         if (!AttachmentName::isValid(name)) {
             continue;
         }
-        const QString localPath = m_store->attachmentURL(entry.id, name);
+        // Made only for a transfer: a run in step asks about every photo.
+        QString knownPath;
+        const auto localPath = [&]() -> const QString& {
+            if (knownPath.isEmpty()) {
+                knownPath = m_store->attachmentURL(entry.id, name);
+            }
+            return knownPath;
+        };
         // What a replacement expects to find there still.
-        const std::optional<EntryStore::FileIdentity> localFile = EntryStore::fileIdentity(localPath);
+        const std::optional<EntryStore::FileIdentity> localFile = localPhoto(entry.id, name);
         const auto listed = pass.remoteAttachments().constFind(name);
         const bool onTarget = listed != pass.remoteAttachments().cend();
         const qint64 remoteSize = onTarget ? listed->byteSize : noCopy;
 
         PhotoAction action =
             photoAction(localFile ? localFile->size : noCopy, remoteSize, photo.byteSize, direction);
+        if (action == PhotoAction::keep && direction == AttachmentDirection::upload &&
+            pass.unconfirmedPhotos.contains(name)) {
+            action = PhotoAction::upload;
+        }
         // Two photos of one name and size are told apart by the digest the
         // version records: the copy that does not hold it is replaced.
         if (action == PhotoAction::keep && photo.sha256 && localFile && remoteSize == photo.byteSize &&
             localFile->size == photo.byteSize) {
             if (direction == AttachmentDirection::download &&
-                !EntryStore::holdsRecordedFile(localPath, photo.byteSize, photo.sha256)) {
+                !EntryStore::holdsRecordedFile(localPath(), photo.byteSize, photo.sha256)) {
                 action = PhotoAction::download;
             } else if (direction == AttachmentDirection::upload &&
                        remoteRecordsOtherBytes(pass, attachmentsFolder + u'/' + name, photo.sha256)) {
@@ -104,7 +118,7 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
                 break;
             }
             // The library file itself: photos are never changed in place.
-            uploadOver(pass, attachmentsFolder + u'/' + name, localPath,
+            uploadOver(pass, attachmentsFolder + u'/' + name, localPath(),
                        photo.contentType.value_or(AttachmentContentType::forFileName(name)));
             CrashPoint::reached("sync.media.photo-sent");
             present.append(name);
@@ -146,11 +160,10 @@ void SyncEngine::reconcileAudio(const Entry& local, EntryPass& pass, SyncState& 
     const bool remoteHasAudio = pass.remoteHasAudio(name);
     bool audioUploaded = remoteHasAudio;
     if (!local.deleted && local.audio) {
-        const QString path = m_store->audioURL(local);
-        const bool localHasAudio = LibraryFiles::pathExists(path);
+        const bool localHasAudio = localRecordingExists(local);
         if (localHasAudio && !remoteHasAudio) {
             if (writesAllowed()) {
-                uploadOver(pass, name, path, QStringLiteral("audio/mp4"));
+                uploadOver(pass, name, m_store->audioURL(local), QStringLiteral("audio/mp4"));
                 CrashPoint::reached("sync.media.audio-sent");
                 audioUploaded = true;
             } else {
@@ -164,6 +177,68 @@ void SyncEngine::reconcileAudio(const Entry& local, EntryPass& pass, SyncState& 
         }
     }
     setRecord(Version::of(local), audioUploaded, pass, state);
+}
+
+// MARK: - Looks at the library's media
+
+SyncEngine::MediaLooks SyncEngine::lookAtMedia(const EntryStore& store, const QList<Entry>& entries)
+{
+    const auto lookAt = [&store, &entries](qsizetype begin, qsizetype end) {
+        MediaLooks looks;
+        for (qsizetype index = begin; index < end; ++index) {
+            const Entry& entry = entries.at(index);
+            if (entry.deleted || (!entry.audio && entry.attachments.isEmpty())) {
+                continue;
+            }
+            EntryMediaLook look;
+            try {
+                if (entry.audio) {
+                    look.recordingExists = LibraryFiles::pathExists(store.audioURL(entry));
+                }
+                for (const AttachmentInfo& photo : entry.attachments) {
+                    if (AttachmentName::isValid(photo.fileName)) {
+                        look.photos.insert(photo.fileName, EntryStore::fileIdentity(store.attachmentURL(
+                                                               entry.id, photo.fileName)));
+                    }
+                }
+            } catch (const JournalError&) {
+                // A name the library may not store: the entry's own work
+                // meets it and reports it.
+                continue;
+            }
+            looks.insert(entry.id, std::move(look));
+        }
+        return looks;
+    };
+    // A look is a system call or two: worth more threads only in numbers.
+    std::vector<MediaLooks> runs = WorkInRuns::compute(entries.size(), 1024, 4, lookAt);
+    MediaLooks looks = std::move(runs.front());
+    for (auto run = runs.begin() + 1; run != runs.end(); ++run) {
+        looks.insert(*run);
+    }
+    return looks;
+}
+
+std::optional<EntryStore::FileIdentity> SyncEngine::localPhoto(const QString& entryID, const QString& name)
+{
+    if (const auto look = m_mediaLooks.find(entryID); look != m_mediaLooks.end()) {
+        if (const auto photo = look->photos.find(name); photo != look->photos.end()) {
+            const std::optional<EntryStore::FileIdentity> identity = *photo;
+            look->photos.erase(photo);
+            return identity;
+        }
+    }
+    return EntryStore::fileIdentity(m_store->attachmentURL(entryID, name));
+}
+
+bool SyncEngine::localRecordingExists(const Entry& entry)
+{
+    if (const auto look = m_mediaLooks.find(entry.id); look != m_mediaLooks.end() && look->recordingExists) {
+        const bool exists = *look->recordingExists;
+        look->recordingExists.reset();
+        return exists;
+    }
+    return LibraryFiles::pathExists(m_store->audioURL(entry));
 }
 
 } // namespace jg

@@ -9,7 +9,8 @@
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/MarkdownRenderer.h"
-#include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Files/FilePath.h"
+#include "JournalCore/Files/FileSystemCalls.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/StoragePath.h"
@@ -19,6 +20,8 @@
 #include "JournalCore/Sync/SyncEngine.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <QSet>
 
 namespace jg {
@@ -28,6 +31,23 @@ namespace {
 const QString markdownContentType = QStringLiteral("text/markdown");
 const QString jsonContentType = QStringLiteral("application/json");
 const QString audioContentType = QStringLiteral("audio/mp4");
+
+// A private copy that is gone after the pass, written in place: only what
+// the target holds needs to last, and a copy cut short by a crash is swept
+// with the rest of the run's scratch folder.
+void writeScratchFile(const QByteArray& bytes, const QString& path, const FileSystemCalls& calls)
+{
+    const int fd =
+        calls.openRetrying(FilePath::nativePath(path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int error = fd < 0 ? errno : calls.writeAll(fd, bytes);
+    if (fd >= 0 && calls.close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        throw JournalError::storage(QStringLiteral("Could not write ") + FilePath::lastComponent(path) +
+                                    QStringLiteral(" (errno ") + QString::number(error) + u')');
+    }
+}
 
 QStringList sortedNames(const SyncEngine::RemoteFiles& files)
 {
@@ -121,10 +141,29 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
         return;
     }
 
+    // On a target that flushes in batches, a listed file that no record
+    // says is there whole may have been torn by a power cut before its
+    // flush: it is sent again rather than named.
+    const bool batchedWrites = m_provider->holdsWritesUntilFlushed();
+    const auto agreed = state.entries.constFind(pass.id);
+    const bool known = agreed != state.entries.cend();
+    const bool audioConfirmed = !batchedWrites || (known && agreed->audioUploaded);
+    pass.unconfirmedPhotos.clear();
+    if (batchedWrites) {
+        const QStringList confirmed =
+            known ? agreed->attachmentsUploaded.value_or(QStringList()) : QStringList();
+        for (auto it = pass.remoteAttachments().keyBegin(); it != pass.remoteAttachments().keyEnd(); ++it) {
+            if (!confirmed.contains(*it)) {
+                pass.unconfirmedPhotos.insert(*it);
+            }
+        }
+    }
+
     // A recording travels once: one the target lists is not sent again,
     // unless the target's version records other bytes under its name.
     bool audioUploaded = remoteHasAudio;
-    if (local.audio && (!remoteHasAudio || remoteRecordsOtherBytes(pass, audioName, local.audio->sha256))) {
+    if (local.audio && (!remoteHasAudio || !audioConfirmed ||
+                        remoteRecordsOtherBytes(pass, audioName, local.audio->sha256))) {
         const QString path = m_store->audioURL(local);
         const bool sent = LibraryFiles::pathExists(path);
         if (sent) {
@@ -134,11 +173,24 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
         audioUploaded = sent || remoteHasAudio;
     }
     reconcileAttachments(local, AttachmentDirection::upload, pass);
+    pass.unconfirmedPhotos.clear();
     CrashPoint::reached("sync.upload.photos-reconciled");
+    if (batchedWrites) {
+        if (m_holdUploads) {
+            m_heldUploads.push_back(HeldUpload{local, pass.continuation(), audioUploaded});
+            return;
+        }
+        m_provider->flushWrites();
+    }
+    placeEntryFiles(local, pass);
+    setRecord({local.revision, local.updatedAt, false}, audioUploaded, pass, state);
+}
+
+void SyncEngine::placeEntryFiles(const Entry& local, EntryPass& pass)
+{
     uploadEntryFiles(local, pass);
     deleteUnlistedAttachments(local, pass);
     CrashPoint::reached("sync.upload.unlisted-removed");
-    setRecord({local.revision, local.updatedAt, false}, audioUploaded, pass, state);
 }
 
 void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
@@ -147,11 +199,10 @@ void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
     const QString folder = pass.scratch();
     const QString markdownPath = folder + QStringLiteral("/upload-entry.md");
     const QString jsonPath = folder + QStringLiteral("/upload-entry.json");
-    DurableFile::write(
-        MarkdownRenderer::render(published, QString(EntryStore::attachmentsFolderName)).toUtf8(),
-        markdownPath, false, *m_fileSystem);
+    writeScratchFile(MarkdownRenderer::render(published, QString(EntryStore::attachmentsFolderName)).toUtf8(),
+                     markdownPath, *m_fileSystem);
     const QByteArray json = JSONCoding::encode(published);
-    DurableFile::write(json, jsonPath, false, *m_fileSystem);
+    writeScratchFile(json, jsonPath, *m_fileSystem);
     CrashPoint::reached("sync.upload.files-written");
 
     // Each over what the pass saw: a version another library wrote since is

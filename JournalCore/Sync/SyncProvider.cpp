@@ -32,6 +32,13 @@ const char* RemoteObjectChanged::what() const noexcept
     return "the remote object changed since it was read";
 }
 
+bool SyncProvider::holdsWritesUntilFlushed() const
+{
+    return false;
+}
+
+void SyncProvider::flushWrites() {}
+
 std::optional<RemoteObject> SyncProvider::uploadIfUnchanged(const QString& key, const QString& sourcePath,
                                                             const QString& contentType,
                                                             const std::optional<RemoteObject>& expected,

@@ -121,6 +121,19 @@ public:
                                                           const std::optional<RemoteObject>& expected,
                                                           std::stop_token stop);
 
+    // Whether conditional uploads and removals become durable only at the
+    // next flushWrites() rather than when they return. A caller that
+    // publishes a record naming other files then flushes those files before
+    // it writes the record. False by default.
+    virtual bool holdsWritesUntilFlushed() const;
+
+    // Makes every write and removal made through this provider so far
+    // durable on the target, so that the caller may record them as done.
+    // Targets whose writes are durable once they return (the default)
+    // have nothing to do; one that defers its flushes does them here, and
+    // throws when it cannot, in which case none of them may be counted on.
+    virtual void flushWrites();
+
 protected:
     SyncProvider() = default;
     SyncProvider(const SyncProvider&) = default;

@@ -1,5 +1,6 @@
 #include "JournalCore/Sync/SyncRunScratch.h"
 
+#include "JournalCore/Files/FileSystemCalls.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/ScratchSweep.h"
@@ -21,7 +22,8 @@ QString SyncRunScratch::entryFolder(const QString& entryID)
         m_scratch = LockedScratchFolder::create(prefix);
     }
     const QString path = StoragePath::containedURL(m_scratch.path(), entryID);
-    PrivateFolder::create(path);
+    // Scratch, emptied by the next run should this one be cut off: no flush.
+    PrivateFolder::create(path, UnflushedFileSystemCalls::posix());
     return path;
 }
 

@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/ISO8601.h"
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/JSONScanner.h"
+#include "JournalCore/Sync/WorkInRuns.h"
 
 #include <algorithm>
 #include <QLocale>
@@ -139,6 +140,19 @@ public:
         return m_out;
     }
 
+    // Items rendered elsewhere, each with its own indentation and with
+    // ",\n" between them, as the next items of this container.
+    void appendRendered(QByteArrayView items)
+    {
+        if (items.isEmpty()) {
+            return;
+        }
+        if (m_count++ > 0) {
+            m_out.append(",\n", 2);
+        }
+        m_out.append(items);
+    }
+
     int innerLevel() const { return m_level + 1; }
 
 private:
@@ -203,6 +217,31 @@ void appendRecord(QByteArray& out, int level, const SyncedRecord& record)
 
 // A record of the usual shape takes about this many bytes.
 constexpr qsizetype bytesPerRecord = 320;
+// Records are rendered in runs of at least this many, one run per thread:
+// a library of ten thousand entries writes its state at the end of every
+// run, and each record's dates take most of the time.
+constexpr qsizetype recordsPerRun = 2048;
+constexpr qsizetype maxRuns = 4;
+
+using RecordIterator = QHash<QString, SyncedRecord>::const_iterator;
+
+// The members of the records from `begin` to `end`, as the "entries" object
+// at level 1 lays them out.
+QByteArray renderRecords(const RecordIterator* begin, const RecordIterator* end)
+{
+    QByteArray out;
+    out.reserve((end - begin) * bytesPerRecord);
+    for (const RecordIterator* it = begin; it != end; ++it) {
+        if (it != begin) {
+            out.append(",\n", 2);
+        }
+        out.append("        ", 8);
+        appendText(out, (*it).key());
+        out.append(": ", 2);
+        appendRecord(out, 2, (*it).value());
+    }
+    return out;
+}
 
 } // namespace
 
@@ -222,8 +261,12 @@ QByteArray SyncStateFile::encode(const SyncState& state)
             }
             std::sort(sorted.begin(), sorted.end(),
                       [](const auto& a, const auto& b) { return a.key() < b.key(); });
-            for (const auto& it : sorted) {
-                appendRecord(records.member(QStringView(it.key())), records.innerLevel(), it.value());
+            const std::vector<QByteArray> runs = WorkInRuns::compute(
+                sorted.size(), recordsPerRun, maxRuns, [&sorted](qsizetype begin, qsizetype end) {
+                    return renderRecords(sorted.constData() + begin, sorted.constData() + end);
+                });
+            for (const QByteArray& rendered : runs) {
+                records.appendRendered(rendered);
             }
         }
         if (state.lastSyncAt) {

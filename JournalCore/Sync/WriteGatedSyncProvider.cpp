@@ -83,6 +83,16 @@ void WriteGatedSyncProvider::remove(const QString& key, std::stop_token stop)
     gated([&] { m_base->remove(key, std::move(stop)); });
 }
 
+bool WriteGatedSyncProvider::holdsWritesUntilFlushed() const
+{
+    return m_base->holdsWritesUntilFlushed();
+}
+
+void WriteGatedSyncProvider::flushWrites()
+{
+    m_base->flushWrites();
+}
+
 void WriteGatedSyncProvider::keepAside(const QString& key, const QString& asideKey, std::stop_token stop)
 {
     gated([&] { m_base->keepAside(key, asideKey, std::move(stop)); });

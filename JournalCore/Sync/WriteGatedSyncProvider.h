@@ -48,6 +48,8 @@ public:
                                                   const std::optional<RemoteObject>& expected,
                                                   std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
+    bool holdsWritesUntilFlushed() const override;
+    void flushWrites() override;
     // A write of `asideKey`, gated like the others.
     void keepAside(const QString& key, const QString& asideKey, std::stop_token stop) override;
 

@@ -81,6 +81,16 @@ void MonitoredCloudProvider::remove(const QString& key, std::stop_token stop)
     watched([&] { m_base->remove(key, std::move(stop)); });
 }
 
+bool MonitoredCloudProvider::holdsWritesUntilFlushed() const
+{
+    return m_base->holdsWritesUntilFlushed();
+}
+
+void MonitoredCloudProvider::flushWrites()
+{
+    m_base->flushWrites();
+}
+
 void MonitoredCloudProvider::keepAside(const QString& key, const QString& asideKey, std::stop_token stop)
 {
     watched([&] { m_base->keepAside(key, asideKey, std::move(stop)); });

@@ -36,6 +36,8 @@ public:
                                                   const std::optional<RemoteObject>& expected,
                                                   std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
+    bool holdsWritesUntilFlushed() const override;
+    void flushWrites() override;
     void keepAside(const QString& key, const QString& asideKey, std::stop_token stop) override;
 
     const std::shared_ptr<SyncProvider>& base() const { return m_base; }

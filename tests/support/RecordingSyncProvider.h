@@ -22,6 +22,9 @@ public:
     void upload(const QString& key, const QString& sourcePath, const QString& contentType,
                 std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
+    // Passed on unrecorded: it changes nothing a listing shows.
+    void flushWrites() override { m_base->flushWrites(); }
+    bool holdsWritesUntilFlushed() const override { return m_base->holdsWritesUntilFlushed(); }
     std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
                                                       const QString& contentType,
                                                       std::stop_token stop) override;

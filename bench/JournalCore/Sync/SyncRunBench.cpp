@@ -4,6 +4,12 @@
 // downloads nothing and writes the state file once, at its end; that write
 // is measured on its own as well.
 //
+// On a library with photos and audio, two runs to a folder are measured
+// against floors taken in the same iteration: the first run to an empty
+// folder against copying the library there and flushing it once (`cp -r`
+// and `sync -f`), the least a durable copy can cost; and a run in step
+// against listing both sides, the least any run must do.
+//
 // The library is generated once into the temporary folder and reused by
 // later runs; each process syncs it to a fresh target first (not measured).
 #include "JournalCore/Entries/JSONCoding.h"
@@ -12,13 +18,21 @@
 #include "JournalCore/Sync/FolderSyncProvider.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "support/GeneratedLibrary.h"
+#include "support/RealisticLibrary.h"
 
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <random>
 
 namespace {
 
@@ -256,5 +270,178 @@ void encodeState(benchmark::State& state)
     state.SetLabel(general ? "general JSON document" : "direct");
 }
 BENCHMARK(encodeState)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// MARK: - A library with media
+
+// Random bytes: recordings and photos do not compress, and a copy that
+// shares or skips zeroed blocks would flatter the floor.
+void writeMediaFile(const QString& path, qint64 size, std::mt19937_64& random)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8) {
+        const std::uint64_t word = random();
+        std::memcpy(bytes.data() + at, &word, 8);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+// The realistic corpus of 10,000 entries with its recordings and photos on
+// disk, at a fortieth of their recorded sizes (about 1 GB in all, 30,000
+// files), written once.
+const QString& mediaLibrary()
+{
+    static const QString root = [] {
+        const QString folder = bench::realisticLibrary(
+            bench::benchLibraryFolder(QStringLiteral("JournalGlimmSyncRunBench-media-10000")), entryCount);
+        const QString marker = folder + QStringLiteral("/.bench-media-written");
+        if (QFile::exists(marker)) {
+            return folder;
+        }
+        EntryStore store(folder);
+        std::mt19937_64 random(150);
+        for (int index = 0; index < entryCount; ++index) {
+            const Entry entry = bench::realisticEntry(index, entryCount);
+            if (entry.audio) {
+                writeMediaFile(store.audioURL(entry), std::max<qint64>(entry.audio->byteSize / 40, 4096),
+                               random);
+            }
+            for (const AttachmentInfo& photo : entry.attachments) {
+                const QString path = store.attachmentURL(entry.id, photo.fileName);
+                QDir().mkpath(QFileInfo(path).path());
+                writeMediaFile(path, std::max<qint64>(photo.byteSize / 40, 4096), random);
+            }
+        }
+        QFile(marker).open(QIODevice::WriteOnly);
+        return folder;
+    }();
+    return root;
+}
+
+struct FolderCount {
+    qint64 files = 0;
+    qint64 bytes = 0;
+};
+
+FolderCount countFiles(const QString& folder)
+{
+    FolderCount count;
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        count.bytes += QFileInfo(it.next()).size();
+        ++count.files;
+    }
+    return count;
+}
+
+double secondsOf(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The floor of a first upload: the library copied by `cp -r` and flushed
+// with `sync -f`, the same bytes on the same file system as the run.
+double copyAndFlushSeconds(const QString& destination)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const bool copied =
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), mediaLibrary(), destination}) == 0;
+    const bool flushed = QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), destination}) == 0;
+    return copied && flushed ? secondsOf(timer) : -1;
+}
+
+void reportRatio(benchmark::State& state, double app, double floor, const char* label)
+{
+    const double runs = double(state.iterations());
+    state.counters["app s"] = app / runs;
+    state.counters["floor s"] = floor / runs;
+    state.counters["ratio"] = floor > 0 ? app / floor : 0;
+    state.SetLabel(label);
+}
+
+// A first run to an empty folder with the real file calls: every entry is
+// uploaded and must be durable before the state file says so. The floor
+// and the run alternate within each iteration, on the same warm library.
+void firstUploadToFolder(benchmark::State& state)
+{
+    const FolderCount corpus = countFiles(mediaLibrary() + QStringLiteral("/entries"));
+    double app = 0;
+    double floor = 0;
+    SyncReport report;
+    for (auto _ : state) {
+        QTemporaryDir scratch(scratchFolder().filePath(QStringLiteral("first-XXXXXX")));
+        const QString copy = scratch.filePath(QStringLiteral("copy"));
+        const double floorSeconds = copyAndFlushSeconds(copy);
+        floor += floorSeconds;
+        QDir(copy).removeRecursively();
+
+        const QString root = scratch.filePath(QStringLiteral("target"));
+        QDir().mkpath(root);
+        SyncEngine engine(std::make_shared<EntryStore>(mediaLibrary()),
+                          std::make_shared<FolderSyncProvider>(root),
+                          scratch.filePath(QStringLiteral("sync-state.json")), QStringLiteral("bench"));
+        QElapsedTimer timer;
+        timer.start();
+        report = engine.sync();
+        app += secondsOf(timer);
+        state.SetIterationTime(secondsOf(timer));
+        if (floorSeconds < 0 || report.uploaded == 0 || !report.errors.isEmpty()) {
+            state.SkipWithError("the first upload or its floor failed");
+            break;
+        }
+    }
+    reportRatio(state, app, floor, "cp -r + sync -f as floor");
+    state.counters["uploaded"] = double(report.uploaded);
+    state.counters["files"] = double(corpus.files);
+    state.counters["MB"] = double(corpus.bytes) / 1e6;
+}
+BENCHMARK(firstUploadToFolder)->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A run in step over the library with media against listing both sides,
+// alternating within each iteration. The target is filled once by a first
+// run (not measured); each run then finds nothing to transfer and writes
+// only the state file.
+void unchangedPassOnFolder(benchmark::State& state)
+{
+    static QTemporaryDir scratch(scratchFolder().filePath(QStringLiteral("in-step-XXXXXX")));
+    const QString root = scratch.filePath(QStringLiteral("target"));
+    const QString statePath = scratch.filePath(QStringLiteral("sync-state.json"));
+    const auto provider = std::make_shared<FolderSyncProvider>(root);
+    static const bool filled = [&] {
+        QDir().mkpath(root);
+        const SyncReport first = SyncEngine(std::make_shared<EntryStore>(mediaLibrary()), provider, statePath,
+                                            QStringLiteral("bench"))
+                                     .sync();
+        return first.errors.isEmpty();
+    }();
+    double app = 0;
+    double floor = 0;
+    SyncReport report;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<RemoteObject> remote = provider->listRemote(SyncEngine::remotePrefix, {});
+        const QList<Entry> local = EntryStore(mediaLibrary()).listAll(true);
+        benchmark::DoNotOptimize(remote.size() + local.size());
+        floor += secondsOf(timer);
+
+        timer.restart();
+        SyncEngine engine(std::make_shared<EntryStore>(mediaLibrary()), provider, statePath,
+                          QStringLiteral("bench"));
+        report = engine.sync();
+        app += secondsOf(timer);
+        state.SetIterationTime(secondsOf(timer));
+    }
+    if (!filled ||
+        report.uploaded + report.downloaded + report.conflicts + report.deleted + report.pending != 0 ||
+        !report.errors.isEmpty()) {
+        state.SkipWithError("the library was not in step with its target");
+    }
+    reportRatio(state, app, floor, "listing both sides as floor");
+}
+BENCHMARK(unchangedPassOnFolder)->Iterations(8)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

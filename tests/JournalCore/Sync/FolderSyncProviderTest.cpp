@@ -83,6 +83,19 @@ public:
         return FileSystemCalls::fsync(fd);
     }
 
+    int syncfs(int fd) const override
+    {
+        const std::lock_guard guard(m_lock);
+        m_events.append(QStringLiteral("syncfs ") + m_names.value(fd));
+        if (m_syncfsError != 0) {
+            errno = m_syncfsError;
+            return -1;
+        }
+        return FileSystemCalls::syncfs(fd);
+    }
+
+    void failSyncfs(int error) { m_syncfsError = error; }
+
     int close(int fd) const override
     {
         {
@@ -116,6 +129,7 @@ private:
 
     QString m_fsyncFault;
     int m_fsyncError = 0;
+    int m_syncfsError = 0;
     mutable std::mutex m_lock;
     mutable QHash<int, QString> m_names;
     mutable QStringList m_events;
@@ -327,6 +341,45 @@ TEST_F(FolderSyncProviderTest, PlacementFlushesTheFileBeforeItsRenameAndTheFolde
     EXPECT_EQ(readFile(local("out/audio.m4a")), "moved");
     EXPECT_TRUE(QFileInfo::exists(local("copied.part")));
     EXPECT_FALSE(QFileInfo::exists(local("moved.part")));
+}
+
+// A sync run writes thousands of files: one flush of the file system before
+// its records are saved stands for a flush of each new file and folder. A
+// file that replaces another is flushed before its rename, so a power cut
+// before the next flush leaves the old file or the whole new one.
+TEST_F(FolderSyncProviderTest, ConditionalWritesAndRemovalsAreFlushedTogetherByOneFileSystemFlush)
+{
+    RecordingCalls calls;
+    FolderSyncProvider provider(root(), calls);
+    put("entries/A/audio.m4a", "audio");
+    const QString source = localFile("entry.json", "new content");
+
+    provider.flushWrites();
+    provider.uploadIfUnchanged("entries/A/entry.json", source, "application/json", std::nullopt, {});
+    provider.uploadIfUnchanged("entries/B/attachments/photo.jpg", source, "image/jpeg", std::nullopt, {});
+    provider.remove("entries/A/audio.m4a", {});
+    EXPECT_EQ(calls.events().filter(QStringLiteral("fsync")), QStringList{});
+
+    provider.flushWrites();
+    provider.flushWrites();
+    EXPECT_EQ(calls.events().filter(QStringLiteral("sync")), QStringList{"syncfs Sync"});
+    EXPECT_EQ(readFile(root() + "/entries/B/attachments/photo.jpg"), "new content");
+    EXPECT_EQ(namesIn(root() + "/entries/A"), QStringList{"entry.json"});
+
+    // A failed flush is reported once the writes are made; they stay in place.
+    calls.failSyncfs(EIO);
+    provider.uploadIfUnchanged("entries/C/entry.json", source, "application/json", std::nullopt, {});
+    EXPECT_EQ(failureOf([&] { provider.flushWrites(); }),
+              "Sync problem: Could not flush the sync folder to disk: Input/output error");
+    EXPECT_EQ(readFile(root() + "/entries/C/entry.json"), "new content");
+
+    const std::optional<RemoteObject> placed = SyncProviders::lookUp(provider, "entries/C/entry.json", {});
+    const qsizetype before = calls.events().size();
+    provider.uploadIfUnchanged("entries/C/entry.json", localFile("newer.json", "newer content"),
+                               "application/json", placed, {});
+    EXPECT_EQ(calls.events().mid(before),
+              (QStringList{"fsync .gl-tmp-*-entry.json", "rename .gl-tmp-*-entry.json -> entry.json"}));
+    EXPECT_EQ(readFile(root() + "/entries/C/entry.json"), "newer content");
 }
 
 TEST_F(FolderSyncProviderTest, MoveAcrossFileSystemsCopiesThroughATemporaryFileAndConsumesTheSource)

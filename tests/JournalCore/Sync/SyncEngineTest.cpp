@@ -160,6 +160,27 @@ TEST(SyncEngineTest, GroupingKeepsEntryFilesAndPhotosAndSkipsEveryOtherShapeSile
 
 // MARK: - Coming to the front
 
+// A large listing is grouped in parts at once; the result is the listing's,
+// in its order: an id's files found far apart are together, and a key
+// listed again late replaces its earlier object.
+TEST(SyncEngineTest, GroupingOfALargeListingKeepsEveryFileAndTheLastObjectOfEachKey)
+{
+    QList<RemoteObject> listing;
+    for (int number = 1; number <= 10'000; ++number) {
+        listing.append({SyncEngine::remoteKey(idAt(number), "entry.json"), number, march14(8), std::nullopt});
+        listing.append({SyncEngine::remoteKey(idAt(number), "audio.m4a"), 1, march14(8), std::nullopt});
+    }
+    listing.append({SyncEngine::remoteKey(idAt(1), "entry.md"), 7, march14(8), std::nullopt});
+    listing.append({SyncEngine::remoteKey(idAt(1), "entry.json"), 99, march14(9), std::nullopt});
+
+    const SyncEngine::RemoteGrouping grouping = SyncEngine::groupRemoteObjects(listing);
+    EXPECT_EQ(grouping.size(), 10'000);
+    EXPECT_EQ(grouping.value(idAt(1)).size(), 3);
+    EXPECT_EQ(grouping.value(idAt(1)).value("entry.json").byteSize, 99);
+    EXPECT_EQ(grouping.value(idAt(5'000)).value("entry.json").byteSize, 5'000);
+    EXPECT_EQ(grouping.value(idAt(10'000)).size(), 2);
+}
+
 TEST(SyncEngineTest, ComingToTheFrontSyncsOnlyWhenEnabledConfiguredIdleAndDue)
 {
     const QDateTime now = march14(12);
@@ -310,7 +331,10 @@ TEST(SyncEngineTest, RunVisitsTheIdsOfBothSidesOnceInOrderWithTheirEntriesAndLis
             {0, 3, std::nullopt}, {1, 3, "2025-03-13_070000_rem"}, {2, 3, both.id}, {3, 3, localOnly.id}}));
 }
 
-TEST(SyncEngineTest, StateIsSavedEveryFiftyVisitedEntriesWhenSomethingChangedAndAtTheEnd)
+// Every save writes every record: past 100 records, a save waits for half
+// as many visited entries as the state holds records, so a run that changes
+// everything writes in proportion to its records, not their square.
+TEST(SyncEngineTest, StateIsSavedAfterFiftyEntriesOrHalfItsRecordsWhenSomethingChangedAndAtTheEnd)
 {
     const struct {
         const char* name;
@@ -322,6 +346,7 @@ TEST(SyncEngineTest, StateIsSavedEveryFiftyVisitedEntriesWhenSomethingChangedAnd
         {"only the 70th of 120", 120, {idAt(70)}, {"70", "end"}},
         {"the 10th of 30", 30, {idAt(10)}, {"end"}},
         {"none of 60", 60, {}, {"end"}},
+        {"all of 500 change", 500, setOf(idsUpTo(500)), {"50", "100", "199", "397", "end"}},
     };
     for (const auto& c : cases) {
         test::SyncTestBed bed;
@@ -353,6 +378,47 @@ TEST(SyncEngineTest, FailedSaveIsReportedOnceAndTriedAgainFiftyEntriesLater)
     EXPECT_TRUE(report.errors.first().startsWith("sync-state: Storage problem: "))
         << report.errors.first().toStdString();
     EXPECT_EQ(SyncState::read(bed.statePath())->entries.size(), 120);
+}
+
+// A target that keeps its writes in caches and fails to flush them from its
+// `failingFlush`th flush on.
+namespace {
+class CachingTarget : public InMemorySyncProvider {
+public:
+    explicit CachingTarget(int failingFlush) : m_failingFlush(failingFlush) {}
+
+    void flushWrites() override
+    {
+        if (++m_flushes >= m_failingFlush) {
+            throw JournalError::sync(
+                QStringLiteral("Could not flush the sync folder to disk: Input/output error"));
+        }
+    }
+
+private:
+    int m_failingFlush;
+    int m_flushes = 0;
+};
+} // namespace
+
+// A record may only reach the state file after the writes it stands for
+// reached the target's disk; once a flush fails, later ones may pass without
+// those writes, so nothing more of the run is recorded.
+TEST(SyncEngineTest, RecordsAreSavedOnlyWhileTheTargetFlushesItsWrites)
+{
+    test::SyncTestBed bed;
+    bed.provider = std::make_shared<CachingTarget>(2);
+    const QStringList ids = listOnTarget(bed, 120);
+    FaultyFileSystemCalls calls;
+    const auto engine = bed.engine("target", &calls);
+    SyncEngineProbe::replaceEntryWork(*engine, settling(setOf(ids)));
+
+    SyncReport report;
+    EXPECT_EQ(stateWritesOfRun(*engine, calls, &report), QStringList{"50"});
+    EXPECT_EQ(
+        report.errors,
+        QStringList{"sync-state: Sync problem: Could not flush the sync folder to disk: Input/output error"});
+    EXPECT_EQ(SyncState::read(bed.statePath())->entries.size(), 50);
 }
 
 TEST(SyncEngineTest, StateThatTheFileAlreadyHoldsIsNotWrittenAgain)

@@ -173,6 +173,12 @@ TEST(SyncStateTest, FileIsWrittenByteForByteAsTheGeneralEncoderWritesItAndReadsB
 
     const QString controls = QString(QChar(0x01)) + QChar(0x1F) + QChar(0x7F) + "\b\f\n\r\t\"\\/";
     const QString loneSurrogates = QString(QChar(0xD83D)) + "x" + QChar(0xDE00) + QChar(0xD800);
+    // Enough records to be written in several runs at once.
+    QHash<QString, SyncedRecord> many;
+    const SyncedRecord kinds[] = {bare, full, emptyList};
+    for (int index = 0; index < 10'000; ++index) {
+        many.insert(QStringLiteral("2025-03-14_%1_many").arg(index, 6, 10, QChar(u'0')), kinds[index % 3]);
+    }
     const struct {
         const char* name;
         QHash<QString, SyncedRecord> entries;
@@ -196,6 +202,7 @@ TEST(SyncStateTest, FileIsWrittenByteForByteAsTheGeneralEncoderWritesItAndReadsB
          QString::fromUtf8("cloud:\xe6\x97\xa5\xe6\x9c\xac"),
          std::nullopt,
          1},
+        {"ten thousand records", many, "folder:/x", utcNoon, 1},
         {"escapes and lone surrogates",
          {{controls, full}, {loneSurrogates, bare}, {"2025/03\u2028", emptyList}},
          controls + loneSurrogates,
