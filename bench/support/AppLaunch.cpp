@@ -164,6 +164,20 @@ void restartInside(std::vector<const char*> wrappers, int argc, char** argv)
     std::perror(again[0]);
 }
 
+bool runsInside(const char* program, const char* ready, const char* unavailable,
+                std::vector<const char*> wrappers, int argc, char** argv)
+{
+    if (qEnvironmentVariable(ready) == QStringLiteral("1")) {
+        return true;
+    }
+    if (qEnvironmentVariableIsSet(unavailable)) {
+        std::fprintf(stderr, "%s: %s\n", program, qPrintable(qEnvironmentVariable(unavailable)));
+        return false;
+    }
+    restartInside(std::move(wrappers), argc, argv);
+    return false;
+}
+
 std::optional<int> waitForExit(pid_t pid, int output, double seconds)
 {
     using Clock = std::chrono::steady_clock;

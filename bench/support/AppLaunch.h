@@ -49,6 +49,13 @@ std::vector<int> entryCountsFrom(const char* list);
 // with the same arguments; returns only when it cannot.
 void restartInside(std::vector<const char*> wrappers, int argc, char** argv);
 
+// Whether this program already runs inside the private instance the wrapper
+// marks with `ready`=1. If not, it says why the wrapper could not give one
+// (`unavailable`) or starts again inside `wrappers`; the caller then ends
+// with status 1.
+bool runsInside(const char* program, const char* ready, const char* unavailable,
+                std::vector<const char*> wrappers, int argc, char** argv);
+
 // Waits up to `seconds` for the process to end, reading what it still
 // writes so that a full pipe cannot hold it up; its status, or nothing.
 std::optional<int> waitForExit(pid_t pid, int output, double seconds);

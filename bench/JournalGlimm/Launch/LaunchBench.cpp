@@ -536,13 +536,9 @@ int main(int argc, char** argv)
 {
     // The launches need a private X server and session bus: the program
     // starts again inside them.
-    if (qEnvironmentVariable("JG_PRIVATE_X_DISPLAY") != QStringLiteral("1")) {
-        if (qEnvironmentVariableIsSet("JG_X_DISPLAY_UNAVAILABLE")) {
-            std::fprintf(stderr, "LaunchBench: no private X server: %s\n",
-                         qPrintable(qEnvironmentVariable("JG_X_DISPLAY_UNAVAILABLE")));
-            return 1;
-        }
-        jg::bench::restartInside({JG_SCRIPTS "/with-session-bus", JG_SCRIPTS "/with-xvfb"}, argc, argv);
+    if (!jg::bench::runsInside("LaunchBench: no private X server", "JG_PRIVATE_X_DISPLAY",
+                               "JG_X_DISPLAY_UNAVAILABLE",
+                               {JG_SCRIPTS "/with-session-bus", JG_SCRIPTS "/with-xvfb"}, argc, argv)) {
         return 1;
     }
 

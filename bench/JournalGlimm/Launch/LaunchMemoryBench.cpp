@@ -282,13 +282,8 @@ int main(int argc, char** argv)
 {
     // The launches share a private session bus: the program starts again
     // inside one.
-    if (qEnvironmentVariable("JG_PRIVATE_SESSION_BUS") != QStringLiteral("1")) {
-        if (qEnvironmentVariableIsSet("JG_SESSION_BUS_UNAVAILABLE")) {
-            std::fprintf(stderr, "LaunchMemoryBench: no private session bus: %s\n",
-                         qPrintable(qEnvironmentVariable("JG_SESSION_BUS_UNAVAILABLE")));
-            return 1;
-        }
-        jg::bench::restartInside({JG_SCRIPTS "/with-session-bus"}, argc, argv);
+    if (!jg::bench::runsInside("LaunchMemoryBench: no private session bus", "JG_PRIVATE_SESSION_BUS",
+                               "JG_SESSION_BUS_UNAVAILABLE", {JG_SCRIPTS "/with-session-bus"}, argc, argv)) {
         return 1;
     }
 
