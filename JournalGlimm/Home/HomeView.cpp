@@ -393,9 +393,14 @@ void HomeView::placeRows()
     };
     // A page too short for its notices gives them the room the idle panel's
     // slot holds below its content, so the first one stays in sight.
-    const bool compact =
-        m_idlePanel != nullptr && m_notices->showsAnyNotice() && overflows(heightsAt(width(), false));
-    const bool scrolling = overflows(heightsAt(width(), compact));
+    // Only the slot differs when compact: the heights at the full width are
+    // measured once and serve the rows too unless a scroll bar narrows them.
+    Heights atWidth = heightsAt(width(), false);
+    const bool compact = m_idlePanel != nullptr && m_notices->showsAnyNotice() && overflows(atWidth);
+    if (compact) {
+        atWidth.slot = idlePanelHeight(atWidth.inner);
+    }
+    const bool scrolling = overflows(atWidth);
 
     int contentWidth = width();
     int viewportHeight = height();
@@ -410,7 +415,7 @@ void HomeView::placeRows()
     m_scroll->setVerticalScrollBarPolicy(scrolling ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     m_scroll->setGeometry(0, 0, width(), viewportHeight);
 
-    const Heights heights = heightsAt(contentWidth, compact);
+    const Heights heights = scrolling ? heightsAt(contentWidth, compact) : atWidth;
     const int least = 2 * verticalInset + heights.rows() + spaceAboveRecordArea + below;
     const int contentHeight = scrolling ? least : std::max(viewportHeight, least);
     m_content->resize(contentWidth, contentHeight);
