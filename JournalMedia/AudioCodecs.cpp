@@ -10,7 +10,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -71,17 +70,6 @@ void beginFFmpegWork()
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(forwardFFmpegLog); });
     ffmpegLinesLeft = ffmpegLinesPerCall;
-}
-
-// Demuxers an audio file may be read with. Playlists, concatenation lists and
-// image or network formats are refused, so a hostile file cannot make the
-// reader open other files or URLs.
-constexpr const char* audioFormats = "aac,mov,mp4,m4a,caf,mp3,wav,flac,ogg,aiff,w64,matroska,webm";
-
-QByteArray fileURL(const QString& path)
-{
-    // The "file:" prefix keeps a path with a colon from being read as a protocol.
-    return QByteArrayLiteral("file:") + QFile::encodeName(path);
 }
 
 using LibavHandles::Input;
@@ -219,8 +207,8 @@ Output openOutput(const QString& target, const AVCodecParameters* parameters, in
 
     AVDictionary* rawOptions = nullptr;
     av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    const int opened =
-        avio_open2(&output->pb, fileURL(target).constData(), AVIO_FLAG_WRITE, nullptr, &rawOptions);
+    const int opened = avio_open2(&output->pb, LibavHandles::fileURL(target).constData(), AVIO_FLAG_WRITE,
+                                  nullptr, &rawOptions);
     av_dict_free(&rawOptions);
     if (opened < 0 || avformat_write_header(output.get(), nullptr) < 0) {
         return nullptr;
@@ -807,24 +795,6 @@ std::optional<double> AudioCodecs::containerDuration(const QString& path, bool n
         return std::nullopt;
     }
     return streamDuration(input.get(), index);
-}
-
-LibavHandles::Input LibavHandles::openAudioFile(const QString& path, bool adts)
-{
-    AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    av_dict_set(&rawOptions, "format_whitelist", audioFormats, 0);
-    std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> options(&rawOptions, av_dict_free);
-    const AVInputFormat* format = adts ? av_find_input_format("aac") : nullptr;
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, fileURL(path).constData(), format, &rawOptions) < 0) {
-        return nullptr;
-    }
-    LibavHandles::Input input(context);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-        return nullptr;
-    }
-    return input;
 }
 
 } // namespace jg
