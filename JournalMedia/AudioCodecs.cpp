@@ -72,21 +72,10 @@ void beginFFmpegWork()
     ffmpegLinesLeft = ffmpegLinesPerCall;
 }
 
-using LibavHandles::Input;
-
-struct OutputCloser {
-    void operator()(AVFormatContext* context) const
-    {
-        if (context->pb != nullptr) {
-            avio_closep(&context->pb);
-        }
-        avformat_free_context(context);
-    }
-};
-using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
-
 using LibavHandles::Codec;
 using LibavHandles::Frame;
+using LibavHandles::Input;
+using LibavHandles::Output;
 using LibavHandles::Packet;
 using LibavHandles::Resampler;
 

@@ -41,6 +41,17 @@ struct InputCloser {
 };
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
+struct OutputCloser {
+    void operator()(AVFormatContext* context) const
+    {
+        if (context->pb != nullptr) {
+            avio_closep(&context->pb);
+        }
+        avformat_free_context(context);
+    }
+};
+using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
+
 // The URL libav opens `path` with: the "file:" prefix keeps a path with a
 // colon from being read as another protocol.
 QByteArray fileURL(const QString& path);
