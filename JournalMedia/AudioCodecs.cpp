@@ -33,6 +33,11 @@ constexpr std::array<int, 13> aacSampleRates{96000, 88200, 64000, 48000, 44100, 
 
 using Written = MediaCodecs::Written;
 
+// A file may claim any rate or channel count; beyond these it is not audio
+// we could have recorded or imported, and the resampler refuses more channels.
+constexpr int maxSampleRate = 1'000'000;
+constexpr int maxChannels = 64;
+
 std::atomic<void (*)(const QString&)> logFunction = nullptr;
 
 // ---- FFmpeg plumbing ----
@@ -247,7 +252,7 @@ std::optional<Written> remux(const QString& source, const QString& target, bool 
     const AVStream* inputStream = input->streams[index];
     const AVCodecParameters* parameters = inputStream->codecpar;
     if (parameters->codec_id != AV_CODEC_ID_AAC || parameters->sample_rate <= 0 ||
-        parameters->sample_rate > 1'000'000 || parameters->ch_layout.nb_channels <= 0) {
+        parameters->sample_rate > maxSampleRate || parameters->ch_layout.nb_channels <= 0) {
         return std::nullopt;
     }
 
@@ -300,11 +305,6 @@ std::optional<Written> remux(const QString& source, const QString& target, bool 
 }
 
 // ---- Re-encode ----
-
-// A file may claim any rate or channel count; beyond these it is not audio
-// we could have recorded or imported, and the resampler refuses more channels.
-constexpr int maxSampleRate = 1'000'000;
-constexpr int maxChannels = 64;
 
 // Decoders the re-encoding may run: what the audio containers read above
 // carry. A hostile file naming any other codec reaches no other decoder.
