@@ -1,5 +1,6 @@
 // The HTTP module's code: sessions over libcurl, and the one entry point
 // through which HTTPSession finds them (jg_http_transport).
+#include "JournalCore/Modules/LoadableModule.h"
 #include "JournalServices/Http/HTTPTransport.h"
 
 #include <algorithm>
@@ -635,9 +636,5 @@ public:
 
 extern "C" __attribute__((visibility("default"))) jg::HTTPTransport* jg_http_transport(int version)
 {
-    if (version != jg::HTTPTransport::interfaceVersion) {
-        return nullptr;
-    }
-    static jg::CurlTransport transport;
-    return &transport;
+    return jg::LoadableModule::moduleInterface<jg::HTTPTransport, jg::CurlTransport>(version);
 }

@@ -1,6 +1,7 @@
 // The keychain module's code: the Secret Service through libsecret, and the
 // one entry point through which KeychainItems finds it
 // (jg_secret_service_calls).
+#include "JournalCore/Modules/LoadableModule.h"
 #include "JournalServices/Secrets/SecretServiceCalls.h"
 
 #include <atomic>
@@ -297,9 +298,5 @@ void SecretServiceBackend::remove(const KeychainItem& item, std::stop_token stop
 
 extern "C" __attribute__((visibility("default"))) jg::SecretServiceCalls* jg_secret_service_calls(int version)
 {
-    if (version != jg::SecretServiceCalls::interfaceVersion) {
-        return nullptr;
-    }
-    static jg::SecretServiceBackend calls;
-    return &calls;
+    return jg::LoadableModule::moduleInterface<jg::SecretServiceCalls, jg::SecretServiceBackend>(version);
 }

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -33,6 +32,11 @@ constexpr std::array<int, 13> aacSampleRates{96000, 88200, 64000, 48000, 44100, 
                                              22050, 16000, 12000, 11025, 8000,  7350};
 
 using Written = MediaCodecs::Written;
+
+// A file may claim any rate or channel count; beyond these it is not audio
+// we could have recorded or imported, and the resampler refuses more channels.
+constexpr int maxSampleRate = 1'000'000;
+constexpr int maxChannels = 64;
 
 std::atomic<void (*)(const QString&)> logFunction = nullptr;
 
@@ -73,32 +77,10 @@ void beginFFmpegWork()
     ffmpegLinesLeft = ffmpegLinesPerCall;
 }
 
-// Demuxers an audio file may be read with. Playlists, concatenation lists and
-// image or network formats are refused, so a hostile file cannot make the
-// reader open other files or URLs.
-constexpr const char* audioFormats = "aac,mov,mp4,m4a,caf,mp3,wav,flac,ogg,aiff,w64,matroska,webm";
-
-QByteArray fileURL(const QString& path)
-{
-    // The "file:" prefix keeps a path with a colon from being read as a protocol.
-    return QByteArrayLiteral("file:") + QFile::encodeName(path);
-}
-
-using LibavHandles::Input;
-
-struct OutputCloser {
-    void operator()(AVFormatContext* context) const
-    {
-        if (context->pb != nullptr) {
-            avio_closep(&context->pb);
-        }
-        avformat_free_context(context);
-    }
-};
-using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
-
 using LibavHandles::Codec;
 using LibavHandles::Frame;
+using LibavHandles::Input;
+using LibavHandles::Output;
 using LibavHandles::Packet;
 using LibavHandles::Resampler;
 
@@ -219,8 +201,8 @@ Output openOutput(const QString& target, const AVCodecParameters* parameters, in
 
     AVDictionary* rawOptions = nullptr;
     av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    const int opened =
-        avio_open2(&output->pb, fileURL(target).constData(), AVIO_FLAG_WRITE, nullptr, &rawOptions);
+    const int opened = avio_open2(&output->pb, LibavHandles::fileURL(target).constData(), AVIO_FLAG_WRITE,
+                                  nullptr, &rawOptions);
     av_dict_free(&rawOptions);
     if (opened < 0 || avformat_write_header(output.get(), nullptr) < 0) {
         return nullptr;
@@ -270,7 +252,7 @@ std::optional<Written> remux(const QString& source, const QString& target, bool 
     const AVStream* inputStream = input->streams[index];
     const AVCodecParameters* parameters = inputStream->codecpar;
     if (parameters->codec_id != AV_CODEC_ID_AAC || parameters->sample_rate <= 0 ||
-        parameters->sample_rate > 1'000'000 || parameters->ch_layout.nb_channels <= 0) {
+        parameters->sample_rate > maxSampleRate || parameters->ch_layout.nb_channels <= 0) {
         return std::nullopt;
     }
 
@@ -323,11 +305,6 @@ std::optional<Written> remux(const QString& source, const QString& target, bool 
 }
 
 // ---- Re-encode ----
-
-// A file may claim any rate or channel count; beyond these it is not audio
-// we could have recorded or imported, and the resampler refuses more channels.
-constexpr int maxSampleRate = 1'000'000;
-constexpr int maxChannels = 64;
 
 // Decoders the re-encoding may run: what the audio containers read above
 // carry. A hostile file naming any other codec reaches no other decoder.
@@ -807,24 +784,6 @@ std::optional<double> AudioCodecs::containerDuration(const QString& path, bool n
         return std::nullopt;
     }
     return streamDuration(input.get(), index);
-}
-
-LibavHandles::Input LibavHandles::openAudioFile(const QString& path, bool adts)
-{
-    AVDictionary* rawOptions = nullptr;
-    av_dict_set(&rawOptions, "protocol_whitelist", "file", 0);
-    av_dict_set(&rawOptions, "format_whitelist", audioFormats, 0);
-    std::unique_ptr<AVDictionary*, void (*)(AVDictionary**)> options(&rawOptions, av_dict_free);
-    const AVInputFormat* format = adts ? av_find_input_format("aac") : nullptr;
-    AVFormatContext* context = nullptr;
-    if (avformat_open_input(&context, fileURL(path).constData(), format, &rawOptions) < 0) {
-        return nullptr;
-    }
-    LibavHandles::Input input(context);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-        return nullptr;
-    }
-    return input;
 }
 
 } // namespace jg

@@ -4,6 +4,7 @@
 // way out of a function frees them once.
 
 #include <memory>
+#include <QByteArray>
 #include <QString>
 
 extern "C" {
@@ -39,6 +40,21 @@ struct InputCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+struct OutputCloser {
+    void operator()(AVFormatContext* context) const
+    {
+        if (context->pb != nullptr) {
+            avio_closep(&context->pb);
+        }
+        avformat_free_context(context);
+    }
+};
+using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
+
+// The URL libav opens `path` with: the "file:" prefix keeps a path with a
+// colon from being read as another protocol.
+QByteArray fileURL(const QString& path);
 
 // Opens an audio file with the file protocol and the audio demuxers only;
 // `adts` forces the ADTS reader. Nothing when it cannot be opened or holds no

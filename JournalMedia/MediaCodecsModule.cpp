@@ -1,6 +1,7 @@
 // The media module's one entry point: the loader (MediaModule) looks up
 // jg_media_codecs and asks it for the codecs of its interface version.
 
+#include "JournalCore/Modules/LoadableModule.h"
 #include "JournalMedia/AacEncoding.h"
 #include "JournalMedia/AudioCodecs.h"
 #include "JournalMedia/AudioFileReader.h"
@@ -158,9 +159,5 @@ public:
 
 extern "C" __attribute__((visibility("default"))) jg::MediaCodecs* jg_media_codecs(int version)
 {
-    if (version != jg::MediaCodecs::interfaceVersion) {
-        return nullptr;
-    }
-    static jg::ModuleCodecs codecs;
-    return &codecs;
+    return jg::LoadableModule::moduleInterface<jg::MediaCodecs, jg::ModuleCodecs>(version);
 }

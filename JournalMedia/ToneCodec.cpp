@@ -92,16 +92,6 @@ void runEncoder(AVCodecContext* encoder, const MediaCodecs::Tone& tone,
     drain();
 }
 
-struct OutputFree {
-    void operator()(AVFormatContext* output) const
-    {
-        if (output->pb != nullptr) {
-            avio_closep(&output->pb);
-        }
-        avformat_free_context(output);
-    }
-};
-
 } // namespace
 
 void ToneCodec::encode(const MediaCodecs::Tone& tone,
@@ -119,7 +109,7 @@ void ToneCodec::writeM4A(const QString& path, const MediaCodecs::Tone& tone)
     AVFormatContext* rawOutput = nullptr;
     check(avformat_alloc_output_context2(&rawOutput, nullptr, "ipod", QFile::encodeName(path).constData()),
           "m4a muxer");
-    const std::unique_ptr<AVFormatContext, OutputFree> output(rawOutput);
+    const LibavHandles::Output output(rawOutput);
     AVStream* stream = avformat_new_stream(output.get(), nullptr);
     if (stream == nullptr) {
         fail(QStringLiteral("no audio buffer"));

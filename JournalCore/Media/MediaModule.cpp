@@ -11,13 +11,11 @@ namespace jg {
 
 namespace {
 
-using EntryPoint = MediaCodecs* (*)(int version);
-
 LoadableModule::Once& module()
 {
     static LoadableModule::Once once(
         QStringLiteral("media"), MediaModule::fileName(), "jg_media_codecs", [](void* entry) -> void* {
-            MediaCodecs* codecs = reinterpret_cast<EntryPoint>(entry)(MediaCodecs::interfaceVersion);
+            MediaCodecs* codecs = LoadableModule::callEntryPoint<MediaCodecs>(entry);
             if (codecs != nullptr) {
                 // Codec objects and FFmpeg's log callback live on: the module stays.
                 codecs->setLog(&jg::log);

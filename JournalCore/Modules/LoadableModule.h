@@ -29,6 +29,25 @@ using Opener = std::function<void*(void* entryPoint)>;
 // JournalError::storage("The <kind> module <file> could not be loaded: …").
 void* load(const QString& kind, const QString& fileName, const char* entryPoint, const Opener& open);
 
+// Calls a module's exported entry point for the version of `Interface` this
+// build was made with.
+template <class Interface> Interface* callEntryPoint(void* entryPoint)
+{
+    using EntryPoint = Interface* (*)(int version);
+    return reinterpret_cast<EntryPoint>(entryPoint)(Interface::interfaceVersion);
+}
+
+// The body of a module's entry point: its one `Implementation`, or null when
+// the caller was built against another version of `Interface`.
+template <class Interface, class Implementation> Interface* moduleInterface(int version)
+{
+    if (version != Interface::interfaceVersion) {
+        return nullptr;
+    }
+    static Implementation implementation;
+    return &implementation;
+}
+
 // One module of the process, loaded at the first get() on any thread; a
 // failed load throws there and is tried again at the next get().
 class Once {

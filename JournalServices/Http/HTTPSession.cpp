@@ -13,16 +13,11 @@ namespace jg {
 
 namespace {
 
-using EntryPoint = HTTPTransport* (*)(int version);
-
 // Loaded once, at the first request of any session.
 const HTTPTransport& transport()
 {
     static LoadableModule::Once once(QStringLiteral("HTTP"), QStringLiteral(JG_HTTP_MODULE_NAME),
-                                     "jg_http_transport", [](void* entry) -> void* {
-                                         return reinterpret_cast<EntryPoint>(entry)(
-                                             HTTPTransport::interfaceVersion);
-                                     });
+                                     "jg_http_transport", &LoadableModule::callEntryPoint<HTTPTransport>);
     return *static_cast<HTTPTransport*>(once.get());
 }
 

@@ -25,15 +25,13 @@ namespace {
 // keyring. Reads never take it.
 std::timed_mutex promptingCalls;
 
-using EntryPoint = SecretServiceCalls* (*)(int version);
-
 // Loaded once, at the first keyring call.
 SecretServiceCalls& secretServiceCalls()
 {
     static LoadableModule::Once once(QStringLiteral("keychain"), QStringLiteral(JG_KEYCHAIN_MODULE_NAME),
                                      "jg_secret_service_calls", [](void* entry) -> void* {
-                                         SecretServiceCalls* calls = reinterpret_cast<EntryPoint>(entry)(
-                                             SecretServiceCalls::interfaceVersion);
+                                         SecretServiceCalls* calls =
+                                             LoadableModule::callEntryPoint<SecretServiceCalls>(entry);
                                          if (calls != nullptr) {
                                              calls->setLog(&jg::log);
                                          }
