@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <QFile>
+#include <QScopeGuard>
 #include <unistd.h>
 
 namespace jg {
@@ -16,6 +17,13 @@ ZipWriter::ZipWriter(const QString& path) : m_zip(archive_write_new())
 {
     if (m_zip == nullptr)
         throw Failure(QStringLiteral("no memory for the archive"));
+    // A constructor that throws runs no destructor: the archive and the file
+    // opened for it are let go here instead.
+    auto release = qScopeGuard([this] {
+        archive_write_free(m_zip);
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    });
     if (archive_write_set_format_zip(m_zip) != ARCHIVE_OK)
         fail("zip format unavailable");
     // Made user-only whatever the umask: the archive holds logs, settings or
@@ -26,6 +34,7 @@ ZipWriter::ZipWriter(const QString& path) : m_zip(archive_write_new())
         throw Failure(QStringLiteral("cannot open the archive: ") + QString::fromLocal8Bit(strerror(errno)));
     if (archive_write_open_fd(m_zip, m_descriptor) != ARCHIVE_OK)
         fail("cannot open the archive");
+    release.dismiss();
 }
 
 ZipWriter::~ZipWriter()

@@ -416,9 +416,7 @@ bool SyncEngine::settleUploads(SyncState& state, SyncReport& report)
     const bool holding = std::exchange(m_holdUploads, false);
     for (EntryPass& pass : overtaken) {
         try {
-            pass.startOver(
-                groupRemoteObjects(m_provider->listRemote(remoteKey(pass.id, QString()), pass.stop))
-                    .value(pass.id));
+            startOverFromTarget(pass);
             std::optional<Entry> current;
             if (m_store->exists(pass.id)) {
                 current = m_store->load(pass.id);

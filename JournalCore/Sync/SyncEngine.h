@@ -269,6 +269,10 @@ private:
     // EntryMovedOn or RemoteObjectChanged is thrown and the next run takes
     // it up.
     void syncEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state, SyncReport& report);
+    // Lists the entry's remote folder again and starts the pass over from
+    // what it holds now: a write found a file of it changed since the run's
+    // listing.
+    void startOverFromTarget(EntryPass& pass);
     // One decision and the transfer it chooses.
     void decideEntry(const std::optional<Entry>& local, EntryPass& pass, SyncState& state,
                      SyncReport& report);

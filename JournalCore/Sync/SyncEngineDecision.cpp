@@ -77,9 +77,7 @@ void SyncEngine::syncEntry(const std::optional<Entry>& local, EntryPass& pass, S
             throw;
         }
         if (remoteMovedOn) {
-            pass.startOver(
-                groupRemoteObjects(m_provider->listRemote(remoteKey(pass.id, QString()), pass.stop))
-                    .value(pass.id));
+            startOverFromTarget(pass);
         } else {
             pass.startOver();
         }

@@ -164,6 +164,12 @@ Entry SyncEngine::remoteEntry(EntryPass& pass)
     return entry;
 }
 
+void SyncEngine::startOverFromTarget(EntryPass& pass)
+{
+    pass.startOver(
+        groupRemoteObjects(m_provider->listRemote(remoteKey(pass.id, QString()), pass.stop)).value(pass.id));
+}
+
 bool SyncEngine::isDamagedRecord(const std::exception_ptr& error) noexcept
 {
     if (SyncProviders::isDamagedContent(error)) {

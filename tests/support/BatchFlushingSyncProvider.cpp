@@ -15,12 +15,6 @@ void BatchFlushingSyncProvider::flushWrites()
     stepDone();
 }
 
-void BatchFlushingSyncProvider::upload(const QString& key, const QString& sourcePath,
-                                       const QString& contentType, std::stop_token stop)
-{
-    uploadReportingObject(key, sourcePath, contentType, std::move(stop));
-}
-
 std::optional<RemoteObject> BatchFlushingSyncProvider::uploadReportingObject(const QString& key,
                                                                              const QString& sourcePath,
                                                                              const QString& contentType,

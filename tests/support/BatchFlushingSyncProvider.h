@@ -25,8 +25,6 @@ public:
     bool holdsWritesUntilFlushed() const override { return true; }
     void flushWrites() override;
 
-    void upload(const QString& key, const QString& sourcePath, const QString& contentType,
-                std::stop_token stop) override;
     std::optional<RemoteObject> uploadReportingObject(const QString& key, const QString& sourcePath,
                                                       const QString& contentType,
                                                       std::stop_token stop) override;

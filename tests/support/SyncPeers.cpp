@@ -1,6 +1,7 @@
 #include "support/SyncPeers.h"
 
 #include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Files/FileSystemCalls.h"
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Sync/FolderSyncProvider.h"
 #include "support/EntryStoreFixtures.h"
@@ -45,11 +46,6 @@ QString liveLines(const Entry& entry, const std::function<QString(const QString&
     }
     return lines;
 }
-
-class UnflushedCalls : public FileSystemCalls {
-public:
-    int fsync(int) const override { return 0; }
-};
 
 } // namespace
 
@@ -103,8 +99,7 @@ QDateTime SyncPeers::tick()
 
 const FileSystemCalls& SyncPeers::unflushedCalls()
 {
-    static const UnflushedCalls unflushed;
-    return unflushed;
+    return UnflushedFileSystemCalls::posix();
 }
 
 std::shared_ptr<EntryStore> SyncPeers::openLibrary(const QString& folder)
