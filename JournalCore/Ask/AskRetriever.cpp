@@ -238,9 +238,12 @@ QList<AskSource> sourcesOf(const QList<Entry>& chosen, const EntrySearch::Index&
         QString passage;
         if (isFullText) {
             passage = AskRetriever::truncate(entry.displayText(), AskRetriever::fullTextChars);
+        } else if (std::optional<QString> snippet =
+                       index.snippet(entry.id, query, int(AskRetriever::passageChars))) {
+            passage = *std::move(snippet);
         } else {
-            passage = index.snippet(entry.id, query, int(AskRetriever::passageChars))
-                          .value_or(AskRetriever::truncate(entry.displayText(), AskRetriever::passageChars));
+            // Only without a snippet: the entry's text is converted in full.
+            passage = AskRetriever::truncate(entry.displayText(), AskRetriever::passageChars);
         }
         qsizetype length = TextUnits::characterCount(passage);
         if (length > budget) {

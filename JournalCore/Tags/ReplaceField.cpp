@@ -15,6 +15,26 @@ constexpr RawValueRow<ReplaceField> rawValues[] = {
     {ReplaceField::summary, "summary"},
 };
 
+// Whether a text holds only white space. A preview asks this of every
+// entry's tidied text, which is nearly always plain UTF-8 starting with a
+// letter: its first byte that is not ASCII white space tells, and only a
+// text whose first such byte is not ASCII is converted to be judged whole.
+bool isBlank(const EntryText& text)
+{
+    if (text.isUtf8()) {
+        for (const char byte : text.utf8()) {
+            if (byte == ' ' || (byte >= '\t' && byte <= '\r')) {
+                continue;
+            }
+            if (uchar(byte) < 0x80) {
+                return false;
+            }
+            break;
+        }
+    }
+    return TextUnits::isBlank(text.toString());
+}
+
 } // namespace
 
 QString rawValue(ReplaceField field)
@@ -62,7 +82,7 @@ void assign(ReplaceField field, Entry& entry, const QString& text)
 
 bool rawIsVisibleText(const Entry& entry)
 {
-    return !entry.transcript.tidy || TextUnits::isBlank(entry.transcript.tidy->toString());
+    return !entry.transcript.tidy || isBlank(*entry.transcript.tidy);
 }
 
 QList<ReplaceField> searched(const ReplaceQuery& query, const Entry& entry)

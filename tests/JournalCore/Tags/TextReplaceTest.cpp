@@ -235,7 +235,9 @@ TEST(TextReplaceTest, TheRawTranscriptIsSearchedWhenAskedForOrWhenItIsTheShownTe
               (ReplaceCounts{{ReplaceField::title, 1}, {ReplaceField::tidy, 1}, {ReplaceField::summary, 1}}));
     EXPECT_FALSE(ReplaceFields::rawIsVisibleText(entry));
 
-    for (const std::optional<QString>& tidy : {std::optional<QString>(), std::optional<QString>(" \n\t")}) {
+    for (const std::optional<QString>& tidy :
+         {std::optional<QString>(), std::optional<QString>(" \n\t"),
+          std::optional<QString>(QStringLiteral(u"\u00a0 \u00a0\n\u00a0 "))}) {
         entry.transcript.tidy = tidy;
         EXPECT_TRUE(ReplaceFields::rawIsVisibleText(entry));
         EXPECT_EQ(
