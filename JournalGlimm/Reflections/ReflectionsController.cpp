@@ -209,7 +209,7 @@ QCoro::Task<> ReflectionsController::reload()
     const QPointer<ReflectionsController> self(this);
     const std::optional<ReflectionStore> reflections = store();
     if (!reflections) {
-        ++m_readingGeneration;
+        m_installedGeneration = ++m_readingGeneration;
         setHistory({});
         co_return;
     }
@@ -217,17 +217,21 @@ QCoro::Task<> ReflectionsController::reload()
     // meanwhile (even in the same folder) makes this reading stale.
     const std::weak_ptr<EntryStore> library = m_model->store();
     // Readings may finish out of order: an older one (the launch's, say)
-    // finishing last would put back a history without the newest weeks.
+    // finishing after a newer one would put back a history without the
+    // newest weeks, so it is dropped. One that finishes first is installed:
+    // its caller (the sheet opening on a week) needs a history now, and the
+    // newer reading replaces it when it ends.
     const quint64 generation = ++m_readingGeneration;
     auto reading = WorkerCall::run([reflections] { return reflections->all(); });
     const QList<Reflection> all = co_await reading;
-    if (!self || !self->m_model || self->m_readingGeneration != generation) {
+    if (!self || !self->m_model || generation < self->m_installedGeneration) {
         co_return;
     }
     const std::shared_ptr<EntryStore> open = self->m_model->store();
     if (!open || open.owner_before(library) || library.owner_before(open)) {
         co_return;
     }
+    self->m_installedGeneration = generation;
     self->m_loadedRoot = reflections->folderURL();
     self->setHistory(all);
 }

@@ -211,8 +211,10 @@ private:
     QList<QMetaObject::Connection> m_modelConnections;
     bool m_started = false;
     std::optional<QString> m_loadedRoot;
-    // Counts readings of the history; only the newest may install its list.
+    // Counts readings of the history, and names the newest one installed:
+    // an older reading never replaces a newer one's list.
     quint64 m_readingGeneration = 0;
+    quint64 m_installedGeneration = 0;
     bool m_syncInFlight = false;
     bool m_rerunSync = false;
     qint64 m_localGeneration = 0;

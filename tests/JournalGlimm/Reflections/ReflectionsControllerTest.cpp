@@ -308,6 +308,31 @@ TEST_F(ReflectionsControllerTest, ARewriteInTheOpenSheetRaisesTheRevisionAndKeep
     EXPECT_EQ(reflections().freshID(), std::nullopt) << "a requested write is not marked new";
 }
 
+// Opens the sheet and gives the week it shows the moment the opening ends.
+QCoro::Task<std::optional<QString>> weekShownOnOpening(ReflectionsController& controller)
+{
+    auto opening = controller.open(std::nullopt);
+    co_await opening;
+    co_return controller.shownID();
+}
+
+TEST_F(ReflectionsControllerTest, AnOpeningOvertakenByAnotherReadingStillOpensOnTheStoredWeek)
+{
+    make();
+    const QDateTime written(QDate(2025, 3, 10), QTime(8, 0), QTimeZone::utc());
+    ReflectionStore(model->store()->rootURL())
+        .saveGenerated(reflectionOf(lastWeek, QStringLiteral("A week.")), written);
+    start();
+    // Two openings read the history at once; either reading may end first,
+    // and each opening must still find the stored week.
+    for (int round = 0; round < 8; ++round) {
+        auto first = weekShownOnOpening(reflections());
+        auto second = weekShownOnOpening(reflections());
+        EXPECT_EQ(AwaitTask::result(std::move(first)), lastWeek) << "round " << round;
+        EXPECT_EQ(AwaitTask::result(std::move(second)), lastWeek) << "round " << round;
+    }
+}
+
 TEST_F(ReflectionsControllerTest, AFailedWriteShowsTheSentenceAndLeavesWhatIsStored)
 {
     make();
