@@ -1,4 +1,5 @@
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/FatalReport.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
 #include "JournalGlimm/SelfTest/ScratchLibraryGuard.h"
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
@@ -21,6 +22,10 @@ int main(int argc, char** argv)
     // other threads' page faults; a megabyte at a time cuts those calls
     // about a hundredfold for at most a megabyte held back per heap.
     mallopt(M_TOP_PAD, 1 << 20);
+
+    // A crash on a user's machine or a test run then leaves its reason in
+    // the output that is kept.
+    jg::FatalReport::install();
 
     // Before any thread starts (the log's among them): SIGTERM must reach
     // the power monitor's thread, which closes the recording first.
