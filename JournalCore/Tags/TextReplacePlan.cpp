@@ -114,10 +114,60 @@ struct FieldMatches {
     qsizetype count = 0;
     // The normalised text, when it is not the entry's own.
     QString normalized;
-    // The normalised text the offsets are in: `normalized` or the entry's own.
+    // The normalised text the offsets are in: `normalized` or the entry's own;
+    // null when the entry's own was not converted (it is then normalised).
     QStringView text;
     qsizetype firstStart = 0;
     qsizetype firstEnd = 0;
+};
+
+// A field's text as the entry holds it. The long texts are held compactly,
+// so one is converted whole only when a hit must be judged on it; a snippet
+// needs only the stretch around its match.
+class FieldText {
+public:
+    FieldText() = default;
+    FieldText(ReplaceField field, const Entry& entry)
+    {
+        switch (field) {
+        case ReplaceField::title:
+            m_whole = entry.title;
+            m_isConverted = true;
+            break;
+        case ReplaceField::tidy:
+            m_stored = entry.transcript.tidy ? &*entry.transcript.tidy : nullptr;
+            break;
+        case ReplaceField::raw:
+            m_stored = &entry.transcript.raw;
+            break;
+        case ReplaceField::summary:
+            m_stored = entry.summary ? &*entry.summary : nullptr;
+            break;
+        }
+    }
+
+    const QString& whole()
+    {
+        if (!m_isConverted) {
+            m_whole = m_stored ? m_stored->toString() : QString();
+            m_isConverted = true;
+        }
+        return m_whole;
+    }
+
+    // UTF-16 units [from, to), fewer where the text is shorter.
+    QString stretch(qsizetype from, qsizetype to) const
+    {
+        if (m_isConverted) {
+            return m_whole.mid(from, to - from);
+        }
+        return m_stored ? m_stored->mid(from, to - from) : QString();
+    }
+
+private:
+    const EntryText* m_stored = nullptr;
+    QString m_whole;
+    bool m_isConverted = false;
 };
 
 // The UTF-16 offset of a scalar offset.
@@ -233,12 +283,12 @@ bool isNormalizedRun(QStringView run)
 // `isJudgedByFold`: the find text is ASCII without line breaks and case does
 // not matter, so a hit where the field folded unit for unit, between ASCII
 // characters, is judged from the fold alone.
-// `textOf` gives the field's own text; it is asked only once the fold holds a
-// hit, as most fields of a journal-wide preview hold none.
-template <typename TextOf>
+// The field's own text is converted only when a hit is to be judged on it or
+// its runs checked: a field all ASCII, searched for an ASCII find text, is
+// judged from its fold alone.
 FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedByFold,
-                         const EntrySearch::Folded& document, EntrySearch::SearchField which,
-                         const TextOf& textOf, bool wholeWords)
+                         const EntrySearch::Folded& document, EntrySearch::SearchField which, FieldText& text,
+                         bool wholeWords)
 {
     using Run = EntrySearch::Folded::Run;
     const EntrySearch::Folded::Field& field = document.fields[size_t(which)];
@@ -253,15 +303,18 @@ FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedB
     if (hit < 0) {
         return {};
     }
-    const QString& value = textOf();
     if (!document.runsAreKnown) {
-        return scanned(find, nfc(value), wholeWords);
+        return scanned(find, nfc(text.whole()), wholeWords);
     }
     const auto firstRun = std::lower_bound(document.runs.begin(), document.runs.end(), field.start,
                                            [](const Run& run, qsizetype at) { return run.foldedStart < at; });
     const auto endOfRuns =
         std::lower_bound(firstRun, document.runs.end(), fieldEnd + 1,
                          [](const Run& run, qsizetype at) { return run.foldedStart < at; });
+    // Without runs every hit lies between ASCII characters.
+    const bool isTextRead = firstRun != endOfRuns || !isJudgedByFold;
+    static const QString unread;
+    const QString& value = isTextRead ? text.whole() : unread;
     for (auto run = firstRun; run != endOfRuns; ++run) {
         if (!isNormalizedRun(
                 QStringView(value).sliced(run->originalStart, run->originalEnd - run->originalStart))) {
@@ -323,7 +376,9 @@ FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedB
         }
         hit = hitFrom(hit + 1);
     }
-    found.text = value;
+    if (isTextRead) {
+        found.text = value;
+    }
     return found;
 }
 
@@ -353,6 +408,18 @@ ReplaceSnippet snippetAround(ReplaceField field, QStringView text, qsizetype sta
         to += isPairStartingAt(to) ? 2 : 1;
     }
     return snippet(field, scalars(text.sliced(from, to - from)), {lo, hi}, radius);
+}
+
+// The same, cut from the field's text where it was not converted: from the
+// stretch around the match that the steps above can reach (each scalar takes
+// at most two units), and a unit more each side, so a cut through a pair at
+// its ends is never read.
+ReplaceSnippet snippetAround(ReplaceField field, const FieldText& text, qsizetype start, qsizetype end,
+                             qsizetype radius)
+{
+    const qsizetype from = std::max<qsizetype>(0, start - 2 * (radius + 1) - 1);
+    const QString stretch = text.stretch(from, end + 2 * (2 * radius + 1) + 1);
+    return snippetAround(field, stretch, start - from, end - from, radius);
 }
 
 // How the fields of one entry are searched: scalar by scalar, or from the
@@ -385,10 +452,8 @@ const EntrySearch::Folded* foldOf(const Search& search, const Entry& entry, qsiz
     return &*own;
 }
 
-// The preview item of one entry, when it takes part and holds a match.
-// A field's text as the entry holds it; null when absent or empty. Emptiness
-// is read in place: a preview looks at every field of the journal, and the
-// long texts are converted only for a field whose fold holds a hit.
+// Whether the entry holds text in the field. Emptiness is read in place: a
+// preview looks at every field of the journal.
 bool holdsText(ReplaceField field, const Entry& entry)
 {
     switch (field) {
@@ -404,21 +469,7 @@ bool holdsText(ReplaceField field, const Entry& entry)
     return false;
 }
 
-QString storedText(ReplaceField field, const Entry& entry)
-{
-    switch (field) {
-    case ReplaceField::title:
-        return entry.title;
-    case ReplaceField::tidy:
-        return entry.transcript.tidy.value_or(EntryText()).toString();
-    case ReplaceField::raw:
-        return entry.transcript.raw.toString();
-    case ReplaceField::summary:
-        return entry.summary.value_or(EntryText()).toString();
-    }
-    return {};
-}
-
+// The preview item of one entry, when it takes part and holds a match.
 std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entry, qsizetype listPosition,
                                          qsizetype snippetRadius)
 {
@@ -430,23 +481,18 @@ std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entr
     ReplaceCounts counts;
     // Indexed by field. The matches view the texts, which are converted at
     // most once each.
-    std::array<QString, 4> texts;
+    std::array<FieldText, 4> texts;
     std::array<FieldMatches, 4> found;
     for (const ReplaceField field : ReplaceFields::searched(search.query, entry)) {
         if (!holdsText(field, entry)) {
             continue;
         }
-        const auto textOf = [&]() -> const QString& {
-            QString& text = texts[size_t(field)];
-            if (text.isNull()) {
-                text = storedText(field, entry);
-            }
-            return text;
-        };
+        FieldText& text = texts[size_t(field)];
+        text = FieldText(field, entry);
         FieldMatches& matches = found[size_t(field)];
         matches = folded ? foundInFold(search.find, *search.word, search.isJudgedByFold, *folded,
-                                       searchFieldOf(field), textOf, search.query.wholeWords)
-                         : scanned(search.find, nfc(textOf()), search.query.wholeWords);
+                                       searchFieldOf(field), text, search.query.wholeWords)
+                         : scanned(search.find, nfc(text.whole()), search.query.wholeWords);
         if (matches.count > 0) {
             counts.insert(field, matches.count);
         }
@@ -457,7 +503,10 @@ std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entr
     std::optional<ReplaceSnippet> cut;
     for (const ReplaceField field : snippetOrder) {
         if (const FieldMatches& matches = found[size_t(field)]; matches.count > 0) {
-            cut = snippetAround(field, matches.text, matches.firstStart, matches.firstEnd, snippetRadius);
+            cut = matches.text.isNull() ? snippetAround(field, texts[size_t(field)], matches.firstStart,
+                                                        matches.firstEnd, snippetRadius)
+                                        : snippetAround(field, matches.text, matches.firstStart,
+                                                        matches.firstEnd, snippetRadius);
             break;
         }
     }
