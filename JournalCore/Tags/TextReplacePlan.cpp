@@ -11,6 +11,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <vector>
 
 namespace jg::TextReplace {
 
@@ -274,6 +275,19 @@ bool isNormalizedRun(QStringView run)
     return U_SUCCESS(status) && normalized;
 }
 
+// The hits of one field, kept per thread: a preview looks at every field of
+// the journal, most of them with a few hits.
+std::vector<qsizetype>& hitBuffer()
+{
+    // A field with hits beyond this many gives its room back afterwards.
+    constexpr size_t keptHits = 1 << 16;
+    thread_local std::vector<qsizetype> hits;
+    if (hits.capacity() > keptHits) {
+        hits = {};
+    }
+    return hits;
+}
+
 // The field's matches, found from the hits of the folded find text in the
 // field's fold. Where the field folded unit for unit a hit gives the one
 // place to judge; a hit inside a run (which folded as a whole) has every
@@ -294,10 +308,17 @@ FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedB
     const EntrySearch::Folded::Field& field = document.fields[size_t(which)];
     const char* bytes = document.text.constData();
     const qsizetype fieldEnd = field.start + field.size;
+    // Every hit of the field at once, taken in order below; each place asked
+    // for lies past the one before.
+    std::vector<qsizetype>& hits = hitBuffer();
+    hits.clear();
+    ByteSearch::findAll(QByteArrayView(bytes + field.start, field.size), word, hits);
+    size_t nextHit = 0;
     const auto hitFrom = [&](qsizetype from) -> qsizetype {
-        const char* hit =
-            ByteSearch::find(bytes + from, size_t(fieldEnd - from), word.data(), size_t(word.size()));
-        return hit ? hit - bytes : -1;
+        while (nextHit < hits.size() && field.start + hits[nextHit] < from) {
+            ++nextHit;
+        }
+        return nextHit < hits.size() ? field.start + hits[nextHit] : -1;
     };
     qsizetype hit = hitFrom(field.start);
     if (hit < 0) {
