@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -37,7 +38,9 @@ enum class Edge { kept, trimmed, cut };
 
 // The scalars [from, to) as UTF-16, each run of white space (line breaks and
 // tabs included) as one space; a value beyond U+10FFFF becomes U+FFFD.
-QString flattened(const std::u32string& scalars, size_t from, size_t to, Edge first = Edge::kept,
+// `Scalars` is a span of scalars, or of the bytes of an ASCII text.
+template <typename Scalars>
+QString flattened(const Scalars& scalars, size_t from, size_t to, Edge first = Edge::kept,
                   Edge last = Edge::kept)
 {
     QString text(qsizetype(to - from) * 2 + 2, Qt::Uninitialized);
@@ -77,9 +80,8 @@ QString flattened(const std::u32string& scalars, size_t from, size_t to, Edge fi
     return text;
 }
 
-} // namespace
-
-ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, ScalarRange match, qsizetype radius)
+template <typename Scalars>
+ReplaceSnippet snippetOf(ReplaceField field, const Scalars& scalars, ScalarRange match, qsizetype radius)
 {
     const auto n = qsizetype(scalars.size());
     const qsizetype lo = match.start;
@@ -107,6 +109,13 @@ ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, Scalar
             flattened(scalars, size_t(hi), size_t(end), Edge::kept, end == n ? Edge::trimmed : Edge::cut)};
 }
 
+} // namespace
+
+ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, ScalarRange match, qsizetype radius)
+{
+    return snippetOf(field, std::span<const char32_t>(scalars), match, radius);
+}
+
 namespace {
 
 // One field's matches: how many, and where the first lies in the field's
@@ -116,7 +125,7 @@ struct FieldMatches {
     // The normalised text, when it is not the entry's own.
     QString normalized;
     // The normalised text the offsets are in: `normalized` or the entry's own;
-    // null when the entry's own was not converted (it is then normalised).
+    // null when the entry's own was not converted (it is then all ASCII).
     QStringView text;
     qsizetype firstStart = 0;
     qsizetype firstEnd = 0;
@@ -155,6 +164,9 @@ public:
         }
         return m_whole;
     }
+
+    // The text's bytes when it is held as plain UTF-8; empty otherwise.
+    QByteArrayView utf8() const { return m_stored ? m_stored->utf8() : QByteArrayView(); }
 
     // UTF-16 units [from, to), fewer where the text is shorter.
     QString stretch(qsizetype from, qsizetype to) const
@@ -431,13 +443,21 @@ ReplaceSnippet snippetAround(ReplaceField field, QStringView text, qsizetype sta
     return snippet(field, scalars(text.sliced(from, to - from)), {lo, hi}, radius);
 }
 
-// The same, cut from the field's text where it was not converted: from the
-// stretch around the match that the steps above can reach (each scalar takes
-// at most two units), and a unit more each side, so a cut through a pair at
-// its ends is never read.
-ReplaceSnippet snippetAround(ReplaceField field, const FieldText& text, qsizetype start, qsizetype end,
-                             qsizetype radius)
+// The same for a field all ASCII that was not converted. Where it is held as
+// plain UTF-8 a scalar is a byte, and the snippet is cut from the bytes the
+// steps above reach. Otherwise it is cut from the stretch of UTF-16 those
+// steps can reach (each scalar takes at most two units), and a unit more
+// each side, so that a cut through a pair at its ends is never read.
+ReplaceSnippet asciiSnippetAround(ReplaceField field, const FieldText& text, qsizetype start, qsizetype end,
+                                  qsizetype radius)
 {
+    if (const QByteArrayView bytes = text.utf8(); !bytes.isEmpty()) {
+        const qsizetype from = std::max<qsizetype>(0, start - (radius + 1));
+        const qsizetype to = std::min(bytes.size(), end + 2 * radius + 1);
+        const std::span<const uchar> scalars(reinterpret_cast<const uchar*>(bytes.data()) + from,
+                                             size_t(to - from));
+        return snippetOf(field, scalars, {start - from, end - from}, radius);
+    }
     const qsizetype from = std::max<qsizetype>(0, start - 2 * (radius + 1) - 1);
     const QString stretch = text.stretch(from, end + 2 * (2 * radius + 1) + 1);
     return snippetAround(field, stretch, start - from, end - from, radius);
@@ -524,8 +544,8 @@ std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entr
     std::optional<ReplaceSnippet> cut;
     for (const ReplaceField field : snippetOrder) {
         if (const FieldMatches& matches = found[size_t(field)]; matches.count > 0) {
-            cut = matches.text.isNull() ? snippetAround(field, texts[size_t(field)], matches.firstStart,
-                                                        matches.firstEnd, snippetRadius)
+            cut = matches.text.isNull() ? asciiSnippetAround(field, texts[size_t(field)], matches.firstStart,
+                                                             matches.firstEnd, snippetRadius)
                                         : snippetAround(field, matches.text, matches.firstStart,
                                                         matches.firstEnd, snippetRadius);
             break;
@@ -613,6 +633,7 @@ ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizety
     result.items = newestFirst(
         planChunks().map<Listed>(entries.size(), entriesPerRun, [&](qsizetype from, qsizetype to) {
             QList<Listed> items;
+            items.reserve(to - from);
             for (qsizetype at = from; at < to; ++at) {
                 if (std::optional<ReplacePlan::Item> item = planned(search, entries[at], at, snippetRadius)) {
                     const QDateTime& createdAt = item->createdAt;
