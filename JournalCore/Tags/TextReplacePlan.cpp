@@ -43,7 +43,10 @@ template <typename Scalars>
 QString flattened(const Scalars& scalars, size_t from, size_t to, Edge first = Edge::kept,
                   Edge last = Edge::kept)
 {
-    QString text(qsizetype(to - from) * 2 + 2, Qt::Uninitialized);
+    // Each scalar takes at most two units, a byte of ASCII one; and an
+    // ellipsis each side.
+    constexpr qsizetype unitsPerScalar = sizeof(scalars[0]) == 1 ? 1 : 2;
+    QString text(qsizetype(to - from) * unitsPerScalar + 2, Qt::Uninitialized);
     char16_t* const start = reinterpret_cast<char16_t*>(text.data());
     char16_t* written = start;
     if (first == Edge::cut) {
@@ -167,6 +170,19 @@ public:
 
     // The text's bytes when it is held as plain UTF-8; empty otherwise.
     QByteArrayView utf8() const { return m_stored ? m_stored->utf8() : QByteArrayView(); }
+
+    // Asks the processor to load the bytes around UTF-8 offset `at` while the
+    // other fields are searched: the entry's own text is read for nothing
+    // but its snippet, and waiting for it from memory cost as much as
+    // cutting the snippet.
+    void prefetch(qsizetype at) const
+    {
+        if (m_stored) {
+            const char* bytes = m_stored->bytes().constData();
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + at);
+        }
+    }
 
     // UTF-16 units [from, to), fewer where the text is shorter.
     QString stretch(qsizetype from, qsizetype to) const
@@ -325,12 +341,13 @@ FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedB
     std::vector<qsizetype>& hits = hitBuffer();
     hits.clear();
     ByteSearch::findAll(QByteArrayView(bytes + field.start, field.size), word, hits);
-    size_t nextHit = 0;
+    const qsizetype* nextHit = hits.data();
+    const qsizetype* const endOfHits = nextHit + hits.size();
     const auto hitFrom = [&](qsizetype from) -> qsizetype {
-        while (nextHit < hits.size() && field.start + hits[nextHit] < from) {
+        while (nextHit != endOfHits && field.start + *nextHit < from) {
             ++nextHit;
         }
-        return nextHit < hits.size() ? field.start + hits[nextHit] : -1;
+        return nextHit != endOfHits ? field.start + *nextHit : -1;
     };
     qsizetype hit = hitFrom(field.start);
     if (hit < 0) {
@@ -536,6 +553,9 @@ std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entr
                          : scanned(search.find, nfc(text.whole()), search.query.wholeWords);
         if (matches.count > 0) {
             counts.insert(field, matches.count);
+            if (matches.text.isNull()) {
+                text.prefetch(matches.firstStart);
+            }
         }
     }
     if (counts.isEmpty()) {
@@ -633,7 +653,6 @@ ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizety
     result.items = newestFirst(
         planChunks().map<Listed>(entries.size(), entriesPerRun, [&](qsizetype from, qsizetype to) {
             QList<Listed> items;
-            items.reserve(to - from);
             for (qsizetype at = from; at < to; ++at) {
                 if (std::optional<ReplacePlan::Item> item = planned(search, entries[at], at, snippetRadius)) {
                     const QDateTime& createdAt = item->createdAt;
