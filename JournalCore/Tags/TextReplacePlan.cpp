@@ -171,8 +171,8 @@ public:
     // The text's bytes when it is held as plain UTF-8; empty otherwise.
     QByteArrayView utf8() const { return m_stored ? m_stored->utf8() : QByteArrayView(); }
 
-    // Asks the processor to load the bytes around UTF-8 offset `at` while the
-    // other fields are searched: the entry's own text is read for nothing
+    // Asks the processor to load the bytes around offset `at` of an ASCII text
+    // while the other fields are searched: such a text is read for nothing
     // but its snippet, and waiting for it from memory cost as much as
     // cutting the snippet.
     void prefetch(qsizetype at) const
@@ -324,10 +324,9 @@ std::vector<qsizetype>& hitBuffer()
 // the matches of the scalar-by-scalar scan.
 // `isJudgedByFold`: the find text is ASCII without line breaks and case does
 // not matter, so a hit where the field folded unit for unit, between ASCII
-// characters, is judged from the fold alone.
-// The field's own text is converted only when a hit is to be judged on it or
-// its runs checked: a field all ASCII, searched for an ASCII find text, is
-// judged from its fold alone.
+// characters, is judged from the fold alone. The field's own text is
+// converted only when a hit is to be judged on it or a run checked: a field
+// without runs (all ASCII) needs none of it then.
 FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedByFold,
                          const EntrySearch::Folded& document, EntrySearch::SearchField which, FieldText& text,
                          bool wholeWords)
