@@ -1,6 +1,9 @@
 #include "EntryText.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace jg {
 
@@ -32,6 +35,97 @@ QString fromWide(QByteArrayView units)
 {
     QString text(units.size() / qsizetype(sizeof(char16_t)), Qt::Uninitialized);
     std::memcpy(text.data(), units.data(), size_t(text.size()) * sizeof(char16_t));
+    return text;
+}
+
+// Where a UTF-16 offset lies in valid UTF-8: the byte that starts the scalar
+// holding it, and how many units come before that byte.
+struct Utf8Place {
+    qsizetype byte = 0;
+    qsizetype unitsBefore = 0;
+};
+
+qsizetype sequenceLength(uchar lead)
+{
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// The place of UTF-16 offset `unit`, looked for forward from `from`; the end
+// of the bytes when the text is shorter. Only the bytes before the place are
+// read, eight at a time where they are ASCII.
+Utf8Place placeOf(QByteArrayView bytes, qsizetype unit, Utf8Place from)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype size = bytes.size();
+    constexpr qsizetype block = sizeof(std::uint64_t);
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    qsizetype byte = from.byte;
+    qsizetype units = from.unitsBefore;
+    while (byte < size) {
+        if (units + block <= unit && byte + block <= size) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, data + byte, sizeof eight);
+            if ((eight & highBits) == 0) {
+                byte += block;
+                units += block;
+                continue;
+            }
+        }
+        const uchar lead = data[byte];
+        // A scalar beyond U+FFFF (a four-byte sequence) takes two units.
+        const qsizetype taken = lead >= 0xF0 ? 2 : 1;
+        if (units + taken > unit) {
+            break;
+        }
+        byte += sequenceLength(lead);
+        units += taken;
+    }
+    return {byte, units};
+}
+
+// The scalar of the four-byte sequence at `byte`.
+char32_t fourByteScalar(QByteArrayView bytes, qsizetype byte)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data()) + byte;
+    return char32_t(data[0] & 0x07) << 18 | char32_t(data[1] & 0x3F) << 12 | char32_t(data[2] & 0x3F) << 6 |
+           char32_t(data[3] & 0x3F);
+}
+
+// UTF-16 units [from, to) of valid UTF-8, converting only those.
+QString utf8Units(QByteArrayView bytes, qsizetype from, qsizetype to)
+{
+    const Utf8Place first = placeOf(bytes, from, {});
+    const Utf8Place last = placeOf(bytes, to, first);
+    // A cut between the two units of a scalar beyond U+FFFF keeps the one
+    // inside.
+    const bool startsInsidePair = first.unitsBefore < from && first.byte < bytes.size();
+    const bool endsInsidePair = last.unitsBefore < to && last.byte < bytes.size();
+    if (!startsInsidePair && !endsInsidePair) {
+        return QString::fromUtf8(bytes.sliced(first.byte, last.byte - first.byte));
+    }
+    const qsizetype bodyStart = startsInsidePair ? first.byte + 4 : first.byte;
+    QString text;
+    if (startsInsidePair) {
+        text.append(QChar::lowSurrogate(fourByteScalar(bytes, first.byte)));
+    }
+    text.append(QString::fromUtf8(bytes.sliced(bodyStart, last.byte - bodyStart)));
+    if (endsInsidePair) {
+        text.append(QChar::highSurrogate(fourByteScalar(bytes, last.byte)));
+    }
+    return text;
+}
+
+// UTF-16 units [from, to) of the code units held in `units`.
+QString wideUnits(QByteArrayView units, qsizetype from, qsizetype to)
+{
+    const qsizetype count = units.size() / qsizetype(sizeof(char16_t));
+    to = std::min(to, count);
+    if (from >= to) {
+        return {};
+    }
+    QString text(to - from, Qt::Uninitialized);
+    std::memcpy(text.data(), units.data() + from * qsizetype(sizeof(char16_t)),
+                size_t(to - from) * sizeof(char16_t));
     return text;
 }
 
@@ -94,6 +188,32 @@ QByteArray EntryText::toUtf8() const
         return qUncompress(reinterpret_cast<const uchar*>(m_bytes.constData() + 1), m_bytes.size() - 1);
     }
     return toString().toUtf8();
+}
+
+QString EntryText::mid(qsizetype position, qsizetype length) const
+{
+    constexpr qsizetype unbounded = std::numeric_limits<qsizetype>::max();
+    const qsizetype from = std::max<qsizetype>(position, 0);
+    const qsizetype to =
+        length < 0 || (position > 0 && length > unbounded - position) ? unbounded : position + length;
+    if (to <= from || isEmpty()) {
+        return {};
+    }
+    if (isUtf8()) {
+        return utf8Units(m_bytes, from, to);
+    }
+    const QByteArrayView data = QByteArrayView(m_bytes).sliced(1);
+    const auto unpacked = [&data] {
+        return qUncompress(reinterpret_cast<const uchar*>(data.data()), data.size());
+    };
+    switch (uchar(m_bytes.front())) {
+    case packedUtf8:
+        return utf8Units(unpacked(), from, to);
+    case packedWide:
+        return wideUnits(unpacked(), from, to);
+    default:
+        return wideUnits(data, from, to);
+    }
 }
 
 qsizetype EntryText::size() const

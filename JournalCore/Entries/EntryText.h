@@ -26,6 +26,10 @@ public:
     QString toString() const;
     // The UTF-8 form, without converting when the text is held so.
     QByteArray toUtf8() const;
+    // As toString().mid(position, length), converting only that stretch: a
+    // snippet of a long text needs a few dozen of its characters. A cut
+    // through a surrogate pair keeps the half inside, as QString::mid does.
+    QString mid(qsizetype position, qsizetype length = -1) const;
 
     bool isEmpty() const { return m_bytes.isEmpty(); }
     QString trimmed() const { return toString().trimmed(); }

@@ -31,17 +31,15 @@ const char* checkCandidates(const char* haystack, size_t at, Mask mask, const ch
     return nullptr;
 }
 
-// Where the vectorised loop stopped: the next start to try and, when found,
-// the hit.
-struct BlockSearch {
-    size_t at = 0;
-    const char* hit = nullptr;
-};
-
+// Hands each block of starts whose mask is not empty (bit i set when the
+// needle's first and last bytes both match at start `at + i`) to
+// `onCandidates(at, mask)` until it returns true; returns the start it
+// stopped at, or the first of the starts left over past the last whole block.
 #if defined(__x86_64__)
 // Thirty-two starts at a time, where the processor has AVX2.
-__attribute__((target("avx2"))) BlockSearch findBlocksAVX2(const char* haystack, size_t starts,
-                                                           const char* needle, size_t length)
+template <typename OnCandidates>
+__attribute__((target("avx2"))) size_t scanBlocksAVX2(const char* haystack, size_t starts, const char* needle,
+                                                      size_t length, const OnCandidates& onCandidates)
 {
     const __m256i firsts = _mm256_set1_epi8(needle[0]);
     const __m256i lasts = _mm256_set1_epi8(needle[length - 1]);
@@ -52,13 +50,11 @@ __attribute__((target("avx2"))) BlockSearch findBlocksAVX2(const char* haystack,
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + at + length - 1));
         const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(
             _mm256_and_si256(_mm256_cmpeq_epi8(heads, firsts), _mm256_cmpeq_epi8(tails, lasts))));
-        if (mask != 0) {
-            if (const char* hit = checkCandidates(haystack, at, mask, needle, length)) {
-                return BlockSearch{at, hit};
-            }
+        if (mask != 0 && onCandidates(at, mask)) {
+            return at;
         }
     }
-    return BlockSearch{at, nullptr};
+    return at;
 }
 
 bool hasAVX2()
@@ -70,7 +66,9 @@ bool hasAVX2()
 
 #if defined(__SSE2__)
 // Sixteen starts at a time.
-BlockSearch findBlocksSSE2(const char* haystack, size_t starts, const char* needle, size_t length)
+template <typename OnCandidates>
+size_t scanBlocksSSE2(const char* haystack, size_t starts, const char* needle, size_t length,
+                      const OnCandidates& onCandidates)
 {
     const __m128i firsts = _mm_set1_epi8(needle[0]);
     const __m128i lasts = _mm_set1_epi8(needle[length - 1]);
@@ -80,15 +78,31 @@ BlockSearch findBlocksSSE2(const char* haystack, size_t starts, const char* need
         const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + at + length - 1));
         const auto mask = static_cast<std::uint32_t>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, firsts), _mm_cmpeq_epi8(tails, lasts))));
-        if (mask != 0) {
-            if (const char* hit = checkCandidates(haystack, at, mask, needle, length)) {
-                return BlockSearch{at, hit};
-            }
+        if (mask != 0 && onCandidates(at, mask)) {
+            return at;
         }
     }
-    return BlockSearch{at, nullptr};
+    return at;
 }
 #endif
+
+// The blocks of starts below `starts` scanned as above, with the widest
+// vectors the processor has.
+template <typename OnCandidates>
+size_t scanBlocks(const char* haystack, size_t starts, const char* needle, size_t length,
+                  const OnCandidates& onCandidates)
+{
+#if defined(__x86_64__)
+    if (hasAVX2()) {
+        return scanBlocksAVX2(haystack, starts, needle, length, onCandidates);
+    }
+#endif
+#if defined(__SSE2__)
+    return scanBlocksSSE2(haystack, starts, needle, length, onCandidates);
+#else
+    return 0;
+#endif
+}
 
 // How common a byte is in journal text, English or Indonesian: letters from
 // the most to the least frequent, then everything else (digits, punctuation,
@@ -111,23 +125,18 @@ int commonness(char byte)
 // before `starts`, by comparing two bytes at many starts at once.
 const char* findInBlocks(const char* haystack, size_t from, size_t starts, const char* needle, size_t length)
 {
-    BlockSearch blocks;
-#if defined(__x86_64__)
-    if (hasAVX2()) {
-        blocks = findBlocksAVX2(haystack + from, starts - from, needle, length);
-    } else
-#endif
-    {
-#if defined(__SSE2__)
-        blocks = findBlocksSSE2(haystack + from, starts - from, needle, length);
-#endif
-    }
-    if (blocks.hit) {
-        return blocks.hit;
+    const char* hit = nullptr;
+    const size_t scanned =
+        scanBlocks(haystack + from, starts - from, needle, length, [&](size_t at, std::uint32_t mask) {
+            hit = checkCandidates(haystack + from, at, mask, needle, length);
+            return hit != nullptr;
+        });
+    if (hit) {
+        return hit;
     }
     const char first = needle[0];
     const char last = needle[length - 1];
-    for (size_t at = from + blocks.at; at < starts; ++at) {
+    for (size_t at = from + scanned; at < starts; ++at) {
         if (haystack[at] == first && haystack[at + length - 1] == last &&
             std::memcmp(haystack + at + 1, needle + 1, length - 2) == 0) {
             return haystack + at;
@@ -180,6 +189,42 @@ const char* find(const char* haystack, size_t size, const char* needle, size_t l
         }
     }
     return nullptr;
+}
+
+void findAll(QByteArrayView haystack, QByteArrayView needle, std::vector<qsizetype>& offsets)
+{
+    const char* bytes = haystack.data();
+    const auto size = static_cast<size_t>(haystack.size());
+    const auto length = static_cast<size_t>(needle.size());
+    if (length == 0 || length > size) {
+        return;
+    }
+    const size_t starts = size - length + 1;
+    // The bytes between the first and the last, compared in place: a call
+    // to memcmp per candidate would cost more than a short needle's bytes.
+    const auto middleMatches = [&](size_t at) {
+        for (size_t i = 1; i + 1 < length; ++i) {
+            if (bytes[at + i] != needle[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const size_t scanned =
+        scanBlocks(bytes, starts, needle.data(), length, [&](size_t at, std::uint32_t mask) {
+            for (; mask != 0; mask &= mask - 1) {
+                const size_t candidate = at + static_cast<size_t>(__builtin_ctz(mask));
+                if (middleMatches(candidate)) {
+                    offsets.push_back(static_cast<qsizetype>(candidate));
+                }
+            }
+            return false;
+        });
+    for (size_t at = scanned; at < starts; ++at) {
+        if (bytes[at] == needle[0] && bytes[at + length - 1] == needle[length - 1] && middleMatches(at)) {
+            offsets.push_back(static_cast<qsizetype>(at));
+        }
+    }
 }
 
 bool contains(QByteArrayView haystack, QByteArrayView needle)

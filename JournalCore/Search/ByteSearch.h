@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <QByteArrayView>
+#include <vector>
 
 namespace jg {
 
@@ -13,6 +14,11 @@ namespace ByteSearch {
 // The first occurrence of `needle` in `haystack`, or null; an empty needle
 // occurs at the start.
 const char* find(const char* haystack, size_t size, const char* needle, size_t length);
+
+// Every occurrence of `needle` (not empty) in `haystack`, overlapping ones
+// included, appended to `offsets` in order. One pass over the haystack: a
+// common word, found every few dozen bytes, costs no search per occurrence.
+void findAll(QByteArrayView haystack, QByteArrayView needle, std::vector<qsizetype>& offsets);
 
 bool contains(QByteArrayView haystack, QByteArrayView needle);
 

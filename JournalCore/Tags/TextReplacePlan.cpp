@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <vector>
 
 namespace jg::TextReplace {
 
@@ -36,10 +38,15 @@ enum class Edge { kept, trimmed, cut };
 
 // The scalars [from, to) as UTF-16, each run of white space (line breaks and
 // tabs included) as one space; a value beyond U+10FFFF becomes U+FFFD.
-QString flattened(const std::u32string& scalars, size_t from, size_t to, Edge first = Edge::kept,
+// `Scalars` is a span of scalars, or of the bytes of an ASCII text.
+template <typename Scalars>
+QString flattened(const Scalars& scalars, size_t from, size_t to, Edge first = Edge::kept,
                   Edge last = Edge::kept)
 {
-    QString text(qsizetype(to - from) * 2 + 2, Qt::Uninitialized);
+    // Each scalar takes at most two units, a byte of ASCII one; and an
+    // ellipsis each side.
+    constexpr qsizetype unitsPerScalar = sizeof(scalars[0]) == 1 ? 1 : 2;
+    QString text(qsizetype(to - from) * unitsPerScalar + 2, Qt::Uninitialized);
     char16_t* const start = reinterpret_cast<char16_t*>(text.data());
     char16_t* written = start;
     if (first == Edge::cut) {
@@ -76,9 +83,8 @@ QString flattened(const std::u32string& scalars, size_t from, size_t to, Edge fi
     return text;
 }
 
-} // namespace
-
-ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, ScalarRange match, qsizetype radius)
+template <typename Scalars>
+ReplaceSnippet snippetOf(ReplaceField field, const Scalars& scalars, ScalarRange match, qsizetype radius)
 {
     const auto n = qsizetype(scalars.size());
     const qsizetype lo = match.start;
@@ -106,6 +112,13 @@ ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, Scalar
             flattened(scalars, size_t(hi), size_t(end), Edge::kept, end == n ? Edge::trimmed : Edge::cut)};
 }
 
+} // namespace
+
+ReplaceSnippet snippet(ReplaceField field, const std::u32string& scalars, ScalarRange match, qsizetype radius)
+{
+    return snippetOf(field, std::span<const char32_t>(scalars), match, radius);
+}
+
 namespace {
 
 // One field's matches: how many, and where the first lies in the field's
@@ -114,10 +127,76 @@ struct FieldMatches {
     qsizetype count = 0;
     // The normalised text, when it is not the entry's own.
     QString normalized;
-    // The normalised text the offsets are in: `normalized` or the entry's own.
+    // The normalised text the offsets are in: `normalized` or the entry's own;
+    // null when the entry's own was not converted (it is then all ASCII).
     QStringView text;
     qsizetype firstStart = 0;
     qsizetype firstEnd = 0;
+};
+
+// A field's text as the entry holds it. The long texts are held compactly,
+// so one is converted whole only when a hit must be judged on it; a snippet
+// needs only the stretch around its match.
+class FieldText {
+public:
+    FieldText() = default;
+    FieldText(ReplaceField field, const Entry& entry)
+    {
+        switch (field) {
+        case ReplaceField::title:
+            m_whole = entry.title;
+            m_isConverted = true;
+            break;
+        case ReplaceField::tidy:
+            m_stored = entry.transcript.tidy ? &*entry.transcript.tidy : nullptr;
+            break;
+        case ReplaceField::raw:
+            m_stored = &entry.transcript.raw;
+            break;
+        case ReplaceField::summary:
+            m_stored = entry.summary ? &*entry.summary : nullptr;
+            break;
+        }
+    }
+
+    const QString& whole()
+    {
+        if (!m_isConverted) {
+            m_whole = m_stored ? m_stored->toString() : QString();
+            m_isConverted = true;
+        }
+        return m_whole;
+    }
+
+    // The text's bytes when it is held as plain UTF-8; empty otherwise.
+    QByteArrayView utf8() const { return m_stored ? m_stored->utf8() : QByteArrayView(); }
+
+    // Asks the processor to load the bytes around offset `at` of an ASCII text
+    // while the other fields are searched: such a text is read for nothing
+    // but its snippet, and waiting for it from memory cost as much as
+    // cutting the snippet.
+    void prefetch(qsizetype at) const
+    {
+        if (m_stored) {
+            const char* bytes = m_stored->bytes().constData();
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + at);
+        }
+    }
+
+    // UTF-16 units [from, to), fewer where the text is shorter.
+    QString stretch(qsizetype from, qsizetype to) const
+    {
+        if (m_isConverted) {
+            return m_whole.mid(from, to - from);
+        }
+        return m_stored ? m_stored->mid(from, to - from) : QString();
+    }
+
+private:
+    const EntryText* m_stored = nullptr;
+    QString m_whole;
+    bool m_isConverted = false;
 };
 
 // The UTF-16 offset of a scalar offset.
@@ -224,6 +303,19 @@ bool isNormalizedRun(QStringView run)
     return U_SUCCESS(status) && normalized;
 }
 
+// The hits of one field, kept per thread: a preview looks at every field of
+// the journal, most of them with a few hits.
+std::vector<qsizetype>& hitBuffer()
+{
+    // A field with hits beyond this many gives its room back afterwards.
+    constexpr size_t keptHits = 1 << 16;
+    thread_local std::vector<qsizetype> hits;
+    if (hits.capacity() > keptHits) {
+        hits = {};
+    }
+    return hits;
+}
+
 // The field's matches, found from the hits of the folded find text in the
 // field's fold. Where the field folded unit for unit a hit gives the one
 // place to judge; a hit inside a run (which folded as a whole) has every
@@ -232,36 +324,46 @@ bool isNormalizedRun(QStringView run)
 // the matches of the scalar-by-scalar scan.
 // `isJudgedByFold`: the find text is ASCII without line breaks and case does
 // not matter, so a hit where the field folded unit for unit, between ASCII
-// characters, is judged from the fold alone.
-// `textOf` gives the field's own text; it is asked only once the fold holds a
-// hit, as most fields of a journal-wide preview hold none.
-template <typename TextOf>
+// characters, is judged from the fold alone. The field's own text is
+// converted only when a hit is to be judged on it or a run checked: a field
+// without runs (all ASCII) needs none of it then.
 FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedByFold,
-                         const EntrySearch::Folded& document, EntrySearch::SearchField which,
-                         const TextOf& textOf, bool wholeWords)
+                         const EntrySearch::Folded& document, EntrySearch::SearchField which, FieldText& text,
+                         bool wholeWords)
 {
     using Run = EntrySearch::Folded::Run;
     const EntrySearch::Folded::Field& field = document.fields[size_t(which)];
     const char* bytes = document.text.constData();
     const qsizetype fieldEnd = field.start + field.size;
+    // Every hit of the field at once, taken in order below; each place asked
+    // for lies past the one before.
+    std::vector<qsizetype>& hits = hitBuffer();
+    hits.clear();
+    ByteSearch::findAll(QByteArrayView(bytes + field.start, field.size), word, hits);
+    const qsizetype* nextHit = hits.data();
+    const qsizetype* const endOfHits = nextHit + hits.size();
     const auto hitFrom = [&](qsizetype from) -> qsizetype {
-        const char* hit =
-            ByteSearch::find(bytes + from, size_t(fieldEnd - from), word.data(), size_t(word.size()));
-        return hit ? hit - bytes : -1;
+        while (nextHit != endOfHits && field.start + *nextHit < from) {
+            ++nextHit;
+        }
+        return nextHit != endOfHits ? field.start + *nextHit : -1;
     };
     qsizetype hit = hitFrom(field.start);
     if (hit < 0) {
         return {};
     }
-    const QString& value = textOf();
     if (!document.runsAreKnown) {
-        return scanned(find, nfc(value), wholeWords);
+        return scanned(find, nfc(text.whole()), wholeWords);
     }
     const auto firstRun = std::lower_bound(document.runs.begin(), document.runs.end(), field.start,
                                            [](const Run& run, qsizetype at) { return run.foldedStart < at; });
     const auto endOfRuns =
         std::lower_bound(firstRun, document.runs.end(), fieldEnd + 1,
                          [](const Run& run, qsizetype at) { return run.foldedStart < at; });
+    // Without runs every hit lies between ASCII characters.
+    const bool isTextRead = firstRun != endOfRuns || !isJudgedByFold;
+    static const QString unread;
+    const QString& value = isTextRead ? text.whole() : unread;
     for (auto run = firstRun; run != endOfRuns; ++run) {
         if (!isNormalizedRun(
                 QStringView(value).sliced(run->originalStart, run->originalEnd - run->originalStart))) {
@@ -323,7 +425,9 @@ FieldMatches foundInFold(const Folded& find, QByteArrayView word, bool isJudgedB
         }
         hit = hitFrom(hit + 1);
     }
-    found.text = value;
+    if (isTextRead) {
+        found.text = value;
+    }
     return found;
 }
 
@@ -353,6 +457,26 @@ ReplaceSnippet snippetAround(ReplaceField field, QStringView text, qsizetype sta
         to += isPairStartingAt(to) ? 2 : 1;
     }
     return snippet(field, scalars(text.sliced(from, to - from)), {lo, hi}, radius);
+}
+
+// The same for a field all ASCII that was not converted. Where it is held as
+// plain UTF-8 a scalar is a byte, and the snippet is cut from the bytes the
+// steps above reach. Otherwise it is cut from the stretch of UTF-16 those
+// steps can reach (each scalar takes at most two units), and a unit more
+// each side, so that a cut through a pair at its ends is never read.
+ReplaceSnippet asciiSnippetAround(ReplaceField field, const FieldText& text, qsizetype start, qsizetype end,
+                                  qsizetype radius)
+{
+    if (const QByteArrayView bytes = text.utf8(); !bytes.isEmpty()) {
+        const qsizetype from = std::max<qsizetype>(0, start - (radius + 1));
+        const qsizetype to = std::min(bytes.size(), end + 2 * radius + 1);
+        const std::span<const uchar> scalars(reinterpret_cast<const uchar*>(bytes.data()) + from,
+                                             size_t(to - from));
+        return snippetOf(field, scalars, {start - from, end - from}, radius);
+    }
+    const qsizetype from = std::max<qsizetype>(0, start - 2 * (radius + 1) - 1);
+    const QString stretch = text.stretch(from, end + 2 * (2 * radius + 1) + 1);
+    return snippetAround(field, stretch, start - from, end - from, radius);
 }
 
 // How the fields of one entry are searched: scalar by scalar, or from the
@@ -385,10 +509,8 @@ const EntrySearch::Folded* foldOf(const Search& search, const Entry& entry, qsiz
     return &*own;
 }
 
-// The preview item of one entry, when it takes part and holds a match.
-// A field's text as the entry holds it; null when absent or empty. Emptiness
-// is read in place: a preview looks at every field of the journal, and the
-// long texts are converted only for a field whose fold holds a hit.
+// Whether the entry holds text in the field. Emptiness is read in place: a
+// preview looks at every field of the journal.
 bool holdsText(ReplaceField field, const Entry& entry)
 {
     switch (field) {
@@ -404,21 +526,7 @@ bool holdsText(ReplaceField field, const Entry& entry)
     return false;
 }
 
-QString storedText(ReplaceField field, const Entry& entry)
-{
-    switch (field) {
-    case ReplaceField::title:
-        return entry.title;
-    case ReplaceField::tidy:
-        return entry.transcript.tidy.value_or(EntryText()).toString();
-    case ReplaceField::raw:
-        return entry.transcript.raw.toString();
-    case ReplaceField::summary:
-        return entry.summary.value_or(EntryText()).toString();
-    }
-    return {};
-}
-
+// The preview item of one entry, when it takes part and holds a match.
 std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entry, qsizetype listPosition,
                                          qsizetype snippetRadius)
 {
@@ -430,25 +538,23 @@ std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entr
     ReplaceCounts counts;
     // Indexed by field. The matches view the texts, which are converted at
     // most once each.
-    std::array<QString, 4> texts;
+    std::array<FieldText, 4> texts;
     std::array<FieldMatches, 4> found;
     for (const ReplaceField field : ReplaceFields::searched(search.query, entry)) {
         if (!holdsText(field, entry)) {
             continue;
         }
-        const auto textOf = [&]() -> const QString& {
-            QString& text = texts[size_t(field)];
-            if (text.isNull()) {
-                text = storedText(field, entry);
-            }
-            return text;
-        };
+        FieldText& text = texts[size_t(field)];
+        text = FieldText(field, entry);
         FieldMatches& matches = found[size_t(field)];
         matches = folded ? foundInFold(search.find, *search.word, search.isJudgedByFold, *folded,
-                                       searchFieldOf(field), textOf, search.query.wholeWords)
-                         : scanned(search.find, nfc(textOf()), search.query.wholeWords);
+                                       searchFieldOf(field), text, search.query.wholeWords)
+                         : scanned(search.find, nfc(text.whole()), search.query.wholeWords);
         if (matches.count > 0) {
             counts.insert(field, matches.count);
+            if (matches.text.isNull()) {
+                text.prefetch(matches.firstStart);
+            }
         }
     }
     if (counts.isEmpty()) {
@@ -457,7 +563,10 @@ std::optional<ReplacePlan::Item> planned(const Search& search, const Entry& entr
     std::optional<ReplaceSnippet> cut;
     for (const ReplaceField field : snippetOrder) {
         if (const FieldMatches& matches = found[size_t(field)]; matches.count > 0) {
-            cut = snippetAround(field, matches.text, matches.firstStart, matches.firstEnd, snippetRadius);
+            cut = matches.text.isNull() ? asciiSnippetAround(field, texts[size_t(field)], matches.firstStart,
+                                                             matches.firstEnd, snippetRadius)
+                                        : snippetAround(field, matches.text, matches.firstStart,
+                                                        matches.firstEnd, snippetRadius);
             break;
         }
     }

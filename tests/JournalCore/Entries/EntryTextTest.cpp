@@ -56,6 +56,11 @@ const HeldText heldTexts[] = {
     {"a lone surrogate", loneSurrogateText(), false},
     {"a long Latin text", repeated("Makan malam bersama teman lama di Bandung, sotonya énak.", 400), false,
      true},
+    {"a long text with emoji sequences",
+     repeated("Pagi \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 minum kopi "
+              "\xF0\x9F\x87\xAE\xF0\x9F\x87\xA9 di kaf\xC3\xA9",
+              300),
+     false, true},
     {"a long Japanese text", repeated("今朝は早く起きて公園を散歩しました。ｶﾚｰを食べました。", 400), false,
      true},
     {"a long text that does not compress", scatteredIdeographs(6000), false},
@@ -80,6 +85,30 @@ TEST(EntryTextTest, EveryTextReadsBackExactlyInItsSmallerForm)
         // Never more than UTF-16 and its one marker byte.
         EXPECT_LE(text.bytes().size(), held.text.size() * 2 + (held.text.isEmpty() ? 0 : 1));
         EXPECT_LE(text.bytes().capacity(), text.bytes().size() + 1);
+    }
+}
+
+TEST(EntryTextTest, AStretchReadsAsTheSameStretchOfTheWholeTextEvenThroughASurrogatePair)
+{
+    for (const HeldText& held : heldTexts) {
+        SCOPED_TRACE(held.name);
+        const EntryText text(held.text);
+        const qsizetype size = held.text.size();
+        QList<qsizetype> positions = {-3, -1};
+        for (const qsizetype around : {qsizetype(0), size / 2, size - 40}) {
+            for (qsizetype at = std::max<qsizetype>(0, around); at < std::min(size + 2, around + 40); ++at) {
+                positions.append(at);
+            }
+        }
+        for (const qsizetype position : positions) {
+            for (const qsizetype length : {qsizetype(-1), qsizetype(0), qsizetype(1), qsizetype(2),
+                                           qsizetype(3), qsizetype(5), qsizetype(17), size}) {
+                const QString expected = held.text.mid(position, length);
+                const QString stretch = text.mid(position, length);
+                EXPECT_EQ(stretch.size(), expected.size()) << position << " " << length;
+                EXPECT_EQ(stretch, expected) << position << " " << length;
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <QByteArray>
+#include <vector>
 
 namespace jg {
 
@@ -26,6 +27,25 @@ qsizetype found(const QByteArray& haystack, const QByteArray& needle)
     return hit ? hit - haystack.constData() : -1;
 }
 
+// Every start where the needle occurs, overlapping ones included.
+std::vector<qsizetype> naiveFindAll(const QByteArray& haystack, const QByteArray& needle)
+{
+    std::vector<qsizetype> starts;
+    for (qsizetype at = 0; !needle.isEmpty() && at + needle.size() <= haystack.size(); ++at) {
+        if (std::memcmp(haystack.constData() + at, needle.constData(), size_t(needle.size())) == 0) {
+            starts.push_back(at);
+        }
+    }
+    return starts;
+}
+
+std::vector<qsizetype> foundAll(const QByteArray& haystack, const QByteArray& needle)
+{
+    std::vector<qsizetype> starts;
+    ByteSearch::findAll(haystack, needle, starts);
+    return starts;
+}
+
 } // namespace
 
 TEST(ByteSearchTest, FindsTheFirstOccurrenceOrNothing)
@@ -45,12 +65,15 @@ TEST(ByteSearchTest, FindsTheFirstOccurrenceOrNothing)
     for (const auto& [haystack, needle] : cases) {
         EXPECT_EQ(found(haystack, needle), naiveFind(haystack, needle))
             << haystack.constData() << " / " << needle.constData();
+        EXPECT_EQ(foundAll(haystack, needle), naiveFindAll(haystack, needle))
+            << haystack.constData() << " / " << needle.constData();
     }
     EXPECT_TRUE(ByteSearch::contains("We dug in the garden all day.", "garden"));
     EXPECT_FALSE(ByteSearch::contains("We dug in the garden all day.", "gardens"));
 }
 
-// Long texts take the vector scan after a few misses of the rarest byte:
+// Long texts take the vector scan after a few misses of the rarest byte (and
+// finding every occurrence always does):
 // hits at every offset around the blocks' edges, near misses and a needle
 // whose first and last bytes are everywhere.
 TEST(ByteSearchTest, AgreesWithAPlainSearchAcrossBlockEdges)
@@ -67,6 +90,8 @@ TEST(ByteSearchTest, AgreesWithAPlainSearchAcrossBlockEdges)
                     haystack.replace(at, needle.size(), needle);
                 }
                 EXPECT_EQ(found(haystack, needle), naiveFind(haystack, needle))
+                    << needle.constData() << " size " << size << " at " << at;
+                EXPECT_EQ(foundAll(haystack, needle), naiveFindAll(haystack, needle))
                     << needle.constData() << " size " << size << " at " << at;
             }
         }
