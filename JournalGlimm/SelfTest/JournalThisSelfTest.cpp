@@ -567,7 +567,9 @@ QCoro::Task<> JournalThisSelfTest::run(AppModel& model)
         options.stableSeconds = seconds;
         options.rescanSeconds = seconds;
     }
-    co_await run(model, std::move(options));
+    // Named first: g++ 12 destroys a temporary inside a co_await twice.
+    QCoro::Task<> running = run(model, std::move(options));
+    co_await running;
 }
 
 QCoro::Task<> JournalThisSelfTest::run(AppModel& model, Options options)
@@ -575,7 +577,8 @@ QCoro::Task<> JournalThisSelfTest::run(AppModel& model, Options options)
     // The run's state lives on the heap: the scenario may outlive a caller
     // that dropped its task.
     const auto scenario = std::make_shared<JournalThisRun>(model, std::move(options));
-    co_await scenario->run();
+    QCoro::Task<> running = scenario->run();
+    co_await running;
 }
 
 } // namespace jg
