@@ -8,8 +8,12 @@ struct archive;
 
 namespace jg {
 
-// Writes a zip archive member by member with libarchive. Every failure
-// throws ZipWriter::Failure carrying libarchive's own message; the archive
+struct ArchiveCalls;
+
+// Writes a zip archive member by member with libarchive (loaded from its
+// module at the first writer). Every failure throws ZipWriter::Failure
+// carrying libarchive's own message, or the loader's when the module is
+// missing; the archive
 // is released (and what was written so far closed) when the writer goes.
 // The archive and its members are the user's alone: a new file is created
 // 0600, and members unpack as 0600 files and 0700 folders.
@@ -39,6 +43,7 @@ private:
     void add(const QString& name, const QByteArray& data, bool folder, qint64 modifiedSeconds);
     [[noreturn]] void fail(const char* fallback) const;
 
+    const ArchiveCalls& m_calls;
     archive* m_zip = nullptr;
     int m_descriptor = -1;
 };

@@ -1,5 +1,6 @@
 #include "JournalCore/Import/ImportArchive.h"
 
+#include "JournalCore/Files/ArchiveModule.h"
 #include "JournalCore/Files/FileDescriptor.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
@@ -8,8 +9,6 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <clocale>
 #include <fcntl.h>
@@ -210,7 +209,7 @@ public:
     ~Unpacker()
     {
         if (m_archive) {
-            archive_read_free(m_archive);
+            m_calls.archive_read_free(m_archive);
         }
     }
 
@@ -219,13 +218,13 @@ public:
 
     void run()
     {
-        m_archive = archive_read_new();
+        m_archive = m_calls.archive_read_new();
         if (!m_archive) {
             throw UnpackFailure{damagedReason};
         }
-        archive_read_support_format_zip(m_archive);
-        if (archive_read_open_filename(m_archive, QFile::encodeName(m_archivePath).constData(), 64 * 1024) !=
-            ARCHIVE_OK) {
+        m_calls.archive_read_support_format_zip(m_archive);
+        if (m_calls.archive_read_open_filename(m_archive, QFile::encodeName(m_archivePath).constData(),
+                                               64 * 1024) != ARCHIVE_OK) {
             logLibraryError("could not open the archive");
             throw UnpackFailure{damagedReason};
         }
@@ -233,7 +232,7 @@ public:
         for (;;) {
             checkStop();
             archive_entry* entry = nullptr;
-            const int status = archive_read_next_header(m_archive, &entry);
+            const int status = m_calls.archive_read_next_header(m_archive, &entry);
             if (status == ARCHIVE_EOF) {
                 return;
             }
@@ -259,17 +258,17 @@ private:
 
     void logLibraryError(const char* what) const
     {
-        const char* detail = archive_error_string(m_archive);
+        const char* detail = m_calls.archive_error_string(m_archive);
         log(QStringLiteral("import: ") + QLatin1String(what) + QStringLiteral(": ") +
             (detail ? QString::fromUtf8(detail) : QStringLiteral("no detail")));
     }
 
-    static QString memberName(archive_entry* entry)
+    QString memberName(archive_entry* entry) const
     {
-        if (const char* raw = archive_entry_pathname(entry)) {
+        if (const char* raw = m_calls.archive_entry_pathname(entry)) {
             return decodeName(QByteArray(raw));
         }
-        if (const char* utf8 = archive_entry_pathname_utf8(entry)) {
+        if (const char* utf8 = m_calls.archive_entry_pathname_utf8(entry)) {
             return QString::fromUtf8(utf8);
         }
         return QString();
@@ -278,8 +277,9 @@ private:
     void unpack(archive_entry* entry)
     {
         const QString name = memberName(entry);
-        const mode_t type = archive_entry_filetype(entry);
-        if (archive_entry_hardlink(entry) || type == AE_IFLNK || (type != AE_IFREG && type != AE_IFDIR)) {
+        const mode_t type = m_calls.archive_entry_filetype(entry);
+        if (m_calls.archive_entry_hardlink(entry) || type == AE_IFLNK ||
+            (type != AE_IFREG && type != AE_IFDIR)) {
             // Links could lead a later member out of the folder, and devices
             // or FIFOs are never part of an export.
             log(QStringLiteral("import: skipped a member that is not a file or a folder"));
@@ -295,7 +295,7 @@ private:
         if (components.isEmpty()) {
             return;
         }
-        if (archive_entry_is_encrypted(entry)) {
+        if (m_calls.archive_entry_is_encrypted(entry)) {
             throw UnpackFailure{QStringLiteral("the archive is password-protected")};
         }
         if (type == AE_IFDIR) {
@@ -313,13 +313,13 @@ private:
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
-            const int status = archive_read_data_block(m_archive, &block, &size, &offset);
+            const int status = m_calls.archive_read_data_block(m_archive, &block, &size, &offset);
             if (status == ARCHIVE_EOF) {
                 return;
             }
             if (status < ARCHIVE_WARN) {
                 logLibraryError("could not read a member's data");
-                if (archive_read_has_encrypted_entries(m_archive) > 0) {
+                if (m_calls.archive_read_has_encrypted_entries(m_archive) > 0) {
                     throw UnpackFailure{QStringLiteral("the archive is password-protected")};
                 }
                 throw UnpackFailure{damagedReason};
@@ -354,6 +354,9 @@ private:
         }
     }
 
+    // Loaded before anything is read: a missing module fails the unpacking
+    // in the loader's words.
+    const ArchiveCalls& m_calls = ArchiveModule::calls();
     QString m_archivePath;
     FolderWriter m_writer;
     std::stop_token m_stop;

@@ -56,7 +56,8 @@ bool isZip(const QString& path);
 // or leads through a link is refused. Names are read as UTF-8, else as CP437.
 // The stop token is checked between members and every megabyte. On failure or
 // stop the folder is removed and ImportError::unzipFailed (with a reason of
-// our own) or JournalError::cancelled is thrown.
+// our own) or JournalError::cancelled is thrown; when the zip module cannot
+// be loaded (ArchiveModule), the loader's JournalError::storage.
 void unzip(const QString& archive, const QString& folder, std::stop_token stop = {},
            const Limits& limits = {});
 

@@ -9,7 +9,8 @@
 namespace jg {
 
 // The modules of our own that hold code whose libraries a start need not
-// link (codecs, the HTTP transport, the keyring): each is a shared object
+// link (codecs, the HTTP transport, the keyring, zip archives, the login
+// stack): each is a shared object
 // loaded at its first use from beside the executable, from the
 // installation's library folder (<prefix>/<libdir>/journalglimm) or from the
 // build's own output folder, in that order.

@@ -175,7 +175,6 @@ void AppLock::start(QObject* owner, Surroundings surroundings)
     if (m_surroundings.lockNow) {
         m_autoPromptEnabled = false;
     }
-    refreshCapabilities();
     QCoreApplication::instance()->installEventFilter(this);
     m_filterInstalled = true;
     installObservers();
@@ -572,6 +571,14 @@ void AppLock::refreshCapabilities()
         return;
     }
     setCapabilities(m_capabilitiesProvider());
+}
+
+const AppLock::Capabilities& AppLock::capabilities() const
+{
+    if (!m_capabilities) {
+        m_capabilities = m_capabilitiesProvider ? m_capabilitiesProvider() : Capabilities();
+    }
+    return *m_capabilities;
 }
 
 void AppLock::setCapabilities(const Capabilities& capabilities)

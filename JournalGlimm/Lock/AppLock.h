@@ -109,8 +109,8 @@ public:
     bool isAuthenticating() const { return m_isAuthenticating; }
     // What caused the current (or last) lock.
     std::optional<Trigger> lastTrigger() const { return m_lastTrigger; }
-    bool canUseDeviceAuthentication() const { return m_capabilities.canUseDeviceAuthentication; }
-    Biometry biometry() const { return m_capabilities.biometry; }
+    bool canUseDeviceAuthentication() const { return capabilities().canUseDeviceAuthentication; }
+    Biometry biometry() const { return capabilities().biometry; }
 
     // The window the lock screen sits in, as the screen last reported it;
     // kept when the screen leaves its window.
@@ -259,6 +259,9 @@ signals:
     void enableStateChanged();
 
 private:
+    // Read at the first question, not at start: asking the login stack loads
+    // it, which a start that never shows the lock need not do.
+    const Capabilities& capabilities() const;
     void setCapabilities(const Capabilities& capabilities);
     bool hasModel() const;
     bool lockEnabled() const;
@@ -327,7 +330,7 @@ private:
     std::optional<QString> m_lastError;
     bool m_isAuthenticating = false;
     std::optional<Trigger> m_lastTrigger;
-    Capabilities m_capabilities;
+    mutable std::optional<Capabilities> m_capabilities;
 
     Authenticator m_authenticator;
     std::function<bool()> m_isAppActive;

@@ -4,6 +4,7 @@
 // system waking.
 #include "JournalCore/Pipeline/PipelineRunner.h"
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Foundation/AfterFirstPaint.h"
 #include "JournalGlimm/Lock/AppLock.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/FloatingPanels.h"
@@ -16,9 +17,17 @@
 #include <QCoroFuture>
 #include <QGuiApplication>
 #include <QtConcurrent>
+#include <QTimer>
 #include <QWindow>
 
 namespace jg {
+
+namespace {
+
+// When the network watcher comes at the latest after a start with a window.
+constexpr int networkMonitorLatestMilliseconds = 2000;
+
+} // namespace
 
 // MARK: - Global hot key
 
@@ -92,8 +101,29 @@ void AppModel::installNetworkMonitor()
     if (m_pathMonitor) {
         return;
     }
-    m_pathMonitor = m_network ? m_network : NetworkReachability::system();
-    connect(m_pathMonitor.get(), &NetworkReachability::changed, this, &AppModel::networkChanged);
+    if (m_network) {
+        m_pathMonitor = m_network;
+        connect(m_pathMonitor.get(), &NetworkReachability::changed, this, &AppModel::networkChanged);
+        return;
+    }
+    // The system's backend loads GLib's GIO with its modules and asks the
+    // network manager over the system bus: tens of milliseconds that nothing
+    // before the first frame needs (until then the network counts as up, as
+    // without a backend). A window that is never drawn gets it all the same.
+    const QPointer<AppModel> self(this);
+    const auto install = [self] {
+        if (self && !self->m_pathMonitor) {
+            self->m_pathMonitor = NetworkReachability::system();
+            connect(self->m_pathMonitor.get(), &NetworkReachability::changed, self,
+                    &AppModel::networkChanged);
+        }
+    };
+    if (m_mainWindow && !m_mainWindow->isMinimized()) {
+        AfterFirstPaint::run(*m_mainWindow, install);
+        QTimer::singleShot(networkMonitorLatestMilliseconds, this, install);
+    } else {
+        install();
+    }
 }
 
 void AppModel::networkChanged(bool up)

@@ -33,6 +33,7 @@
 #include "JournalGlimm/Shell/KeyMonitor.h"
 #include "JournalGlimm/Shell/TrayMenu.h"
 #include "JournalGlimm/Shell/UpdatePrompt.h"
+#include "JournalGlimm/Style/DeferredIconStyle.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
@@ -41,6 +42,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
@@ -113,6 +115,11 @@ void JournalGlimmApp::nameApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral("journalglimm"));
 }
 
+void JournalGlimmApp::installStyle()
+{
+    QApplication::setStyle(new DeferredIconStyle);
+}
+
 namespace {
 
 // An onboarding self-test that was killed left its side copy of the
@@ -171,6 +178,7 @@ std::optional<int> JournalGlimmApp::start()
                 settleWhenDone(receipt);
             });
 
+    installStyle();
     // The look exists before the settings, whose first act is to publish the
     // style in force to the palette.
     m_look = std::make_unique<SystemLook>(SystemLook::Options{});

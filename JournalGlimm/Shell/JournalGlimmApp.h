@@ -38,6 +38,8 @@ public:
     // and the desktop file that gives its icon. Once the application object
     // exists.
     static void nameApplication();
+    // The widgets' style (DeferredIconStyle); before any widget is made.
+    static void installStyle();
 
     // Hands the arguments to an instance that already runs, or builds the
     // model and shows the main window. Returns the exit status when this

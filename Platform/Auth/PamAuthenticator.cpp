@@ -1,8 +1,10 @@
 #include "Platform/Auth/PamAuthenticator.h"
 
+#include "JournalCore/Modules/LoadableModule.h"
+#include "JournalCore/Support/JournalError.h"
+#include "Platform/Auth/PamCalls.h"
+
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <openssl/crypto.h>
 #include <pwd.h>
 #include <QDir>
@@ -14,116 +16,27 @@
 #include <utility>
 #include <vector>
 
+#ifndef JG_PAM_MODULE_NAME
+#error "the build defines JG_PAM_MODULE_NAME"
+#endif
+
 namespace jg {
 
 namespace {
 
-// Overwrites bytes that held a password before they are let go. The caller
-// holds the only reference: wiping a shared QByteArray would wipe a copy.
-void wipe(QByteArray& bytes)
+// Loaded once, at the first question to the stack. A module that cannot be
+// loaded is logged in the loader's words and answers as a stack that cannot
+// start: none when it is missing.
+PamCalls* pamCalls()
 {
-    if (!bytes.isEmpty()) {
-        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+    static LoadableModule::Once once(
+        QStringLiteral("login stack"), QStringLiteral(JG_PAM_MODULE_NAME), "jg_pam_calls",
+        [](void* entry) -> void* { return LoadableModule::callEntryPoint<PamCalls>(entry); });
+    try {
+        return static_cast<PamCalls*>(once.get());
+    } catch (const JournalError&) {
+        return nullptr;
     }
-    bytes.clear();
-}
-
-void wipe(char* text)
-{
-    if (text != nullptr) {
-        OPENSSL_cleanse(text, std::strlen(text));
-        std::free(text);
-    }
-}
-
-struct ConversationState {
-    QByteArray password;
-    bool passwordGiven = false;
-    const PamAuthenticator::Conversation* conversation = nullptr;
-    bool cancelled = false;
-};
-
-// A copy in memory the stack owns and frees.
-char* handOver(const QByteArray& bytes)
-{
-    char* copy = static_cast<char*>(std::malloc(size_t(bytes.size()) + 1));
-    if (copy != nullptr) {
-        std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
-        copy[bytes.size()] = '\0';
-    }
-    return copy;
-}
-
-void freeReplies(pam_response* replies, int count)
-{
-    for (int index = 0; index < count; ++index) {
-        wipe(replies[index].resp);
-    }
-    std::free(replies);
-}
-
-// The first hidden prompt is the password's; every later prompt is asked.
-std::optional<QByteArray> answer(ConversationState& state, const pam_message& message)
-{
-    if (message.msg_style == PAM_PROMPT_ECHO_OFF && !state.passwordGiven) {
-        state.passwordGiven = true;
-        return std::exchange(state.password, QByteArray());
-    }
-    if (!state.conversation->ask) {
-        return std::nullopt;
-    }
-    return state.conversation->ask(QString::fromUtf8(message.msg != nullptr ? message.msg : ""),
-                                   message.msg_style == PAM_PROMPT_ECHO_ON);
-}
-
-int converse(int count, const pam_message** messages, pam_response** responses, void* data)
-{
-    auto* state = static_cast<ConversationState*>(data);
-    if (count <= 0 || count > PAM_MAX_NUM_MSG) {
-        return PAM_CONV_ERR;
-    }
-    auto* replies = static_cast<pam_response*>(std::calloc(size_t(count), sizeof(pam_response)));
-    if (replies == nullptr) {
-        return PAM_BUF_ERR;
-    }
-    for (int index = 0; index < count; ++index) {
-        const pam_message& message = *messages[index];
-        switch (message.msg_style) {
-        case PAM_PROMPT_ECHO_OFF:
-        case PAM_PROMPT_ECHO_ON: {
-            std::optional<QByteArray> reply = answer(*state, message);
-            if (!reply) {
-                state->cancelled = true;
-                freeReplies(replies, count);
-                return PAM_CONV_ERR;
-            }
-            replies[index].resp = handOver(*reply);
-            wipe(*reply);
-            if (replies[index].resp == nullptr) {
-                freeReplies(replies, count);
-                return PAM_BUF_ERR;
-            }
-            break;
-        }
-        case PAM_TEXT_INFO:
-        case PAM_ERROR_MSG:
-            if (state->conversation->show) {
-                state->conversation->show(QString::fromUtf8(message.msg != nullptr ? message.msg : ""),
-                                          message.msg_style == PAM_ERROR_MSG);
-            }
-            break;
-        default:
-            freeReplies(replies, count);
-            return PAM_CONV_ERR;
-        }
-    }
-    *responses = replies;
-    return PAM_SUCCESS;
-}
-
-int noConversation(int, const pam_message**, pam_response**, void*)
-{
-    return PAM_CONV_ERR;
 }
 
 const QRegularExpression& whiteSpace()
@@ -265,15 +178,8 @@ QString PamAuthenticator::realUserName()
 
 bool PamAuthenticator::canStart() const
 {
-    const QByteArray service = m_options.service.toUtf8();
-    const QByteArray name = user().toUtf8();
-    const pam_conv conversation{&noConversation, nullptr};
-    pam_handle_t* handle = nullptr;
-    const int code = pam_start(service.constData(), name.constData(), &conversation, &handle);
-    if (handle != nullptr) {
-        pam_end(handle, code);
-    }
-    return code == PAM_SUCCESS;
+    PamCalls* calls = pamCalls();
+    return calls != nullptr && calls->start(m_options.service.toUtf8(), user().toUtf8()) == PAM_SUCCESS;
 }
 
 PamAuthenticator::Readiness PamAuthenticator::readiness() const
@@ -300,20 +206,15 @@ PamAuthenticator::Readiness PamAuthenticator::readiness() const
 PamAuthenticator::Outcome PamAuthenticator::authenticate(QByteArray password,
                                                          const Conversation& conversation) const
 {
-    ConversationState state{std::move(password), false, &conversation, false};
-    const QByteArray service = m_options.service.toUtf8();
-    const QByteArray name = user().toUtf8();
-    const pam_conv pamConversation{&converse, &state};
-    pam_handle_t* handle = nullptr;
-    int code = pam_start(service.constData(), name.constData(), &pamConversation, &handle);
-    if (code == PAM_SUCCESS) {
-        code = pam_authenticate(handle, 0);
+    PamCalls* calls = pamCalls();
+    if (calls == nullptr) {
+        if (!password.isEmpty()) {
+            OPENSSL_cleanse(password.data(), size_t(password.size()));
+        }
+        return Outcome{PAM_OPEN_ERR, false};
     }
-    if (handle != nullptr) {
-        pam_end(handle, code);
-    }
-    wipe(state.password);
-    return Outcome{code, state.cancelled};
+    return calls->authenticate(m_options.service.toUtf8(), user().toUtf8(), std::move(password),
+                               conversation);
 }
 
 } // namespace jg

@@ -28,7 +28,8 @@ public:
     // What the stack can do for our service, found without a password.
     enum class Readiness {
         ready,
-        // pam_start() fails: no attempt could even begin.
+        // pam_start() fails, or the module that holds the stack's calls
+        // cannot be loaded: no attempt could even begin.
         cannotStart,
         // The stack that answers for the service (its own file, else the
         // fallback "other") checks nobody: no stack at all, or only modules
@@ -74,7 +75,8 @@ public:
     Readiness readiness() const;
 
     // One attempt: the password answers the stack's first hidden prompt.
-    // The password is wiped before this returns; it is never logged.
+    // The password is wiped before this returns; it is never logged. The
+    // code is PAM_OPEN_ERR when the stack's module cannot be loaded.
     Outcome authenticate(QByteArray password, const Conversation& conversation) const;
 
 private:

@@ -73,9 +73,11 @@ TEST_F(InstallTest, EverythingLandsUnderThePrefixWhereTheDesktopLooks)
 {
     QStringList expected{
         QStringLiteral("bin/journalglimm"),
+        QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-archive.so"),
         QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-http.so"),
         QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-keychain.so"),
         QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-media.so"),
+        QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-pam.so"),
         QStringLiteral("share/applications/journalglimm.desktop"),
         QStringLiteral("share/applications/journalglimm-journal-this.desktop"),
         QStringLiteral("share/icons/hicolor/scalable/apps/journalglimm.svg"),

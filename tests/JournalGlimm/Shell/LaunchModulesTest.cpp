@@ -1,5 +1,6 @@
 // What a start maps into the process: the libraries behind the modules of
-// our own (codecs, HTTP transport, keyring) come only with their first use.
+// our own (codecs, HTTP transport, keyring, zip, login stack) come only with
+// their first use.
 #include "support/AppRun.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace {
 
 using test::AppRun;
 
-TEST(LaunchModulesTest, AStartThatRecordsSendsAndReadsTheKeyringNothingMapsNoneOfTheModules)
+TEST(LaunchModulesTest, AStartThatRecordsSendsZipsAndUnlocksNothingMapsNoneOfTheModules)
 {
     QTemporaryDir runtime;
     QTemporaryDir home;
@@ -28,8 +29,9 @@ TEST(LaunchModulesTest, AStartThatRecordsSendsAndReadsTheKeyringNothingMapsNoneO
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString mapped = QString::fromLocal8Bit(maps.readAll());
     ASSERT_TRUE(mapped.contains(QStringLiteral("libQt6Widgets"))) << "the maps of the running program";
-    for (const char* name : {"journalglimm-media", "journalglimm-http", "journalglimm-keychain", "libavcodec",
-                             "libheif", "libcurl", "libsecret"}) {
+    for (const char* name :
+         {"journalglimm-media", "journalglimm-http", "journalglimm-keychain", "journalglimm-archive",
+          "journalglimm-pam", "libavcodec", "libheif", "libcurl", "libsecret", "libarchive", "libpam"}) {
         EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
     }
 }

@@ -93,6 +93,7 @@ int main(int argc, char** argv)
         return 1;
     }
     L10n::setLaunchLanguage(AppLanguage::en);
+    JournalGlimmApp::installStyle();
 
     // Never the desktop's settings: each picture forces its appearance.
     SystemLook look({.followsDesktop = false, .setsApplicationPalette = true});
@@ -129,7 +130,9 @@ int main(int argc, char** argv)
         // out, no microphone) just after
         // a delete, then an entry with all its parts, and then an entry open
         // while a recording runs.
-        const auto calendar = [&] { model->setShowingCalendar(true); };
+        const auto calendar = [&] {
+            model->setShowingCalendar(true);
+        };
         const auto homeWithNotices = [&] {
             model->setShowingCalendar(false);
             model->setMicDenied(true);
