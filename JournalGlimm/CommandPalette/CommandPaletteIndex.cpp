@@ -1,8 +1,8 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Search/ByteSearch.h"
-#include "JournalCore/Search/EntrySearch.h"
 #include "JournalCore/Support/TextUnits.h"
+#include "JournalGlimm/CommandPalette/PaletteFolding.h"
 #include "JournalGlimm/CommandPalette/PaletteOrder.h"
 #include "JournalGlimm/CommandPalette/PaletteRecords.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -24,9 +24,16 @@ constexpr qsizetype searchedCharacters = 200;
 // search stops within a few hundred byte searches.
 constexpr qsizetype documentsPerCheck = 256;
 
+// The start of a stored text is read in a stretch of this many UTF-16 units,
+// four times longer each time it does not hold the characters searched.
+constexpr qsizetype firstStretchUnits = 1024;
+// A cut is taken from a stretch only this far before the stretch's end, so no
+// character boundary up to it depends on the text after the stretch.
+constexpr qsizetype unitsBeyondCut = 64;
+
 QByteArray folded(QStringView text)
 {
-    return EntrySearch::fold(text).toUtf8();
+    return PaletteFolding::fold(text);
 }
 
 QString paletteTitle(const Entry& entry, const CalendarContext& calendar, const QString& localeId)
@@ -41,12 +48,55 @@ QString paletteTitle(const Entry& entry, const CalendarContext& calendar, const 
     return EntryID::fallbackTitle(entry, localeId, calendar.timeZone);
 }
 
+QStringView withoutLeadingSpace(QStringView text)
+{
+    const auto first = std::find_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+    return text.sliced(first - text.begin());
+}
+
+enum class Trim { none, whiteSpace };
+
+// The first searched characters of a stored text (of the text trimmed as
+// QString::trimmed() trims, when asked), read from its start only: a long
+// dictation would otherwise be converted whole for its first 200 characters.
+QString searchedStart(const EntryText& text, Trim trim)
+{
+    for (qsizetype units = firstStretchUnits;; units *= 4) {
+        // Only UTF-8 converts a stretch without unpacking the whole text.
+        const QString stretch = text.isUtf8() ? text.mid(0, units) : text.toString();
+        if (!text.isUtf8() || stretch.size() < units) {
+            const QStringView whole =
+                trim == Trim::whiteSpace ? TextUnits::trimmedWhiteSpace(stretch) : stretch;
+            return TextUnits::firstCharacters(whole, searchedCharacters).toString();
+        }
+        const QStringView start = trim == Trim::whiteSpace ? withoutLeadingSpace(stretch) : stretch;
+        const qsizetype cut = TextUnits::characterOffset(start, 0, searchedCharacters);
+        const QStringView after = start.sliced(cut);
+        // Trimming the end cannot reach the cut while something other than
+        // white space follows it.
+        if (after.size() > unitsBeyondCut && (trim == Trim::none || !withoutLeadingSpace(after).isEmpty())) {
+            return start.first(cut).toString();
+        }
+    }
+}
+
+// As the first searched characters of Entry::displayText().
+QString searchedDisplayText(const Entry& entry)
+{
+    if (entry.transcript.tidy) {
+        QString tidied = searchedStart(*entry.transcript.tidy, Trim::whiteSpace);
+        if (!tidied.isEmpty()) {
+            return tidied;
+        }
+    }
+    return searchedStart(entry.transcript.raw, Trim::none);
+}
+
 QByteArray foldedRest(const Entry& entry)
 {
-    const QString text = entry.displayText();
     QString rest = entry.summary.value_or(QString());
     rest += u'\n';
-    rest += TextUnits::firstCharacters(text, searchedCharacters);
+    rest += searchedDisplayText(entry);
     return folded(rest);
 }
 
@@ -135,18 +185,30 @@ CommandPaletteIndex::CommandPaletteIndex(QList<Document> documents, const QList<
                                          const QList<QDateTime>& dayStarts, const CalendarContext& calendar)
     : documents(std::move(documents)), calendar(calendar)
 {
+    countDaysAndMonths(entries, dayStarts);
+    countTagsAndMoods(entries);
+}
+
+void CommandPaletteIndex::countDaysAndMonths(const QList<const Entry*>& entries,
+                                             const QList<QDateTime>& dayStarts)
+{
     // In index order the entries of a day, and the days of a month, come one
     // after another: each run is counted on the side and written to its map
     // once. Written runs of the same key still add up, so any order counts
-    // right.
-    std::optional<QDateTime> runDay;
+    // right. Instants are compared as numbers, which is what comparing them
+    // as dates does, with less work.
+    std::optional<qint64> runDay;
     DayInfo runDayInfo;
+    qint64 runFirstInstant = 0;
     std::optional<QDateTime> runMonth;
+    // The month of the run, while its days fall in it: the next day of the
+    // same month needs no calendar work.
+    std::optional<std::pair<qint64, qint64>> runMonthSpan;
     int runMonthCount = 0;
-    const auto writeDay = [&] {
-        auto known = days.find(*runDay);
+    const auto writeDay = [&](const QDateTime& day) {
+        auto known = days.find(day);
         if (known == days.end()) {
-            days.insert(*runDay, runDayInfo);
+            days.insert(day, runDayInfo);
             return;
         }
         known->count += runDayInfo.count;
@@ -162,42 +224,68 @@ CommandPaletteIndex::CommandPaletteIndex(QList<Document> documents, const QList<
     for (qsizetype position = 0; position < entries.size(); ++position) {
         const Entry& entry = *entries[position];
         const QDateTime& day = dayStarts[position];
-        if (runDay != day) {
+        const qint64 dayInstant = day.toMSecsSinceEpoch();
+        const qint64 instant = entry.createdAt.toMSecsSinceEpoch();
+        if (runDay != dayInstant || !day.isValid()) {
             if (runDay) {
-                writeDay();
+                writeDay(dayStarts[position - 1]);
             }
-            runDay = day;
+            runDay = dayInstant;
             runDayInfo = DayInfo{entry.id, entry.createdAt, 0};
+            runFirstInstant = instant;
 
-            const std::optional<DateInterval> interval = calendar.monthInterval(day);
-            const QDateTime month = interval ? interval->start : day;
-            if (runMonth != month) {
-                if (runMonth) {
-                    writeMonth();
+            if (!runMonthSpan || !day.isValid() || dayInstant < runMonthSpan->first ||
+                dayInstant >= runMonthSpan->second) {
+                const std::optional<DateInterval> interval = calendar.monthInterval(day);
+                const QDateTime month = interval ? interval->start : day;
+                runMonthSpan.reset();
+                if (interval) {
+                    runMonthSpan.emplace(interval->start.toMSecsSinceEpoch(),
+                                         interval->end.toMSecsSinceEpoch());
                 }
-                runMonth = month;
-                runMonthCount = 0;
+                if (runMonth != month) {
+                    if (runMonth) {
+                        writeMonth();
+                    }
+                    runMonth = month;
+                    runMonthCount = 0;
+                }
             }
         }
         ++runDayInfo.count;
         ++runMonthCount;
         // Newest first: the last one seen at the earliest instant has the
         // smallest id.
-        if (entry.createdAt <= runDayInfo.firstDate) {
+        if (instant <= runFirstInstant) {
             runDayInfo.firstID = entry.id;
             runDayInfo.firstDate = entry.createdAt;
-        }
-
-        for (const QString& tag : entry.tags) {
-            ++tagCounts[tag];
-        }
-        if (const std::optional<QString> mood = MoodText::filterKey(entry.mood)) {
-            ++moodCounts[*mood];
+            runFirstInstant = instant;
         }
     }
     if (runDay) {
-        writeDay();
+        writeDay(dayStarts.last());
         writeMonth();
+    }
+}
+
+void CommandPaletteIndex::countTagsAndMoods(const QList<const Entry*>& entries)
+{
+    // Moods are counted as stored and each stored mood is turned into its
+    // filter key once: a journal uses a handful of moods on thousands of
+    // entries, and the key is found by normalising the text.
+    QHash<QString, int> storedMoods;
+    for (const Entry* entry : entries) {
+        for (const QString& tag : entry->tags) {
+            ++tagCounts[tag];
+        }
+        if (entry->mood) {
+            ++storedMoods[*entry->mood];
+        }
+    }
+    for (auto stored = storedMoods.cbegin(); stored != storedMoods.cend(); ++stored) {
+        if (const std::optional<QString> mood = MoodText::filterKey(stored.key())) {
+            moodCounts[*mood] += stored.value();
+        }
     }
     tags = PaletteOrder::tagOrder(tagCounts);
 }

@@ -173,16 +173,23 @@ CommandPaletteIndex PaletteIndexCache::rebuild(const QList<Entry>& entries, cons
         m_chunks.map<Made>(changed.size(), documentsPerChunk, [&](qsizetype from, qsizetype to) {
             QList<Made> part;
             part.reserve(to - from);
-            // Entries come newest first, so most share the day before them,
-            // whose start is then not looked up again.
-            QDate day;
+            // Entries come newest first, so most fall in the day before them:
+            // an instant between that day's start and the next day's is in
+            // it, without asking the time zone for its date.
             QDateTime dayStart;
+            std::optional<std::pair<qint64, qint64>> daySpan;
             for (qsizetype i = from; i < to; ++i) {
                 const Entry& entry = entries[changed[i]];
-                const QDate date = calendar.date(entry.createdAt);
-                if (date != day || i == from) {
-                    day = date;
+                const qint64 instant = entry.createdAt.toMSecsSinceEpoch();
+                if (!entry.createdAt.isValid() || !daySpan || instant < daySpan->first ||
+                    instant >= daySpan->second) {
+                    const QDate date = calendar.date(entry.createdAt);
                     dayStart = calendar.startOfDay(date);
+                    const QDateTime nextDayStart = calendar.startOfDay(date.addDays(1));
+                    daySpan.reset();
+                    if (dayStart.isValid() && nextDayStart.isValid()) {
+                        daySpan.emplace(dayStart.toMSecsSinceEpoch(), nextDayStart.toMSecsSinceEpoch());
+                    }
                 }
                 part.append(Made{CommandPaletteIndex::documentOf(entry, calendar, localeId), dayStart});
             }
