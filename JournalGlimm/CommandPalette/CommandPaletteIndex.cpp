@@ -31,6 +31,43 @@ constexpr qsizetype firstStretchUnits = 1024;
 // character boundary up to it depends on the text after the stretch.
 constexpr qsizetype unitsBeyondCut = 64;
 
+// Counts of texts that repeat a great deal: a journal uses a few dozen tags
+// and moods over thousands of entries. The first keys met are looked through
+// in a short list (a text equal to a key, or sharing its characters, is found
+// without hashing); keys beyond them are counted in a hash.
+class RepeatedTexts {
+public:
+    void add(const QString& text)
+    {
+        for (auto& [key, count] : m_first) {
+            if (key.size() == text.size() && (key.constData() == text.constData() || key == text)) {
+                ++count;
+                return;
+            }
+        }
+        if (m_first.size() < listedKeys) {
+            m_first.append({text, 1});
+            return;
+        }
+        ++m_others[text];
+    }
+
+    void addTo(QHash<QString, int>& counts) const
+    {
+        for (const auto& [key, count] : m_first) {
+            counts[key] += count;
+        }
+        for (auto other = m_others.cbegin(); other != m_others.cend(); ++other) {
+            counts[other.key()] += other.value();
+        }
+    }
+
+private:
+    static constexpr qsizetype listedKeys = 16;
+    QList<std::pair<QString, int>> m_first;
+    QHash<QString, int> m_others;
+};
+
 QByteArray folded(QStringView text)
 {
     return PaletteFolding::fold(text);
@@ -206,6 +243,12 @@ void CommandPaletteIndex::countDaysAndMonths(const QList<const Entry*>& entries,
     std::optional<std::pair<qint64, qint64>> runMonthSpan;
     int runMonthCount = 0;
     const auto writeDay = [&](const QDateTime& day) {
+        // Days come newest first, so a day before every one written is new
+        // and goes in front without a search.
+        if (days.isEmpty() || day < days.firstKey()) {
+            days.insert(days.cbegin(), day, runDayInfo);
+            return;
+        }
         auto known = days.find(day);
         if (known == days.end()) {
             days.insert(day, runDayInfo);
@@ -270,19 +313,22 @@ void CommandPaletteIndex::countDaysAndMonths(const QList<const Entry*>& entries,
 
 void CommandPaletteIndex::countTagsAndMoods(const QList<const Entry*>& entries)
 {
-    // Moods are counted as stored and each stored mood is turned into its
-    // filter key once: a journal uses a handful of moods on thousands of
-    // entries, and the key is found by normalising the text.
-    QHash<QString, int> storedMoods;
+    RepeatedTexts storedTags;
+    RepeatedTexts storedMoods;
     for (const Entry* entry : entries) {
         for (const QString& tag : entry->tags) {
-            ++tagCounts[tag];
+            storedTags.add(tag);
         }
         if (entry->mood) {
-            ++storedMoods[*entry->mood];
+            storedMoods.add(*entry->mood);
         }
     }
-    for (auto stored = storedMoods.cbegin(); stored != storedMoods.cend(); ++stored) {
+    storedTags.addTo(tagCounts);
+    // Each stored mood is turned into its filter key once: the key is found
+    // by normalising the text.
+    QHash<QString, int> moods;
+    storedMoods.addTo(moods);
+    for (auto stored = moods.cbegin(); stored != moods.cend(); ++stored) {
         if (const std::optional<QString> mood = MoodText::filterKey(stored.key())) {
             moodCounts[*mood] += stored.value();
         }
