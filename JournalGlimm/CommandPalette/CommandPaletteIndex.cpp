@@ -1,4 +1,5 @@
 #include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Search/ByteSearch.h"
 #include "JournalCore/Support/TextUnits.h"
@@ -73,18 +74,6 @@ QByteArray folded(QStringView text)
     return PaletteFolding::fold(text);
 }
 
-QString paletteTitle(const Entry& entry, const CalendarContext& calendar, const QString& localeId)
-{
-    const QString title = entry.title.trimmed();
-    if (!title.isEmpty()) {
-        return title;
-    }
-    if (!PipelineStages::isTerminal(entry.pipeline.stage)) {
-        return L10n::string(QStringLiteral("New entry"));
-    }
-    return EntryID::fallbackTitle(entry, localeId, calendar.timeZone);
-}
-
 QStringView withoutLeadingSpace(QStringView text)
 {
     const auto first = std::find_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
@@ -93,10 +82,16 @@ QStringView withoutLeadingSpace(QStringView text)
 
 enum class Trim { none, whiteSpace };
 
+// The start of a text that is searched, and whether it is the whole text.
+struct SearchedText {
+    QString text;
+    bool isWhole = false;
+};
+
 // The first searched characters of a stored text (of the text trimmed as
 // QString::trimmed() trims, when asked), read from its start only: a long
 // dictation would otherwise be converted whole for its first 200 characters.
-QString searchedStart(const EntryText& text, Trim trim)
+SearchedText searchedStart(const EntryText& text, Trim trim)
 {
     for (qsizetype units = firstStretchUnits;; units *= 4) {
         // Only UTF-8 converts a stretch without unpacking the whole text.
@@ -104,7 +99,8 @@ QString searchedStart(const EntryText& text, Trim trim)
         if (!text.isUtf8() || stretch.size() < units) {
             const QStringView whole =
                 trim == Trim::whiteSpace ? TextUnits::trimmedWhiteSpace(stretch) : stretch;
-            return TextUnits::firstCharacters(whole, searchedCharacters).toString();
+            const QStringView searched = TextUnits::firstCharacters(whole, searchedCharacters);
+            return {searched.toString(), searched.size() == whole.size()};
         }
         const QStringView start = trim == Trim::whiteSpace ? withoutLeadingSpace(stretch) : stretch;
         const qsizetype cut = TextUnits::characterOffset(start, 0, searchedCharacters);
@@ -112,29 +108,50 @@ QString searchedStart(const EntryText& text, Trim trim)
         // Trimming the end cannot reach the cut while something other than
         // white space follows it.
         if (after.size() > unitsBeyondCut && (trim == Trim::none || !withoutLeadingSpace(after).isEmpty())) {
-            return start.first(cut).toString();
+            return {start.first(cut).toString(), false};
         }
     }
 }
 
 // As the first searched characters of Entry::displayText().
-QString searchedDisplayText(const Entry& entry)
+SearchedText searchedDisplayText(const Entry& entry)
 {
     if (entry.transcript.tidy) {
-        QString tidied = searchedStart(*entry.transcript.tidy, Trim::whiteSpace);
-        if (!tidied.isEmpty()) {
+        SearchedText tidied = searchedStart(*entry.transcript.tidy, Trim::whiteSpace);
+        if (!tidied.text.isEmpty()) {
             return tidied;
         }
     }
     return searchedStart(entry.transcript.raw, Trim::none);
 }
 
-QByteArray foldedRest(const Entry& entry)
+// The fallback title is made of the display text's first words. When the
+// searched start is the whole text, or holds one word more than the title
+// takes (so the last one taken is whole), the title made from it is the one
+// the whole text gives, and the long text is not converted again.
+QString fallbackTitle(const Entry& entry, const SearchedText& searched, const CalendarContext& calendar,
+                      const QString& localeId)
 {
-    QString rest = entry.summary.value_or(QString());
-    rest += u'\n';
-    rest += searchedDisplayText(entry);
-    return folded(rest);
+    if (searched.isWhole || TextUnits::words(searched.text, EntryID::fallbackTitleWords + 1).size() >
+                                EntryID::fallbackTitleWords) {
+        Entry start = entry;
+        start.transcript = Transcript{EntryText(searched.text), std::nullopt};
+        return EntryID::fallbackTitle(start, localeId, calendar.timeZone);
+    }
+    return EntryID::fallbackTitle(entry, localeId, calendar.timeZone);
+}
+
+QString paletteTitle(const Entry& entry, const SearchedText& searched, const CalendarContext& calendar,
+                     const QString& localeId)
+{
+    const QString title = entry.title.trimmed();
+    if (!title.isEmpty()) {
+        return title;
+    }
+    if (!PipelineStages::isTerminal(entry.pipeline.stage)) {
+        return L10n::string(QStringLiteral("New entry"));
+    }
+    return fallbackTitle(entry, searched, calendar, localeId);
 }
 
 } // namespace
@@ -145,7 +162,8 @@ CommandPaletteIndex::documentOf(const Entry& entry, const CalendarContext& calen
     Document document;
     document.id = entry.id;
     document.createdAt = entry.createdAt;
-    document.title = paletteTitle(entry, calendar, localeId);
+    const SearchedText searched = searchedDisplayText(entry);
+    document.title = paletteTitle(entry, searched, calendar, localeId);
     document.mood = entry.mood;
     document.isTyped = entry.source == EntrySource::text;
     document.foldedTitle = folded(document.title);
@@ -153,7 +171,10 @@ CommandPaletteIndex::documentOf(const Entry& entry, const CalendarContext& calen
     for (const QString& tag : entry.tags) {
         document.foldedTags.append(folded(tag));
     }
-    document.foldedRest = foldedRest(entry);
+    QString rest = entry.summary.value_or(QString());
+    rest += u'\n';
+    rest += searched.text;
+    document.foldedRest = folded(rest);
     return document;
 }
 

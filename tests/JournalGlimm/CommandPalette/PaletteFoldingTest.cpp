@@ -1,5 +1,6 @@
 #include "JournalGlimm/CommandPalette/PaletteFolding.h"
 
+#include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalGlimm/CommandPalette/PaletteRecords.h"
 #include "support/EnglishInterface.h"
@@ -60,7 +61,7 @@ TEST_F(PaletteFoldingTest, TheTableFoldsEveryTextAsTheNormalisersDo)
     EXPECT_EQ(PaletteFolding::fold(all), PaletteFolding::foldInGeneral(all));
 }
 
-TEST_F(PaletteFoldingTest, TheSearchedTextIsReadFromTheStartOfLongTextsAsFromTheWholeText)
+TEST_F(PaletteFoldingTest, TheSearchedTextAndFallbackTitleAreReadFromTheStartOfLongTextsAsFromTheWholeText)
 {
     const QDateTime created(QDate(2026, 10, 21), QTime(9, 0), QTimeZone::utc());
     const QString filler = QStringLiteral("filler words ");
@@ -90,15 +91,27 @@ TEST_F(PaletteFoldingTest, TheSearchedTextIsReadFromTheStartOfLongTextsAsFromThe
         {"a raw text keeps its white space", std::nullopt, QString(50, u' ') + filler.repeated(200),
          std::nullopt},
         {"a long summary is searched whole", std::nullopt, QStringLiteral("short"), filler.repeated(500)},
+        {"few words, one longer than the searched start", std::nullopt,
+         QStringLiteral("one two ") + QString(300, u'x') + QStringLiteral(" three four five six seven"),
+         std::nullopt},
+        {"exactly six words", QStringLiteral("  one two three four five six  "), filler, std::nullopt},
+        {"seven words ending at the cut", std::nullopt,
+         QStringLiteral("w ").repeated(6) + QString(187, u'y') + filler.repeated(200), std::nullopt},
+        {"a blank display text", QStringLiteral(" "), QStringLiteral("\n\t "), std::nullopt},
     };
     for (const Case& testCase : cases) {
         Entry entry = EntryStoreFixtures::sampleEntry(QStringLiteral("e1"), created);
         entry.transcript.tidy = testCase.tidy ? std::optional<EntryText>(*testCase.tidy) : std::nullopt;
         entry.transcript.raw = testCase.raw;
         entry.summary = testCase.summary ? std::optional<EntryText>(*testCase.summary) : std::nullopt;
+        entry.title = QString();
+        entry.pipeline.stage = PipelineStage::done;
         const CommandPaletteIndex::Document document =
             CommandPaletteIndex::documentOf(entry, foldingLondonCalendar, QStringLiteral("en_GB"));
         EXPECT_EQ(document.foldedRest, generalRest(entry)) << testCase.what;
+        EXPECT_EQ(document.title,
+                  EntryID::fallbackTitle(entry, QStringLiteral("en_GB"), foldingLondonCalendar.timeZone))
+            << testCase.what;
     }
 }
 
