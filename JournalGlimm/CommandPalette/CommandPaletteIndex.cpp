@@ -25,9 +25,9 @@ constexpr qsizetype searchedCharacters = 200;
 // search stops within a few hundred byte searches.
 constexpr qsizetype documentsPerCheck = 256;
 
-// The start of a stored text is read in a stretch of this many UTF-16 units,
+// The start of a stored text is read in a stretch of this many UTF-8 bytes,
 // four times longer each time it does not hold the characters searched.
-constexpr qsizetype firstStretchUnits = 1024;
+constexpr qsizetype firstStretchBytes = 1024;
 // A cut is taken from a stretch only this far before the stretch's end, so no
 // character boundary up to it depends on the text after the stretch.
 constexpr qsizetype unitsBeyondCut = 64;
@@ -80,6 +80,22 @@ QStringView withoutLeadingSpace(QStringView text)
     return text.sliced(first - text.begin());
 }
 
+// The text's first `bytes` UTF-8 bytes, less a character they cut through,
+// or the whole text (and `isWhole` set) when it is no longer or is not held
+// as UTF-8 (then it must be unpacked whole anyway).
+QString stretchOf(const EntryText& text, qsizetype bytes, bool& isWhole)
+{
+    const QByteArrayView utf8 = text.utf8();
+    isWhole = !text.isUtf8() || bytes >= utf8.size();
+    if (isWhole) {
+        return text.toString();
+    }
+    while (bytes > 0 && (uchar(utf8[bytes]) & 0xC0) == 0x80) {
+        --bytes;
+    }
+    return QString::fromUtf8(utf8.first(bytes));
+}
+
 enum class Trim { none, whiteSpace };
 
 // The start of a text that is searched, and whether it is the whole text.
@@ -93,10 +109,10 @@ struct SearchedText {
 // dictation would otherwise be converted whole for its first 200 characters.
 SearchedText searchedStart(const EntryText& text, Trim trim)
 {
-    for (qsizetype units = firstStretchUnits;; units *= 4) {
-        // Only UTF-8 converts a stretch without unpacking the whole text.
-        const QString stretch = text.isUtf8() ? text.mid(0, units) : text.toString();
-        if (!text.isUtf8() || stretch.size() < units) {
+    for (qsizetype bytes = firstStretchBytes;; bytes *= 4) {
+        bool isWhole = false;
+        const QString stretch = stretchOf(text, bytes, isWhole);
+        if (isWhole) {
             const QStringView whole =
                 trim == Trim::whiteSpace ? TextUnits::trimmedWhiteSpace(stretch) : stretch;
             const QStringView searched = TextUnits::firstCharacters(whole, searchedCharacters);
