@@ -35,12 +35,17 @@ QList<qsizetype> liveInIndexOrder(const QList<Entry>& entries)
             keyed.append({entries[position].createdAt.toMSecsSinceEpoch(), position});
         }
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [&entries](const auto& a, const auto& b) {
+    const auto comesFirst = [&entries](const auto& a, const auto& b) {
         if (a.first != b.first) {
             return a.first > b.first;
         }
         return PaletteOrder::comesFirstInIndex(entries[a.second], entries[b.second]);
-    });
+    };
+    // The model lists its entries newest first: already in order, they are
+    // only checked.
+    if (!std::is_sorted(keyed.begin(), keyed.end(), comesFirst)) {
+        std::stable_sort(keyed.begin(), keyed.end(), comesFirst);
+    }
     QList<qsizetype> ordered;
     ordered.reserve(keyed.size());
     for (const auto& [instant, position] : keyed) {
@@ -97,7 +102,8 @@ CommandPaletteIndex PaletteIndexCache::indexFor(const QList<Entry>& entries, con
     QList<bool> taken(m_entries.size(), false);
     qsizetype keptLive = 0;
     bool allLiveKept = true;
-    for (qsizetype position = 0; position < entries.size(); ++position) {
+    // With nothing kept (the first opening) every entry is made anew.
+    for (qsizetype position = 0; position < entries.size() && m_index; ++position) {
         if (entries[position].deleted) {
             continue;
         }
