@@ -160,10 +160,9 @@ QString EntryID::cappedTitle(const QString& title)
 
 QString EntryID::fallbackTitle(const Entry& entry)
 {
-    constexpr int wordCount = 6;
     const QString text = entry.displayText();
     QStringList words;
-    for (const QStringView word : TextUnits::words(text, wordCount)) {
+    for (const QStringView word : TextUnits::words(text, fallbackTitleWords)) {
         words.append(word.toString());
     }
     if (!words.isEmpty()) {

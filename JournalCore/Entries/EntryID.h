@@ -30,6 +30,8 @@ QString yearFolder(const QString& id);
 // creation time in the current locale's medium date and short time styles
 // when there are none.
 QString fallbackTitle(const Entry& entry);
+// How many words of the display text the fallback title takes.
+inline constexpr qsizetype fallbackTitleWords = 6;
 
 // A title made from words is at most this many characters and UTF-16 units
 // before its ellipsis: a text without spaces would otherwise become a title

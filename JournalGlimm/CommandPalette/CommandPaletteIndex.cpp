@@ -1,8 +1,9 @@
 #include "JournalCore/Entries/Entry.h"
+#include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Search/ByteSearch.h"
-#include "JournalCore/Search/EntrySearch.h"
 #include "JournalCore/Support/TextUnits.h"
+#include "JournalGlimm/CommandPalette/PaletteFolding.h"
 #include "JournalGlimm/CommandPalette/PaletteOrder.h"
 #include "JournalGlimm/CommandPalette/PaletteRecords.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -24,12 +25,140 @@ constexpr qsizetype searchedCharacters = 200;
 // search stops within a few hundred byte searches.
 constexpr qsizetype documentsPerCheck = 256;
 
+// The start of a stored text is read in a stretch of this many UTF-8 bytes,
+// four times longer each time it does not hold the characters searched.
+constexpr qsizetype firstStretchBytes = 1024;
+// A cut is taken from a stretch only this far before the stretch's end, so no
+// character boundary up to it depends on the text after the stretch.
+constexpr qsizetype unitsBeyondCut = 64;
+
+// Counts of texts that repeat a great deal: a journal uses a few dozen tags
+// and moods over thousands of entries. The first keys met are looked through
+// in a short list (a text equal to a key, or sharing its characters, is found
+// without hashing); keys beyond them are counted in a hash.
+class RepeatedTexts {
+public:
+    void add(const QString& text)
+    {
+        for (auto& [key, count] : m_first) {
+            if (key.size() == text.size() && (key.constData() == text.constData() || key == text)) {
+                ++count;
+                return;
+            }
+        }
+        if (m_first.size() < listedKeys) {
+            m_first.append({text, 1});
+            return;
+        }
+        ++m_others[text];
+    }
+
+    void addTo(QHash<QString, int>& counts) const
+    {
+        for (const auto& [key, count] : m_first) {
+            counts[key] += count;
+        }
+        for (auto other = m_others.cbegin(); other != m_others.cend(); ++other) {
+            counts[other.key()] += other.value();
+        }
+    }
+
+private:
+    static constexpr qsizetype listedKeys = 16;
+    QList<std::pair<QString, int>> m_first;
+    QHash<QString, int> m_others;
+};
+
 QByteArray folded(QStringView text)
 {
-    return EntrySearch::fold(text).toUtf8();
+    return PaletteFolding::fold(text);
 }
 
-QString paletteTitle(const Entry& entry, const CalendarContext& calendar, const QString& localeId)
+QStringView withoutLeadingSpace(QStringView text)
+{
+    const auto first = std::find_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+    return text.sliced(first - text.begin());
+}
+
+// The text's first `bytes` UTF-8 bytes, less a character they cut through,
+// or the whole text (and `isWhole` set) when it is no longer or is not held
+// as UTF-8 (then it must be unpacked whole anyway).
+QString stretchOf(const EntryText& text, qsizetype bytes, bool& isWhole)
+{
+    const QByteArrayView utf8 = text.utf8();
+    isWhole = !text.isUtf8() || bytes >= utf8.size();
+    if (isWhole) {
+        return text.toString();
+    }
+    while (bytes > 0 && (uchar(utf8[bytes]) & 0xC0) == 0x80) {
+        --bytes;
+    }
+    return QString::fromUtf8(utf8.first(bytes));
+}
+
+enum class Trim { none, whiteSpace };
+
+// The start of a text that is searched, and whether it is the whole text.
+struct SearchedText {
+    QString text;
+    bool isWhole = false;
+};
+
+// The first searched characters of a stored text (of the text trimmed as
+// QString::trimmed() trims, when asked), read from its start only: a long
+// dictation would otherwise be converted whole for its first 200 characters.
+SearchedText searchedStart(const EntryText& text, Trim trim)
+{
+    for (qsizetype bytes = firstStretchBytes;; bytes *= 4) {
+        bool isWhole = false;
+        const QString stretch = stretchOf(text, bytes, isWhole);
+        if (isWhole) {
+            const QStringView whole =
+                trim == Trim::whiteSpace ? TextUnits::trimmedWhiteSpace(stretch) : stretch;
+            const QStringView searched = TextUnits::firstCharacters(whole, searchedCharacters);
+            return {searched.toString(), searched.size() == whole.size()};
+        }
+        const QStringView start = trim == Trim::whiteSpace ? withoutLeadingSpace(stretch) : stretch;
+        const qsizetype cut = TextUnits::characterOffset(start, 0, searchedCharacters);
+        const QStringView after = start.sliced(cut);
+        // Trimming the end cannot reach the cut while something other than
+        // white space follows it.
+        if (after.size() > unitsBeyondCut && (trim == Trim::none || !withoutLeadingSpace(after).isEmpty())) {
+            return {start.first(cut).toString(), false};
+        }
+    }
+}
+
+// As the first searched characters of Entry::displayText().
+SearchedText searchedDisplayText(const Entry& entry)
+{
+    if (entry.transcript.tidy) {
+        SearchedText tidied = searchedStart(*entry.transcript.tidy, Trim::whiteSpace);
+        if (!tidied.text.isEmpty()) {
+            return tidied;
+        }
+    }
+    return searchedStart(entry.transcript.raw, Trim::none);
+}
+
+// The fallback title is made of the display text's first words. When the
+// searched start is the whole text, or holds one word more than the title
+// takes (so the last one taken is whole), the title made from it is the one
+// the whole text gives, and the long text is not converted again.
+QString fallbackTitle(const Entry& entry, const SearchedText& searched, const CalendarContext& calendar,
+                      const QString& localeId)
+{
+    if (searched.isWhole || TextUnits::words(searched.text, EntryID::fallbackTitleWords + 1).size() >
+                                EntryID::fallbackTitleWords) {
+        Entry start = entry;
+        start.transcript = Transcript{EntryText(searched.text), std::nullopt};
+        return EntryID::fallbackTitle(start, localeId, calendar.timeZone);
+    }
+    return EntryID::fallbackTitle(entry, localeId, calendar.timeZone);
+}
+
+QString paletteTitle(const Entry& entry, const SearchedText& searched, const CalendarContext& calendar,
+                     const QString& localeId)
 {
     const QString title = entry.title.trimmed();
     if (!title.isEmpty()) {
@@ -38,16 +167,7 @@ QString paletteTitle(const Entry& entry, const CalendarContext& calendar, const 
     if (!PipelineStages::isTerminal(entry.pipeline.stage)) {
         return L10n::string(QStringLiteral("New entry"));
     }
-    return EntryID::fallbackTitle(entry, localeId, calendar.timeZone);
-}
-
-QByteArray foldedRest(const Entry& entry)
-{
-    const QString text = entry.displayText();
-    QString rest = entry.summary.value_or(QString());
-    rest += u'\n';
-    rest += TextUnits::firstCharacters(text, searchedCharacters);
-    return folded(rest);
+    return fallbackTitle(entry, searched, calendar, localeId);
 }
 
 } // namespace
@@ -58,7 +178,8 @@ CommandPaletteIndex::documentOf(const Entry& entry, const CalendarContext& calen
     Document document;
     document.id = entry.id;
     document.createdAt = entry.createdAt;
-    document.title = paletteTitle(entry, calendar, localeId);
+    const SearchedText searched = searchedDisplayText(entry);
+    document.title = paletteTitle(entry, searched, calendar, localeId);
     document.mood = entry.mood;
     document.isTyped = entry.source == EntrySource::text;
     document.foldedTitle = folded(document.title);
@@ -66,7 +187,10 @@ CommandPaletteIndex::documentOf(const Entry& entry, const CalendarContext& calen
     for (const QString& tag : entry.tags) {
         document.foldedTags.append(folded(tag));
     }
-    document.foldedRest = foldedRest(entry);
+    QString rest = entry.summary.value_or(QString());
+    rest += u'\n';
+    rest += searched.text;
+    document.foldedRest = folded(rest);
     return document;
 }
 
@@ -135,18 +259,36 @@ CommandPaletteIndex::CommandPaletteIndex(QList<Document> documents, const QList<
                                          const QList<QDateTime>& dayStarts, const CalendarContext& calendar)
     : documents(std::move(documents)), calendar(calendar)
 {
+    countDaysAndMonths(entries, dayStarts);
+    countTagsAndMoods(entries);
+}
+
+void CommandPaletteIndex::countDaysAndMonths(const QList<const Entry*>& entries,
+                                             const QList<QDateTime>& dayStarts)
+{
     // In index order the entries of a day, and the days of a month, come one
     // after another: each run is counted on the side and written to its map
     // once. Written runs of the same key still add up, so any order counts
-    // right.
-    std::optional<QDateTime> runDay;
+    // right. Instants are compared as numbers, which is what comparing them
+    // as dates does, with less work.
+    std::optional<qint64> runDay;
     DayInfo runDayInfo;
+    qint64 runFirstInstant = 0;
     std::optional<QDateTime> runMonth;
+    // The month of the run, while its days fall in it: the next day of the
+    // same month needs no calendar work.
+    std::optional<std::pair<qint64, qint64>> runMonthSpan;
     int runMonthCount = 0;
-    const auto writeDay = [&] {
-        auto known = days.find(*runDay);
+    const auto writeDay = [&](const QDateTime& day) {
+        // Days come newest first, so a day before every one written is new
+        // and goes in front without a search.
+        if (days.isEmpty() || day < days.firstKey()) {
+            days.insert(days.cbegin(), day, runDayInfo);
+            return;
+        }
+        auto known = days.find(day);
         if (known == days.end()) {
-            days.insert(*runDay, runDayInfo);
+            days.insert(day, runDayInfo);
             return;
         }
         known->count += runDayInfo.count;
@@ -162,42 +304,71 @@ CommandPaletteIndex::CommandPaletteIndex(QList<Document> documents, const QList<
     for (qsizetype position = 0; position < entries.size(); ++position) {
         const Entry& entry = *entries[position];
         const QDateTime& day = dayStarts[position];
-        if (runDay != day) {
+        const qint64 dayInstant = day.toMSecsSinceEpoch();
+        const qint64 instant = entry.createdAt.toMSecsSinceEpoch();
+        if (runDay != dayInstant || !day.isValid()) {
             if (runDay) {
-                writeDay();
+                writeDay(dayStarts[position - 1]);
             }
-            runDay = day;
+            runDay = dayInstant;
             runDayInfo = DayInfo{entry.id, entry.createdAt, 0};
+            runFirstInstant = instant;
 
-            const std::optional<DateInterval> interval = calendar.monthInterval(day);
-            const QDateTime month = interval ? interval->start : day;
-            if (runMonth != month) {
-                if (runMonth) {
-                    writeMonth();
+            if (!runMonthSpan || !day.isValid() || dayInstant < runMonthSpan->first ||
+                dayInstant >= runMonthSpan->second) {
+                const std::optional<DateInterval> interval = calendar.monthInterval(day);
+                const QDateTime month = interval ? interval->start : day;
+                runMonthSpan.reset();
+                if (interval) {
+                    runMonthSpan.emplace(interval->start.toMSecsSinceEpoch(),
+                                         interval->end.toMSecsSinceEpoch());
                 }
-                runMonth = month;
-                runMonthCount = 0;
+                if (runMonth != month) {
+                    if (runMonth) {
+                        writeMonth();
+                    }
+                    runMonth = month;
+                    runMonthCount = 0;
+                }
             }
         }
         ++runDayInfo.count;
         ++runMonthCount;
         // Newest first: the last one seen at the earliest instant has the
         // smallest id.
-        if (entry.createdAt <= runDayInfo.firstDate) {
+        if (instant <= runFirstInstant) {
             runDayInfo.firstID = entry.id;
             runDayInfo.firstDate = entry.createdAt;
-        }
-
-        for (const QString& tag : entry.tags) {
-            ++tagCounts[tag];
-        }
-        if (const std::optional<QString> mood = MoodText::filterKey(entry.mood)) {
-            ++moodCounts[*mood];
+            runFirstInstant = instant;
         }
     }
     if (runDay) {
-        writeDay();
+        writeDay(dayStarts.last());
         writeMonth();
+    }
+}
+
+void CommandPaletteIndex::countTagsAndMoods(const QList<const Entry*>& entries)
+{
+    RepeatedTexts storedTags;
+    RepeatedTexts storedMoods;
+    for (const Entry* entry : entries) {
+        for (const QString& tag : entry->tags) {
+            storedTags.add(tag);
+        }
+        if (entry->mood) {
+            storedMoods.add(*entry->mood);
+        }
+    }
+    storedTags.addTo(tagCounts);
+    // Each stored mood is turned into its filter key once: the key is found
+    // by normalising the text.
+    QHash<QString, int> moods;
+    storedMoods.addTo(moods);
+    for (auto stored = moods.cbegin(); stored != moods.cend(); ++stored) {
+        if (const std::optional<QString> mood = MoodText::filterKey(stored.key())) {
+            moodCounts[*mood] += stored.value();
+        }
     }
     tags = PaletteOrder::tagOrder(tagCounts);
 }

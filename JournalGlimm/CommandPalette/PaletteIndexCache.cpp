@@ -35,12 +35,17 @@ QList<qsizetype> liveInIndexOrder(const QList<Entry>& entries)
             keyed.append({entries[position].createdAt.toMSecsSinceEpoch(), position});
         }
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [&entries](const auto& a, const auto& b) {
+    const auto comesFirst = [&entries](const auto& a, const auto& b) {
         if (a.first != b.first) {
             return a.first > b.first;
         }
         return PaletteOrder::comesFirstInIndex(entries[a.second], entries[b.second]);
-    });
+    };
+    // The model lists its entries newest first: already in order, they are
+    // only checked.
+    if (!std::is_sorted(keyed.begin(), keyed.end(), comesFirst)) {
+        std::stable_sort(keyed.begin(), keyed.end(), comesFirst);
+    }
     QList<qsizetype> ordered;
     ordered.reserve(keyed.size());
     for (const auto& [instant, position] : keyed) {
@@ -97,7 +102,8 @@ CommandPaletteIndex PaletteIndexCache::indexFor(const QList<Entry>& entries, con
     QList<bool> taken(m_entries.size(), false);
     qsizetype keptLive = 0;
     bool allLiveKept = true;
-    for (qsizetype position = 0; position < entries.size(); ++position) {
+    // With nothing kept (the first opening) every entry is made anew.
+    for (qsizetype position = 0; position < entries.size() && m_index; ++position) {
         if (entries[position].deleted) {
             continue;
         }
@@ -173,16 +179,23 @@ CommandPaletteIndex PaletteIndexCache::rebuild(const QList<Entry>& entries, cons
         m_chunks.map<Made>(changed.size(), documentsPerChunk, [&](qsizetype from, qsizetype to) {
             QList<Made> part;
             part.reserve(to - from);
-            // Entries come newest first, so most share the day before them,
-            // whose start is then not looked up again.
-            QDate day;
+            // Entries come newest first, so most fall in the day before them:
+            // an instant between that day's start and the next day's is in
+            // it, without asking the time zone for its date.
             QDateTime dayStart;
+            std::optional<std::pair<qint64, qint64>> daySpan;
             for (qsizetype i = from; i < to; ++i) {
                 const Entry& entry = entries[changed[i]];
-                const QDate date = calendar.date(entry.createdAt);
-                if (date != day || i == from) {
-                    day = date;
+                const qint64 instant = entry.createdAt.toMSecsSinceEpoch();
+                if (!entry.createdAt.isValid() || !daySpan || instant < daySpan->first ||
+                    instant >= daySpan->second) {
+                    const QDate date = calendar.date(entry.createdAt);
                     dayStart = calendar.startOfDay(date);
+                    const QDateTime nextDayStart = calendar.startOfDay(date.addDays(1));
+                    daySpan.reset();
+                    if (dayStart.isValid() && nextDayStart.isValid()) {
+                        daySpan.emplace(dayStart.toMSecsSinceEpoch(), nextDayStart.toMSecsSinceEpoch());
+                    }
                 }
                 part.append(Made{CommandPaletteIndex::documentOf(entry, calendar, localeId), dayStart});
             }

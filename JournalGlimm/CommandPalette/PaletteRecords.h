@@ -196,6 +196,10 @@ struct CommandPaletteIndex {
     // requested before the search ends.
     QList<std::pair<Document, Rank>> match(const QList<QByteArray>& tokens, int limit,
                                            std::stop_token stop = {}) const;
+
+private:
+    void countDaysAndMonths(const QList<const Entry*>& entries, const QList<QDateTime>& dayStarts);
+    void countTagsAndMoods(const QList<const Entry*>& entries);
 };
 
 // The measures of the last search the palette showed, in milliseconds.

@@ -24,7 +24,7 @@ namespace jg {
 
 namespace {
 
-using Palette = QPointer<CommandPaletteViewModel>;
+using PalettePointer = QPointer<CommandPaletteViewModel>;
 using Command = CommandPaletteCommand;
 using SteadyClock = std::chrono::steady_clock;
 
@@ -150,12 +150,12 @@ private:
     }
     bool check(bool passed, const QString& label) { return m_run.check(passed, label); }
 
-    QCoro::Task<Palette> openPalette();
-    QCoro::Task<bool> typeQuery(const QString& text, Palette palette);
+    QCoro::Task<PalettePointer> openPalette();
+    QCoro::Task<bool> typeQuery(const QString& text, PalettePointer palette);
 
     QCoro::Task<bool> waitForLibrary();
     QCoro::Task<> checkFocus();
-    QCoro::Task<> checkFirstEntry(Palette palette);
+    QCoro::Task<> checkFirstEntry(PalettePointer palette);
     QCoro::Task<> checkYesterday();
     QCoro::Task<> checkTag();
     QCoro::Task<> checkHome();
@@ -179,7 +179,7 @@ private:
     bool m_keyWindow = false;
 };
 
-QCoro::Task<Palette> PaletteRun::openPalette()
+QCoro::Task<PalettePointer> PaletteRun::openPalette()
 {
     if (showing()) {
         m_model.setShowingCommandPalette(false);
@@ -188,7 +188,7 @@ QCoro::Task<Palette> PaletteRun::openPalette()
     m_model.setShowingCommandPalette(true);
     for (int attempt = 0; attempt < 80; ++attempt) {
         co_await m_run.pause(0.05);
-        const Palette palette = CommandPaletteViewModel::current();
+        const PalettePointer palette = CommandPaletteViewModel::current();
         if (palette && palette->isAttached() && palette->indexReady()) {
             co_return palette;
         }
@@ -196,7 +196,7 @@ QCoro::Task<Palette> PaletteRun::openPalette()
     co_return CommandPaletteViewModel::current();
 }
 
-QCoro::Task<bool> PaletteRun::typeQuery(const QString& text, Palette palette)
+QCoro::Task<bool> PaletteRun::typeQuery(const QString& text, PalettePointer palette)
 {
     if (!palette) {
         co_return false;
@@ -252,7 +252,7 @@ QCoro::Task<> PaletteRun::checkFocus()
           QStringLiteral("search field focused on open (first responder %1)").arg(typeName(focused())));
 }
 
-QCoro::Task<> PaletteRun::checkFirstEntry(Palette palette)
+QCoro::Task<> PaletteRun::checkFirstEntry(PalettePointer palette)
 {
     const Entry newest = m_model.entries().first();
     const QString query = trimmedOfBlanks(newest.displayTitle().left(9));
@@ -274,7 +274,7 @@ QCoro::Task<> PaletteRun::checkFirstEntry(Palette palette)
 
 QCoro::Task<> PaletteRun::checkYesterday()
 {
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette) {
         co_return;
     }
@@ -317,7 +317,7 @@ QCoro::Task<> PaletteRun::checkTag()
         co_return;
     }
     const QString tag = tags.first();
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette) {
         co_return;
     }
@@ -338,7 +338,7 @@ QCoro::Task<> PaletteRun::checkHome()
 {
     m_model.setSelectedID(newestID());
     co_await m_run.pause(0.3);
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette) {
         co_return;
     }
@@ -361,7 +361,7 @@ QCoro::Task<> PaletteRun::checkKeyboard()
 {
     m_keyWindow = QGuiApplication::applicationState() == Qt::ApplicationActive && window() != nullptr &&
                   QApplication::activeWindow() == window();
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette || window() == nullptr) {
         co_return;
     }
@@ -410,7 +410,7 @@ QCoro::Task<> PaletteRun::checkKeyboard()
 
 QCoro::Task<> PaletteRun::checkCommandK()
 {
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette || window() == nullptr) {
         co_return;
     }
@@ -431,7 +431,7 @@ QCoro::Task<> PaletteRun::checkReturn()
     if (window() == nullptr || m_model.entries().isEmpty()) {
         co_return;
     }
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette || window() == nullptr) {
         co_return;
     }
@@ -448,7 +448,7 @@ QCoro::Task<> PaletteRun::checkReturn()
 
 QCoro::Task<> PaletteRun::checkTrends()
 {
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette) {
         co_return;
     }
@@ -479,7 +479,7 @@ QCoro::Task<> PaletteRun::checkOutsideClick()
     if (!m_keyWindow) {
         co_return;
     }
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     QWidget* mainWindow = window();
     if (!palette || mainWindow == nullptr) {
         co_return;
@@ -502,7 +502,7 @@ QCoro::Task<> PaletteRun::checkOutsideClick()
 QCoro::Task<> PaletteRun::checkSearchAll()
 {
     const QString query = QStringLiteral("balcony morning");
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette) {
         co_return;
     }
@@ -525,7 +525,7 @@ QCoro::Task<> PaletteRun::checkSearchAll()
 
 QCoro::Task<> PaletteRun::checkLock()
 {
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette) {
         co_return;
     }
@@ -578,7 +578,7 @@ QCoro::Task<> PaletteRun::checkQueryBenchmark()
 
 QCoro::Task<> PaletteRun::checkTyping()
 {
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette) {
         co_return;
     }
@@ -634,7 +634,7 @@ QCoro::Task<> PaletteRun::checkTyping()
 
 QCoro::Task<> PaletteRun::screenshotPose()
 {
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette) {
         co_await m_run.pause(0.3);
         co_return;
@@ -686,7 +686,7 @@ QCoro::Task<> PaletteRun::run()
     }
     co_await m_run.pause(0.3);
 
-    const Palette palette = co_await openPalette();
+    const PalettePointer palette = co_await openPalette();
     if (!palette) {
         check(false, QStringLiteral("palette opens when showingCommandPalette is set"));
         m_run.finish();

@@ -1,5 +1,7 @@
+#include "bench/support/MixedJournal.h"
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalGlimm/CommandPalette/PaletteRecords.h"
+#include "JournalGlimm/L10n/MoodText.h"
 #include "support/EnglishInterface.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/GeneratedJournal.h"
@@ -206,6 +208,49 @@ TEST_F(CommandPaletteIndexTest, TagsAreCountedAsWrittenAndMoodsByTheirFilterKey)
     EXPECT_EQ(index.tagCounts, (QHash<QString, int>{{"Work", 1}, {"work", 2}, {"walk", 2}}));
     EXPECT_EQ(index.tags, (QStringList{"walk", "work", "Work"}));
     EXPECT_EQ(index.moodCounts, (QHash<QString, int>{{"happy", 2}}));
+}
+
+TEST_F(CommandPaletteIndexTest, CountsEqualAPlainCountOverJournalsOfManyTagsMoodsAndDays)
+{
+    QList<Entry> mixed = bench::mixedJournal(400);
+    const QStringList moods{"Happy", "bahagia", "  ", "Tired", "lelah", "sad"};
+    for (qsizetype i = 0; i < mixed.size(); ++i) {
+        mixed[i].mood = i % 7 == 0 ? std::nullopt : std::optional<QString>(moods[i % moods.size()]);
+        mixed[i].deleted = i % 11 == 0;
+    }
+    // The same day twice in one journal, apart in the list given.
+    mixed.append(mixed[3]);
+    mixed.last().id = QStringLiteral("again");
+    for (const QList<Entry>& entries : {GeneratedJournal::entries(400), mixed}) {
+        QHash<QString, int> tagCounts;
+        QHash<QString, int> moodCounts;
+        QMap<QDateTime, int> dayCounts;
+        QMap<QDateTime, int> monthCounts;
+        for (const Entry& counted : entries) {
+            if (counted.deleted) {
+                continue;
+            }
+            for (const QString& tag : counted.tags) {
+                ++tagCounts[tag];
+            }
+            if (const std::optional<QString> mood = MoodText::filterKey(counted.mood)) {
+                ++moodCounts[*mood];
+            }
+            const QDateTime day = indexLondonCalendar.startOfDay(counted.createdAt);
+            ++dayCounts[day];
+            ++monthCounts[indexLondonCalendar.monthInterval(day)->start];
+        }
+        const CommandPaletteIndex index(entries, indexLondonCalendar, "en_GB");
+        EXPECT_EQ(index.tagCounts, tagCounts);
+        EXPECT_EQ(index.moodCounts, moodCounts);
+        EXPECT_EQ(index.months, monthCounts);
+        ASSERT_EQ(index.days.keys(), dayCounts.keys());
+        for (auto day = index.days.cbegin(); day != index.days.cend(); ++day) {
+            EXPECT_EQ(day->count, dayCounts.value(day.key()));
+        }
+    }
+    // More tags than are counted without hashing.
+    EXPECT_GT(CommandPaletteIndex(mixed, indexLondonCalendar, "en_GB").tagCounts.size(), 16);
 }
 
 TEST_F(CommandPaletteIndexTest, AStopRequestedBeforeOrDuringAMatchGivesNothing)
