@@ -45,7 +45,8 @@ QByteArray packedIfWorthIt(QByteArrayView bytes, Form form)
     if (bytes.size() < packingThreshold) {
         return {};
     }
-    const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()), 1);
+    const QByteArray packed =
+        qCompress(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()), 1);
     if (packed.size() >= bytes.size() / 4 * 3) {
         return {};
     }

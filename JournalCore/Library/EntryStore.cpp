@@ -940,9 +940,8 @@ void EntryStore::inspectEntryFolder(const QString& folder, const QString& entryI
     }
 }
 
-QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& items,
-                                                     const Listing& cached, int processorCount,
-                                                     const FileSystemCalls& calls)
+QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& items, const Listing& cached,
+                                                     int processorCount, const FileSystemCalls& calls)
 {
     const auto readItem = [&items, &cached, &calls](qsizetype index, ScanChunk& into) {
         const ScanItem& item = items.at(index);
