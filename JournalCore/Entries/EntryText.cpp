@@ -1,6 +1,7 @@
 #include "EntryText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -132,15 +133,31 @@ QString utf8Units(QByteArrayView bytes, qsizetype from, qsizetype to)
 
 // The length in UTF-16 code units of valid UTF-8: every byte but a
 // continuation byte begins a code point, and those past U+FFFF take two.
+// Counted eight bytes at a time: every text read from a library passes here.
 qsizetype utf16Units(QByteArrayView utf8)
 {
-    qsizetype units = 0;
-    for (const char byte : utf8) {
-        const uchar value = uchar(byte);
-        units += (value & 0xC0) != 0x80;
-        units += value >= 0xF0;
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    const auto* data = reinterpret_cast<const uchar*>(utf8.data());
+    const qsizetype size = utf8.size();
+    qsizetype continuations = 0;
+    qsizetype fourByteLeads = 0;
+    qsizetype byte = 0;
+    for (; byte + qsizetype(sizeof(std::uint64_t)) <= size; byte += qsizetype(sizeof(std::uint64_t))) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, data + byte, sizeof eight);
+        if ((eight & highBits) == 0) {
+            continue;
+        }
+        // A byte's top bit shifted by one to four places stays in the byte:
+        // 10xxxxxx is a continuation, 11110xxx a four-byte lead.
+        continuations += std::popcount(eight & ~(eight << 1) & highBits);
+        fourByteLeads += std::popcount(eight & (eight << 1) & (eight << 2) & (eight << 3) & highBits);
     }
-    return units;
+    for (; byte < size; ++byte) {
+        continuations += (data[byte] & 0xC0) == 0x80;
+        fourByteLeads += data[byte] >= 0xF0;
+    }
+    return size - continuations + fourByteLeads;
 }
 
 // UTF-16 units [from, to) of the code units held in `units`.
