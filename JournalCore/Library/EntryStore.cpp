@@ -1000,6 +1000,13 @@ EntryStore::Listing& EntryStore::listingLocked()
     return m_listing;
 }
 
+const EntryStore::Listing& EntryStore::listsLocked()
+{
+    // After a scan that parted the lists itself, they are ready before the
+    // table is.
+    return m_pendingTable && m_pendingTable->parting ? listingLocked() : m_listing;
+}
+
 void EntryStore::listLocked(const Entry& stored)
 {
     listingLocked().put(stored);
@@ -1351,9 +1358,7 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
     if (includeDeleted && m_listingWithTombstones) {
         return *m_listingWithTombstones;
     }
-    // After a scan that parted the lists itself, the live list is ready
-    // before the table is.
-    const Listing& listing = m_pendingTable && m_pendingTable->parting ? listingLocked() : m_listing;
+    const Listing& listing = listsLocked();
     if (!includeDeleted) {
         return listing.live;
     }
@@ -1371,6 +1376,15 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
     }
     m_listingWithTombstones = all;
     return all;
+}
+
+QList<Entry> EntryStore::listTombstones()
+{
+    const std::lock_guard guard(m_lock);
+    if (!m_cacheComplete) {
+        scanLocked(false);
+    }
+    return listsLocked().tombstones;
 }
 
 void EntryStore::reload()

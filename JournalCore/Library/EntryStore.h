@@ -160,6 +160,9 @@ public:
     // listing of a store reads only the records; the clean-up of what a crash
     // left runs after it in the background (see waitUntilTidied).
     QList<Entry> listAll(bool includeDeleted = false);
+    // The tombstones alone, in the listing's order: for a caller that looks
+    // only at them, without the listing with tombstones being made and kept.
+    QList<Entry> listTombstones();
     // Returns once the clean-up after a crash that the first listing (or
     // reload) started has finished or was stopped; at once when none was
     // started. Safe from any thread but the clean-up's own.
@@ -500,6 +503,8 @@ private:
     // Every use but listAll's reading of a finished list goes through
     // listingLocked(), and every change through listLocked/unlistLocked.
     Listing& listingLocked();
+    // The lists, without waiting for the id table unless it is making them.
+    const Listing& listsLocked();
     const Entry* listedLocked(const QString& entryID) { return listingLocked().find(entryID); }
     void listLocked(const Entry& stored);
     void unlistLocked(const QString& entryID);

@@ -843,6 +843,7 @@ TEST_F(EntryStoreTest, TombstonesAreListedInTheirPlaceOnlyWhenAskedFor)
               (QStringList{"2025-03-14_110000_ccccc", "2025-03-14_100000_bbbbb", "2025-03-14_090000_aaaaa"}));
     EXPECT_EQ(idsOf(store->listAll(false)),
               (QStringList{"2025-03-14_110000_ccccc", "2025-03-14_090000_aaaaa"}));
+    EXPECT_EQ(idsOf(store->listTombstones()), QStringList{"2025-03-14_100000_bbbbb"});
 }
 
 // The store makes each listing from the other or from its cache; a listing a
@@ -965,6 +966,7 @@ TEST_F(EntryStoreTest, ChangesThatMoveEntriesLeaveTheListingsAsAFreshScanReadsTh
         for (const bool includeDeleted : {false, true}) {
             EXPECT_EQ(store->listAll(includeDeleted), fresh->listAll(includeDeleted));
         }
+        EXPECT_EQ(store->listTombstones(), fresh->listTombstones());
         for (const Entry& entry : fresh->listAll(true)) {
             EXPECT_EQ(store->load(entry.id), entry);
         }
