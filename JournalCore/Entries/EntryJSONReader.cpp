@@ -288,6 +288,23 @@ public:
         return value;
     }
     QString text(int key) const { return JSONScanner::takeText(string(key)); }
+    // A long text of the entry, kept as the UTF-8 it was read as where it
+    // can be.
+    EntryText entryText(int key) const
+    {
+        Value& value = string(key);
+        if (value.textInPlace) {
+            return EntryText::fromCheckedUtf8(value.inPlace);
+        }
+        return JSONScanner::takeText(value);
+    }
+    std::optional<EntryText> optionalEntryText(int key) const
+    {
+        if (!has(key)) {
+            return std::nullopt;
+        }
+        return entryText(key);
+    }
     std::optional<QString> optionalText(int key) const
     {
         if (!has(key)) {
@@ -398,8 +415,8 @@ Transcript transcriptFrom(Value* values)
 {
     const Fields fields(values, TranscriptKey::names, {QLatin1StringView("transcript")});
     Transcript transcript;
-    transcript.raw = fields.text(TranscriptKey::raw);
-    transcript.tidy = fields.optionalText(TranscriptKey::tidy);
+    transcript.raw = fields.entryText(TranscriptKey::raw);
+    transcript.tidy = fields.optionalEntryText(TranscriptKey::tidy);
     transcript.provider = fields.optionalRecurringText(TranscriptKey::provider);
     return transcript;
 }
@@ -474,7 +491,7 @@ void entryFrom(Document& d, Entry& entry)
     }
     fields.requireKind(EntryKey::transcript, Kind::object);
     entry.transcript = transcriptFrom(d.transcript);
-    entry.summary = fields.optionalText(EntryKey::summary);
+    entry.summary = fields.optionalEntryText(EntryKey::summary);
     fields.requireKind(EntryKey::tags, Kind::array);
     entry.tags.clear();
     entry.tags.reserve(qsizetype(d.tags.size()));

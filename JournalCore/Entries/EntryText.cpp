@@ -1,6 +1,7 @@
 #include "EntryText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -36,6 +37,21 @@ QString fromWide(QByteArrayView units)
     QString text(units.size() / qsizetype(sizeof(char16_t)), Qt::Uninitialized);
     std::memcpy(text.data(), units.data(), size_t(text.size()) * sizeof(char16_t));
     return text;
+}
+
+// The text's bytes compressed and named by `form`, when they are long enough
+// and compressing saves a quarter of them; else empty.
+QByteArray packedIfWorthIt(QByteArrayView bytes, Form form)
+{
+    if (bytes.size() < packingThreshold) {
+        return {};
+    }
+    const QByteArray packed =
+        qCompress(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()), 1);
+    if (packed.size() >= bytes.size() / 4 * 3) {
+        return {};
+    }
+    return withForm(form, packed);
 }
 
 // Where a UTF-16 offset lies in valid UTF-8: the byte that starts the scalar
@@ -115,6 +131,35 @@ QString utf8Units(QByteArrayView bytes, qsizetype from, qsizetype to)
     return text;
 }
 
+// The length in UTF-16 code units of valid UTF-8: every byte but a
+// continuation byte begins a code point, and those past U+FFFF take two.
+// Counted eight bytes at a time: every text read from a library passes here.
+qsizetype utf16Units(QByteArrayView utf8)
+{
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    const auto* data = reinterpret_cast<const uchar*>(utf8.data());
+    const qsizetype size = utf8.size();
+    qsizetype continuations = 0;
+    qsizetype fourByteLeads = 0;
+    qsizetype byte = 0;
+    for (; byte + qsizetype(sizeof(std::uint64_t)) <= size; byte += qsizetype(sizeof(std::uint64_t))) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, data + byte, sizeof eight);
+        if ((eight & highBits) == 0) {
+            continue;
+        }
+        // A byte's top bit shifted by one to four places stays in the byte:
+        // 10xxxxxx is a continuation, 11110xxx a four-byte lead.
+        continuations += std::popcount(eight & ~(eight << 1) & highBits);
+        fourByteLeads += std::popcount(eight & (eight << 1) & (eight << 2) & (eight << 3) & highBits);
+    }
+    for (; byte < size; ++byte) {
+        continuations += (data[byte] & 0xC0) == 0x80;
+        fourByteLeads += data[byte] >= 0xF0;
+    }
+    return size - continuations + fourByteLeads;
+}
+
 // UTF-16 units [from, to) of the code units held in `units`.
 QString wideUnits(QByteArrayView units, qsizetype from, qsizetype to)
 {
@@ -146,13 +191,9 @@ EntryText::EntryText(const QString& text)
     }
     const bool asUtf8 = !utf8.isEmpty() && utf8.size() < units.size();
     const QByteArrayView smaller = asUtf8 ? QByteArrayView(utf8) : units;
-    if (smaller.size() >= packingThreshold) {
-        const QByteArray packed =
-            qCompress(reinterpret_cast<const uchar*>(smaller.data()), qsizetype(smaller.size()), 1);
-        if (packed.size() < smaller.size() / 4 * 3) {
-            m_bytes = withForm(asUtf8 ? packedUtf8 : packedWide, packed);
-            return;
-        }
+    if (QByteArray packed = packedIfWorthIt(smaller, asUtf8 ? packedUtf8 : packedWide); !packed.isEmpty()) {
+        m_bytes = std::move(packed);
+        return;
     }
     if (asUtf8) {
         // The conversion reserves room for three bytes per code unit.
@@ -161,6 +202,24 @@ EntryText::EntryText(const QString& text)
     } else {
         m_bytes = withForm(wide, units);
     }
+}
+
+EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8)
+{
+    // A leading byte order mark is left to the conversion, so the text is
+    // whatever QString makes of it.
+    const bool startsWithMark = utf8.startsWith("\xEF\xBB\xBF");
+    // UTF-16 takes two bytes a unit: UTF-8 is the smaller form unless
+    // most of the text is outside the Latin scripts.
+    if (utf8.isEmpty() || startsWithMark || utf8.size() >= 2 * utf16Units(utf8)) {
+        return EntryText(QString::fromUtf8(utf8));
+    }
+    EntryText text;
+    text.m_bytes = packedIfWorthIt(utf8, packedUtf8);
+    if (text.m_bytes.isEmpty()) {
+        text.m_bytes = utf8.toByteArray();
+    }
+    return text;
 }
 
 QString EntryText::toString() const
@@ -222,15 +281,7 @@ qsizetype EntryText::size() const
         return uchar(m_bytes.front()) == wide ? (m_bytes.size() - 1) / qsizetype(sizeof(char16_t))
                                               : toString().size();
     }
-    // Every byte but a continuation byte begins a code point; those past
-    // U+FFFF take two code units.
-    qsizetype units = 0;
-    for (const char byte : m_bytes) {
-        const uchar value = uchar(byte);
-        units += (value & 0xC0) != 0x80;
-        units += value >= 0xF0;
-    }
-    return units;
+    return utf16Units(m_bytes);
 }
 
 } // namespace jg

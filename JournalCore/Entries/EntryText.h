@@ -22,6 +22,12 @@ public:
     EntryText(const char16_t* text) : EntryText(QString::fromUtf16(text)) {} // NOLINT
     EntryText(const char* text) : EntryText(QString::fromUtf8(text)) {}      // NOLINT
 
+    // The text of UTF-8 bytes already checked to be valid (as a JSON reader
+    // checks a string's bytes), equal to EntryText(QString::fromUtf8(utf8)):
+    // when UTF-8 is the form it is held in, the bytes are kept as they are,
+    // with no round trip through UTF-16.
+    static EntryText fromCheckedUtf8(QByteArrayView utf8);
+
     operator QString() const { return toString(); } // NOLINT
     QString toString() const;
     // The UTF-8 form, without converting when the text is held so.

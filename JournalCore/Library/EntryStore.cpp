@@ -126,33 +126,35 @@ EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
     m_libraryInfo = readOrCreateLibraryInfo(m_libraryFileURL, fileSystem());
 }
 
-// The id table of a listing, made once by whoever comes first: a helper of
-// the scan pool, or the store's next use of the table (so a busy pool never
-// holds it up, and a store kept to one processor makes it when first needed).
+// The id table of a scan's listing, made once by whoever comes first: a
+// helper of the scan pool, or the store's next use of the table (so a busy
+// pool never holds it up, and a store kept to one processor makes it when
+// first needed). A scan that listed the tombstones with the rest leaves the
+// parting of the two lists to it as well.
 struct EntryStore::PendingTable {
-    PendingTable(QList<Entry> listing, QList<Entry> tombstones)
-        : listing(std::move(listing)), tombstones(std::move(tombstones))
-    {
-    }
+    // From a scan that parted the live entries from the tombstones itself.
+    explicit PendingTable(Listing parted) : listing(std::move(parted)) {}
+    // From a scan that listed everything together.
+    explicit PendingTable(QList<Entry> everything) : all(std::move(everything)), parting(true) {}
 
     void make()
     {
         if (claimed.exchange(true)) {
             return;
         }
-        // Let go of the listing once the table holds its entries: a listing
-        // shared with no one is moved, not copied, by listAll().
-        const QList<Entry> entries = std::move(listing);
-        const QList<Entry> deleted = std::move(tombstones);
-        QHash<QString, Entry> made;
-        made.reserve(entries.size() + deleted.size());
-        for (const QList<Entry>* part : {&entries, &deleted}) {
+        Listing made = std::move(listing);
+        if (parting) {
+            part(all, made);
+            all = {};
+        }
+        made.table.reserve(made.live.size() + made.tombstones.size());
+        for (const QList<Entry>* part : {&made.live, &made.tombstones}) {
             for (const Entry& entry : *part) {
-                made.emplace(entry.id, entry);
+                made.table.emplace(entry.id, ListedAt{entry.createdAt.toMSecsSinceEpoch(), entry.deleted});
             }
         }
         const std::lock_guard guard(lock);
-        table = std::move(made);
+        result = std::move(made);
         done = true;
         finished.notify_all();
     }
@@ -163,28 +165,44 @@ struct EntryStore::PendingTable {
     {
         if (!claimed.exchange(true)) {
             listing = {};
-            tombstones = {};
+            all = {};
             return;
         }
         std::unique_lock guard(lock);
         finished.wait(guard, [this] { return done; });
     }
 
-    QHash<QString, Entry> take()
+    Listing take()
     {
         make();
         std::unique_lock guard(lock);
         finished.wait(guard, [this] { return done; });
-        return std::move(table);
+        return std::move(result);
     }
 
-    QList<Entry> listing;
-    QList<Entry> tombstones; // when the listing was made without them
+    // A library without tombstones has one list for both listings.
+    static void part(const QList<Entry>& everything, Listing& into)
+    {
+        const auto isDeleted = [](const Entry& entry) {
+            return entry.deleted;
+        };
+        if (std::none_of(everything.cbegin(), everything.cend(), isDeleted)) {
+            into.live = everything;
+            return;
+        }
+        for (const Entry& entry : everything) {
+            (entry.deleted ? into.tombstones : into.live).append(entry);
+        }
+    }
+
+    Listing listing;
+    QList<Entry> all;
+    const bool parting = false;
     std::atomic<bool> claimed{false};
     std::mutex lock;
     std::condition_variable finished;
     bool done = false;
-    QHash<QString, Entry> table;
+    Listing result;
 };
 
 EntryStore::~EntryStore()
@@ -196,8 +214,8 @@ EntryStore::~EntryStore()
     if (m_tidyThread.joinable()) {
         m_tidyThread.join();
     }
-    if (m_pendingCache) {
-        m_pendingCache->settle();
+    if (m_pendingTable) {
+        m_pendingTable->settle();
     }
 }
 
@@ -437,15 +455,14 @@ bool EntryStore::readEntryForScan(const ScanItem& item, QByteArray& buffer, cons
 
 Entry EntryStore::loadLocked(const QString& entryID)
 {
-    if (const auto cached = cacheLocked().constFind(entryID); cached != cacheLocked().constEnd()) {
-        return *cached;
+    if (const Entry* listed = listedLocked(entryID)) {
+        return *listed;
     }
     std::optional<Entry> entry = readEntryFile(entryFileURL(entryID), entryID, fileSystem());
     if (!entry) {
         throw JournalError::entryNotFound(entryID);
     }
-    cacheLocked().insert(entryID, *entry);
-    forgetSortedLocked();
+    listLocked(*entry);
     return *entry;
 }
 
@@ -459,8 +476,7 @@ Entry EntryStore::saveLocked(const Entry& entry)
         createEntryFolderLocked(folder,
                                 [&](const QString& scratch) { stored = writeRecordLocked(scratch, entry); });
     }
-    cacheLocked().insert(stored.id, stored);
-    forgetSortedLocked();
+    listLocked(stored);
     return stored;
 }
 
@@ -559,7 +575,7 @@ Entry EntryStore::create(const Entry& entry)
     if (!EntryID::isValid(entry.id)) {
         throw JournalError::invalidEntryID(entry.id);
     }
-    if (cacheLocked().contains(entry.id) || exists(entry.id)) {
+    if (listedLocked(entry.id) || exists(entry.id)) {
         throw JournalError::storage(QStringLiteral("Entry already exists: ") + entry.id);
     }
     return saveLocked(entry);
@@ -659,8 +675,7 @@ void EntryStore::purge(const QString& entryID)
                 error.errorDescription());
         }
     }
-    cacheLocked().remove(entryID);
-    forgetSortedLocked();
+    unlistLocked(entryID);
 }
 
 // MARK: - Listing
@@ -925,9 +940,8 @@ void EntryStore::inspectEntryFolder(const QString& folder, const QString& entryI
     }
 }
 
-QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& items,
-                                                     const QHash<QString, Entry>& cached, int processorCount,
-                                                     const FileSystemCalls& calls)
+QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& items, const Listing& cached,
+                                                     int processorCount, const FileSystemCalls& calls)
 {
     const auto readItem = [&items, &cached, &calls](qsizetype index, ScanChunk& into) {
         const ScanItem& item = items.at(index);
@@ -936,7 +950,7 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
         if (!EntryID::isValid(item.name) || QStringView(item.name).left(4) != item.year) {
             return;
         }
-        if (const auto hit = cached.constFind(item.name); hit != cached.constEnd()) {
+        if (const Entry* hit = cached.find(item.name)) {
             into.entries.append(*hit);
         } else {
             // One buffer per reading thread, kept from scan to scan.
@@ -977,13 +991,97 @@ QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& item
         });
 }
 
-QHash<QString, Entry>& EntryStore::cacheLocked()
+EntryStore::Listing& EntryStore::listingLocked()
 {
-    if (m_pendingCache) {
-        m_cache = m_pendingCache->take();
-        m_pendingCache.reset();
+    if (m_pendingTable) {
+        m_listing = m_pendingTable->take();
+        m_pendingTable.reset();
     }
-    return m_cache;
+    return m_listing;
+}
+
+const EntryStore::Listing& EntryStore::listsLocked()
+{
+    // After a scan that parted the lists itself, they are ready before the
+    // table is.
+    return m_pendingTable && m_pendingTable->parting ? listingLocked() : m_listing;
+}
+
+void EntryStore::listLocked(const Entry& stored)
+{
+    listingLocked().put(stored);
+    m_listingWithTombstones.reset();
+}
+
+void EntryStore::unlistLocked(const QString& entryID)
+{
+    listingLocked().remove(entryID);
+    m_listingWithTombstones.reset();
+}
+
+namespace {
+
+// Where the entry with this key stands in a list newest first, or would.
+qsizetype placeOf(const QList<Entry>& list, qint64 createdAt, const QString& entryID)
+{
+    const auto place = std::partition_point(list.cbegin(), list.cend(), [&](const Entry& entry) {
+        return isListedBefore(entry.createdAt.toMSecsSinceEpoch(), entry.id, createdAt, entryID);
+    });
+    return place - list.cbegin();
+}
+
+// Where the entry with this key is listed, if it is.
+std::optional<qsizetype> positionOf(const QList<Entry>& list, qint64 createdAt, const QString& entryID)
+{
+    const qsizetype position = placeOf(list, createdAt, entryID);
+    if (position < list.size() && list.at(position).id == entryID) {
+        return position;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const Entry* EntryStore::Listing::find(const QString& entryID) const
+{
+    const auto listed = table.constFind(entryID);
+    if (listed == table.cend()) {
+        return nullptr;
+    }
+    const QList<Entry>& list = listed->deleted ? tombstones : live;
+    const std::optional<qsizetype> position = positionOf(list, listed->createdAt, entryID);
+    return position ? &list.at(*position) : nullptr;
+}
+
+void EntryStore::Listing::put(const Entry& entry)
+{
+    const ListedAt place{entry.createdAt.toMSecsSinceEpoch(), entry.deleted};
+    QList<Entry>& into = entry.deleted ? tombstones : live;
+    if (const auto listed = table.constFind(entry.id); listed != table.cend()) {
+        // Most changes keep the entry where it stands.
+        if (listed->createdAt == place.createdAt && listed->deleted == place.deleted) {
+            if (const std::optional<qsizetype> position = positionOf(into, place.createdAt, entry.id)) {
+                into[*position] = entry;
+                return;
+            }
+        }
+        remove(entry.id);
+    }
+    into.insert(placeOf(into, place.createdAt, entry.id), entry);
+    table.insert(entry.id, place);
+}
+
+void EntryStore::Listing::remove(const QString& entryID)
+{
+    const auto listed = table.constFind(entryID);
+    if (listed == table.cend()) {
+        return;
+    }
+    QList<Entry>& from = listed->deleted ? tombstones : live;
+    if (const std::optional<qsizetype> position = positionOf(from, listed->createdAt, entryID)) {
+        from.removeAt(*position);
+    }
+    table.remove(entryID);
 }
 
 void EntryStore::scanLocked(bool includeDeleted)
@@ -1008,20 +1106,20 @@ void EntryStore::scanLocked(bool includeDeleted)
     }
     // Taken from the chunks as they were read: gathering them into one list
     // first would move every entry once more through fresh memory.
-    QList<ScanChunk> chunks = readEntries(items, cacheLocked(), processorCount(), fileSystem());
+    QList<ScanChunk> chunks = readEntries(items, listingLocked(), processorCount(), fileSystem());
     qsizetype entryCount = 0;
     QStringList leftOut;
     for (ScanChunk& chunk : chunks) {
         entryCount += chunk.entries.size();
         leftOut.append(std::move(chunk.leftOut));
     }
-    // The chunks come sorted: the listing is a merge of their heads, and the
-    // id table shares every text with it. A caller that wants no tombstones
-    // gets its listing from the merge itself, the tombstones going only to
-    // the id table.
-    QList<Entry> sorted;
-    QList<Entry> tombstones;
-    sorted.reserve(entryCount);
+    // The chunks come sorted: the listing is a merge of their heads. A
+    // caller that wants no tombstones gets them parted by the merge itself;
+    // one that wants them has them listed with the rest, and the lists are
+    // parted off its way.
+    Listing parted;
+    QList<Entry> everything;
+    (includeDeleted ? everything : parted.live).reserve(entryCount);
     QList<qsizetype> heads(chunks.size(), 0);
     const auto entryAt = [&chunks](qsizetype chunk, qsizetype head) -> Entry& {
         return chunks[chunk].entries[chunks[chunk].order[head]];
@@ -1040,28 +1138,28 @@ void EntryStore::scanLocked(bool includeDeleted)
             }
         }
         Entry& next = entryAt(best, heads[best]++);
-        if (!includeDeleted && next.deleted) {
-            tombstones.append(std::move(next));
+        if (includeDeleted) {
+            everything.append(std::move(next));
         } else {
-            sorted.append(std::move(next));
+            (next.deleted ? parted.tombstones : parted.live).append(std::move(next));
         }
     }
     chunks.clear();
-    // The id table shares every text with the listing; a helper makes it
-    // while the caller goes on with the listing.
-    m_cache.clear();
-    m_pendingCache = std::make_shared<PendingTable>(sorted, tombstones);
+    // A helper makes the id table while the caller goes on with the listing.
+    m_listing = {};
+    m_listingWithTombstones.reset();
+    if (includeDeleted) {
+        m_pendingTable = std::make_shared<PendingTable>(everything);
+        m_listingWithTombstones = std::move(everything);
+    } else {
+        m_pendingTable = std::make_shared<PendingTable>(parted);
+        m_listing = std::move(parted);
+    }
     if (processorCount() > 1) {
-        scanPool().start([pending = m_pendingCache] {
+        scanPool().start([pending = m_pendingTable] {
             giveWayToTheWindow();
             pending->make();
         });
-    }
-    if (includeDeleted || tombstones.isEmpty()) {
-        m_sortedCache = sorted;
-    }
-    if (!includeDeleted) {
-        m_sortedLiveCache = std::move(sorted);
     }
     m_cacheComplete = true;
     for (const QString& id : std::as_const(leftOut)) {
@@ -1230,8 +1328,8 @@ bool EntryStore::actOnCrashFindings(const CrashFindings& findings)
             break;
         }
         const std::lock_guard guard(m_lock);
-        const auto entry = cacheLocked().constFind(id);
-        if (entry == cacheLocked().constEnd()) {
+        const Entry* entry = listedLocked(id);
+        if (!entry) {
             continue;
         }
         try {
@@ -1257,68 +1355,44 @@ QList<Entry> EntryStore::listAll(bool includeDeleted)
     if (!m_cacheComplete) {
         scanLocked(includeDeleted);
     }
-    if (!includeDeleted && m_sortedLiveCache) {
-        return *m_sortedLiveCache;
+    if (includeDeleted && m_listingWithTombstones) {
+        return *m_listingWithTombstones;
     }
-    if (!m_sortedCache) {
-        // Sort small keys and indexes, not whole entries.
-        struct Key {
-            qint64 createdAt;
-            const QString* id;
-            const Entry* entry;
-        };
-        const QHash<QString, Entry>& cache = cacheLocked();
-        QList<Key> keys;
-        keys.reserve(cache.size());
-        for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
-            keys.append(Key{it->createdAt.toMSecsSinceEpoch(), &it->id, &it.value()});
-        }
-        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-            return isListedBefore(a.createdAt, *a.id, b.createdAt, *b.id);
-        });
-        QList<Entry> sorted;
-        sorted.reserve(keys.size());
-        for (const Key& key : keys) {
-            sorted.append(*key.entry);
-        }
-        m_sortedCache = std::move(sorted);
+    const Listing& listing = listsLocked();
+    if (!includeDeleted) {
+        return listing.live;
     }
-    const auto isDeleted = [](const Entry& entry) {
-        return entry.deleted;
-    };
-    // Returning the cached list itself shares it; a filtered copy would take
-    // a reference to every text of every entry.
-    if (includeDeleted || std::none_of(m_sortedCache->cbegin(), m_sortedCache->cend(), isDeleted)) {
-        return *m_sortedCache;
-    }
-    // The listing without tombstones is kept in place of the one with them.
-    // When no caller holds that one, its entries are moved over rather than
-    // copied (the id table, once made, no longer holds it).
-    cacheLocked();
-    QList<Entry> all = std::move(*m_sortedCache);
-    m_sortedCache.reset();
-    QList<Entry> live;
-    live.reserve(all.size());
-    if (all.isDetached()) {
-        for (Entry& entry : all) {
-            if (!entry.deleted) {
-                live.append(std::move(entry));
-            }
-        }
+    // Made once for each state of the library: a merge of the two lists.
+    QList<Entry> all;
+    if (listing.tombstones.isEmpty()) {
+        all = listing.live;
     } else {
-        std::copy_if(all.cbegin(), all.cend(), std::back_inserter(live),
-                     [](const Entry& entry) { return !entry.deleted; });
+        all.reserve(listing.live.size() + listing.tombstones.size());
+        std::merge(listing.live.cbegin(), listing.live.cend(), listing.tombstones.cbegin(),
+                   listing.tombstones.cend(), std::back_inserter(all), [](const Entry& a, const Entry& b) {
+                       return isListedBefore(a.createdAt.toMSecsSinceEpoch(), a.id,
+                                             b.createdAt.toMSecsSinceEpoch(), b.id);
+                   });
     }
-    m_sortedLiveCache = live;
-    return live;
+    m_listingWithTombstones = all;
+    return all;
+}
+
+QList<Entry> EntryStore::listTombstones()
+{
+    const std::lock_guard guard(m_lock);
+    if (!m_cacheComplete) {
+        scanLocked(false);
+    }
+    return listsLocked().tombstones;
 }
 
 void EntryStore::reload()
 {
     const std::lock_guard guard(m_lock);
-    m_pendingCache.reset();
-    m_cache.clear();
-    forgetSortedLocked();
+    m_pendingTable.reset();
+    m_listing = {};
+    m_listingWithTombstones.reset();
     m_cacheComplete = false;
     scanLocked();
 }

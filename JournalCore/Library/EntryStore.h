@@ -160,6 +160,9 @@ public:
     // listing of a store reads only the records; the clean-up of what a crash
     // left runs after it in the background (see waitUntilTidied).
     QList<Entry> listAll(bool includeDeleted = false);
+    // The tombstones alone, in the listing's order: for a caller that looks
+    // only at them, without the listing with tombstones being made and kept.
+    QList<Entry> listTombstones();
     // Returns once the clean-up after a crash that the first listing (or
     // reload) started has finished or was stopped; at once when none was
     // started. Safe from any thread but the clean-up's own.
@@ -396,11 +399,6 @@ private:
     void removeAudioLocked(const Entry& entry);
     void removeAttachmentFilesLocked(const QString& entryID);
     QString allocateEntryIDLocked(const QDateTime& createdAt, const QTimeZone& timeZone);
-    void forgetSortedLocked()
-    {
-        m_sortedCache.reset();
-        m_sortedLiveCache.reset();
-    }
 
     // The steps of sync's writes; these expect m_lock to be held too.
     // The entry stored now; absent when there is none or it cannot be read.
@@ -425,6 +423,25 @@ private:
         QStringList staleRenderings;               // entry ids
         bool complete = false;                     // false when the look was stopped
     };
+    // The entries the store holds, each once: the live ones and the
+    // tombstones, each list newest first, and an id table telling where each
+    // entry is listed. The live list is what listAll(false) hands out, shared
+    // rather than copied, so the window's list is the store's own.
+    struct ListedAt {
+        qint64 createdAt = 0; // ms since the epoch, the listing's key with the id
+        bool deleted = false;
+    };
+    struct Listing {
+        QList<Entry> live;
+        QList<Entry> tombstones;
+        QHash<QString, ListedAt> table;
+
+        // The listed entry with this id, found by its place in its list.
+        const Entry* find(const QString& entryID) const;
+        // Lists `entry`, in place of the one with its id if there is one.
+        void put(const Entry& entry);
+        void remove(const QString& entryID);
+    };
     struct ScanChunk {
         QList<Entry> entries;    // as read
         QList<qsizetype> order;  // positions in `entries`, newest first
@@ -434,7 +451,7 @@ private:
 
     // The entries the items hold, one chunk per chunk of the scan plan, each
     // sorted newest first by the worker that read it.
-    static QList<ScanChunk> readEntries(const QList<ScanItem>& items, const QHash<QString, Entry>& cached,
+    static QList<ScanChunk> readEntries(const QList<ScanItem>& items, const Listing& cached,
                                         int processorCount, const FileSystemCalls& calls);
     static std::optional<Entry> readEntryFile(const QString& path, const QString& entryID,
                                               const FileSystemCalls& calls);
@@ -481,25 +498,27 @@ private:
     LibraryInfo m_libraryInfo;
     std::shared_ptr<LibraryLock> m_libraryLock;
 
-    // The id table, with every entry the listing holds, sharing its texts.
-    // After a scan it is made on a helper thread, beside the caller who
-    // wanted the listing; cacheLocked() waits for it. Every use goes through
-    // cacheLocked().
-    QHash<QString, Entry>& cacheLocked();
+    // The listing, whose id table is made on a helper thread after a scan,
+    // beside the caller who wanted the listing; listingLocked() waits for it.
+    // Every use but listAll's reading of a finished list goes through
+    // listingLocked(), and every change through listLocked/unlistLocked.
+    Listing& listingLocked();
+    // The lists, without waiting for the id table unless it is making them.
+    const Listing& listsLocked();
+    const Entry* listedLocked(const QString& entryID) { return listingLocked().find(entryID); }
+    void listLocked(const Entry& stored);
+    void unlistLocked(const QString& entryID);
     struct PendingTable;
 
-    // Guards the cache fields below and every write to the library.
+    // Guards the listing fields below and every write to the library.
     std::mutex m_lock;
-    QHash<QString, Entry> m_cache;
-    std::shared_ptr<PendingTable> m_pendingCache; // the table being made, until taken
+    Listing m_listing;
+    std::shared_ptr<PendingTable> m_pendingTable; // the table (and lists) being made, until taken
     bool m_cacheComplete = false;
     bool m_tidyingStarted = false; // the first scan started the clean-up after a crash
-    // The listing with tombstones, and the one without; each is made when
-    // first asked for and kept until the library changes. The one without is
-    // what the window holds. The two share every text; the one with
-    // tombstones, made after the other, costs only its list of records.
-    std::optional<QList<Entry>> m_sortedCache;
-    std::optional<QList<Entry>> m_sortedLiveCache;
+    // The listing with tombstones, made when first asked for and kept until
+    // the library changes; the live list itself when there are none.
+    std::optional<QList<Entry>> m_listingWithTombstones;
 
     // The clean-up's thread. m_tidyingLock (taken after m_lock, never the
     // other way) guards m_tidying and is what waitUntilTidied waits on.

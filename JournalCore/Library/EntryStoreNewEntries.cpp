@@ -69,7 +69,7 @@ QString EntryStore::allocateEntryIDLocked(const QDateTime& createdAt, const QTim
         }
         // A folder on disk counts even when its entry is unreadable: its
         // files are someone's, and a new entry must not mix with them.
-        if (!cacheLocked().contains(candidate) && !LibraryFiles::pathExists(entryFolderURL(candidate))) {
+        if (!listedLocked(candidate) && !LibraryFiles::pathExists(entryFolderURL(candidate))) {
             return candidate;
         }
     }
@@ -108,8 +108,7 @@ Entry EntryStore::importAudio(const QString& sourcePath, const QDateTime& create
         entry.audio = AudioInfo{QString(defaultAudioFileName), fileSize(destination), std::nullopt};
         stored = writeRecordLocked(scratch, entry);
     });
-    cacheLocked().insert(stored.id, stored);
-    forgetSortedLocked();
+    listLocked(stored);
 
     // The recording is safely in the entry now; only then does its source go.
     if (move) {
@@ -146,7 +145,7 @@ EntryStore::NewEntryResult EntryStore::createWithFiles(Entry entry, const NewEnt
     }
 
     const std::lock_guard guard(m_lock);
-    if (cacheLocked().contains(entry.id) || exists(entry.id)) {
+    if (listedLocked(entry.id) || exists(entry.id)) {
         throw JournalError::storage(QStringLiteral("Entry already exists: ") + entry.id);
     }
     createEntryFolderLocked(entryFolderURL(entry.id), [&](const QString& scratch) {
@@ -171,8 +170,7 @@ EntryStore::NewEntryResult EntryStore::createWithFiles(Entry entry, const NewEnt
         }
         result.entry = writeRecordLocked(scratch, entry);
     });
-    cacheLocked().insert(result.entry.id, result.entry);
-    forgetSortedLocked();
+    listLocked(result.entry);
     std::sort(result.failedPhotos.begin(), result.failedPhotos.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     return result;

@@ -358,8 +358,7 @@ Entry EntryStore::installVersion(const std::optional<Entry>& expected, const Ent
             }
             stored = writeRecordLocked(scratch, version);
         });
-        cacheLocked().insert(stored.id, stored);
-        forgetSortedLocked();
+        listLocked(stored);
     }
     pruneAttachmentFilesLocked(version.id, listed);
     return stored;

@@ -377,7 +377,7 @@ void AppModel::finishLeftoverTombstones(EntryStore& store,
 {
     QList<Entry> entries;
     try {
-        entries = store.listAll(true);
+        entries = store.listTombstones();
     } catch (...) {
         log(QStringLiteral("delete failed: ") + ErrorDescription::of(std::current_exception()));
         return;

@@ -88,6 +88,24 @@ TEST(EntryTextTest, EveryTextReadsBackExactlyInItsSmallerForm)
     }
 }
 
+TEST(EntryTextTest, ATextMadeFromItsUtf8BytesIsHeldAsTheSameTextMadeFromAString)
+{
+    for (const HeldText& held : heldTexts) {
+        if (!held.text.isValidUtf16()) {
+            continue; // no UTF-8 holds a lone surrogate
+        }
+        SCOPED_TRACE(held.name);
+        const QByteArray utf8 = held.text.toUtf8();
+        const EntryText text = EntryText::fromCheckedUtf8(utf8);
+        EXPECT_EQ(text.bytes(), EntryText(held.text).bytes());
+        EXPECT_EQ(text.toString(), held.text);
+        EXPECT_LE(text.bytes().capacity(), text.bytes().size() + 1);
+    }
+    // Whatever QString makes of a leading byte order mark, both agree.
+    const QByteArray marked = QByteArrayLiteral("\xEF\xBB\xBFkopi pagi");
+    EXPECT_EQ(EntryText::fromCheckedUtf8(marked).bytes(), EntryText(QString::fromUtf8(marked)).bytes());
+}
+
 TEST(EntryTextTest, AStretchReadsAsTheSameStretchOfTheWholeTextEvenThroughASurrogatePair)
 {
     for (const HeldText& held : heldTexts) {

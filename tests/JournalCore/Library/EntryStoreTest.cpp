@@ -843,6 +843,7 @@ TEST_F(EntryStoreTest, TombstonesAreListedInTheirPlaceOnlyWhenAskedFor)
               (QStringList{"2025-03-14_110000_ccccc", "2025-03-14_100000_bbbbb", "2025-03-14_090000_aaaaa"}));
     EXPECT_EQ(idsOf(store->listAll(false)),
               (QStringList{"2025-03-14_110000_ccccc", "2025-03-14_090000_aaaaa"}));
+    EXPECT_EQ(idsOf(store->listTombstones()), QStringList{"2025-03-14_100000_bbbbb"});
 }
 
 // The store makes each listing from the other or from its cache; a listing a
@@ -898,6 +899,78 @@ TEST_F(EntryStoreTest, TheListingWithTombstonesIsKeptBetweenCallsUntilTheLibrary
     EXPECT_NE(changed.constData(), first.constData());
     EXPECT_EQ(changed.at(0).title, "Changed");
     EXPECT_EQ(first.at(0).title, sampleEntry("2025-03-14_100000_bbbbb", march14(10)).title);
+}
+
+// A caller that wants the tombstones and one that does not, taking turns
+// (sync and the window), share what the store made instead of having it made
+// again at each call.
+TEST_F(EntryStoreTest, ListingsAskedForInTurnAreEachMadeOncePerChange)
+{
+    const auto store = openStore();
+    store->save(sampleEntry("2025-03-14_090000_aaaaa", march14(9)));
+    store->save(sampleEntry("2025-03-14_100000_bbbbb", march14(10)));
+    store->markDeleted("2025-03-14_090000_aaaaa", march14(11));
+    const QList<Entry> live = store->listAll(false);
+    const QList<Entry> all = store->listAll(true);
+    EXPECT_EQ(store->listAll(false).constData(), live.constData());
+    EXPECT_EQ(store->listAll(true).constData(), all.constData());
+}
+
+// Each change is made to the lists in place; they must read as a fresh scan
+// of the library reads them, and every entry must still be found by id.
+TEST_F(EntryStoreTest, ChangesThatMoveEntriesLeaveTheListingsAsAFreshScanReadsThem)
+{
+    const auto store = openStore();
+    for (const int hour : {9, 10, 11, 12}) {
+        store->save(sampleEntry(QStringLiteral("2025-03-14_%1_aaaaa").arg(hour * 10000, 6, 10, QChar(u'0')),
+                                march14(hour)));
+    }
+    store->listAll(true);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"deleted",
+         [&] {
+             store->markDeleted("2025-03-14_100000_aaaaa", march14(13));
+         }},
+        {"moved later in time",
+         [&] {
+             Entry moved = store->load("2025-03-14_090000_aaaaa");
+             moved.createdAt = march14(15);
+             store->save(moved);
+         }},
+        {"restored from its tombstone",
+         [&] {
+             Entry restored = store->load("2025-03-14_100000_aaaaa");
+             restored.deleted = false;
+             store->save(restored);
+         }},
+        {"a new one at the same time as another",
+         [&] {
+             store->save(sampleEntry("2025-03-14_110000_bbbbb", march14(11)));
+         }},
+        {"edited in place",
+         [&] {
+             store->update("2025-03-14_120000_aaaaa", march14(16), [](Entry& entry) { entry.title = "New"; });
+         }},
+        {"purged",
+         [&] {
+             store->purge("2025-03-14_110000_aaaaa");
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        const auto fresh = openStore();
+        for (const bool includeDeleted : {false, true}) {
+            EXPECT_EQ(store->listAll(includeDeleted), fresh->listAll(includeDeleted));
+        }
+        EXPECT_EQ(store->listTombstones(), fresh->listTombstones());
+        for (const Entry& entry : fresh->listAll(true)) {
+            EXPECT_EQ(store->load(entry.id), entry);
+        }
+    }
 }
 
 TEST_F(EntryStoreTest, AFirstListingWithoutTombstonesStillKnowsThemForLoadsAndTheFullListing)
