@@ -287,31 +287,42 @@ TEST(SidebarSectionsTest, RowsOrderAndGroupByInstantWhateverTheOffsetOrEra)
     EXPECT_FALSE(SidebarBuilder::isNewestFirst(pointersTo(infos)));
 }
 
-TEST(SidebarSectionsTest, SectionsBuiltInPartsJoinAsIfBuiltAtOnce)
+TEST(SidebarSectionsTest, DayRunsFoundInPartsJoinAsIfTheRowsWereBuiltAtOnce)
 {
-    // Two months, a day with three rows and a day with one: every split
-    // point, including those inside a day and between months.
+    // Two months, a day with three rows and a day with one, an undated row
+    // last: every split point, including those inside a day and between
+    // months, with and without the rows' places known.
     const auto info = [](const QString& id, const char* createdAt) {
         return SidebarEntryInfo(entry(id, createdAt), QTimeZone::utc(), localeId());
     };
     const QList<SidebarEntryInfo> infos{
-        info("mar-2", "2025-03-02T09:00:00.000Z"), info("mar-1c", "2025-03-01T20:00:00.000Z"),
+        info("mar-2", "2025-03-02T09:00:00.000Z"),  info("mar-1c", "2025-03-01T20:00:00.000Z"),
         info("mar-1b", "2025-03-01T12:00:00.000Z"), info("mar-1a", "2025-03-01T08:00:00.000Z"),
-        info("feb-28", "2025-02-28T22:00:00.000Z")};
+        info("feb-28", "2025-02-28T22:00:00.000Z"), info("undated", "not a date")};
     const QList<const SidebarEntryInfo*> all = pointersTo(infos);
-    const QList<std::optional<QString>> snippets{QStringLiteral("a"), std::nullopt, QStringLiteral("c"),
-                                                 QStringLiteral("d"), std::nullopt};
-    const auto whole = SidebarBuilder::sections(all, snippets, QTimeZone::utc(), localeId());
+    const auto whole = SidebarBuilder::sections(all, {}, QTimeZone::utc(), localeId());
     ASSERT_TRUE(whole);
-    for (qsizetype first = 0; first <= all.size(); ++first) {
-        for (qsizetype second = first; second <= all.size(); ++second) {
-            QList<QList<SidebarSection>> parts;
-            for (const auto& [from, to] :
-                 {std::pair{qsizetype(0), first}, std::pair{first, second}, std::pair{second, all.size()}}) {
-                parts.append(*SidebarBuilder::sections(
-                    all.mid(from, to - from), snippets.mid(from, to - from), QTimeZone::utc(), localeId()));
+    auto source = std::make_shared<SidebarRowSource>();
+    for (const SidebarEntryInfo* each : all) {
+        source->rowSlots.append(SidebarRowSlot{each, nullptr, {}});
+    }
+    for (const bool placed : {true, false}) {
+        for (qsizetype first = 0; first <= all.size(); ++first) {
+            for (qsizetype second = first; second <= all.size(); ++second) {
+                SidebarBuilder::DayRuns days;
+                for (const auto& [from, to] : {std::pair{qsizetype(0), first}, std::pair{first, second},
+                                               std::pair{second, all.size()}}) {
+                    SidebarBuilder::DayRuns part;
+                    for (qsizetype at = from; at < to; ++at) {
+                        EXPECT_FALSE(part.isNewerThanLast(*all[at], std::nullopt));
+                        part.append(*all[at], placed ? SidebarRowPlace::of(*all[at]) : std::nullopt);
+                    }
+                    days.append(part);
+                }
+                const QList<SidebarSection> joined = days.sections(source, QTimeZone::utc(), localeId());
+                EXPECT_EQ(joined, *whole) << placed << " " << first << " " << second;
+                EXPECT_TRUE(joined.constFirst().days.constFirst().rows.isMadeOnDemand());
             }
-            EXPECT_EQ(SidebarBuilder::joined(parts), *whole) << first << " " << second;
         }
     }
 }
