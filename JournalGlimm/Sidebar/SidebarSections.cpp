@@ -41,6 +41,25 @@ bool hasTheSamePassageTexts(const Entry& a, const Entry& b)
            a.summary.has_value() == b.summary.has_value() && (!a.summary || same(*a.summary, *b.summary));
 }
 
+qsizetype wordsIn(const EntryText& text)
+{
+    return text.isUtf8() ? WordCount::countUtf8(text.utf8()) : WordCount::count(text.toString());
+}
+
+// The words of the entry's shown text, counted where the text is held. The
+// shown text is the trimmed tidy text unless that is empty, else the raw
+// text; trimming takes the very code points that separate words, so a tidy
+// text is shown exactly when it has a word, and has as many as when trimmed.
+qsizetype shownWords(const Entry& entry)
+{
+    if (entry.transcript.tidy) {
+        if (const qsizetype words = wordsIn(*entry.transcript.tidy); words > 0) {
+            return words;
+        }
+    }
+    return wordsIn(entry.transcript.raw);
+}
+
 qsizetype wordsOf(const Entry& entry, const SidebarEntryInfo* previous)
 {
     if (!entry.isTyped()) {
@@ -49,7 +68,7 @@ qsizetype wordsOf(const Entry& entry, const SidebarEntryInfo* previous)
     if (previous && previous->entry.isTyped() && hasTheSameTexts(previous->entry, entry)) {
         return previous->words;
     }
-    return WordCount::count(entry.displayText());
+    return shownWords(entry);
 }
 
 bool isNewer(const SidebarEntryInfo* a, const SidebarEntryInfo* b)
@@ -78,7 +97,7 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
     if (clock != title) {
         time = std::move(clock);
     }
-    length = isTyped ? WordCountText::words(words ? *words : WordCount::count(entry.displayText()))
+    length = isTyped ? WordCountText::words(words ? *words : shownWords(entry))
                      : DurationFormat::shortText(entry.duration);
 }
 

@@ -1,7 +1,9 @@
 #include "JournalGlimm/Sidebar/SidebarSections.h"
 
+#include "JournalCore/Support/WordCount.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
+#include "JournalGlimm/L10n/WordCountText.h"
 #include "support/QtPrinters.h"
 
 #include <functional>
@@ -178,6 +180,41 @@ TEST(SidebarSectionsTest, AnEditedEntryKeepsItsWordCountOnlyWhileItsShownTextSta
         EXPECT_EQ(back["t"], before["t"]) << step.what;
     }
     EXPECT_EQ(SidebarEntryInfo(typed, QTimeZone::utc(), localeId()).words, 3);
+}
+
+TEST(SidebarSectionsTest, ATypedRowCountsTheWordsOfTheShownTextInWhateverFormItIsHeld)
+{
+    // Texts held as UTF-8, as UTF-16 (mostly CJK) and compressed (long), a
+    // tidy text of separators only, which leaves the raw text shown, and
+    // separators beyond ASCII.
+    QString longText;
+    for (int i = 0; i < 2000; ++i) {
+        longText += QStringLiteral("kata%1 ").arg(i % 7);
+    }
+    const struct {
+        const char* what;
+        QString raw;
+        std::optional<QString> tidy;
+    } cases[] = {
+        {"plain", QStringLiteral(" one  two\nthree "), std::nullopt},
+        {"tidy shown", QStringLiteral("raw words here"), QStringLiteral("tidy\u3000text")},
+        {"blank tidy", QStringLiteral("raw words here"), QStringLiteral(" \u2003\n\u00A0")},
+        {"cjk",
+         QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587\u3000\u65E5\u672C\u8A9E\u306E\u6587 \U0001F600"),
+         std::nullopt},
+        {"long", longText, std::nullopt},
+        {"empty", QString(), QStringLiteral("   ")},
+    };
+    for (const auto& c : cases) {
+        Entry typed = entry("t", "2025-01-31T20:00:00.000Z", "Typed", c.raw);
+        typed.source = EntrySource::text;
+        if (c.tidy) {
+            typed.transcript.tidy = *c.tidy;
+        }
+        const SidebarEntryInfo info(typed, QTimeZone::utc(), localeId());
+        EXPECT_EQ(info.words, WordCount::count(typed.displayText())) << c.what;
+        EXPECT_EQ(info.row.length, WordCountText::words(info.words)) << c.what;
+    }
 }
 
 TEST(SidebarSectionsTest, MoodFilterKeysFollowTheKnownMoods)
