@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/Formatting.h"
+#include "JournalCore/Search/ParallelChunks.h"
 #include "JournalCore/Support/WordCount.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/MoodText.h"
@@ -16,6 +17,9 @@
 namespace jg {
 
 namespace {
+
+// Below twice this many entries, infos are made on one thread.
+constexpr qsizetype minimumInfoChunk = 512;
 
 bool isBeingMade(PipelineStage stage)
 {
@@ -114,6 +118,11 @@ QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& ent
                                                          const QHash<QString, SidebarEntryInfo>& reusing,
                                                          const QTimeZone& timeZone, const QString& localeId)
 {
+    if (reusing.isEmpty()) {
+        return madeAnew(entries, timeZone, localeId);
+    }
+    // A list read again mostly keeps its infos: copying them while each is
+    // at hand beats handing them between threads.
     QHash<QString, SidebarEntryInfo> infos;
     infos.reserve(entries.size());
     for (const Entry& entry : entries) {
@@ -125,6 +134,28 @@ QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& ent
         } else {
             infos.insert(entry.id, SidebarEntryInfo(entry, timeZone, localeId, &*previous));
         }
+    }
+    return infos;
+}
+
+QHash<QString, SidebarEntryInfo>
+SidebarEntryInfo::madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone, const QString& localeId)
+{
+    // A first load makes every info, counting the words of every typed
+    // text and formatting every clock: that is done on every core, in
+    // chunks of the list, and only the table is filled on this thread.
+    std::vector<std::optional<SidebarEntryInfo>> made(static_cast<size_t>(entries.size()));
+    static const ParallelChunks chunks;
+    chunks.map<bool>(entries.size(), minimumInfoChunk, [&](qsizetype from, qsizetype to) {
+        for (qsizetype at = from; at < to; ++at) {
+            made[static_cast<size_t>(at)].emplace(entries.at(at), timeZone, localeId);
+        }
+        return QList<bool>();
+    });
+    QHash<QString, SidebarEntryInfo> infos;
+    infos.reserve(entries.size());
+    for (qsizetype at = 0; at < entries.size(); ++at) {
+        infos.insert(entries.at(at).id, std::move(*made[static_cast<size_t>(at)]));
     }
     return infos;
 }

@@ -85,6 +85,11 @@ struct SidebarEntryInfo {
     static QHash<QString, SidebarEntryInfo> build(const QList<Entry>& entries,
                                                   const QHash<QString, SidebarEntryInfo>& reusing,
                                                   const QTimeZone& timeZone, const QString& localeId);
+
+private:
+    // Every info made, on every core.
+    static QHash<QString, SidebarEntryInfo> madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone,
+                                                     const QString& localeId);
 };
 
 using SidebarEntryInfos = QHash<QString, SidebarEntryInfo>;
