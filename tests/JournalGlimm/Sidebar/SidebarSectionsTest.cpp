@@ -4,6 +4,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/L10n/WordCountText.h"
+#include "support/GeneratedJournal.h"
 #include "support/QtPrinters.h"
 
 #include <functional>
@@ -136,6 +137,26 @@ TEST(SidebarSectionsTest, InfosOfEqualEntriesAreKeptAndEditedOnesRemade)
         SidebarEntryInfo::build({entries[0], later}, second, QTimeZone::utc(), localeId());
     EXPECT_EQ(third.keys(), QList<QString>{"a"});
     EXPECT_EQ(third["a"].row.title, QStringLiteral("Later"));
+}
+
+TEST(SidebarSectionsTest, InfosOfAFirstLoadMadeOnEveryCoreEqualInfosMadeOneByOne)
+{
+    // Enough entries for several chunks, typed and voice, with an id
+    // repeated across chunks: the later one wins.
+    QList<Entry> entries = GeneratedJournal::bilingualEntries(3000);
+    Entry repeated = entries[10];
+    repeated.title = QStringLiteral("Repeated later");
+    entries.append(repeated);
+    const SidebarEntryInfos infos = SidebarEntryInfo::build(entries, {}, QTimeZone::utc(), localeId());
+    ASSERT_EQ(infos.size(), 3000);
+    for (qsizetype at = 0; at < entries.size(); ++at) {
+        if (at == 10) {
+            continue;
+        }
+        ASSERT_EQ(infos[entries[at].id], SidebarEntryInfo(entries[at], QTimeZone::utc(), localeId()))
+            << entries[at].id.toStdString();
+    }
+    EXPECT_EQ(infos[repeated.id].row.title, QStringLiteral("Repeated later"));
 }
 
 TEST(SidebarSectionsTest, AnEditedEntryKeepsItsWordCountOnlyWhileItsShownTextStays)
