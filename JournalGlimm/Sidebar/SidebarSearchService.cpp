@@ -131,7 +131,7 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
 
     const Clock::time_point indexed = Clock::now();
 
-    // Hits, row slots and each run's sections are made on every core; only
+    // Hits, row slots and each run's days are found on every core; only
     // joining the runs is left to this thread. With a query the candidates
     // are the index's documents; without one, every entry of the request in
     // its order. Rows are made from the slots when read: a first letter
@@ -161,13 +161,11 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
     } else {
         source->infos = request.infos;
     }
-    const std::shared_ptr<const SidebarRowSource> rowSource = std::move(source);
     const qsizetype count = hasQuery ? (candidates.positions ? candidates.positions->size() : m_index.count())
                                      : request.entries.size();
     QList<Part> parts = m_chunks.map<Part>(
         count, hasQuery ? minimumMatchChunk : minimumRowChunk, [&](qsizetype from, qsizetype to) {
-            return QList<Part>{
-                rowsOf(request, hasQuery ? &query : nullptr, rowSource, candidates, from, to, stop)};
+            return QList<Part>{rowsOf(request, hasQuery ? &query : nullptr, candidates, from, to, stop)};
         });
     double matching = 0;
     SidebarResult result;
@@ -184,7 +182,7 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
             continue;
         }
         newestFirst =
-            newestFirst && part.sections &&
+            newestFirst && part.days &&
             (!previous || part.rowSlots.constFirst().info->entry.createdAt <= previous->entry.createdAt);
         previous = part.rowSlots.constLast().info;
     }
@@ -204,24 +202,23 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
     for (Part& part : parts) {
         result.orderedIDs.append(std::move(part.ids));
     }
+    // The rows' slots, in the order the parts found them, are what the
+    // days' runs point into.
+    source->rowSlots.reserve(rows);
+    for (Part& part : parts) {
+        source->rowSlots.append(std::move(part.rowSlots));
+    }
     if (newestFirst) {
-        QList<QList<SidebarSection>> sections;
-        sections.reserve(parts.size());
-        for (Part& part : parts) {
-            if (part.sections) {
-                sections.append(std::move(*part.sections));
+        SidebarBuilder::DayRuns days;
+        for (const Part& part : parts) {
+            if (part.days) {
+                days.append(*part.days);
             }
         }
-        result.sections = SidebarBuilder::joined(std::move(sections));
+        result.sections = days.sections(source, request.timeZone, request.localeId);
     } else {
         // Rows out of order are sorted as a whole.
-        QList<SidebarRowSlot> rowSlots;
-        rowSlots.reserve(rows);
-        for (Part& part : parts) {
-            rowSlots.append(std::move(part.rowSlots));
-        }
-        auto sections = SidebarBuilder::sections(std::move(rowSlots), rowSource, request.timeZone,
-                                                 request.localeId, stop);
+        auto sections = SidebarBuilder::sections(source, request.timeZone, request.localeId, stop);
         if (!sections) {
             return std::nullopt;
         }
@@ -261,7 +258,6 @@ void SidebarSearchService::positionInfos(const SidebarEntryInfos& infos)
 
 SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& request,
                                                         const EntrySearch::Query* query,
-                                                        const std::shared_ptr<const SidebarRowSource>& source,
                                                         Candidates candidates, qsizetype from, qsizetype to,
                                                         const std::stop_token& stop) const
 {
@@ -274,10 +270,10 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
     if (query) {
         part.hits.reserve(to - from);
     }
-    // Slots in order go straight into sections while their infos are at
-    // hand; from the first one out of order on, the part's slots are left to
-    // be sorted with the others.
-    SidebarBuilder::InOrderSections inOrder(request.timeZone, request.localeId, source);
+    // Slots in order are grouped into days while their infos are at hand;
+    // from the first one out of order on, the part's slots are left to be
+    // sorted with the others.
+    SidebarBuilder::DayRuns days;
     bool isInOrder = true;
     const auto keep = [&](const SidebarRowSlot& slot, const std::optional<SidebarRowPlace>& place,
                           const QString& id) {
@@ -288,9 +284,9 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         }
         part.rowSlots.append(slot);
         part.ids.append(id);
-        isInOrder = isInOrder && !inOrder.isNewerThanLast(*info, place);
+        isInOrder = isInOrder && !days.isNewerThanLast(*info, place);
         if (isInOrder) {
-            inOrder.append(slot, place);
+            days.append(*info, place);
         }
     };
     for (qsizetype start = from; start < to; start += rowBlock) {
@@ -344,7 +340,7 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         }
     }
     if (isInOrder) {
-        part.sections = std::move(inOrder.sections());
+        part.days = std::move(days);
     }
     return part;
 }

@@ -69,9 +69,9 @@ private:
     struct Part {
         QList<SidebarRowSlot> rowSlots;
         QStringList ids;
-        // The rows' sections when `rowSlots` are newest first; nothing when
-        // they are not.
-        std::optional<QList<SidebarSection>> sections;
+        // The rows' days when `rowSlots` are newest first; nothing when they
+        // are not.
+        std::optional<SidebarBuilder::DayRuns> days;
         bool stopped = false;
         // Time spent matching documents.
         double matchMilliseconds = 0;
@@ -90,9 +90,8 @@ private:
     void positionInfos(const SidebarEntryInfos& infos);
     // The rows of candidates [from, to): those that hold the query (when
     // given), have an info and pass the filter, in order.
-    Part rowsOf(const SidebarRequest& request, const EntrySearch::Query* query,
-                const std::shared_ptr<const SidebarRowSource>& source, Candidates candidates, qsizetype from,
-                qsizetype to, const std::stop_token& stop) const;
+    Part rowsOf(const SidebarRequest& request, const EntrySearch::Query* query, Candidates candidates,
+                qsizetype from, qsizetype to, const std::stop_token& stop) const;
 
     // Results are posted to this object, so they arrive on its thread and are
     // dropped with it.

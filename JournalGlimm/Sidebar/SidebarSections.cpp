@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/Formatting.h"
+#include "JournalCore/Search/ParallelChunks.h"
 #include "JournalCore/Support/WordCount.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/MoodText.h"
@@ -16,6 +17,9 @@
 namespace jg {
 
 namespace {
+
+// Below twice this many entries, infos are made on one thread.
+constexpr qsizetype minimumInfoChunk = 512;
 
 bool isBeingMade(PipelineStage stage)
 {
@@ -41,6 +45,25 @@ bool hasTheSamePassageTexts(const Entry& a, const Entry& b)
            a.summary.has_value() == b.summary.has_value() && (!a.summary || same(*a.summary, *b.summary));
 }
 
+qsizetype wordsIn(const EntryText& text)
+{
+    return text.isUtf8() ? WordCount::countUtf8(text.utf8()) : WordCount::count(text.toString());
+}
+
+// The words of the entry's shown text, counted where the text is held. The
+// shown text is the trimmed tidy text unless that is empty, else the raw
+// text; trimming takes the very code points that separate words, so a tidy
+// text is shown exactly when it has a word, and has as many as when trimmed.
+qsizetype shownWords(const Entry& entry)
+{
+    if (entry.transcript.tidy) {
+        if (const qsizetype words = wordsIn(*entry.transcript.tidy); words > 0) {
+            return words;
+        }
+    }
+    return wordsIn(entry.transcript.raw);
+}
+
 qsizetype wordsOf(const Entry& entry, const SidebarEntryInfo* previous)
 {
     if (!entry.isTyped()) {
@@ -49,7 +72,7 @@ qsizetype wordsOf(const Entry& entry, const SidebarEntryInfo* previous)
     if (previous && previous->entry.isTyped() && hasTheSameTexts(previous->entry, entry)) {
         return previous->words;
     }
-    return WordCount::count(entry.displayText());
+    return shownWords(entry);
 }
 
 bool isNewer(const SidebarEntryInfo* a, const SidebarEntryInfo* b)
@@ -78,7 +101,7 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
     if (clock != title) {
         time = std::move(clock);
     }
-    length = isTyped ? WordCountText::words(words ? *words : WordCount::count(entry.displayText()))
+    length = isTyped ? WordCountText::words(words ? *words : shownWords(entry))
                      : DurationFormat::shortText(entry.duration);
 }
 
@@ -95,6 +118,11 @@ QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& ent
                                                          const QHash<QString, SidebarEntryInfo>& reusing,
                                                          const QTimeZone& timeZone, const QString& localeId)
 {
+    if (reusing.isEmpty()) {
+        return madeAnew(entries, timeZone, localeId);
+    }
+    // A list read again mostly keeps its infos: copying them while each is
+    // at hand beats handing them between threads.
     QHash<QString, SidebarEntryInfo> infos;
     infos.reserve(entries.size());
     for (const Entry& entry : entries) {
@@ -106,6 +134,28 @@ QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& ent
         } else {
             infos.insert(entry.id, SidebarEntryInfo(entry, timeZone, localeId, &*previous));
         }
+    }
+    return infos;
+}
+
+QHash<QString, SidebarEntryInfo>
+SidebarEntryInfo::madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone, const QString& localeId)
+{
+    // A first load makes every info, counting the words of every typed
+    // text and formatting every clock: that is done on every core, in
+    // chunks of the list, and only the table is filled on this thread.
+    std::vector<std::optional<SidebarEntryInfo>> made(static_cast<size_t>(entries.size()));
+    static const ParallelChunks chunks;
+    chunks.map<bool>(entries.size(), minimumInfoChunk, [&](qsizetype from, qsizetype to) {
+        for (qsizetype at = from; at < to; ++at) {
+            made[static_cast<size_t>(at)].emplace(entries.at(at), timeZone, localeId);
+        }
+        return QList<bool>();
+    });
+    QHash<QString, SidebarEntryInfo> infos;
+    infos.reserve(entries.size());
+    for (qsizetype at = 0; at < entries.size(); ++at) {
+        infos.insert(entries.at(at).id, std::move(*made[static_cast<size_t>(at)]));
     }
     return infos;
 }
@@ -127,7 +177,7 @@ RowModel SidebarRows::at(qsizetype position) const
     if (!m_source) {
         return m_made.at(position);
     }
-    const SidebarRowSlot& slot = m_slots.at(position);
+    const SidebarRowSlot& slot = slotAt(position);
     RowModel row = slot.info->row;
     if (m_source->snippet) {
         // The hits the matcher noted place the passage when the folded text
@@ -142,7 +192,13 @@ RowModel SidebarRows::at(qsizetype position) const
 
 const QString& SidebarRows::idAt(qsizetype position) const
 {
-    return m_source ? m_slots.at(position).info->entry.id : m_made.at(position).id;
+    return m_source ? slotAt(position).info->entry.id : m_made.at(position).id;
+}
+
+const SidebarRowSlot& SidebarRows::slotAt(qsizetype position) const
+{
+    Q_ASSERT(position >= 0 && position < m_count);
+    return m_source->rowSlots.at(m_from + position);
 }
 
 void SidebarRows::append(RowModel row)
@@ -157,8 +213,8 @@ void SidebarRows::append(SidebarRows&& rows)
         *this = std::move(rows);
         return;
     }
-    if (m_source && m_source == rows.m_source) {
-        m_slots.append(std::move(rows.m_slots));
+    if (m_source && m_source == rows.m_source && m_from + m_count == rows.m_from) {
+        m_count += rows.m_count;
         return;
     }
     makeAll();
@@ -178,8 +234,8 @@ QList<RowModel> SidebarRows::toList() const
         return m_made;
     }
     QList<RowModel> rows;
-    rows.reserve(m_slots.size());
-    for (qsizetype position = 0; position < m_slots.size(); ++position) {
+    rows.reserve(m_count);
+    for (qsizetype position = 0; position < m_count; ++position) {
         rows.append(at(position));
     }
     return rows;
@@ -189,8 +245,8 @@ void SidebarRows::makeAll()
 {
     if (m_source) {
         m_made = toList();
-        m_slots.clear();
         m_source.reset();
+        m_from = m_count = 0;
     }
 }
 
@@ -200,8 +256,8 @@ bool SidebarRows::isSameRow(const SidebarRows& a, qsizetype atA, const SidebarRo
         return a.m_made.at(atA) == b.m_made.at(atB);
     }
     if (a.m_source && b.m_source) {
-        const SidebarRowSlot& x = a.m_slots.at(atA);
-        const SidebarRowSlot& y = b.m_slots.at(atB);
+        const SidebarRowSlot& x = a.slotAt(atA);
+        const SidebarRowSlot& y = b.slotAt(atB);
         const SidebarRowSource& sourceX = *a.m_source;
         const SidebarRowSource& sourceY = *b.m_source;
         const bool samePassages =
@@ -253,11 +309,11 @@ std::optional<QList<SidebarSection>> SidebarBuilder::sections(const QList<const 
     return std::move(made.sections());
 }
 
-std::optional<QList<SidebarSection>> SidebarBuilder::sections(QList<SidebarRowSlot> rowSlots,
-                                                              std::shared_ptr<const SidebarRowSource> source,
+std::optional<QList<SidebarSection>> SidebarBuilder::sections(std::shared_ptr<SidebarRowSource> source,
                                                               const QTimeZone& timeZone,
                                                               const QString& localeId, std::stop_token stop)
 {
+    QList<SidebarRowSlot>& rowSlots = source->rowSlots;
     bool newestFirst = true;
     for (qsizetype i = 1; newestFirst && i < rowSlots.size(); ++i) {
         newestFirst = !(rowSlots[i].info->entry.createdAt > rowSlots[i - 1].info->entry.createdAt);
@@ -267,32 +323,35 @@ std::optional<QList<SidebarSection>> SidebarBuilder::sections(QList<SidebarRowSl
             rowSlots.begin(), rowSlots.end(),
             [](const SidebarRowSlot& a, const SidebarRowSlot& b) { return isNewer(a.info, b.info); });
     }
-    InOrderSections made(timeZone, localeId, std::move(source));
+    DayRuns runs;
     for (qsizetype i = 0; i < rowSlots.size(); ++i) {
         if (i % 512 == 511 && stop.stop_requested()) {
             return std::nullopt;
         }
-        made.append(rowSlots[i]);
+        runs.append(*rowSlots[i].info, std::nullopt);
     }
-    return std::move(made.sections());
+    return runs.sections(source, timeZone, localeId);
 }
 
-SidebarBuilder::InOrderSections::InOrderSections(QTimeZone timeZone, QString localeId,
-                                                 std::shared_ptr<const SidebarRowSource> source)
-    : m_timeZone(std::move(timeZone)), m_localeId(std::move(localeId)), m_source(std::move(source))
+SidebarBuilder::InOrderSections::InOrderSections(QTimeZone timeZone, QString localeId)
+    : m_timeZone(std::move(timeZone)), m_localeId(std::move(localeId))
 {
-}
-
-bool SidebarBuilder::InOrderSections::isNewerThanLast(const SidebarEntryInfo& info) const
-{
-    return m_last && info.entry.createdAt > m_last->entry.createdAt;
 }
 
 void SidebarBuilder::InOrderSections::append(const SidebarEntryInfo& info, std::optional<QString> snippet)
 {
     RowModel row = info.row;
     row.snippet = std::move(snippet);
-    rowsOf(info).append(std::move(row));
+    if (m_sections.isEmpty() || m_sections.constLast().month != info.month) {
+        m_sections.append(SidebarSection{
+            info.month, MonthTitles::shared().title(info.month, m_timeZone, m_localeId), {}, 0});
+    }
+    SidebarSection& section = m_sections.last();
+    if (section.days.isEmpty() || section.days.constLast().day != info.day) {
+        section.days.append(SidebarDay{info.day, {}});
+    }
+    ++section.count;
+    section.days.last().rows.append(std::move(row));
 }
 
 std::optional<SidebarRowPlace> SidebarRowPlace::of(const SidebarEntryInfo& info)
@@ -304,45 +363,103 @@ std::optional<SidebarRowPlace> SidebarRowPlace::of(const SidebarEntryInfo& info)
                            info.month.toMSecsSinceEpoch()};
 }
 
-bool SidebarBuilder::InOrderSections::isNewerThanLast(const SidebarEntryInfo& info,
-                                                      const std::optional<SidebarRowPlace>& place) const
+bool SidebarBuilder::DayRuns::isNewerThanLast(const SidebarEntryInfo& info,
+                                              const std::optional<SidebarRowPlace>& place) const
 {
     // Valid times compare as their instants do.
     if (place && m_lastPlace) {
         return place->createdAt > m_lastPlace->createdAt;
     }
-    return isNewerThanLast(info);
+    return m_last && info.entry.createdAt > m_last->entry.createdAt;
 }
 
-void SidebarBuilder::InOrderSections::append(const SidebarRowSlot& slot,
-                                             const std::optional<SidebarRowPlace>& place)
+bool SidebarBuilder::DayRuns::isSameDay(const Run& run, const SidebarEntryInfo& info,
+                                        const std::optional<SidebarRowPlace>& place)
 {
-    if (!place || !m_lastPlace || m_lastPlace->month != place->month || m_lastPlace->day != place->day) {
-        rowsOf(*slot.info).append(slot);
-    } else {
-        SidebarSection& section = m_sections.last();
-        section.days.last().rows.append(slot);
-        ++section.count;
-        m_last = slot.info;
+    if (place && run.place) {
+        return place->month == run.place->month && place->day == run.place->day;
     }
-    // After rowsOf, which forgets the last place.
+    return info.month == run.info->month && info.day == run.info->day;
+}
+
+void SidebarBuilder::DayRuns::append(const SidebarEntryInfo& info,
+                                     const std::optional<SidebarRowPlace>& place)
+{
+    if (m_runs.isEmpty() || !isSameDay(m_runs.constLast(), info, place)) {
+        m_runs.append(Run{&info, place, 0});
+    }
+    ++m_runs.last().count;
+    ++m_rows;
+    m_last = &info;
     m_lastPlace = place;
 }
 
-SidebarRows& SidebarBuilder::InOrderSections::rowsOf(const SidebarEntryInfo& info)
+void SidebarBuilder::DayRuns::append(const DayRuns& later)
 {
-    m_lastPlace.reset();
-    if (m_sections.isEmpty() || m_sections.constLast().month != info.month) {
-        m_sections.append(SidebarSection{
-            info.month, MonthTitles::shared().title(info.month, m_timeZone, m_localeId), {}, 0});
+    if (later.m_runs.isEmpty()) {
+        return;
     }
-    SidebarSection& section = m_sections.last();
-    if (section.days.isEmpty() || section.days.constLast().day != info.day) {
-        section.days.append(SidebarDay{info.day, m_source ? SidebarRows(m_source) : SidebarRows()});
+    qsizetype from = 0;
+    const Run& first = later.m_runs.constFirst();
+    if (!m_runs.isEmpty() && isSameDay(m_runs.constLast(), *first.info, first.place)) {
+        m_runs.last().count += first.count;
+        from = 1;
     }
-    ++section.count;
-    m_last = &info;
-    return section.days.last().rows;
+    m_runs.reserve(m_runs.size() + later.m_runs.size() - from);
+    for (qsizetype at = from; at < later.m_runs.size(); ++at) {
+        m_runs.append(later.m_runs.at(at));
+    }
+    m_rows += later.m_rows;
+    m_last = later.m_last;
+    m_lastPlace = later.m_lastPlace;
+}
+
+qsizetype SidebarBuilder::DayRuns::daysOfMonthFrom(qsizetype at) const
+{
+    const std::optional<SidebarRowPlace>& first = m_runs.at(at).place;
+    if (!first) {
+        return 1;
+    }
+    qsizetype end = at + 1;
+    while (end < m_runs.size() && m_runs.at(end).place && m_runs.at(end).place->month == first->month) {
+        ++end;
+    }
+    return end - at;
+}
+
+QList<SidebarSection> SidebarBuilder::DayRuns::sections(const std::shared_ptr<const SidebarRowSource>& source,
+                                                        const QTimeZone& timeZone,
+                                                        const QString& localeId) const
+{
+    Q_ASSERT(source->rowSlots.size() == m_rows);
+    QList<SidebarSection> sections;
+    // The month of the last section, when known as a number.
+    std::optional<qint64> lastMonth;
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < m_runs.size(); ++at) {
+        const Run& run = m_runs.at(at);
+        // A run whose place is known makes its day and month from it, so the
+        // infos, each in memory of its own, are read only at a month's start.
+        // Both are instants in UTC, as the infos hold them.
+        const bool isNewMonth =
+            sections.isEmpty() || !run.place || !lastMonth || *lastMonth != run.place->month;
+        if (isNewMonth) {
+            const QDateTime& month = run.info->month;
+            if (sections.isEmpty() || sections.constLast().month != month) {
+                sections.append(
+                    SidebarSection{month, MonthTitles::shared().title(month, timeZone, localeId), {}, 0});
+                sections.last().days.reserve(daysOfMonthFrom(at));
+            }
+        }
+        lastMonth = run.place ? std::optional(run.place->month) : std::nullopt;
+        SidebarSection& section = sections.last();
+        const QDateTime day =
+            run.place ? QDateTime::fromMSecsSinceEpoch(run.place->day, Qt::UTC) : run.info->day;
+        section.days.append(SidebarDay{day, SidebarRows(source, from, run.count)});
+        section.count += run.count;
+        from += run.count;
+    }
+    return sections;
 }
 
 bool SidebarBuilder::isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
@@ -353,29 +470,6 @@ bool SidebarBuilder::isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
         }
     }
     return true;
-}
-
-QList<SidebarSection> SidebarBuilder::joined(QList<QList<SidebarSection>> parts)
-{
-    QList<SidebarSection> sections;
-    for (QList<SidebarSection>& part : parts) {
-        for (SidebarSection& section : part) {
-            if (sections.isEmpty() || sections.constLast().month != section.month) {
-                sections.append(std::move(section));
-                continue;
-            }
-            SidebarSection& into = sections.last();
-            into.count += section.count;
-            for (SidebarDay& day : section.days) {
-                if (!into.days.isEmpty() && into.days.constLast().day == day.day) {
-                    into.days.last().rows.append(std::move(day.rows));
-                } else {
-                    into.days.append(std::move(day));
-                }
-            }
-        }
-    }
-    return sections;
 }
 
 SidebarResult SidebarBuilder::unfiltered(const QList<Entry>& entries, const SidebarEntryInfos& infos,

@@ -85,6 +85,11 @@ struct SidebarEntryInfo {
     static QHash<QString, SidebarEntryInfo> build(const QList<Entry>& entries,
                                                   const QHash<QString, SidebarEntryInfo>& reusing,
                                                   const QTimeZone& timeZone, const QString& localeId);
+
+private:
+    // Every info made, on every core.
+    static QHash<QString, SidebarEntryInfo> madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone,
+                                                     const QString& localeId);
 };
 
 using SidebarEntryInfos = QHash<QString, SidebarEntryInfo>;
@@ -97,19 +102,6 @@ QDateTime dayStart(const QDateTime& date, const QTimeZone& timeZone);
 // day should the month's first day not exist there.
 QDateTime monthStart(const QDateTime& date, const QTimeZone& timeZone);
 } // namespace SidebarMonth
-
-// What rows made on demand are made from, shared by the rows of one result:
-// the infos they point into (held here and never changed, so the pointers
-// stay good), and for a search the query's passage cutter and the index whose
-// folded texts the hits were found in.
-struct SidebarRowSource {
-    SidebarEntryInfos infos;
-    std::shared_ptr<const EntrySearch::Index> index;
-    std::optional<SearchSnippet> snippet;
-    // The query as typed, and its tokens as the matcher searched them.
-    QString query;
-    QStringList tokens;
-};
 
 // One row to be made on demand: the entry's info and where the matcher found
 // the query in the entry's folded text.
@@ -124,6 +116,22 @@ struct SidebarRowSlot {
     std::array<qsizetype, hitSlots> firstHits{};
 };
 
+// What rows made on demand are made from, shared by the rows of one result:
+// the infos they point into (held here and never changed, so the pointers
+// stay good), the slots of every row in the order shown, of which each day's
+// rows are one run, and for a search the query's passage cutter and the index
+// whose folded texts the hits were found in. Filled before any rows point
+// into it, then never changed.
+struct SidebarRowSource {
+    SidebarEntryInfos infos;
+    QList<SidebarRowSlot> rowSlots;
+    std::shared_ptr<const EntrySearch::Index> index;
+    std::optional<SearchSnippet> snippet;
+    // The query as typed, and its tokens as the matcher searched them.
+    QString query;
+    QStringList tokens;
+};
+
 // Where a row goes: its creation time and the starts of its day and month,
 // in milliseconds since the epoch, which is all that placing it in order
 // compares. Only for infos whose three times are valid.
@@ -135,10 +143,11 @@ struct SidebarRowPlace {
     static std::optional<SidebarRowPlace> of(const SidebarEntryInfo& info);
 };
 
-// The rows of one day. Either rows already made, or slots whose rows (their
-// texts and passages) are made only when read, so that a search that hits
-// most of the journal makes just the rows someone looks at. Read like a list
-// of rows; each read of a slot makes its row anew.
+// The rows of one day. Either rows already made, or a run of a source's slots
+// whose rows (their texts and passages) are made only when read, so that a
+// search that hits most of the journal makes just the rows someone looks at
+// and a day costs no more than its place in the source. Read like a list of
+// rows; each read of a slot makes its row anew.
 class SidebarRows {
 public:
     class const_iterator {
@@ -173,10 +182,13 @@ public:
     SidebarRows() = default;
     SidebarRows(QList<RowModel> rows) : m_made(std::move(rows)) {}
     SidebarRows(std::initializer_list<RowModel> rows) : m_made(rows) {}
-    // No rows yet; slots appended make their rows from `source`.
-    explicit SidebarRows(std::shared_ptr<const SidebarRowSource> source) : m_source(std::move(source)) {}
+    // The rows of `count` of the source's slots from its `from`th on.
+    SidebarRows(std::shared_ptr<const SidebarRowSource> source, qsizetype from, qsizetype count)
+        : m_source(std::move(source)), m_from(from), m_count(count)
+    {
+    }
 
-    qsizetype size() const { return m_source ? m_slots.size() : m_made.size(); }
+    qsizetype size() const { return m_source ? m_count : m_made.size(); }
     bool isEmpty() const { return size() == 0; }
     // The row at a position, made now when it is a slot's.
     RowModel at(qsizetype position) const;
@@ -194,9 +206,8 @@ public:
     const_iterator cend() const { return end(); }
 
     void append(RowModel row);
-    // Only on rows made on demand.
-    void append(const SidebarRowSlot& slot) { m_slots.append(slot); }
-    // Rows of one source stay slots; anything else is made first.
+    // Runs of one source that follow each other stay slots; anything else is
+    // made first.
     void append(SidebarRows&& rows);
     void replace(qsizetype position, RowModel row);
 
@@ -212,10 +223,12 @@ public:
 private:
     // Makes every slot's row, leaving rows already made.
     void makeAll();
+    const SidebarRowSlot& slotAt(qsizetype position) const;
 
     QList<RowModel> m_made;
-    QList<SidebarRowSlot> m_slots;
     std::shared_ptr<const SidebarRowSource> m_source;
+    qsizetype m_from = 0;
+    qsizetype m_count = 0;
 };
 
 struct SidebarDay {
@@ -270,50 +283,67 @@ bool isNewestFirst(const QList<const SidebarEntryInfo*>& infos);
 // makes them, so that a row is made while its info is at hand.
 class InOrderSections {
 public:
-    // With a source, rows are appended as slots, made when read.
-    InOrderSections(QTimeZone timeZone, QString localeId,
-                    std::shared_ptr<const SidebarRowSource> source = nullptr);
+    InOrderSections(QTimeZone timeZone, QString localeId);
 
-    // Whether the info is newer than the last one appended, which would
-    // break the order.
-    bool isNewerThanLast(const SidebarEntryInfo& info) const;
     // Appends the info's row with its passage.
     void append(const SidebarEntryInfo& info, std::optional<QString> snippet = std::nullopt);
-    // Appends the slot's row, to be made when read.
-    void append(const SidebarRowSlot& slot) { rowsOf(*slot.info).append(slot); }
-    // The same for a row whose place may be known: with the last row's
-    // place known too, the info is read only when the row begins a day.
-    bool isNewerThanLast(const SidebarEntryInfo& info, const std::optional<SidebarRowPlace>& place) const;
-    void append(const SidebarRowSlot& slot, const std::optional<SidebarRowPlace>& place);
 
     QList<SidebarSection>& sections() { return m_sections; }
 
 private:
-    // The rows of the info's day, its section and day begun where needed,
-    // counted with the row about to be appended.
-    SidebarRows& rowsOf(const SidebarEntryInfo& info);
-
     QTimeZone m_timeZone;
     QString m_localeId;
-    std::shared_ptr<const SidebarRowSource> m_source;
     QList<SidebarSection> m_sections;
+};
+
+// Rows given newest first, grouped as they come into runs of one day each:
+// all a day of rows made on demand needs to know is where its run begins in
+// the source's slots and how long it is. A row whose place is known is
+// placed by comparing numbers, without reading its info's dates.
+class DayRuns {
+public:
+    // Whether the info is newer than the last one appended, which would
+    // break the order.
+    bool isNewerThanLast(const SidebarEntryInfo& info, const std::optional<SidebarRowPlace>& place) const;
+    // One more row: the last run grows when the row is of its day, else a
+    // run begins.
+    void append(const SidebarEntryInfo& info, const std::optional<SidebarRowPlace>& place);
+    // The runs of the rows that follow these, a day they share joined.
+    void append(const DayRuns& later);
+
+    qsizetype rowCount() const { return m_rows; }
+
+    // The sections of the source's slots, which are these rows in this
+    // order.
+    QList<SidebarSection> sections(const std::shared_ptr<const SidebarRowSource>& source,
+                                   const QTimeZone& timeZone, const QString& localeId) const;
+
+private:
+    struct Run {
+        // The first row's info and place.
+        const SidebarEntryInfo* info = nullptr;
+        std::optional<SidebarRowPlace> place;
+        qsizetype count = 0;
+    };
+    static bool isSameDay(const Run& run, const SidebarEntryInfo& info,
+                          const std::optional<SidebarRowPlace>& place);
+    // How many runs from the `at`th on are known to be of its month, so a
+    // section's days are allocated once.
+    qsizetype daysOfMonthFrom(qsizetype at) const;
+
+    QList<Run> m_runs;
+    qsizetype m_rows = 0;
+    // The last row appended.
     const SidebarEntryInfo* m_last = nullptr;
-    // The place of the last row, when it was appended with one.
     std::optional<SidebarRowPlace> m_lastPlace;
 };
 
-// Sections of rows made on demand from the slots, ordered as `sections`
-// orders infos. Nothing when `stop` is requested.
-std::optional<QList<SidebarSection>> sections(QList<SidebarRowSlot> rowSlots,
-                                              std::shared_ptr<const SidebarRowSource> source,
+// Sections of rows made on demand from the source's slots, which are sorted
+// first unless newest first already, ordered as `sections` orders infos.
+// Nothing when `stop` is requested.
+std::optional<QList<SidebarSection>> sections(std::shared_ptr<SidebarRowSource> source,
                                               const QTimeZone& timeZone, const QString& localeId,
                                               std::stop_token stop = {});
-
-// Sections built apart from consecutive runs of rows (on several threads),
-// joined in order: a month or day that one part ends with and the next
-// begins with becomes one. When the rows of all parts together are newest
-// first, this is what `sections` makes of all of them at once.
-QList<SidebarSection> joined(QList<QList<SidebarSection>> parts);
 
 // The whole list, in the entries' order: every entry that has an info.
 SidebarResult unfiltered(const QList<Entry>& entries, const SidebarEntryInfos& infos,

@@ -27,8 +27,9 @@ TEST(WordCountTest, CountsRunsOfCodePointsThatAreNotWhiteSpace)
         {u"2025", 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WordCount::count(QString::fromUtf16(c.text)), c.words)
-            << QString::fromUtf16(c.text).toStdString();
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(WordCount::count(text), c.words) << text.toStdString();
+        EXPECT_EQ(WordCount::countUtf8(text.toUtf8()), c.words) << text.toStdString();
     }
 }
 
@@ -39,8 +40,18 @@ TEST(WordCountTest, EveryCodePointOfTheBasicPlaneSeparatesWordsExactlyWhenItIsWh
             continue;
         }
         const QString text = QStringLiteral("a") + QChar(char16_t(c)) + QStringLiteral("b");
-        ASSERT_EQ(WordCount::count(text), u_isUWhiteSpace(UChar32(c)) ? 2 : 1)
-            << "U+" << std::hex << unsigned(c);
+        const qsizetype words = u_isUWhiteSpace(UChar32(c)) ? 2 : 1;
+        ASSERT_EQ(WordCount::count(text), words) << "U+" << std::hex << unsigned(c);
+        ASSERT_EQ(WordCount::countUtf8(text.toUtf8()), words) << "U+" << std::hex << unsigned(c);
+    }
+}
+
+TEST(WordCountTest, CodePointsBeyondTheBasicPlaneAreWordCharactersInUtf8Too)
+{
+    // Four-byte sequences, alone and between separators.
+    for (const char* text :
+         {"\xF0\x9F\x98\x80", "a \xF0\x9F\x98\x80\xF0\x9F\x98\x80 b", "\xF0\x90\x8D\x88\u3000x"}) {
+        EXPECT_EQ(WordCount::countUtf8(text), WordCount::count(QString::fromUtf8(text))) << text;
     }
 }
 

@@ -1,7 +1,10 @@
 #include "JournalGlimm/Sidebar/SidebarSections.h"
 
+#include "JournalCore/Support/WordCount.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/TimeText.h"
+#include "JournalGlimm/L10n/WordCountText.h"
+#include "support/GeneratedJournal.h"
 #include "support/QtPrinters.h"
 
 #include <functional>
@@ -136,6 +139,26 @@ TEST(SidebarSectionsTest, InfosOfEqualEntriesAreKeptAndEditedOnesRemade)
     EXPECT_EQ(third["a"].row.title, QStringLiteral("Later"));
 }
 
+TEST(SidebarSectionsTest, InfosOfAFirstLoadMadeOnEveryCoreEqualInfosMadeOneByOne)
+{
+    // Enough entries for several chunks, typed and voice, with an id
+    // repeated across chunks: the later one wins.
+    QList<Entry> entries = GeneratedJournal::bilingualEntries(3000);
+    Entry repeated = entries[10];
+    repeated.title = QStringLiteral("Repeated later");
+    entries.append(repeated);
+    const SidebarEntryInfos infos = SidebarEntryInfo::build(entries, {}, QTimeZone::utc(), localeId());
+    ASSERT_EQ(infos.size(), 3000);
+    for (qsizetype at = 0; at < entries.size(); ++at) {
+        if (at == 10) {
+            continue;
+        }
+        ASSERT_EQ(infos[entries[at].id], SidebarEntryInfo(entries[at], QTimeZone::utc(), localeId()))
+            << entries[at].id.toStdString();
+    }
+    EXPECT_EQ(infos[repeated.id].row.title, QStringLiteral("Repeated later"));
+}
+
 TEST(SidebarSectionsTest, AnEditedEntryKeepsItsWordCountOnlyWhileItsShownTextStays)
 {
     Entry typed = entry("t", "2025-01-31T20:00:00.000Z", "Typed", QStringLiteral("one two three"));
@@ -178,6 +201,41 @@ TEST(SidebarSectionsTest, AnEditedEntryKeepsItsWordCountOnlyWhileItsShownTextSta
         EXPECT_EQ(back["t"], before["t"]) << step.what;
     }
     EXPECT_EQ(SidebarEntryInfo(typed, QTimeZone::utc(), localeId()).words, 3);
+}
+
+TEST(SidebarSectionsTest, ATypedRowCountsTheWordsOfTheShownTextInWhateverFormItIsHeld)
+{
+    // Texts held as UTF-8, as UTF-16 (mostly CJK) and compressed (long), a
+    // tidy text of separators only, which leaves the raw text shown, and
+    // separators beyond ASCII.
+    QString longText;
+    for (int i = 0; i < 2000; ++i) {
+        longText += QStringLiteral("kata%1 ").arg(i % 7);
+    }
+    const struct {
+        const char* what;
+        QString raw;
+        std::optional<QString> tidy;
+    } cases[] = {
+        {"plain", QStringLiteral(" one  two\nthree "), std::nullopt},
+        {"tidy shown", QStringLiteral("raw words here"), QStringLiteral("tidy\u3000text")},
+        {"blank tidy", QStringLiteral("raw words here"), QStringLiteral(" \u2003\n\u00A0")},
+        {"cjk",
+         QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587\u3000\u65E5\u672C\u8A9E\u306E\u6587 \U0001F600"),
+         std::nullopt},
+        {"long", longText, std::nullopt},
+        {"empty", QString(), QStringLiteral("   ")},
+    };
+    for (const auto& c : cases) {
+        Entry typed = entry("t", "2025-01-31T20:00:00.000Z", "Typed", c.raw);
+        typed.source = EntrySource::text;
+        if (c.tidy) {
+            typed.transcript.tidy = *c.tidy;
+        }
+        const SidebarEntryInfo info(typed, QTimeZone::utc(), localeId());
+        EXPECT_EQ(info.words, WordCount::count(typed.displayText())) << c.what;
+        EXPECT_EQ(info.row.length, WordCountText::words(info.words)) << c.what;
+    }
 }
 
 TEST(SidebarSectionsTest, MoodFilterKeysFollowTheKnownMoods)
@@ -287,31 +345,42 @@ TEST(SidebarSectionsTest, RowsOrderAndGroupByInstantWhateverTheOffsetOrEra)
     EXPECT_FALSE(SidebarBuilder::isNewestFirst(pointersTo(infos)));
 }
 
-TEST(SidebarSectionsTest, SectionsBuiltInPartsJoinAsIfBuiltAtOnce)
+TEST(SidebarSectionsTest, DayRunsFoundInPartsJoinAsIfTheRowsWereBuiltAtOnce)
 {
-    // Two months, a day with three rows and a day with one: every split
-    // point, including those inside a day and between months.
+    // Two months, a day with three rows and a day with one, an undated row
+    // last: every split point, including those inside a day and between
+    // months, with and without the rows' places known.
     const auto info = [](const QString& id, const char* createdAt) {
         return SidebarEntryInfo(entry(id, createdAt), QTimeZone::utc(), localeId());
     };
     const QList<SidebarEntryInfo> infos{
-        info("mar-2", "2025-03-02T09:00:00.000Z"), info("mar-1c", "2025-03-01T20:00:00.000Z"),
+        info("mar-2", "2025-03-02T09:00:00.000Z"),  info("mar-1c", "2025-03-01T20:00:00.000Z"),
         info("mar-1b", "2025-03-01T12:00:00.000Z"), info("mar-1a", "2025-03-01T08:00:00.000Z"),
-        info("feb-28", "2025-02-28T22:00:00.000Z")};
+        info("feb-28", "2025-02-28T22:00:00.000Z"), info("undated", "not a date")};
     const QList<const SidebarEntryInfo*> all = pointersTo(infos);
-    const QList<std::optional<QString>> snippets{QStringLiteral("a"), std::nullopt, QStringLiteral("c"),
-                                                 QStringLiteral("d"), std::nullopt};
-    const auto whole = SidebarBuilder::sections(all, snippets, QTimeZone::utc(), localeId());
+    const auto whole = SidebarBuilder::sections(all, {}, QTimeZone::utc(), localeId());
     ASSERT_TRUE(whole);
-    for (qsizetype first = 0; first <= all.size(); ++first) {
-        for (qsizetype second = first; second <= all.size(); ++second) {
-            QList<QList<SidebarSection>> parts;
-            for (const auto& [from, to] :
-                 {std::pair{qsizetype(0), first}, std::pair{first, second}, std::pair{second, all.size()}}) {
-                parts.append(*SidebarBuilder::sections(
-                    all.mid(from, to - from), snippets.mid(from, to - from), QTimeZone::utc(), localeId()));
+    auto source = std::make_shared<SidebarRowSource>();
+    for (const SidebarEntryInfo* each : all) {
+        source->rowSlots.append(SidebarRowSlot{each, nullptr, {}});
+    }
+    for (const bool placed : {true, false}) {
+        for (qsizetype first = 0; first <= all.size(); ++first) {
+            for (qsizetype second = first; second <= all.size(); ++second) {
+                SidebarBuilder::DayRuns days;
+                for (const auto& [from, to] : {std::pair{qsizetype(0), first}, std::pair{first, second},
+                                               std::pair{second, all.size()}}) {
+                    SidebarBuilder::DayRuns part;
+                    for (qsizetype at = from; at < to; ++at) {
+                        EXPECT_FALSE(part.isNewerThanLast(*all[at], std::nullopt));
+                        part.append(*all[at], placed ? SidebarRowPlace::of(*all[at]) : std::nullopt);
+                    }
+                    days.append(part);
+                }
+                const QList<SidebarSection> joined = days.sections(source, QTimeZone::utc(), localeId());
+                EXPECT_EQ(joined, *whole) << placed << " " << first << " " << second;
+                EXPECT_TRUE(joined.constFirst().days.constFirst().rows.isMadeOnDemand());
             }
-            EXPECT_EQ(SidebarBuilder::joined(parts), *whole) << first << " " << second;
         }
     }
 }
