@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <optional>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOption>
 #include <QWidget>
 
@@ -77,11 +79,14 @@ QIcon DeferredIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleO
     const Qt::LayoutDirection direction = option != nullptr   ? option->direction
                                           : widget != nullptr ? widget->layoutDirection()
                                                               : QGuiApplication::layoutDirection();
-    QStyle* base = baseStyle();
+    // Watched: a style set after this one deletes it, and the icon then
+    // comes from the style in use.
+    const QPointer<QStyle> base = baseStyle();
     return QIcon(new DeferredIconEngine([base, standardIcon, direction] {
         QStyleOption directed;
         directed.direction = direction;
-        return base->standardIcon(standardIcon, &directed, nullptr);
+        QStyle* style = base ? base.data() : QApplication::style();
+        return style->standardIcon(standardIcon, &directed, nullptr);
     }));
 }
 
