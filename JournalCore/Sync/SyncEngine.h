@@ -7,6 +7,7 @@
 #include "JournalCore/Sync/SyncProvider.h"
 #include "JournalCore/Sync/SyncReport.h"
 #include "JournalCore/Sync/SyncState.h"
+#include "JournalCore/Sync/SyncStateFile.h"
 
 #include <exception>
 #include <functional>
@@ -445,6 +446,10 @@ private:
     // cleared by a failed write, so the next save writes again, and by a run
     // that reads something else back. Touched only by the running run.
     std::optional<SyncState> m_savedState;
+    // The records as the last encoding of the state laid them out: rendered
+    // while a run lists both sides, so that its saves render only the
+    // records it changed. Touched only by the running run.
+    SyncStateFile::RenderedRecords m_renderedRecords;
     // The running run's looks at the library's media, used up as asked.
     MediaLooks m_mediaLooks;
     // The running run's uploads waiting for a flush of the target, in the

@@ -49,12 +49,24 @@ bool SyncEngine::identical(const Version& first, const Version& second)
 
 // MARK: - Entry pass
 
+namespace {
+
+// The remote entry.json's name as the listing's maps hold it, made once:
+// every pass of a run looks it up.
+const QString& entryJSONName()
+{
+    static const QString name = EntryStore::entryFileName;
+    return name;
+}
+
+} // namespace
+
 SyncEngine::EntryPass::EntryPass(QString id, SyncRunScratch& runScratch, RemoteFiles remoteFiles,
                                  bool localExisted, std::stop_token stop)
     : id(std::move(id)), remoteFiles(std::move(remoteFiles)), localExisted(localExisted),
       stop(std::move(stop)), m_runScratch(&runScratch)
 {
-    const auto listed = this->remoteFiles.constFind(EntryStore::entryFileName);
+    const auto listed = this->remoteFiles.constFind(entryJSONName());
     if (listed != this->remoteFiles.cend()) {
         remoteJSON = *listed;
     }
@@ -78,7 +90,7 @@ void SyncEngine::EntryPass::cleanUp()
 void SyncEngine::EntryPass::startOver()
 {
     remoteJSON.reset();
-    if (const auto listed = remoteFiles.constFind(EntryStore::entryFileName); listed != remoteFiles.cend()) {
+    if (const auto listed = remoteFiles.constFind(entryJSONName()); listed != remoteFiles.cend()) {
         remoteJSON = *listed;
     }
     attachmentsPresent.reset();
