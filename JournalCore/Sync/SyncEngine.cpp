@@ -91,13 +91,13 @@ std::vector<qsizetype> entriesInIDOrder(const QList<Entry>& entries)
 // One id of a run with what each side listed for it.
 struct Visit {
     QString id;
-    Entry* local = nullptr;
+    const Entry* local = nullptr;
     const SyncEngine::RemoteFiles* remote = nullptr;
 };
 
 // Every id of either side once, oldest first: valid ids begin with their
 // creation time, and plain code-unit order is byte order for their ASCII.
-std::vector<Visit> visitsInOrder(QList<Entry>& entries, const std::vector<qsizetype>& entryOrder,
+std::vector<Visit> visitsInOrder(const QList<Entry>& entries, const std::vector<qsizetype>& entryOrder,
                                  const SyncEngine::RemoteGrouping& remote)
 {
     std::vector<SyncEngine::RemoteGrouping::const_iterator> targets;
@@ -111,7 +111,7 @@ std::vector<Visit> visitsInOrder(QList<Entry>& entries, const std::vector<qsizet
     auto local = entryOrder.cbegin();
     auto target = targets.cbegin();
     while (local != entryOrder.cend() || target != targets.cend()) {
-        Entry* entry = local != entryOrder.cend() ? &entries[*local] : nullptr;
+        const Entry* entry = local != entryOrder.cend() ? &entries.at(*local) : nullptr;
         const int order = !entry                     ? 1
                           : target == targets.cend() ? -1
                                                      : QtPrivate::compareStrings(entry->id, target->key());
@@ -279,7 +279,8 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         return state;
     });
     const RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
-    // Each entry is moved out of the listing once, to its own pass.
+    // The listing may share its entries with the store's own: each is
+    // copied once, to its own pass, rather than all of them up front.
     Library listed = library.get();
     m_mediaLooks = std::move(listed.looks);
     const std::vector<Visit> visits = visitsInOrder(listed.entries, listed.order, remote);
@@ -315,7 +316,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         }
         std::optional<Entry> localEntry;
         if (visit.local) {
-            localEntry = std::move(*visit.local);
+            localEntry = *visit.local;
         }
         const bool localExisted = localEntry.has_value();
         EntryPass pass(id, scratch, visit.remote ? *visit.remote : RemoteFiles(), localExisted, stop);

@@ -229,6 +229,12 @@ private:
 
         // The listed photos by name ("attachments/" taken off), computed once.
         const RemoteFiles& remoteAttachments() const;
+        // The listed object of the photo `name`, looked up under its key in
+        // the entry's listed files: a run in step asks about every photo.
+        const RemoteObject* listedPhoto(const QString& name) const;
+        // The names of the listed photos that `entry` does not list, in
+        // order; none for an entry in step.
+        QStringList unlistedPhotos(const Entry& entry) const;
         // The target holds an audio file of this name (audioFileName), the
         // name it is written and read under.
         bool remoteHasAudio(const QString& fileName) const;

@@ -10,6 +10,7 @@
 #include "JournalCore/Sync/SyncRunScratch.h"
 #include "JournalCore/Sync/SyncTime.h"
 
+#include <algorithm>
 #include <QUuid>
 
 namespace jg {
@@ -57,6 +58,13 @@ const QString& entryJSONName()
 {
     static const QString name = EntryStore::entryFileName;
     return name;
+}
+
+// What the names of an entry's listed photos begin with.
+const QString& photosPrefix()
+{
+    static const QString prefix = QString(EntryStore::attachmentsFolderName) + u'/';
+    return prefix;
 }
 
 } // namespace
@@ -126,7 +134,7 @@ std::optional<RemoteObject> SyncEngine::EntryPass::listed(const QString& name) c
 const SyncEngine::RemoteFiles& SyncEngine::EntryPass::remoteAttachments() const
 {
     if (!m_remoteAttachments) {
-        static const QString prefix = QString(EntryStore::attachmentsFolderName) + u'/';
+        const QString& prefix = photosPrefix();
         RemoteFiles attachments;
         for (auto it = remoteFiles.cbegin(); it != remoteFiles.cend(); ++it) {
             if (it.key().startsWith(prefix)) {
@@ -136,6 +144,34 @@ const SyncEngine::RemoteFiles& SyncEngine::EntryPass::remoteAttachments() const
         m_remoteAttachments = std::move(attachments);
     }
     return *m_remoteAttachments;
+}
+
+const RemoteObject* SyncEngine::EntryPass::listedPhoto(const QString& name) const
+{
+    if (m_remoteAttachments) {
+        const auto found = m_remoteAttachments->constFind(name);
+        return found == m_remoteAttachments->cend() ? nullptr : &*found;
+    }
+    const auto found = remoteFiles.constFind(photosPrefix() + name);
+    return found == remoteFiles.cend() ? nullptr : &*found;
+}
+
+QStringList SyncEngine::EntryPass::unlistedPhotos(const Entry& entry) const
+{
+    QStringList unlisted;
+    for (auto it = remoteFiles.keyBegin(); it != remoteFiles.keyEnd(); ++it) {
+        if (!it->startsWith(photosPrefix())) {
+            continue;
+        }
+        const QStringView name = QStringView(*it).mid(photosPrefix().size());
+        // An entry lists a handful of photos at most.
+        if (std::none_of(entry.attachments.cbegin(), entry.attachments.cend(),
+                         [name](const AttachmentInfo& photo) { return photo.fileName == name; })) {
+            unlisted.append(name.toString());
+        }
+    }
+    std::sort(unlisted.begin(), unlisted.end());
+    return unlisted;
 }
 
 bool SyncEngine::EntryPass::remoteHasAudio(const QString& fileName) const
