@@ -278,7 +278,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         SyncStateFile::encode(state, m_renderedRecords);
         return state;
     });
-    const RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
+    RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
     // The listing may share its entries with the store's own: each is
     // copied once, to its own pass, rather than all of them up front.
     Library listed = library.get();
@@ -347,6 +347,15 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         }
     }
 
+    // Every pass is over: the listings are freed while the state is
+    // written, tens of thousands of small maps and texts that take about
+    // as long to free as the file takes to reach the disk. A pass held for
+    // a flush keeps its own share of its entry's files.
+    std::future<void> released =
+        std::async(std::launch::async, [grouping = std::move(remote), entries = std::move(listed)]() mutable {
+            grouping = {};
+            entries = {};
+        });
     state.lastSyncAt = m_clock();
     saveState(state, report, true);
     return report;

@@ -322,8 +322,9 @@ RenderedRun renderRecords(const Item* begin, const Item* end, const QByteArray& 
     return run;
 }
 
-// The file of `state`; with `rendered`, copying the unchanged records it
-// holds and leaving the new rendering there.
+// The file of `state`, copying from `previousBytes` each record that
+// `previous` renders as it is now; with `renderedRecords`, what this
+// encoding rendered is listed there for the next.
 QByteArray encodeState(const SyncState& state, const std::vector<Rendered>& previous,
                        const QByteArray& previousBytes, std::vector<Rendered>* renderedRecords)
 {
