@@ -70,17 +70,63 @@ bool recordChanged(const SyncState& state, const QString& id, const std::optiona
     return it == state.entries.cend() ? before.has_value() : !before || *it != *before;
 }
 
+// The library's entries in id order by their place in the listing, the
+// first listed of an id alone kept: made beside the target's listing, so
+// the run only merges two sorted sequences.
+std::vector<qsizetype> entriesInIDOrder(const QList<Entry>& entries)
+{
+    std::vector<qsizetype> order(std::size_t(entries.size()));
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        order[std::size_t(index)] = index;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&entries](qsizetype a, qsizetype b) { return entries.at(a).id < entries.at(b).id; });
+    order.erase(
+        std::unique(order.begin(), order.end(),
+                    [&entries](qsizetype a, qsizetype b) { return entries.at(a).id == entries.at(b).id; }),
+        order.end());
+    return order;
+}
+
+// One id of a run with what each side listed for it.
+struct Visit {
+    QString id;
+    const Entry* local = nullptr;
+    const SyncEngine::RemoteFiles* remote = nullptr;
+};
+
 // Every id of either side once, oldest first: valid ids begin with their
 // creation time, and plain code-unit order is byte order for their ASCII.
-QStringList unionOfIDs(const SyncEngine::RemoteGrouping& remote, const QHash<QString, Entry>& local)
+std::vector<Visit> visitsInOrder(const QList<Entry>& entries, const std::vector<qsizetype>& entryOrder,
+                                 const SyncEngine::RemoteGrouping& remote)
 {
-    QSet<QString> ids(local.keyBegin(), local.keyEnd());
-    for (auto it = remote.keyBegin(); it != remote.keyEnd(); ++it) {
-        ids.insert(*it);
+    std::vector<SyncEngine::RemoteGrouping::const_iterator> targets;
+    targets.reserve(std::size_t(remote.size()));
+    for (auto it = remote.cbegin(); it != remote.cend(); ++it) {
+        targets.push_back(it);
     }
-    QStringList sorted(ids.cbegin(), ids.cend());
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
+    std::sort(targets.begin(), targets.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
+    std::vector<Visit> visits;
+    visits.reserve(entryOrder.size() + targets.size());
+    auto local = entryOrder.cbegin();
+    auto target = targets.cbegin();
+    while (local != entryOrder.cend() || target != targets.cend()) {
+        const Entry* entry = local != entryOrder.cend() ? &entries.at(*local) : nullptr;
+        const int order = !entry                     ? 1
+                          : target == targets.cend() ? -1
+                                                     : QtPrivate::compareStrings(entry->id, target->key());
+        if (order <= 0) {
+            visits.push_back({entry->id, entry, order == 0 ? &target->value() : nullptr});
+            ++local;
+            if (order == 0) {
+                ++target;
+            }
+        } else {
+            visits.push_back({target->key(), nullptr, &target->value()});
+            ++target;
+        }
+    }
+    return visits;
 }
 
 } // namespace
@@ -214,37 +260,40 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     // mostly waiting. The store guards itself; the target is only ever
     // called from the run's own thread. A failed listing still waits for
     // the library's, which only reads.
-    std::future<std::pair<QList<Entry>, MediaLooks>> library = std::async(std::launch::async, [this] {
-        QList<Entry> entries = m_store->listAll(true);
-        MediaLooks looks = lookAtMedia(*m_store, entries);
-        return std::pair(std::move(entries), std::move(looks));
+    struct Library {
+        QList<Entry> entries;
+        std::vector<qsizetype> order;
+        MediaLooks looks;
+    };
+    std::future<Library> library = std::async(std::launch::async, [this] {
+        Library listed{m_store->listAll(true), {}, {}};
+        listed.order = entriesInIDOrder(listed.entries);
+        listed.looks = lookAtMedia(*m_store, listed.entries);
+        return listed;
     });
-    // The state too: a large library's records take a while to decode.
-    std::future<SyncState> loaded = std::async(std::launch::async, [this] { return loadState(); });
-    const RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
-    // Moved, not copied: each entry is handed on once, to its own pass.
-    QHash<QString, Entry> local;
-    auto [listed, looks] = library.get();
-    m_mediaLooks = std::move(looks);
-    local.reserve(listed.size());
-    for (Entry& entry : listed) {
-        if (!local.contains(entry.id)) {
-            const QString id = entry.id;
-            local.insert(id, std::move(entry));
-        }
-    }
-    listed.clear();
+    // The state too: a large library's records take a while to decode, and
+    // as long again to render for the saves.
+    std::future<SyncState> loaded = std::async(std::launch::async, [this] {
+        SyncState state = loadState();
+        SyncStateFile::encode(state, m_renderedRecords);
+        return state;
+    });
+    RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
+    // The listing may share its entries with the store's own: each is
+    // copied once, to its own pass, rather than all of them up front.
+    Library listed = library.get();
+    m_mediaLooks = std::move(listed.looks);
+    const std::vector<Visit> visits = visitsInOrder(listed.entries, listed.order, remote);
     SyncState state = loaded.get();
     // Someone else may have written the file since this engine's last run.
     if (m_savedState && state != *m_savedState) {
         m_savedState.reset();
     }
     SyncReport report;
-    const QStringList ids = unionOfIDs(remote, local);
     // Declared after the running flag, so the folder is gone before the flag
     // is given back, whichever way the run ends.
     SyncRunScratch scratch;
-    const qsizetype total = ids.size();
+    const qsizetype total = qsizetype(visits.size());
     if (progress) {
         progress(SyncProgress{0, total, std::nullopt});
     }
@@ -254,7 +303,8 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         return saveState(state, report);
     };
     for (qsizetype index = 0; index < total; ++index) {
-        const QString& id = ids.at(index);
+        const Visit& visit = visits[std::size_t(index)];
+        const QString& id = visit.id;
         if (stop.stop_requested()) {
             // Held uploads are left unpublished: their media wait unnamed
             // for the next run, which sends them again.
@@ -265,11 +315,11 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
             throw JournalError::cancelled();
         }
         std::optional<Entry> localEntry;
-        if (const auto found = local.find(id); found != local.end()) {
-            localEntry = std::move(found.value());
+        if (visit.local) {
+            localEntry = *visit.local;
         }
         const bool localExisted = localEntry.has_value();
-        EntryPass pass(id, scratch, remote.value(id), localExisted, stop);
+        EntryPass pass(id, scratch, visit.remote ? *visit.remote : RemoteFiles(), localExisted, stop);
         const std::optional<SyncedRecord> before = recordOf(state, id);
         const std::size_t heldBefore = m_heldUploads.size();
         try {
@@ -297,6 +347,15 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         }
     }
 
+    // Every pass is over: the listings are freed while the state is
+    // written, tens of thousands of small maps and texts that take about
+    // as long to free as the file takes to reach the disk. A pass held for
+    // a flush keeps its own share of its entry's files.
+    std::future<void> released =
+        std::async(std::launch::async, [grouping = std::move(remote), entries = std::move(listed)]() mutable {
+            grouping = {};
+            entries = {};
+        });
     state.lastSyncAt = m_clock();
     saveState(state, report, true);
     return report;
@@ -449,7 +508,7 @@ bool SyncEngine::saveState(SyncState& state, SyncReport& report, bool last)
     }
     m_savedState.reset();
     try {
-        DurableFile::write(state.encoded(), m_stateURL, true, *m_fileSystem);
+        DurableFile::write(SyncStateFile::encode(state, m_renderedRecords), m_stateURL, true, *m_fileSystem);
         m_savedState = state;
         return true;
     } catch (...) {

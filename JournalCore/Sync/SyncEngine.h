@@ -7,6 +7,7 @@
 #include "JournalCore/Sync/SyncProvider.h"
 #include "JournalCore/Sync/SyncReport.h"
 #include "JournalCore/Sync/SyncState.h"
+#include "JournalCore/Sync/SyncStateFile.h"
 
 #include <exception>
 #include <functional>
@@ -228,6 +229,12 @@ private:
 
         // The listed photos by name ("attachments/" taken off), computed once.
         const RemoteFiles& remoteAttachments() const;
+        // The listed object of the photo `name`, looked up under its key in
+        // the entry's listed files: a run in step asks about every photo.
+        const RemoteObject* listedPhoto(const QString& name) const;
+        // The names of the listed photos that `entry` does not list, in
+        // order; none for an entry in step.
+        QStringList unlistedPhotos(const Entry& entry) const;
         // The target holds an audio file of this name (audioFileName), the
         // name it is written and read under.
         bool remoteHasAudio(const QString& fileName) const;
@@ -445,6 +452,10 @@ private:
     // cleared by a failed write, so the next save writes again, and by a run
     // that reads something else back. Touched only by the running run.
     std::optional<SyncState> m_savedState;
+    // The records as the last encoding of the state laid them out: rendered
+    // while a run lists both sides, so that its saves render only the
+    // records it changed. Touched only by the running run.
+    SyncStateFile::RenderedRecords m_renderedRecords;
     // The running run's looks at the library's media, used up as asked.
     MediaLooks m_mediaLooks;
     // The running run's uploads waiting for a flush of the target, in the

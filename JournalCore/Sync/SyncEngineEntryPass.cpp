@@ -10,6 +10,7 @@
 #include "JournalCore/Sync/SyncRunScratch.h"
 #include "JournalCore/Sync/SyncTime.h"
 
+#include <algorithm>
 #include <QUuid>
 
 namespace jg {
@@ -49,12 +50,31 @@ bool SyncEngine::identical(const Version& first, const Version& second)
 
 // MARK: - Entry pass
 
+namespace {
+
+// The remote entry.json's name as the listing's maps hold it, made once:
+// every pass of a run looks it up.
+const QString& entryJSONName()
+{
+    static const QString name = EntryStore::entryFileName;
+    return name;
+}
+
+// What the names of an entry's listed photos begin with.
+const QString& photosPrefix()
+{
+    static const QString prefix = QString(EntryStore::attachmentsFolderName) + u'/';
+    return prefix;
+}
+
+} // namespace
+
 SyncEngine::EntryPass::EntryPass(QString id, SyncRunScratch& runScratch, RemoteFiles remoteFiles,
                                  bool localExisted, std::stop_token stop)
     : id(std::move(id)), remoteFiles(std::move(remoteFiles)), localExisted(localExisted),
       stop(std::move(stop)), m_runScratch(&runScratch)
 {
-    const auto listed = this->remoteFiles.constFind(EntryStore::entryFileName);
+    const auto listed = this->remoteFiles.constFind(entryJSONName());
     if (listed != this->remoteFiles.cend()) {
         remoteJSON = *listed;
     }
@@ -78,7 +98,7 @@ void SyncEngine::EntryPass::cleanUp()
 void SyncEngine::EntryPass::startOver()
 {
     remoteJSON.reset();
-    if (const auto listed = remoteFiles.constFind(EntryStore::entryFileName); listed != remoteFiles.cend()) {
+    if (const auto listed = remoteFiles.constFind(entryJSONName()); listed != remoteFiles.cend()) {
         remoteJSON = *listed;
     }
     attachmentsPresent.reset();
@@ -114,7 +134,7 @@ std::optional<RemoteObject> SyncEngine::EntryPass::listed(const QString& name) c
 const SyncEngine::RemoteFiles& SyncEngine::EntryPass::remoteAttachments() const
 {
     if (!m_remoteAttachments) {
-        static const QString prefix = QString(EntryStore::attachmentsFolderName) + u'/';
+        const QString& prefix = photosPrefix();
         RemoteFiles attachments;
         for (auto it = remoteFiles.cbegin(); it != remoteFiles.cend(); ++it) {
             if (it.key().startsWith(prefix)) {
@@ -124,6 +144,34 @@ const SyncEngine::RemoteFiles& SyncEngine::EntryPass::remoteAttachments() const
         m_remoteAttachments = std::move(attachments);
     }
     return *m_remoteAttachments;
+}
+
+const RemoteObject* SyncEngine::EntryPass::listedPhoto(const QString& name) const
+{
+    if (m_remoteAttachments) {
+        const auto found = m_remoteAttachments->constFind(name);
+        return found == m_remoteAttachments->cend() ? nullptr : &*found;
+    }
+    const auto found = remoteFiles.constFind(photosPrefix() + name);
+    return found == remoteFiles.cend() ? nullptr : &*found;
+}
+
+QStringList SyncEngine::EntryPass::unlistedPhotos(const Entry& entry) const
+{
+    QStringList unlisted;
+    for (auto it = remoteFiles.keyBegin(); it != remoteFiles.keyEnd(); ++it) {
+        if (!it->startsWith(photosPrefix())) {
+            continue;
+        }
+        const QStringView name = QStringView(*it).mid(photosPrefix().size());
+        // An entry lists a handful of photos at most.
+        if (std::none_of(entry.attachments.cbegin(), entry.attachments.cend(),
+                         [name](const AttachmentInfo& photo) { return photo.fileName == name; })) {
+            unlisted.append(name.toString());
+        }
+    }
+    std::sort(unlisted.begin(), unlisted.end());
+    return unlisted;
 }
 
 bool SyncEngine::EntryPass::remoteHasAudio(const QString& fileName) const

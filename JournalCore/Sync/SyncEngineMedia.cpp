@@ -81,8 +81,8 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
         };
         // What a replacement expects to find there still.
         const std::optional<EntryStore::FileIdentity> localFile = localPhoto(entry.id, name);
-        const auto listed = pass.remoteAttachments().constFind(name);
-        const bool onTarget = listed != pass.remoteAttachments().cend();
+        const RemoteObject* listed = pass.listedPhoto(name);
+        const bool onTarget = listed != nullptr;
         const qint64 remoteSize = onTarget ? listed->byteSize : noCopy;
 
         PhotoAction action =

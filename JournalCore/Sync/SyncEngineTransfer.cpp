@@ -293,14 +293,8 @@ void SyncEngine::deleteAllAttachments(const QString& entryID, EntryPass& pass)
 
 void SyncEngine::deleteUnlistedAttachments(const Entry& entry, EntryPass& pass)
 {
-    QSet<QString> listed;
-    for (const AttachmentInfo& attachment : entry.attachments) {
-        listed.insert(attachment.fileName);
-    }
-    for (const QString& name : sortedNames(pass.remoteAttachments())) {
-        if (!listed.contains(name)) {
-            deleteRemote(remoteKey(entry.id, QString(EntryStore::attachmentsFolderName) + u'/' + name), pass);
-        }
+    for (const QString& name : pass.unlistedPhotos(entry)) {
+        deleteRemote(remoteKey(entry.id, QString(EntryStore::attachmentsFolderName) + u'/' + name), pass);
     }
 }
 

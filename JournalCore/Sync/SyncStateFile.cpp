@@ -224,49 +224,137 @@ constexpr qsizetype recordsPerRun = 2048;
 constexpr qsizetype maxRuns = 4;
 
 using RecordIterator = QHash<QString, SyncedRecord>::const_iterator;
+using Rendered = SyncStateFile::RenderedRecords::Record;
 
-// The members of the records from `begin` to `end`, as the "entries" object
-// at level 1 lays them out.
-QByteArray renderRecords(const RecordIterator* begin, const RecordIterator* end)
+// A record to encode, with its rendering by an earlier encoding if that
+// still holds it as it is.
+struct Item {
+    RecordIterator record;
+    const Rendered* previous = nullptr;
+};
+
+// Drops the earlier renderings of records that changed since; returns how
+// many records are left to render.
+qsizetype keepUnchanged(std::vector<Item>& items)
 {
-    QByteArray out;
-    out.reserve((end - begin) * bytesPerRecord);
-    for (const RecordIterator* it = begin; it != end; ++it) {
-        if (it != begin) {
-            out.append(",\n", 2);
+    qsizetype changed = 0;
+    for (Item& item : items) {
+        if (item.previous && item.previous->value != item.record.value()) {
+            item.previous = nullptr;
         }
-        out.append("        ", 8);
-        appendText(out, (*it).key());
-        out.append(": ", 2);
-        appendRecord(out, 2, (*it).value());
+        changed += item.previous ? 0 : 1;
     }
-    return out;
+    return changed;
 }
 
-} // namespace
-
-QByteArray SyncStateFile::encode(const SyncState& state)
+// The records in code-unit order, the order in which the encoder keeps
+// keys, each with its earlier rendering. The earlier order serves as it is
+// while it names exactly the state's ids, as it does all through a run.
+std::vector<Item> itemsInOrder(const SyncState& state, const std::vector<Rendered>& previous)
 {
+    std::vector<Item> items;
+    items.reserve(std::size_t(state.entries.size()));
+    if (qsizetype(previous.size()) == state.entries.size()) {
+        for (const Rendered& rendered : previous) {
+            const RecordIterator record = state.entries.constFind(rendered.id);
+            if (record == state.entries.cend()) {
+                break;
+            }
+            items.push_back({record, &rendered});
+        }
+        if (qsizetype(items.size()) == state.entries.size()) {
+            return items;
+        }
+        items.clear();
+    }
+    for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+        items.push_back({it});
+    }
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.record.key() < b.record.key(); });
+    auto earlier = previous.cbegin();
+    for (Item& item : items) {
+        while (earlier != previous.cend() && earlier->id < item.record.key()) {
+            ++earlier;
+        }
+        if (earlier != previous.cend() && earlier->id == item.record.key()) {
+            item.previous = &*earlier;
+        }
+    }
+    return items;
+}
+
+// The members of one run of records and where each lies in them.
+struct RenderedRun {
+    QByteArray bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+};
+
+// The members of the records from `begin` to `end`, as the "entries" object
+// at level 1 lays them out: an unchanged record as `previousBytes` hold it,
+// any other one rendered.
+RenderedRun renderRecords(const Item* begin, const Item* end, const QByteArray& previousBytes, bool keepSpans)
+{
+    RenderedRun run;
+    QByteArray& out = run.bytes;
+    out.reserve((end - begin) * bytesPerRecord);
+    if (keepSpans) {
+        run.spans.reserve(std::size_t(end - begin));
+    }
+    for (const Item* item = begin; item != end; ++item) {
+        if (item != begin) {
+            out.append(",\n", 2);
+        }
+        const qsizetype start = out.size();
+        if (item->previous) {
+            out.append(previousBytes.constData() + item->previous->begin,
+                       item->previous->end - item->previous->begin);
+        } else {
+            out.append("        ", 8);
+            appendText(out, item->record.key());
+            out.append(": ", 2);
+            appendRecord(out, 2, item->record.value());
+        }
+        if (keepSpans) {
+            run.spans.emplace_back(start, out.size());
+        }
+    }
+    return run;
+}
+
+// The file of `state`, copying from `previousBytes` each record that
+// `previous` renders as it is now; with `renderedRecords`, what this
+// encoding rendered is listed there for the next.
+QByteArray encodeState(const SyncState& state, const std::vector<Rendered>& previous,
+                       const QByteArray& previousBytes, std::vector<Rendered>* renderedRecords)
+{
+    std::vector<Item> items = itemsInOrder(state, previous);
+    // Copying a record takes a fraction of rendering it: threads only pay
+    // for many renderings.
+    const qsizetype threads = keepUnchanged(items) >= recordsPerRun ? maxRuns : 1;
     QByteArray out;
     out.reserve(256 + state.entries.size() * bytesPerRecord);
     {
         Container object(out, 0, '{', '}');
         {
             Container records(object.member(QLatin1StringView("entries")), object.innerLevel(), '{', '}');
-            // Code-unit order, the order in which the encoder keeps keys.
-            QList<QHash<QString, SyncedRecord>::const_iterator> sorted;
-            sorted.reserve(state.entries.size());
-            for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
-                sorted.append(it);
-            }
-            std::sort(sorted.begin(), sorted.end(),
-                      [](const auto& a, const auto& b) { return a.key() < b.key(); });
-            const std::vector<QByteArray> runs = WorkInRuns::compute(
-                sorted.size(), recordsPerRun, maxRuns, [&sorted](qsizetype begin, qsizetype end) {
-                    return renderRecords(sorted.constData() + begin, sorted.constData() + end);
+            const std::vector<RenderedRun> runs = WorkInRuns::compute(
+                qsizetype(items.size()), recordsPerRun, threads, [&](qsizetype begin, qsizetype end) {
+                    return renderRecords(items.data() + begin, items.data() + end, previousBytes,
+                                         renderedRecords != nullptr);
                 });
-            for (const QByteArray& rendered : runs) {
-                records.appendRendered(rendered);
+            std::size_t index = 0;
+            for (const RenderedRun& run : runs) {
+                records.appendRendered(run.bytes);
+                if (!renderedRecords) {
+                    continue;
+                }
+                const qsizetype base = out.size() - run.bytes.size();
+                for (const auto& [begin, end] : run.spans) {
+                    const Item& item = items[index++];
+                    renderedRecords->push_back(
+                        {item.record.key(), item.record.value(), base + begin, base + end});
+                }
             }
         }
         if (state.lastSyncAt) {
@@ -279,6 +367,23 @@ QByteArray SyncStateFile::encode(const SyncState& state)
     }
     out.append('\n');
     return out;
+}
+
+} // namespace
+
+QByteArray SyncStateFile::encode(const SyncState& state)
+{
+    return encodeState(state, {}, {}, nullptr);
+}
+
+QByteArray SyncStateFile::encode(const SyncState& state, RenderedRecords& rendered)
+{
+    std::vector<Rendered> records;
+    records.reserve(std::size_t(state.entries.size()));
+    QByteArray bytes = encodeState(state, rendered.m_records, rendered.m_bytes, &records);
+    rendered.m_records = std::move(records);
+    rendered.m_bytes = bytes;
+    return bytes;
 }
 
 // MARK: - Reading

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
+#include <vector>
 
 namespace jg {
 
@@ -19,7 +21,36 @@ namespace jg {
 // followed by SyncState::fromJson accepts, and throws JSONCodingError
 // otherwise.
 namespace SyncStateFile {
+
+// The records of one encoding as it laid them out, kept for the next: a
+// record still the same is copied from there instead of rendered again.
+// Dates take most of an encoding's time, and a run in step changes no
+// record at all, only the time of its end.
+class RenderedRecords {
+public:
+    bool isEmpty() const { return m_records.empty(); }
+
+    struct Record {
+        QString id;
+        SyncedRecord value;
+        // The member "<id>": {...} in m_bytes, without its separator.
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
+
+private:
+    friend QByteArray encode(const SyncState& state, RenderedRecords& rendered);
+
+    // The encoded file the records were rendered into.
+    QByteArray m_bytes;
+    // In id order.
+    std::vector<Record> m_records;
+};
+
 QByteArray encode(const SyncState& state);
+// As encode(state), copying what `rendered` holds of every record that is
+// unchanged, and leaving this encoding's records there for the next.
+QByteArray encode(const SyncState& state, RenderedRecords& rendered);
 SyncState decode(QByteArrayView bytes);
 } // namespace SyncStateFile
 

@@ -17,6 +17,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Sync/FolderSyncProvider.h"
 #include "JournalCore/Sync/SyncEngine.h"
+#include "JournalCore/Sync/SyncStateFile.h"
 #include "support/GeneratedLibrary.h"
 #include "support/RealisticLibrary.h"
 
@@ -254,22 +255,32 @@ void readStateFile(benchmark::State& state)
 }
 BENCHMARK(readStateFile)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Encoding alone, without the file: direct (0) and through a general JSON
-// document (1).
+// Encoding alone, without the file: direct (0), through a general JSON
+// document (1), and as a run in step saves it (2): its records rendered
+// once before, only the time of the run's end new.
 void encodeState(benchmark::State& state)
 {
     SyncEngine reader(std::make_shared<EntryStore>(library()), targetFor(state).provider,
                       targetFor(state).statePath, QStringLiteral("bench"));
-    const SyncState loaded = reader.loadState();
-    const bool general = state.range(1) == 1;
+    SyncState loaded = reader.loadState();
+    SyncStateFile::RenderedRecords rendered;
+    SyncStateFile::encode(loaded, rendered);
+    const qint64 way = state.range(1);
     for (auto _ : state) {
-        const QByteArray bytes =
-            general ? JSONCoding::sharedEncoder().encode(loaded.toJson()) : loaded.encoded();
+        loaded.lastSyncAt = QDateTime::currentDateTimeUtc();
+        const QByteArray bytes = way == 1   ? JSONCoding::sharedEncoder().encode(loaded.toJson())
+                                 : way == 2 ? SyncStateFile::encode(loaded, rendered)
+                                            : loaded.encoded();
         benchmark::DoNotOptimize(bytes.size());
     }
-    state.SetLabel(general ? "general JSON document" : "direct");
+    state.SetLabel(way == 1 ? "general JSON document" : way == 2 ? "records rendered before" : "direct");
 }
-BENCHMARK(encodeState)->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(encodeState)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // MARK: - A library with media
 

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Sync/SyncStateFile.h"
 #include "support/EntryStoreFixtures.h"
 
 #include <functional>
@@ -221,6 +222,70 @@ TEST(SyncStateTest, FileIsWrittenByteForByteAsTheGeneralEncoderWritesItAndReadsB
         if (!c.entries.contains(loneSurrogates)) {
             EXPECT_EQ(SyncState::decode(written), state) << c.name;
         }
+    }
+}
+
+TEST(SyncStateTest, FileWrittenFromAnEarlierRenderingIsTheFreshEncodingAfterEveryKindOfChange)
+{
+    const auto idAt = [](int index) {
+        return QStringLiteral("2025-03-14_%1_many").arg(index, 6, 10, QChar(u'0'));
+    };
+    SyncState state;
+    state.targetID = QStringLiteral("folder:/x");
+    for (int index = 0; index < 6'000; index += 2) {
+        state.entries.insert(idAt(index), record(index, index % 3 == 0 ? "remote" : "local"));
+    }
+    const struct {
+        const char* name;
+        std::function<void(SyncState&)> change;
+    } steps[] = {
+        {"only the time of the run's end",
+         [](SyncState& s) {
+             s.lastSyncAt = march14(9, 0, 0, 1);
+         }},
+        {"nothing at all",
+         [](SyncState&) {
+         }},
+        {"one record in the middle",
+         [&](SyncState& s) {
+             s.entries[idAt(3'000)].audioUploaded = true;
+         }},
+        {"a record's listing only",
+         [&](SyncState& s) {
+             s.entries[idAt(2)].remoteModifiedAt = march14(9, 0, 0, 2);
+         }},
+        {"records added first, between and last",
+         [&](SyncState& s) {
+             s.entries.insert(QStringLiteral("2025-03-14_000000_aaa"), record(1, "remote"));
+             s.entries.insert(idAt(1'001), record(1));
+             s.entries.insert(idAt(9'999), record(1, "local"));
+         }},
+        {"records removed",
+         [&](SyncState& s) {
+             s.entries.remove(idAt(0));
+             s.entries.remove(idAt(4'000));
+         }},
+        {"an id added as another is removed",
+         [&](SyncState& s) {
+             s.entries.remove(idAt(1'001));
+             s.entries.insert(idAt(1'003), record(2));
+         }},
+        {"every record, rendered on several threads",
+         [](SyncState& s) {
+             for (SyncedRecord& changed : s.entries) {
+                 changed.attachmentsUploaded = QStringList{QStringLiteral("a.jpg")};
+             }
+         }},
+        {"all of them removed",
+         [](SyncState& s) {
+             s.entries.clear();
+         }},
+    };
+    SyncStateFile::RenderedRecords rendered;
+    EXPECT_EQ(SyncStateFile::encode(state, rendered), state.encoded()) << "the first rendering";
+    for (const auto& step : steps) {
+        step.change(state);
+        EXPECT_EQ(SyncStateFile::encode(state, rendered), state.encoded()) << step.name;
     }
 }
 
