@@ -21,16 +21,6 @@ constexpr qsizetype minimumMatchChunk = 256;
 // Candidates are taken this many at a time, between checks of the stop token.
 constexpr qsizetype rowBlock = 64;
 
-// How many hits ahead of the one being kept the header of its id is asked
-// for; the id is copied into the answer's order.
-constexpr size_t idsAhead = 4;
-
-// The shared header of an id, whose count copying the id raises.
-void prefetchID(const QString& id)
-{
-    __builtin_prefetch(const_cast<QString&>(id).data_ptr().d_ptr(), 1);
-}
-
 double millisecondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -198,10 +188,6 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
         }
         m_lastHits = std::move(hits);
     }
-    result.orderedIDs.reserve(rows);
-    for (Part& part : parts) {
-        result.orderedIDs.append(std::move(part.ids));
-    }
     // The rows' slots, in the order the parts found them, are what the
     // days' runs point into.
     source->rowSlots.reserve(rows);
@@ -216,8 +202,17 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
             }
         }
         result.sections = days.sections(source, request.timeZone, request.localeId);
+        // The ids are read from the slots when asked for, not copied per hit.
+        result.orderedIDs = SidebarOrderedIDs(source);
     } else {
-        // Rows out of order are sorted as a whole.
+        // The ids keep the order the rows were found in; the rows out of
+        // order are then sorted as a whole.
+        QStringList ids;
+        ids.reserve(rows);
+        for (const SidebarRowSlot& slot : std::as_const(source->rowSlots)) {
+            ids.append(slot.info->entry.id);
+        }
+        result.orderedIDs = std::move(ids);
         auto sections = SidebarBuilder::sections(source, request.timeZone, request.localeId, stop);
         if (!sections) {
             return std::nullopt;
@@ -251,7 +246,6 @@ void SidebarSearchService::positionInfos(const SidebarEntryInfos& infos)
         row.info = &*found;
         row.folded = m_index.folded(position, row.info->entry);
         row.place = SidebarRowPlace::of(*row.info);
-        row.id = QString(row.info->entry.id.constData(), row.info->entry.id.size());
     }
     m_infoAtPositionIsCurrent = true;
 }
@@ -266,7 +260,6 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
     // again and again, into memory the system must first hand over, which
     // cost a common word more than its rows.
     part.rowSlots.reserve(to - from);
-    part.ids.reserve(to - from);
     if (query) {
         part.hits.reserve(to - from);
     }
@@ -275,15 +268,13 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
     // sorted with the others.
     SidebarBuilder::DayRuns days;
     bool isInOrder = true;
-    const auto keep = [&](const SidebarRowSlot& slot, const std::optional<SidebarRowPlace>& place,
-                          const QString& id) {
+    const auto keep = [&](const SidebarRowSlot& slot, const std::optional<SidebarRowPlace>& place) {
         const SidebarEntryInfo* info = slot.info;
         if (!info || (request.filter &&
                       !request.filter->keeps(info->entry, info->moodFilterKey, request.remoteFirst))) {
             return;
         }
         part.rowSlots.append(slot);
-        part.ids.append(id);
         isInOrder = isInOrder && !days.isNewerThanLast(*info, place);
         if (isInOrder) {
             days.append(*info, place);
@@ -299,7 +290,7 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
             for (qsizetype i = start; i < end; ++i) {
                 const auto info = request.infos.constFind(request.entries[i].id);
                 if (info != request.infos.cend()) {
-                    keep(SidebarRowSlot{&*info, nullptr, {}}, std::nullopt, info->entry.id);
+                    keep(SidebarRowSlot{&*info, nullptr, {}}, std::nullopt);
                 }
             }
             continue;
@@ -325,18 +316,9 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
             }
         }
         part.matchMilliseconds += millisecondsBetween(matchStarted, Clock::now());
-        // Copying an id raises the count in its shared header: each is asked
-        // for a few hits ahead, so that their arrivals overlap rather than
-        // queue.
-        for (size_t k = 0; k < std::min(found, idsAhead); ++k) {
-            prefetchID(m_rowAtPosition[hits[k]].id);
-        }
         for (size_t k = 0; k < found; ++k) {
-            if (k + idsAhead < found) {
-                prefetchID(m_rowAtPosition[hits[k + idsAhead]].id);
-            }
             const PositionRow& row = m_rowAtPosition[hits[k]];
-            keep(SidebarRowSlot{row.info, row.folded, firstHits[k]}, row.place, row.id);
+            keep(SidebarRowSlot{row.info, row.folded, firstHits[k]}, row.place);
         }
     }
     if (isInOrder) {

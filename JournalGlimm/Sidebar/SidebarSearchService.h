@@ -68,7 +68,6 @@ private:
     // made only when read.
     struct Part {
         QList<SidebarRowSlot> rowSlots;
-        QStringList ids;
         // The rows' days when `rowSlots` are newest first; nothing when they
         // are not.
         std::optional<SidebarBuilder::DayRuns> days;
@@ -115,9 +114,7 @@ private:
     //
     // A hit reads only its position's entry here, in the order of the
     // positions, so that a query that hits most of the journal walks memory
-    // in order instead of visiting every info. The id is a copy of its own,
-    // the copies made one after another, so that the answer's copies of the
-    // ids raise counts that lie together too.
+    // in order instead of visiting every info.
     struct PositionRow {
         // The document's folded text as the matcher searches it, and where
         // its bytes start, so that a block's texts are asked for without
@@ -128,7 +125,6 @@ private:
         // `indexed` when it was made from the info's entry, else null.
         const EntrySearch::Folded* folded = nullptr;
         std::optional<SidebarRowPlace> place;
-        QString id;
     };
     QList<PositionRow> m_rowAtPosition;
     bool m_infoAtPositionIsCurrent = false;

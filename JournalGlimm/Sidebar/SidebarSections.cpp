@@ -201,6 +201,62 @@ const SidebarRowSlot& SidebarRows::slotAt(qsizetype position) const
     return m_source->rowSlots.at(m_from + position);
 }
 
+qsizetype SidebarOrderedIDs::size() const
+{
+    return m_source ? m_source->rowSlots.size() : m_listed.size();
+}
+
+const QString& SidebarOrderedIDs::at(qsizetype position) const
+{
+    return m_source ? m_source->rowSlots.at(position).info->entry.id : m_listed.at(position);
+}
+
+qsizetype SidebarOrderedIDs::indexOf(const QString& id) const
+{
+    if (!m_source) {
+        return m_listed.indexOf(id);
+    }
+    const QList<SidebarRowSlot>& rowSlots = m_source->rowSlots;
+    for (qsizetype position = 0; position < rowSlots.size(); ++position) {
+        if (rowSlots[position].info->entry.id == id) {
+            return position;
+        }
+    }
+    return -1;
+}
+
+void SidebarOrderedIDs::append(const QString& id)
+{
+    if (m_source) {
+        m_listed = toList();
+        m_source.reset();
+    }
+    m_listed.append(id);
+}
+
+QStringList SidebarOrderedIDs::toList() const
+{
+    if (!m_source) {
+        return m_listed;
+    }
+    QStringList ids;
+    ids.reserve(size());
+    for (const QString& id : *this) {
+        ids.append(id);
+    }
+    return ids;
+}
+
+bool SidebarOrderedIDs::operator==(const SidebarOrderedIDs& other) const
+{
+    return size() == other.size() && std::equal(begin(), end(), other.begin());
+}
+
+bool SidebarOrderedIDs::operator==(const QStringList& other) const
+{
+    return size() == other.size() && std::equal(begin(), end(), other.begin());
+}
+
 void SidebarRows::append(RowModel row)
 {
     makeAll();

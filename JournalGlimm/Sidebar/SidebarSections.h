@@ -238,6 +238,76 @@ struct SidebarDay {
     bool operator==(const SidebarDay&) const = default;
 };
 
+// The entry ids of a result's rows, in order. A search's ids are read from
+// its rows' slots when asked for, so a query that hits most of the journal
+// copies no id to answer; other results hold their ids as a list.
+class SidebarOrderedIDs {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = QString;
+        using difference_type = qsizetype;
+        using pointer = const QString*;
+        using reference = const QString&;
+
+        const_iterator() = default;
+        const_iterator(const SidebarOrderedIDs* ids, qsizetype at) : m_ids(ids), m_at(at) {}
+        const QString& operator*() const { return m_ids->at(m_at); }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator was = *this;
+            ++m_at;
+            return was;
+        }
+        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        const SidebarOrderedIDs* m_ids = nullptr;
+        qsizetype m_at = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = QString;
+
+    SidebarOrderedIDs() = default;
+    SidebarOrderedIDs(QStringList ids) : m_listed(std::move(ids)) {}
+    // The ids of every one of the source's slots, in the slots' order.
+    explicit SidebarOrderedIDs(std::shared_ptr<const SidebarRowSource> source) : m_source(std::move(source))
+    {
+    }
+
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    const QString& at(qsizetype position) const;
+    const QString& operator[](qsizetype position) const { return at(position); }
+    const QString& first() const { return at(0); }
+    const QString& last() const { return at(size() - 1); }
+    // The position of the id, -1 when it is not among them.
+    qsizetype indexOf(const QString& id) const;
+    bool contains(const QString& id) const { return indexOf(id) >= 0; }
+
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    void reserve(qsizetype count) { m_listed.reserve(count); }
+    // Appends to the listed ids; ids read from slots are listed first.
+    void append(const QString& id);
+
+    QStringList toList() const;
+
+    bool operator==(const SidebarOrderedIDs& other) const;
+    bool operator==(const QStringList& other) const;
+
+private:
+    QStringList m_listed;
+    std::shared_ptr<const SidebarRowSource> m_source;
+};
+
 struct SidebarSection {
     QDateTime month;
     QString title;
@@ -252,7 +322,7 @@ struct SidebarSection {
 struct SidebarResult {
     QList<SidebarSection> sections;
     // The ids of the rows shown, in the order of the list that was grouped.
-    QStringList orderedIDs;
+    SidebarOrderedIDs orderedIDs;
     bool filtered = false;
     QString query;
     // Time to match the query, and for the whole request (0 when unfiltered).

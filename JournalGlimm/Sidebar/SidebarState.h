@@ -110,7 +110,7 @@ public:
     // the first. None while nothing is shown.
     std::optional<QString> adjacentID(const std::optional<QString>& selected, int offset) const;
     // The ids of the rows shown, in order.
-    const QStringList& orderedIDs() const { return m_orderedIDs; }
+    const SidebarOrderedIDs& orderedIDs() const { return m_orderedIDs; }
 
     // MARK: Rows
 
@@ -193,7 +193,7 @@ private:
     // The refresh under way, and which one may still publish.
     ModelTask m_task;
     qint64 m_generation = 0;
-    QStringList m_orderedIDs;
+    SidebarOrderedIDs m_orderedIDs;
     std::optional<ModelClock::Instant> m_lastSearchEditAt;
 };
 

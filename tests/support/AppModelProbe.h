@@ -38,7 +38,7 @@ struct AppModelProbe {
     }
 
     static qint64 localChanges(const AppModel& model) { return model.m_localChanges; }
-    static const QStringList& sidebarOrderedIDs(const AppModel& model)
+    static const SidebarOrderedIDs& sidebarOrderedIDs(const AppModel& model)
     {
         return model.sidebar().orderedIDs();
     }

@@ -69,7 +69,7 @@ struct SearchLibrary {
 
 QStringList idsOf(const std::optional<SidebarResult>& result)
 {
-    return result ? result->orderedIDs : QStringList{QStringLiteral("<nothing>")};
+    return result ? result->orderedIDs.toList() : QStringList{QStringLiteral("<nothing>")};
 }
 
 QList<RowModel> rowsOf(const SidebarResult& result)
