@@ -143,6 +143,37 @@ struct SidebarRowPlace {
     static std::optional<SidebarRowPlace> of(const SidebarEntryInfo& info);
 };
 
+// A forward iterator over a list read by index, for the lists below whose
+// items are made or looked up only when read.
+template <class List, class Value, class Reference> class SidebarIndexIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Value;
+    using difference_type = qsizetype;
+    using pointer = void;
+    using reference = Reference;
+
+    SidebarIndexIterator() = default;
+    SidebarIndexIterator(const List* list, qsizetype at) : m_list(list), m_at(at) {}
+    Reference operator*() const { return m_list->at(m_at); }
+    SidebarIndexIterator& operator++()
+    {
+        ++m_at;
+        return *this;
+    }
+    SidebarIndexIterator operator++(int)
+    {
+        SidebarIndexIterator was = *this;
+        ++m_at;
+        return was;
+    }
+    bool operator==(const SidebarIndexIterator& other) const { return m_at == other.m_at; }
+
+private:
+    const List* m_list = nullptr;
+    qsizetype m_at = 0;
+};
+
 // The rows of one day. Either rows already made, or a run of a source's slots
 // whose rows (their texts and passages) are made only when read, so that a
 // search that hits most of the journal makes just the rows someone looks at
@@ -150,34 +181,7 @@ struct SidebarRowPlace {
 // rows; each read of a slot makes its row anew.
 class SidebarRows {
 public:
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = RowModel;
-        using difference_type = qsizetype;
-        using pointer = void;
-        using reference = RowModel;
-
-        const_iterator() = default;
-        const_iterator(const SidebarRows* rows, qsizetype at) : m_rows(rows), m_at(at) {}
-        RowModel operator*() const { return m_rows->at(m_at); }
-        const_iterator& operator++()
-        {
-            ++m_at;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator was = *this;
-            ++m_at;
-            return was;
-        }
-        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
-
-    private:
-        const SidebarRows* m_rows = nullptr;
-        qsizetype m_at = 0;
-    };
+    using const_iterator = SidebarIndexIterator<SidebarRows, RowModel, RowModel>;
 
     SidebarRows() = default;
     SidebarRows(QList<RowModel> rows) : m_made(std::move(rows)) {}
@@ -243,34 +247,7 @@ struct SidebarDay {
 // copies no id to answer; other results hold their ids as a list.
 class SidebarOrderedIDs {
 public:
-    class const_iterator {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = QString;
-        using difference_type = qsizetype;
-        using pointer = const QString*;
-        using reference = const QString&;
-
-        const_iterator() = default;
-        const_iterator(const SidebarOrderedIDs* ids, qsizetype at) : m_ids(ids), m_at(at) {}
-        const QString& operator*() const { return m_ids->at(m_at); }
-        const_iterator& operator++()
-        {
-            ++m_at;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator was = *this;
-            ++m_at;
-            return was;
-        }
-        bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
-
-    private:
-        const SidebarOrderedIDs* m_ids = nullptr;
-        qsizetype m_at = 0;
-    };
+    using const_iterator = SidebarIndexIterator<SidebarOrderedIDs, QString, const QString&>;
     using iterator = const_iterator;
     using value_type = QString;
 
