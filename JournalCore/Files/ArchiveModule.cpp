@@ -12,9 +12,8 @@ namespace {
 
 LoadableModule::Once& module()
 {
-    static LoadableModule::Once once(
-        QStringLiteral("zip"), QStringLiteral(JG_ARCHIVE_MODULE_NAME), "jg_archive_calls",
-        [](void* entry) -> void* { return LoadableModule::callEntryPoint<ArchiveCalls>(entry); });
+    static LoadableModule::Once once(QStringLiteral("zip"), QStringLiteral(JG_ARCHIVE_MODULE_NAME),
+                                     "jg_archive_calls", &LoadableModule::callEntryPoint<ArchiveCalls>);
     return once;
 }
 
@@ -23,11 +22,6 @@ LoadableModule::Once& module()
 const ArchiveCalls& ArchiveModule::calls()
 {
     return *static_cast<ArchiveCalls*>(module().get());
-}
-
-bool ArchiveModule::isLoaded()
-{
-    return module().isLoaded();
 }
 
 } // namespace jg

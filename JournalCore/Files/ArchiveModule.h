@@ -12,9 +12,6 @@ namespace ArchiveModule {
 // why it could not be loaded; a failed load is tried again at the next call.
 const ArchiveCalls& calls();
 
-// Whether the module is loaded in this process (for checks of what a start loads).
-bool isLoaded();
-
 } // namespace ArchiveModule
 
 } // namespace jg

@@ -29,9 +29,8 @@ namespace {
 // start: none when it is missing.
 PamCalls* pamCalls()
 {
-    static LoadableModule::Once once(
-        QStringLiteral("login stack"), QStringLiteral(JG_PAM_MODULE_NAME), "jg_pam_calls",
-        [](void* entry) -> void* { return LoadableModule::callEntryPoint<PamCalls>(entry); });
+    static LoadableModule::Once once(QStringLiteral("login stack"), QStringLiteral(JG_PAM_MODULE_NAME),
+                                     "jg_pam_calls", &LoadableModule::callEntryPoint<PamCalls>);
     try {
         return static_cast<PamCalls*>(once.get());
     } catch (const JournalError&) {
