@@ -85,7 +85,13 @@ void install()
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     for (const int signal : fatalSignals) {
-        sigaction(signal, &action, nullptr);
+        // A handler already there (a sanitizer's, a debugging tool's) says
+        // more than this one: it stays.
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+            (current.sa_flags & SA_SIGINFO) == 0) {
+            sigaction(signal, &action, nullptr);
+        }
     }
 }
 
