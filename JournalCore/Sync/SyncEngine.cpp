@@ -14,6 +14,7 @@
 #include <future>
 #include <QScopeGuard>
 #include <QSet>
+#include <system_error>
 #include <utility>
 
 namespace jg {
@@ -112,9 +113,7 @@ std::vector<Visit> visitsInOrder(const QList<Entry>& entries, const std::vector<
     auto target = targets.cbegin();
     while (local != entryOrder.cend() || target != targets.cend()) {
         const Entry* entry = local != entryOrder.cend() ? &entries.at(*local) : nullptr;
-        const int order = !entry                     ? 1
-                          : target == targets.cend() ? -1
-                                                     : QtPrivate::compareStrings(entry->id, target->key());
+        const int order = !entry ? 1 : target == targets.cend() ? -1 : entry->id.compare(target->key());
         if (order <= 0) {
             visits.push_back({entry->id, entry, order == 0 ? &target->value() : nullptr});
             ++local;
@@ -275,7 +274,15 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     // as long again to render for the saves.
     std::future<SyncState> loaded = std::async(std::launch::async, [this] {
         SyncState state = loadState();
-        SyncStateFile::encode(state, m_renderedRecords);
+        // Only a first run renders: later ones kept the rendering of their
+        // last save, which matches records by value. A speed-up only, so
+        // its failure leaves the saves to render in full.
+        if (m_renderedRecords.isEmpty()) {
+            try {
+                SyncStateFile::encode(state, m_renderedRecords);
+            } catch (...) {
+            }
+        }
         return state;
     });
     RemoteGrouping remote = groupRemoteObjects(m_provider->listRemote(remotePrefix, stop));
@@ -351,11 +358,17 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
     // written, tens of thousands of small maps and texts that take about
     // as long to free as the file takes to reach the disk. A pass held for
     // a flush keeps its own share of its entry's files.
-    std::future<void> released =
-        std::async(std::launch::async, [grouping = std::move(remote), entries = std::move(listed)]() mutable {
-            grouping = {};
-            entries = {};
-        });
+    // Without a thread to do it they are freed here; the state is saved
+    // either way.
+    std::future<void> released;
+    try {
+        released = std::async(std::launch::async,
+                              [grouping = std::move(remote), entries = std::move(listed)]() mutable {
+                                  grouping = {};
+                                  entries = {};
+                              });
+    } catch (const std::system_error&) {
+    }
     state.lastSyncAt = m_clock();
     saveState(state, report, true);
     return report;

@@ -148,10 +148,7 @@ const SyncEngine::RemoteFiles& SyncEngine::EntryPass::remoteAttachments() const
 
 const RemoteObject* SyncEngine::EntryPass::listedPhoto(const QString& name) const
 {
-    if (m_remoteAttachments) {
-        const auto found = m_remoteAttachments->constFind(name);
-        return found == m_remoteAttachments->cend() ? nullptr : &*found;
-    }
+    // Always the live listing: an upload during the pass adds to it.
     const auto found = remoteFiles.constFind(photosPrefix() + name);
     return found == remoteFiles.cend() ? nullptr : &*found;
 }
