@@ -177,10 +177,11 @@ public:
     // cutting the snippet.
     void prefetch(qsizetype at) const
     {
-        if (m_stored) {
-            const char* bytes = m_stored->bytes().constData();
-            __builtin_prefetch(bytes);
-            __builtin_prefetch(bytes + at);
+        // Only a text held as UTF-8 has its characters at about their
+        // offsets; any other form is converted whole for its snippet.
+        if (const QByteArrayView bytes = utf8(); !bytes.isEmpty()) {
+            __builtin_prefetch(bytes.data());
+            __builtin_prefetch(bytes.data() + std::min(at, bytes.size() - 1));
         }
     }
 
