@@ -209,12 +209,23 @@ EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8)
     // A leading byte order mark is left to the conversion, so the text is
     // whatever QString makes of it.
     const bool startsWithMark = utf8.startsWith("\xEF\xBB\xBF");
-    // UTF-16 takes two bytes a unit: UTF-8 is the smaller form unless
-    // most of the text is outside the Latin scripts.
-    if (utf8.isEmpty() || startsWithMark || utf8.size() >= 2 * utf16Units(utf8)) {
+    if (utf8.isEmpty() || startsWithMark) {
         return EntryText(QString::fromUtf8(utf8));
     }
     EntryText text;
+    // UTF-16 takes two bytes a unit: UTF-8 is the smaller form unless
+    // most of the text is outside the Latin scripts. Checked UTF-8 is valid
+    // UTF-16 once converted, so that form is taken without comparing again.
+    if (utf8.size() >= 2 * utf16Units(utf8)) {
+        const QString wideText = QString::fromUtf8(utf8);
+        const QByteArrayView units(reinterpret_cast<const char*>(wideText.constData()),
+                                   wideText.size() * qsizetype(sizeof(char16_t)));
+        text.m_bytes = packedIfWorthIt(units, packedWide);
+        if (text.m_bytes.isEmpty()) {
+            text.m_bytes = withForm(wide, units);
+        }
+        return text;
+    }
     text.m_bytes = packedIfWorthIt(utf8, packedUtf8);
     if (text.m_bytes.isEmpty()) {
         text.m_bytes = utf8.toByteArray();
