@@ -25,8 +25,8 @@ namespace jg {
 // files are separated by NUL; a text is sent whole, since it may hold a NUL
 // itself. The socket and the lock are the user's alone: a connection from
 // another user is refused, and a launch hands nothing to a socket another
-// user serves. A message that is too long, cut off, of no known kind or not UTF-8 is dropped with one log
-// line.
+// user serves. A message that is too long, cut off, of no known kind or
+// not UTF-8 is dropped with one log line.
 //
 // A hand-off is delivered and acknowledged, or not delivered at all. The
 // socket is served on a thread of its own, so a running process whose window
