@@ -18,6 +18,7 @@
 #include "JournalGlimm/Recording/RecordingSession.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalServices/Http/AIMode.h"
+#include "JournalServices/Http/HTTPMessage.h"
 #include "JournalServices/Http/HTTPSend.h"
 #include "JournalServices/Http/NetworkWarmup.h"
 #include "JournalServices/Http/ProviderAuth.h"
@@ -27,7 +28,6 @@
 
 #include <exception>
 #include <QCoroFuture>
-#include <QHostAddress>
 #include <QScopeGuard>
 #include <QtConcurrent>
 
@@ -289,9 +289,7 @@ void AppModel::warmNetwork()
     // A self-test run talks to fakes on this machine only: a vendor's host
     // is never contacted, not even to open a connection.
     if (!m_launchOptions.selfTests().isEmpty() || m_launchOptions.logSearchTiming) {
-        hosts.removeIf([](const QUrl& host) {
-            return host.host() != QLatin1String("localhost") && !QHostAddress(host.host()).isLoopback();
-        });
+        hosts.removeIf([](const QUrl& host) { return !isLoopbackURL(host); });
     }
     NetworkWarmup::warm(ProviderSession::shared(), hosts, m_clock->now());
 }

@@ -2,13 +2,12 @@
 
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
+#include "Platform/Sockets/StreamServer.h"
+#include "Platform/Sockets/StreamSocket.h"
 
 #include <limits>
-#include <QHostAddress>
 #include <QList>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <variant>
 
@@ -79,7 +78,7 @@ class ProxyListener;
 // closes. Lives on the proxy's thread and owns its socket.
 class ProxyConnection : public QObject {
 public:
-    ProxyConnection(QTcpSocket* socket, FakeAIProxy& proxy, ProxyListener& listener);
+    ProxyConnection(StreamSocket* socket, FakeAIProxy& proxy, ProxyListener& listener);
 
     // Sends a reply that was held back, unless the connection has gone.
     void sendHeld();
@@ -91,7 +90,7 @@ private:
     void answer(const ProxyRequest& request);
     void send(const QByteArray& reply);
 
-    QTcpSocket* m_socket;
+    StreamSocket* m_socket;
     FakeAIProxy& m_proxy;
     ProxyListener& m_listener;
     State m_state = State::reading;
@@ -110,14 +109,14 @@ public:
     std::variant<quint16, QString> listen(quint16 port)
     {
         close();
-        m_server = new QTcpServer(this);
-        connect(m_server, &QTcpServer::newConnection, this, &ProxyListener::acceptPending);
-        if (!m_server->listen(QHostAddress::LocalHost, port)) {
+        m_server = new StreamServer(this);
+        connect(m_server, &StreamServer::newConnection, this, &ProxyListener::acceptPending);
+        if (!m_server->listenLoopback(port)) {
             const QString error = m_server->errorString();
             close();
             return error;
         }
-        return m_server->serverPort();
+        return m_server->port();
     }
 
     void close()
@@ -141,28 +140,24 @@ public:
 private:
     void acceptPending()
     {
-        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        while (StreamSocket* socket = m_server->nextPendingConnection()) {
             new ProxyConnection(socket, m_proxy, *this);
         }
     }
 
     FakeAIProxy& m_proxy;
-    QTcpServer* m_server = nullptr;
+    StreamServer* m_server = nullptr;
     QList<QPointer<ProxyConnection>> m_held;
 };
 
-ProxyConnection::ProxyConnection(QTcpSocket* socket, FakeAIProxy& proxy, ProxyListener& listener)
+ProxyConnection::ProxyConnection(StreamSocket* socket, FakeAIProxy& proxy, ProxyListener& listener)
     : QObject(&listener), m_socket(socket), m_proxy(proxy), m_listener(listener)
 {
     // Accepted connections outlive a closed listener: they finish on their own.
     socket->setParent(this);
-    connect(socket, &QTcpSocket::readyRead, this, &ProxyConnection::readAvailable);
-    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::errorOccurred, this, [this] {
-        if (m_socket->state() == QAbstractSocket::UnconnectedState) {
-            deleteLater();
-        }
-    });
+    connect(socket, &StreamSocket::readyRead, this, &ProxyConnection::readAvailable);
+    // Also when the connection breaks.
+    connect(socket, &StreamSocket::disconnected, this, &QObject::deleteLater);
     readAvailable();
 }
 
@@ -224,7 +219,7 @@ void ProxyConnection::send(const QByteArray& reply)
     m_state = State::ignoring;
     // Closing waits for the reply to be written; the peer then sees the end.
     m_socket->write(reply);
-    m_socket->disconnectFromHost();
+    m_socket->disconnectFromPeer();
 }
 
 } // namespace

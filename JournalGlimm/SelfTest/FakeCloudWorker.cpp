@@ -5,6 +5,8 @@
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/PercentEncoding.h"
 #include "JournalCore/Sync/CloudCrypto.h"
+#include "Platform/Sockets/StreamServer.h"
+#include "Platform/Sockets/StreamSocket.h"
 
 #include <openssl/rand.h>
 #include <QCryptographicHash>
@@ -13,16 +15,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 #include <QUuid>
 
 namespace jg {
 
 namespace {
-
-constexpr qint64 readSize = 1 << 20;
 
 QByteArray randomKey()
 {
@@ -74,15 +72,15 @@ public:
         QMetaObject::invokeMethod(
             m_context,
             [&] {
-                auto* server = new QTcpServer(m_context);
-                if (!server->listen(QHostAddress::LocalHost, port)) {
+                auto* server = new StreamServer(m_context);
+                if (!server->listenLoopback(port)) {
                     failure = server->errorString();
                     delete server;
                     return;
                 }
-                QObject::connect(server, &QTcpServer::newConnection, server,
+                QObject::connect(server, &StreamServer::newConnection, server,
                                  [this, server] { accept(server); });
-                bound = server->serverPort();
+                bound = server->port();
             },
             Qt::BlockingQueuedConnection);
         if (!failure.isEmpty()) {
@@ -97,15 +95,15 @@ private:
         bool answered = false;
     };
 
-    void accept(QTcpServer* server)
+    void accept(StreamServer* server)
     {
-        while (QTcpSocket* socket = server->nextPendingConnection()) {
-            // Qt holds at most one read's worth; the parser bounds the rest.
-            socket->setReadBufferSize(readSize);
+        while (StreamSocket* socket = server->nextPendingConnection()) {
+            // The socket hands over at most one read's worth at a time; the
+            // parser bounds the rest.
             auto connection = std::make_shared<Connection>();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+            QObject::connect(socket, &StreamSocket::readyRead, socket,
                              [this, socket, connection] { read(socket, *connection); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &StreamSocket::disconnected, socket, &QObject::deleteLater);
             if (socket->bytesAvailable() > 0) {
                 read(socket, *connection);
             }
@@ -114,7 +112,7 @@ private:
 
     // One request per connection: answered once complete, then closed. A
     // request that never completes, or breaks a limit, gets no reply.
-    void read(QTcpSocket* socket, Connection& connection)
+    void read(StreamSocket* socket, Connection& connection)
     {
         if (connection.answered) {
             socket->readAll();
@@ -128,7 +126,7 @@ private:
             connection.answered = true;
             connection.buffer.clear();
             socket->write(m_worker.handle(*parsed.request));
-            socket->disconnectFromHost();
+            socket->disconnectFromPeer();
             return;
         case FakeCloudRequest::Reading::refused:
             connection.buffer.clear();
@@ -136,7 +134,7 @@ private:
             socket->deleteLater();
             return;
         case FakeCloudRequest::Reading::incomplete:
-            if (socket->state() != QAbstractSocket::ConnectedState) {
+            if (!socket->isConnected()) {
                 socket->abort();
                 socket->deleteLater();
             }

@@ -1,6 +1,6 @@
 #include "JournalServices/Http/HTTPMessage.h"
 
-#include <QHostAddress>
+#include "JournalServices/Http/HostAddress.h"
 
 namespace jg {
 
@@ -44,12 +44,7 @@ std::optional<QByteArray> HTTPResponse::header(const QByteArray& name) const
 
 bool isLoopbackURL(const QUrl& url)
 {
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return HostAddress::isLoopback(url.host());
 }
 
 } // namespace jg

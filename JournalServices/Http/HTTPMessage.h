@@ -118,7 +118,8 @@ struct SessionConfiguration {
     QHash<QString, QString> connectTo;
 };
 
-// True for localhost, 127.0.0.0/8 and ::1.
+// True for localhost, 127.0.0.0/8, ::1 and ::ffff:127.0.0.0/104
+// (HostAddress::isLoopback).
 bool isLoopbackURL(const QUrl& url);
 
 } // namespace jg

@@ -1,34 +1,28 @@
 #include "Platform/Network/NetworkReachability.h"
 
+#include "JournalCore/Modules/LoadableModule.h"
 #include "JournalCore/Support/Log.h"
+#include "Platform/Network/ReachabilityCalls.h"
 
-#include <QNetworkInformation>
+#ifndef JG_NETWORK_MODULE_NAME
+#error "the build defines JG_NETWORK_MODULE_NAME"
+#endif
 
 namespace jg {
 
 namespace {
 
-// A status the system cannot tell is taken as up: work that then fails
-// waits through the pipeline's own retry rules.
-bool usable(QNetworkInformation::Reachability reachability)
-{
-    return reachability == QNetworkInformation::Reachability::Online ||
-           reachability == QNetworkInformation::Reachability::Unknown;
-}
-
 class SystemReachability final : public NetworkReachability {
 public:
-    explicit SystemReachability(QNetworkInformation* information) : m_information(information)
+    explicit SystemReachability(ReachabilityCalls& calls) : m_calls(calls)
     {
-        connect(
-            information, &QNetworkInformation::reachabilityChanged, this,
-            [this](QNetworkInformation::Reachability reachability) { emit changed(usable(reachability)); });
+        calls.watch(this, [this](bool up) { emit changed(up); });
     }
 
-    bool isUp() const override { return usable(m_information->reachability()); }
+    bool isUp() const override { return m_calls.isUp(); }
 
 private:
-    QNetworkInformation* m_information;
+    ReachabilityCalls& m_calls;
 };
 
 class AlwaysUpReachability final : public NetworkReachability {
@@ -36,14 +30,26 @@ public:
     bool isUp() const override { return true; }
 };
 
+// The module's calls, loaded at the first question; none, logged, when the
+// module cannot be loaded.
+ReachabilityCalls* loadedCalls()
+{
+    static LoadableModule::Once once(QStringLiteral("network"), QStringLiteral(JG_NETWORK_MODULE_NAME),
+                                     "jg_reachability_calls",
+                                     &LoadableModule::callEntryPoint<ReachabilityCalls>);
+    try {
+        return static_cast<ReachabilityCalls*>(once.get());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 std::shared_ptr<NetworkReachability> NetworkReachability::system()
 {
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        if (QNetworkInformation* information = QNetworkInformation::instance()) {
-            return std::make_shared<SystemReachability>(information);
-        }
+    if (ReachabilityCalls* calls = loadedCalls(); calls && calls->start()) {
+        return std::make_shared<SystemReachability>(*calls);
     }
     log(QStringLiteral("network: no reachability backend; the network counts as always up"));
     return std::make_shared<AlwaysUpReachability>();

@@ -16,7 +16,8 @@ public:
     // The last status seen: up unless the system said otherwise.
     virtual bool isUp() const = 0;
 
-    // The system's reachability (QNetworkInformation). Without a backend
+    // The system's reachability (QNetworkInformation, from a module loaded
+    // at the first call: ReachabilityCalls). Without the module or a backend
     // that can tell (no network manager on the bus), the network counts as
     // always up and no change is ever reported.
     static std::shared_ptr<NetworkReachability> system();

@@ -4,6 +4,9 @@
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
+#include "Platform/Sockets/StreamClient.h"
+#include "Platform/Sockets/StreamServer.h"
+#include "Platform/Sockets/StreamSocket.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,8 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -114,7 +115,7 @@ private:
     SingleInstance* m_owner;
     QString m_socketPath;
     QString m_inbox;
-    QLocalServer* m_server = nullptr;
+    StreamServer* m_server = nullptr;
     quint64 m_kept = 0;
     QHash<QByteArray, qint64> m_delivered;
 };
@@ -123,12 +124,12 @@ private:
 // on the listener's thread.
 class SingleInstance::Connection final : public QObject {
 public:
-    Connection(QLocalSocket* socket, Listener* listener)
+    Connection(StreamSocket* socket, Listener* listener)
         : QObject(listener), m_socket(socket), m_listener(listener)
     {
         socket->setParent(this);
-        connect(socket, &QLocalSocket::readyRead, this, &Connection::read);
-        connect(socket, &QLocalSocket::disconnected, this, [this] {
+        connect(socket, &StreamSocket::readyRead, this, &Connection::read);
+        connect(socket, &StreamSocket::disconnected, this, [this] {
             // What the sender wrote before it hung up still counts.
             read();
             if (!m_done) {
@@ -196,8 +197,7 @@ private:
                 return;
             }
         }
-        m_socket->write(&acknowledgement, 1);
-        m_socket->flush();
+        m_socket->write(QByteArrayView(&acknowledgement, 1));
         if (stamped) {
             m_answered = true;
             m_timeout.start(messageTimeoutMilliseconds);
@@ -206,7 +206,7 @@ private:
         }
         finish();
         m_listener->deliver(m_message, *m_receipt, std::nullopt);
-        m_socket->disconnectFromServer();
+        m_socket->disconnectFromPeer();
     }
 
     void readConfirmation()
@@ -227,7 +227,7 @@ private:
         } else {
             m_listener->deliver(m_message, *m_receipt, m_key);
         }
-        m_socket->disconnectFromServer();
+        m_socket->disconnectFromPeer();
     }
 
     void drop(const QString& why)
@@ -251,7 +251,7 @@ private:
         deleteLater();
     }
 
-    QLocalSocket* m_socket;
+    StreamSocket* m_socket;
     Listener* m_listener;
     QByteArray m_buffer;
     QTimer m_timeout;
@@ -265,15 +265,14 @@ private:
 
 void SingleInstance::Listener::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_socketPath)) {
+    m_server = new StreamServer(this);
+    if (!m_server->listenLocal(m_socketPath)) {
         log(QStringLiteral("single instance: cannot listen (") + m_server->errorString() +
             QStringLiteral("); later launches will not reach this one"));
         return;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    connect(m_server, &StreamServer::newConnection, this, [this] {
+        while (StreamSocket* socket = m_server->nextPendingConnection()) {
             new Connection(socket, this);
         }
     });
@@ -445,7 +444,7 @@ void SingleInstance::listen()
 {
     // Holding the lock means no live process listens here: a socket file
     // left by a crashed one is removed.
-    QLocalServer::removeServer(socketPath());
+    QFile::remove(socketPath());
     receiveKeptMessages();
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("single instance"));
@@ -510,41 +509,18 @@ void SingleInstance::settle(const QString& receipt)
 bool SingleInstance::forward(const Message& message, std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout);
-    QLocalSocket socket;
-    for (;;) {
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 0)))) {
-            break;
-        }
+    std::optional<StreamClient> running;
+    while (!(running = StreamClient::connectLocal(socketPath()))) {
         if (deadline.hasExpired()) {
             return false;
         }
         QThread::msleep(50);
     }
     log(QStringLiteral("single instance: handing over to the running instance"));
-    const auto remaining = [&deadline] {
-        return int(std::max<qint64>(deadline.remainingTime(), 0));
-    };
-    // A long text leaves in several writes, each reported on its own.
-    const auto sendAll = [&socket, &remaining] {
-        while (socket.bytesToWrite() > 0) {
-            if (!socket.waitForBytesWritten(remaining())) {
-                return false;
-            }
-        }
-        return true;
-    };
-    socket.write(encode(message));
-    if (!sendAll()) {
+    if (!running->writeAll(encode(message), deadline)) {
         return false;
     }
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(remaining())) {
-            return false;
-        }
-    }
-    char answer = 0;
-    if (socket.read(&answer, 1) != 1 || answer != acknowledgement) {
+    if (running->readByte(deadline) != acknowledgement) {
         return false;
     }
     if (message.sentAt == 0) {
@@ -553,15 +529,11 @@ bool SingleInstance::forward(const Message& message, std::chrono::milliseconds t
     // Answered in time: the confirmation lets the running process act. Past
     // the deadline it is not sent, and the running process forgets the
     // message.
-    if (deadline.hasExpired()) {
-        return false;
-    }
-    socket.write(&confirmation, 1);
-    if (!sendAll()) {
+    if (deadline.hasExpired() || !running->writeAll(QByteArrayView(&confirmation, 1), deadline)) {
         return false;
     }
     // The running process hangs up once it has the confirmation.
-    socket.waitForDisconnected(remaining());
+    running->waitForHangUp(deadline);
     return true;
 }
 

@@ -23,9 +23,10 @@ namespace jg {
 // A message is a 4-byte big-endian length and that many bytes: one byte of
 // kind, then its payload in UTF-8. The arguments of a launch and a list of
 // files are separated by NUL; a text is sent whole, since it may hold a NUL
-// itself. The socket and the lock are the user's alone. A message that is
-// too long, cut off, of no known kind or not UTF-8 is dropped with one log
-// line.
+// itself. The socket and the lock are the user's alone: a connection from
+// another user is refused, and a launch hands nothing to a socket another
+// user serves. A message that is too long, cut off, of no known kind or
+// not UTF-8 is dropped with one log line.
 //
 // A hand-off is delivered and acknowledged, or not delivered at all. The
 // socket is served on a thread of its own, so a running process whose window

@@ -77,6 +77,7 @@ TEST_F(InstallTest, EverythingLandsUnderThePrefixWhereTheDesktopLooks)
         QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-http.so"),
         QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-keychain.so"),
         QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-media.so"),
+        QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-network.so"),
         QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-pam.so"),
         QStringLiteral("share/applications/journalglimm.desktop"),
         QStringLiteral("share/applications/journalglimm-journal-this.desktop"),
