@@ -8,6 +8,7 @@
 #include "JournalGlimm/Import/JournalThisController.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/AudioModule.h"
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Notifications/DoneNotifier.h"
 
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtConcurrent>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWidget>
@@ -254,8 +256,9 @@ void PermissionsController::start(AppModel* model)
 
 // Asking for the input devices loads the audio module and connects to the
 // audio server: tens of milliseconds that the first frame does not need, as
-// nothing on it shows the microphone's state. Should the window never be
-// drawn, the state is read a little later all the same.
+// nothing on it shows the microphone's state. After that frame the module
+// loads on a worker, and only the question itself runs here. Should the
+// window never be drawn, the state is read a little later all the same.
 void PermissionsController::readMicrophoneAfterFirstPaint(QWidget& window)
 {
     constexpr int latestMilliseconds = 2000;
@@ -267,7 +270,11 @@ void PermissionsController::readMicrophoneAfterFirstPaint(QWidget& window)
             self->readMicrophone();
         }
     };
-    AfterFirstPaint::run(window, read);
+    AfterFirstPaint::run(window, [self, read] {
+        if (self) {
+            QtConcurrent::run(&AudioModule::preload).then(self.data(), read);
+        }
+    });
     QTimer::singleShot(latestMilliseconds, this, read);
 }
 

@@ -24,6 +24,11 @@ AudioSystem& AudioModule::system()
     return *static_cast<AudioSystem*>(module().get());
 }
 
+void AudioModule::preload()
+{
+    answerOr(false, [](AudioSystem&) { return true; });
+}
+
 bool AudioModule::isLoaded()
 {
     return module().isLoaded();

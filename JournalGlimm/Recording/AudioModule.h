@@ -25,6 +25,11 @@ template <class Answer, class Question> Answer answerOr(Answer without, Question
     }
 }
 
+// Loads the module now, so that the next question finds it ready: meant for
+// a worker thread, away from the frames of the GUI thread. A failure is
+// logged by the loader and tried again at the next call.
+void preload();
+
 // Whether the module is loaded in this process (for checks of what a start loads).
 bool isLoaded();
 
