@@ -2,6 +2,7 @@
 set(JG_TEST_WRAPPER_KeychainSecretStoreTest with-keyring)
 set(JG_TEST_WRAPPER_PowerMonitorTest with-session-bus)
 set(JG_TEST_WRAPPER_VoiceRecorderPulseTest with-pulseaudio)
+set(JG_TEST_WRAPPER_InputDeviceWatcherPulseTest with-pulseaudio)
 set(JG_TEST_WRAPPER_FileManagerTest with-session-bus)
 set(JG_TEST_WRAPPER_KeychainDeviceIDStoreTest with-keyring)
 set(JG_TEST_WRAPPER_CloudKeyStoreKeyringTest with-keyring)

@@ -4,9 +4,11 @@
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Account/AccountController.h"
+#include "JournalGlimm/Foundation/AfterFirstPaint.h"
 #include "JournalGlimm/Import/JournalThisController.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalGlimm/Recording/AudioModule.h"
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/Notifications/DoneNotifier.h"
 
@@ -17,7 +19,10 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QtConcurrent>
+#include <QTimer>
 #include <QUrlQuery>
+#include <QWidget>
 
 namespace jg {
 
@@ -242,8 +247,35 @@ void PermissionsController::start(AppModel* model)
         };
         connect(model, &AppModel::hasElevenLabsKeyChanged, this, rereadKeychain);
         connect(model, &AppModel::hasDeepSeekKeyChanged, this, rereadKeychain);
+        if (QWidget* window = model->mainWindow(); window != nullptr && !window->isMinimized()) {
+            readMicrophoneAfterFirstPaint(*window);
+        }
     }
     refresh();
+}
+
+// Asking for the input devices loads the audio module and connects to the
+// audio server: tens of milliseconds that the first frame does not need, as
+// nothing on it shows the microphone's state. After that frame the module
+// loads on a worker, and only the question itself runs here. Should the
+// window never be drawn, the state is read a little later all the same.
+void PermissionsController::readMicrophoneAfterFirstPaint(QWidget& window)
+{
+    constexpr int latestMilliseconds = 2000;
+    m_microphoneAwaitsFirstPaint = true;
+    const QPointer<PermissionsController> self(this);
+    const auto read = [self] {
+        if (self && self->m_microphoneAwaitsFirstPaint) {
+            self->m_microphoneAwaitsFirstPaint = false;
+            self->readMicrophone();
+        }
+    };
+    AfterFirstPaint::run(window, [self, read] {
+        if (self) {
+            QtConcurrent::run(&AudioModule::preload).then(self.data(), read);
+        }
+    });
+    QTimer::singleShot(latestMilliseconds, this, read);
 }
 
 void PermissionsController::applyDemoMode()
@@ -259,7 +291,7 @@ void PermissionsController::applyDemoMode()
     };
 }
 
-void PermissionsController::refresh()
+void PermissionsController::readMicrophone()
 {
     switch (microphoneStatus()) {
     case 0:
@@ -272,6 +304,13 @@ void PermissionsController::refresh()
         // Restricted, denied and anything unknown all keep recording off.
         setMicrophone(Microphone::denied);
         break;
+    }
+}
+
+void PermissionsController::refresh()
+{
+    if (!m_microphoneAwaitsFirstPaint) {
+        readMicrophone();
     }
 
     bool enabled = false;

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <variant>
 
+class QWidget;
+
 namespace jg {
 
 class AppModel;
@@ -134,9 +136,12 @@ public:
     // MARK: Operations
 
     // Binds to the model, applies the demo mode, follows the model's
-    // activation (once) and refreshes. May run several times.
+    // activation (once) and refreshes. May run several times. The first
+    // start with the main window on its way to the screen reads the
+    // microphone only once that window is drawn (or two seconds later).
     void start(AppModel* model);
-    // Re-reads every state; the notification state arrives later.
+    // Re-reads every state; the notification state arrives later, and the
+    // microphone's after the main window's first frame.
     void refresh();
     QList<PermissionRow> rows() const;
     // One line of machine codes for logs.
@@ -163,6 +168,8 @@ signals:
 
 private:
     void applyDemoMode();
+    void readMicrophone();
+    void readMicrophoneAfterFirstPaint(QWidget& window);
     Keychain readKeychain() const;
     void refreshNotifications();
     void openDefault(const QUrl& url);
@@ -175,6 +182,7 @@ private:
     Notifications m_notifications = Notifications::unavailable;
     QPointer<AppModel> m_model;
     bool m_followsActivation = false;
+    bool m_microphoneAwaitsFirstPaint = false;
     quint64 m_notificationGeneration = 0;
 };
 

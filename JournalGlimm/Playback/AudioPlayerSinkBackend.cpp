@@ -2,12 +2,10 @@
 
 #include "JournalCore/Support/Log.h"
 #include "JournalGlimm/Playback/AudioFileDecoder.h"
+#include "JournalGlimm/Recording/AudioModule.h"
 
 #include <algorithm>
 #include <exception>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QMediaDevices>
 
 namespace jg {
 
@@ -18,7 +16,9 @@ constexpr qsizetype bytesPerSample = qsizetype(sizeof(float));
 } // namespace
 
 AudioPlayerSinkBackend::AudioPlayerSinkBackend(QObject* parent)
-    : AudioPlayerSinkBackend([] { return !QMediaDevices::audioOutputs().isEmpty(); }, parent)
+    : AudioPlayerSinkBackend(
+          [] { return AudioModule::answerOr(false, [](AudioSystem& audio) { return audio.hasOutput(); }); },
+          parent)
 {
 }
 
@@ -73,7 +73,7 @@ bool AudioPlayerSinkBackend::play()
     if (!m_decoder) {
         return false;
     }
-    if (m_sink) {
+    if (m_stream) {
         m_origin = streamPosition();
         closeStream();
     }
@@ -86,7 +86,7 @@ bool AudioPlayerSinkBackend::play()
 
 void AudioPlayerSinkBackend::pause()
 {
-    if (m_sink) {
+    if (m_stream) {
         m_origin = std::max(m_reported, streamPosition());
         closeStream();
     }
@@ -101,12 +101,12 @@ void AudioPlayerSinkBackend::stop()
 
 bool AudioPlayerSinkBackend::isPlaying() const
 {
-    return m_sink && !streamFinished();
+    return m_stream && !streamFinished();
 }
 
 double AudioPlayerSinkBackend::position() const
 {
-    if (!m_sink) {
+    if (!m_stream) {
         return m_origin;
     }
     m_reported = std::max(m_reported, streamPosition());
@@ -133,7 +133,7 @@ void AudioPlayerSinkBackend::setRate(float rate)
         return;
     }
     const bool playing = isPlaying();
-    if (m_sink) {
+    if (m_stream) {
         m_origin = std::max(m_reported, streamPosition());
         closeStream();
     }
@@ -155,49 +155,40 @@ bool AudioPlayerSinkBackend::startStream()
     m_decoderAtOrigin = false;
     m_decoder->setSpeed(double(m_rate));
 
-    QAudioFormat format;
-    format.setSampleRate(m_decoder->sampleRate());
-    format.setChannelCount(m_decoder->channels());
-    format.setSampleFormat(QAudioFormat::Float);
-    m_sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), format);
-    m_sink->setBufferSize(qsizetype(m_decoder->sampleRate()) * m_decoder->channels() * bytesPerSample *
-                          bufferMilliseconds / 1000);
-    m_stream = m_sink->start();
-    if (m_stream == nullptr || m_sink->error() != QAudio::NoError) {
-        log(QStringLiteral("audio playback: the output stream did not open"));
-        closeStream();
-        return false;
-    }
-    connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_sink && m_sink->error() != QAudio::NoError) {
+    const qsizetype bufferBytes = qsizetype(m_decoder->sampleRate()) * m_decoder->channels() *
+                                  bytesPerSample * bufferMilliseconds / 1000;
+    const auto onFailure = [this] {
+        if (m_stream) {
             log(QStringLiteral("audio playback: the output stream stopped"));
             m_origin = std::max(m_reported, streamPosition());
             closeStream();
         }
+    };
+    m_stream = AudioModule::answerOr(std::unique_ptr<AudioSystem::Output>(), [&](AudioSystem& audio) {
+        return audio.openOutput(m_decoder->sampleRate(), m_decoder->channels(), bufferBytes, onFailure);
     });
+    if (!m_stream) {
+        log(QStringLiteral("audio playback: the output stream did not open"));
+        return false;
+    }
     m_framesWritten = 0;
     m_paddedEnd = false;
     m_reported = m_origin;
     // The first buffer at once: the server starts playing once it is full.
     feed();
     m_feed.start();
-    return m_sink != nullptr;
+    return m_stream != nullptr;
 }
 
 void AudioPlayerSinkBackend::closeStream()
 {
     m_feed.stop();
-    if (m_sink) {
-        m_sink->disconnect(this);
-        m_sink->stop();
-        m_sink.reset();
-    }
-    m_stream = nullptr;
+    m_stream.reset();
 }
 
 void AudioPlayerSinkBackend::feed()
 {
-    if (!m_sink || m_stream == nullptr) {
+    if (!m_stream) {
         return;
     }
     if (streamFinished()) {
@@ -205,7 +196,7 @@ void AudioPlayerSinkBackend::feed()
         return;
     }
     const qsizetype frameBytes = m_decoder->channels() * bytesPerSample;
-    const qsizetype room = m_sink->bytesFree() / frameBytes;
+    const qsizetype room = m_stream->bytesFree() / frameBytes;
     if (room <= 0) {
         return;
     }
@@ -230,24 +221,24 @@ void AudioPlayerSinkBackend::feed()
 
 double AudioPlayerSinkBackend::streamPosition() const
 {
-    if (!m_sink || !m_decoder) {
+    if (!m_stream || !m_decoder) {
         return m_origin;
     }
     const double written = double(m_framesWritten) / m_decoder->sampleRate();
-    const double played = std::min(double(m_sink->processedUSecs()) / 1e6, written);
+    const double played = std::min(double(m_stream->playedMicroseconds()) / 1e6, written);
     return m_origin + played * double(m_rate);
 }
 
 bool AudioPlayerSinkBackend::streamFinished() const
 {
-    if (!m_sink || !m_decoder) {
+    if (!m_stream || !m_decoder) {
         return true;
     }
-    if (m_sink->state() == QAudio::StoppedState) {
+    if (m_stream->isStopped()) {
         return true;
     }
     const double written = double(m_framesWritten) / m_decoder->sampleRate();
-    return m_decoder->atEnd() && double(m_sink->processedUSecs()) / 1e6 >= written;
+    return m_decoder->atEnd() && double(m_stream->playedMicroseconds()) / 1e6 >= written;
 }
 
 void AudioPlayerSinkBackend::engineFailed(const QString& reason)

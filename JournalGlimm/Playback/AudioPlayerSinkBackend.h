@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JournalGlimm/Playback/AudioPlayerBackend.h"
+#include "JournalGlimm/Recording/AudioSystem.h"
 
 #include <functional>
 #include <memory>
@@ -9,18 +10,15 @@
 #include <QTimer>
 #include <vector>
 
-class QAudioSink;
-class QIODevice;
-
 namespace jg {
 
 class AudioFileDecoder;
 
 // Playback on the audio server's output stream: the file is decoded here
-// (AudioFileDecoder) and written to a QAudioSink a little ahead of what
-// plays. Sound starts as soon as the server has the first buffer, and the
-// position is the server's own count of what it played, so it only moves
-// forward while playing.
+// (AudioFileDecoder) and written to an output stream of the audio module
+// (AudioSystem::Output) a little ahead of what plays. Sound starts as soon as the server has the first
+// buffer, and the position is the server's own count of what it played, so it only moves forward while
+// playing.
 //
 // Each play() opens a new stream at the position kept, on the output device
 // that is the default then; pause() keeps the position the server reached
@@ -59,7 +57,7 @@ public:
     void setRate(float rate) override;
 
     // The output stream while playing (tests).
-    const QAudioSink* sink() const { return m_sink.get(); }
+    const AudioSystem::Output* stream() const { return m_stream.get(); }
 
 private:
     bool startStream();
@@ -72,8 +70,7 @@ private:
 
     OutputCheck m_hasOutputDevice;
     std::unique_ptr<AudioFileDecoder> m_decoder;
-    std::unique_ptr<QAudioSink> m_sink;
-    QIODevice* m_stream = nullptr;
+    std::unique_ptr<AudioSystem::Output> m_stream;
     QTimer m_feed;
     std::vector<float> m_chunk;
     // The file's position where the open stream began, or where playback

@@ -1,198 +1,50 @@
 #include "JournalGlimm/Recording/AudioInput.h"
 
+#include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
+#include "JournalGlimm/Recording/AudioModule.h"
 #include "JournalGlimm/Recording/RecorderError.h"
-
-#include <atomic>
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QPointer>
-#include <QThread>
-#include <QTimer>
 
 namespace jg {
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr auto pollInterval = 10ms;
-constexpr qint64 bufferMicroseconds = 100'000;
-
-QString audioErrorName(QAudio::Error error)
-{
-    switch (error) {
-    case QAudio::NoError:
-        return QStringLiteral("no error");
-    case QAudio::OpenError:
-        return QStringLiteral("open error");
-    case QAudio::IOError:
-        return QStringLiteral("input/output error");
-    case QAudio::UnderrunError:
-        return QStringLiteral("underrun");
-    case QAudio::FatalError:
-        return QStringLiteral("fatal error");
-    }
-    return QStringLiteral("unknown error");
-}
-
-// The format we ask the audio server for; it converts from the device's own.
-// Float is what the encoder takes; 16-bit integers are the fallback every
-// device offers.
-QAudioFormat captureFormat(const QAudioDevice& device)
-{
-    QAudioFormat format;
-    format.setSampleRate(AudioInput::sampleRate);
-    format.setChannelCount(AudioInput::channels);
-    format.setSampleFormat(QAudioFormat::Float);
-    if (!device.isFormatSupported(format)) {
-        format.setSampleFormat(QAudioFormat::Int16);
-    }
-    return format;
-}
-
-// QAudioSource delivers on the thread that owns it, driven by that thread's
-// event loop, so each source gets a capture thread of its own and is created,
-// read and destroyed there. The GUI thread only waits for start and stop.
+// The capture itself lives in the audio module, which loads at the first
+// start: a module that cannot be loaded is a microphone that cannot be
+// opened (the loader logs why).
 class SystemAudioSource final : public AudioSource {
 public:
-    SystemAudioSource()
-    {
-        m_thread.setObjectName(QStringLiteral("Journal Glimm capture"));
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-    }
-
-    ~SystemAudioSource() override
-    {
-        stop();
-        m_thread.quit();
-        m_thread.wait();
-    }
-
     void start(Callbacks callbacks) override
     {
-        stop();
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        if (device.isNull()) {
+        if (!m_capture) {
+            try {
+                m_capture = AudioModule::system().makeCapture();
+            } catch (const JournalError&) {
+                throw RecorderError::couldNotStart();
+            }
+        }
+        const std::optional<AudioSystem::CaptureFailure> failure = m_capture->start(std::move(callbacks));
+        if (!failure) {
+            return;
+        }
+        if (failure->device.isEmpty()) {
             log(QStringLiteral("recorder: no audio input device"));
-            throw RecorderError::couldNotStart();
+        } else {
+            log(QStringLiteral("recorder: audio input ") + failure->device +
+                QStringLiteral(" did not start: ") + failure->reason);
         }
-        QString failure;
-        QMetaObject::invokeMethod(
-            &m_context, [&] { failure = openOnCaptureThread(device, std::move(callbacks)); },
-            Qt::BlockingQueuedConnection);
-        if (!failure.isEmpty()) {
-            log(QStringLiteral("recorder: audio input ") + device.description() +
-                QStringLiteral(" did not start: ") + failure);
-            throw RecorderError::couldNotStart();
-        }
-        m_started = true;
+        throw RecorderError::couldNotStart();
     }
 
     void stop() override
     {
-        if (!m_started) {
-            return;
+        if (m_capture) {
+            m_capture->stop();
         }
-        m_started = false;
-        m_running = false;
-        QMetaObject::invokeMethod(
-            &m_context, [this] { closeOnCaptureThread(); }, Qt::BlockingQueuedConnection);
     }
 
 private:
-    QString openOnCaptureThread(const QAudioDevice& device, Callbacks callbacks)
-    {
-        const QAudioFormat format = captureFormat(device);
-        m_callbacks = std::move(callbacks);
-        m_format =
-            format.sampleFormat() == QAudioFormat::Float ? PcmSampleFormat::float32 : PcmSampleFormat::int16;
-        m_bytesPerSample = format.bytesPerSample();
-        m_pending.clear();
-        m_audio = new QAudioSource(device, format, &m_context);
-        // A short buffer asks the server for low latency, so audio arrives
-        // in small pieces and the meter follows the voice; the server keeps
-        // its own, longer buffer for a busy moment on this thread.
-        m_audio->setBufferSize(format.bytesForDuration(bufferMicroseconds));
-        m_io = m_audio->start();
-        if (m_io == nullptr || m_audio->error() != QAudio::NoError) {
-            const QString reason = audioErrorName(m_audio->error());
-            delete m_audio;
-            m_audio = nullptr;
-            m_io = nullptr;
-            return reason;
-        }
-        m_running = true;
-        // The PulseAudio backend of Qt 6.4 does not reliably announce new
-        // data with readyRead, so the stream is also read on a short timer.
-        QObject::connect(m_io, &QIODevice::readyRead, &m_context, [this] { deliver(); });
-        m_poll = new QTimer(&m_context);
-        QObject::connect(m_poll, &QTimer::timeout, &m_context, [this] { deliver(); });
-        m_poll->start(pollInterval);
-        QObject::connect(m_audio, &QAudioSource::stateChanged, &m_context, [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && m_audio != nullptr && m_audio->error() != QAudio::NoError &&
-                m_running.exchange(false)) {
-                const QString message = QStringLiteral("the audio input stopped by itself (") +
-                                        audioErrorName(m_audio->error()) + QStringLiteral(")");
-                if (m_callbacks.onFailure) {
-                    m_callbacks.onFailure(message);
-                }
-            }
-        });
-        return QString();
-    }
-
-    void closeOnCaptureThread()
-    {
-        delete m_poll;
-        m_poll = nullptr;
-        if (m_audio != nullptr) {
-            m_audio->disconnect(&m_context);
-            if (m_io != nullptr) {
-                m_io->disconnect(&m_context);
-            }
-            m_audio->stop();
-            delete m_audio;
-        }
-        m_audio = nullptr;
-        m_io = nullptr;
-        m_callbacks = {};
-    }
-
-    void deliver()
-    {
-        if (m_io == nullptr || !m_callbacks.onAudio || !m_running) {
-            return;
-        }
-        m_pending.append(m_io->readAll());
-        const qsizetype frames = m_pending.size() / m_bytesPerSample;
-        if (frames == 0) {
-            return;
-        }
-        m_callbacks.onAudio(PcmChunk{m_pending.constData(), frames, m_format});
-        // A sample split across two reads waits for its other half.
-        m_pending.remove(0, frames * m_bytesPerSample);
-    }
-
-    QThread m_thread;
-    QObject m_context;      // lives on the capture thread; owns the QAudioSource
-    bool m_started = false; // GUI side: a stream is open on the capture thread
-    // Cleared by stop() or by the first failure, so a failure is reported once
-    // and a stop we asked for is never taken for one.
-    std::atomic<bool> m_running = false;
-    // Touched on the capture thread only.
-    QAudioSource* m_audio = nullptr;
-    // Qt deletes the stream's device itself when the stream fails.
-    QPointer<QIODevice> m_io;
-    QTimer* m_poll = nullptr;
-    Callbacks m_callbacks;
-    PcmSampleFormat m_format = PcmSampleFormat::float32;
-    int m_bytesPerSample = 4;
-    QByteArray m_pending;
+    std::unique_ptr<AudioSystem::Capture> m_capture;
 };
 
 } // namespace
@@ -211,7 +63,7 @@ AudioSourceFactory AudioInput::systemSourceFactory()
 
 bool AudioInput::hasInputDevice()
 {
-    return !QMediaDevices::audioInputs().isEmpty();
+    return AudioModule::answerOr(false, [](AudioSystem& audio) { return !audio.inputs().isEmpty(); });
 }
 
 } // namespace jg

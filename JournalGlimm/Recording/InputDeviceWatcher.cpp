@@ -1,36 +1,35 @@
 #include "JournalGlimm/Recording/InputDeviceWatcher.h"
 
+#include "JournalGlimm/Recording/AudioModule.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 
-#include <algorithm>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QPointer>
 
 namespace jg {
 
 namespace {
 
-// Qt Multimedia reports one change signal for both the list and the default
-// input; a device that disappears from the list is gone.
+// The system's inputs as the audio module reports them. Without the module
+// there is no input to watch (the loader logs why).
 class SystemInputs : public InputDeviceWatcher::Inputs {
 public:
-    QByteArray defaultInput() const override { return QMediaDevices::defaultAudioInput().id(); }
+    QByteArray defaultInput() const override
+    {
+        return AudioModule::answerOr(QByteArray(), [](AudioSystem& audio) { return audio.defaultInput(); });
+    }
 
     bool isAlive(const QByteArray& id) const override
     {
-        const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-        return std::any_of(inputs.begin(), inputs.end(),
-                           [&id](const QAudioDevice& device) { return device.id() == id; });
+        return AudioModule::answerOr(false,
+                                     [&id](AudioSystem& audio) { return audio.inputs().contains(id); });
     }
 
     QMetaObject::Connection addListener(QObject* context, std::function<void()> listener) override
     {
-        return QObject::connect(&m_devices, &QMediaDevices::audioInputsChanged, context, std::move(listener));
+        return AudioModule::answerOr(QMetaObject::Connection(), [&](AudioSystem& audio) {
+            return audio.addInputsListener(context, std::move(listener));
+        });
     }
-
-private:
-    QMediaDevices m_devices;
 };
 
 } // namespace

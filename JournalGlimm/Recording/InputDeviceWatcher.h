@@ -35,7 +35,7 @@ public:
         virtual QMetaObject::Connection addListener(QObject* context, std::function<void()> listener) = 0;
     };
 
-    // The system's inputs, as Qt Multimedia reports them.
+    // The system's inputs, as the audio module (AudioModule) reports them.
     static std::shared_ptr<Inputs> systemInputs();
 
     explicit InputDeviceWatcher(std::shared_ptr<Inputs> inputs = systemInputs(), QObject* parent = nullptr);

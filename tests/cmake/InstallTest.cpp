@@ -74,6 +74,7 @@ TEST_F(InstallTest, EverythingLandsUnderThePrefixWhereTheDesktopLooks)
     QStringList expected{
         QStringLiteral("bin/journalglimm"),
         QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-archive.so"),
+        QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-audio.so"),
         QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-http.so"),
         QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-keychain.so"),
         QStringLiteral(JG_MODULES_INSTALLED "/journalglimm-media.so"),

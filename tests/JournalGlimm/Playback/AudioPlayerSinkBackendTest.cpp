@@ -17,7 +17,6 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
-#include <QAudioSink>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -212,15 +211,15 @@ TEST_F(AudioPlayerSinkBackendTest, PlaysPausesAndResumesWhereItWasAtAnotherSpeed
     player.load(m_recording);
     ASSERT_TRUE(player.isLoaded());
     EXPECT_NEAR(player.duration(), 30, 0.1);
-    EXPECT_EQ(engine.sink(), nullptr) << "no stream is open before Play";
+    EXPECT_EQ(engine.stream(), nullptr) << "no stream is open before Play";
 
     expectPlaysIntoTheSink(player);
-    ASSERT_NE(engine.sink(), nullptr);
+    ASSERT_NE(engine.stream(), nullptr);
 
     player.pause();
     EXPECT_FALSE(player.isPlaying());
     EXPECT_FALSE(player.isPolling());
-    EXPECT_EQ(engine.sink(), nullptr) << "a paused player holds no stream";
+    EXPECT_EQ(engine.stream(), nullptr) << "a paused player holds no stream";
     const double paused = player.currentTime();
     EXPECT_GT(paused, 1.0) << "pausing keeps the position";
 

@@ -1,6 +1,6 @@
 // What a start maps into the process: the libraries behind the modules of
 // our own (codecs, HTTP transport, keyring, zip, login stack) come only with
-// their first use.
+// their first use; the audio devices' module only once the window is up.
 #include "support/AppRun.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +34,12 @@ TEST(LaunchModulesTest, AStartThatRecordsSendsZipsAndUnlocksNothingMapsNoneOfThe
           "journalglimm-pam", "libavcodec", "libheif", "libcurl", "libsecret", "libarchive", "libpam"}) {
         EXPECT_FALSE(mapped.contains(QLatin1String(name))) << name;
     }
+    // The microphone's state is read after the first frame, so Qt Multimedia
+    // and the audio server's client load, if at all, after the window shows.
+    const QString output = run.output();
+    const qsizetype audioLoaded = output.indexOf(QStringLiteral("audio: loaded"));
+    EXPECT_TRUE(audioLoaded < 0 || audioLoaded > output.indexOf(QStringLiteral("window: main window shown")))
+        << output.toStdString();
 }
 
 } // namespace
