@@ -152,10 +152,12 @@ SidebarEntryInfo::madeAnew(const QList<Entry>& entries, const QTimeZone& timeZon
         }
         return QList<bool>();
     });
+    // Moved, not copied: a copy would take every text of every entry once
+    // more, here on one thread.
     QHash<QString, SidebarEntryInfo> infos;
     infos.reserve(entries.size());
     for (qsizetype at = 0; at < entries.size(); ++at) {
-        infos.insert(entries.at(at).id, std::move(*made[static_cast<size_t>(at)]));
+        infos.emplace(entries.at(at).id, std::move(*made[static_cast<size_t>(at)]));
     }
     return infos;
 }
