@@ -138,11 +138,11 @@ QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& ent
     for (const Entry& entry : entries) {
         const auto previous = reusing.constFind(entry.id);
         if (previous == reusing.cend()) {
-            infos.insert(entry.id, SidebarEntryInfo(entry, times, localeId));
+            infos.emplace(entry.id, SidebarEntryInfo(entry, times, localeId));
         } else if (previous->entry == entry) {
             infos.insert(entry.id, *previous);
         } else {
-            infos.insert(entry.id, SidebarEntryInfo(entry, times, localeId, &*previous));
+            infos.emplace(entry.id, SidebarEntryInfo(entry, times, localeId, &*previous));
         }
     }
     return infos;
@@ -152,24 +152,35 @@ QHash<QString, SidebarEntryInfo>
 SidebarEntryInfo::madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone, const QString& localeId)
 {
     // A first load makes every info, counting the words of every typed
-    // text and formatting every clock: that is done on every core, in
-    // chunks of the list, and only the table is filled on this thread.
-    std::vector<std::optional<SidebarEntryInfo>> made(static_cast<size_t>(entries.size()));
+    // text: that is done on every core, in chunks of the list. This thread
+    // only lays the table out, an empty info per id, so that each info is
+    // made in its place rather than moved there and freed here. Of repeated
+    // ids the later entry's info is kept, so only the last entry of each id
+    // has a place; the places do not move once every id is in.
+    QHash<QString, SidebarEntryInfo> infos;
+    infos.reserve(entries.size());
+    std::vector<bool> isLastOfItsID(static_cast<size_t>(entries.size()));
+    for (qsizetype at = entries.size() - 1; at >= 0; --at) {
+        const qsizetype before = infos.size();
+        infos[entries.at(at).id];
+        isLastOfItsID[static_cast<size_t>(at)] = infos.size() > before;
+    }
+    std::vector<SidebarEntryInfo*> places(static_cast<size_t>(entries.size()), nullptr);
+    for (qsizetype at = 0; at < entries.size(); ++at) {
+        if (isLastOfItsID[static_cast<size_t>(at)]) {
+            places[static_cast<size_t>(at)] = &infos[entries.at(at).id];
+        }
+    }
     static const ParallelChunks chunks;
     chunks.map<bool>(entries.size(), minimumInfoChunk, [&](qsizetype from, qsizetype to) {
         const SidebarEntryTimes times(timeZone);
         for (qsizetype at = from; at < to; ++at) {
-            made[static_cast<size_t>(at)].emplace(entries.at(at), times, localeId);
+            if (SidebarEntryInfo* place = places[static_cast<size_t>(at)]) {
+                *place = SidebarEntryInfo(entries.at(at), times, localeId);
+            }
         }
         return QList<bool>();
     });
-    // Moved, not copied: a copy would take every text of every entry once
-    // more, here on one thread.
-    QHash<QString, SidebarEntryInfo> infos;
-    infos.reserve(entries.size());
-    for (qsizetype at = 0; at < entries.size(); ++at) {
-        infos.emplace(entries.at(at).id, std::move(*made[static_cast<size_t>(at)]));
-    }
     return infos;
 }
 
