@@ -156,19 +156,23 @@ SidebarEntryInfo::madeAnew(const QList<Entry>& entries, const QTimeZone& timeZon
     // only lays the table out, an empty info per id, so that each info is
     // made in its place rather than moved there and freed here. Of repeated
     // ids the later entry's info is kept, so only the last entry of each id
-    // has a place; the places do not move once every id is in.
+    // has a place. A table reserved for every id never rehashes, so its
+    // iterators stay valid while ids go in, and its places once all are in.
     QHash<QString, SidebarEntryInfo> infos;
     infos.reserve(entries.size());
-    std::vector<bool> isLastOfItsID(static_cast<size_t>(entries.size()));
+    using Place = QHash<QString, SidebarEntryInfo>::iterator;
+    std::vector<std::optional<Place>> lastOfEachID(static_cast<size_t>(entries.size()));
     for (qsizetype at = entries.size() - 1; at >= 0; --at) {
         const qsizetype before = infos.size();
-        infos[entries.at(at).id];
-        isLastOfItsID[static_cast<size_t>(at)] = infos.size() > before;
+        const Place place = infos.emplace(entries.at(at).id);
+        if (infos.size() > before) {
+            lastOfEachID[static_cast<size_t>(at)] = place;
+        }
     }
     std::vector<SidebarEntryInfo*> places(static_cast<size_t>(entries.size()), nullptr);
-    for (qsizetype at = 0; at < entries.size(); ++at) {
-        if (isLastOfItsID[static_cast<size_t>(at)]) {
-            places[static_cast<size_t>(at)] = &infos[entries.at(at).id];
+    for (size_t at = 0; at < places.size(); ++at) {
+        if (lastOfEachID[at]) {
+            places[at] = &lastOfEachID[at]->value();
         }
     }
     static const ParallelChunks chunks;
