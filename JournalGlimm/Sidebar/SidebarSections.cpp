@@ -6,7 +6,6 @@
 #include "JournalCore/Support/WordCount.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/L10n/MoodText.h"
-#include "JournalGlimm/L10n/TimeText.h"
 #include "JournalGlimm/L10n/WordCountText.h"
 #include "JournalGlimm/Sidebar/EntryStatus.h"
 
@@ -85,7 +84,7 @@ bool isNewer(const SidebarEntryInfo* a, const SidebarEntryInfo* b)
 
 } // namespace
 
-RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString& localeId,
+RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString& localeId, QString clock,
                    std::optional<qsizetype> words)
     : id(entry.id), isTyped(entry.isTyped()), client(entry.client), moodKey(entry.mood),
       stage(entry.pipeline.stage), status(EntryStatus::statusText(entry))
@@ -97,7 +96,6 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
         title = isBeingMade(stage) ? L10n::string(QStringLiteral("New entry"))
                                    : EntryID::fallbackTitle(entry, localeId, timeZone);
     }
-    QString clock = TimeText::timeFormatter().format(entry.createdAt, timeZone);
     if (clock != title) {
         time = std::move(clock);
     }
@@ -107,10 +105,21 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
 
 SidebarEntryInfo::SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId,
                                    const SidebarEntryInfo* previous)
-    : entry(entry), words(wordsOf(entry, previous)), row(entry, timeZone, localeId, words),
-      day(SidebarMonth::dayStart(entry.createdAt, timeZone)),
-      month(SidebarMonth::monthStart(entry.createdAt, timeZone)),
-      moodFilterKey(MoodText::filterKey(entry.mood))
+    : SidebarEntryInfo(entry, SidebarEntryTimes(timeZone), localeId, previous)
+{
+}
+
+SidebarEntryInfo::SidebarEntryInfo(const Entry& entry, const SidebarEntryTimes& times,
+                                   const QString& localeId, const SidebarEntryInfo* previous)
+    : SidebarEntryInfo(entry, times.timeZone(), localeId, previous, times.of(entry.createdAt))
+{
+}
+
+SidebarEntryInfo::SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId,
+                                   const SidebarEntryInfo* previous, SidebarEntryTimes::Times times)
+    : entry(entry), words(wordsOf(entry, previous)),
+      row(entry, timeZone, localeId, std::move(times.clock), words), day(std::move(times.day)),
+      month(std::move(times.month)), moodFilterKey(MoodText::filterKey(entry.mood))
 {
 }
 
@@ -123,16 +132,17 @@ QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& ent
     }
     // A list read again mostly keeps its infos: copying them while each is
     // at hand beats handing them between threads.
+    const SidebarEntryTimes times(timeZone);
     QHash<QString, SidebarEntryInfo> infos;
     infos.reserve(entries.size());
     for (const Entry& entry : entries) {
         const auto previous = reusing.constFind(entry.id);
         if (previous == reusing.cend()) {
-            infos.insert(entry.id, SidebarEntryInfo(entry, timeZone, localeId));
+            infos.emplace(entry.id, SidebarEntryInfo(entry, times, localeId));
         } else if (previous->entry == entry) {
             infos.insert(entry.id, *previous);
         } else {
-            infos.insert(entry.id, SidebarEntryInfo(entry, timeZone, localeId, &*previous));
+            infos.emplace(entry.id, SidebarEntryInfo(entry, times, localeId, &*previous));
         }
     }
     return infos;
@@ -142,21 +152,39 @@ QHash<QString, SidebarEntryInfo>
 SidebarEntryInfo::madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone, const QString& localeId)
 {
     // A first load makes every info, counting the words of every typed
-    // text and formatting every clock: that is done on every core, in
-    // chunks of the list, and only the table is filled on this thread.
-    std::vector<std::optional<SidebarEntryInfo>> made(static_cast<size_t>(entries.size()));
+    // text: that is done on every core, in chunks of the list. This thread
+    // only lays the table out, an empty info per id, so that each info is
+    // made in its place rather than moved there and freed here. Of repeated
+    // ids the later entry's info is kept, so only the last entry of each id
+    // has a place. A table reserved for every id never rehashes, so its
+    // iterators stay valid while ids go in, and its places once all are in.
+    QHash<QString, SidebarEntryInfo> infos;
+    infos.reserve(entries.size());
+    using Place = QHash<QString, SidebarEntryInfo>::iterator;
+    std::vector<std::optional<Place>> lastOfEachID(static_cast<size_t>(entries.size()));
+    for (qsizetype at = entries.size() - 1; at >= 0; --at) {
+        const qsizetype before = infos.size();
+        const Place place = infos.emplace(entries.at(at).id);
+        if (infos.size() > before) {
+            lastOfEachID[static_cast<size_t>(at)] = place;
+        }
+    }
+    std::vector<SidebarEntryInfo*> places(static_cast<size_t>(entries.size()), nullptr);
+    for (size_t at = 0; at < places.size(); ++at) {
+        if (lastOfEachID[at]) {
+            places[at] = &lastOfEachID[at]->value();
+        }
+    }
     static const ParallelChunks chunks;
     chunks.map<bool>(entries.size(), minimumInfoChunk, [&](qsizetype from, qsizetype to) {
+        const SidebarEntryTimes times(timeZone);
         for (qsizetype at = from; at < to; ++at) {
-            made[static_cast<size_t>(at)].emplace(entries.at(at), timeZone, localeId);
+            if (SidebarEntryInfo* place = places[static_cast<size_t>(at)]) {
+                *place = SidebarEntryInfo(entries.at(at), times, localeId);
+            }
         }
         return QList<bool>();
     });
-    QHash<QString, SidebarEntryInfo> infos;
-    infos.reserve(entries.size());
-    for (qsizetype at = 0; at < entries.size(); ++at) {
-        infos.insert(entries.at(at).id, std::move(*made[static_cast<size_t>(at)]));
-    }
     return infos;
 }
 

@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Search/EntrySearch.h"
 #include "JournalCore/Search/SearchSnippet.h"
+#include "JournalGlimm/Sidebar/SidebarEntryTimes.h"
 
 #include <array>
 #include <initializer_list>
@@ -46,8 +47,10 @@ struct RowModel {
     std::optional<QString> snippet;
 
     RowModel() = default;
-    // `words`: the words of a typed entry's shown text, when already counted.
-    RowModel(const Entry& entry, const QTimeZone& timeZone, const QString& localeId,
+    // `clock`: the time of day the entry was made, as TimeText::timeFormatter()
+    // shows it in the time zone. `words`: the words of a typed entry's shown
+    // text, when already counted.
+    RowModel(const Entry& entry, const QTimeZone& timeZone, const QString& localeId, QString clock,
              std::optional<qsizetype> words = std::nullopt);
 
     bool operator==(const RowModel&) const = default;
@@ -74,6 +77,9 @@ struct SidebarEntryInfo {
     // the shown text did not change.
     SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId,
                      const SidebarEntryInfo* previous = nullptr);
+    // The same in the time zone of `times`, which works the times out.
+    SidebarEntryInfo(const Entry& entry, const SidebarEntryTimes& times, const QString& localeId,
+                     const SidebarEntryInfo* previous = nullptr);
 
     bool operator==(const SidebarEntryInfo&) const = default;
 
@@ -87,6 +93,9 @@ struct SidebarEntryInfo {
                                                   const QTimeZone& timeZone, const QString& localeId);
 
 private:
+    SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId,
+                     const SidebarEntryInfo* previous, SidebarEntryTimes::Times times);
+
     // Every info made, on every core.
     static QHash<QString, SidebarEntryInfo> madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone,
                                                      const QString& localeId);

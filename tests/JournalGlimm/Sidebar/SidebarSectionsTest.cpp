@@ -88,7 +88,7 @@ TEST(SidebarSectionsTest, RowsShowTitleTimeLengthAndStatus)
          clock(createdAt), "3 words", std::nullopt},
     };
     for (const auto& c : cases) {
-        const RowModel row(c.entry, QTimeZone::utc(), localeId());
+        const RowModel row = SidebarEntryInfo(c.entry, QTimeZone::utc(), localeId()).row;
         EXPECT_EQ(row.id, c.entry.id) << c.name;
         EXPECT_EQ(row.title, c.title) << c.name;
         EXPECT_EQ(row.time, c.time) << c.name;
@@ -101,7 +101,7 @@ TEST(SidebarSectionsTest, RowsShowTitleTimeLengthAndStatus)
     Entry stored = voice(PipelineStage::done, "T", "");
     stored.client = QStringLiteral("web");
     stored.mood = QStringLiteral(" Happy ");
-    const RowModel row(stored, QTimeZone::utc(), localeId());
+    const RowModel row = SidebarEntryInfo(stored, QTimeZone::utc(), localeId()).row;
     EXPECT_EQ(row.client, QStringLiteral("web"));
     EXPECT_EQ(row.moodKey, QStringLiteral(" Happy ")); // as stored
 }
