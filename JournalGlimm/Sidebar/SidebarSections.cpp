@@ -188,6 +188,19 @@ const SidebarRowSlot& SidebarRowSource::slotAt(qsizetype position) const
     return part->rowSlots.at(position - part->start);
 }
 
+const SidebarRowSlot& SidebarRowSource::slotAt(qsizetype key, qsizetype at) const
+{
+    auto part = parts.cbegin();
+    while (part->key != key) {
+        ++part;
+    }
+    while (at >= part->rowSlots.size()) {
+        at -= part->rowSlots.size();
+        ++part;
+    }
+    return part->rowSlots.at(at);
+}
+
 qsizetype SidebarRowSource::positionOf(qsizetype key, qsizetype at) const
 {
     auto part = parts.cbegin();
@@ -237,7 +250,7 @@ const QString& SidebarRows::idAt(qsizetype position) const
 const SidebarRowSlot& SidebarRows::slotAt(qsizetype position) const
 {
     Q_ASSERT(position >= 0 && position < m_count);
-    return m_source->slotAt(m_source->positionOf(m_key, m_from + position));
+    return m_source->slotAt(m_key, m_from + position);
 }
 
 qsizetype SidebarOrderedIDs::size() const

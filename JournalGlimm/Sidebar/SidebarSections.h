@@ -153,6 +153,9 @@ struct SidebarRowSource {
     }
     // The slot at a position among all the slots.
     const SidebarRowSlot& slotAt(qsizetype position) const;
+    // The `at`th slot from the start of part `key` on, which may lie in a
+    // part that follows it.
+    const SidebarRowSlot& slotAt(qsizetype key, qsizetype at) const;
     // The position among all the slots of a part's `at`th slot.
     qsizetype positionOf(qsizetype key, qsizetype at) const;
     // Every slot in one part, for sorting them as a whole.
