@@ -121,10 +121,10 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
 
     const Clock::time_point indexed = Clock::now();
 
-    // Hits, row slots and each run's days are found on every core; only
-    // joining the runs is left to this thread. With a query the candidates
-    // are the index's documents; without one, every entry of the request in
-    // its order. Rows are made from the slots when read: a first letter
+    // Hits, row slots and each run's sections are found on every core; only
+    // joining the sections where the runs meet is left to this thread. With a
+    // query the candidates are the index's documents; without one, every
+    // entry of the request in its order. Rows are made from the slots when read: a first letter
     // that hits the whole journal costs its hits, not its rows.
     const EntrySearch::Query query(request.query);
     const bool hasQuery = query.hasTokens();
@@ -153,10 +153,11 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
     }
     const qsizetype count = hasQuery ? (candidates.positions ? candidates.positions->size() : m_index.count())
                                      : request.entries.size();
-    QList<Part> parts = m_chunks.map<Part>(
-        count, hasQuery ? minimumMatchChunk : minimumRowChunk, [&](qsizetype from, qsizetype to) {
-            return QList<Part>{rowsOf(request, hasQuery ? &query : nullptr, candidates, from, to, stop)};
-        });
+    QList<Part> parts = m_chunks.map<Part>(count, hasQuery ? minimumMatchChunk : minimumRowChunk,
+                                           [&](qsizetype from, qsizetype to) {
+                                               return QList<Part>{rowsOf(request, hasQuery ? &query : nullptr,
+                                                                         candidates, from, to, source, stop)};
+                                           });
     double matching = 0;
     SidebarResult result;
     bool newestFirst = true;
@@ -172,7 +173,7 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
             continue;
         }
         newestFirst =
-            newestFirst && part.days &&
+            newestFirst && part.sections &&
             (!previous || part.rowSlots.constFirst().info->entry.createdAt <= previous->entry.createdAt);
         previous = part.rowSlots.constLast().info;
     }
@@ -188,20 +189,18 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
         }
         m_lastHits = std::move(hits);
     }
-    // The rows' slots, in the order the parts found them, are what the
-    // days' runs point into.
-    source->rowSlots.reserve(rows);
+    // The parts' slots, each where its part found them, are what the
+    // sections' rows point into.
+    source->parts.reserve(size_t(parts.size()));
     for (Part& part : parts) {
-        source->rowSlots.append(std::move(part.rowSlots));
+        source->addPart(part.key, std::move(part.rowSlots));
     }
     if (newestFirst) {
-        SidebarBuilder::DayRuns days;
-        for (const Part& part : parts) {
-            if (part.days) {
-                days.append(*part.days);
+        for (Part& part : parts) {
+            if (part.sections) {
+                SidebarBuilder::appendSections(result.sections, std::move(*part.sections));
             }
         }
-        result.sections = days.sections(source, request.timeZone, request.localeId);
         // The ids are read from the slots when asked for, not copied per hit.
         result.orderedIDs = SidebarOrderedIDs(source);
     } else {
@@ -209,8 +208,8 @@ std::optional<SidebarResult> SidebarSearchService::answer(const SidebarRequest& 
         // order are then sorted as a whole.
         QStringList ids;
         ids.reserve(rows);
-        for (const SidebarRowSlot& slot : std::as_const(source->rowSlots)) {
-            ids.append(slot.info->entry.id);
+        for (qsizetype position = 0; position < rows; ++position) {
+            ids.append(source->slotAt(position).info->entry.id);
         }
         result.orderedIDs = std::move(ids);
         auto sections = SidebarBuilder::sections(source, request.timeZone, request.localeId, stop);
@@ -253,9 +252,11 @@ void SidebarSearchService::positionInfos(const SidebarEntryInfos& infos)
 SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& request,
                                                         const EntrySearch::Query* query,
                                                         Candidates candidates, qsizetype from, qsizetype to,
+                                                        const std::shared_ptr<const SidebarRowSource>& source,
                                                         const std::stop_token& stop) const
 {
     Part part;
+    part.key = from;
     // Room for every candidate at once: a list grown hit by hit is copied
     // again and again, into memory the system must first hand over, which
     // cost a common word more than its rows.
@@ -322,7 +323,7 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         }
     }
     if (isInOrder) {
-        part.days = std::move(days);
+        part.sections = days.sections(source, from, request.timeZone, request.localeId);
     }
     return part;
 }

@@ -67,10 +67,12 @@ private:
     // the request's entries without), found on one thread. Rows are slots,
     // made only when read.
     struct Part {
+        // The first candidate of the run, which names the part in the source.
+        qsizetype key = 0;
         QList<SidebarRowSlot> rowSlots;
-        // The rows' days when `rowSlots` are newest first; nothing when they
-        // are not.
-        std::optional<SidebarBuilder::DayRuns> days;
+        // The rows' sections when `rowSlots` are newest first; nothing when
+        // they are not.
+        std::optional<QList<SidebarSection>> sections;
         bool stopped = false;
         // Time spent matching documents.
         double matchMilliseconds = 0;
@@ -88,9 +90,11 @@ private:
     // the document's folded text when it was made from that info's entry.
     void positionInfos(const SidebarEntryInfos& infos);
     // The rows of candidates [from, to): those that hold the query (when
-    // given), have an info and pass the filter, in order.
+    // given), have an info and pass the filter, in order, and their sections
+    // as rows of the source's part `from`.
     Part rowsOf(const SidebarRequest& request, const EntrySearch::Query* query, Candidates candidates,
-                qsizetype from, qsizetype to, const std::stop_token& stop) const;
+                qsizetype from, qsizetype to, const std::shared_ptr<const SidebarRowSource>& source,
+                const std::stop_token& stop) const;
 
     // Results are posted to this object, so they arrive on its thread and are
     // dropped with it.

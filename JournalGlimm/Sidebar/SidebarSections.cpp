@@ -200,6 +200,58 @@ QDateTime SidebarMonth::monthStart(const QDateTime& date, const QTimeZone& timeZ
     return month.isValid() ? month.toUTC() : day.startOfDay(timeZone).toUTC();
 }
 
+void SidebarRowSource::addPart(qsizetype key, QList<SidebarRowSlot> rowSlots)
+{
+    const qsizetype start = slotCount();
+    parts.push_back(Part{key, start, std::move(rowSlots)});
+}
+
+const SidebarRowSlot& SidebarRowSource::slotAt(qsizetype position) const
+{
+    // A handful of parts, one per core: a scan beats a search.
+    auto part = parts.cbegin();
+    while (position >= part->start + part->rowSlots.size()) {
+        ++part;
+    }
+    return part->rowSlots.at(position - part->start);
+}
+
+const SidebarRowSlot& SidebarRowSource::slotAt(qsizetype key, qsizetype at) const
+{
+    auto part = parts.cbegin();
+    while (part->key != key) {
+        ++part;
+    }
+    while (at >= part->rowSlots.size()) {
+        at -= part->rowSlots.size();
+        ++part;
+    }
+    return part->rowSlots.at(at);
+}
+
+qsizetype SidebarRowSource::positionOf(qsizetype key, qsizetype at) const
+{
+    auto part = parts.cbegin();
+    while (part->key != key) {
+        ++part;
+    }
+    return part->start + at;
+}
+
+QList<SidebarRowSlot>& SidebarRowSource::joinedSlots()
+{
+    if (parts.size() != 1) {
+        QList<SidebarRowSlot> joined;
+        joined.reserve(slotCount());
+        for (Part& part : parts) {
+            joined.append(std::move(part.rowSlots));
+        }
+        parts.clear();
+        addPart(0, std::move(joined));
+    }
+    return parts.front().rowSlots;
+}
+
 RowModel SidebarRows::at(qsizetype position) const
 {
     if (!m_source) {
@@ -226,17 +278,17 @@ const QString& SidebarRows::idAt(qsizetype position) const
 const SidebarRowSlot& SidebarRows::slotAt(qsizetype position) const
 {
     Q_ASSERT(position >= 0 && position < m_count);
-    return m_source->rowSlots.at(m_from + position);
+    return m_source->slotAt(m_key, m_from + position);
 }
 
 qsizetype SidebarOrderedIDs::size() const
 {
-    return m_source ? m_source->rowSlots.size() : m_listed.size();
+    return m_source ? m_source->slotCount() : m_listed.size();
 }
 
 const QString& SidebarOrderedIDs::at(qsizetype position) const
 {
-    return m_source ? m_source->rowSlots.at(position).info->entry.id : m_listed.at(position);
+    return m_source ? m_source->slotAt(position).info->entry.id : m_listed.at(position);
 }
 
 qsizetype SidebarOrderedIDs::indexOf(const QString& id) const
@@ -244,10 +296,11 @@ qsizetype SidebarOrderedIDs::indexOf(const QString& id) const
     if (!m_source) {
         return m_listed.indexOf(id);
     }
-    const QList<SidebarRowSlot>& rowSlots = m_source->rowSlots;
-    for (qsizetype position = 0; position < rowSlots.size(); ++position) {
-        if (rowSlots[position].info->entry.id == id) {
-            return position;
+    for (const SidebarRowSource::Part& part : m_source->parts) {
+        for (qsizetype at = 0; at < part.rowSlots.size(); ++at) {
+            if (part.rowSlots[at].info->entry.id == id) {
+                return part.start + at;
+            }
         }
     }
     return -1;
@@ -297,7 +350,8 @@ void SidebarRows::append(SidebarRows&& rows)
         *this = std::move(rows);
         return;
     }
-    if (m_source && m_source == rows.m_source && m_from + m_count == rows.m_from) {
+    if (m_source && m_source == rows.m_source &&
+        m_source->positionOf(m_key, m_from + m_count) == m_source->positionOf(rows.m_key, rows.m_from)) {
         m_count += rows.m_count;
         return;
     }
@@ -330,7 +384,7 @@ void SidebarRows::makeAll()
     if (m_source) {
         m_made = toList();
         m_source.reset();
-        m_from = m_count = 0;
+        m_key = m_from = m_count = 0;
     }
 }
 
@@ -397,7 +451,7 @@ std::optional<QList<SidebarSection>> SidebarBuilder::sections(std::shared_ptr<Si
                                                               const QTimeZone& timeZone,
                                                               const QString& localeId, std::stop_token stop)
 {
-    QList<SidebarRowSlot>& rowSlots = source->rowSlots;
+    QList<SidebarRowSlot>& rowSlots = source->joinedSlots();
     bool newestFirst = true;
     for (qsizetype i = 1; newestFirst && i < rowSlots.size(); ++i) {
         newestFirst = !(rowSlots[i].info->entry.createdAt > rowSlots[i - 1].info->entry.createdAt);
@@ -414,7 +468,7 @@ std::optional<QList<SidebarSection>> SidebarBuilder::sections(std::shared_ptr<Si
         }
         runs.append(*rowSlots[i].info, std::nullopt);
     }
-    return runs.sections(source, timeZone, localeId);
+    return runs.sections(source, source->parts.front().key, timeZone, localeId);
 }
 
 SidebarBuilder::InOrderSections::InOrderSections(QTimeZone timeZone, QString localeId)
@@ -478,26 +532,6 @@ void SidebarBuilder::DayRuns::append(const SidebarEntryInfo& info,
     m_lastPlace = place;
 }
 
-void SidebarBuilder::DayRuns::append(const DayRuns& later)
-{
-    if (later.m_runs.isEmpty()) {
-        return;
-    }
-    qsizetype from = 0;
-    const Run& first = later.m_runs.constFirst();
-    if (!m_runs.isEmpty() && isSameDay(m_runs.constLast(), *first.info, first.place)) {
-        m_runs.last().count += first.count;
-        from = 1;
-    }
-    m_runs.reserve(m_runs.size() + later.m_runs.size() - from);
-    for (qsizetype at = from; at < later.m_runs.size(); ++at) {
-        m_runs.append(later.m_runs.at(at));
-    }
-    m_rows += later.m_rows;
-    m_last = later.m_last;
-    m_lastPlace = later.m_lastPlace;
-}
-
 qsizetype SidebarBuilder::DayRuns::daysOfMonthFrom(qsizetype at) const
 {
     const std::optional<SidebarRowPlace>& first = m_runs.at(at).place;
@@ -512,10 +546,9 @@ qsizetype SidebarBuilder::DayRuns::daysOfMonthFrom(qsizetype at) const
 }
 
 QList<SidebarSection> SidebarBuilder::DayRuns::sections(const std::shared_ptr<const SidebarRowSource>& source,
-                                                        const QTimeZone& timeZone,
+                                                        qsizetype key, const QTimeZone& timeZone,
                                                         const QString& localeId) const
 {
-    Q_ASSERT(source->rowSlots.size() == m_rows);
     QList<SidebarSection> sections;
     // The month of the last section, when known as a number.
     std::optional<qint64> lastMonth;
@@ -539,11 +572,38 @@ QList<SidebarSection> SidebarBuilder::DayRuns::sections(const std::shared_ptr<co
         SidebarSection& section = sections.last();
         const QDateTime day =
             run.place ? QDateTime::fromMSecsSinceEpoch(run.place->day, Qt::UTC) : run.info->day;
-        section.days.append(SidebarDay{day, SidebarRows(source, from, run.count)});
+        section.days.append(SidebarDay{day, SidebarRows(source, key, from, run.count)});
         section.count += run.count;
         from += run.count;
     }
     return sections;
+}
+
+void SidebarBuilder::appendSections(QList<SidebarSection>& sections, QList<SidebarSection> later)
+{
+    if (later.isEmpty()) {
+        return;
+    }
+    qsizetype from = 0;
+    if (!sections.isEmpty() && sections.constLast().month == later.constFirst().month) {
+        SidebarSection& month = sections.last();
+        QList<SidebarDay>& days = later.first().days;
+        qsizetype day = 0;
+        if (!month.days.isEmpty() && !days.isEmpty() && month.days.constLast().day == days.constFirst().day) {
+            month.days.last().rows.append(std::move(days.first().rows));
+            day = 1;
+        }
+        month.days.reserve(month.days.size() + days.size() - day);
+        for (; day < days.size(); ++day) {
+            month.days.append(std::move(days[day]));
+        }
+        month.count += later.constFirst().count;
+        from = 1;
+    }
+    sections.reserve(sections.size() + later.size() - from);
+    for (; from < later.size(); ++from) {
+        sections.append(std::move(later[from]));
+    }
 }
 
 bool SidebarBuilder::isNewestFirst(const QList<const SidebarEntryInfo*>& infos)

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTimeZone>
 #include <stop_token>
+#include <vector>
 
 // The values the sidebar shows: one row per entry, grouped into month
 // sections and day groups, newest first. Everything here is plain computation
@@ -129,16 +130,45 @@ struct SidebarRowSlot {
 // the infos they point into (held here and never changed, so the pointers
 // stay good), the slots of every row in the order shown, of which each day's
 // rows are one run, and for a search the query's passage cutter and the index
-// whose folded texts the hits were found in. Filled before any rows point
-// into it, then never changed.
+// whose folded texts the hits were found in. The slots are kept in the parts
+// the cores found them in, one after another, so that no core's slots are
+// copied into one list: a run of rows names its part by the part's key and
+// may reach on into the parts that follow. Filled before any row is read,
+// then never changed.
 struct SidebarRowSource {
+    // One core's slots.
+    struct Part {
+        // Told apart by this key, which its rows name before the part is
+        // placed: the first candidate the core looked at.
+        qsizetype key = 0;
+        // The position of its first slot among all the slots.
+        qsizetype start = 0;
+        QList<SidebarRowSlot> rowSlots;
+    };
+
     SidebarEntryInfos infos;
-    QList<SidebarRowSlot> rowSlots;
+    std::vector<Part> parts;
     std::shared_ptr<const EntrySearch::Index> index;
     std::optional<SearchSnippet> snippet;
     // The query as typed, and its tokens as the matcher searched them.
     QString query;
     QStringList tokens;
+
+    // Places the parts, in order.
+    void addPart(qsizetype key, QList<SidebarRowSlot> rowSlots);
+    qsizetype slotCount() const
+    {
+        return parts.empty() ? 0 : parts.back().start + parts.back().rowSlots.size();
+    }
+    // The slot at a position among all the slots.
+    const SidebarRowSlot& slotAt(qsizetype position) const;
+    // The `at`th slot from the start of part `key` on, which may lie in a
+    // part that follows it.
+    const SidebarRowSlot& slotAt(qsizetype key, qsizetype at) const;
+    // The position among all the slots of a part's `at`th slot.
+    qsizetype positionOf(qsizetype key, qsizetype at) const;
+    // Every slot in one part, for sorting them as a whole.
+    QList<SidebarRowSlot>& joinedSlots();
 };
 
 // Where a row goes: its creation time and the starts of its day and month,
@@ -195,9 +225,11 @@ public:
     SidebarRows() = default;
     SidebarRows(QList<RowModel> rows) : m_made(std::move(rows)) {}
     SidebarRows(std::initializer_list<RowModel> rows) : m_made(rows) {}
-    // The rows of `count` of the source's slots from its `from`th on.
-    SidebarRows(std::shared_ptr<const SidebarRowSource> source, qsizetype from, qsizetype count)
-        : m_source(std::move(source)), m_from(from), m_count(count)
+    // The rows of `count` of the source's slots from the `from`th of its
+    // part `key` on.
+    SidebarRows(std::shared_ptr<const SidebarRowSource> source, qsizetype key, qsizetype from,
+                qsizetype count)
+        : m_source(std::move(source)), m_key(key), m_from(from), m_count(count)
     {
     }
 
@@ -240,6 +272,7 @@ private:
 
     QList<RowModel> m_made;
     std::shared_ptr<const SidebarRowSource> m_source;
+    qsizetype m_key = 0;
     qsizetype m_from = 0;
     qsizetype m_count = 0;
 };
@@ -364,14 +397,13 @@ public:
     // One more row: the last run grows when the row is of its day, else a
     // run begins.
     void append(const SidebarEntryInfo& info, const std::optional<SidebarRowPlace>& place);
-    // The runs of the rows that follow these, a day they share joined.
-    void append(const DayRuns& later);
 
     qsizetype rowCount() const { return m_rows; }
 
-    // The sections of the source's slots, which are these rows in this
-    // order.
-    QList<SidebarSection> sections(const std::shared_ptr<const SidebarRowSource>& source,
+    // The sections of the source's part `key`, whose slots are these rows in
+    // this order. The part may be placed in the source later, before a row
+    // is read.
+    QList<SidebarSection> sections(const std::shared_ptr<const SidebarRowSource>& source, qsizetype key,
                                    const QTimeZone& timeZone, const QString& localeId) const;
 
 private:
@@ -393,6 +425,11 @@ private:
     const SidebarEntryInfo* m_last = nullptr;
     std::optional<SidebarRowPlace> m_lastPlace;
 };
+
+// The sections of rows that follow `sections`' rows appended to them: a
+// month they share becomes one section, and a day they share one day, whose
+// rows stay slots when they follow each other in one source.
+void appendSections(QList<SidebarSection>& sections, QList<SidebarSection> later);
 
 // Sections of rows made on demand from the source's slots, which are sorted
 // first unless newest first already, ordered as `sections` orders infos.

@@ -360,26 +360,36 @@ TEST(SidebarSectionsTest, DayRunsFoundInPartsJoinAsIfTheRowsWereBuiltAtOnce)
     const QList<const SidebarEntryInfo*> all = pointersTo(infos);
     const auto whole = SidebarBuilder::sections(all, {}, QTimeZone::utc(), localeId());
     ASSERT_TRUE(whole);
-    auto source = std::make_shared<SidebarRowSource>();
-    for (const SidebarEntryInfo* each : all) {
-        source->rowSlots.append(SidebarRowSlot{each, nullptr, {}});
-    }
     for (const bool placed : {true, false}) {
         for (qsizetype first = 0; first <= all.size(); ++first) {
             for (qsizetype second = first; second <= all.size(); ++second) {
-                SidebarBuilder::DayRuns days;
+                // Each part's sections are made before the parts are placed
+                // in the source, as the cores that find them do.
+                auto source = std::make_shared<SidebarRowSource>();
+                QList<QList<SidebarSection>> partSections;
                 for (const auto& [from, to] : {std::pair{qsizetype(0), first}, std::pair{first, second},
                                                std::pair{second, all.size()}}) {
                     SidebarBuilder::DayRuns part;
+                    QList<SidebarRowSlot> rowSlots;
                     for (qsizetype at = from; at < to; ++at) {
                         EXPECT_FALSE(part.isNewerThanLast(*all[at], std::nullopt));
                         part.append(*all[at], placed ? SidebarRowPlace::of(*all[at]) : std::nullopt);
+                        rowSlots.append(SidebarRowSlot{all[at], nullptr, {}});
                     }
-                    days.append(part);
+                    partSections.append(part.sections(source, from, QTimeZone::utc(), localeId()));
+                    source->addPart(from, rowSlots);
                 }
-                const QList<SidebarSection> joined = days.sections(source, QTimeZone::utc(), localeId());
+                QList<SidebarSection> joined;
+                for (QList<SidebarSection>& sections : partSections) {
+                    SidebarBuilder::appendSections(joined, std::move(sections));
+                }
                 EXPECT_EQ(joined, *whole) << placed << " " << first << " " << second;
-                EXPECT_TRUE(joined.constFirst().days.constFirst().rows.isMadeOnDemand());
+                for (const SidebarSection& section : joined) {
+                    for (const SidebarDay& day : section.days) {
+                        EXPECT_TRUE(day.rows.isMadeOnDemand()) << placed << " " << first << " " << second;
+                    }
+                }
+                EXPECT_EQ(SidebarOrderedIDs(source), rowIDs(*whole));
             }
         }
     }
