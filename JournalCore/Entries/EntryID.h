@@ -32,6 +32,10 @@ QString yearFolder(const QString& id);
 QString fallbackTitle(const Entry& entry);
 // How many words of the display text the fallback title takes.
 inline constexpr qsizetype fallbackTitleWords = 6;
+// The fallback title made of words: the display text's first six words
+// joined with blanks and capped; empty when it has no words. Only the start
+// of a long text is read.
+QString wordsTitle(const Entry& entry);
 
 // A title made from words is at most this many characters and UTF-16 units
 // before its ellipsis: a text without spaces would otherwise become a title
