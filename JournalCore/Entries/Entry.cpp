@@ -185,9 +185,10 @@ QString Entry::displayText() const
 
 namespace {
 
-// The start of a stored text is read in a stretch of this many UTF-16 units,
-// four times longer each time it does not hold the characters asked for.
-constexpr qsizetype firstStretchUnits = 1024;
+// The start of a stored text is read in a stretch of this size (see
+// EntryText::start), four times longer each time it does not hold the
+// characters asked for.
+constexpr qsizetype firstStretchSize = 1024;
 // A cut is taken from a stretch only this far before the stretch's end, so no
 // character boundary up to it depends on the text after the stretch.
 constexpr qsizetype unitsBeyondCut = 64;
@@ -204,9 +205,10 @@ QStringView withoutLeadingWhiteSpace(QStringView text)
 // QString::trimmed() trims, when asked), read from its start only.
 QString textStart(const EntryText& text, qsizetype characters, Trim trim)
 {
-    for (qsizetype units = firstStretchUnits;; units *= 4) {
-        const QString stretch = text.mid(0, units);
-        if (stretch.size() < units) {
+    for (qsizetype size = firstStretchSize;; size *= 4) {
+        bool isWhole = false;
+        const QString stretch = text.start(size, isWhole);
+        if (isWhole) {
             const QStringView whole =
                 trim == Trim::whiteSpace ? TextUnits::trimmedWhiteSpace(stretch) : stretch;
             return TextUnits::firstCharacters(whole, characters).toString();

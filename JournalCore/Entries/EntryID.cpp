@@ -161,32 +161,48 @@ QString EntryID::cappedTitle(const QString& title)
 
 namespace {
 
-// The title's words are looked for in a stretch of this many UTF-16 units of
-// the text's start, four times longer each time it holds too few of them.
-constexpr qsizetype firstWordsUnits = 256;
+// The title's words are looked for in a stretch of this size of the text's
+// start (see EntryText::start), four times longer each time it holds too
+// few of them.
+constexpr qsizetype firstWordsSize = 256;
+
+QString joined(const QList<QStringView>& words, qsizetype count)
+{
+    QString text;
+    for (qsizetype i = 0; i < std::min(count, words.size()); ++i) {
+        if (i > 0) {
+            text += QLatin1Char(' ');
+        }
+        text += words[i];
+    }
+    return text;
+}
 
 // The first `count` words of a stored text joined with blanks, read from its
 // start only. Words end at white space, so once a stretch holds one word
 // more than asked for, the words before it are the whole text's.
 QString firstWords(const EntryText& text, qsizetype count)
 {
-    for (qsizetype units = firstWordsUnits;; units *= 4) {
-        const QString stretch = text.mid(0, units);
+    for (qsizetype size = firstWordsSize;; size *= 4) {
+        bool isWhole = false;
+        const QString stretch = text.start(size, isWhole);
         const QList<QStringView> words = TextUnits::words(stretch, count + 1);
-        if (stretch.size() < units || words.size() > count) {
-            QString joined;
-            for (qsizetype i = 0; i < std::min(count, words.size()); ++i) {
-                if (i > 0) {
-                    joined += QLatin1Char(' ');
-                }
-                joined += words[i];
-            }
-            return joined;
+        if (isWhole || words.size() > count) {
+            return joined(words, count);
         }
     }
 }
 
 } // namespace
+
+std::optional<QString> EntryID::wordsTitleOfStart(QStringView start)
+{
+    const QList<QStringView> words = TextUnits::words(start, fallbackTitleWords + 1);
+    if (words.size() <= fallbackTitleWords) {
+        return std::nullopt;
+    }
+    return cappedTitle(joined(words, fallbackTitleWords));
+}
 
 QString EntryID::wordsTitle(const Entry& entry)
 {

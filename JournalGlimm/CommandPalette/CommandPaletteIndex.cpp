@@ -67,7 +67,8 @@ QByteArray folded(QStringView text)
     return EntrySearch::fold(text).toUtf8();
 }
 
-QString paletteTitle(const Entry& entry, const CalendarContext& calendar, const QString& localeId)
+QString paletteTitle(const Entry& entry, QStringView searched, const CalendarContext& calendar,
+                     const QString& localeId)
 {
     const QString title = entry.title.trimmed();
     if (!title.isEmpty()) {
@@ -75,6 +76,9 @@ QString paletteTitle(const Entry& entry, const CalendarContext& calendar, const 
     }
     if (!PipelineStages::isTerminal(entry.pipeline.stage)) {
         return L10n::string(QStringLiteral("New entry"));
+    }
+    if (std::optional<QString> wordsTitle = EntryID::wordsTitleOfStart(searched)) {
+        return *wordsTitle;
     }
     return EntryID::fallbackTitle(entry, localeId, calendar.timeZone);
 }
@@ -87,7 +91,8 @@ CommandPaletteIndex::documentOf(const Entry& entry, const CalendarContext& calen
     Document document;
     document.id = entry.id;
     document.createdAt = entry.createdAt;
-    document.title = paletteTitle(entry, calendar, localeId);
+    const QString searched = entry.displayTextStart(searchedCharacters);
+    document.title = paletteTitle(entry, searched, calendar, localeId);
     document.mood = entry.mood;
     document.isTyped = entry.source == EntrySource::text;
     document.foldedTitle = folded(document.title);
@@ -97,7 +102,7 @@ CommandPaletteIndex::documentOf(const Entry& entry, const CalendarContext& calen
     }
     QString rest = entry.summary.value_or(QString());
     rest += u'\n';
-    rest += entry.displayTextStart(searchedCharacters);
+    rest += searched;
     document.foldedRest = folded(rest);
     return document;
 }

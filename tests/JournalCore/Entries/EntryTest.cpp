@@ -521,9 +521,11 @@ TEST(EntryIDTest, TheTextsStartAndFallbackTitleAreReadFromTheStartOfLongTextsAsF
         for (const QStringView word : TextUnits::words(whole, EntryID::fallbackTitleWords)) {
             words.append(word.toString());
         }
-        EXPECT_EQ(EntryID::wordsTitle(entry),
-                  words.isEmpty() ? QString() : EntryID::cappedTitle(words.join(u' ')))
-            << c.what;
+        const QString title = words.isEmpty() ? QString() : EntryID::cappedTitle(words.join(u' '));
+        EXPECT_EQ(EntryID::wordsTitle(entry), title) << c.what;
+        // A start long enough to hold the title's words makes it too.
+        const std::optional<QString> ofStart = EntryID::wordsTitleOfStart(entry.displayTextStart(200));
+        EXPECT_EQ(ofStart.value_or(title), title) << c.what;
     }
 }
 
