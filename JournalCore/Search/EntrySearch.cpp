@@ -119,11 +119,16 @@ constexpr char16_t firstCombiningMark = 0x300;
 
 struct LatinFolds {
     std::array<QString, firstCombiningMark> folds;
+    // The same folds in UTF-8, and the longest of them.
+    std::array<QByteArray, firstCombiningMark> utf8Folds;
+    qsizetype longestUtf8 = 0;
 
     LatinFolds()
     {
         for (char16_t unit = 0; unit < firstCombiningMark; ++unit) {
             folds[unit] = foldWithICU(QStringView(&unit, 1));
+            utf8Folds[unit] = folds[unit].toUtf8();
+            longestUtf8 = std::max(longestUtf8, utf8Folds[unit].size());
         }
     }
 };
@@ -861,6 +866,28 @@ QString fold(QStringView text)
     out.reserve(text.size());
     appendFolded(out, text);
     return out;
+}
+
+QByteArray foldToUtf8(QStringView text)
+{
+    // Short texts below U+0300 (titles, tags, a text's start) are written
+    // straight into UTF-8.
+    const LatinFolds& table = latinFolds();
+    QByteArray folded(text.size() * table.longestUtf8, Qt::Uninitialized);
+    char* out = folded.data();
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (unit < 0x80) {
+            *out++ = char(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit);
+        } else if (unit < firstCombiningMark) {
+            const QByteArray& unitFold = table.utf8Folds[unit];
+            out = std::copy(unitFold.begin(), unitFold.end(), out);
+        } else {
+            return fold(text).toUtf8();
+        }
+    }
+    folded.truncate(out - folded.constData());
+    return folded;
 }
 
 QString foldByNormalizers(QStringView text)

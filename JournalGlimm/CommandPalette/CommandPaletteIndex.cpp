@@ -64,7 +64,7 @@ private:
 
 QByteArray folded(QStringView text)
 {
-    return EntrySearch::fold(text).toUtf8();
+    return EntrySearch::foldToUtf8(text);
 }
 
 QString paletteTitle(const Entry& entry, QStringView searched, const CalendarContext& calendar,

@@ -108,6 +108,8 @@ TEST(EntrySearchTest, TheShortcutsFoldEveryTextAsTheNormalisersDo)
     };
     for (const QString& text : texts) {
         EXPECT_EQ(EntrySearch::fold(text), EntrySearch::foldByNormalizers(text)) << text.toStdString();
+        EXPECT_EQ(EntrySearch::foldToUtf8(text), EntrySearch::foldByNormalizers(text).toUtf8())
+            << text.toStdString();
     }
     // Every character below the combining marks, alone and beside the others,
     // and mixed with marks, wide and narrow forms, Greek and emoji that send a
@@ -116,9 +118,12 @@ TEST(EntrySearchTest, TheShortcutsFoldEveryTextAsTheNormalisersDo)
     for (char16_t unit = 1; unit < 0x300; ++unit) {
         const QString alone(1, QChar(unit));
         ASSERT_EQ(EntrySearch::fold(alone), EntrySearch::foldByNormalizers(alone)) << int(unit);
+        ASSERT_EQ(EntrySearch::foldToUtf8(alone), EntrySearch::foldByNormalizers(alone).toUtf8())
+            << int(unit);
         all += QChar(unit);
     }
     EXPECT_EQ(EntrySearch::fold(all), EntrySearch::foldByNormalizers(all));
+    EXPECT_EQ(EntrySearch::foldToUtf8(all), EntrySearch::foldByNormalizers(all).toUtf8());
     const char16_t* const others[] = {u"\u0301", u"\u0308", u"\u0327", u"\u0345",
                                       u"\u03a3", u"\u03c2", u"\uff76", u"\uff9e",
                                       u"\uff21", u"\u30ab", u"\u1e9e", u"\U0001F44D\U0001F3FD"};
@@ -133,6 +138,8 @@ TEST(EntrySearchTest, TheShortcutsFoldEveryTextAsTheNormalisersDo)
             }
         }
         ASSERT_EQ(EntrySearch::fold(mixed), EntrySearch::foldByNormalizers(mixed)) << mixed.toStdString();
+        ASSERT_EQ(EntrySearch::foldToUtf8(mixed), EntrySearch::foldByNormalizers(mixed).toUtf8())
+            << mixed.toStdString();
     }
 }
 
