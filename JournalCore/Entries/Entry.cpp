@@ -3,7 +3,9 @@
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Support/RawValues.h"
+#include "JournalCore/Support/TextUnits.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace jg {
@@ -179,6 +181,61 @@ QString Entry::displayText() const
         }
     }
     return transcript.raw;
+}
+
+namespace {
+
+// The start of a stored text is read in a stretch of this size (see
+// EntryText::start), four times longer each time it does not hold the
+// characters asked for.
+constexpr qsizetype firstStretchSize = 1024;
+// A cut is taken from a stretch only this far before the stretch's end, so no
+// character boundary up to it depends on the text after the stretch.
+constexpr qsizetype unitsBeyondCut = 64;
+
+enum class Trim { none, whiteSpace };
+
+QStringView withoutLeadingWhiteSpace(QStringView text)
+{
+    const auto first = std::find_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+    return text.sliced(first - text.begin());
+}
+
+// The first characters of a stored text (of the text trimmed as
+// QString::trimmed() trims, when asked), read from its start only.
+QString textStart(const EntryText& text, qsizetype characters, Trim trim)
+{
+    for (qsizetype size = firstStretchSize;; size *= 4) {
+        bool isWhole = false;
+        const QString stretch = text.start(size, isWhole);
+        if (isWhole) {
+            const QStringView whole =
+                trim == Trim::whiteSpace ? TextUnits::trimmedWhiteSpace(stretch) : stretch;
+            return TextUnits::firstCharacters(whole, characters).toString();
+        }
+        const QStringView start = trim == Trim::whiteSpace ? withoutLeadingWhiteSpace(stretch) : stretch;
+        const qsizetype cut = TextUnits::characterOffset(start, 0, characters);
+        const QStringView after = start.sliced(cut);
+        // Trimming the end cannot reach the cut while something other than
+        // white space follows it.
+        if (after.size() > unitsBeyondCut &&
+            (trim == Trim::none || !withoutLeadingWhiteSpace(after).isEmpty())) {
+            return start.first(cut).toString();
+        }
+    }
+}
+
+} // namespace
+
+QString Entry::displayTextStart(qsizetype characters) const
+{
+    if (transcript.tidy) {
+        QString tidied = textStart(*transcript.tidy, characters, Trim::whiteSpace);
+        if (!tidied.isEmpty()) {
+            return tidied;
+        }
+    }
+    return textStart(transcript.raw, characters, Trim::none);
 }
 
 QString Entry::displayTitle() const

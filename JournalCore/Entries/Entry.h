@@ -130,6 +130,10 @@ struct Entry {
 
     // The tidy text when it is not blank (trimmed), else the raw text as stored.
     QString displayText() const;
+    // The first `characters` user-perceived characters of the display text
+    // (TextUnits::firstCharacters), read from the start of the stored texts
+    // only: a long dictation is not converted whole for its first lines.
+    QString displayTextStart(qsizetype characters) const;
     // The trimmed title (capped as EntryID::cappedTitle caps) when it is not
     // blank, else the fallback title.
     QString displayTitle() const;

@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Support/TextUnits.h"
 
+#include <algorithm>
 #include <memory>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -158,17 +159,69 @@ QString EntryID::cappedTitle(const QString& title)
     return title.first(end) + QChar(0x2026);
 }
 
+namespace {
+
+// The title's words are looked for in a stretch of this size of the text's
+// start (see EntryText::start), four times longer each time it holds too
+// few of them.
+constexpr qsizetype firstWordsSize = 256;
+
+QString joined(const QList<QStringView>& words, qsizetype count)
+{
+    QString text;
+    for (qsizetype i = 0; i < std::min(count, words.size()); ++i) {
+        if (i > 0) {
+            text += QLatin1Char(' ');
+        }
+        text += words[i];
+    }
+    return text;
+}
+
+// The first `count` words of a stored text joined with blanks, read from its
+// start only. Words end at white space, so once a stretch holds one word
+// more than asked for, the words before it are the whole text's.
+QString firstWords(const EntryText& text, qsizetype count)
+{
+    for (qsizetype size = firstWordsSize;; size *= 4) {
+        bool isWhole = false;
+        const QString stretch = text.start(size, isWhole);
+        const QList<QStringView> words = TextUnits::words(stretch, count + 1);
+        if (isWhole || words.size() > count) {
+            return joined(words, count);
+        }
+    }
+}
+
+} // namespace
+
+std::optional<QString> EntryID::wordsTitleOfStart(QStringView start)
+{
+    const QList<QStringView> words = TextUnits::words(start, fallbackTitleWords + 1);
+    if (words.size() <= fallbackTitleWords) {
+        return std::nullopt;
+    }
+    return cappedTitle(joined(words, fallbackTitleWords));
+}
+
+QString EntryID::wordsTitle(const Entry& entry)
+{
+    // The display text is the tidy text unless it is blank, that is, unless
+    // it has no words; trimming it changes none of its words.
+    QString words;
+    if (entry.transcript.tidy) {
+        words = firstWords(*entry.transcript.tidy, fallbackTitleWords);
+    }
+    if (words.isEmpty()) {
+        words = firstWords(entry.transcript.raw, fallbackTitleWords);
+    }
+    return words.isEmpty() ? words : cappedTitle(words);
+}
+
 QString EntryID::fallbackTitle(const Entry& entry)
 {
-    const QString text = entry.displayText();
-    QStringList words;
-    for (const QStringView word : TextUnits::words(text, fallbackTitleWords)) {
-        words.append(word.toString());
-    }
-    if (!words.isEmpty()) {
-        return cappedTitle(words.join(QLatin1Char(' ')));
-    }
-    return mediumDateShortTime(entry.createdAt);
+    const QString title = wordsTitle(entry);
+    return title.isEmpty() ? mediumDateShortTime(entry.createdAt) : title;
 }
 
 } // namespace jg

@@ -32,6 +32,14 @@ QString yearFolder(const QString& id);
 QString fallbackTitle(const Entry& entry);
 // How many words of the display text the fallback title takes.
 inline constexpr qsizetype fallbackTitleWords = 6;
+// The fallback title made of words: the display text's first six words
+// joined with blanks and capped; empty when it has no words. Only the start
+// of a long text is read.
+QString wordsTitle(const Entry& entry);
+// The same title made from a start of the display text, when the start holds
+// a word more than the title takes (so its last word is whole); absent
+// otherwise. A caller holding the start spares reading a long text again.
+std::optional<QString> wordsTitleOfStart(QStringView start);
 
 // A title made from words is at most this many characters and UTF-16 units
 // before its ellipsis: a text without spaces would otherwise become a title

@@ -286,6 +286,25 @@ QString EntryText::mid(qsizetype position, qsizetype length) const
     }
 }
 
+QString EntryText::start(qsizetype size, bool& isWhole) const
+{
+    if (!isUtf8()) {
+        // One unit more tells whether the text goes on.
+        QString stretch = mid(0, size + 1);
+        isWhole = stretch.size() <= size;
+        stretch.truncate(size);
+        return stretch;
+    }
+    isWhole = size >= m_bytes.size();
+    if (isWhole) {
+        return QString::fromUtf8(m_bytes);
+    }
+    while (size > 0 && (uchar(m_bytes[size]) & 0xC0) == 0x80) {
+        --size;
+    }
+    return QString::fromUtf8(QByteArrayView(m_bytes).first(size));
+}
+
 qsizetype EntryText::size() const
 {
     if (!isUtf8()) {

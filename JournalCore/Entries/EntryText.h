@@ -36,6 +36,11 @@ public:
     // snippet of a long text needs a few dozen of its characters. A cut
     // through a surrogate pair keeps the half inside, as QString::mid does.
     QString mid(qsizetype position, qsizetype length = -1) const;
+    // A start of the text about `size` long, converting only that stretch:
+    // held as UTF-8, its first `size` bytes less a code point they cut
+    // through; otherwise its first `size` UTF-16 code units, as mid(0, size).
+    // `isWhole` is set when it is the whole text.
+    QString start(qsizetype size, bool& isWhole) const;
 
     bool isEmpty() const { return m_bytes.isEmpty(); }
     QString trimmed() const { return toString().trimmed(); }

@@ -103,10 +103,8 @@ QString EntryID::fallbackTitle(const Entry& entry, const QString& localeId, cons
 {
     // The word rule is shared with the title without a locale; only an entry
     // with no words at all differs, showing its time of day.
-    if (!entry.displayText().trimmed().isEmpty()) {
-        return fallbackTitle(entry);
-    }
-    return ClockTime::string(entry.createdAt, localeId, timeZone);
+    const QString title = wordsTitle(entry);
+    return title.isEmpty() ? ClockTime::string(entry.createdAt, localeId, timeZone) : title;
 }
 
 QString displayTitle(const Entry& entry, const QString& localeId, const QTimeZone& timeZone)

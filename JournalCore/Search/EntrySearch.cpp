@@ -5,6 +5,7 @@
 #include "JournalCore/Support/TextUnits.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #if defined(__x86_64__)
@@ -109,6 +110,53 @@ QString foldWithICU(QStringView text)
     return fromICU(composed);
 }
 
+// Every code unit below the combining marks (U+0300) is a character of its
+// own that neither combines nor composes with its neighbours, so a text of
+// them folds character by character. Most of a journal that is not ASCII is
+// Latin letters with their accents precomposed, and these fold from a table
+// the normalisers fill once.
+constexpr char16_t firstCombiningMark = 0x300;
+
+struct LatinFolds {
+    std::array<QString, firstCombiningMark> folds;
+    // The same folds in UTF-8, and the longest of them.
+    std::array<QByteArray, firstCombiningMark> utf8Folds;
+    qsizetype longestUtf8 = 0;
+
+    LatinFolds()
+    {
+        for (char16_t unit = 0; unit < firstCombiningMark; ++unit) {
+            folds[unit] = foldWithICU(QStringView(&unit, 1));
+            utf8Folds[unit] = folds[unit].toUtf8();
+            longestUtf8 = std::max(longestUtf8, utf8Folds[unit].size());
+        }
+    }
+};
+
+const LatinFolds& latinFolds()
+{
+    static const LatinFolds table;
+    return table;
+}
+
+// Appends the fold of a run of characters below U+0300 from the table; a run
+// holding any other character is left to the normalisers (false, nothing
+// appended).
+bool appendFoldedLatin(QString& out, QStringView run)
+{
+    const auto isLatin = [](QChar c) {
+        return c.unicode() < firstCombiningMark;
+    };
+    if (!std::all_of(run.begin(), run.end(), isLatin)) {
+        return false;
+    }
+    const std::array<QString, firstCombiningMark>& folds = latinFolds().folds;
+    for (const QChar c : run) {
+        out.append(folds[c.unicode()]);
+    }
+    return true;
+}
+
 void appendFoldedASCII(QString& out, QStringView text)
 {
     // Written through a pointer in one pass, which the compiler vectorises:
@@ -191,7 +239,10 @@ void appendFolded(QString& out, QStringView text, std::vector<FoldedPiece>* piec
             appendFoldedASCII(out, text.mid(done, runStart - done));
         }
         piece(runStart, false);
-        out.append(foldWithICU(text.mid(runStart, runEnd - runStart)));
+        const QStringView run = text.mid(runStart, runEnd - runStart);
+        if (!appendFoldedLatin(out, run)) {
+            out.append(foldWithICU(run));
+        }
         done = runEnd;
     }
 }
@@ -815,6 +866,33 @@ QString fold(QStringView text)
     out.reserve(text.size());
     appendFolded(out, text);
     return out;
+}
+
+QByteArray foldToUtf8(QStringView text)
+{
+    // Short texts below U+0300 (titles, tags, a text's start) are written
+    // straight into UTF-8.
+    const LatinFolds& table = latinFolds();
+    QByteArray folded(text.size() * table.longestUtf8, Qt::Uninitialized);
+    char* out = folded.data();
+    for (const QChar character : text) {
+        const char16_t unit = character.unicode();
+        if (unit < 0x80) {
+            *out++ = char(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit);
+        } else if (unit < firstCombiningMark) {
+            const QByteArray& unitFold = table.utf8Folds[unit];
+            out = std::copy(unitFold.begin(), unitFold.end(), out);
+        } else {
+            return fold(text).toUtf8();
+        }
+    }
+    folded.truncate(out - folded.constData());
+    return folded;
+}
+
+QString foldByNormalizers(QStringView text)
+{
+    return foldWithICU(text);
 }
 
 QString searchableText(const Entry& entry)

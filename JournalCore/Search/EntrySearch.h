@@ -74,6 +74,12 @@ struct Folded {
 // canonical decomposition) and width (wide and narrow compatibility forms);
 // the result is in NFC.
 QString fold(QStringView text);
+// The fold as UTF-8, written straight from a table for text below U+0300.
+QByteArray foldToUtf8(QStringView text);
+// The same fold made by the normalisers over the whole text, without the
+// shortcuts `fold` takes for ASCII and for Latin text below U+0300: the two
+// give the same text, this one slower.
+QString foldByNormalizers(QStringView text);
 
 // Title, tidy text, raw text, the tags joined with blanks and the summary,
 // joined with line breaks. Nothing else of an entry is searchable.

@@ -2,8 +2,8 @@
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Search/ByteSearch.h"
+#include "JournalCore/Search/EntrySearch.h"
 #include "JournalCore/Support/TextUnits.h"
-#include "JournalGlimm/CommandPalette/PaletteFolding.h"
 #include "JournalGlimm/CommandPalette/PaletteOrder.h"
 #include "JournalGlimm/CommandPalette/PaletteRecords.h"
 #include "JournalGlimm/L10n/L10n.h"
@@ -24,13 +24,6 @@ constexpr qsizetype searchedCharacters = 200;
 // Cancellation is checked before every 256th document, so a superseded
 // search stops within a few hundred byte searches.
 constexpr qsizetype documentsPerCheck = 256;
-
-// The start of a stored text is read in a stretch of this many UTF-8 bytes,
-// four times longer each time it does not hold the characters searched.
-constexpr qsizetype firstStretchBytes = 1024;
-// A cut is taken from a stretch only this far before the stretch's end, so no
-// character boundary up to it depends on the text after the stretch.
-constexpr qsizetype unitsBeyondCut = 64;
 
 // Counts of texts that repeat a great deal: a journal uses a few dozen tags
 // and moods over thousands of entries. The first keys met are looked through
@@ -71,93 +64,10 @@ private:
 
 QByteArray folded(QStringView text)
 {
-    return PaletteFolding::fold(text);
+    return EntrySearch::foldToUtf8(text);
 }
 
-QStringView withoutLeadingSpace(QStringView text)
-{
-    const auto first = std::find_if(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
-    return text.sliced(first - text.begin());
-}
-
-// The text's first `bytes` UTF-8 bytes, less a character they cut through,
-// or the whole text (and `isWhole` set) when it is no longer or is not held
-// as UTF-8 (then it must be unpacked whole anyway).
-QString stretchOf(const EntryText& text, qsizetype bytes, bool& isWhole)
-{
-    const QByteArrayView utf8 = text.utf8();
-    isWhole = !text.isUtf8() || bytes >= utf8.size();
-    if (isWhole) {
-        return text.toString();
-    }
-    while (bytes > 0 && (uchar(utf8[bytes]) & 0xC0) == 0x80) {
-        --bytes;
-    }
-    return QString::fromUtf8(utf8.first(bytes));
-}
-
-enum class Trim { none, whiteSpace };
-
-// The start of a text that is searched, and whether it is the whole text.
-struct SearchedText {
-    QString text;
-    bool isWhole = false;
-};
-
-// The first searched characters of a stored text (of the text trimmed as
-// QString::trimmed() trims, when asked), read from its start only: a long
-// dictation would otherwise be converted whole for its first 200 characters.
-SearchedText searchedStart(const EntryText& text, Trim trim)
-{
-    for (qsizetype bytes = firstStretchBytes;; bytes *= 4) {
-        bool isWhole = false;
-        const QString stretch = stretchOf(text, bytes, isWhole);
-        if (isWhole) {
-            const QStringView whole =
-                trim == Trim::whiteSpace ? TextUnits::trimmedWhiteSpace(stretch) : stretch;
-            const QStringView searched = TextUnits::firstCharacters(whole, searchedCharacters);
-            return {searched.toString(), searched.size() == whole.size()};
-        }
-        const QStringView start = trim == Trim::whiteSpace ? withoutLeadingSpace(stretch) : stretch;
-        const qsizetype cut = TextUnits::characterOffset(start, 0, searchedCharacters);
-        const QStringView after = start.sliced(cut);
-        // Trimming the end cannot reach the cut while something other than
-        // white space follows it.
-        if (after.size() > unitsBeyondCut && (trim == Trim::none || !withoutLeadingSpace(after).isEmpty())) {
-            return {start.first(cut).toString(), false};
-        }
-    }
-}
-
-// As the first searched characters of Entry::displayText().
-SearchedText searchedDisplayText(const Entry& entry)
-{
-    if (entry.transcript.tidy) {
-        SearchedText tidied = searchedStart(*entry.transcript.tidy, Trim::whiteSpace);
-        if (!tidied.text.isEmpty()) {
-            return tidied;
-        }
-    }
-    return searchedStart(entry.transcript.raw, Trim::none);
-}
-
-// The fallback title is made of the display text's first words. When the
-// searched start is the whole text, or holds one word more than the title
-// takes (so the last one taken is whole), the title made from it is the one
-// the whole text gives, and the long text is not converted again.
-QString fallbackTitle(const Entry& entry, const SearchedText& searched, const CalendarContext& calendar,
-                      const QString& localeId)
-{
-    if (searched.isWhole || TextUnits::words(searched.text, EntryID::fallbackTitleWords + 1).size() >
-                                EntryID::fallbackTitleWords) {
-        Entry start = entry;
-        start.transcript = Transcript{EntryText(searched.text), std::nullopt};
-        return EntryID::fallbackTitle(start, localeId, calendar.timeZone);
-    }
-    return EntryID::fallbackTitle(entry, localeId, calendar.timeZone);
-}
-
-QString paletteTitle(const Entry& entry, const SearchedText& searched, const CalendarContext& calendar,
+QString paletteTitle(const Entry& entry, QStringView searched, const CalendarContext& calendar,
                      const QString& localeId)
 {
     const QString title = entry.title.trimmed();
@@ -167,7 +77,10 @@ QString paletteTitle(const Entry& entry, const SearchedText& searched, const Cal
     if (!PipelineStages::isTerminal(entry.pipeline.stage)) {
         return L10n::string(QStringLiteral("New entry"));
     }
-    return fallbackTitle(entry, searched, calendar, localeId);
+    if (std::optional<QString> wordsTitle = EntryID::wordsTitleOfStart(searched)) {
+        return *wordsTitle;
+    }
+    return EntryID::fallbackTitle(entry, localeId, calendar.timeZone);
 }
 
 } // namespace
@@ -178,7 +91,7 @@ CommandPaletteIndex::documentOf(const Entry& entry, const CalendarContext& calen
     Document document;
     document.id = entry.id;
     document.createdAt = entry.createdAt;
-    const SearchedText searched = searchedDisplayText(entry);
+    const QString searched = entry.displayTextStart(searchedCharacters);
     document.title = paletteTitle(entry, searched, calendar, localeId);
     document.mood = entry.mood;
     document.isTyped = entry.source == EntrySource::text;
@@ -189,7 +102,7 @@ CommandPaletteIndex::documentOf(const Entry& entry, const CalendarContext& calen
     }
     QString rest = entry.summary.value_or(QString());
     rest += u'\n';
-    rest += searched.text;
+    rest += searched;
     document.foldedRest = folded(rest);
     return document;
 }

@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Support/TextUnits.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -471,6 +472,60 @@ TEST(EntryIDTest, FallbackTitleTakesTheFirstSixWordsOfTheDisplayText)
         EXPECT_EQ(EntryID::fallbackTitle(entryWithTexts(QString::fromUtf8(c.raw), c.tidy)),
                   QString::fromUtf8(c.title))
             << c.title;
+    }
+}
+
+TEST(EntryIDTest, TheTextsStartAndFallbackTitleAreReadFromTheStartOfLongTextsAsFromTheWholeText)
+{
+    const QString filler = QStringLiteral("filler words ");
+    const struct {
+        const char* what;
+        std::optional<QString> tidy;
+        QString raw;
+    } cases[] = {
+        {"a long ASCII text", std::nullopt, filler.repeated(400)},
+        {"a long text of accents, kana and emoji", std::nullopt,
+         QStringLiteral("Café ｶﾚｰ 😀👍🏽 e\u0301 👨‍👩‍👧 日記 ").repeated(300)},
+        {"a long Japanese text, held as UTF-16", std::nullopt,
+         QStringLiteral("今日は晴れ。カレーを食べた。").repeated(400)},
+        {"a short Japanese text", QStringLiteral("  今日は 晴れ。 カレー を 食べた  "),
+         QStringLiteral("raw")},
+        {"emoji across every stretch's end", std::nullopt,
+         QStringLiteral("👨‍👩‍👧").repeated(3000)},
+        {"a character of many marks across the stretch's end", std::nullopt,
+         QStringLiteral("a").repeated(199) + u'e' + QString(1100, QChar(0x301)) + filler.repeated(100)},
+        {"CR LF pairs about the cut", std::nullopt, QStringLiteral("ab\r\n").repeated(700)},
+        {"a tidy text after much white space", QString(3000, u' ') + filler.repeated(100), filler},
+        {"a blank tidy text longer than a stretch", QString(5000, u'\n'), QStringLiteral("Raw words")},
+        {"a tidy text whose end is white space after the cut",
+         QStringLiteral("x").repeated(201) + QString(4000, u' '), filler},
+        {"a tidy text shorter than its cut before white space",
+         QStringLiteral("x").repeated(150) + QString(4000, u'\t'), filler},
+        {"a raw text keeps its white space", std::nullopt, QString(50, u' ') + filler.repeated(200)},
+        {"few words, one longer than a stretch", std::nullopt,
+         QStringLiteral("one two ") + QString(3000, u'x') + QStringLiteral(" three four five six seven")},
+        {"exactly six words", QStringLiteral("  one two three four five six  "), filler},
+        {"seven words ending at the cut", std::nullopt,
+         QStringLiteral("w ").repeated(6) + QString(187, u'y') + filler.repeated(200)},
+        {"a blank display text", QStringLiteral(" "), QStringLiteral("\n\t ")},
+        {"no text at all", std::nullopt, QString()},
+    };
+    for (const auto& c : cases) {
+        const Entry entry = entryWithTexts(c.raw, c.tidy);
+        const QString whole = entry.displayText();
+        for (const qsizetype characters : {1, 200, 5000}) {
+            EXPECT_EQ(entry.displayTextStart(characters), TextUnits::firstCharacters(whole, characters))
+                << c.what << ", " << characters;
+        }
+        QStringList words;
+        for (const QStringView word : TextUnits::words(whole, EntryID::fallbackTitleWords)) {
+            words.append(word.toString());
+        }
+        const QString title = words.isEmpty() ? QString() : EntryID::cappedTitle(words.join(u' '));
+        EXPECT_EQ(EntryID::wordsTitle(entry), title) << c.what;
+        // A start long enough to hold the title's words makes it too.
+        const std::optional<QString> ofStart = EntryID::wordsTitleOfStart(entry.displayTextStart(200));
+        EXPECT_EQ(ofStart.value_or(title), title) << c.what;
     }
 }
 

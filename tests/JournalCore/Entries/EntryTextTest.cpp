@@ -130,6 +130,27 @@ TEST(EntryTextTest, AStretchReadsAsTheSameStretchOfTheWholeTextEvenThroughASurro
     }
 }
 
+TEST(EntryTextTest, AStartIsAWholeCodePointPrefixAndKnowsWhenItIsTheWholeText)
+{
+    for (const HeldText& held : heldTexts) {
+        SCOPED_TRACE(held.name);
+        const EntryText text(held.text);
+        const qsizetype bytes = held.utf8 ? held.text.toUtf8().size() : held.text.size();
+        for (qsizetype size = 0; size <= bytes + 2; size += size < 64 ? 1 : 97) {
+            bool isWhole = false;
+            const QString start = text.start(size, isWhole);
+            EXPECT_TRUE(held.text.startsWith(start)) << size;
+            EXPECT_EQ(isWhole, start == held.text) << size;
+            if (held.utf8) {
+                // No more than the bytes asked for, less at most one code point.
+                EXPECT_LE(start.toUtf8().size(), size) << size;
+                EXPECT_GT(start.toUtf8().size(), size - 4) << size;
+                EXPECT_FALSE(start.endsWith(QChar(0xFFFD))) << size;
+            }
+        }
+    }
+}
+
 TEST(EntryTextTest, EqualTextsCompareAndHashEquallyAndDifferentOnesDoNot)
 {
     QSet<size_t> hashes;

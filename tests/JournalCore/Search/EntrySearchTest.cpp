@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <ostream>
+#include <QRandomGenerator>
 
 namespace jg {
 namespace {
@@ -91,6 +92,55 @@ TEST(EntrySearchTest, FoldingIgnoresCaseAccentsAndWidth)
     EXPECT_EQ(EntrySearch::fold(u"\u0301\u0327éçñ\u0301\u0301xÿ\u0308"), QStringLiteral("ecnxy"));
     EXPECT_EQ(EntrySearch::fold(u"ガイド\u3099カ\U0001D167ﾞ語👍🏽"),
               QStringLiteral("カイトカ語👍🏽"));
+}
+
+TEST(EntrySearchTest, TheShortcutsFoldEveryTextAsTheNormalisersDo)
+{
+    const QString texts[] = {
+        QStringLiteral("Plain ASCII, MIXED case: 42 #Work\r\n"),
+        QStringLiteral("Café CAFÉ café Ærøskøbing Straße İstanbul ŉ ǰ ǅ ſ µ ÿ Ÿ"),
+        QStringLiteral("e\u0301 and a\u0308: decomposed accents, É\u0301 and Ç\u0327"),
+        QStringLiteral("カレー and ｶﾚｰ, ｶﾞｷﾞ, ＦＵＬＬ ｗｉｄｔｈ"),
+        QStringLiteral("日本語の日記、今日は晴れ。Café ｶﾞ"),
+        QStringLiteral("emoji 😀👍🏽 👨‍👩‍👧 🇮🇩 and ☕"),
+        QStringLiteral("Ελληνικά ΣΊΣΥΦΟΣ and кириллица ЁЖ"),
+        QString(),
+    };
+    for (const QString& text : texts) {
+        EXPECT_EQ(EntrySearch::fold(text), EntrySearch::foldByNormalizers(text)) << text.toStdString();
+        EXPECT_EQ(EntrySearch::foldToUtf8(text), EntrySearch::foldByNormalizers(text).toUtf8())
+            << text.toStdString();
+    }
+    // Every character below the combining marks, alone and beside the others,
+    // and mixed with marks, wide and narrow forms, Greek and emoji that send a
+    // run back to the normalisers.
+    QString all;
+    for (char16_t unit = 1; unit < 0x300; ++unit) {
+        const QString alone(1, QChar(unit));
+        ASSERT_EQ(EntrySearch::fold(alone), EntrySearch::foldByNormalizers(alone)) << int(unit);
+        ASSERT_EQ(EntrySearch::foldToUtf8(alone), EntrySearch::foldByNormalizers(alone).toUtf8())
+            << int(unit);
+        all += QChar(unit);
+    }
+    EXPECT_EQ(EntrySearch::fold(all), EntrySearch::foldByNormalizers(all));
+    EXPECT_EQ(EntrySearch::foldToUtf8(all), EntrySearch::foldByNormalizers(all).toUtf8());
+    const char16_t* const others[] = {u"\u0301", u"\u0308", u"\u0327", u"\u0345",
+                                      u"\u03a3", u"\u03c2", u"\uff76", u"\uff9e",
+                                      u"\uff21", u"\u30ab", u"\u1e9e", u"\U0001F44D\U0001F3FD"};
+    QRandomGenerator random(150);
+    for (int round = 0; round < 200; ++round) {
+        QString mixed;
+        for (int i = 0; i < 40; ++i) {
+            if (round % 2 == 1 && random.bounded(6) == 0) {
+                mixed += QStringView(others[random.bounded(int(std::size(others)))]);
+            } else {
+                mixed += QChar(char16_t(1 + random.bounded(0x2FF)));
+            }
+        }
+        ASSERT_EQ(EntrySearch::fold(mixed), EntrySearch::foldByNormalizers(mixed)) << mixed.toStdString();
+        ASSERT_EQ(EntrySearch::foldToUtf8(mixed), EntrySearch::foldByNormalizers(mixed).toUtf8())
+            << mixed.toStdString();
+    }
 }
 
 TEST(EntrySearchTest, SearchableTextJoinsTheFivePiecesWithLineBreaks)

@@ -1,5 +1,6 @@
 #include "bench/support/MixedJournal.h"
 #include "JournalCore/Search/EntrySearch.h"
+#include "JournalCore/Support/TextUnits.h"
 #include "JournalGlimm/CommandPalette/PaletteRecords.h"
 #include "JournalGlimm/L10n/MoodText.h"
 #include "support/EnglishInterface.h"
@@ -127,6 +128,24 @@ TEST_F(CommandPaletteIndexTest, TheTextIsSearchedToItsTwoHundredthCharacterAndTh
     EXPECT_EQ(hits(index, "filler"), (QList<Hit>{{"deep", IndexRank::text}}));
     EXPECT_EQ(hits(index, "ex"), (QList<Hit>{{"accented", IndexRank::text}}));
     EXPECT_TRUE(hits(index, "okapi").isEmpty());
+}
+
+TEST_F(CommandPaletteIndexTest, ADocumentHoldsItsSummaryAndTheTextsStartFoldedAsTheSearchFolds)
+{
+    Entry entry = EntryStoreFixtures::sampleEntry("e1", at(19, 9));
+    entry.title = QString();
+    entry.pipeline.stage = PipelineStage::done;
+    entry.transcript.tidy = std::nullopt;
+    entry.transcript.raw =
+        QStringLiteral("Café ｶﾚｰ 😀👍🏽 e\u0301 İstanbul Straße 日記 ").repeated(300);
+    entry.summary = QStringLiteral("Résumé ＦＵＬＬ");
+    const CommandPaletteIndex::Document document =
+        CommandPaletteIndex::documentOf(entry, indexLondonCalendar, "en_GB");
+    const QString searched =
+        *entry.summary + u'\n' + TextUnits::firstCharacters(entry.displayText(), 200).toString();
+    EXPECT_EQ(document.foldedRest, EntrySearch::foldByNormalizers(searched).toUtf8());
+    EXPECT_EQ(document.title, "Café ｶﾚｰ 😀👍🏽 e\u0301 İstanbul Straße");
+    EXPECT_EQ(document.foldedTitle, EntrySearch::foldByNormalizers(document.title).toUtf8());
 }
 
 TEST_F(CommandPaletteIndexTest, MatchesRankByWhereTheWordsAreFoundThenNewestFirst)
