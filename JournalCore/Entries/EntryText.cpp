@@ -20,9 +20,11 @@ enum Form : uchar {
     packedWide = 0xFD,
 };
 
-// Below this many bytes a text is read too often, and saves too little, to
-// be worth compressing.
+// Below this many bytes a text read often is read too often, and saves too
+// little, to be worth compressing. A text read seldom is worth it from a few
+// hundred bytes, where compressing begins to save more than its own header.
 constexpr qsizetype packingThreshold = 4 * 1024;
+constexpr qsizetype seldomReadPackingThreshold = 256;
 
 QByteArray withForm(Form form, QByteArrayView data)
 {
@@ -41,9 +43,11 @@ QString fromWide(QByteArrayView units)
 
 // The text's bytes compressed and named by `form`, when they are long enough
 // and compressing saves a quarter of them; else empty.
-QByteArray packedIfWorthIt(QByteArrayView bytes, Form form)
+QByteArray packedIfWorthIt(QByteArrayView bytes, Form form, EntryText::Reading reading)
 {
-    if (bytes.size() < packingThreshold) {
+    const qsizetype threshold =
+        reading == EntryText::Reading::seldom ? seldomReadPackingThreshold : packingThreshold;
+    if (bytes.size() < threshold) {
         return {};
     }
     const QByteArray packed =
@@ -176,7 +180,9 @@ QString wideUnits(QByteArrayView units, qsizetype from, qsizetype to)
 
 } // namespace
 
-EntryText::EntryText(const QString& text)
+EntryText::EntryText(const QString& text) : EntryText(text, Reading::often) {}
+
+EntryText::EntryText(const QString& text, Reading reading)
 {
     if (text.isEmpty()) {
         return;
@@ -191,7 +197,8 @@ EntryText::EntryText(const QString& text)
     }
     const bool asUtf8 = !utf8.isEmpty() && utf8.size() < units.size();
     const QByteArrayView smaller = asUtf8 ? QByteArrayView(utf8) : units;
-    if (QByteArray packed = packedIfWorthIt(smaller, asUtf8 ? packedUtf8 : packedWide); !packed.isEmpty()) {
+    if (QByteArray packed = packedIfWorthIt(smaller, asUtf8 ? packedUtf8 : packedWide, reading);
+        !packed.isEmpty()) {
         m_bytes = std::move(packed);
         return;
     }
@@ -204,13 +211,13 @@ EntryText::EntryText(const QString& text)
     }
 }
 
-EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8)
+EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8, Reading reading)
 {
     // A leading byte order mark is left to the conversion, so the text is
     // whatever QString makes of it.
     const bool startsWithMark = utf8.startsWith("\xEF\xBB\xBF");
     if (utf8.isEmpty() || startsWithMark) {
-        return EntryText(QString::fromUtf8(utf8));
+        return EntryText(QString::fromUtf8(utf8), reading);
     }
     EntryText text;
     // UTF-16 takes two bytes a unit: UTF-8 is the smaller form unless
@@ -220,13 +227,13 @@ EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8)
         const QString wideText = QString::fromUtf8(utf8);
         const QByteArrayView units(reinterpret_cast<const char*>(wideText.constData()),
                                    wideText.size() * qsizetype(sizeof(char16_t)));
-        text.m_bytes = packedIfWorthIt(units, packedWide);
+        text.m_bytes = packedIfWorthIt(units, packedWide, reading);
         if (text.m_bytes.isEmpty()) {
             text.m_bytes = withForm(wide, units);
         }
         return text;
     }
-    text.m_bytes = packedIfWorthIt(utf8, packedUtf8);
+    text.m_bytes = packedIfWorthIt(utf8, packedUtf8, reading);
     if (text.m_bytes.isEmpty()) {
         text.m_bytes = utf8.toByteArray();
     }
@@ -293,6 +300,26 @@ qsizetype EntryText::size() const
                                               : toString().size();
     }
     return utf16Units(m_bytes);
+}
+
+bool EntryText::isPacked() const
+{
+    return !isUtf8() && uchar(m_bytes.front()) != wide;
+}
+
+QByteArray EntryText::unpacked() const
+{
+    if (!isPacked()) {
+        return m_bytes;
+    }
+    const QByteArray data =
+        qUncompress(reinterpret_cast<const uchar*>(m_bytes.constData() + 1), m_bytes.size() - 1);
+    return uchar(m_bytes.front()) == packedWide ? withForm(wide, data) : data;
+}
+
+size_t EntryText::hash(size_t seed) const
+{
+    return qHash(isPacked() ? unpacked() : m_bytes, seed);
 }
 
 } // namespace jg
