@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <zlib.h>
 
 namespace jg {
 
@@ -41,21 +43,75 @@ QString fromWide(QByteArrayView units)
     return text;
 }
 
+// One zlib stream per thread, reset for each text: setting a stream up
+// (as qCompress does on every call) costs many times what compressing a
+// text of a kilobyte does, and a library's texts are packed as it is read.
+class Deflater {
+public:
+    Deflater() { m_ready = deflateInit(&m_stream, compressionLevel) == Z_OK; }
+    ~Deflater()
+    {
+        if (m_ready) {
+            deflateEnd(&m_stream);
+        }
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // Compresses `bytes` into `out` as one whole stream; the size written,
+    // or nothing when it does not fit.
+    std::optional<qsizetype> deflateInto(QByteArrayView bytes, char* out, qsizetype room)
+    {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK) {
+            return std::nullopt;
+        }
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        m_stream.avail_in = uInt(bytes.size());
+        m_stream.next_out = reinterpret_cast<Bytef*>(out);
+        m_stream.avail_out = uInt(room);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END) {
+            return std::nullopt;
+        }
+        return qsizetype(m_stream.total_out);
+    }
+
+private:
+    // The fastest level: a text is packed once and read far more often.
+    static constexpr int compressionLevel = 1;
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
 // The text's bytes compressed and named by `form`, when they are long enough
-// and compressing saves a quarter of them; else empty.
+// and compressing saves a quarter of them; else empty. After the form byte
+// the data is what qCompress makes (the length in four bytes, big-endian,
+// then the zlib stream), so qUncompress reads it back.
 QByteArray packedIfWorthIt(QByteArrayView bytes, Form form, EntryText::Reading reading)
 {
     const qsizetype threshold =
         reading == EntryText::Reading::seldom ? seldomReadPackingThreshold : packingThreshold;
-    if (bytes.size() < threshold) {
+    if (bytes.size() < threshold || bytes.size() > std::numeric_limits<std::int32_t>::max()) {
         return {};
     }
-    const QByteArray packed =
-        qCompress(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()), 1);
-    if (packed.size() >= bytes.size() / 4 * 3) {
+    constexpr qsizetype lengthBytes = 4;
+    // The compressed data must come to less than three quarters of the text.
+    const qsizetype room = bytes.size() / 4 * 3 - lengthBytes - 1;
+    QByteArray packed(1 + lengthBytes + room, Qt::Uninitialized);
+    thread_local Deflater deflater;
+    const std::optional<qsizetype> written =
+        deflater.deflateInto(bytes, packed.data() + 1 + lengthBytes, room);
+    if (!written) {
         return {};
     }
-    return withForm(form, packed);
+    const auto length = quint32(bytes.size());
+    packed[0] = char(form);
+    packed[1] = char(length >> 24);
+    packed[2] = char(length >> 16);
+    packed[3] = char(length >> 8);
+    packed[4] = char(length);
+    packed.resize(1 + lengthBytes + *written);
+    packed.squeeze();
+    return packed;
 }
 
 // Where a UTF-16 offset lies in valid UTF-8: the byte that starts the scalar
