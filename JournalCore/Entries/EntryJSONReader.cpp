@@ -290,13 +290,13 @@ public:
     QString text(int key) const { return JSONScanner::takeText(string(key)); }
     // A long text of the entry, kept as the UTF-8 it was read as where it
     // can be.
-    EntryText entryText(int key) const
+    EntryText entryText(int key, EntryText::Reading reading = EntryText::Reading::often) const
     {
         Value& value = string(key);
         if (value.textInPlace) {
-            return EntryText::fromCheckedUtf8(value.inPlace);
+            return EntryText::fromCheckedUtf8(value.inPlace, reading);
         }
-        return JSONScanner::takeText(value);
+        return EntryText(JSONScanner::takeText(value), reading);
     }
     std::optional<EntryText> optionalEntryText(int key) const
     {
@@ -411,12 +411,30 @@ AudioInfo audioFrom(Value* values)
     return info;
 }
 
+// Whether a tidied text is what the entry shows (Entry::displayText): one
+// that is not blank. Its first byte that is not ASCII white space mostly
+// tells; only a text with none or a non-ASCII one there is converted.
+bool isShown(const std::optional<EntryText>& tidy)
+{
+    if (!tidy) {
+        return false;
+    }
+    const QByteArrayView start = tidy->utf8().trimmed();
+    return (!start.isEmpty() && uchar(start.front()) < 0x80) || !tidy->trimmed().isEmpty();
+}
+
 Transcript transcriptFrom(Value* values)
 {
     const Fields fields(values, TranscriptKey::names, {QLatin1StringView("transcript")});
     Transcript transcript;
-    transcript.raw = fields.entryText(TranscriptKey::raw);
+    // The raw text is checked first, as the record orders them, and made
+    // once the tidied one tells whether it is the text shown: behind a
+    // tidied text it is read only to search it or to show it on request.
+    fields.string(TranscriptKey::raw);
     transcript.tidy = fields.optionalEntryText(TranscriptKey::tidy);
+    transcript.raw =
+        fields.entryText(TranscriptKey::raw,
+                         isShown(transcript.tidy) ? EntryText::Reading::seldom : EntryText::Reading::often);
     transcript.provider = fields.optionalRecurringText(TranscriptKey::provider);
     return transcript;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <zlib.h>
 
 namespace jg {
 
@@ -20,9 +22,11 @@ enum Form : uchar {
     packedWide = 0xFD,
 };
 
-// Below this many bytes a text is read too often, and saves too little, to
-// be worth compressing.
+// Below this many bytes a text read often is read too often, and saves too
+// little, to be worth compressing. A text read seldom is worth it from a few
+// hundred bytes, where compressing begins to save more than its own header.
 constexpr qsizetype packingThreshold = 4 * 1024;
+constexpr qsizetype seldomReadPackingThreshold = 256;
 
 QByteArray withForm(Form form, QByteArrayView data)
 {
@@ -39,19 +43,75 @@ QString fromWide(QByteArrayView units)
     return text;
 }
 
+// One zlib stream per thread, reset for each text: setting a stream up
+// (as qCompress does on every call) costs many times what compressing a
+// text of a kilobyte does, and a library's texts are packed as it is read.
+class Deflater {
+public:
+    Deflater() { m_ready = deflateInit(&m_stream, compressionLevel) == Z_OK; }
+    ~Deflater()
+    {
+        if (m_ready) {
+            deflateEnd(&m_stream);
+        }
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // Compresses `bytes` into `out` as one whole stream; the size written,
+    // or nothing when it does not fit.
+    std::optional<qsizetype> deflateInto(QByteArrayView bytes, char* out, qsizetype room)
+    {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK) {
+            return std::nullopt;
+        }
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        m_stream.avail_in = uInt(bytes.size());
+        m_stream.next_out = reinterpret_cast<Bytef*>(out);
+        m_stream.avail_out = uInt(room);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END) {
+            return std::nullopt;
+        }
+        return qsizetype(m_stream.total_out);
+    }
+
+private:
+    // The fastest level: a text is packed once and read far more often.
+    static constexpr int compressionLevel = 1;
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
 // The text's bytes compressed and named by `form`, when they are long enough
-// and compressing saves a quarter of them; else empty.
-QByteArray packedIfWorthIt(QByteArrayView bytes, Form form)
+// and compressing saves a quarter of them; else empty. After the form byte
+// the data is what qCompress makes (the length in four bytes, big-endian,
+// then the zlib stream), so qUncompress reads it back.
+QByteArray packedIfWorthIt(QByteArrayView bytes, Form form, EntryText::Reading reading)
 {
-    if (bytes.size() < packingThreshold) {
+    const qsizetype threshold =
+        reading == EntryText::Reading::seldom ? seldomReadPackingThreshold : packingThreshold;
+    if (bytes.size() < threshold || bytes.size() > std::numeric_limits<std::int32_t>::max()) {
         return {};
     }
-    const QByteArray packed =
-        qCompress(reinterpret_cast<const uchar*>(bytes.data()), qsizetype(bytes.size()), 1);
-    if (packed.size() >= bytes.size() / 4 * 3) {
+    constexpr qsizetype lengthBytes = 4;
+    // The compressed data must come to less than three quarters of the text.
+    const qsizetype room = bytes.size() / 4 * 3 - lengthBytes - 1;
+    QByteArray packed(1 + lengthBytes + room, Qt::Uninitialized);
+    thread_local Deflater deflater;
+    const std::optional<qsizetype> written =
+        deflater.deflateInto(bytes, packed.data() + 1 + lengthBytes, room);
+    if (!written) {
         return {};
     }
-    return withForm(form, packed);
+    const auto length = quint32(bytes.size());
+    packed[0] = char(form);
+    packed[1] = char(length >> 24);
+    packed[2] = char(length >> 16);
+    packed[3] = char(length >> 8);
+    packed[4] = char(length);
+    packed.resize(1 + lengthBytes + *written);
+    packed.squeeze();
+    return packed;
 }
 
 // Where a UTF-16 offset lies in valid UTF-8: the byte that starts the scalar
@@ -176,7 +236,9 @@ QString wideUnits(QByteArrayView units, qsizetype from, qsizetype to)
 
 } // namespace
 
-EntryText::EntryText(const QString& text)
+EntryText::EntryText(const QString& text) : EntryText(text, Reading::often) {}
+
+EntryText::EntryText(const QString& text, Reading reading)
 {
     if (text.isEmpty()) {
         return;
@@ -191,7 +253,8 @@ EntryText::EntryText(const QString& text)
     }
     const bool asUtf8 = !utf8.isEmpty() && utf8.size() < units.size();
     const QByteArrayView smaller = asUtf8 ? QByteArrayView(utf8) : units;
-    if (QByteArray packed = packedIfWorthIt(smaller, asUtf8 ? packedUtf8 : packedWide); !packed.isEmpty()) {
+    if (QByteArray packed = packedIfWorthIt(smaller, asUtf8 ? packedUtf8 : packedWide, reading);
+        !packed.isEmpty()) {
         m_bytes = std::move(packed);
         return;
     }
@@ -204,13 +267,13 @@ EntryText::EntryText(const QString& text)
     }
 }
 
-EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8)
+EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8, Reading reading)
 {
     // A leading byte order mark is left to the conversion, so the text is
     // whatever QString makes of it.
     const bool startsWithMark = utf8.startsWith("\xEF\xBB\xBF");
     if (utf8.isEmpty() || startsWithMark) {
-        return EntryText(QString::fromUtf8(utf8));
+        return EntryText(QString::fromUtf8(utf8), reading);
     }
     EntryText text;
     // UTF-16 takes two bytes a unit: UTF-8 is the smaller form unless
@@ -220,13 +283,13 @@ EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8)
         const QString wideText = QString::fromUtf8(utf8);
         const QByteArrayView units(reinterpret_cast<const char*>(wideText.constData()),
                                    wideText.size() * qsizetype(sizeof(char16_t)));
-        text.m_bytes = packedIfWorthIt(units, packedWide);
+        text.m_bytes = packedIfWorthIt(units, packedWide, reading);
         if (text.m_bytes.isEmpty()) {
             text.m_bytes = withForm(wide, units);
         }
         return text;
     }
-    text.m_bytes = packedIfWorthIt(utf8, packedUtf8);
+    text.m_bytes = packedIfWorthIt(utf8, packedUtf8, reading);
     if (text.m_bytes.isEmpty()) {
         text.m_bytes = utf8.toByteArray();
     }
@@ -312,6 +375,26 @@ qsizetype EntryText::size() const
                                               : toString().size();
     }
     return utf16Units(m_bytes);
+}
+
+bool EntryText::isPacked() const
+{
+    return !isUtf8() && uchar(m_bytes.front()) != wide;
+}
+
+QByteArray EntryText::unpacked() const
+{
+    if (!isPacked()) {
+        return m_bytes;
+    }
+    const QByteArray data =
+        qUncompress(reinterpret_cast<const uchar*>(m_bytes.constData() + 1), m_bytes.size() - 1);
+    return uchar(m_bytes.front()) == packedWide ? withForm(wide, data) : data;
+}
+
+size_t EntryText::hash(size_t seed) const
+{
+    return qHash(isPacked() ? unpacked() : m_bytes, seed);
 }
 
 } // namespace jg

@@ -17,8 +17,15 @@ namespace jg {
 // text again and again should convert once.
 class EntryText {
 public:
+    // How often a text is read once it is held. A text read seldom (a raw
+    // transcript behind its tidied version, which is what is shown) is kept
+    // compressed from a few hundred bytes on, when that saves a quarter of
+    // it; a text read often only from many kilobytes on.
+    enum class Reading { often, seldom };
+
     EntryText() = default;
     EntryText(const QString& text); // NOLINT: implicit on purpose, see above
+    EntryText(const QString& text, Reading reading);
     EntryText(const char16_t* text) : EntryText(QString::fromUtf16(text)) {} // NOLINT
     EntryText(const char* text) : EntryText(QString::fromUtf8(text)) {}      // NOLINT
 
@@ -26,7 +33,7 @@ public:
     // checks a string's bytes), equal to EntryText(QString::fromUtf8(utf8)):
     // when UTF-8 is the form it is held in, the bytes are kept as they are,
     // with no round trip through UTF-16.
-    static EntryText fromCheckedUtf8(QByteArrayView utf8);
+    static EntryText fromCheckedUtf8(QByteArrayView utf8, Reading reading = Reading::often);
 
     operator QString() const { return toString(); } // NOLINT
     QString toString() const;
@@ -51,7 +58,9 @@ public:
     bool isUtf8() const { return m_bytes.isEmpty() || uchar(m_bytes.front()) < firstMarker; }
     // The UTF-8 bytes when isUtf8(), else empty.
     QByteArrayView utf8() const { return isUtf8() ? QByteArrayView(m_bytes) : QByteArrayView(); }
-    // The bytes held, for hashing and measuring.
+    // True when the text is held compressed.
+    bool isPacked() const;
+    // The bytes held, for measuring.
     const QByteArray& bytes() const { return m_bytes; }
 
     // Whether both hold the very same bytes, as copies of one text do.
@@ -59,10 +68,12 @@ public:
     {
         return m_bytes.constData() == other.m_bytes.constData() && m_bytes.size() == other.m_bytes.size();
     }
-    // Equal texts are held in the same form, so their bytes are equal.
+    // Equal texts held alike have equal bytes; only a text held compressed
+    // and one held as it is are compared by what they hold.
     bool operator==(const EntryText& other) const
     {
-        return sharesBytesWith(other) || m_bytes == other.m_bytes;
+        return sharesBytesWith(other) || m_bytes == other.m_bytes ||
+               (isPacked() != other.isPacked() && unpacked() == other.unpacked());
     }
     friend bool operator==(const EntryText& text, const QString& string) { return text.toString() == string; }
     friend bool operator==(const EntryText& text, const char* string)
@@ -74,7 +85,13 @@ public:
         return text.toString() == QStringView(string);
     }
 
+    // Equal for equal texts, however each is held.
+    size_t hash(size_t seed) const;
+
 private:
+    // The bytes of the form held, uncompressed: equal for equal texts.
+    QByteArray unpacked() const;
+
     // Every other form begins with a byte UTF-8 never holds, naming it.
     static constexpr uchar firstMarker = 0xF8;
     QByteArray m_bytes;
@@ -82,7 +99,7 @@ private:
 
 inline size_t qHash(const EntryText& text, size_t seed = 0)
 {
-    return qHash(text.bytes(), seed);
+    return text.hash(seed);
 }
 
 } // namespace jg

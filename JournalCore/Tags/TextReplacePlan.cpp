@@ -185,9 +185,14 @@ public:
         }
     }
 
-    // UTF-16 units [from, to), fewer where the text is shorter.
+    // UTF-16 units [from, to), fewer where the text is shorter. A text held
+    // compressed is unpacked once for all its snippets.
     QString stretch(qsizetype from, qsizetype to) const
     {
+        if (!m_isConverted && m_stored && m_stored->isPacked()) {
+            m_whole = m_stored->toString();
+            m_isConverted = true;
+        }
         if (m_isConverted) {
             return m_whole.mid(from, to - from);
         }
@@ -196,8 +201,8 @@ public:
 
 private:
     const EntryText* m_stored = nullptr;
-    QString m_whole;
-    bool m_isConverted = false;
+    mutable QString m_whole;
+    mutable bool m_isConverted = false;
 };
 
 // The UTF-16 offset of a scalar offset.

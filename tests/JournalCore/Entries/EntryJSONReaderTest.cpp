@@ -588,6 +588,40 @@ TEST(EntryJSONReaderTest, RecurringShortValuesAreSharedBetweenEntriesReadOnOneTh
     EXPECT_FALSE(shared(first.title, second.title));
 }
 
+// The raw transcript behind a tidied text that is shown is read only to be
+// searched or shown on request: it is held compressed. Each entry still
+// reads back equal to the one written.
+TEST(EntryJSONReaderTest, ARawTranscriptBehindAShownTidiedTextIsHeldCompressed)
+{
+    QString raw;
+    for (int n = 0; n < 8; ++n) {
+        raw += QStringLiteral("So today I walked along the river, um, and thought about the week ahead. ");
+    }
+    struct Case {
+        const char* name;
+        std::optional<QString> tidy;
+        bool packed;
+    };
+    const Case cases[] = {
+        {"a tidied text", QStringLiteral("I walked along the river."), true},
+        {"a tidied text after white space", QStringLiteral(" \n Éa walk by the river"), true},
+        {"a blank tidied text", QStringLiteral(" \n\t "), false},
+        {"no tidied text", std::nullopt, false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        Entry entry = sampleEntry();
+        entry.transcript.raw = raw;
+        entry.transcript.tidy = item.tidy.has_value() ? std::optional<EntryText>(*item.tidy) : std::nullopt;
+        const Entry read = EntryJSONReader::read(JSONCoding::encode(entry));
+        EXPECT_EQ(read.transcript.raw.isPacked(), item.packed);
+        EXPECT_EQ(read.transcript.raw.toString(), raw);
+        EXPECT_FALSE(read.transcript.tidy && read.transcript.tidy->isPacked());
+        EXPECT_EQ(read, entry);
+        EXPECT_EQ(qHash(read), qHash(entry));
+    }
+}
+
 TEST(EntryJSONReaderTest, FuzzedFilesAreReadAlikeByBothReaders)
 {
     // A million by default; JG_ENTRY_FUZZ_COUNT asks for more or fewer and

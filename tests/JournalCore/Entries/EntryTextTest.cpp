@@ -172,6 +172,42 @@ TEST(EntryTextTest, EqualTextsCompareAndHashEquallyAndDifferentOnesDoNot)
     EXPECT_EQ(hashes.size(), qsizetype(std::size(heldTexts)));
 }
 
+TEST(EntryTextTest, ATextReadSeldomIsHeldCompressedFromAFewHundredBytesAndEqualsItsOtherForm)
+{
+    struct SeldomText {
+        const char* name;
+        QString text;
+        bool packed;
+    };
+    const SeldomText texts[] = {
+        {"a short sentence", QStringLiteral("So today I walked along the river."), false},
+        {"a paragraph", repeated("So today I walked along the river and thought about the week ahead.", 8),
+         true},
+        {"Japanese", repeated("今朝は早く起きて公園を散歩しました。ｶﾚｰを食べました。", 12), true},
+        {"ideographs that do not compress", scatteredIdeographs(400), false},
+    };
+    for (const SeldomText& held : texts) {
+        SCOPED_TRACE(held.name);
+        const EntryText seldom(held.text, EntryText::Reading::seldom);
+        const EntryText often(held.text);
+        EXPECT_EQ(seldom.isPacked(), held.packed);
+        EXPECT_FALSE(often.isPacked());
+        EXPECT_EQ(EntryText::fromCheckedUtf8(held.text.toUtf8(), EntryText::Reading::seldom).bytes(),
+                  seldom.bytes());
+        EXPECT_EQ(seldom.toString(), held.text);
+        EXPECT_EQ(seldom.toUtf8(), held.text.toUtf8());
+        EXPECT_EQ(seldom.size(), held.text.size());
+        EXPECT_EQ(seldom.mid(5, 20), held.text.mid(5, 20));
+        // A text compares and hashes by what it holds, however it is held.
+        EXPECT_EQ(seldom, often);
+        EXPECT_EQ(often, seldom);
+        EXPECT_EQ(qHash(seldom, 7), qHash(often, 7));
+        const EntryText longer(held.text + u'.');
+        EXPECT_NE(seldom, longer);
+        EXPECT_NE(longer, seldom);
+    }
+}
+
 TEST(EntryTextTest, AppendingAndOptionalTextsWorkAsWithStrings)
 {
     EntryText text = "kopi";
