@@ -305,6 +305,27 @@ public:
         }
         return entryText(key);
     }
+    // A tidied text, and whether it is what the entry shows (Entry::displayText):
+    // one that is not blank. That is told from the text as read, never from
+    // the text as held, which may be packed: its first byte that is not ASCII
+    // white space mostly tells; only a text starting otherwise is converted.
+    std::optional<EntryText> optionalTidyText(int key, bool& isShown) const
+    {
+        isShown = false;
+        if (!has(key)) {
+            return std::nullopt;
+        }
+        Value& value = string(key);
+        if (value.textInPlace) {
+            const QByteArrayView start = value.inPlace.trimmed();
+            isShown = !start.isEmpty() &&
+                      (uchar(start.front()) < 0x80 || !QString::fromUtf8(start).trimmed().isEmpty());
+            return EntryText::fromCheckedUtf8(value.inPlace);
+        }
+        const QString text = JSONScanner::takeText(value);
+        isShown = !QStringView(text).trimmed().isEmpty();
+        return EntryText(text);
+    }
     std::optional<QString> optionalText(int key) const
     {
         if (!has(key)) {
@@ -411,18 +432,6 @@ AudioInfo audioFrom(Value* values)
     return info;
 }
 
-// Whether a tidied text is what the entry shows (Entry::displayText): one
-// that is not blank. Its first byte that is not ASCII white space mostly
-// tells; only a text with none or a non-ASCII one there is converted.
-bool isShown(const std::optional<EntryText>& tidy)
-{
-    if (!tidy) {
-        return false;
-    }
-    const QByteArrayView start = tidy->utf8().trimmed();
-    return (!start.isEmpty() && uchar(start.front()) < 0x80) || !tidy->trimmed().isEmpty();
-}
-
 Transcript transcriptFrom(Value* values)
 {
     const Fields fields(values, TranscriptKey::names, {QLatin1StringView("transcript")});
@@ -431,10 +440,10 @@ Transcript transcriptFrom(Value* values)
     // once the tidied one tells whether it is the text shown: behind a
     // tidied text it is read only to search it or to show it on request.
     fields.string(TranscriptKey::raw);
-    transcript.tidy = fields.optionalEntryText(TranscriptKey::tidy);
-    transcript.raw =
-        fields.entryText(TranscriptKey::raw,
-                         isShown(transcript.tidy) ? EntryText::Reading::seldom : EntryText::Reading::often);
+    bool tidyIsShown = false;
+    transcript.tidy = fields.optionalTidyText(TranscriptKey::tidy, tidyIsShown);
+    transcript.raw = fields.entryText(TranscriptKey::raw,
+                                      tidyIsShown ? EntryText::Reading::seldom : EntryText::Reading::often);
     transcript.provider = fields.optionalRecurringText(TranscriptKey::provider);
     return transcript;
 }

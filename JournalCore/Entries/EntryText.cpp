@@ -351,6 +351,11 @@ QString EntryText::mid(qsizetype position, qsizetype length) const
 
 QString EntryText::start(qsizetype size, bool& isWhole) const
 {
+    if (isPacked()) {
+        // Callers that ask again for a longer start would unpack it again.
+        isWhole = true;
+        return toString();
+    }
     if (!isUtf8()) {
         // One unit more tells whether the text goes on.
         QString stretch = mid(0, size + 1);

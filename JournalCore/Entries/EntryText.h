@@ -45,8 +45,9 @@ public:
     QString mid(qsizetype position, qsizetype length = -1) const;
     // A start of the text about `size` long, converting only that stretch:
     // held as UTF-8, its first `size` bytes less a code point they cut
-    // through; otherwise its first `size` UTF-16 code units, as mid(0, size).
-    // `isWhole` is set when it is the whole text.
+    // through; held compressed, the whole text, since any stretch of it costs
+    // unpacking it all; otherwise its first `size` UTF-16 code units, as
+    // mid(0, size). `isWhole` is set when it is the whole text.
     QString start(qsizetype size, bool& isWhole) const;
 
     bool isEmpty() const { return m_bytes.isEmpty(); }

@@ -98,18 +98,30 @@ struct SearchedText {
 
 // The text a field of the folded searchable text was folded from.
 // An entry's texts as UTF-16, converted once for the views a passage takes of
-// them.
+// them. The raw text behind a shown tidy one is often held compressed and a
+// passage seldom comes from it, so it is converted only when one looks there.
 struct SnippetTexts {
     explicit SnippetTexts(const Entry& entry)
-        : title(entry.title), raw(entry.transcript.raw),
+        : title(entry.title),
           tidy(entry.transcript.tidy ? std::optional<QString>(*entry.transcript.tidy) : std::nullopt),
-          summary(entry.summary ? std::optional<QString>(*entry.summary) : std::nullopt)
+          summary(entry.summary ? std::optional<QString>(*entry.summary) : std::nullopt),
+          m_storedRaw(entry.transcript.raw)
     {
     }
+    QStringView raw() const
+    {
+        if (!m_raw) {
+            m_raw = QString(m_storedRaw);
+        }
+        return *m_raw;
+    }
     QString title;
-    QString raw;
     std::optional<QString> tidy;
     std::optional<QString> summary;
+
+private:
+    const EntryText& m_storedRaw;
+    mutable std::optional<QString> m_raw;
 };
 
 QStringView fieldText(const SnippetTexts& entry, EntrySearch::SearchField field)
@@ -121,7 +133,7 @@ QStringView fieldText(const SnippetTexts& entry, EntrySearch::SearchField field)
     case SearchField::tidy:
         return entry.tidy ? QStringView(*entry.tidy) : QStringView();
     case SearchField::raw:
-        return entry.raw;
+        return entry.raw();
     case SearchField::summary:
         return entry.summary ? QStringView(*entry.summary) : QStringView();
     case SearchField::tags:
@@ -148,7 +160,7 @@ SearchedText displayText(const SnippetTexts& entry)
             return SearchedText{tidy.sliced(first), true, EntrySearch::SearchField::tidy, first};
         }
     }
-    return SearchedText{entry.raw};
+    return SearchedText{entry.raw()};
 }
 
 QString cut(SearchedText searched, qsizetype hitStart, qsizetype wordCharacters, int length)
@@ -253,20 +265,24 @@ std::optional<QString> SearchSnippet::passageFrom(const Entry& shown, const Entr
     const SnippetTexts entry(shown);
     const SearchedText display = displayText(entry);
     const bool rawIsShown = display.field == SearchField::raw;
-    const SearchedText texts[] = {
-        display,
-        {rawIsShown ? QStringView() : QStringView(entry.raw)},
-        summaryText(entry),
-    };
     for (qsizetype i = firstWord; i < m_words.size(); ++i) {
         const Word& word = m_words[i];
         if (find(entry, folded, word, SearchedText{entry.title, false, SearchField::title})) {
             return std::nullopt;
         }
-        for (const SearchedText& text : texts) {
-            if (auto made = passageIn(entry, folded, word, text, m_length)) {
+        // The display text, then the raw text when it is not the one shown,
+        // then the summary; the raw text is read only when the display text
+        // lacks the word.
+        if (auto made = passageIn(entry, folded, word, display, m_length)) {
+            return made;
+        }
+        if (!rawIsShown) {
+            if (auto made = passageIn(entry, folded, word, SearchedText{entry.raw()}, m_length)) {
                 return made;
             }
+        }
+        if (auto made = passageIn(entry, folded, word, summaryText(entry), m_length)) {
+            return made;
         }
     }
     return std::nullopt;
@@ -302,7 +318,7 @@ std::optional<QString> SearchSnippet::passage(const Entry& shown, const EntrySea
         // A hit in the tidy text makes it the display text (it is not blank);
         // a hit in the raw text means the display text, if tidy, lacks it.
         const SearchedText searched = field == SearchField::tidy  ? displayText(entry)
-                                      : field == SearchField::raw ? SearchedText{entry.raw}
+                                      : field == SearchField::raw ? SearchedText{entry.raw()}
                                                                   : summaryText(entry);
         if (searched.field != field) {
             // A tidy text of characters that trimming takes for space but

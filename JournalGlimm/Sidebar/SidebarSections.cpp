@@ -156,23 +156,20 @@ SidebarEntryInfo::madeAnew(const QList<Entry>& entries, const QTimeZone& timeZon
     // only lays the table out, an empty info per id, so that each info is
     // made in its place rather than moved there and freed here. Of repeated
     // ids the later entry's info is kept, so only the last entry of each id
-    // has a place. A table reserved for every id never rehashes, so its
-    // iterators stay valid while ids go in, and its places once all are in.
+    // has a place. The places are taken once every id is in: a value stays
+    // where it is only while nothing is inserted.
     QHash<QString, SidebarEntryInfo> infos;
     infos.reserve(entries.size());
-    using Place = QHash<QString, SidebarEntryInfo>::iterator;
-    std::vector<std::optional<Place>> lastOfEachID(static_cast<size_t>(entries.size()));
+    std::vector<bool> isLastOfItsID(static_cast<size_t>(entries.size()), false);
     for (qsizetype at = entries.size() - 1; at >= 0; --at) {
         const qsizetype before = infos.size();
-        const Place place = infos.emplace(entries.at(at).id);
-        if (infos.size() > before) {
-            lastOfEachID[static_cast<size_t>(at)] = place;
-        }
+        infos.emplace(entries.at(at).id);
+        isLastOfItsID[static_cast<size_t>(at)] = infos.size() > before;
     }
     std::vector<SidebarEntryInfo*> places(static_cast<size_t>(entries.size()), nullptr);
-    for (size_t at = 0; at < places.size(); ++at) {
-        if (lastOfEachID[at]) {
-            places[at] = &lastOfEachID[at]->value();
+    for (qsizetype at = 0; at < entries.size(); ++at) {
+        if (isLastOfItsID[static_cast<size_t>(at)]) {
+            places[static_cast<size_t>(at)] = &infos.find(entries.at(at).id).value();
         }
     }
     static const ParallelChunks chunks;

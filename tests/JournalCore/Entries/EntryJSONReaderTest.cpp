@@ -606,6 +606,10 @@ TEST(EntryJSONReaderTest, ARawTranscriptBehindAShownTidiedTextIsHeldCompressed)
         {"a tidied text", QStringLiteral("I walked along the river."), true},
         {"a tidied text after white space", QStringLiteral(" \n Éa walk by the river"), true},
         {"a blank tidied text", QStringLiteral(" \n\t "), false},
+        {"a tidied text blank but for wide spaces", QStringLiteral(" \u3000\u2003\n"), false},
+        {"a tidied text starting in another script", QStringLiteral("\u3000川沿いを歩いた。"), true},
+        {"a tidied text with escapes", QStringLiteral("\"Walked\" by the river\t"), true},
+        {"a tidied text long enough to be packed", QStringLiteral("The river walk. ").repeated(400), true},
         {"no tidied text", std::nullopt, false},
     };
     for (const Case& item : cases) {
@@ -616,7 +620,6 @@ TEST(EntryJSONReaderTest, ARawTranscriptBehindAShownTidiedTextIsHeldCompressed)
         const Entry read = EntryJSONReader::read(JSONCoding::encode(entry));
         EXPECT_EQ(read.transcript.raw.isPacked(), item.packed);
         EXPECT_EQ(read.transcript.raw.toString(), raw);
-        EXPECT_FALSE(read.transcript.tidy && read.transcript.tidy->isPacked());
         EXPECT_EQ(read, entry);
         EXPECT_EQ(qHash(read), qHash(entry));
     }
