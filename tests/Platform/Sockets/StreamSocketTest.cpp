@@ -5,6 +5,7 @@
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,9 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace jg {
 
@@ -105,6 +108,32 @@ TEST(StreamSocketTest, WhatAPeerSentBeforeHangingUpIsReadBeforeTheDisconnect)
     // Nothing is written to a closed socket, and nothing breaks.
     accepted.socket->write("late");
     EXPECT_EQ(accepted.socket->bytesToWrite(), 0);
+}
+
+TEST(StreamSocketTest, AWriteToAPeerThatIsGoneReturnsBeforeTheDisconnect)
+{
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    StreamSocket socket{FileDescriptor(ends[0])};
+    ::close(ends[1]);
+    bool insideWrite = false;
+    int disconnects = 0;
+    bool disconnectedInsideWrite = false;
+    QObject::connect(&socket, &StreamSocket::disconnected, &socket, [&] {
+        ++disconnects;
+        disconnectedInsideWrite = disconnectedInsideWrite || insideWrite;
+    });
+    insideWrite = true;
+    socket.write("acknowledged");
+    insideWrite = false;
+    EXPECT_EQ(socket.bytesToWrite(), 0);
+    socket.write("more");
+    EXPECT_EQ(socket.bytesToWrite(), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return disconnects > 0; }));
+    EXPECT_FALSE(disconnectedInsideWrite);
+    EXPECT_FALSE(socket.isConnected());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(disconnects, 1);
 }
 
 TEST(StreamSocketTest, ListeningFailsWithAReasonWhereTheSocketCannotBe)
