@@ -1,6 +1,8 @@
 #include "JournalGlimm/Foundation/AfterFirstPaint.h"
 
+#include <memory>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace jg {
@@ -40,6 +42,18 @@ private:
 void AfterFirstPaint::run(QWidget& widget, std::function<void()> work)
 {
     new FirstPaintWatch(widget, std::move(work));
+}
+
+void AfterFirstPaint::runWithin(QWidget& widget, std::chrono::milliseconds latest, QObject& context,
+                                std::function<void()> work)
+{
+    const auto once = [started = std::make_shared<bool>(false), work = std::move(work)] {
+        if (!std::exchange(*started, true)) {
+            work();
+        }
+    };
+    run(widget, once);
+    QTimer::singleShot(latest, &context, once);
 }
 
 } // namespace jg

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace jg {
@@ -14,6 +16,12 @@ namespace AfterFirstPaint {
 // Runs `work` once, when the event loop comes round after `widget` was first
 // painted (its frame then is already drawn); never when the widget goes first.
 void run(QWidget& widget, std::function<void()> work);
+
+// Runs `work` once: after `widget`'s first paint as run() does, or after
+// `latest` on `context`'s thread (while `context` lives), whichever comes
+// first; for a window that may never be drawn.
+void runWithin(QWidget& widget, std::chrono::milliseconds latest, QObject& context,
+               std::function<void()> work);
 
 } // namespace AfterFirstPaint
 

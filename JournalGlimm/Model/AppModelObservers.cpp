@@ -25,7 +25,7 @@ namespace jg {
 namespace {
 
 // When the network watcher comes at the latest after a start with a window.
-constexpr int networkMonitorLatestMilliseconds = 2000;
+constexpr std::chrono::milliseconds networkMonitorLatest(2000);
 
 } // namespace
 
@@ -106,23 +106,29 @@ void AppModel::installNetworkMonitor()
         connect(m_pathMonitor.get(), &NetworkReachability::changed, this, &AppModel::networkChanged);
         return;
     }
-    // The system's backend loads GLib's GIO with its modules and asks the
-    // network manager over the system bus: tens of milliseconds that nothing
-    // before the first frame needs (until then the network counts as up, as
-    // without a backend). A window that is never drawn gets it all the same.
+    // The system's backend loads Qt Network with Kerberos and the proxy
+    // libraries, then asks the network manager over the system bus: tens of
+    // milliseconds that nothing before the first frame needs (until then the
+    // network counts as up, as without a backend). The module loads on a
+    // worker; only the watch is installed here. A window that is never drawn
+    // gets it all the same.
     const QPointer<AppModel> self(this);
-    const auto install = [self] {
+    const auto loadThenInstall = [self] {
+        const auto install = [self] {
+            if (self && !self->m_pathMonitor) {
+                self->m_pathMonitor = NetworkReachability::system();
+                connect(self->m_pathMonitor.get(), &NetworkReachability::changed, self,
+                        &AppModel::networkChanged);
+            }
+        };
         if (self && !self->m_pathMonitor) {
-            self->m_pathMonitor = NetworkReachability::system();
-            connect(self->m_pathMonitor.get(), &NetworkReachability::changed, self,
-                    &AppModel::networkChanged);
+            QtConcurrent::run(&NetworkReachability::preload).then(self.data(), install);
         }
     };
     if (m_mainWindow && !m_mainWindow->isMinimized()) {
-        AfterFirstPaint::run(*m_mainWindow, install);
-        QTimer::singleShot(networkMonitorLatestMilliseconds, this, install);
+        AfterFirstPaint::runWithin(*m_mainWindow, networkMonitorLatest, *this, loadThenInstall);
     } else {
-        install();
+        loadThenInstall();
     }
 }
 

@@ -258,10 +258,12 @@ void PermissionsController::start(AppModel* model)
 // audio server: tens of milliseconds that the first frame does not need, as
 // nothing on it shows the microphone's state. After that frame the module
 // loads on a worker, and only the question itself runs here. Should the
-// window never be drawn, the state is read a little later all the same.
+// window never be drawn, the same load starts a little later all the same:
+// never on this thread, which would otherwise load the module itself or wait
+// on the loader while the worker holds it.
 void PermissionsController::readMicrophoneAfterFirstPaint(QWidget& window)
 {
-    constexpr int latestMilliseconds = 2000;
+    constexpr std::chrono::milliseconds latest(2000);
     m_microphoneAwaitsFirstPaint = true;
     const QPointer<PermissionsController> self(this);
     const auto read = [self] {
@@ -270,12 +272,11 @@ void PermissionsController::readMicrophoneAfterFirstPaint(QWidget& window)
             self->readMicrophone();
         }
     };
-    AfterFirstPaint::run(window, [self, read] {
+    AfterFirstPaint::runWithin(window, latest, *this, [self, read] {
         if (self) {
             QtConcurrent::run(&AudioModule::preload).then(self.data(), read);
         }
     });
-    QTimer::singleShot(latestMilliseconds, this, read);
 }
 
 void PermissionsController::applyDemoMode()

@@ -55,4 +55,9 @@ std::shared_ptr<NetworkReachability> NetworkReachability::system()
     return std::make_shared<AlwaysUpReachability>();
 }
 
+void NetworkReachability::preload()
+{
+    loadedCalls();
+}
+
 } // namespace jg

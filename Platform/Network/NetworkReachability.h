@@ -6,7 +6,7 @@
 namespace jg {
 
 // Whether the network can be used, and word when that changes. GUI thread
-// only.
+// only, but for preload().
 class NetworkReachability : public QObject {
     Q_OBJECT
 
@@ -21,6 +21,10 @@ public:
     // that can tell (no network manager on the bus), the network counts as
     // always up and no change is ever reported.
     static std::shared_ptr<NetworkReachability> system();
+    // Loads the network module now, so that system() finds it ready: meant
+    // for a worker thread, away from the frames of the GUI thread. A failure
+    // is logged by the loader and tried again at the next call.
+    static void preload();
 
 signals:
     // After each report of the system, also when the status stayed the same.

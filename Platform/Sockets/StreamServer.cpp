@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,8 +131,12 @@ void StreamServer::acceptPending()
             if (errno == EINTR || errno == ECONNABORTED) {
                 continue;
             }
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                pauseAccepting();
+            }
             break;
         }
+        m_pausedForResources = false;
         if (!m_path.isEmpty() && !isFromThisUser(connection.get())) {
             continue;
         }
@@ -144,6 +149,26 @@ void StreamServer::acceptPending()
     if (accepted) {
         emit newConnection();
     }
+}
+
+// Out of descriptors or memory the waiting connection stays in the queue and
+// the socket stays readable: listening on at once would spin. The next try
+// comes a little later, when something may have been freed.
+void StreamServer::pauseAccepting()
+{
+    constexpr int retryMilliseconds = 100;
+    if (!m_pausedForResources) {
+        m_pausedForResources = true;
+        log(QStringLiteral("sockets: cannot accept a connection for now (") +
+            QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("); trying again shortly"));
+    }
+    m_acceptable->setEnabled(false);
+    QTimer::singleShot(retryMilliseconds, this, [this, notifier = m_acceptable.get()] {
+        // A close or a new listen in between has its own notifier state.
+        if (isListening() && m_acceptable.get() == notifier) {
+            notifier->setEnabled(true);
+        }
+    });
 }
 
 // The socket file's permissions keep other users out already; the peer's

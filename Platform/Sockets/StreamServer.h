@@ -53,6 +53,7 @@ private:
     bool fail(const QString& step);
     bool startListening(FileDescriptor descriptor);
     void acceptPending();
+    void pauseAccepting();
     bool isFromThisUser(int fd) const;
 
     FileDescriptor m_descriptor;
@@ -61,6 +62,8 @@ private:
     quint16 m_port = 0;
     QString m_error;
     QList<StreamSocket*> m_pending;
+    // Logged once until a connection is accepted again.
+    bool m_pausedForResources = false;
 };
 
 } // namespace jg

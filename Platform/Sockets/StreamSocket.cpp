@@ -115,7 +115,13 @@ void StreamSocket::send()
         }
         if (count < 0) {
             // The peer is gone: what it did not take is lost either way.
-            abort();
+            // send() may run inside write(), and a caller must never see
+            // disconnected() before write() returned, so the close waits
+            // for the event loop; nothing more is written meanwhile.
+            m_unsent.clear();
+            m_writable->setEnabled(false);
+            m_closing = true;
+            QMetaObject::invokeMethod(this, &StreamSocket::close, Qt::QueuedConnection);
             return;
         }
         m_unsent.remove(0, count);

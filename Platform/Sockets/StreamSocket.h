@@ -33,7 +33,9 @@ public:
     // Up to `size` bytes of what arrived; how many were taken.
     qint64 read(char* data, qint64 size);
 
-    // Queues `bytes`; dropped when the socket is no longer connected.
+    // Queues `bytes`; dropped when the socket is no longer connected or
+    // closing. Never emits disconnected() before it returns: a broken
+    // connection is closed from the event loop.
     void write(QByteArrayView bytes);
     qint64 bytesToWrite() const { return m_unsent.size(); }
     // Closes once everything written has left; then disconnected().

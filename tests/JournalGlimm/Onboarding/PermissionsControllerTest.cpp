@@ -5,6 +5,7 @@
 
 #include "JournalGlimm/Account/AccountController.h"
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Recording/AudioModule.h"
 #include "support/AwaitTask.h"
 #include "support/EnglishInterface.h"
 #include "support/FakeAccountService.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QWidget>
 
 namespace jg {
 
@@ -181,6 +183,27 @@ protected:
 
     ModelFixture m_fixture;
 };
+
+TEST_F(PermissionsKeychainTest, AWindowNeverDrawnReadsTheMicrophoneOnlyAfterAWorkerLoadedTheModule)
+{
+    const auto model = m_fixture.make();
+    QWidget neverShown;
+    model->setMainWindow(&neverShown);
+    PermissionsController& controller = model->permissions();
+    isolate(controller);
+    int asked = 0;
+    bool loadedWhenAsked = false;
+    controller.microphoneStatus = [&] {
+        ++asked;
+        loadedWhenAsked = AudioModule::isLoaded();
+        return 3;
+    };
+    controller.start(model.get());
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(processEventsUntil([&] { return asked > 0; }));
+    EXPECT_TRUE(loadedWhenAsked);
+    EXPECT_EQ(controller.microphone(), PermissionsController::Microphone::granted);
+}
 
 TEST_F(PermissionsKeychainTest, WithoutAModelNothingIsSaved)
 {

@@ -3,6 +3,7 @@
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace jg {
 
@@ -19,6 +20,17 @@ TEST(NetworkReachabilityTest, TheSystemWatchLoadsTheNetworkModuleAtItsFirstUse)
     if (!log.linesStartingWith(QStringLiteral("network: no reachability backend")).isEmpty()) {
         EXPECT_TRUE(reachability->isUp());
     }
+}
+
+// Loaded on a worker, the module is ready for the watch made on this thread.
+TEST(NetworkReachabilityTest, APreloadOnAWorkerLeavesNothingToLoadForTheWatch)
+{
+    test::LogRecorder log;
+    std::thread(&NetworkReachability::preload).join();
+    ASSERT_EQ(log.linesStartingWith(QStringLiteral("network: loaded ")).size(), 1)
+        << log.lines().join(u'\n').toStdString();
+    ASSERT_NE(NetworkReachability::system(), nullptr);
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("network: loaded ")).size(), 1);
 }
 
 } // namespace jg

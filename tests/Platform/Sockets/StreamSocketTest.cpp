@@ -4,7 +4,10 @@
 #include "Platform/Sockets/StreamServer.h"
 #include "support/LogRecorder.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +15,11 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace jg {
 
@@ -105,6 +112,67 @@ TEST(StreamSocketTest, WhatAPeerSentBeforeHangingUpIsReadBeforeTheDisconnect)
     // Nothing is written to a closed socket, and nothing breaks.
     accepted.socket->write("late");
     EXPECT_EQ(accepted.socket->bytesToWrite(), 0);
+}
+
+TEST(StreamSocketTest, AWriteToAPeerThatIsGoneReturnsBeforeTheDisconnect)
+{
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    StreamSocket socket{FileDescriptor(ends[0])};
+    ::close(ends[1]);
+    bool insideWrite = false;
+    int disconnects = 0;
+    bool disconnectedInsideWrite = false;
+    QObject::connect(&socket, &StreamSocket::disconnected, &socket, [&] {
+        ++disconnects;
+        disconnectedInsideWrite = disconnectedInsideWrite || insideWrite;
+    });
+    insideWrite = true;
+    socket.write("acknowledged");
+    insideWrite = false;
+    EXPECT_EQ(socket.bytesToWrite(), 0);
+    socket.write("more");
+    EXPECT_EQ(socket.bytesToWrite(), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return disconnects > 0; }));
+    EXPECT_FALSE(disconnectedInsideWrite);
+    EXPECT_FALSE(socket.isConnected());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(disconnects, 1);
+}
+
+TEST(StreamSocketTest, AServerOutOfDescriptorsPausesAndAcceptsOnceSomeAreFree)
+{
+    StreamServer server;
+    Accepted accepted;
+    accepted.take(server);
+    ASSERT_TRUE(server.listenLoopback(0));
+    FileDescriptor client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+    // Every descriptor the process may have is taken before the connection
+    // waits, so accepting it fails for want of one.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit original = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 2048);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    test::LogRecorder recorder;
+    std::vector<FileDescriptor> filler;
+    for (int fd = ::dup(client.get()); fd >= 0; fd = ::dup(client.get())) {
+        filler.emplace_back(fd);
+    }
+    ASSERT_EQ(::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const QString paused = QStringLiteral("sockets: cannot accept a connection for now");
+    const std::optional<QString> logged = recorder.waitFor(paused);
+    filler.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+    ASSERT_TRUE(logged.has_value());
+
+    ASSERT_TRUE(processEventsUntil([&] { return !accepted.socket.isNull(); }));
+    EXPECT_EQ(recorder.linesStartingWith(paused).size(), 1);
 }
 
 TEST(StreamSocketTest, ListeningFailsWithAReasonWhereTheSocketCannotBe)
