@@ -48,7 +48,11 @@ QString fromWide(QByteArrayView units)
 // text of a kilobyte does, and a library's texts are packed as it is read.
 class Deflater {
 public:
-    Deflater() { m_ready = deflateInit(&m_stream, compressionLevel) == Z_OK; }
+    Deflater()
+    {
+        m_ready = deflateInit2(&m_stream, compressionLevel, Z_DEFLATED, MAX_WBITS, memoryLevel,
+                               Z_DEFAULT_STRATEGY) == Z_OK;
+    }
     ~Deflater()
     {
         if (m_ready) {
@@ -78,6 +82,10 @@ public:
 private:
     // The fastest level: a text is packed once and read far more often.
     static constexpr int compressionLevel = 1;
+    // The smallest match table: each reset clears it, and for texts of a few
+    // hundred bytes clearing the default one cost more than compressing.
+    // Any table gives a stream every inflater reads.
+    static constexpr int memoryLevel = 1;
     z_stream m_stream{};
     bool m_ready = false;
 };
