@@ -90,6 +90,83 @@ private:
     bool m_ready = false;
 };
 
+// One inflating stream per thread, reset for each text, for the same reason
+// as the deflater: qUncompress sets a stream and its 32 KB window up for
+// every call, and building the search index unpacks every packed text.
+class Inflater {
+public:
+    Inflater() { m_ready = inflateInit(&m_stream) == Z_OK; }
+    ~Inflater()
+    {
+        if (m_ready) {
+            inflateEnd(&m_stream);
+        }
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Reads what qCompress makes (the length in four bytes, big-endian, then
+    // the zlib stream) into `out`; false, leaving `out` empty, when the data
+    // does not inflate to exactly that length.
+    bool inflateInto(QByteArrayView data, QByteArray& out)
+    {
+        out.clear();
+        constexpr qsizetype lengthBytes = 4;
+        if (!m_ready || data.size() < lengthBytes || inflateReset(&m_stream) != Z_OK) {
+            return false;
+        }
+        const auto byte = [&data](qsizetype at) { return quint32(uchar(data[at])); };
+        const quint32 length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+        if (length > quint32(std::numeric_limits<std::int32_t>::max())) {
+            return false;
+        }
+        out.resize(qsizetype(length));
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + lengthBytes));
+        m_stream.avail_in = uInt(data.size() - lengthBytes);
+        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_stream.avail_out = uInt(length);
+        if (inflate(&m_stream, Z_FINISH) != Z_STREAM_END || m_stream.total_out != length) {
+            out.clear();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
+Inflater& threadInflater()
+{
+    thread_local Inflater inflater;
+    return inflater;
+}
+
+// The bytes of packed data; empty when they cannot be read.
+QByteArray unpackedBytes(QByteArrayView data)
+{
+    QByteArray bytes;
+    threadInflater().inflateInto(data, bytes);
+    return bytes;
+}
+
+// The same read into this thread's own buffer, for bytes that are converted
+// at once: a whole text needs no memory of its own on the way. Valid until
+// the thread's next call.
+QByteArrayView unpackedForConverting(QByteArrayView data)
+{
+    // A buffer grown by an unusually long text is let go rather than kept
+    // for the rest of the thread's life.
+    constexpr qsizetype keptCapacity = 1024 * 1024;
+    thread_local QByteArray buffer;
+    if (buffer.capacity() > keptCapacity) {
+        buffer = QByteArray();
+    }
+    threadInflater().inflateInto(data, buffer);
+    return buffer;
+}
+
 // The text's bytes compressed and named by `form`, when they are long enough
 // and compressing saves a quarter of them; else empty. After the form byte
 // the data is what qCompress makes (the length in four bytes, big-endian,
@@ -312,9 +389,9 @@ QString EntryText::toString() const
     const QByteArrayView data = QByteArrayView(m_bytes).sliced(1);
     switch (uchar(m_bytes.front())) {
     case packedUtf8:
-        return QString::fromUtf8(qUncompress(reinterpret_cast<const uchar*>(data.data()), data.size()));
+        return QString::fromUtf8(unpackedForConverting(data));
     case packedWide:
-        return fromWide(qUncompress(reinterpret_cast<const uchar*>(data.data()), data.size()));
+        return fromWide(unpackedForConverting(data));
     default:
         return fromWide(data);
     }
@@ -326,7 +403,7 @@ QByteArray EntryText::toUtf8() const
         return m_bytes;
     }
     if (uchar(m_bytes.front()) == packedUtf8) {
-        return qUncompress(reinterpret_cast<const uchar*>(m_bytes.constData() + 1), m_bytes.size() - 1);
+        return unpackedBytes(QByteArrayView(m_bytes).sliced(1));
     }
     return toString().toUtf8();
 }
@@ -344,9 +421,7 @@ QString EntryText::mid(qsizetype position, qsizetype length) const
         return utf8Units(m_bytes, from, to);
     }
     const QByteArrayView data = QByteArrayView(m_bytes).sliced(1);
-    const auto unpacked = [&data] {
-        return qUncompress(reinterpret_cast<const uchar*>(data.data()), data.size());
-    };
+    const auto unpacked = [&data] { return unpackedForConverting(data); };
     switch (uchar(m_bytes.front())) {
     case packedUtf8:
         return utf8Units(unpacked(), from, to);
@@ -400,8 +475,7 @@ QByteArray EntryText::unpacked() const
     if (!isPacked()) {
         return m_bytes;
     }
-    const QByteArray data =
-        qUncompress(reinterpret_cast<const uchar*>(m_bytes.constData() + 1), m_bytes.size() - 1);
+    const QByteArray data = unpackedBytes(QByteArrayView(m_bytes).sliced(1));
     return uchar(m_bytes.front()) == packedWide ? withForm(wide, data) : data;
 }
 

@@ -88,6 +88,23 @@ TEST(EntryTextTest, EveryTextReadsBackExactlyInItsSmallerForm)
     }
 }
 
+TEST(EntryTextTest, PackedTextsReadBackInAnyOrderAroundOneLongerThanTheBufferAThreadKeeps)
+{
+    const QString huge = repeated("Makan malam bersama teman lama di Bandung, sotonya énak.", 40000);
+    const QString japanese = repeated("今朝は早く起きて公園を散歩しました。", 400);
+    const QString latin = repeated("Pagi ini kopi susu di kafé.", 200);
+    const EntryText hugeText(huge);
+    const EntryText japaneseText(japanese);
+    const EntryText latinText(latin);
+    ASSERT_TRUE(hugeText.isPacked() && japaneseText.isPacked() && latinText.isPacked());
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(latinText.toString(), latin);
+        EXPECT_EQ(hugeText.toString(), huge);
+        EXPECT_EQ(japaneseText.mid(5, 30), japanese.mid(5, 30));
+        EXPECT_EQ(latinText.toUtf8(), latin.toUtf8());
+    }
+}
+
 TEST(EntryTextTest, ATextMadeFromItsUtf8BytesIsHeldAsTheSameTextMadeFromAString)
 {
     for (const HeldText& held : heldTexts) {
