@@ -86,7 +86,7 @@ class ReflectionsController;
 class DayClock;
 class SecretStore;
 struct SidebarInputs;
-struct SidebarEntryInfo;
+class SidebarEntryInfos;
 struct SidebarSection;
 class SidebarState;
 class SyncCoordinator;
@@ -1184,9 +1184,9 @@ private:
     };
     RowChanges changedRowCount(const QList<Entry>& list) const;
     // `reusing`: rows built beforehand, taken for equal entries.
-    void applyEntries(const QList<Entry>& list, const QHash<QString, SidebarEntryInfo>& reusing);
+    void applyEntries(const QList<Entry>& list, const SidebarEntryInfos& reusing);
     void publishEntries(const QList<Entry>& list, const QHash<QString, qsizetype>& index,
-                        QHash<QString, SidebarEntryInfo> infos, bool animated,
+                        SidebarEntryInfos infos, bool animated,
                         const QStringList& changedInPlace);
     void dropMissingSelection();
 

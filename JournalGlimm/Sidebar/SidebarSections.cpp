@@ -123,66 +123,91 @@ SidebarEntryInfo::SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone
 {
 }
 
-QHash<QString, SidebarEntryInfo> SidebarEntryInfo::build(const QList<Entry>& entries,
-                                                         const QHash<QString, SidebarEntryInfo>& reusing,
-                                                         const QTimeZone& timeZone, const QString& localeId)
+SidebarEntryInfos SidebarEntryInfo::build(const QList<Entry>& entries, const SidebarEntryInfos& reusing,
+                                          const QTimeZone& timeZone, const QString& localeId)
 {
     if (reusing.isEmpty()) {
         return madeAnew(entries, timeZone, localeId);
     }
-    // A list read again mostly keeps its infos: copying them while each is
+    // A list read again mostly keeps its infos: sharing them while each is
     // at hand beats handing them between threads.
     const SidebarEntryTimes times(timeZone);
-    QHash<QString, SidebarEntryInfo> infos;
+    SidebarEntryInfos infos;
     infos.reserve(entries.size());
     for (const Entry& entry : entries) {
         const auto previous = reusing.constFind(entry.id);
         if (previous == reusing.cend()) {
-            infos.emplace(entry.id, SidebarEntryInfo(entry, times, localeId));
+            infos.insert(entry.id, SidebarEntryInfo(entry, times, localeId));
         } else if (previous->entry == entry) {
-            infos.insert(entry.id, *previous);
+            infos.insert(entry.id, previous);
         } else {
-            infos.emplace(entry.id, SidebarEntryInfo(entry, times, localeId, &*previous));
+            infos.insert(entry.id, SidebarEntryInfo(entry, times, localeId, &*previous));
         }
     }
     return infos;
 }
 
-QHash<QString, SidebarEntryInfo>
-SidebarEntryInfo::madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone, const QString& localeId)
+SidebarEntryInfos SidebarEntryInfo::madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone,
+                                             const QString& localeId)
 {
     // A first load makes every info, counting the words of every typed
     // text: that is done on every core, in chunks of the list. This thread
-    // only lays the table out, an empty info per id, so that each info is
-    // made in its place rather than moved there and freed here. Of repeated
-    // ids the later entry's info is kept, so only the last entry of each id
-    // has a place. The places are taken once every id is in: a value stays
-    // where it is only while nothing is inserted.
-    QHash<QString, SidebarEntryInfo> infos;
-    infos.reserve(entries.size());
+    // only lays the table out, an empty place per id, and each core puts
+    // the infos it made in their places. Of repeated ids the later entry's
+    // info is kept, so only the last entry of each id has a place. The
+    // places are taken once every id is in: a value stays where it is only
+    // while nothing is inserted.
+    SidebarEntryInfos infos;
+    SidebarEntryInfos::Table& table = infos.m_table;
+    table.reserve(entries.size());
     std::vector<bool> isLastOfItsID(static_cast<size_t>(entries.size()), false);
     for (qsizetype at = entries.size() - 1; at >= 0; --at) {
-        const qsizetype before = infos.size();
-        infos.emplace(entries.at(at).id);
-        isLastOfItsID[static_cast<size_t>(at)] = infos.size() > before;
+        const qsizetype before = table.size();
+        table.emplace(entries.at(at).id);
+        isLastOfItsID[static_cast<size_t>(at)] = table.size() > before;
     }
-    std::vector<SidebarEntryInfo*> places(static_cast<size_t>(entries.size()), nullptr);
+    std::vector<std::shared_ptr<const SidebarEntryInfo>*> places(static_cast<size_t>(entries.size()), nullptr);
     for (qsizetype at = 0; at < entries.size(); ++at) {
         if (isLastOfItsID[static_cast<size_t>(at)]) {
-            places[static_cast<size_t>(at)] = &infos.find(entries.at(at).id).value();
+            places[static_cast<size_t>(at)] = &table.find(entries.at(at).id).value();
         }
     }
     static const ParallelChunks chunks;
     chunks.map<bool>(entries.size(), minimumInfoChunk, [&](qsizetype from, qsizetype to) {
         const SidebarEntryTimes times(timeZone);
         for (qsizetype at = from; at < to; ++at) {
-            if (SidebarEntryInfo* place = places[static_cast<size_t>(at)]) {
-                *place = SidebarEntryInfo(entries.at(at), times, localeId);
+            if (std::shared_ptr<const SidebarEntryInfo>* place = places[static_cast<size_t>(at)]) {
+                *place = std::make_shared<const SidebarEntryInfo>(entries.at(at), times, localeId);
             }
         }
         return QList<bool>();
     });
     return infos;
+}
+
+SidebarEntryInfo SidebarEntryInfos::operator[](const QString& id) const
+{
+    const auto held = m_table.constFind(id);
+    return held == m_table.cend() ? SidebarEntryInfo() : **held;
+}
+
+void SidebarEntryInfos::insert(const QString& id, SidebarEntryInfo info)
+{
+    m_table.insert(id, std::make_shared<const SidebarEntryInfo>(std::move(info)));
+}
+
+bool SidebarEntryInfos::operator==(const SidebarEntryInfos& other) const
+{
+    if (size() != other.size()) {
+        return false;
+    }
+    for (auto held = m_table.cbegin(); held != m_table.cend(); ++held) {
+        const auto theirs = other.m_table.constFind(held.key());
+        if (theirs == other.m_table.cend() || !(*held == *theirs || **held == **theirs)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QDateTime SidebarMonth::dayStart(const QDateTime& date, const QTimeZone& timeZone)

@@ -57,6 +57,8 @@ struct RowModel {
     bool operator==(const RowModel&) const = default;
 };
 
+class SidebarEntryInfos;
+
 // The row and grouping keys of one entry, kept while the entry stays equal.
 struct SidebarEntryInfo {
     // The entry exactly as it was when this info was made.
@@ -89,20 +91,79 @@ struct SidebarEntryInfo {
     // as it is, even if the locale or time zone changed since, and one whose
     // shown text stayed keeps its word count; ids no longer listed are
     // dropped.
-    static QHash<QString, SidebarEntryInfo> build(const QList<Entry>& entries,
-                                                  const QHash<QString, SidebarEntryInfo>& reusing,
-                                                  const QTimeZone& timeZone, const QString& localeId);
+    static SidebarEntryInfos build(const QList<Entry>& entries, const SidebarEntryInfos& reusing,
+                                   const QTimeZone& timeZone, const QString& localeId);
 
 private:
     SidebarEntryInfo(const Entry& entry, const QTimeZone& timeZone, const QString& localeId,
                      const SidebarEntryInfo* previous, SidebarEntryTimes::Times times);
 
     // Every info made, on every core.
-    static QHash<QString, SidebarEntryInfo> madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone,
-                                                     const QString& localeId);
+    static SidebarEntryInfos madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone,
+                                      const QString& localeId);
 };
 
-using SidebarEntryInfos = QHash<QString, SidebarEntryInfo>;
+// The infos by entry id. Each info is held on its own and shared between
+// copies of the table: the table itself stays small, so that laying it out
+// on one thread and copying it for a change cost little however large the
+// infos are, and the infos can be made on every core. An info never changes
+// once in a table; a changed entry gets a new one.
+class SidebarEntryInfos {
+    using Table = QHash<QString, std::shared_ptr<const SidebarEntryInfo>>;
+
+public:
+    class const_iterator {
+    public:
+        const_iterator() = default;
+        explicit const_iterator(Table::const_iterator at) : m_at(at) {}
+        const QString& key() const { return m_at.key(); }
+        const SidebarEntryInfo& value() const { return **m_at; }
+        const SidebarEntryInfo& operator*() const { return **m_at; }
+        const SidebarEntryInfo* operator->() const { return m_at->get(); }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const const_iterator&) const = default;
+
+    private:
+        friend class SidebarEntryInfos;
+        Table::const_iterator m_at;
+    };
+
+    SidebarEntryInfos() = default;
+
+    qsizetype size() const { return m_table.size(); }
+    bool isEmpty() const { return m_table.isEmpty(); }
+    bool contains(const QString& id) const { return m_table.contains(id); }
+    QList<QString> keys() const { return m_table.keys(); }
+    const_iterator constFind(const QString& id) const { return const_iterator(m_table.constFind(id)); }
+    const_iterator cbegin() const { return const_iterator(m_table.cbegin()); }
+    const_iterator cend() const { return const_iterator(m_table.cend()); }
+    const_iterator begin() const { return cbegin(); }
+    const_iterator end() const { return cend(); }
+    // The info of `id`, or an empty one.
+    SidebarEntryInfo operator[](const QString& id) const;
+
+    void reserve(qsizetype size) { m_table.reserve(size); }
+    void insert(const QString& id, SidebarEntryInfo info);
+    // Holds the very info another table holds.
+    void insert(const QString& id, const_iterator info) { m_table.insert(id, *info.m_at); }
+    void remove(const QString& id) { m_table.remove(id); }
+    // Drops the infos `drops` is true for; it is handed each as an iterator.
+    template <typename Predicate> void removeIf(Predicate drops)
+    {
+        m_table.removeIf([&drops](Table::iterator at) { return drops(const_iterator(at)); });
+    }
+    bool isSharedWith(const SidebarEntryInfos& other) const { return m_table.isSharedWith(other.m_table); }
+
+    bool operator==(const SidebarEntryInfos& other) const;
+
+private:
+    friend struct SidebarEntryInfo;
+    Table m_table;
+};
 
 // Day and month starts as the sidebar groups them.
 namespace SidebarMonth {

@@ -124,6 +124,8 @@ TEST(SidebarSectionsTest, InfosOfEqualEntriesAreKeptAndEditedOnesRemade)
     // Made again nine hours east: only the new and edited entries see it.
     const SidebarEntryInfos second = SidebarEntryInfo::build(edited, first, east, localeId());
     EXPECT_EQ(second["a"], first["a"]);
+    // An unchanged entry's info is shared, not made or copied again.
+    EXPECT_EQ(&*second.constFind("a"), &*first.constFind("a"));
     EXPECT_EQ(second["b"].entry, edited[1]);
     EXPECT_EQ(second["b"].day, sectionsUtc("2025-01-31T15:00:00.000Z")); // 1 February in that zone
     EXPECT_EQ(second["b"].month, sectionsUtc("2025-01-31T15:00:00.000Z"));
