@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace jg {
 
@@ -43,63 +43,49 @@ QString fromWide(QByteArrayView units)
     return text;
 }
 
-// One zlib stream per thread, reset for each text: setting a stream up
-// (as qCompress does on every call) costs many times what compressing a
-// text of a kilobyte does, and a library's texts are packed as it is read.
+// Texts are compressed whole, with libdeflate rather than zlib's streams: a
+// library's texts are packed as it is read and unpacked to build the search
+// index, and for whole buffers of a few kilobytes libdeflate compresses and
+// unpacks several times faster, into a smaller stream of the same zlib
+// format. Each thread keeps its own compressor and decompressor, which are
+// costly to set up and may not be shared.
 class Deflater {
 public:
-    Deflater()
-    {
-        m_ready = deflateInit2(&m_stream, compressionLevel, Z_DEFLATED, MAX_WBITS, memoryLevel,
-                               Z_DEFAULT_STRATEGY) == Z_OK;
-    }
+    Deflater() : m_compressor(libdeflate_alloc_compressor(compressionLevel)) {}
     ~Deflater()
     {
-        if (m_ready) {
-            deflateEnd(&m_stream);
+        if (m_compressor) {
+            libdeflate_free_compressor(m_compressor);
         }
     }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
-    // Compresses `bytes` into `out` as one whole stream; the size written,
-    // or nothing when it does not fit.
+    // Compresses `bytes` into `out` as one zlib stream; the size written, or
+    // nothing when it does not fit.
     std::optional<qsizetype> deflateInto(QByteArrayView bytes, char* out, qsizetype room)
     {
-        if (!m_ready || deflateReset(&m_stream) != Z_OK) {
+        if (!m_compressor) {
             return std::nullopt;
         }
-        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        m_stream.avail_in = uInt(bytes.size());
-        m_stream.next_out = reinterpret_cast<Bytef*>(out);
-        m_stream.avail_out = uInt(room);
-        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END) {
-            return std::nullopt;
-        }
-        return qsizetype(m_stream.total_out);
+        const size_t written =
+            libdeflate_zlib_compress(m_compressor, bytes.data(), size_t(bytes.size()), out, size_t(room));
+        return written == 0 ? std::nullopt : std::optional<qsizetype>(qsizetype(written));
     }
 
 private:
     // The fastest level: a text is packed once and read far more often.
     static constexpr int compressionLevel = 1;
-    // The smallest match table: each reset clears it, and for texts of a few
-    // hundred bytes clearing the default one cost more than compressing.
-    // Any table gives a stream every inflater reads.
-    static constexpr int memoryLevel = 1;
-    z_stream m_stream{};
-    bool m_ready = false;
+    libdeflate_compressor* m_compressor = nullptr;
 };
 
-// One inflating stream per thread, reset for each text, for the same reason
-// as the deflater: qUncompress sets a stream and its 32 KB window up for
-// every call, and building the search index unpacks every packed text.
 class Inflater {
 public:
-    Inflater() { m_ready = inflateInit(&m_stream) == Z_OK; }
+    Inflater() : m_decompressor(libdeflate_alloc_decompressor()) {}
     ~Inflater()
     {
-        if (m_ready) {
-            inflateEnd(&m_stream);
+        if (m_decompressor) {
+            libdeflate_free_decompressor(m_decompressor);
         }
     }
     Inflater(const Inflater&) = delete;
@@ -112,7 +98,7 @@ public:
     {
         out.clear();
         constexpr qsizetype lengthBytes = 4;
-        if (!m_ready || data.size() < lengthBytes || inflateReset(&m_stream) != Z_OK) {
+        if (!m_decompressor || data.size() < lengthBytes) {
             return false;
         }
         const auto byte = [&data](qsizetype at) { return quint32(uchar(data[at])); };
@@ -121,11 +107,11 @@ public:
             return false;
         }
         out.resize(qsizetype(length));
-        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + lengthBytes));
-        m_stream.avail_in = uInt(data.size() - lengthBytes);
-        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        m_stream.avail_out = uInt(length);
-        if (inflate(&m_stream, Z_FINISH) != Z_STREAM_END || m_stream.total_out != length) {
+        size_t written = 0;
+        if (libdeflate_zlib_decompress(m_decompressor, data.data() + lengthBytes,
+                                       size_t(data.size() - lengthBytes), out.data(), size_t(length),
+                                       &written) != LIBDEFLATE_SUCCESS ||
+            written != length) {
             out.clear();
             return false;
         }
@@ -133,8 +119,7 @@ public:
     }
 
 private:
-    z_stream m_stream{};
-    bool m_ready = false;
+    libdeflate_decompressor* m_decompressor = nullptr;
 };
 
 Inflater& threadInflater()

@@ -641,17 +641,27 @@ bool SidebarBuilder::isNewestFirst(const QList<const SidebarEntryInfo*>& infos)
 SidebarResult SidebarBuilder::unfiltered(const QList<Entry>& entries, const SidebarEntryInfos& infos,
                                          const QTimeZone& timeZone, const QString& localeId)
 {
-    QList<const SidebarEntryInfo*> shown;
-    shown.reserve(entries.size());
-    SidebarResult result;
-    result.orderedIDs.reserve(entries.size());
+    // The rows are made when shown, from the infos the source holds: a
+    // library's first sidebar copies no row.
+    auto source = std::make_shared<SidebarRowSource>();
+    source->infos = infos;
+    QList<SidebarRowSlot> rowSlots;
+    rowSlots.reserve(entries.size());
+    QStringList ids;
+    ids.reserve(entries.size());
     for (const Entry& entry : entries) {
         if (const auto info = infos.constFind(entry.id); info != infos.cend()) {
-            shown.append(&*info);
-            result.orderedIDs.append(entry.id);
+            rowSlots.append(SidebarRowSlot{&*info, nullptr, {}});
+            ids.append(entry.id);
         }
     }
-    result.sections = sections(shown, {}, timeZone, localeId).value_or(QList<SidebarSection>());
+    SidebarResult result;
+    result.orderedIDs = std::move(ids);
+    if (rowSlots.isEmpty()) {
+        return result;
+    }
+    source->addPart(0, std::move(rowSlots));
+    result.sections = sections(std::move(source), timeZone, localeId).value_or(QList<SidebarSection>());
     return result;
 }
 

@@ -103,6 +103,10 @@ TEST(EntryTextTest, PackedTextsReadBackInAnyOrderAroundOneLongerThanTheBufferATh
         EXPECT_EQ(japaneseText.mid(5, 30), japanese.mid(5, 30));
         EXPECT_EQ(latinText.toUtf8(), latin.toUtf8());
     }
+    // After the byte that names it, the packed form is what qCompress makes.
+    const QByteArray packed = latinText.bytes();
+    EXPECT_EQ(qUncompress(reinterpret_cast<const uchar*>(packed.constData() + 1), packed.size() - 1),
+              latin.toUtf8());
 }
 
 TEST(EntryTextTest, ATextMadeFromItsUtf8BytesIsHeldAsTheSameTextMadeFromAString)

@@ -432,6 +432,9 @@ TEST(SidebarSectionsTest, TheUnfilteredListShowsEveryEntryWithAnInfoInListOrder)
     const SidebarResult result = SidebarBuilder::unfiltered(entries, infos, QTimeZone::utc(), localeId());
     EXPECT_EQ(result.orderedIDs, (QStringList{"old", "new"}));
     EXPECT_EQ(rowIDs(result.sections), (QStringList{"new", "old"}));
+    // Rows made when shown are the rows the infos make at once.
+    const QList<const SidebarEntryInfo*> shown{&*infos.constFind("old"), &*infos.constFind("new")};
+    EXPECT_EQ(result.sections, SidebarBuilder::sections(shown, {}, QTimeZone::utc(), localeId()));
     EXPECT_FALSE(result.filtered);
     EXPECT_EQ(result.query, QString());
     EXPECT_EQ(result.matchMilliseconds, 0);
