@@ -158,7 +158,7 @@ SidebarEntryInfos SidebarState::rowInfos(const QList<Entry>& list, const QList<b
     for (qsizetype position = 0; position < list.size(); ++position) {
         const Entry& entry = list.at(position);
         if (const auto made = reusing.constFind(entry.id); made != reusing.cend() && made->entry == entry) {
-            infos.insert(entry.id, *made);
+            infos.insert(entry.id, made);
             continue;
         }
         // The held info of an entry is made from the entry listed, so an
