@@ -96,7 +96,8 @@ public:
     // does not inflate to exactly that length.
     bool inflateInto(QByteArrayView data, QByteArray& out)
     {
-        out.clear();
+        // Emptied, not cleared: a buffer kept for the next text keeps its memory.
+        out.resize(0);
         constexpr qsizetype lengthBytes = 4;
         if (!m_decompressor || data.size() < lengthBytes) {
             return false;
@@ -112,7 +113,7 @@ public:
                                        size_t(data.size() - lengthBytes), out.data(), size_t(length),
                                        &written) != LIBDEFLATE_SUCCESS ||
             written != length) {
-            out.clear();
+            out.resize(0);
             return false;
         }
         return true;
@@ -141,8 +142,8 @@ QByteArray unpackedBytes(QByteArrayView data)
 // the thread's next call.
 QByteArrayView unpackedForConverting(QByteArrayView data)
 {
-    // A buffer grown by an unusually long text is let go rather than kept
-    // for the rest of the thread's life.
+    // A buffer grown by an unusually long text is let go at the thread's
+    // next call rather than kept for the rest of its life.
     constexpr qsizetype keptCapacity = 1024 * 1024;
     thread_local QByteArray buffer;
     if (buffer.capacity() > keptCapacity) {
