@@ -151,37 +151,24 @@ SidebarEntryInfos SidebarEntryInfo::madeAnew(const QList<Entry>& entries, const 
                                              const QString& localeId)
 {
     // A first load makes every info, counting the words of every typed
-    // text: that is done on every core, in chunks of the list. This thread
-    // only lays the table out, an empty place per id, and each core puts
-    // the infos it made in their places. Of repeated ids the later entry's
-    // info is kept, so only the last entry of each id has a place. The
-    // places are taken once every id is in: a value stays where it is only
-    // while nothing is inserted.
-    SidebarEntryInfos infos;
-    SidebarEntryInfos::Table& table = infos.m_table;
-    table.reserve(entries.size());
-    std::vector<bool> isLastOfItsID(static_cast<size_t>(entries.size()), false);
-    for (qsizetype at = entries.size() - 1; at >= 0; --at) {
-        const qsizetype before = table.size();
-        table.emplace(entries.at(at).id);
-        isLastOfItsID[static_cast<size_t>(at)] = table.size() > before;
-    }
-    std::vector<std::shared_ptr<const SidebarEntryInfo>*> places(static_cast<size_t>(entries.size()), nullptr);
-    for (qsizetype at = 0; at < entries.size(); ++at) {
-        if (isLastOfItsID[static_cast<size_t>(at)]) {
-            places[static_cast<size_t>(at)] = &table.find(entries.at(at).id).value();
-        }
-    }
+    // text: that is done on every core, in chunks of the list, each info in
+    // memory of its own. This thread then only files them by id; of repeated
+    // ids the later entry's info is kept.
+    std::vector<std::shared_ptr<const SidebarEntryInfo>> made(static_cast<size_t>(entries.size()));
     static const ParallelChunks chunks;
     chunks.map<bool>(entries.size(), minimumInfoChunk, [&](qsizetype from, qsizetype to) {
         const SidebarEntryTimes times(timeZone);
         for (qsizetype at = from; at < to; ++at) {
-            if (std::shared_ptr<const SidebarEntryInfo>* place = places[static_cast<size_t>(at)]) {
-                *place = std::make_shared<const SidebarEntryInfo>(entries.at(at), times, localeId);
-            }
+            made[static_cast<size_t>(at)] =
+                std::make_shared<const SidebarEntryInfo>(entries.at(at), times, localeId);
         }
         return QList<bool>();
     });
+    SidebarEntryInfos infos;
+    infos.m_table.reserve(entries.size());
+    for (qsizetype at = 0; at < entries.size(); ++at) {
+        infos.m_table.insert(entries.at(at).id, std::move(made[static_cast<size_t>(at)]));
+    }
     return infos;
 }
 
@@ -194,20 +181,6 @@ SidebarEntryInfo SidebarEntryInfos::operator[](const QString& id) const
 void SidebarEntryInfos::insert(const QString& id, SidebarEntryInfo info)
 {
     m_table.insert(id, std::make_shared<const SidebarEntryInfo>(std::move(info)));
-}
-
-bool SidebarEntryInfos::operator==(const SidebarEntryInfos& other) const
-{
-    if (size() != other.size()) {
-        return false;
-    }
-    for (auto held = m_table.cbegin(); held != m_table.cend(); ++held) {
-        const auto theirs = other.m_table.constFind(held.key());
-        if (theirs == other.m_table.cend() || !(*held == *theirs || **held == **theirs)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 QDateTime SidebarMonth::dayStart(const QDateTime& date, const QTimeZone& timeZone)

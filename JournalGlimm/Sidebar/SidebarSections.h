@@ -158,8 +158,6 @@ public:
     }
     bool isSharedWith(const SidebarEntryInfos& other) const { return m_table.isSharedWith(other.m_table); }
 
-    bool operator==(const SidebarEntryInfos& other) const;
-
 private:
     friend struct SidebarEntryInfo;
     Table m_table;
