@@ -4,9 +4,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <optional>
 #include <libdeflate.h>
+#include <limits>
+#include <memory>
+#include <optional>
 
 namespace jg {
 
@@ -49,91 +50,57 @@ QString fromWide(QByteArrayView units)
 // unpacks several times faster, into a smaller stream of the same zlib
 // format. Each thread keeps its own compressor and decompressor, which are
 // costly to set up and may not be shared.
-class Deflater {
-public:
-    Deflater() : m_compressor(libdeflate_alloc_compressor(compressionLevel)) {}
-    ~Deflater()
-    {
-        if (m_compressor) {
-            libdeflate_free_compressor(m_compressor);
-        }
-    }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
 
-    // Compresses `bytes` into `out` as one zlib stream; the size written, or
-    // nothing when it does not fit.
-    std::optional<qsizetype> deflateInto(QByteArrayView bytes, char* out, qsizetype room)
-    {
-        if (!m_compressor) {
-            return std::nullopt;
-        }
-        const size_t written =
-            libdeflate_zlib_compress(m_compressor, bytes.data(), size_t(bytes.size()), out, size_t(room));
-        return written == 0 ? std::nullopt : std::optional<qsizetype>(qsizetype(written));
-    }
+// The fastest level: a text is packed once and read far more often.
+constexpr int compressionLevel = 1;
 
-private:
-    // The fastest level: a text is packed once and read far more often.
-    static constexpr int compressionLevel = 1;
-    libdeflate_compressor* m_compressor = nullptr;
-};
-
-class Inflater {
-public:
-    Inflater() : m_decompressor(libdeflate_alloc_decompressor()) {}
-    ~Inflater()
-    {
-        if (m_decompressor) {
-            libdeflate_free_decompressor(m_decompressor);
-        }
-    }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-
-    // Reads what qCompress makes (the length in four bytes, big-endian, then
-    // the zlib stream) into `out`; false, leaving `out` empty, when the data
-    // does not inflate to exactly that length.
-    bool inflateInto(QByteArrayView data, QByteArray& out)
-    {
-        // Emptied, not cleared: a buffer kept for the next text keeps its memory.
-        out.resize(0);
-        constexpr qsizetype lengthBytes = 4;
-        if (!m_decompressor || data.size() < lengthBytes) {
-            return false;
-        }
-        const auto byte = [&data](qsizetype at) { return quint32(uchar(data[at])); };
-        const quint32 length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-        if (length > quint32(std::numeric_limits<std::int32_t>::max())) {
-            return false;
-        }
-        out.resize(qsizetype(length));
-        size_t written = 0;
-        if (libdeflate_zlib_decompress(m_decompressor, data.data() + lengthBytes,
-                                       size_t(data.size() - lengthBytes), out.data(), size_t(length),
-                                       &written) != LIBDEFLATE_SUCCESS ||
-            written != length) {
-            out.resize(0);
-            return false;
-        }
-        return true;
-    }
-
-private:
-    libdeflate_decompressor* m_decompressor = nullptr;
-};
-
-Inflater& threadInflater()
+// Compresses `bytes` into `out` as one zlib stream; the size written, or
+// nothing when it does not fit.
+std::optional<qsizetype> deflateInto(QByteArrayView bytes, char* out, qsizetype room)
 {
-    thread_local Inflater inflater;
-    return inflater;
+    thread_local const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+        libdeflate_alloc_compressor(compressionLevel), &libdeflate_free_compressor);
+    if (!compressor) {
+        return std::nullopt;
+    }
+    const size_t written =
+        libdeflate_zlib_compress(compressor.get(), bytes.data(), size_t(bytes.size()), out, size_t(room));
+    return written == 0 ? std::nullopt : std::optional<qsizetype>(qsizetype(written));
+}
+
+// Reads what qCompress makes (the length in four bytes, big-endian, then the
+// zlib stream) into `out`, left empty when the data does not inflate to
+// exactly that length. `out` is emptied, not cleared: a buffer kept for the
+// next text keeps its memory.
+void inflateInto(QByteArrayView data, QByteArray& out)
+{
+    thread_local const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)>
+        decompressor(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+    out.resize(0);
+    constexpr qsizetype lengthBytes = 4;
+    if (!decompressor || data.size() < lengthBytes) {
+        return;
+    }
+    const auto byte = [&data](qsizetype at) { return quint32(uchar(data[at])); };
+    const quint32 length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+    if (length > quint32(std::numeric_limits<std::int32_t>::max())) {
+        return;
+    }
+    out.resize(qsizetype(length));
+    size_t written = 0;
+    if (libdeflate_zlib_decompress(decompressor.get(), data.data() + lengthBytes,
+                                   size_t(data.size() - lengthBytes), out.data(), size_t(length),
+                                   &written) != LIBDEFLATE_SUCCESS ||
+        written != length) {
+        out.resize(0);
+    }
 }
 
 // The bytes of packed data; empty when they cannot be read.
 QByteArray unpackedBytes(QByteArrayView data)
 {
     QByteArray bytes;
-    threadInflater().inflateInto(data, bytes);
+    inflateInto(data, bytes);
     return bytes;
 }
 
@@ -149,7 +116,7 @@ QByteArrayView unpackedForConverting(QByteArrayView data)
     if (buffer.capacity() > keptCapacity) {
         buffer = QByteArray();
     }
-    threadInflater().inflateInto(data, buffer);
+    inflateInto(data, buffer);
     return buffer;
 }
 
@@ -168,9 +135,7 @@ QByteArray packedIfWorthIt(QByteArrayView bytes, Form form, EntryText::Reading r
     // The compressed data must come to less than three quarters of the text.
     const qsizetype room = bytes.size() / 4 * 3 - lengthBytes - 1;
     QByteArray packed(1 + lengthBytes + room, Qt::Uninitialized);
-    thread_local Deflater deflater;
-    const std::optional<qsizetype> written =
-        deflater.deflateInto(bytes, packed.data() + 1 + lengthBytes, room);
+    const std::optional<qsizetype> written = deflateInto(bytes, packed.data() + 1 + lengthBytes, room);
     if (!written) {
         return {};
     }
