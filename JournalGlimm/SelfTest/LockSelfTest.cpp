@@ -538,8 +538,16 @@ QCoro::Task<> LockRun::checkManualLock()
     m_recorder.startDemo();
     co_await m_run.pause(0.3);
     m_lock.lock(AppLock::Trigger::manual);
-    co_await m_run.pause(1.2);
-    m_run.check(locked() && m_recorder.isActive() && m_recorder.elapsedSeconds() > 0,
+    // The recording must be seen to move on behind the lock; how long that
+    // takes depends on how busy the machine is, so it is waited for.
+    const int elapsedAtLock = m_recorder.elapsedSeconds();
+    auto movedOn = m_run.waitUntil(
+        [this, elapsedAtLock] {
+            return !m_recorder.isActive() || m_recorder.elapsedSeconds() > elapsedAtLock;
+        },
+        0.1, 20);
+    co_await movedOn;
+    m_run.check(locked() && m_recorder.isActive() && m_recorder.elapsedSeconds() > elapsedAtLock,
                 QStringLiteral("lockNow() locks while recording; the recording keeps going (") +
                     QString::number(m_recorder.elapsedSeconds()) + QStringLiteral(" s)"));
     m_model.togglePause();
