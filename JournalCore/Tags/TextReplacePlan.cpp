@@ -601,36 +601,58 @@ bool isListedBefore(const ReplacePlan::Item& a, const ReplacePlan::Item& b)
     return a.id > b.id;
 }
 
-// An item with its creation instant as a number, taken where the item is
-// made: reading an instant from a date-time with a time zone costs more than
-// the rest of a large plan's sort.
-struct Listed {
-    std::optional<qint64> instant;
-    ReplacePlan::Item item;
+// The items one run of entries made, in entry order, with each item's
+// creation instant as a number, taken where the item is made: reading an
+// instant from a date-time with a time zone costs more than the rest of a
+// large plan's sort.
+struct PlannedRun {
+    QList<ReplacePlan::Item> items;
+    std::vector<std::optional<qint64>> instants;
 };
 
-// The items newest first, equal instants by id, larger first; stable.
-QList<ReplacePlan::Item> newestFirst(QList<Listed> listed)
+// The runs' items newest first, equal instants by id, larger first; stable.
+// Each item is moved once, straight into its place: a preview of a common
+// word lists nearly every entry, and every pass over that many items costs
+// as much as a core's share of the matching.
+QList<ReplacePlan::Item> newestFirst(QList<PlannedRun> runs)
 {
-    const bool instantsAreKnown =
-        std::all_of(listed.begin(), listed.end(), [](const Listed& one) { return one.instant.has_value(); });
-    const auto isBefore = [instantsAreKnown](const Listed& a, const Listed& b) {
+    struct Place {
+        qsizetype run;
+        qsizetype item;
+    };
+    std::vector<Place> order;
+    for (qsizetype run = 0; run < runs.size(); ++run) {
+        for (qsizetype item = 0; item < runs[run].items.size(); ++item) {
+            order.push_back({run, item});
+        }
+    }
+    const bool instantsAreKnown = std::all_of(runs.begin(), runs.end(), [](const PlannedRun& run) {
+        return std::all_of(run.instants.begin(), run.instants.end(),
+                           [](const std::optional<qint64>& instant) { return instant.has_value(); });
+    });
+    const auto isBefore = [&runs = std::as_const(runs), instantsAreKnown](const Place& a, const Place& b) {
+        const ReplacePlan::Item& first = runs[a.run].items[a.item];
+        const ReplacePlan::Item& second = runs[b.run].items[b.item];
         if (!instantsAreKnown) {
-            return isListedBefore(a.item, b.item);
+            return isListedBefore(first, second);
         }
-        if (*a.instant != *b.instant) {
-            return *a.instant > *b.instant;
+        const qint64 firstInstant = *runs[a.run].instants[size_t(a.item)];
+        const qint64 secondInstant = *runs[b.run].instants[size_t(b.item)];
+        if (firstInstant != secondInstant) {
+            return firstInstant > secondInstant;
         }
-        return a.item.id > b.item.id;
+        return first.id > second.id;
     };
     // The store lists entries newest first, so the items are usually in order.
-    if (!std::is_sorted(listed.begin(), listed.end(), isBefore)) {
-        std::stable_sort(listed.begin(), listed.end(), isBefore);
+    if (!std::is_sorted(order.begin(), order.end(), isBefore)) {
+        std::stable_sort(order.begin(), order.end(), isBefore);
+    } else if (runs.size() == 1) {
+        return std::move(runs.front().items);
     }
     QList<ReplacePlan::Item> items;
-    items.reserve(listed.size());
-    for (Listed& one : listed) {
-        items.append(std::move(one.item));
+    items.reserve(qsizetype(order.size()));
+    for (const Place& place : order) {
+        items.append(std::move(runs[place.run].items[place.item]));
     }
     return items;
 }
@@ -656,17 +678,21 @@ ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizety
     const Search search{query, find, word, isJudgedByFold, index};
     constexpr qsizetype entriesPerRun = 256;
     result.items = newestFirst(
-        planChunks().map<Listed>(entries.size(), entriesPerRun, [&](qsizetype from, qsizetype to) {
-            QList<Listed> items;
+        planChunks().map<PlannedRun>(entries.size(), entriesPerRun, [&](qsizetype from, qsizetype to) {
+            PlannedRun run;
             for (qsizetype at = from; at < to; ++at) {
                 if (std::optional<ReplacePlan::Item> item = planned(search, entries[at], at, snippetRadius)) {
                     const QDateTime& createdAt = item->createdAt;
-                    items.append(
-                        {createdAt.isValid() ? std::optional(createdAt.toMSecsSinceEpoch()) : std::nullopt,
-                         std::move(*item)});
+                    run.instants.push_back(createdAt.isValid() ? std::optional(createdAt.toMSecsSinceEpoch())
+                                                               : std::nullopt);
+                    run.items.append(std::move(*item));
                 }
             }
-            return items;
+            // Not a braced list: that would copy the run, and its items
+            // would be shared and copied again when moved into place.
+            QList<PlannedRun> made;
+            made.append(std::move(run));
+            return made;
         }));
     return result;
 }

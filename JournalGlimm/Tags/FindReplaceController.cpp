@@ -15,6 +15,7 @@
 #include "JournalGlimm/Tags/TagManagerController.h"
 
 #include <algorithm>
+#include <QThreadPool>
 
 namespace jg {
 
@@ -146,7 +147,15 @@ void FindReplaceController::setIncludeOriginal(bool includeOriginal)
 
 void FindReplaceController::setPlan(std::optional<ReplacePlan> plan)
 {
+    // A preview of a common word holds an item for nearly every entry, and
+    // letting go of them all takes a while, so the plan replaced is let go
+    // of on a worker and the window goes on answering. The copy shares the
+    // items: the worker's hold on them is the last.
+    auto replaced = std::make_shared<const std::optional<ReplacePlan>>(m_plan);
     ObservedProperty::assign(*this, m_plan, plan, &FindReplaceController::planChanged);
+    if (*replaced) {
+        QThreadPool::globalInstance()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    }
 }
 
 void FindReplaceController::setUnchecked(QSet<QString> unchecked)
@@ -314,12 +323,14 @@ QCoro::Task<> FindReplaceController::refreshPreview()
     if (!self || self->m_previewGeneration != generation) {
         co_return;
     }
-    QSet<QString> listed;
-    for (const ReplacePlan::Item& item : made.items) {
-        listed.insert(item.id);
-    }
     self->m_planLibrary = library;
-    self->setUnchecked(self->m_unchecked & listed);
+    if (!self->m_unchecked.isEmpty()) {
+        QSet<QString> listed;
+        for (const ReplacePlan::Item& item : made.items) {
+            listed.insert(item.id);
+        }
+        self->setUnchecked(self->m_unchecked & listed);
+    }
     self->setPlan(made);
     self->setSearching(false);
 }
