@@ -21,6 +21,31 @@ bool inDayOrder(const Entry* a, const Entry* b)
     return TextOrder::comesFirst(a->id, b->id);
 }
 
+// A fixed instant that a whole journal is compared with. Comparing two
+// date-times asks each of them for its instant, and one in a time zone asks
+// the zone every time; this asks once.
+class Bound {
+public:
+    explicit Bound(const QDateTime& instant)
+        : m_isValid(instant.isValid()), m_msecs(m_isValid ? instant.toMSecsSinceEpoch() : 0)
+    {
+    }
+
+    // `other < bound`, as date-times order: an invalid one comes before every
+    // valid one.
+    bool isAfter(const QDateTime& other) const
+    {
+        if (!other.isValid()) {
+            return m_isValid;
+        }
+        return m_isValid && other.toMSecsSinceEpoch() < m_msecs;
+    }
+
+private:
+    bool m_isValid;
+    qint64 m_msecs;
+};
+
 QList<const Entry*> liveEntries(const QList<Entry>& entries)
 {
     QList<const Entry*> live;
@@ -208,8 +233,9 @@ QList<TagCount> topTags(const QList<Entry>& entries, const QDateTime& since, qin
     }
     QHash<QString, qint64> counts;
     QSet<QString> ofEntry;
+    const Bound bound(since);
     for (const Entry* entry : liveEntries(entries)) {
-        if (entry->createdAt < since) {
+        if (bound.isAfter(entry->createdAt)) {
             continue;
         }
         ofEntry.clear();
@@ -250,8 +276,9 @@ QList<DayMood> moodSeries(const QList<Entry>& entries, const QDateTime& since, c
         return {};
     }
     QList<const Entry*> recent;
+    const Bound bound(start);
     for (const Entry* entry : liveEntries(entries)) {
-        if (entry->createdAt >= start) {
+        if (!bound.isAfter(entry->createdAt)) {
             recent.append(entry);
         }
     }

@@ -16,8 +16,11 @@ namespace jg::bench {
 
 Entry generatedEntry(int index)
 {
+    // In UTC as such, as a record read from disk gives it: a date-time in a
+    // time zone asks the zone whenever it is compared, and would make every
+    // view over the journal look slower than it is.
     const QDateTime created =
-        QDateTime(QDate(2020, 1, 1), QTime(8, 0), QTimeZone::utc()).addSecs(index * 9'137LL);
+        QDateTime(QDate(2020, 1, 1), QTime(8, 0), Qt::UTC).addSecs(index * 9'137LL);
     QString raw;
     while (raw.size() < 800) {
         raw += QStringLiteral("So today I walked along the river, thought about the week ahead and the call "

@@ -162,7 +162,7 @@ Entry mixedEntry(int index)
     const bool typed = draw(random, 5) == 0;
 
     Entry entry;
-    entry.createdAt = QDateTime(QDate(2026, 12, 1), QTime(21, 0), QTimeZone::utc())
+    entry.createdAt = QDateTime(QDate(2026, 12, 1), QTime(21, 0), Qt::UTC)
                           .addSecs(-qint64(index) * 10'800 - draw(random, 3'600));
     entry.updatedAt = entry.createdAt.addSecs(300 + draw(random, 86'400));
     entry.id = EntryID::make(entry.createdAt, QTimeZone::utc(),

@@ -198,7 +198,7 @@ Entry realisticEntry(int index, int count)
     const qint64 span = 6LL * 365 * 86'400;
     const qint64 step = span / std::max(count, 1);
     const QDateTime created =
-        QDateTime(QDate(2020, 1, 1), QTime(6, 0), QTimeZone::utc())
+        QDateTime(QDate(2020, 1, 1), QTime(6, 0), Qt::UTC)
             .addSecs(index * step + pick(random, int(std::min<qint64>(step, 43'200)) + 1));
     const QString id =
         EntryID::make(created, QTimeZone::utc(), QStringLiteral("r%1").arg(index, 6, 10, QChar(u'0')));

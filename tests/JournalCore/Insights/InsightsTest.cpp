@@ -340,6 +340,43 @@ TEST(InsightsTest, TopTagsCountEachEntryOnceByExactTextMostUsedFirstThenInTextOr
     }
 }
 
+TEST(InsightsTest, TopTagsSinceAnInstantInAZoneCountEntriesFromThatInstantOnAndNoneWithADamagedDate)
+{
+    // The bound is the start of a day in Jakarta, the entries' times are UTC.
+    const QDateTime since = QDate(2024, 5, 1).startOfDay(jakarta.timeZone);
+    const auto tagged = [](const char* id, QDateTime createdAt, const char* tag) {
+        Entry made = entry(id, "2024-05-01T00:00:00Z");
+        made.createdAt = std::move(createdAt);
+        made.tags = {QString::fromUtf8(tag)};
+        return made;
+    };
+    const QList<Entry> entries{
+        tagged("at", since.toUTC(), "at the bound"),
+        tagged("before", since.toUTC().addMSecs(-1), "a moment before"),
+        tagged("damaged", QDateTime(), "a damaged date"),
+    };
+    const struct {
+        const char* name;
+        QDateTime since;
+        QStringList counted;
+    } cases[] = {
+        {"a valid bound", since, {"at the bound"}},
+        // As date-times order: nothing comes before an invalid one.
+        {"an invalid bound", QDateTime(), {"a damaged date", "a moment before", "at the bound"}},
+    };
+    for (const auto& testCase : cases) {
+        QStringList counted;
+        for (const Insights::TagCount& count : Insights::topTags(entries, testCase.since, 10)) {
+            counted.append(count.tag);
+        }
+        EXPECT_EQ(counted, testCase.counted) << testCase.name;
+    }
+    const QList<Insights::DayMood> series =
+        Insights::moodSeries(entries, since, since.addDays(1), jakarta, plainKey);
+    ASSERT_EQ(series.size(), 2);
+    EXPECT_EQ(series[0].count, 1) << "the entry at the bound, not the one a moment before";
+}
+
 TEST(InsightsTest, MonthGridsBeginOnTheFirstWeekdayAndCoverTheWholeMonth)
 {
     const CalendarContext sundayFirst{berlin.timeZone, Qt::Sunday};
