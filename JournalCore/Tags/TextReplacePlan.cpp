@@ -620,7 +620,12 @@ QList<ReplacePlan::Item> newestFirst(QList<PlannedRun> runs)
         qsizetype run;
         qsizetype item;
     };
+    size_t count = 0;
+    for (const PlannedRun& run : std::as_const(runs)) {
+        count += size_t(run.items.size());
+    }
     std::vector<Place> order;
+    order.reserve(count);
     for (qsizetype run = 0; run < runs.size(); ++run) {
         for (qsizetype item = 0; item < runs[run].items.size(); ++item) {
             order.push_back({run, item});
