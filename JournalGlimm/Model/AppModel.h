@@ -16,6 +16,7 @@
 #include "JournalGlimm/Recording/VoiceRecorderOptions.h"
 #include "JournalGlimm/Style/ColorScheme.h"
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -243,6 +244,9 @@ public:
         // in seconds; Qt Multimedia and libavformat by default.
         std::function<std::unique_ptr<AudioPlayerBackend>()> playerBackend;
         std::function<std::optional<double>(const QString& path)> playerProbe;
+        // How long the first listing of the library may wait for
+        // releaseFirstLoad(); it starts at once when not set.
+        std::optional<std::chrono::milliseconds> firstLoadHold;
     };
 
     // Builds the model; cannot fail. Opens the library (its listing runs in
@@ -321,6 +325,9 @@ public:
     EntryList& entryList() const { return *m_entryList; }
     const QList<Entry>& entries() const { return m_entryList->entries(); }
     bool isLoaded() const { return m_entryList->isLoaded(); }
+    // Starts the first listing that Services::firstLoadHold held back;
+    // nothing when none waits.
+    void releaseFirstLoad();
 
     // MARK: Observed: selection, pages and requests to views
 
@@ -1257,6 +1264,10 @@ private:
     qint64 m_localChanges = 0;
     qint64 m_libraryGeneration = 0;
     ModelTask m_loadTask;
+    // How long the first listing may wait, until it is held; then the
+    // listing that waits.
+    std::optional<std::chrono::milliseconds> m_firstLoadHold;
+    std::function<void()> m_heldLoad;
     bool m_reloadAfterLoad = false;
     // The sidebar's state and the rows of the listed entries.
     SidebarState* m_sidebar;

@@ -34,6 +34,7 @@
 #include <QStandardPaths>
 #include <QtConcurrent>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTimeZone>
 #include <tuple>
 #include <unistd.h>
@@ -144,6 +145,7 @@ QString AppModel::resolveLibraryURL()
 
 void AppModel::openLibrary()
 {
+    m_heldLoad = nullptr;
     finalizePendingDelete();
     if (m_scopedLibraryURL) {
         FolderBookmark::stopAccessing(*m_scopedLibraryURL);
@@ -181,13 +183,27 @@ void AppModel::openLibrary()
     rebuildRunner();
     setSelectedID(std::nullopt);
     if (m_store) {
-        loadLibrary(m_store, m_libraryGeneration, m_loadTask.restart());
+        std::function<void()> load = [this, store = m_store, generation = m_libraryGeneration,
+                                      stop = m_loadTask.restart()] { loadLibrary(store, generation, stop); };
+        if (const auto hold = std::exchange(m_firstLoadHold, std::nullopt)) {
+            m_heldLoad = std::move(load);
+            QTimer::singleShot(*hold, this, &AppModel::releaseFirstLoad);
+        } else {
+            load();
+        }
     } else {
         // Nothing to load: the views show the library error.
         m_entryList->setLoaded(true);
     }
     loadSyncState();
     refreshOriginInfo();
+}
+
+void AppModel::releaseFirstLoad()
+{
+    if (std::function<void()> load = std::exchange(m_heldLoad, nullptr)) {
+        load();
+    }
 }
 
 void AppModel::setStore(std::shared_ptr<EntryStore> store)

@@ -41,12 +41,14 @@
 #include "Platform/SingleInstance/SingleInstance.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <unistd.h>
 
@@ -55,6 +57,10 @@ namespace jg {
 namespace {
 
 const QString linkScheme = QStringLiteral("journalglimm");
+
+// The longest the first listing of the library waits for the window to be
+// built.
+constexpr std::chrono::milliseconds firstLoadHold(500);
 
 // Standard input up to its end, at most `limit` bytes: asking for one byte
 // past the longest text tells a text that is too long from one that just
@@ -185,7 +191,9 @@ std::optional<int> JournalGlimmApp::start()
     StyleEnvironment::setSystemLook(m_look.get());
     restoreOnboardingSideCopies();
     m_settings = std::make_unique<AppSettings>(PreferencesStore::standard(), &Palette::setStyle);
-    m_model = std::make_unique<AppModel>(*m_settings, LaunchOptions::parse(m_arguments));
+    AppModel::Services services;
+    services.firstLoadHold = firstLoadHold;
+    m_model = std::make_unique<AppModel>(*m_settings, LaunchOptions::parse(m_arguments), std::move(services));
     connect(&m_model->journalThis(), &JournalThisController::becameIdle, this,
             &JournalGlimmApp::settleIfIdle);
     Lane2SelfTest::setRelauncher(
@@ -210,6 +218,10 @@ std::optional<int> JournalGlimmApp::start()
         [](Updater& updater) { return std::make_unique<UpdatePrompt>(updater); });
     contributeSettingsRows();
     openMainWindow();
+    // The library is listed once the event loop runs: a listing beside the
+    // window being built slows both, and the window, which the user waits
+    // for, appeared a third later with a library of 10,000 entries.
+    QTimer::singleShot(0, m_model.get(), &AppModel::releaseFirstLoad);
     // Lives as long as the model, whose decisions it asks.
     new KeyMonitor(*m_model);
     m_delegate = std::make_unique<AppDelegate>(m_model.get(), m_arguments);

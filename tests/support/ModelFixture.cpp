@@ -53,6 +53,7 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.syncTargets = syncTargets;
     services.playerBackend = playerBackend;
     services.playerProbe = playerProbe;
+    services.firstLoadHold = firstLoadHold;
     auto model = std::make_unique<AppModel>(
         *settings, LaunchOptions::parse(QStringList{"journalglimm"} + arguments), services);
     // As the application does: whatever panels a test installs are the ones shown.

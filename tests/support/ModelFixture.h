@@ -11,6 +11,7 @@
 #include "JournalGlimm/Sync/SyncTargetFactory.h"
 #include "JournalServices/Account/DeviceIDStore.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <QHash>
@@ -89,6 +90,8 @@ public:
     // The entry page's playback engine and file reader; the real ones when empty.
     std::function<std::unique_ptr<AudioPlayerBackend>()> playerBackend;
     std::function<std::optional<double>(const QString& path)> playerProbe;
+    // How long the first listing waits for releaseFirstLoad(); not at all when unset.
+    std::optional<std::chrono::milliseconds> firstLoadHold;
 };
 
 } // namespace jg::test

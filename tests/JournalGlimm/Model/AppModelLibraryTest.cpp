@@ -68,6 +68,27 @@ TEST(AppModelLibraryTest, TheLoadPublishesTheEntriesNewestFirstOffTheWindowsThre
     EXPECT_EQ(entries.count(), 1);
 }
 
+TEST(AppModelLibraryTest, AHeldFirstListingStartsWhenReleasedOrOnceItsHoldRunsOut)
+{
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released" : "left to run out");
+        ModelFixture fixture;
+        const QStringList ids = fillLibrary(fixture.library, {8, 9});
+        fixture.firstLoadHold = released ? std::chrono::hours(1) : std::chrono::milliseconds(20);
+        const auto model = fixture.make();
+        if (released) {
+            // Turns of the event loop and an idle pool list an unheld library.
+            QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(model->isLoaded()) << "held until released";
+            model->releaseFirstLoad();
+        }
+        ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
+        EXPECT_EQ(idsOf(model->entries()), (QStringList{ids[1], ids[0]}));
+    }
+}
+
 TEST(AppModelLibraryTest, TheLibraryOptionLeavesTheStoredChoiceAloneAndAStaleBookmarkIsRenewed)
 {
     ModelFixture fixture;
