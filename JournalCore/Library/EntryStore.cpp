@@ -777,9 +777,9 @@ QThreadPool& scanPool()
     return *pool;
 }
 
-// The scan's helpers run a little behind the GUI thread: a library opens
-// while the window is being built, and the window should appear as soon as
-// it would without a library to read. The scanning thread itself keeps its
+// The scan's helpers run a little behind the GUI thread: a library is
+// listed while the window first draws itself, and the window should appear
+// as soon as it would without a library to read. The scanning thread itself keeps its
 // priority, so a scan always moves on. Set once per helper thread, which
 // only ever scans.
 void giveWayToTheWindow()
