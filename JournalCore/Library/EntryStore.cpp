@@ -779,9 +779,9 @@ QThreadPool& scanPool()
 
 // The scan's helpers run a little behind the GUI thread: a library is
 // listed while the window first draws itself, and the window should appear
-// as soon as it would without a library to read. The scanning thread itself keeps its
-// priority, so a scan always moves on. Set once per helper thread, which
-// only ever scans.
+// as soon as it would without a library to read. The scanning thread
+// itself keeps its priority, so a scan always moves on. Set once per helper
+// thread, which only ever scans.
 void giveWayToTheWindow()
 {
     thread_local bool given = false;

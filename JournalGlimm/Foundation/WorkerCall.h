@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QtConcurrent>
 #include <QThreadPool>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -90,6 +91,15 @@ auto run(Work&& work, QThreadPool* pool = QThreadPool::globalInstance())
                 return {std::nullopt, std::current_exception()};
             }
         }));
+}
+
+// Lets go of `values` on a worker of the global pool: freeing a large list
+// of entries or items, each made of many small blocks, would hold the
+// window up for tens of milliseconds. Whatever they share with others is
+// only let go of by the last holder.
+template <class... Values> void release(Values&&... values)
+{
+    QThreadPool::globalInstance()->start([held = std::make_tuple(std::forward<Values>(values)...)] {});
 }
 
 } // namespace WorkerCall

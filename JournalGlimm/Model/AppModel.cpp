@@ -139,8 +139,7 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
     m_makeDrafts = services.drafts ? std::move(services.drafts) : [](const QString& libraryRoot) {
         return std::shared_ptr<ComposerDrafts>(std::make_shared<ComposerDraftStore>(libraryRoot));
     };
-    m_firstLoadHold = services.firstLoadHold;
-    openLibrary();
+    openLibrary(services.firstLoadHold);
     if (m_secretsReadInBackground) {
         refreshKeyPresence();
     } else {

@@ -1125,7 +1125,8 @@ private:
 
     // Library opening (AppModelLibrary.cpp).
     QString resolveLibraryURL();
-    void openLibrary();
+    // A listing held for `hold` waits for releaseFirstLoad() that long at most.
+    void openLibrary(std::optional<std::chrono::milliseconds> hold = std::nullopt);
     void reopenLibrary();
     void clearEntries();
     QCoro::Task<> loadLibrary(std::shared_ptr<EntryStore> store, qint64 generation, std::stop_token stop);
@@ -1264,9 +1265,7 @@ private:
     qint64 m_localChanges = 0;
     qint64 m_libraryGeneration = 0;
     ModelTask m_loadTask;
-    // How long the first listing may wait, until it is held; then the
-    // listing that waits.
-    std::optional<std::chrono::milliseconds> m_firstLoadHold;
+    // The first listing while it waits for releaseFirstLoad().
     std::function<void()> m_heldLoad;
     bool m_reloadAfterLoad = false;
     // The sidebar's state and the rows of the listed entries.

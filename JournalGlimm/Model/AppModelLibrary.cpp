@@ -7,6 +7,7 @@
 #include "JournalGlimm/Composer/ComposerDrafts.h"
 #include "JournalGlimm/Composer/ComposerState.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
+#include "JournalGlimm/Foundation/WorkerCall.h"
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
@@ -36,7 +37,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QTimeZone>
-#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -90,14 +90,6 @@ struct KeyPresence {
     bool deepSeek = false;
 };
 
-// Lets go of a closed library's store and entries on a worker: freeing ten
-// thousand entries, each made of many small blocks, would hold the window
-// up for tens of milliseconds.
-template <class... Values> void releaseOffTheWindowsThread(Values&&... values)
-{
-    QThreadPool::globalInstance()->start([held = std::make_tuple(std::forward<Values>(values)...)] {});
-}
-
 KeyPresence readKeyPresence(const SecretStore& secrets)
 {
     return KeyPresence{secrets.secret(SecretKey::elevenLabsAPIKey).has_value(),
@@ -143,7 +135,7 @@ QString AppModel::resolveLibraryURL()
     return defaultLibraryURL();
 }
 
-void AppModel::openLibrary()
+void AppModel::openLibrary(std::optional<std::chrono::milliseconds> hold)
 {
     m_heldLoad = nullptr;
     finalizePendingDelete();
@@ -179,13 +171,13 @@ void AppModel::openLibrary()
         setLibraryError(HumanError::describe(failure));
         log(QStringLiteral("library error: ") + ErrorDescription::of(failure));
     }
-    releaseOffTheWindowsThread(std::move(closing));
+    WorkerCall::release(std::move(closing));
     rebuildRunner();
     setSelectedID(std::nullopt);
     if (m_store) {
         std::function<void()> load = [this, store = m_store, generation = m_libraryGeneration,
                                       stop = m_loadTask.restart()] { loadLibrary(store, generation, stop); };
-        if (const auto hold = std::exchange(m_firstLoadHold, std::nullopt)) {
+        if (hold) {
             m_heldLoad = std::move(load);
             QTimer::singleShot(*hold, this, &AppModel::releaseFirstLoad);
         } else {
@@ -217,7 +209,7 @@ void AppModel::clearEntries()
 {
     m_sidebar->cancelRefresh();
     if (QList<Entry> closing = m_entryList->takeAll(); !closing.isEmpty()) {
-        releaseOffTheWindowsThread(std::move(closing), m_sidebar->takeInfos());
+        WorkerCall::release(std::move(closing), m_sidebar->takeInfos());
     }
     m_sidebar->setInfos({});
     m_sidebar->publish(SidebarResult{}, false);

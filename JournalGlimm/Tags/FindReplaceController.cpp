@@ -15,7 +15,6 @@
 #include "JournalGlimm/Tags/TagManagerController.h"
 
 #include <algorithm>
-#include <QThreadPool>
 
 namespace jg {
 
@@ -147,14 +146,13 @@ void FindReplaceController::setIncludeOriginal(bool includeOriginal)
 
 void FindReplaceController::setPlan(std::optional<ReplacePlan> plan)
 {
-    // A preview of a common word holds an item for nearly every entry, and
-    // letting go of them all takes a while, so the plan replaced is let go
-    // of on a worker and the window goes on answering. The copy shares the
-    // items: the worker's hold on them is the last.
-    auto replaced = std::make_shared<const std::optional<ReplacePlan>>(m_plan);
+    // A preview of a common word holds an item for nearly every entry: the
+    // plan replaced is let go of on a worker. The copy shares the items, so
+    // the worker's hold on them is the last.
+    std::optional<ReplacePlan> replaced = m_plan;
     ObservedProperty::assign(*this, m_plan, plan, &FindReplaceController::planChanged);
-    if (*replaced) {
-        QThreadPool::globalInstance()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    if (replaced) {
+        WorkerCall::release(std::move(replaced));
     }
 }
 
