@@ -1,5 +1,7 @@
 #include "JournalGlimm/Mascot/FrameTimeline.h"
 
+#include "JournalGlimm/Mascot/DisplayFramePacer.h"
+
 #include <cmath>
 #include <QEvent>
 #include <QWidget>
@@ -28,7 +30,7 @@ FrameTimeline::FrameTimeline(QWidget* host, std::shared_ptr<ModelClock> clock)
 
 FrameTimeline::~FrameTimeline()
 {
-    watchWindow(nullptr);
+    stopWaitingForDisplay();
 }
 
 void FrameTimeline::setSchedule(double interval, bool paused)
@@ -49,13 +51,13 @@ FrameTimeline::Path FrameTimeline::path() const
 
 bool FrameTimeline::isRunning() const
 {
-    return m_timer.isActive() || m_awaitsDisplay;
+    return m_timer.isActive() || (m_pacer && m_pacer->isWaiting(this));
 }
 
 void FrameTimeline::start()
 {
     m_timer.stop();
-    m_awaitsDisplay = false;
+    stopWaitingForDisplay();
     makeFrame();
     if (m_schedule.paused) {
         return;
@@ -80,28 +82,36 @@ void FrameTimeline::makeFrame()
 void FrameTimeline::requestDisplayFrame()
 {
     QWindow* window = hostWindow();
-    watchWindow(window);
     if (window == nullptr) {
         // Not on screen yet: a timer keeps the pace until the host is shown.
+        stopWaitingForDisplay();
         m_timer.start(std::max(1, int(std::lround(m_schedule.interval * 1000))));
         return;
     }
     m_timer.stop();
-    m_awaitsDisplay = true;
-    window->requestUpdate();
+    DisplayFramePacer& pacer = DisplayFramePacer::of(*window);
+    if (m_pacer != &pacer) {
+        stopWaitingForDisplay();
+        m_pacer = &pacer;
+    }
+    pacer.wait(this, [this] { displayFrame(); });
 }
 
-void FrameTimeline::watchWindow(QWindow* window)
+void FrameTimeline::displayFrame()
 {
-    if (m_window == window) {
+    if (path() != Path::displaySynchronised) {
         return;
     }
-    if (m_window) {
-        m_window->removeEventFilter(this);
+    if (m_sinceFrame.nsecsElapsed() * 1e-9 >= m_schedule.interval - displaySlackSeconds) {
+        makeFrame();
     }
-    m_window = window;
-    if (window != nullptr) {
-        window->installEventFilter(this);
+    requestDisplayFrame();
+}
+
+void FrameTimeline::stopWaitingForDisplay()
+{
+    if (m_pacer) {
+        m_pacer->cancel(this);
     }
 }
 
@@ -112,28 +122,13 @@ QWindow* FrameTimeline::hostWindow() const
 
 bool FrameTimeline::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool synchronised = path() == Path::displaySynchronised;
-    if (watched == m_host) {
-        // Shown in a window (perhaps a new one): from now on the display paces.
-        if (synchronised && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) &&
-            hostWindow() != m_window) {
+    // Shown in a window (perhaps a new one): from now on the display paces.
+    if (watched == m_host && path() == Path::displaySynchronised &&
+        (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)) {
+        QWindow* window = hostWindow();
+        if (window != nullptr && (!m_pacer || m_pacer->parent() != window)) {
             requestDisplayFrame();
         }
-        return false;
-    }
-    if (watched != m_window || !m_awaitsDisplay || !synchronised) {
-        return false;
-    }
-    if (event->type() == QEvent::Expose) {
-        // Some platforms drop the update requests of a window that is not
-        // exposed; ask again once it is.
-        m_window->requestUpdate();
-    } else if (event->type() == QEvent::UpdateRequest) {
-        m_awaitsDisplay = false;
-        if (m_sinceFrame.nsecsElapsed() * 1e-9 >= m_schedule.interval - displaySlackSeconds) {
-            makeFrame();
-        }
-        requestDisplayFrame();
     }
     return false;
 }

@@ -14,6 +14,8 @@ class QWindow;
 
 namespace jg {
 
+class DisplayFramePacer;
+
 // The frame clock of a continuously drawn view (the mascot, the home page's
 // voice wave and recording rings, the level strip). Each frame reads the date
 // from the injected clock, keeps it as frameDate() and asks the host widget to
@@ -22,7 +24,8 @@ namespace jg {
 //
 // Intervals below 0.05 s follow the display: the host window's update
 // requests (QWindow::requestUpdate, which the platform ties to the screen's
-// refresh where it can), never two frames closer than the interval. Longer
+// refresh where it can, shared with the window's other timelines through its
+// DisplayFramePacer), never two frames closer than the interval. Longer
 // intervals tick a precise timer. A paused timeline draws one frame at the
 // moment it pauses and then nothing until the schedule changes. GUI thread
 // only.
@@ -69,17 +72,17 @@ private:
     void start();
     void makeFrame();
     void requestDisplayFrame();
-    void watchWindow(QWindow* window);
+    void displayFrame();
+    void stopWaitingForDisplay();
     QWindow* hostWindow() const;
 
     QWidget* m_host;
     std::shared_ptr<ModelClock> m_clock;
     FrameSchedule m_schedule{1.0 / 30, true};
     QTimer m_timer;
-    // The window whose update requests pace the display-synchronised path,
-    // and whether this timeline waits for one.
-    QPointer<QWindow> m_window;
-    bool m_awaitsDisplay = false;
+    // The frame requests of the window that paces the display-synchronised
+    // path; it lives as long as that window.
+    QPointer<DisplayFramePacer> m_pacer;
     // Real time since the last frame: the pace is the display's or the
     // timer's, whatever the injected clock says.
     QElapsedTimer m_sinceFrame;

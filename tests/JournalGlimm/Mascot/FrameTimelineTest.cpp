@@ -27,6 +27,16 @@ struct ShownHost {
     }
 };
 
+// A widget that counts its paints.
+class PaintCounter : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
 } // namespace
 
 TEST(FrameScheduleTest, StepsAreTheIntervalExceptPausedOrRaisedToOneSecondInLowFrequencyMode)
@@ -95,6 +105,40 @@ TEST(FrameTimelineTest, APausedTimelineDrawsOneFrameAtItsStartUntilTheScheduleCh
     host.timeline->setSchedule(0.05, false);
     EXPECT_EQ(host.timeline->frameDate(), FrameDate::now(*host.clock));
     EXPECT_TRUE(host.timeline->isRunning());
+}
+
+TEST(FrameTimelineTest, DisplayFramesRepaintTheirHostsAloneAndEveryTimelineInAWindowKeepsItsPace)
+{
+    QWidget window;
+    window.resize(300, 100);
+    auto clock = std::make_shared<test::FakeClock>();
+    auto* first = new PaintCounter(&window);
+    auto* second = new PaintCounter(&window);
+    auto* bystander = new PaintCounter(&window);
+    first->setGeometry(0, 0, 100, 100);
+    second->setGeometry(100, 0, 100, 100);
+    bystander->setGeometry(200, 0, 100, 100);
+    auto* firstTimeline = new FrameTimeline(first, clock);
+    auto* secondTimeline = new FrameTimeline(second, clock);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bystander->paints > 0; }, frameTimelinePatience));
+
+    firstTimeline->setSchedule(1.0 / 30, false);
+    secondTimeline->setSchedule(1.0 / 30, false);
+    const int bystanderPaints = bystander->paints;
+    const int firstPaints = first->paints;
+    const int secondPaints = second->paints;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return first->paints >= firstPaints + 3 && second->paints >= secondPaints + 3; },
+        frameTimelinePatience));
+    EXPECT_EQ(bystander->paints, bystanderPaints);
+
+    // One timeline gone, the other goes on.
+    delete firstTimeline;
+    const quint64 frames = secondTimeline->frameCount();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return secondTimeline->frameCount() >= frames + 3; }, frameTimelinePatience));
 }
 
 } // namespace jg
