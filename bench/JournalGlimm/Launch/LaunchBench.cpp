@@ -481,11 +481,12 @@ void printTable()
                     ratio(medianOf("app", count, &Launch::mapped), emptyMapped, 1.3).c_str());
         const std::optional<double> rss = medianOf("app", count, &Launch::rssKB);
         if (rss && emptyRSS) {
-            const double budget = 2 * double(text) / 1024 + *emptyRSS;
+            // The floor LaunchMemoryBench holds the app to as well.
+            const double floor = double(text) / 1024 + *emptyRSS;
             std::printf(
-                "  VmRSS %.0f MB against 2 x text + empty app's VmRSS = %.0f MB: %s; %.0f bytes per entry "
-                "above the empty app\n",
-                *rss / 1024, budget / 1024, *rss <= budget ? "met" : "MISSED",
+                "  VmRSS %.0f MB / (entry.json bytes + empty app's VmRSS = %.0f MB): %s; %.0f bytes per "
+                "entry above the empty app\n",
+                *rss / 1024, floor / 1024, ratio(*rss, floor, 2).c_str(),
                 count ? (*rss - *emptyRSS) * 1024 / count : 0.0);
         }
     }
