@@ -5,7 +5,6 @@
 #include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Shell/JournalGlimmApp.h"
 
-#include <malloc.h>
 #include <QApplication>
 #include <time.h>
 
@@ -16,12 +15,11 @@ int main(int argc, char** argv)
     timespec enteredMain{};
     clock_gettime(CLOCK_MONOTONIC, &enteredMain);
 
-    // Opening a library makes hundreds of thousands of small blocks on
-    // several threads at once. Without padding, each thread's heap grows a
-    // page at a time, one mprotect per page, and every such call stalls the
-    // other threads' page faults; a megabyte at a time cuts those calls
-    // about a hundredfold for at most a megabyte held back per heap.
-    mallopt(M_TOP_PAD, 1 << 20);
+    // The C library's allocator keeps its defaults. Setting any of its
+    // thresholds, the heap's top padding included, also stops it from
+    // raising the size above which a block gets pages of its own: every
+    // Replace preview, search result or listing above 128 KB then faults in
+    // fresh pages each time, which made those two to three times slower.
 
     // A crash on a user's machine or a test run then leaves its reason in
     // the output that is kept.
