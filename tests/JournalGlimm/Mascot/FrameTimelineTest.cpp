@@ -130,9 +130,12 @@ TEST(FrameTimelineTest, DisplayFramesRepaintTheirHostsAloneAndEveryTimelineInAWi
     const int firstPaints = first->paints;
     const int secondPaints = second->paints;
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return first->paints >= firstPaints + 3 && second->paints >= secondPaints + 3; },
+        [&] { return first->paints >= firstPaints + 6 && second->paints >= secondPaints + 6; },
         frameTimelinePatience));
-    EXPECT_EQ(bystander->paints, bystanderPaints);
+    // A repaint of the whole window at every frame would have painted it six
+    // times too; one repaint of its own (the window becoming active, say) is
+    // not the frames'.
+    EXPECT_LE(bystander->paints, bystanderPaints + 1);
 
     // One timeline gone, the other goes on.
     delete firstTimeline;
