@@ -79,6 +79,7 @@ void checkChosenFolder(const QString& folder, bool isDefault)
 
 struct Listing {
     QList<Entry> entries;
+    EntryList::Index index;
     SidebarEntryInfos infos;
     SidebarResult sidebar;
     double scanMilliseconds = 0;
@@ -176,7 +177,9 @@ void AppModel::openLibrary(std::optional<std::chrono::milliseconds> hold)
     setSelectedID(std::nullopt);
     if (m_store) {
         std::function<void()> load = [this, store = m_store, generation = m_libraryGeneration,
-                                      stop = m_loadTask.restart()] { loadLibrary(store, generation, stop); };
+                                      stop = m_loadTask.restart()] {
+            loadLibrary(store, generation, stop);
+        };
         if (hold) {
             m_heldLoad = std::move(load);
             QTimer::singleShot(*hold, this, &AppModel::releaseFirstLoad);
@@ -234,6 +237,7 @@ QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 ge
         Listing result;
         result.entries = store->listAll(false);
         const qint64 listed = sinceStart.nsecsElapsed();
+        result.index = EntryList::positions(result.entries);
         result.infos = SidebarEntryInfo::build(result.entries, {}, timeZone, localeId);
         result.sidebar = SidebarBuilder::unfiltered(result.entries, result.infos, timeZone, localeId);
         result.scanMilliseconds = double(listed) / 1e6;
@@ -250,7 +254,7 @@ QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 ge
     }
     m_loadTask.finished(stop);
 
-    m_entryList->publishLoaded(listing.entries);
+    m_entryList->publishLoaded(listing.entries, listing.index);
     m_sidebar->setInfos(listing.infos);
     m_entryList->setLoaded(true);
     m_sidebar->publish(listing.sidebar, false);

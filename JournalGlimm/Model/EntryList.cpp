@@ -57,11 +57,11 @@ void EntryList::publish(const QList<Entry>& list, const Index& index)
     emit entriesChanged();
 }
 
-void EntryList::publishLoaded(const QList<Entry>& list)
+void EntryList::publishLoaded(const QList<Entry>& list, const Index& index)
 {
     const bool differs = list != m_entries;
     m_entries = list;
-    m_index = positions(list);
+    m_index = index;
     ++m_generation;
     if (differs) {
         emit entriesChanged();

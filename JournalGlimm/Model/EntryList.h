@@ -46,8 +46,10 @@ public:
 
     // A list known to differ from the one shown, with its index.
     void publish(const QList<Entry>& list, const Index& index);
-    // A library's first listing; tells only when it differs from what shows.
-    void publishLoaded(const QList<Entry>& list);
+    // A library's first listing, with its index (made where the list was,
+    // off the window's thread: hashing 50,000 ids takes a frame or more);
+    // tells only when it differs from what shows.
+    void publishLoaded(const QList<Entry>& list, const Index& index);
     // One listed entry changed without leaving its place.
     void replaceAt(qsizetype position, const Entry& entry);
     // Takes the entry with this id off the list; false when none was listed.

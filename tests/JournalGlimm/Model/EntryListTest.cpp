@@ -36,7 +36,7 @@ TEST(EntryListTest, EveryWriteLeavesListAndIndexAgreeingBeforeItTells)
         agreed.append(agrees);
     });
 
-    list.publishLoaded(first);
+    list.publishLoaded(first, EntryList::positions(first));
     list.publish({entryAt("c", 12), entryAt("b", 11), entryAt("a", 10)},
                  EntryList::positions({entryAt("c", 12), entryAt("b", 11), entryAt("a", 10)}));
     Entry retitled = entryAt("b", 11);
@@ -57,7 +57,7 @@ TEST(EntryListTest, QuietWritesTellNoOneButStillCountAGeneration)
     QSignalSpy told(&list, &EntryList::entriesChanged);
     const qint64 before = list.generation();
 
-    list.publishLoaded({});
+    list.publishLoaded({}, {});
     EXPECT_FALSE(list.remove(QStringLiteral("missing")));
     EXPECT_TRUE(list.takeAll().isEmpty());
 
@@ -68,7 +68,8 @@ TEST(EntryListTest, QuietWritesTellNoOneButStillCountAGeneration)
 TEST(EntryListTest, LooksUpOnlyWhereTheIndexStillShowsTheEntry)
 {
     EntryList list;
-    list.publishLoaded({entryAt("b", 11), entryAt("a", 10)});
+    const QList<Entry> loaded{entryAt("b", 11), entryAt("a", 10)};
+    list.publishLoaded(loaded, EntryList::positions(loaded));
     EXPECT_EQ(list.position(QStringLiteral("a")), 1);
     EXPECT_EQ(list.position(QStringLiteral("x")), std::nullopt);
 
