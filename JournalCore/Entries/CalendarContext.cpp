@@ -39,7 +39,7 @@ QList<QDate> CalendarContext::dates(const QList<QDateTime>& instants) const
         }
         return found;
     };
-    if (!timeZone.isValid() || !timeZone.hasTransitions() || firstValid == instants.cend()) {
+    if (!timeZone.isValid() || firstValid == instants.cend()) {
         return oneByOne();
     }
     qint64 earliest = firstValid->toMSecsSinceEpoch();
@@ -57,15 +57,22 @@ QList<QDate> CalendarContext::dates(const QList<QDateTime>& instants) const
         return oneByOne();
     }
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(earliest, QTimeZone::utc());
+    const int offsetAtStart = timeZone.offsetFromUtc(from);
     // Each transition's offset holds from its instant until the next one.
     std::vector<qint64> changesAt;
     std::vector<int> offsets;
-    for (const QTimeZone::OffsetData& change :
-         timeZone.transitions(from, QDateTime::fromMSecsSinceEpoch(latest, QTimeZone::utc()))) {
-        changesAt.push_back(change.atUtc.toMSecsSinceEpoch());
-        offsets.push_back(change.offsetFromUtc);
+    if (timeZone.hasTransitions()) {
+        for (const QTimeZone::OffsetData& change :
+             timeZone.transitions(from, QDateTime::fromMSecsSinceEpoch(latest, QTimeZone::utc()))) {
+            changesAt.push_back(change.atUtc.toMSecsSinceEpoch());
+            offsets.push_back(change.offsetFromUtc);
+        }
+    } else if (timeZone.hasDaylightTime()) {
+        return oneByOne();
     }
-    const int offsetAtStart = timeZone.offsetFromUtc(from);
+    // Otherwise the zone lists no transitions and keeps no daylight time: it
+    // has one offset (UTC and the fixed UTC+hh:mm zones), and asking it
+    // instant by instant would make a date-time in the zone for each.
     constexpr qint64 dayMilliseconds = 86'400'000;
     constexpr qint64 julianDayOfEpoch = 2'440'588;
     for (const QDateTime& instant : instants) {

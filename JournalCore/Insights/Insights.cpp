@@ -194,10 +194,19 @@ Streak streak(const QList<Entry>& entries, const QDateTime& today, const Calenda
     // Each day is walked as its local date: a day plus one day is the next
     // date, which is how the calendar adds days, without asking the zone for
     // every step.
+    // Only which days have entries counts, not which entries they are.
+    QList<QDateTime> instants;
+    instants.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        if (!entry.deleted) {
+            instants.append(entry.createdAt);
+        }
+    }
     QSet<QDate> days;
-    const QHash<QDate, QList<const Entry*>> groups = byDate(liveEntries(entries), calendar);
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        days.insert(it.key());
+    for (const QDate& date : calendar.dates(instants)) {
+        if (date.isValid()) {
+            days.insert(date);
+        }
     }
     if (days.isEmpty()) {
         return {};

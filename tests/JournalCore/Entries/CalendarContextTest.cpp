@@ -94,9 +94,12 @@ TEST(CalendarContextTest, DaysAndMonthsFollowTheZoneAcrossDaylightSavingAndSkipp
 
     // Many instants at once give the dates that one at a time give: every
     // 37 minutes over both changes of 2026 in Berlin, São Paulo's skipped
-    // midnight of 2018 and New York's, with a missing instant among them.
+    // midnight of 2018 and New York's, with a missing instant among them;
+    // and in zones of one offset, which list no transitions.
     for (const CalendarContext& zone :
-         {calendar, saoPaulo, CalendarContext{QTimeZone("America/New_York")}, CalendarContext{}}) {
+         {calendar, saoPaulo, CalendarContext{QTimeZone("America/New_York")}, CalendarContext{},
+          CalendarContext{QTimeZone::utc()}, CalendarContext{QTimeZone(7 * 3600)},
+          CalendarContext{QTimeZone(-(9 * 3600 + 30 * 60))}}) {
         QList<QDateTime> instants{QDateTime()};
         for (const QDate start :
              {QDate(2018, 11, 2), QDate(2026, 3, 27), QDate(2026, 10, 23), QDate(2026, 10, 30)}) {
