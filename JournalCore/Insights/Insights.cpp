@@ -46,6 +46,16 @@ private:
     qint64 m_msecs;
 };
 
+QList<const Entry*> everyEntry(const QList<Entry>& entries)
+{
+    QList<const Entry*> all;
+    all.reserve(entries.size());
+    for (const Entry& entry : entries) {
+        all.append(&entry);
+    }
+    return all;
+}
+
 QList<const Entry*> liveEntries(const QList<Entry>& entries)
 {
     QList<const Entry*> live;
@@ -56,6 +66,18 @@ QList<const Entry*> liveEntries(const QList<Entry>& entries)
         }
     }
     return live;
+}
+
+// The local date of each entry's creation, in order, from one reading of
+// the zone's offsets.
+QList<QDate> creationDatesOf(const QList<const Entry*>& entries, const CalendarContext& calendar)
+{
+    QList<QDateTime> instants;
+    instants.reserve(entries.size());
+    for (const Entry* entry : entries) {
+        instants.append(entry->createdAt);
+    }
+    return calendar.dates(instants);
 }
 
 QDateTime nextDay(const QDateTime& instant, const CalendarContext& calendar)
@@ -73,12 +95,7 @@ bool isLeapYear(int year, const CalendarContext& calendar)
 // question of its own) is then asked once per day rather than per entry.
 QHash<QDate, QList<const Entry*>> byDate(const QList<const Entry*>& entries, const CalendarContext& calendar)
 {
-    QList<QDateTime> instants;
-    instants.reserve(entries.size());
-    for (const Entry* entry : entries) {
-        instants.append(entry->createdAt);
-    }
-    const QList<QDate> dates = calendar.dates(instants);
+    const QList<QDate> dates = creationDatesOf(entries, calendar);
     QHash<QDate, QList<const Entry*>> groups;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (dates[i].isValid()) {
@@ -181,12 +198,12 @@ QHash<QDateTime, DayAggregate> dayMap(const QList<Entry>& entries, const Calenda
 
 std::optional<QString> dominantMood(const QList<Entry>& entries, const MoodKey& moodKey)
 {
-    QList<const Entry*> all;
-    all.reserve(entries.size());
-    for (const Entry& entry : entries) {
-        all.append(&entry);
-    }
-    return dominantMoodOf(all, moodKey);
+    return dominantMoodOf(everyEntry(entries), moodKey);
+}
+
+QList<QDate> creationDates(const QList<Entry>& entries, const CalendarContext& calendar)
+{
+    return creationDatesOf(everyEntry(entries), calendar);
 }
 
 Streak streak(const QList<Entry>& entries, const QDateTime& today, const CalendarContext& calendar)
@@ -195,15 +212,8 @@ Streak streak(const QList<Entry>& entries, const QDateTime& today, const Calenda
     // date, which is how the calendar adds days, without asking the zone for
     // every step.
     // Only which days have entries counts, not which entries they are.
-    QList<QDateTime> instants;
-    instants.reserve(entries.size());
-    for (const Entry& entry : entries) {
-        if (!entry.deleted) {
-            instants.append(entry.createdAt);
-        }
-    }
     QSet<QDate> days;
-    for (const QDate& date : calendar.dates(instants)) {
+    for (const QDate& date : creationDatesOf(liveEntries(entries), calendar)) {
         if (date.isValid()) {
             days.insert(date);
         }
@@ -331,11 +341,12 @@ QList<Entry> onThisDay(const QList<Entry>& entries, const QDateTime& today, cons
         int year;
         const Entry* entry;
     };
+    const QList<const Entry*> live = liveEntries(entries);
+    const QList<QDate> days = creationDatesOf(live, calendar);
     QList<Match> found;
-    for (const Entry* entry : liveEntries(entries)) {
-        const QDate day = calendar.date(entry->createdAt);
-        if (matches(day)) {
-            found.append({day.year(), entry});
+    for (qsizetype at = 0; at < live.size(); ++at) {
+        if (matches(days.at(at))) {
+            found.append({days.at(at).year(), live.at(at)});
         }
     }
     std::sort(found.begin(), found.end(), [](const Match& a, const Match& b) {

@@ -89,6 +89,11 @@ QHash<QDateTime, DayAggregate> dayMap(const QList<Entry>& entries, const Calenda
 // a key. Does not depend on the order of the entries.
 std::optional<QString> dominantMood(const QList<Entry>& entries, const MoodKey& moodKey);
 
+// The local date of each entry's creation, deleted entries included, in
+// the entries' order; an invalid date for an entry without a valid instant.
+// The zone's offsets are read once for all of them.
+QList<QDate> creationDates(const QList<Entry>& entries, const CalendarContext& calendar);
+
 // The current run counts the days with entries back from today, or from
 // yesterday while today has none yet, so a run is not broken before today
 // has passed. The best run is the longest run of consecutive days anywhere,

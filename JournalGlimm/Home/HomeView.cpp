@@ -1,5 +1,7 @@
 #include "JournalGlimm/Home/HomeView.h"
 
+#include "JournalCore/Entries/CalendarContext.h"
+#include "JournalCore/Insights/Insights.h"
 #include "JournalGlimm/Foundation/Announcer.h"
 #include "JournalGlimm/Foundation/ModelClock.h"
 #include "JournalGlimm/Home/HomeDayHeader.h"
@@ -107,11 +109,15 @@ std::optional<GlimmCharacter> HomeView::stageCompanion(const HomeContext& home)
 QList<Entry> HomeView::todayEntries(const QList<Entry>& entries, const QDateTime& now,
                                     const QTimeZone& timeZone)
 {
-    const QDate today = now.toTimeZone(timeZone).date();
+    // Dated all at once: a zone conversion per entry took a frame or more
+    // of the window's thread at 50,000 entries.
+    const CalendarContext calendar{timeZone};
+    const QDate today = calendar.date(now);
+    const QList<QDate> dates = Insights::creationDates(entries, calendar);
     QList<Entry> found;
-    for (const Entry& entry : entries) {
-        if (!entry.deleted && entry.createdAt.toTimeZone(timeZone).date() == today) {
-            found.append(entry);
+    for (qsizetype at = 0; at < entries.size(); ++at) {
+        if (!entries.at(at).deleted && dates.at(at) == today) {
+            found.append(entries.at(at));
         }
     }
     std::stable_sort(found.begin(), found.end(),
