@@ -210,8 +210,7 @@ Streak streak(const QList<Entry>& entries, const QDateTime& today, const Calenda
 {
     // Each day is walked as its local date: a day plus one day is the next
     // date, which is how the calendar adds days, without asking the zone for
-    // every step.
-    // Only which days have entries counts, not which entries they are.
+    // every step. Only which days have entries counts, not which entries.
     QSet<QDate> days;
     for (const QDate& date : creationDatesOf(liveEntries(entries), calendar)) {
         if (date.isValid()) {

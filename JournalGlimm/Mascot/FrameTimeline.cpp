@@ -89,7 +89,9 @@ void FrameTimeline::requestDisplayFrame()
         return;
     }
     m_timer.stop();
-    DisplayFramePacer& pacer = DisplayFramePacer::of(*window);
+    // Asked again at every frame: the window's own pacer is kept at hand.
+    DisplayFramePacer& pacer =
+        m_pacer && m_pacer->parent() == window ? *m_pacer : DisplayFramePacer::of(*window);
     if (m_pacer != &pacer) {
         stopWaitingForDisplay();
         m_pacer = &pacer;
