@@ -333,6 +333,13 @@ public:
                          const QList<IncomingFile>& files);
     // Puts one downloaded file of the entry `expected` in place.
     void installFile(const Entry& expected, const IncomingFile& file);
+    // Gives the photo `fileName` of `expected` the name `newName`, in its
+    // attachments folder and in its record, keeping the version (revision
+    // and change time) as it is. The file gets its new name before the
+    // record names it and loses the old one after, so a crash leaves a
+    // record whose photo is there. "An attachment named … already exists"
+    // when the new name is taken. Returns the stored entry.
+    Entry renameAttachment(const Entry& expected, const QString& fileName, const QString& newName);
     // Turns `expected` into a tombstone with the given revision and change
     // time, keeping its texts, and deletes its attachments folder (not its
     // audio: see removeDeletedMedia).

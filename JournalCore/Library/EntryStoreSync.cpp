@@ -371,6 +371,43 @@ void EntryStore::installFile(const Entry& expected, const IncomingFile& file)
     placeIncomingLocked(expected.id, file, incomingDestinationLocked(expected.id, file));
 }
 
+Entry EntryStore::renameAttachment(const Entry& expected, const QString& fileName, const QString& newName)
+{
+    const std::lock_guard guard(m_lock);
+    expectStoredLocked(expected.id, expected);
+    const QString source = attachmentURL(expected.id, fileName);
+    const QString destination = attachmentURL(expected.id, newName);
+    const bool recorded = std::any_of(expected.attachments.cbegin(), expected.attachments.cend(),
+                                      [&](const AttachmentInfo& photo) {
+                                          return photo.fileName.compare(newName, Qt::CaseInsensitive) == 0;
+                                      });
+    if (recorded || LibraryFiles::pathExists(destination)) {
+        throw JournalError::storage(QStringLiteral("An attachment named ") + newName +
+                                    QStringLiteral(" already exists"));
+    }
+    Entry renamed = expected;
+    for (AttachmentInfo& photo : renamed.attachments) {
+        if (photo.fileName == fileName) {
+            photo.fileName = newName;
+        }
+    }
+    LibraryFiles::linkOrCopy(source, destination, fileSystem());
+    Entry stored;
+    try {
+        stored = saveLocked(renamed);
+    } catch (...) {
+        LibraryFiles::removeFileIfPresent(destination);
+        throw;
+    }
+    try {
+        LibraryFiles::removeFileIfPresent(source);
+    } catch (const JournalError&) {
+        // The record names the new file: the old name is a file no record
+        // lists, which the next download of the entry prunes.
+    }
+    return stored;
+}
+
 Entry EntryStore::adoptDeletion(const Entry& expected, qint64 revision, const QDateTime& updatedAt)
 {
     const std::lock_guard guard(m_lock);

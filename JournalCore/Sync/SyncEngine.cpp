@@ -416,6 +416,13 @@ void SyncEngine::countFailure(const QString& entryID, const std::exception_ptr& 
         log(QStringLiteral("sync: ") + entryID +
             QStringLiteral(" kept changing on the target; it is synced next time"));
         refused = true;
+    } catch (const MediaDoesNotMatch& mismatch) {
+        // Nothing of the version was installed, and the library's own file
+        // stays: the entry is taken up again once the target holds the
+        // file its record names.
+        log(QStringLiteral("sync: ") + entryID + QStringLiteral(": ") + mismatch.name +
+            QStringLiteral(" on the target does not hold what its record names; it is synced later"));
+        refused = true;
     } catch (...) {
         refused = m_writeGating && m_writeGating->isWriteRefusal(error);
     }

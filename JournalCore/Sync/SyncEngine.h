@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace jg {
@@ -261,6 +262,16 @@ private:
         const char* what() const noexcept override { return "writes to the target are paused"; }
     };
 
+    // Thrown by the per-entry work when a photo or recording fetched from the
+    // target does not hold what the version records of it (size, digest):
+    // nothing of it is installed, and the run counts the entry as pending
+    // until the target holds the right bytes.
+    struct MediaDoesNotMatch : std::exception {
+        explicit MediaDoesNotMatch(QString name) : name(std::move(name)) {}
+        const char* what() const noexcept override { return "a fetched file does not match its record"; }
+        QString name;
+    };
+
     using EntryWork = std::function<void(const std::optional<Entry>& local, EntryPass& pass, SyncState& state,
                                          SyncReport& report)>;
 
@@ -382,6 +393,21 @@ private:
     // ("" or a subfolder) and returns its path there.
     QString fetchToScratch(EntryPass& pass, const QString& remoteName, const QString& subfolder,
                            const QString& fileName);
+    // As fetchToScratch, for a photo or recording a version records with
+    // `byteSize` (checked from 1 byte) and `sha256` (when recorded):
+    // MediaDoesNotMatch when the fetched bytes are other ones.
+    QString fetchRecordedMedia(EntryPass& pass, const QString& remoteName, const QString& subfolder,
+                               const QString& fileName, qint64 byteSize,
+                               const std::optional<QString>& sha256);
+    // Before the local version goes out: each of its photos whose name the
+    // target's record gives to other bytes is renamed to a free name, in the
+    // library and in the record, so the upload never replaces a photo that
+    // the target's version still names. Returns the entry as stored now.
+    Entry renamePhotosTakenOnTarget(const Entry& local, EntryPass& pass);
+    // What the target's record says of the photo of that name, when it
+    // names one whose bytes may differ from `photo`'s: the remote record is
+    // fetched for it only when the listed size already differs.
+    std::optional<AttachmentInfo> photoTakenOnTarget(EntryPass& pass, const AttachmentInfo& photo);
 
     // The remote entry.json of the pass, fetched and decoded once per pass;
     // it must carry the pass's id and name only media files the library may

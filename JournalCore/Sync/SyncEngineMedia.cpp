@@ -9,6 +9,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/Log.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "JournalCore/Sync/WorkInRuns.h"
 
@@ -26,8 +27,9 @@ constexpr qint64 noCopy = -1;
 
 // What to do with one photo, given the sizes of the two copies (noCopy when
 // a side has none) and the size recorded when the photo was added. Sizes
-// settle a difference only when one side is being adopted as a whole; two
-// copies of the same size are compared by digest by the caller.
+// settle a difference when one side is being adopted as a whole, or when
+// only the library's copy has the recorded size; two copies of the same
+// size are compared by digest by the caller.
 PhotoAction photoAction(qint64 localSize, qint64 remoteSize, qint64 recordedSize,
                         SyncEngine::AttachmentDirection direction)
 {
@@ -44,11 +46,17 @@ PhotoAction photoAction(qint64 localSize, qint64 remoteSize, qint64 recordedSize
                    ? PhotoAction::upload
                    : PhotoAction::keep;
     case Direction::download:
-        return recordedSize >= 1 && localSize != recordedSize && remoteSize == recordedSize
-                   ? PhotoAction::download
-                   : PhotoAction::keep;
+        // A library copy that is not the version's photo is never kept under
+        // its record; the fetch is checked, and a target copy that is not
+        // the photo either leaves the version for a later run.
+        return recordedSize >= 1 && localSize != recordedSize ? PhotoAction::download : PhotoAction::keep;
     case Direction::settled:
-        return PhotoAction::keep;
+        // The target's copy is not the photo its version records (another
+        // library's photo of the same name written over it, or a transfer
+        // cut short), while the library's is: it is put right.
+        return recordedSize >= 1 && remoteSize != recordedSize && localSize == recordedSize
+                   ? PhotoAction::upload
+                   : PhotoAction::keep;
     }
     return PhotoAction::keep;
 }
@@ -103,6 +111,10 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
                 action = PhotoAction::upload;
             }
         }
+        if (action == PhotoAction::upload && direction == AttachmentDirection::settled && onTarget &&
+            !EntryStore::holdsRecordedFile(localPath(), photo.byteSize, photo.sha256)) {
+            action = PhotoAction::keep;
+        }
         switch (action) {
         case PhotoAction::skip:
             break;
@@ -133,9 +145,10 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
                 present.append(name);
                 break;
             }
-            const EntryStore::IncomingFile incoming{
-                fetchToScratch(pass, attachmentsFolder + u'/' + name, attachmentsFolder, name), name, true,
-                localFile};
+            const EntryStore::IncomingFile incoming{fetchRecordedMedia(pass, attachmentsFolder + u'/' + name,
+                                                                       attachmentsFolder, name,
+                                                                       photo.byteSize, photo.sha256),
+                                                    name, true, localFile};
             if (direction == AttachmentDirection::download) {
                 // Put in place with the version that lists it.
                 pass.incomingFiles.append(incoming);
@@ -170,13 +183,87 @@ void SyncEngine::reconcileAudio(const Entry& local, EntryPass& pass, SyncState& 
                 pass.skippedWrites = true;
             }
         } else if (!localHasAudio && remoteHasAudio) {
-            const QString fetched = fetchToScratch(pass, name, QString(), name);
+            const QString fetched =
+                fetchRecordedMedia(pass, name, QString(), name, local.audio->byteSize, local.audio->sha256);
             announceLibraryWrite(pass, LibraryWrite::mediaFile);
             m_store->installFile(local, EntryStore::IncomingFile{fetched, name, false, std::nullopt});
             CrashPoint::reached("sync.media.audio-installed");
         }
     }
     setRecord(Version::of(local), audioUploaded, pass, state);
+}
+
+// MARK: - Names taken on the target
+
+std::optional<AttachmentInfo> SyncEngine::photoTakenOnTarget(EntryPass& pass, const AttachmentInfo& photo)
+{
+    const RemoteObject* listed = pass.listedPhoto(photo.fileName);
+    if (listed == nullptr) {
+        return std::nullopt;
+    }
+    if (!pass.remoteEntry) {
+        // A photo of the recorded size is taken for this one unless the
+        // record was fetched anyway: every upload of an entry with photos
+        // would otherwise cost a fetch.
+        if (listed->byteSize == photo.byteSize || !pass.listed(EntryStore::entryFileName)) {
+            return std::nullopt;
+        }
+        try {
+            remoteEntry(pass);
+        } catch (...) {
+            if (isDamagedRecord(std::current_exception())) {
+                return std::nullopt;
+            }
+            throw;
+        }
+    }
+    for (const AttachmentInfo& named : pass.remoteEntry->attachments) {
+        if (named.fileName != photo.fileName) {
+            continue;
+        }
+        const bool otherBytes = named.sha256 && photo.sha256
+                                    ? named.sha256->compare(*photo.sha256, Qt::CaseInsensitive) != 0
+                                    : named.byteSize != photo.byteSize;
+        return otherBytes ? std::optional(named) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+Entry SyncEngine::renamePhotosTakenOnTarget(const Entry& local, EntryPass& pass)
+{
+    Entry current = local;
+    for (const AttachmentInfo& photo : local.attachments) {
+        const QString& name = photo.fileName;
+        if (!AttachmentName::isValid(name) || !photoTakenOnTarget(pass, photo) ||
+            !LibraryFiles::pathExists(m_store->attachmentURL(local.id, name))) {
+            continue;
+        }
+        // Free in the library, in the target's record and among the objects
+        // the target lists (a photo of an upload cut short may be one).
+        QStringList existing;
+        for (const AttachmentInfo& mine : current.attachments) {
+            existing.append(mine.fileName);
+        }
+        for (const AttachmentInfo& theirs : pass.remoteEntry->attachments) {
+            existing.append(theirs.fileName);
+        }
+        existing += pass.remoteAttachments().keys();
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString extension = dot > 0 ? name.mid(dot + 1) : QStringLiteral("bin");
+        const auto taken = [&](const QString& candidate) {
+            return LibraryFiles::pathExists(m_store->attachmentURL(local.id, candidate));
+        };
+        QString renamed = AttachmentName::next(photo.kind, extension, existing, taken);
+        if (!AttachmentName::isValid(renamed)) {
+            renamed = AttachmentName::next(QStringLiteral("image"), extension, existing, taken);
+        }
+        announceLibraryWrite(pass, LibraryWrite::mediaFile);
+        current = m_store->renameAttachment(current, name, renamed);
+        CrashPoint::reached("sync.upload.photo-renamed");
+        log(QStringLiteral("sync: ") + local.id + QStringLiteral(": the target names another photo ") + name +
+            QStringLiteral("; this one goes out as ") + renamed);
+    }
+    return current;
 }
 
 // MARK: - Looks at the library's media

@@ -99,9 +99,11 @@ void SyncEngine::download(const Entry& remote, EntryPass& pass, SyncState& state
             inPlace && remote.audio && remote.audio->sha256 &&
             !EntryStore::holdsRecordedFile(localAudio, remote.audio->byteSize, remote.audio->sha256);
         if (!LibraryFiles::pathExists(localAudio) || otherBytes) {
-            pass.incomingFiles.append(
-                EntryStore::IncomingFile{fetchToScratch(pass, audioName, QString(), audioName), audioName,
-                                         false, otherBytes ? inPlace : std::nullopt});
+            pass.incomingFiles.append(EntryStore::IncomingFile{
+                fetchRecordedMedia(pass, audioName, QString(), audioName,
+                                   remote.audio ? remote.audio->byteSize : 0,
+                                   remote.audio ? remote.audio->sha256 : std::nullopt),
+                audioName, false, otherBytes ? inPlace : std::nullopt});
             CrashPoint::reached("sync.download.audio-installed");
         }
     }
@@ -127,8 +129,7 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
     if (!writesAllowed()) {
         throw WritesPaused();
     }
-    const QString audioName = audioFileName(local);
-    const bool remoteHasAudio = pass.remoteHasAudio(audioName);
+    const bool remoteHasAudio = pass.remoteHasAudio(audioFileName(local));
 
     if (local.deleted) {
         // The target has no entry.json here, so nothing names these files.
@@ -140,6 +141,8 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
         setRecord({local.revision, local.updatedAt, true}, false, pass, state);
         return;
     }
+    const Entry published = renamePhotosTakenOnTarget(local, pass);
+    const QString audioName = audioFileName(published);
 
     // On a target that flushes in batches, a listed file that no record
     // says is there whole may have been torn by a power cut before its
@@ -162,9 +165,9 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
     // A recording travels once: one the target lists is not sent again,
     // unless the target's version records other bytes under its name.
     bool audioUploaded = remoteHasAudio;
-    if (local.audio && (!remoteHasAudio || !audioConfirmed ||
-                        remoteRecordsOtherBytes(pass, audioName, local.audio->sha256))) {
-        const QString path = m_store->audioURL(local);
+    if (published.audio && (!remoteHasAudio || !audioConfirmed ||
+                            remoteRecordsOtherBytes(pass, audioName, published.audio->sha256))) {
+        const QString path = m_store->audioURL(published);
         const bool sent = LibraryFiles::pathExists(path);
         if (sent) {
             uploadOver(pass, audioName, path, audioContentType);
@@ -172,18 +175,18 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
         }
         audioUploaded = sent || remoteHasAudio;
     }
-    reconcileAttachments(local, AttachmentDirection::upload, pass);
+    reconcileAttachments(published, AttachmentDirection::upload, pass);
     pass.unconfirmedPhotos.clear();
     CrashPoint::reached("sync.upload.photos-reconciled");
     if (batchedWrites) {
         if (m_holdUploads) {
-            m_heldUploads.push_back(HeldUpload{local, pass.continuation(), audioUploaded});
+            m_heldUploads.push_back(HeldUpload{published, pass.continuation(), audioUploaded});
             return;
         }
         m_provider->flushWrites();
     }
-    placeEntryFiles(local, pass);
-    setRecord({local.revision, local.updatedAt, false}, audioUploaded, pass, state);
+    placeEntryFiles(published, pass);
+    setRecord({published.revision, published.updatedAt, false}, audioUploaded, pass, state);
 }
 
 void SyncEngine::placeEntryFiles(const Entry& local, EntryPass& pass)
@@ -342,6 +345,19 @@ QString SyncEngine::fetchToScratch(EntryPass& pass, const QString& remoteName, c
     const QString path = StoragePath::containedURL(folder, fileName);
     m_provider->download(remoteKey(pass.id, remoteName), path, pass.stop);
     CrashPoint::reached("sync.fetched");
+    return path;
+}
+
+QString SyncEngine::fetchRecordedMedia(EntryPass& pass, const QString& remoteName, const QString& subfolder,
+                                       const QString& fileName, qint64 byteSize,
+                                       const std::optional<QString>& sha256)
+{
+    const QString path = fetchToScratch(pass, remoteName, subfolder, fileName);
+    // A version names its media by name only: the object under that name may
+    // hold another library's file of the same name, or a transfer cut short.
+    if (!EntryStore::holdsRecordedFile(path, byteSize, sha256)) {
+        throw MediaDoesNotMatch(remoteName);
+    }
     return path;
 }
 

@@ -15,12 +15,12 @@ namespace jg::test {
 
 using namespace EntryStoreFixtures;
 
-namespace {
-
 QString digestOf(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
+
+namespace {
 
 QString digestOfFile(const QString& path)
 {
@@ -139,6 +139,27 @@ std::optional<QByteArray> SyncPeers::targetBytes(const QString& key) const
         return std::nullopt;
     }
     return readFile(path);
+}
+
+QStringList SyncPeers::mediaUnlikeTheirRecords(EntryStore& library)
+{
+    QStringList faults;
+    for (const Entry& entry : library.listAll()) {
+        const QString folder = library.entryFolderURL(entry.id);
+        const auto check = [&](const QString& name, const std::optional<QString>& sha256) {
+            const QString digest = digestOfFile(folder + u'/' + name);
+            if (!QFileInfo(folder + u'/' + name).isFile() || digest != sha256.value_or(digest)) {
+                faults.append(entry.id + u' ' + name + u' ' + digest);
+            }
+        };
+        if (entry.audio) {
+            check(entry.audio->fileName, entry.audio->sha256);
+        }
+        for (const AttachmentInfo& photo : entry.attachments) {
+            check(QStringLiteral("attachments/") + photo.fileName, photo.sha256);
+        }
+    }
+    return faults;
 }
 
 QHash<QString, QString> SyncPeers::contents(EntryStore& library)

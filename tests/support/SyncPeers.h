@@ -21,6 +21,9 @@ struct MediaFile {
     QByteArray bytes;
 };
 
+// The lower-case hexadecimal SHA-256 of the bytes, as records keep it.
+QString digestOf(const QByteArray& bytes);
+
 // Puts a live entry of revision 1 into the library: its audio (under
 // `audioName`) and photos first, then the record naming them with their
 // sizes and digests.
@@ -70,6 +73,9 @@ public:
     // record and the SHA-256 of its audio and of each photo ("missing" for a
     // file it lists that is not there).
     static QHash<QString, QString> contents(EntryStore& library);
+    // "<id> <file> <digest>" for each file a live entry lists whose bytes
+    // are missing ("missing") or are not the ones its record names.
+    static QStringList mediaUnlikeTheirRecords(EntryStore& library);
     // The same for the target (a tombstone must be in its redacted form).
     QHash<QString, QString> targetContents() const;
 

@@ -507,6 +507,33 @@ TEST_F(EntryStoreSyncTest, LosingVersionIsKeptOnceAndOnlyWithFilesHoldingWhatItR
     EXPECT_EQ(store->conflictCopies(entryID).size(), 2);
 }
 
+TEST_F(EntryStoreSyncTest, RenamedPhotoKeepsItsVersionAndRefusesATakenNameOrAStaleEntry)
+{
+    const auto store = openStore();
+    Entry entry = sampleEntry(entryID, march14(9));
+    entry.attachments = {AttachmentInfo{"image-1.png", "image", 5, std::nullopt, std::nullopt, std::nullopt,
+                                        march14(9), "image/png"},
+                         AttachmentInfo{"image-2.png", "image", 5, std::nullopt, std::nullopt, std::nullopt,
+                                        march14(9), "image/png"}};
+    entry = store->save(entry);
+    writeFile(store->attachmentURL(entryID, "image-1.png"), "first");
+    writeFile(store->attachmentURL(entryID, "image-2.png"), "other");
+
+    EXPECT_THROW(store->renameAttachment(entry, "image-1.png", "Image-2.png"), JournalError);
+    Entry stale = entry;
+    stale.transcript.raw = "read before an edit";
+    EXPECT_THROW(store->renameAttachment(stale, "image-1.png", "image-3.png"), EntryStore::EntryMovedOn);
+    EXPECT_EQ(store->load(entryID), entry);
+
+    const Entry renamed = store->renameAttachment(entry, "image-1.png", "image-3.png");
+    EXPECT_EQ(renamed.revision, entry.revision);
+    EXPECT_EQ(renamed.updatedAt, entry.updatedAt);
+    EXPECT_EQ(renamed.attachments.first().fileName, "image-3.png");
+    EXPECT_EQ(store->load(entryID), renamed);
+    EXPECT_EQ(namesIn(store->attachmentsFolderURL(entryID)), (QStringList{"image-2.png", "image-3.png"}));
+    EXPECT_EQ(readFile(store->attachmentURL(entryID, "image-3.png")), "first");
+}
+
 TEST(EntryStoreStampTest, StampIsTheUTCTimeToTheMillisecond)
 {
     const QDateTime twoHoursAhead(QDate(2025, 3, 14), QTime(9, 26, 53, 589), QTimeZone(7200));

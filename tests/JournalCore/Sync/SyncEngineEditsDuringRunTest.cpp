@@ -8,7 +8,8 @@
 // one name and size are told apart by their digests. The target is a
 // folder, the same folder behind the encrypting provider, or s3rver (run
 // under scripts/with-s3rver; the s3rver cases skip with the reason when it
-// is not there).
+// is not there), and for the photos of one name also the managed cloud
+// against the fake cloud worker.
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
@@ -19,9 +20,12 @@
 #include "JournalCore/Sync/FolderSyncProvider.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "JournalCore/Sync/SyncRunScratch.h"
+#include "JournalServices/Cloud/CloudStorageUsage.h"
+#include "JournalServices/Cloud/CloudSyncProvider.h"
 #include "JournalServices/Http/ProviderSession.h"
 #include "JournalServices/S3/S3SyncProvider.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/FakeCloudService.h"
 #include "support/SyncEngineProbe.h"
 #include "support/SyncPeers.h"
 #include "support/SyncTestBed.h"
@@ -29,7 +33,6 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QUuid>
@@ -38,22 +41,19 @@
 namespace jg {
 
 using namespace EntryStoreFixtures;
+using test::digestOf;
 using test::MediaFile;
 using test::SyncPeers;
 using LibraryWrite = SyncEngine::LibraryWrite;
 
 namespace {
 
-enum class TargetKind { folder, sealedFolder, s3rver };
+enum class TargetKind { folder, sealedFolder, s3rver, managedCloud };
 
 void PrintTo(TargetKind kind, std::ostream* out)
 {
-    *out << (kind == TargetKind::folder ? "folder" : kind == TargetKind::sealedFolder ? "sealed" : "s3rver");
-}
-
-QString digestOf(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    const char* names[] = {"folder", "sealed", "s3rver", "managed cloud"};
+    *out << names[int(kind)];
 }
 
 // What the users of both libraries were told was done: per library and
@@ -204,6 +204,8 @@ protected:
                 });
         } else if (GetParam() == TargetKind::s3rver) {
             m_peers->target = s3rverTarget();
+        } else if (GetParam() == TargetKind::managedCloud) {
+            m_peers->target = cloudTarget();
         }
         m_peers->recorder = std::make_shared<test::RecordingSyncProvider>(m_peers->target);
     }
@@ -220,22 +222,32 @@ protected:
         return engine.sync();
     }
 
-    // Plain runs of both libraries until they agree, then every check of
-    // the ledger.
-    void expectSettled(const Ledger& ledger)
+    // Plain runs of both libraries (and of `third`, when given) until they
+    // agree, then every check of the ledger.
+    void expectSettled(const Ledger& ledger, const std::shared_ptr<EntryStore>& third = nullptr)
     {
+        QList<std::shared_ptr<EntryStore>> libraries{peers().a, peers().b};
+        if (third) {
+            libraries.append(third);
+        }
         for (int round = 1; round <= 2; ++round) {
-            for (const auto& library : {peers().a, peers().b}) {
+            for (const auto& library : libraries) {
                 const SyncReport report = peers().sync(library);
                 EXPECT_EQ(report.errors, QStringList());
                 EXPECT_EQ(report.pending, 0);
             }
         }
         const auto contents = SyncPeers::contents(*peers().a);
-        EXPECT_EQ(SyncPeers::contents(*peers().b), contents);
+        for (const auto& library : libraries) {
+            EXPECT_EQ(SyncPeers::contents(*library), contents) << qPrintable(library->rootURL());
+            EXPECT_EQ(SyncPeers::mediaUnlikeTheirRecords(*library), QStringList());
+        }
         EXPECT_EQ(peers().targetContents(), contents);
 
-        const QStringList texts = SyncPeers::texts(*peers().a) + SyncPeers::texts(*peers().b);
+        QStringList texts;
+        for (const auto& library : libraries) {
+            texts += SyncPeers::texts(*library);
+        }
         for (const QString& text : ledger.texts()) {
             EXPECT_TRUE(texts.contains(text)) << "lost: " << qPrintable(text);
         }
@@ -243,7 +255,7 @@ protected:
             EXPECT_TRUE(peers().a->load(id).deleted) << "live again: " << qPrintable(id);
             EXPECT_TRUE(contents.value(id).startsWith(QLatin1String("tombstone"))) << qPrintable(id);
         }
-        for (const auto& library : {peers().a, peers().b}) {
+        for (const auto& library : libraries) {
             const ConflictCopies copies = conflictCopiesOf(*library);
             for (auto it = copies.perVersion.cbegin(); it != copies.perVersion.cend(); ++it) {
                 EXPECT_EQ(it.value(), 1) << "copies of " << qPrintable(it.key());
@@ -251,14 +263,15 @@ protected:
             EXPECT_EQ(copies.mediaFaults, QStringList());
         }
         QStringList left;
-        for (const char* name : {"A", "B", "Target", "scratch"}) {
+        for (const char* name : {"A", "B", "C", "Target", "scratch"}) {
             left += temporariesBelow(peers().folder() + u'/' + QLatin1String(name));
         }
         EXPECT_EQ(left, QStringList());
 
         peers().recorder->clear();
-        EXPECT_EQ(peers().sync(peers().a), SyncReport());
-        EXPECT_EQ(peers().sync(peers().b), SyncReport());
+        for (const auto& library : libraries) {
+            EXPECT_EQ(peers().sync(library), SyncReport());
+        }
         EXPECT_EQ(peers().recorder->writes(), QStringList());
     }
 
@@ -339,6 +352,111 @@ protected:
         }
     }
 
+    // B adds a photo to an entry both libraries hold and publishes it; A,
+    // not synced since, adds its own photo of the same name and another
+    // size with a later text. A's run is cut off once its photo is out,
+    // before its entry.json, or (`heldUpload`) its photo upload is held
+    // while B edits the entry again and runs whole. Then a library new to
+    // the target joins, and all three settle.
+    void sameNamePhotos(bool heldUpload)
+    {
+        Ledger ledger;
+        ledger.put(*peers().b, first, "First as written", peers().tick());
+        peers().sync(peers().b);
+        peers().sync(peers().a);
+        const QByteArray bPhoto = "B's photo";
+        const QByteArray aPhoto = "A's photo, of another size";
+        ledger.addPhoto(*peers().b, first, peers().tick(), MediaFile{"image-1.png", bPhoto},
+                        "First with B's photo");
+        peers().sync(peers().b);
+        ledger.addPhoto(*peers().a, first, peers().tick(), MediaFile{"image-1.png", aPhoto},
+                        "First with A's photo");
+
+        const QString photoUpload = QStringLiteral("upload ") + SyncEngine::remoteKey(first, "attachments/");
+        const QString entryUpload = QStringLiteral("upload ") + SyncEngine::remoteKey(first, "entry.json");
+        std::atomic<bool> photoSent = false;
+        bool cut = false;
+        const auto bRunsWhileHeld = [&] {
+            ledger.edit(*peers().b, first, peers().tick(), "First edited in B while A's photo travelled");
+            SyncEngine engine(
+                peers().b, peers().target, std::nullopt, QStringLiteral("target"),
+                [this] { return peers().tick(); }, &SyncPeers::unflushedCalls());
+            EXPECT_EQ(engine.sync().errors, QStringList());
+        };
+        if (heldUpload && m_cloud) {
+            // Held at the service, past the provider's look before its
+            // write: the cloud cannot refuse a write made over a stale look.
+            m_cloud->setScript([&](const test::FakeCloudService::Request& request, int) {
+                if (request.method == "PUT" && request.path.contains("/attachments/") &&
+                    !photoSent.exchange(true)) {
+                    bRunsWhileHeld();
+                }
+                return std::optional<test::FakeCloudService::Reply>();
+            });
+        }
+        peers().recorder->setObserver([&](int, const QString& call) {
+            if (m_cloud && heldUpload) {
+                return;
+            }
+            if (!photoSent && call.startsWith(photoUpload)) {
+                photoSent = true;
+                if (heldUpload) {
+                    bRunsWhileHeld();
+                }
+            } else if (!heldUpload && photoSent && !cut && call == entryUpload) {
+                cut = true;
+                throw JournalError::network(QStringLiteral("The network connection was lost"));
+            }
+        });
+        const SyncReport aReport = peers().sync(peers().a);
+        peers().recorder->setObserver({});
+        if (m_cloud) {
+            m_cloud->setScript({});
+        }
+        EXPECT_TRUE(photoSent);
+        EXPECT_EQ(aReport.errors.size(), heldUpload ? 0 : 1);
+
+        const auto c = SyncPeers::openLibrary(peers().folder() + QStringLiteral("/C"));
+        EXPECT_EQ(peers().sync(c).errors, QStringList());
+        EXPECT_EQ(SyncPeers::mediaUnlikeTheirRecords(*c), QStringList());
+        expectSettled(ledger, c);
+
+        // Each photo is kept, somewhere, beside the text it was added with
+        // or a later one of the same library.
+        const QString aText = QStringLiteral("First with A's photo");
+        const QString bText = heldUpload ? QStringLiteral("First edited in B while A's photo travelled")
+                                         : QStringLiteral("First with B's photo");
+        for (const auto& [text, photo] : {std::pair{aText, aPhoto}, std::pair{bText, bPhoto}}) {
+            bool kept = false;
+            for (const auto& library : {peers().a, peers().b, c}) {
+                kept = kept || photosBesideText(*library, first, text).contains(photo);
+            }
+            EXPECT_TRUE(kept) << "lost: " << photo.toStdString();
+        }
+    }
+
+    // The photos kept beside `text`, in the live entry or a conflict copy.
+    static QList<QByteArray> photosBesideText(EntryStore& library, const QString& id, const QString& text)
+    {
+        QList<QByteArray> photos;
+        const Entry live = library.load(id);
+        if (!live.deleted && live.transcript.raw == text) {
+            for (const AttachmentInfo& photo : live.attachments) {
+                photos.append(readFile(library.attachmentURL(id, photo.fileName)));
+            }
+        }
+        for (const QString& copy : library.conflictCopies(id)) {
+            const Entry kept = JSONCoding::decode<Entry>(readFile(copy));
+            if (kept.transcript.raw == text) {
+                for (const AttachmentInfo& photo : kept.attachments) {
+                    photos.append(readFile(EntryStore::conflictCopyMediaFolder(copy) +
+                                           QStringLiteral("/attachments/") + photo.fileName));
+                }
+            }
+        }
+        return photos;
+    }
+
 private:
     std::shared_ptr<SyncProvider> s3rverTarget() const
     {
@@ -356,6 +474,25 @@ private:
                                                 std::make_shared<HTTPSession>(configuration));
     }
 
+    // The managed cloud's API as the fake cloud worker serves it, behind
+    // the provider that seals every object under the account's key.
+    std::shared_ptr<SyncProvider> cloudTarget()
+    {
+        m_cloud = std::make_unique<test::FakeCloudService>();
+        const test::FakeCloudService::Account account = m_cloud->account();
+        auto cloud = std::make_shared<CloudSyncProvider>(
+            m_cloud->baseURL(), ProviderSession::shared(), std::make_shared<CloudStorageUsage>(),
+            [token = account.token] { return std::optional(token); });
+        return std::make_shared<EncryptingSyncProvider>(cloud, CloudCrypto::levelStandard, [account] {
+            return EncryptingSyncProvider::JournalKey{account.key, account.keyVersion};
+        });
+    }
+
+protected:
+    // Set for the managed cloud.
+    std::unique_ptr<test::FakeCloudService> m_cloud;
+
+private:
     std::unique_ptr<SyncPeers> m_peers;
 };
 
@@ -560,14 +697,15 @@ TEST_P(SyncEngineEditsDuringRunTest, PhotosOfOneNameAndSizeAreToldApartByTheirDi
 
     EXPECT_EQ(peers().sync(peers().b), (SyncReport{1, 0, 1, 0, {}, 0}));
     // A's version was written over by a library that had not seen it: A
-    // keeps it as a conflict copy and takes in B's, photo and all.
+    // keeps it as a conflict copy and takes in B's, photo and all. B's
+    // photo went out under a free name, never over A's.
     EXPECT_EQ(peers().sync(peers().a), (SyncReport{0, 1, 1, 0, {}, 0}));
     for (const auto& library : {peers().a, peers().b}) {
         const Entry live = library->load(first);
         ASSERT_EQ(live.attachments.size(), 1);
-        EXPECT_EQ(digestOf(readFile(library->attachmentURL(first, "image-1.png"))),
-                  live.attachments.first().sha256);
-        EXPECT_EQ(readFile(library->attachmentURL(first, "image-1.png")), bPhoto);
+        const QString livePhoto = library->attachmentURL(first, live.attachments.first().fileName);
+        EXPECT_EQ(digestOf(readFile(livePhoto)), live.attachments.first().sha256);
+        EXPECT_EQ(readFile(livePhoto), bPhoto);
         EXPECT_EQ(photoBesideText(*library, first, "First with A's photo", "image-1.png"), aPhoto)
             << qPrintable(library->rootURL());
     }
@@ -576,5 +714,22 @@ TEST_P(SyncEngineEditsDuringRunTest, PhotosOfOneNameAndSizeAreToldApartByTheirDi
 
 INSTANTIATE_TEST_SUITE_P(Targets, SyncEngineEditsDuringRunTest,
                          ::testing::Values(TargetKind::folder, TargetKind::sealedFolder, TargetKind::s3rver));
+
+// The same scenes on every kind of target, the managed cloud included.
+class SyncEngineSameNamePhotosTest : public SyncEngineEditsDuringRunTest {};
+
+TEST_P(SyncEngineSameNamePhotosTest, BothSurviveARunCutOffBetweenThePhotoAndItsRecord)
+{
+    sameNamePhotos(false);
+}
+
+TEST_P(SyncEngineSameNamePhotosTest, BothSurviveAPhotoUploadHeldWhileTheOtherLibraryRuns)
+{
+    sameNamePhotos(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SyncEngineSameNamePhotosTest,
+                         ::testing::Values(TargetKind::folder, TargetKind::sealedFolder, TargetKind::s3rver,
+                                           TargetKind::managedCloud));
 
 } // namespace jg

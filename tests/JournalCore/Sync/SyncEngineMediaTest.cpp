@@ -1,7 +1,9 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "support/EntryStoreFixtures.h"
+#include "support/LogRecorder.h"
 #include "support/RecordingSyncProvider.h"
+#include "support/SyncPeers.h"
 #include "support/SyncTestBed.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 namespace jg {
 
 using namespace EntryStoreFixtures;
+using test::digestOf;
 
 namespace {
 
@@ -74,7 +77,8 @@ TEST(SyncEngineMediaTest, PhotosGoToTheSideWithoutThemAndSizesDecideOnlyWhenOneS
         {"settled, only on the target", Mode::settled, std::nullopt, "abc", true, "abc", "abc", true, 0},
         {"settled, on neither side", Mode::settled, std::nullopt, std::nullopt, true, std::nullopt,
          std::nullopt, false, 0},
-        {"settled, sizes differ", Mode::settled, "abc", "abcd", true, "abc", "abcd", true, 0},
+        {"settled, the target's size is off", Mode::settled, "abc", "abcd", true, "abc", "abc", true, 0},
+        {"settled, neither size matches", Mode::settled, "ab", "abcd", true, "ab", "abcd", true, 0},
         {"upload, the target's size is off", Mode::upload, "abc", "abcd", true, "abc", "abc", true, 0},
         {"upload, neither size matches", Mode::upload, "ab", "abcd", true, "ab", "abcd", true, 0},
         {"download, the library's size is off", Mode::download, "abcd", "abc", true, "abc", "abc", true, 0},
@@ -108,6 +112,64 @@ TEST(SyncEngineMediaTest, PhotosGoToTheSideWithoutThemAndSizesDecideOnlyWhenOneS
         EXPECT_EQ(bed.provider->bytes(remoteKey), c.remoteAfter);
         const SyncedRecord record = bed.engine()->loadState().entries.value(mediaEntryID);
         EXPECT_EQ(record.attachmentsUploaded, c.counted ? std::optional(QStringList{"p.jpg"}) : std::nullopt);
+    }
+}
+
+TEST(SyncEngineMediaTest, FetchedMediaThatDoNotHoldTheirRecordedBytesWaitForTheRightBytes)
+{
+    // The library holds the earlier version and its file; the target's
+    // version names a file of the same name with other bytes, and the
+    // object under that name holds neither.
+    const QByteArray earlier = "the earlier file";
+    const QByteArray recorded = "the file the target's version names";
+    struct Case {
+        const char* name;
+        bool recording;
+        QByteArray onTarget;
+    };
+    const Case cases[] = {
+        {"photo of another digest", false, QByteArray(recorded.size(), 'x')},
+        {"photo cut short", false, recorded.left(9)},
+        {"empty photo", false, QByteArray()},
+        {"recording of another digest", true, QByteArray(recorded.size(), 'x')},
+        {"recording cut short", true, recorded.left(9)},
+        {"empty recording", true, QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SyncTestBed bed;
+        Entry local = sampleEntry(mediaEntryID, march14(8));
+        Entry remote = local;
+        remote.transcript.raw = QStringLiteral("The target's version");
+        const QString name = c.recording ? QStringLiteral("audio.m4a") : QStringLiteral("p.jpg");
+        if (c.recording) {
+            local.audio = AudioInfo{name, earlier.size(), digestOf(earlier)};
+            remote.audio = AudioInfo{name, recorded.size(), digestOf(recorded)};
+        } else {
+            local.attachments = {photoRecord(name, earlier.size())};
+            local.attachments[0].sha256 = digestOf(earlier);
+            remote.attachments = {photoRecord(name, recorded.size())};
+            remote.attachments[0].sha256 = digestOf(recorded);
+        }
+        layOut(bed, Mode::download, local, remote);
+        const QString localPath = c.recording ? bed.store->audioURL(mediaEntryID, name)
+                                              : bed.store->attachmentURL(mediaEntryID, name);
+        writeFile(localPath, earlier);
+        const QString remoteKey =
+            SyncEngine::remoteKey(mediaEntryID, c.recording ? name : QStringLiteral("attachments/") + name);
+        bed.provider->put(remoteKey, c.onTarget);
+
+        test::LogRecorder log;
+        EXPECT_EQ(bed.engine()->sync(), (SyncReport{0, 0, 0, 0, {}, 1}));
+        EXPECT_EQ(log.linesStartingWith(QStringLiteral("sync: ") + mediaEntryID).size(), 1);
+        EXPECT_EQ(bed.store->load(mediaEntryID).revision, 1);
+        EXPECT_EQ(readFile(localPath), earlier);
+        EXPECT_EQ(bed.runScratchNames(), QStringList());
+
+        bed.provider->put(remoteKey, recorded);
+        EXPECT_EQ(bed.engine()->sync(), (SyncReport{0, 1, 0, 0, {}, 0}));
+        EXPECT_EQ(bed.store->load(mediaEntryID).transcript.raw, "The target's version");
+        EXPECT_EQ(readFile(localPath), recorded);
     }
 }
 
