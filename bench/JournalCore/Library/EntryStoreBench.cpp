@@ -32,6 +32,7 @@
 #include "JournalCore/Library/LibraryLock.h"
 #include "support/GeneratedLibrary.h"
 #include "support/RecordFiles.h"
+#include "support/SearchFloor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -337,16 +338,6 @@ std::optional<ChildRun> inChild(const char* what, const QString& root, int proce
     return ChildRun{fields[0].toDouble(), fields[1].toDouble()};
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // Each sample runs the floors and the opening in fresh processes of their
 // own, one after the other, so that a machine busy for a while slows all
 // three.
@@ -378,15 +369,15 @@ void firstListing(benchmark::State& state)
         floorFaults.push_back(floorRun->faults);
     }
     state.counters["processors"] = processors;
-    state.counters["app_ms"] = median(app);
-    state.counters["floor_ms"] = median(floor);
-    state.counters["read_floor_ms"] = median(readFloor);
-    state.counters["ratio"] = median(ratios);
+    state.counters["app_ms"] = jg::bench::median(app);
+    state.counters["floor_ms"] = jg::bench::median(floor);
+    state.counters["read_floor_ms"] = jg::bench::median(readFloor);
+    state.counters["ratio"] = jg::bench::median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    state.counters["read_ratio"] = median(app) / median(readFloor);
-    state.counters["app_faults"] = median(appFaults);
-    state.counters["floor_faults"] = median(floorFaults);
+    state.counters["read_ratio"] = jg::bench::median(app) / jg::bench::median(readFloor);
+    state.counters["app_faults"] = jg::bench::median(appFaults);
+    state.counters["floor_faults"] = jg::bench::median(floorFaults);
 }
 
 void sizes(benchmark::internal::Benchmark* benchmark)
