@@ -9,6 +9,10 @@
 // read_ratio). Run pinned (`taskset -c 2,3`) so the two-processor rows get
 // two cores. The opening rows also print app_ms, their own mean time.
 //
+// The andPacking rows pack the listed texts too (at the lowest priority, as
+// the application does once the listing is shown): what a listing cost when
+// it compressed its texts on the way.
+//
 // firstListing opens and lists the library once in a fresh process per
 // sample, as a launch does, interleaved with each floor in a fresh process
 // of its own, and prints the medians (app_ms, floor_ms, read_floor_ms), the
@@ -189,6 +193,7 @@ enum class Opening {
     listing,    // not waiting for the clean-up
     andTidying, // waiting for it, after a clean close
     afterCrash, // waiting for it, after a session that never closed
+    andPacking, // packing the listed texts too, as a listing once did on its way
 };
 
 // Waiting also for the clean-up after a crash that the first listing starts
@@ -200,7 +205,7 @@ void openAndListAll(benchmark::State& state, Opening opening)
     const QString& root = library(count);
     jg::EntryStoreOptions options;
     options.processorCount = int(state.range(1));
-    const bool tidy = opening != Opening::listing;
+    const bool tidy = opening == Opening::andTidying || opening == Opening::afterCrash;
     if (opening == Opening::andTidying) {
         // The first opening's look completes and the close records it.
         jg::EntryStore warmUp(root, options);
@@ -220,6 +225,9 @@ void openAndListAll(benchmark::State& state, Opening opening)
         const auto start = std::chrono::steady_clock::now();
         auto store = std::make_unique<jg::EntryStore>(root, options);
         listed = store->listAll(true).size();
+        if (opening == Opening::andPacking) {
+            store->packTexts();
+        }
         if (tidy) {
             store->waitUntilTidied();
         }
@@ -395,6 +403,7 @@ BENCHMARK_CAPTURE(openAndListAll, listing, Opening::listing)->Apply(sizes);
 BENCHMARK(reloadAndListAll)->Apply(sizes);
 BENCHMARK_CAPTURE(openAndListAll, andTidying, Opening::andTidying)->Apply(sizes);
 BENCHMARK_CAPTURE(openAndListAll, andTidyingAfterCrash, Opening::afterCrash)->Apply(sizes);
+BENCHMARK_CAPTURE(openAndListAll, andPacking, Opening::andPacking)->Apply(sizes);
 BENCHMARK(firstListing)
     ->Args({10'000, 2})
     ->Args({50'000, 2})
