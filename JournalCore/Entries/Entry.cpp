@@ -172,6 +172,26 @@ QJsonObject Entry::toJson() const
     return writer.object();
 }
 
+bool Entry::packTexts()
+{
+    bool changed = false;
+    const auto pack = [&changed](EntryText& text, EntryText::Reading reading) {
+        if (std::optional<EntryText> packed = text.packed(reading)) {
+            text = std::move(*packed);
+            changed = true;
+        }
+    };
+    const bool tidyIsShown = transcript.tidy && !transcript.tidy->isBlank();
+    if (transcript.tidy) {
+        pack(*transcript.tidy, EntryText::Reading::often);
+    }
+    pack(transcript.raw, tidyIsShown ? EntryText::Reading::seldom : EntryText::Reading::often);
+    if (summary) {
+        pack(*summary, EntryText::Reading::often);
+    }
+    return changed;
+}
+
 QString Entry::displayText() const
 {
     if (transcript.tidy) {

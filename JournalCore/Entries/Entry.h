@@ -140,6 +140,11 @@ struct Entry {
     bool isTyped() const { return source == EntrySource::text; }
     // A stored change: revision + 1 (saturating at the largest value), updatedAt = now.
     void touch(const QDateTime& now);
+    // Packs the long texts of an entry made with their packing left for
+    // later (EntryText::Packing::later) as a read that packs them holds
+    // them: the raw transcript behind a tidied text that is shown is read
+    // seldom, every other text often. False when no text changed form.
+    bool packTexts();
 };
 
 // Reads an entry straight from its bytes, in one pass (EntryJSONReader).

@@ -34,8 +34,9 @@ QString recurring(Value& value)
 {
     constexpr qsizetype longestShared = 64; // bytes of UTF-8
     constexpr size_t mostShared = 512;
-    // A text with escapes may hold lone surrogates, which have no UTF-8 of
-    // their own to be told apart by; such texts are rare and not shared.
+    // A text whose escapes hold lone surrogates has no UTF-8 of its own to
+    // be told apart by, and is not kept in place; such texts are rare and
+    // not shared.
     if (!value.textInPlace || value.inPlace.size() > longestShared) {
         return JSONScanner::takeText(value);
     }
@@ -132,9 +133,10 @@ void reset(Value* values, int count)
 // everything else is checked and skipped.
 class Parser : public JSONScanner {
 public:
-    Parser(QByteArrayView json, Document& document) : JSONScanner(json), m_document(document)
+    Parser(QByteArrayView json, Document& document, std::string& unescaped)
+        : JSONScanner(json), m_document(document)
     {
-        keepTextsInPlace();
+        keepTextsInPlace(unescaped);
     }
 
     void readDocument()
@@ -289,14 +291,15 @@ public:
     }
     QString text(int key) const { return JSONScanner::takeText(string(key)); }
     // A long text of the entry, kept as the UTF-8 it was read as where it
-    // can be.
-    EntryText entryText(int key, EntryText::Reading reading = EntryText::Reading::often) const
+    // can be, and packed, if at all, once the whole entry is read.
+    EntryText entryText(int key) const
     {
         Value& value = string(key);
         if (value.textInPlace) {
-            return EntryText::fromCheckedUtf8(value.inPlace, reading);
+            return EntryText::fromCheckedUtf8(value.inPlace, EntryText::Reading::often,
+                                              EntryText::Packing::later);
         }
-        return EntryText(JSONScanner::takeText(value), reading);
+        return EntryText(JSONScanner::takeText(value), EntryText::Reading::often, EntryText::Packing::later);
     }
     std::optional<EntryText> optionalEntryText(int key) const
     {
@@ -304,27 +307,6 @@ public:
             return std::nullopt;
         }
         return entryText(key);
-    }
-    // A tidied text, and whether it is what the entry shows (Entry::displayText):
-    // one that is not blank. That is told from the text as read, never from
-    // the text as held, which may be packed: its first byte that is not ASCII
-    // white space mostly tells; only a text starting otherwise is converted.
-    std::optional<EntryText> optionalTidyText(int key, bool& isShown) const
-    {
-        isShown = false;
-        if (!has(key)) {
-            return std::nullopt;
-        }
-        Value& value = string(key);
-        if (value.textInPlace) {
-            const QByteArrayView start = value.inPlace.trimmed();
-            isShown = !start.isEmpty() &&
-                      (uchar(start.front()) < 0x80 || !QString::fromUtf8(start).trimmed().isEmpty());
-            return EntryText::fromCheckedUtf8(value.inPlace);
-        }
-        const QString text = JSONScanner::takeText(value);
-        isShown = !QStringView(text).trimmed().isEmpty();
-        return EntryText(text);
     }
     std::optional<QString> optionalText(int key) const
     {
@@ -436,14 +418,8 @@ Transcript transcriptFrom(Value* values)
 {
     const Fields fields(values, TranscriptKey::names, {QLatin1StringView("transcript")});
     Transcript transcript;
-    // The raw text is checked first, as the record orders them, and made
-    // once the tidied one tells whether it is the text shown: behind a
-    // tidied text it is read only to search it or to show it on request.
-    fields.string(TranscriptKey::raw);
-    bool tidyIsShown = false;
-    transcript.tidy = fields.optionalTidyText(TranscriptKey::tidy, tidyIsShown);
-    transcript.raw = fields.entryText(TranscriptKey::raw,
-                                      tidyIsShown ? EntryText::Reading::seldom : EntryText::Reading::often);
+    transcript.raw = fields.entryText(TranscriptKey::raw);
+    transcript.tidy = fields.optionalEntryText(TranscriptKey::tidy);
     transcript.provider = fields.optionalRecurringText(TranscriptKey::provider);
     return transcript;
 }
@@ -545,15 +521,19 @@ Entry EntryJSONReader::read(QByteArrayView json)
     return entry;
 }
 
-void EntryJSONReader::read(QByteArrayView json, Entry& into)
+void EntryJSONReader::read(QByteArrayView json, Entry& into, EntryText::Packing packing)
 {
-    // Kept per thread with its lists' memory: a scan reads thousands of
-    // records one after the other.
+    // Kept per thread with their memory: a scan reads thousands of records
+    // one after the other.
     thread_local Document document;
+    thread_local std::string unescaped;
     document.attachments.clear();
     document.tags.clear();
-    Parser(json, document).readDocument();
+    Parser(json, document, unescaped).readDocument();
     entryFrom(document, into);
+    if (packing == EntryText::Packing::whenWorthIt) {
+        into.packTexts();
+    }
 }
 
 template <> Entry JSONCoding::decode<Entry>(const QByteArray& data)

@@ -25,8 +25,10 @@ public:
     static Entry read(QByteArrayView json);
     // The same into `into`, every field of which is replaced: a reader of
     // many records fills each where it is kept rather than moving it there.
-    // After a throw `into` holds part of the record.
-    static void read(QByteArrayView json, Entry& into);
+    // After a throw `into` holds part of the record. With Packing::later the
+    // long texts are held as read, for Entry::packTexts to pack later.
+    static void read(QByteArrayView json, Entry& into,
+                     EntryText::Packing packing = EntryText::Packing::whenWorthIt);
 };
 
 } // namespace jg

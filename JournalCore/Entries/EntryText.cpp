@@ -81,7 +81,9 @@ void inflateInto(QByteArrayView data, QByteArray& out)
     if (!decompressor || data.size() < lengthBytes) {
         return;
     }
-    const auto byte = [&data](qsizetype at) { return quint32(uchar(data[at])); };
+    const auto byte = [&data](qsizetype at) {
+        return quint32(uchar(data[at]));
+    };
     const quint32 length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
     if (length > quint32(std::numeric_limits<std::int32_t>::max())) {
         return;
@@ -274,26 +276,21 @@ QString wideUnits(QByteArrayView units, qsizetype from, qsizetype to)
 
 EntryText::EntryText(const QString& text) : EntryText(text, Reading::often) {}
 
-EntryText::EntryText(const QString& text, Reading reading)
+EntryText::EntryText(const QString& text, Reading reading, Packing packing)
 {
     if (text.isEmpty()) {
         return;
     }
     const QByteArrayView units(reinterpret_cast<const char*>(text.constData()),
                                text.size() * qsizetype(sizeof(char16_t)));
-    // A lone surrogate has no UTF-8 form: such a text stays UTF-16, so that it
-    // reads back exactly as it was given.
+    // A lone surrogate has no UTF-8 form, and a leading U+FEFF would be taken
+    // for a byte order mark and dropped when the UTF-8 is read: such a text
+    // stays UTF-16, so that it reads back exactly as it was given.
     QByteArray utf8;
-    if (text.isValidUtf16()) {
+    if (text.isValidUtf16() && text.front() != QChar(0xFEFF)) {
         utf8 = text.toUtf8();
     }
     const bool asUtf8 = !utf8.isEmpty() && utf8.size() < units.size();
-    const QByteArrayView smaller = asUtf8 ? QByteArrayView(utf8) : units;
-    if (QByteArray packed = packedIfWorthIt(smaller, asUtf8 ? packedUtf8 : packedWide, reading);
-        !packed.isEmpty()) {
-        m_bytes = std::move(packed);
-        return;
-    }
     if (asUtf8) {
         // The conversion reserves room for three bytes per code unit.
         utf8.squeeze();
@@ -301,15 +298,18 @@ EntryText::EntryText(const QString& text, Reading reading)
     } else {
         m_bytes = withForm(wide, units);
     }
+    if (packing == Packing::whenWorthIt) {
+        packInPlace(reading);
+    }
 }
 
-EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8, Reading reading)
+EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8, Reading reading, Packing packing)
 {
     // A leading byte order mark is left to the conversion, so the text is
     // whatever QString makes of it.
     const bool startsWithMark = utf8.startsWith("\xEF\xBB\xBF");
     if (utf8.isEmpty() || startsWithMark) {
-        return EntryText(QString::fromUtf8(utf8), reading);
+        return EntryText(QString::fromUtf8(utf8), reading, packing);
     }
     EntryText text;
     // UTF-16 takes two bytes a unit: UTF-8 is the smaller form unless
@@ -319,17 +319,55 @@ EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8, Reading reading)
         const QString wideText = QString::fromUtf8(utf8);
         const QByteArrayView units(reinterpret_cast<const char*>(wideText.constData()),
                                    wideText.size() * qsizetype(sizeof(char16_t)));
-        text.m_bytes = packedIfWorthIt(units, packedWide, reading);
+        if (packing == Packing::whenWorthIt) {
+            text.m_bytes = packedIfWorthIt(units, packedWide, reading);
+        }
         if (text.m_bytes.isEmpty()) {
             text.m_bytes = withForm(wide, units);
         }
         return text;
     }
-    text.m_bytes = packedIfWorthIt(utf8, packedUtf8, reading);
+    if (packing == Packing::whenWorthIt) {
+        text.m_bytes = packedIfWorthIt(utf8, packedUtf8, reading);
+    }
     if (text.m_bytes.isEmpty()) {
         text.m_bytes = utf8.toByteArray();
     }
     return text;
+}
+
+std::optional<EntryText> EntryText::packed(Reading reading) const
+{
+    EntryText text = *this;
+    if (!text.packInPlace(reading)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool EntryText::packInPlace(Reading reading)
+{
+    if (isEmpty() || isPacked()) {
+        return false;
+    }
+    const bool utf8Form = isUtf8();
+    const QByteArrayView data = utf8Form ? QByteArrayView(m_bytes) : QByteArrayView(m_bytes).sliced(1);
+    QByteArray packedBytes = packedIfWorthIt(data, utf8Form ? packedUtf8 : packedWide, reading);
+    if (packedBytes.isEmpty()) {
+        return false;
+    }
+    m_bytes = std::move(packedBytes);
+    return true;
+}
+
+bool EntryText::isBlank() const
+{
+    if (isUtf8()) {
+        const QByteArrayView start = QByteArrayView(m_bytes).trimmed();
+        return start.isEmpty() ||
+               (uchar(start.front()) >= 0x80 && QString::fromUtf8(start).trimmed().isEmpty());
+    }
+    return QStringView(toString()).trimmed().isEmpty();
 }
 
 QString EntryText::toString() const
@@ -372,7 +410,9 @@ QString EntryText::mid(qsizetype position, qsizetype length) const
         return utf8Units(m_bytes, from, to);
     }
     const QByteArrayView data = QByteArrayView(m_bytes).sliced(1);
-    const auto unpacked = [&data] { return unpackedForConverting(data); };
+    const auto unpacked = [&data] {
+        return unpackedForConverting(data);
+    };
     switch (uchar(m_bytes.front())) {
     case packedUtf8:
         return utf8Units(unpacked(), from, to);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <QByteArray>
 #include <QHashFunctions>
 #include <QString>
@@ -22,10 +23,14 @@ public:
     // compressed from a few hundred bytes on, when that saves a quarter of
     // it; a text read often only from many kilobytes on.
     enum class Reading { often, seldom };
+    // Whether a text is packed as it is made, when that is worth it, or held
+    // as given, to be packed later with packed(): a library is listed from
+    // the texts as read, and packed once it is shown.
+    enum class Packing { whenWorthIt, later };
 
     EntryText() = default;
     EntryText(const QString& text); // NOLINT: implicit on purpose, see above
-    EntryText(const QString& text, Reading reading);
+    EntryText(const QString& text, Reading reading, Packing packing = Packing::whenWorthIt);
     EntryText(const char16_t* text) : EntryText(QString::fromUtf16(text)) {} // NOLINT
     EntryText(const char* text) : EntryText(QString::fromUtf8(text)) {}      // NOLINT
 
@@ -33,7 +38,12 @@ public:
     // checks a string's bytes), equal to EntryText(QString::fromUtf8(utf8)):
     // when UTF-8 is the form it is held in, the bytes are kept as they are,
     // with no round trip through UTF-16.
-    static EntryText fromCheckedUtf8(QByteArrayView utf8, Reading reading = Reading::often);
+    static EntryText fromCheckedUtf8(QByteArrayView utf8, Reading reading = Reading::often,
+                                     Packing packing = Packing::whenWorthIt);
+    // The same text packed as a text made for `reading` would be held, for a
+    // text made with its packing left for later; nothing when it is held so
+    // already (packed, or not worth packing).
+    std::optional<EntryText> packed(Reading reading) const;
 
     operator QString() const { return toString(); } // NOLINT
     QString toString() const;
@@ -51,6 +61,9 @@ public:
     QString start(qsizetype size, bool& isWhole) const;
 
     bool isEmpty() const { return m_bytes.isEmpty(); }
+    // Whether the text is empty or white space alone, told from its first
+    // bytes where it is held as UTF-8 starting with ASCII.
+    bool isBlank() const;
     QString trimmed() const { return toString().trimmed(); }
     EntryText& operator+=(const QString& more) { return *this = toString() + more; }
     // The length in UTF-16 code units, as QString::size gives it.
@@ -90,6 +103,9 @@ public:
     size_t hash(size_t seed) const;
 
 private:
+    // Packs the text held as it was made, when that is worth it for
+    // `reading`; false when it stays as it is.
+    bool packInPlace(Reading reading);
     // The bytes of the form held, uncompressed: equal for equal texts.
     QByteArray unpacked() const;
 

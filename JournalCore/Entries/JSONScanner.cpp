@@ -167,6 +167,23 @@ JSONScanner::JSONScanner(QByteArrayView json)
 {
 }
 
+void JSONScanner::keepTextsInPlace(std::string& unescaped)
+{
+    m_textsInPlace = true;
+    m_unescaped = &unescaped;
+    // A string unescaped never takes more bytes than it takes in the
+    // document, so room for the whole document keeps every value's bytes
+    // where they were put. Room grown for an unusually long document is let
+    // go at the next.
+    constexpr size_t keptCapacity = 1024 * 1024;
+    const auto documentSize = size_t(m_end - m_begin);
+    unescaped.clear();
+    if (unescaped.capacity() > keptCapacity && documentSize <= keptCapacity) {
+        unescaped.shrink_to_fit();
+    }
+    unescaped.reserve(documentSize);
+}
+
 void JSONScanner::skipByteOrderMark()
 {
     if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0) {
@@ -477,7 +494,117 @@ void JSONScanner::readStringValue(Value& into)
         m_p = quote + 1;
         return;
     }
-    readEscapedString(&into.text);
+    if (!readEscapedUtf8(into)) {
+        readEscapedString(&into.text);
+    }
+}
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out.push_back(char(codePoint));
+    } else if (codePoint < 0x800) {
+        out.push_back(char(0xC0 | (codePoint >> 6)));
+        out.push_back(char(0x80 | (codePoint & 0x3F)));
+    } else if (codePoint < 0x10000) {
+        out.push_back(char(0xE0 | (codePoint >> 12)));
+        out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (codePoint & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (codePoint >> 18)));
+        out.push_back(char(0x80 | ((codePoint >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (codePoint & 0x3F)));
+    }
+}
+
+} // namespace
+
+// `m_p` just after the opening quote of a string with escapes: unescapes it
+// into the reader's UTF-8 buffer, where `into` keeps it in place, and leaves
+// `m_p` after the closing quote. Runs without escapes are checked and copied
+// whole. False, with `m_p` and the buffer as they were, for a text that UTF-8
+// cannot hold as the slow way reads it (see Value); that way reads it then.
+bool JSONScanner::readEscapedUtf8(Value& into)
+{
+    std::string& out = *m_unescaped;
+    const char* const start = m_p;
+    const size_t from = out.size();
+    const auto giveUp = [&] {
+        m_p = start;
+        out.resize(from);
+        return false;
+    };
+    bool ascii = true;
+    for (;;) {
+        const char* const special = findQuoteOrBackslash(m_p, m_end);
+        for (const char* p = findQuoteBackslashOrHigh(m_p, special); p < special;
+             p = findQuoteBackslashOrHigh(p, special)) {
+            const char* const sequence = p;
+            char32_t ignored = 0;
+            if (!decodeUtf8(p, special, ignored)) {
+                m_p = sequence;
+                fail("invalid UTF-8 in a string");
+            }
+            ascii = false;
+        }
+        // Never more than the document's bytes read so far (see
+        // keepTextsInPlace); checked all the same, since a move of the
+        // buffer would leave the values read before pointing nowhere.
+        if (out.capacity() - out.size() < size_t(special - m_p) + 4) {
+            return giveUp();
+        }
+        out.append(m_p, size_t(special - m_p));
+        m_p = special;
+        if (m_p >= m_end) {
+            fail("unterminated string");
+        }
+        if (*m_p == '"') {
+            ++m_p;
+            break;
+        }
+        ++m_p;
+        if (m_p >= m_end) {
+            fail("unterminated string");
+        }
+        if (*m_p != 'u') {
+            const char16_t unit = escaped();
+            ascii = ascii && unit < 0x80;
+            appendUtf8(out, unit);
+            continue;
+        }
+        ++m_p;
+        const quint16 unit = unicodeEscape();
+        if (QChar::isLowSurrogate(unit)) {
+            return giveUp();
+        }
+        if (QChar::isHighSurrogate(unit)) {
+            // A pair only when the low half follows at once.
+            if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u') {
+                return giveUp();
+            }
+            m_p += 2;
+            const quint16 low = unicodeEscape();
+            if (!QChar::isLowSurrogate(low)) {
+                return giveUp();
+            }
+            appendUtf8(out, QChar::surrogateToUcs4(char16_t(unit), char16_t(low)));
+            ascii = false;
+            continue;
+        }
+        ascii = ascii && unit < 0x80;
+        appendUtf8(out, unit);
+    }
+    const std::string_view text(out.data() + from, out.size() - from);
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        return giveUp();
+    }
+    into.textInPlace = true;
+    into.asciiInPlace = ascii;
+    into.inPlace = QByteArrayView(text.data(), qsizetype(text.size()));
+    return true;
 }
 
 // The slow way, one character at a time: escapes, and everything that must be
@@ -539,22 +666,27 @@ char16_t JSONScanner::escaped()
         return u'\r';
     case 't':
         return u'\t';
-    case 'u': {
-        if (m_end - m_p < 4) {
-            fail("incomplete \\u escape");
-        }
-        // Unsigned, so that no sign is taken for a digit.
-        quint16 unit = 0;
-        const auto [end, error] = std::from_chars(m_p, m_p + 4, unit, 16);
-        if (error != std::errc() || end != m_p + 4) {
-            fail("invalid \\u escape");
-        }
-        m_p += 4;
-        return char16_t(unit);
-    }
+    case 'u':
+        return char16_t(unicodeEscape());
     default:
         return char16_t(uchar(c));
     }
+}
+
+// `m_p` at the four hexadecimal digits of a "\\u" escape; leaves it after them.
+quint16 JSONScanner::unicodeEscape()
+{
+    if (m_end - m_p < 4) {
+        fail("incomplete \\u escape");
+    }
+    // Unsigned, so that no sign is taken for a digit.
+    quint16 unit = 0;
+    const auto [end, error] = std::from_chars(m_p, m_p + 4, unit, 16);
+    if (error != std::errc() || end != m_p + 4) {
+        fail("invalid \\u escape");
+    }
+    m_p += 4;
+    return unit;
 }
 
 } // namespace jg

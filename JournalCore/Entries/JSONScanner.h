@@ -33,9 +33,13 @@ public:
         // A number that is a whole 64-bit integer, as the general reader keeps
         // it: "1.0", "1e3" and "-0" are integers, "9223372036854775808" is not.
         bool integral = false;
-        // With texts kept in place (keepTextsInPlace): a string without
-        // escapes is left as its checked UTF-8 bytes in the document, and
-        // `text` stays empty until textOf or takeText makes it.
+        // With texts kept in place (keepTextsInPlace): a string is left as
+        // its checked UTF-8 bytes, in the document when it has no escapes
+        // and unescaped beside it when it has, and `text` stays empty until
+        // textOf or takeText makes it. Only a string whose escapes name a
+        // lone surrogate, which UTF-8 cannot hold, or that starts with a
+        // byte order mark, which a conversion from UTF-8 drops, is read
+        // into `text`.
         bool textInPlace = false;
         bool asciiInPlace = false;
         qint64 integer = 0;
@@ -104,11 +108,14 @@ public:
     static QString takeText(Value& value);
 
 protected:
-    // Strings read from now on without escapes are kept in place (see
-    // Value): a reader that turns most of its texts into something else
-    // (dates, shared short values) skips a text made only to be read again.
-    // The document's bytes must outlive the values.
-    void keepTextsInPlace() { m_textsInPlace = true; }
+    // Strings read from now on are kept in place (see Value): a reader that
+    // turns most of its texts into something else (dates, shared short
+    // values, texts held as UTF-8) skips a text made only to be read again.
+    // Strings with escapes are unescaped into `unescaped`, which is emptied
+    // first and keeps its memory from document to document. The document's
+    // bytes and `unescaped` must outlive the values, and `unescaped` must not
+    // change meanwhile.
+    void keepTextsInPlace(std::string& unescaped);
 
 private:
     bool opens(char close);
@@ -119,7 +126,9 @@ private:
     void readString(QString* into);
     void readStringValue(Value& into);
     void readEscapedString(QString* into);
+    bool readEscapedUtf8(Value& into);
     char16_t escaped();
+    quint16 unicodeEscape();
     void readNumber(Value* into);
     void readLiteral(const char* literal, qsizetype length);
 
@@ -129,6 +138,7 @@ private:
     int m_depth = 0;
     bool m_textsInPlace = false;
     std::u16string m_units;
+    std::string* m_unescaped = nullptr;
 };
 
 // The steps taken at every value stay inline: they run for each key and

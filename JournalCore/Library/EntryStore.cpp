@@ -186,10 +186,13 @@ struct EntryStore::PendingTable {
         const auto isDeleted = [](const Entry& entry) {
             return entry.deleted;
         };
-        if (std::none_of(everything.cbegin(), everything.cend(), isDeleted)) {
+        const auto tombstones = std::count_if(everything.cbegin(), everything.cend(), isDeleted);
+        if (tombstones == 0) {
             into.live = everything;
             return;
         }
+        into.live.reserve(everything.size() - tombstones);
+        into.tombstones.reserve(tombstones);
         for (const Entry& entry : everything) {
             (entry.deleted ? into.tombstones : into.live).append(entry);
         }
@@ -432,7 +435,9 @@ bool EntryStore::readEntryForScan(const ScanItem& item, QByteArray& buffer, cons
     bool read = false;
     if (const std::optional<QByteArrayView> bytes = readWhole(fd, buffer, calls)) {
         try {
-            EntryJSONReader::read(*bytes, entry);
+            // Packing the long texts waits until the listing is out (see
+            // packTexts): it would take a third of the scan.
+            EntryJSONReader::read(*bytes, entry, EntryText::Packing::later);
             read = true;
         } catch (const JSONCodingError&) {
         }
@@ -1053,6 +1058,17 @@ const Entry* EntryStore::Listing::find(const QString& entryID) const
     return position ? &list.at(*position) : nullptr;
 }
 
+Entry* EntryStore::Listing::findToChange(const QString& entryID)
+{
+    const auto listed = table.constFind(entryID);
+    if (listed == table.cend()) {
+        return nullptr;
+    }
+    QList<Entry>& list = listed->deleted ? tombstones : live;
+    const std::optional<qsizetype> position = positionOf(list, listed->createdAt, entryID);
+    return position ? &list[*position] : nullptr;
+}
+
 void EntryStore::Listing::put(const Entry& entry)
 {
     const ListedAt place{entry.createdAt.toMSecsSinceEpoch(), entry.deleted};
@@ -1385,6 +1401,105 @@ QList<Entry> EntryStore::listTombstones()
         scanLocked(false);
     }
     return listsLocked().tombstones;
+}
+
+namespace {
+
+// The texts of `listed` that are still those of `read` take their packed
+// form from `packed` (made from `read`); a text changed since keeps its own.
+void takePackedTexts(Entry& listed, const Entry& read, const Entry& packed)
+{
+    const auto take = [](EntryText& text, const EntryText& readText, const EntryText& packedText) {
+        if (text.sharesBytesWith(readText)) {
+            text = packedText;
+        }
+    };
+    take(listed.transcript.raw, read.transcript.raw, packed.transcript.raw);
+    if (listed.transcript.tidy && read.transcript.tidy && packed.transcript.tidy) {
+        take(*listed.transcript.tidy, *read.transcript.tidy, *packed.transcript.tidy);
+    }
+    if (listed.summary && read.summary && packed.summary) {
+        take(*listed.summary, *read.summary, *packed.summary);
+    }
+}
+
+// For the duration of the packing, the calling thread gives way to every
+// other: nothing waits for it.
+class LowestPriority {
+public:
+    LowestPriority() : m_thread(static_cast<id_t>(::syscall(SYS_gettid)))
+    {
+        errno = 0;
+        const int current = getpriority(PRIO_PROCESS, m_thread);
+        if (errno == 0 && setpriority(PRIO_PROCESS, m_thread, lowest) == 0) {
+            m_previous = current;
+        }
+    }
+    ~LowestPriority()
+    {
+        if (m_previous) {
+            // Raising it back may be refused to an unprivileged process; a
+            // pool thread left low only ever runs slower.
+            setpriority(PRIO_PROCESS, m_thread, *m_previous);
+        }
+    }
+    LowestPriority(const LowestPriority&) = delete;
+    LowestPriority& operator=(const LowestPriority&) = delete;
+
+private:
+    static constexpr int lowest = 19;
+    id_t m_thread;
+    std::optional<int> m_previous;
+};
+
+} // namespace
+
+bool EntryStore::packTexts(std::stop_token stop)
+{
+    const LowestPriority lowestPriority;
+    QList<Entry> lists[2];
+    {
+        const std::lock_guard guard(m_lock);
+        if (!m_cacheComplete) {
+            return true;
+        }
+        const Listing& listing = listingLocked();
+        lists[0] = listing.live;
+        lists[1] = listing.tombstones;
+    }
+    // A batch is packed without the lock and put in place under it, so
+    // the store's other work waits for a moment at most.
+    constexpr qsizetype batchSize = 256;
+    QList<QPair<qsizetype, Entry>> batch;
+    batch.reserve(batchSize);
+    for (const QList<Entry>& list : lists) {
+        for (qsizetype start = 0; start < list.size(); start += batchSize) {
+            if (stop.stop_requested()) {
+                return false;
+            }
+            batch.clear();
+            const qsizetype end = std::min(list.size(), start + batchSize);
+            for (qsizetype position = start; position < end; ++position) {
+                Entry packed = list.at(position);
+                if (packed.packTexts()) {
+                    batch.append({position, std::move(packed)});
+                }
+            }
+            if (batch.isEmpty()) {
+                continue;
+            }
+            const std::lock_guard guard(m_lock);
+            Listing& listing = listingLocked();
+            for (const auto& [position, packed] : std::as_const(batch)) {
+                if (Entry* listed = listing.findToChange(packed.id)) {
+                    takePackedTexts(*listed, list.at(position), packed);
+                }
+            }
+            // Made again from the lists when next asked for.
+            m_listingWithTombstones.reset();
+        }
+    }
+    return true;
 }
 
 void EntryStore::reload()

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <stop_token>
 #include <thread>
 
 namespace jg {
@@ -163,6 +164,16 @@ public:
     // The tombstones alone, in the listing's order: for a caller that looks
     // only at them, without the listing with tombstones being made and kept.
     QList<Entry> listTombstones();
+    // Packs the long texts of the entries listed as they were read (see
+    // Entry::packTexts), in batches, at the calling thread's lowest
+    // priority: a listing is read with its texts as they are in the
+    // records, which holds them in memory at up to twice the size they are
+    // held in once packed. Entries are values, so a text is swapped for its
+    // packed form, equal to it, only in the store's own listing and only
+    // while it is the text read; a list handed out earlier keeps its texts
+    // (take the listing again to share the packed ones). False when `stop`
+    // ended it early. A blocking call for a worker thread.
+    bool packTexts(std::stop_token stop = {});
     // Returns once the clean-up after a crash that the first listing (or
     // reload) started has finished or was stopped; at once when none was
     // started. Safe from any thread but the clean-up's own.
@@ -445,6 +456,8 @@ private:
 
         // The listed entry with this id, found by its place in its list.
         const Entry* find(const QString& entryID) const;
+        // The same, to be changed where it is listed.
+        Entry* findToChange(const QString& entryID);
         // Lists `entry`, in place of the one with its id if there is one.
         void put(const Entry& entry);
         void remove(const QString& entryID);

@@ -1130,6 +1130,8 @@ private:
     void reopenLibrary();
     void clearEntries();
     QCoro::Task<> loadLibrary(std::shared_ptr<EntryStore> store, qint64 generation, std::stop_token stop);
+    QCoro::Task<> packListedTexts(std::shared_ptr<EntryStore> store, qint64 generation, QList<Entry> shown,
+                                  std::stop_token stop);
     void readKeyPresenceNow();
     QCoro::Task<> readKeyPresenceInBackground(quint64 request);
     void setStore(std::shared_ptr<EntryStore> store);
@@ -1194,8 +1196,7 @@ private:
     // `reusing`: rows built beforehand, taken for equal entries.
     void applyEntries(const QList<Entry>& list, const SidebarEntryInfos& reusing);
     void publishEntries(const QList<Entry>& list, const QHash<QString, qsizetype>& index,
-                        SidebarEntryInfos infos, bool animated,
-                        const QStringList& changedInPlace);
+                        SidebarEntryInfos infos, bool animated, const QStringList& changedInPlace);
     void dropMissingSelection();
 
     // Members in declaration order; the comments name what each holds.
@@ -1265,6 +1266,7 @@ private:
     qint64 m_localChanges = 0;
     qint64 m_libraryGeneration = 0;
     ModelTask m_loadTask;
+    ModelTask m_packTask;
     // The first listing while it waits for releaseFirstLoad().
     std::function<void()> m_heldLoad;
     bool m_reloadAfterLoad = false;

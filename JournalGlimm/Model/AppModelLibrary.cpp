@@ -55,6 +55,25 @@ void releaseFreedHeap()
 #endif
 }
 
+// The thread that packs a listed library's texts: it runs at the lowest
+// priority (see EntryStore::packTexts), which the threads of a shared pool
+// should not keep.
+QThreadPool& packingPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(1);
+        return created;
+    }();
+    return *pool;
+}
+
+// What the window's list and rows become once the store packed the texts.
+struct PackedListing {
+    QList<Entry> entries;
+    SidebarEntryInfos infos;
+};
+
 // A folder the user chose must still be there: when it has gone (a drive
 // that is not mounted, a folder deleted or renamed), making it anew would
 // start an empty journal somewhere the user never picked. Only the default
@@ -148,6 +167,7 @@ void AppModel::openLibrary(std::optional<std::chrono::milliseconds> hold)
     std::shared_ptr<EntryStore> closing = m_store;
     ++m_libraryGeneration;
     m_loadTask.cancel();
+    m_packTask.cancel();
     m_reloadAfterLoad = false;
     m_entryList->setLoaded(false);
     clearEntries();
@@ -286,6 +306,44 @@ QCoro::Task<> AppModel::loadLibrary(std::shared_ptr<EntryStore> store, qint64 ge
         }
         releaseFreedHeap();
     });
+    packListedTexts(store, generation, listing.entries, m_packTask.restart());
+}
+
+// The store listed the texts as they are in the records, which is faster
+// than packing them on the way. Packed now, at the lowest priority, they
+// take about half the memory. The window's list, its rows and the search
+// index hold the same texts, so they take the packed ones too, but only
+// while the list they show is still the one packed: the packed list equals
+// it entry for entry, and nobody is told of a change.
+QCoro::Task<> AppModel::packListedTexts(std::shared_ptr<EntryStore> store, qint64 generation,
+                                        QList<Entry> shown, std::stop_token stop)
+{
+    const QPointer<AppModel> self(this);
+    const SidebarEntryInfos shownInfos = m_sidebar->infos();
+    QFuture<std::optional<PackedListing>> work =
+        QtConcurrent::run(&packingPool(), [store, shown, shownInfos, stop]() -> std::optional<PackedListing> {
+            if (!store->packTexts(stop)) {
+                return std::nullopt;
+            }
+            PackedListing packed;
+            packed.entries = store->listAll(false);
+            if (packed.entries.isSharedWith(shown) || packed.entries != shown || stop.stop_requested()) {
+                return std::nullopt;
+            }
+            packed.infos = shownInfos.withEqualEntries(packed.entries);
+            return packed;
+        });
+    std::optional<PackedListing> packed = co_await work;
+    if (!self || !packed || stop.stop_requested() || generation != m_libraryGeneration) {
+        co_return;
+    }
+    m_packTask.finished(stop);
+    if (!m_entryList->entries().isSharedWith(shown) || !m_sidebar->infos().isSharedWith(shownInfos)) {
+        co_return;
+    }
+    m_entryList->adoptEqual(packed->entries);
+    m_sidebar->setInfos(std::move(packed->infos));
+    m_sidebar->prepareSearch([](qsizetype) { releaseFreedHeap(); });
 }
 
 void AppModel::reopenLibrary()

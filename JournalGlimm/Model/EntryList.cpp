@@ -68,6 +68,12 @@ void EntryList::publishLoaded(const QList<Entry>& list, const Index& index)
     }
 }
 
+void EntryList::adoptEqual(const QList<Entry>& list)
+{
+    m_entries = list;
+    ++m_generation;
+}
+
 void EntryList::replaceAt(qsizetype position, const Entry& entry)
 {
     // A change in place: it tells without comparing the whole list.

@@ -50,6 +50,10 @@ public:
     // off the window's thread: hashing 50,000 ids takes a frame or more);
     // tells only when it differs from what shows.
     void publishLoaded(const QList<Entry>& list, const Index& index);
+    // The list shown, held otherwise (its texts packed, say): equal to it
+    // entry for entry. Taken without telling anyone, since nothing shown
+    // changes; work built from the list still sees a new generation.
+    void adoptEqual(const QList<Entry>& list);
     // One listed entry changed without leaving its place.
     void replaceAt(qsizetype position, const Entry& entry);
     // Takes the entry with this id off the list; false when none was listed.

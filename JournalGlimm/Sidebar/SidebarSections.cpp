@@ -147,6 +147,22 @@ SidebarEntryInfos SidebarEntryInfo::build(const QList<Entry>& entries, const Sid
     return infos;
 }
 
+SidebarEntryInfos SidebarEntryInfos::withEqualEntries(const QList<Entry>& entries) const
+{
+    SidebarEntryInfos infos;
+    infos.reserve(size());
+    for (const Entry& entry : entries) {
+        const auto info = m_table.constFind(entry.id);
+        if (info == m_table.cend()) {
+            continue;
+        }
+        auto copy = std::make_shared<SidebarEntryInfo>(**info);
+        copy->entry = entry;
+        infos.m_table.insert(entry.id, std::move(copy));
+    }
+    return infos;
+}
+
 SidebarEntryInfos SidebarEntryInfo::madeAnew(const QList<Entry>& entries, const QTimeZone& timeZone,
                                              const QString& localeId)
 {

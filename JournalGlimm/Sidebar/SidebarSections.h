@@ -157,6 +157,12 @@ public:
         m_table.removeIf([&drops](Table::iterator at) { return drops(const_iterator(at)); });
     }
     bool isSharedWith(const SidebarEntryInfos& other) const { return m_table.isSharedWith(other.m_table); }
+    // The infos of the entries, each a copy of the info of its id made with
+    // that entry, which must equal the one the info was made from (the same
+    // entry held otherwise, its texts packed say): the table then holds the
+    // given entries' texts rather than its own. Ids without an info are left
+    // out.
+    SidebarEntryInfos withEqualEntries(const QList<Entry>& entries) const;
 
 private:
     friend struct SidebarEntryInfo;

@@ -1,7 +1,8 @@
 // What a loaded library holds in memory, structure by structure, against the
-// size of its entries' files: the store's listing, the sidebar's row infos,
-// the unfiltered sidebar and the search index, each as the bytes the heap
-// gained while it was made and kept (mallinfo2, so freed temporaries do not
+// size of its entries' files: the store's listing (entries_bytes once its
+// texts are packed, entries_as_read_bytes as the listing first holds them),
+// the sidebar's row infos, the unfiltered sidebar and the search index, each
+// as the bytes the heap gained while it was made and kept (mallinfo2, so freed temporaries do not
 // count), and the time the row infos and the sidebar took. The target: everything together at most twice the
 // entry files' size.
 //
@@ -47,8 +48,13 @@ void libraryMemory(benchmark::State& state)
     for (auto _ : state) {
         const qint64 before = heapInUse();
         auto store = std::make_shared<jg::EntryStore>(library);
-        const QList<jg::Entry> entries = store->listAll(false);
+        QList<jg::Entry> entries = store->listAll(false);
         store->waitUntilTidied();
+        const qint64 asRead = heapInUse();
+        // The texts are listed as read and packed afterwards, as the model
+        // has them packed once the library is shown.
+        store->packTexts();
+        entries = store->listAll(false);
         const qint64 listed = heapInUse();
         QElapsedTimer rowsTime;
         rowsTime.start();
@@ -85,6 +91,7 @@ void libraryMemory(benchmark::State& state)
         const double json = double(jg::bench::entryFilesSize(library));
         state.counters["json_bytes"] = json / count;
         state.counters["entries_bytes"] = double(listed - before) / count;
+        state.counters["entries_as_read_bytes"] = double(asRead - before) / count;
         state.counters["infos_bytes"] = double(withInfos - listed) / count;
         state.counters["sidebar_bytes"] = double(withSidebar - withInfos) / count;
         state.counters["index_bytes"] = double(withIndex - withSidebar) / count;

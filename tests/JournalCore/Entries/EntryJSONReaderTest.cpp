@@ -625,6 +625,130 @@ TEST(EntryJSONReaderTest, ARawTranscriptBehindAShownTidiedTextIsHeldCompressed)
     }
 }
 
+// Every way a text can be written (escaped or as it is, line breaks,
+// surrogate pairs, every escape) reads as the same text, however it is held:
+// read packed or with its packing left for later and packed afterwards, and
+// whether it is read whole, in stretches, as UTF-8 or through the entry.
+TEST(EntryJSONReaderTest, TextsReadTheSameWrittenWithOrWithoutEscapesAndPackedOrNot)
+{
+    const QByteArray speech = "So today I walked along the river and thought about the week ahead. ";
+    const QByteArray longSpeech = speech.repeated(6);
+    const QByteArray longerThanTheOftenReadThreshold = speech.repeated(70);
+    const QString surf = QString::fromUtf8("\xF0\x9F\x8C\x8A");
+    struct Case {
+        const char* name;
+        QByteArray escaped;
+        // The same text as it may also be written, without escapes; empty
+        // when it has no such form (a lone surrogate).
+        QByteArray plain;
+        QString text;
+    };
+    const Case cases[] = {
+        {"line breaks", "one\\ntwo\\r\\nthree\\n", "one\ntwo\r\nthree\n",
+         QStringLiteral("one\ntwo\r\nthree\n")},
+        {"every short escape", "q\\\" b\\\\ s\\/ b\\b f\\f n\\n r\\r t\\t",
+         "q\\\" b\\\\ s/ b\b f\f n\n r\r t\t", QStringLiteral("q\" b\\ s/ b\b f\f n\n r\r t\t")},
+        {"unknown escapes stand for their byte", "\\q\\'\\a", "q'a", QStringLiteral("q'a")},
+        {"a byte above ASCII after a backslash", "x\\\x80y", "x\xC2\x80y", QString::fromUtf8("x\xC2\x80y")},
+        {"unicode escapes of one to three bytes", "\\u0041\\u00e9\\u20AC\\u65e5",
+         "A\xC3\xA9\xE2\x82\xAC\xE6\x97\xA5", QString::fromUtf8("A\xC3\xA9\xE2\x82\xAC\xE6\x97\xA5")},
+        {"a nul", "a\\u0000b", "", QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b")},
+        {"a surrogate pair", "wave \\ud83c\\udf0a\\n", "wave \xF0\x9F\x8C\x8A\n",
+         QStringLiteral("wave ") + surf + u'\n'},
+        {"a surrogate pair in capitals", "\\uD83C\\uDF0A", "\xF0\x9F\x8C\x8A", surf},
+        {"a lone high surrogate", "a\\ud800b\\n", "",
+         QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b\n")},
+        {"a lone low surrogate", "\\udc00\\n", "", QString(QChar(0xDC00)) + u'\n'},
+        {"a high surrogate before another escape", "\\ud800\\u0041", "", QString(QChar(0xD800)) + u'A'},
+        {"a high surrogate at the end", "x\\n\\ud83c", "", QStringLiteral("x\n") + QChar(0xD83C)},
+        {"a byte order mark first", "\\ufeffabc\\n", "", QString(QChar(0xFEFF)) + QStringLiteral("abc\n")},
+        {"a byte order mark inside", "a\\ufeffb\\n",
+         "a\xEF\xBB\xBF"
+         "b\n",
+         QString::fromUtf8("a\xEF\xBB\xBF"
+                           "b\n")},
+        {"another script", "\\u5ddd\\u6cbf\\u3044\\n\xE3\x82\x92\xE6\xAD\xA9\xE3\x81\x84\xE3\x81\x9F",
+         "\xE5\xB7\x9D\xE6\xB2\xBF\xE3\x81\x84\n\xE3\x82\x92\xE6\xAD\xA9\xE3\x81\x84\xE3\x81\x9F",
+         QString::fromUtf8(
+             "\xE5\xB7\x9D\xE6\xB2\xBF\xE3\x81\x84\n\xE3\x82\x92\xE6\xAD\xA9\xE3\x81\x84\xE3\x81\x9F")},
+        {"a long dictation with line breaks", QByteArray(longSpeech).replace(". ", ".\\n"),
+         QByteArray(longSpeech).replace(". ", ".\n"), QString::fromUtf8(longSpeech).replace(". ", ".\n")},
+        {"a long dictation with escapes and a pair", longSpeech + "\\\"\\ud83c\\udf0a\\\"\\t" + longSpeech,
+         longSpeech + "\\\"\xF0\x9F\x8C\x8A\\\"\t" + longSpeech,
+         QString::fromUtf8(longSpeech + "\"\xF0\x9F\x8C\x8A\"\t" + longSpeech)},
+        {"a very long text in another script", QByteArray("\\u5ddd\\n\xE5\xB7\x9D").repeated(500),
+         QByteArray("\xE5\xB7\x9D\n\xE5\xB7\x9D").repeated(500),
+         QString::fromUtf8(QByteArray("\xE5\xB7\x9D\n\xE5\xB7\x9D").repeated(500))},
+        {"a very long text", QByteArray(longerThanTheOftenReadThreshold).replace(". ", ".\\n"),
+         QByteArray(longerThanTheOftenReadThreshold).replace(". ", ".\n"),
+         QString::fromUtf8(longerThanTheOftenReadThreshold).replace(". ", ".\n")},
+    };
+    // The text is the raw transcript behind a tidied text that shows (read
+    // seldom), and the tidied text and summary of another entry.
+    const auto documentWith = [](const QByteArray& text, bool asRaw) {
+        QByteArray json(minimalEntry);
+        if (asRaw) {
+            json.replace("\"transcript\":{\"raw\":\"R\"}",
+                         "\"transcript\":{\"raw\":\"" + text + "\",\"tidy\":\"Walked.\"}");
+        } else {
+            json.replace("\"transcript\":{\"raw\":\"R\"}", "\"transcript\":{\"raw\":\"R\",\"tidy\":\"" +
+                                                               text + "\"},\"summary\":\"" + text + "\"");
+        }
+        json.replace("\"title\":\"T\"", "\"title\":\"" + text + "\"");
+        return json;
+    };
+    const auto textsOf = [](const Entry& entry, bool asRaw) {
+        return asRaw ? QList<EntryText>{entry.transcript.raw}
+                     : QList<EntryText>{*entry.transcript.tidy, *entry.summary};
+    };
+    for (const Case& item : cases) {
+        for (const bool asRaw : {true, false}) {
+            SCOPED_TRACE(std::string(item.name) + (asRaw ? " as the raw transcript" : " as the tidied text"));
+            QList<QByteArray> forms = {item.escaped};
+            if (!item.plain.isEmpty()) {
+                forms.append(item.plain);
+            }
+            std::optional<Entry> first;
+            for (const QByteArray& form : forms) {
+                const QByteArray json = documentWith(form, asRaw);
+                ASSERT_EQ(difference(json), "") << qPrintable(printable(json));
+                const Entry packed = EntryJSONReader::read(json);
+                Entry later;
+                EntryJSONReader::read(json, later, EntryText::Packing::later);
+                EXPECT_EQ(packed.title, item.text);
+                for (const Entry* entry : {&packed, static_cast<const Entry*>(&later)}) {
+                    for (const EntryText& text : textsOf(*entry, asRaw)) {
+                        EXPECT_EQ(text.toString(), item.text);
+                        EXPECT_EQ(text.size(), item.text.size());
+                        EXPECT_EQ(text.mid(3, 9), item.text.mid(3, 9));
+                        bool isWhole = false;
+                        EXPECT_TRUE(item.text.startsWith(text.start(40, isWhole)));
+                        if (item.text.isValidUtf16()) {
+                            EXPECT_EQ(text.toUtf8(), item.text.toUtf8());
+                        }
+                        EXPECT_FALSE(entry == &later && text.isPacked());
+                    }
+                }
+                EXPECT_EQ(later, packed);
+                EXPECT_EQ(qHash(later), qHash(packed));
+                EXPECT_EQ(later.displayText(), packed.displayText());
+                EXPECT_EQ(later.displayTextStart(30), packed.displayTextStart(30));
+                Entry packedLater = later;
+                EXPECT_EQ(packedLater.packTexts(), textsOf(packed, asRaw).constFirst().isPacked());
+                for (qsizetype i = 0; i < textsOf(packed, asRaw).size(); ++i) {
+                    EXPECT_EQ(textsOf(packedLater, asRaw)[i].bytes(), textsOf(packed, asRaw)[i].bytes());
+                }
+                EXPECT_EQ(packedLater, later);
+                if (first) {
+                    EXPECT_EQ(packed, *first);
+                } else {
+                    first = packed;
+                }
+            }
+        }
+    }
+}
+
 TEST(EntryJSONReaderTest, FuzzedFilesAreReadAlikeByBothReaders)
 {
     // A million by default; JG_ENTRY_FUZZ_COUNT asks for more or fewer and

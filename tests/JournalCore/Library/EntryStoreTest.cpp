@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 
 namespace jg {
 
@@ -1056,6 +1057,65 @@ TEST_F(EntryStoreTest, ResultsAreCopiesThatLaterChangesLeaveAlone)
     store->update("2025-03-14_090000_aaaaa", march14(10), [](Entry& entry) { entry.title = "Changed"; });
     EXPECT_EQ(before.first().title, "Morning walk");
     EXPECT_EQ(store->listAll().first().title, "Changed");
+}
+
+// A listing holds its texts as they were read, and packs them afterwards.
+// Packing while the library changes leaves the listings as a fresh read of
+// the library gives them, and lists handed out before keep what they held.
+TEST_F(EntryStoreTest, PackingTheListedTextsLaterChangesNothingAnyReaderSees)
+{
+    const QString speech =
+        QStringLiteral("So today I walked along the river, um, and thought about the week.\n").repeated(6);
+    QList<Entry> written;
+    for (int i = 0; i < 300; ++i) {
+        Entry entry = sampleEntry(QStringLiteral("2025-03-14_%1_p%2")
+                                      .arg(90000 + i % 50, 6, 10, QChar('0'))
+                                      .arg(i, 3, 10, QChar('0')),
+                                  march14(9, i % 50));
+        entry.transcript.raw = speech + QString::number(i);
+        entry.transcript.tidy = QStringLiteral("A walk by the river.");
+        entry.deleted = i % 9 == 0;
+        writeEntryFile(entry);
+        written.append(entry);
+    }
+    const auto store = openStore();
+    const QList<Entry> live = store->listAll(false);
+    const QList<Entry> all = store->listAll(true);
+    ASSERT_EQ(all.size(), written.size());
+    ASSERT_FALSE(all.first().transcript.raw.isPacked());
+
+    // A text changed meanwhile is never swapped for the packed form of the
+    // one it replaced.
+    QSet<QString> changed;
+    std::thread packing([&store] { EXPECT_TRUE(store->packTexts()); });
+    for (int i = 1; i < written.size(); i += 37) {
+        if (!written[i].deleted) {
+            store->update(written[i].id, march14(12),
+                          [i](Entry& entry) { entry.transcript.raw = QStringLiteral("Changed %1").arg(i); });
+            changed.insert(written[i].id);
+        }
+    }
+    packing.join();
+
+    const QList<Entry> packedAll = store->listAll(true);
+    EXPECT_EQ(packedAll, openStore()->listAll(true));
+    for (qsizetype i = 0; i < packedAll.size(); ++i) {
+        const Entry& entry = packedAll[i];
+        SCOPED_TRACE(entry.id.toStdString());
+        if (changed.contains(entry.id)) {
+            EXPECT_TRUE(entry.transcript.raw.toString().startsWith(QStringLiteral("Changed")));
+        } else {
+            EXPECT_TRUE(entry.transcript.raw.isPacked());
+            EXPECT_EQ(entry, all[i]);
+            EXPECT_EQ(store->load(entry.id), entry);
+        }
+    }
+    EXPECT_EQ(store->listAll(false).size(), live.size());
+    EXPECT_FALSE(live.first().transcript.raw.isPacked());
+    EXPECT_FALSE(all.first().transcript.raw.isPacked());
+    // Packing again finds nothing left to pack.
+    EXPECT_TRUE(store->packTexts());
+    EXPECT_TRUE(store->listAll(true).isSharedWith(packedAll));
 }
 
 TEST(EntryStoreScanPlanTest, ScanIsSplitAcrossWorkersOnlyForLargeLibrariesOnSeveralProcessors)

@@ -2,11 +2,14 @@
 #include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Settings/FolderBookmark.h"
+#include "JournalGlimm/Sidebar/SidebarSections.h"
+#include "JournalGlimm/Sidebar/SidebarState.h"
 #include "support/AppModelProbe.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
@@ -26,6 +29,7 @@ using EntryStoreFixtures::namesIn;
 using EntryStoreFixtures::sampleEntry;
 using test::LogRecorder;
 using test::ModelFixture;
+using test::processEventsUntil;
 
 // A library holding entries made at the given hours of 14 March 2025.
 QStringList fillLibrary(const QString& folder, const QList<int>& hours)
@@ -66,6 +70,40 @@ TEST(AppModelLibraryTest, TheLoadPublishesTheEntriesNewestFirstOffTheWindowsThre
     EXPECT_EQ(AppModelProbe::indexByID(*model).value(ids[0]), 2);
     EXPECT_EQ(AppModelProbe::entriesGeneration(*model), generation + 1);
     EXPECT_EQ(entries.count(), 1);
+}
+
+// A library is shown with its texts as they were read; they are packed
+// afterwards, and the shown list and its rows take the packed ones without
+// anything shown changing or anyone being told.
+TEST(AppModelLibraryTest, TheShownEntriesTakeTheirPackedTextsLaterWithoutTellingAnyone)
+{
+    ModelFixture fixture;
+    {
+        EntryStore store(fixture.library);
+        for (int hour = 8; hour < 11; ++hour) {
+            Entry entry = sampleEntry(
+                QStringLiteral("2025-03-14_%1_abcde").arg(hour * 10000, 6, 10, QChar(u'0')), march14(hour));
+            entry.transcript.raw = QStringLiteral("We walked along the river and saw a heron.\n").repeated(8);
+            entry.transcript.tidy = QStringLiteral("A walk by the river.");
+            store.create(entry);
+        }
+    }
+    const auto model = fixture.make();
+    QSignalSpy entries(model.get(), &AppModel::entriesChanged);
+    ASSERT_TRUE(ModelFixture::waitUntilLoaded(*model));
+    const QList<Entry> shown = model->entries();
+    ASSERT_EQ(shown.size(), 3);
+    const auto allPacked = [&model] {
+        return std::all_of(model->entries().cbegin(), model->entries().cend(),
+                           [](const Entry& entry) { return entry.transcript.raw.isPacked(); });
+    };
+    ASSERT_TRUE(processEventsUntil(allPacked));
+    EXPECT_EQ(model->entries(), shown);
+    EXPECT_EQ(entries.count(), 1);
+    EXPECT_TRUE(model->entries().isSharedWith(model->store()->listAll(false)));
+    for (const SidebarEntryInfo& info : model->sidebar().infos()) {
+        EXPECT_TRUE(info.entry.transcript.raw.isPacked());
+    }
 }
 
 TEST(AppModelLibraryTest, AHeldFirstListingStartsWhenReleasedOrOnceItsHoldRunsOut)
