@@ -25,6 +25,19 @@ constexpr double raisedAngle = 3.441592653589793;
 constexpr double compactRaisedAngle = 3.641592653589793;
 constexpr double listeningPencilAngle = 3.741592653589793;
 
+// The glow: a radial gradient from `inner` through `middle` to `outer`.
+void fillGlow(QPainter& painter, const QPointF& centre, double radius, const QColor& inner,
+              const QColor& middle, const QColor& outer)
+{
+    QRadialGradient gradient(centre, radius);
+    gradient.setColorAt(0, inner);
+    gradient.setColorAt(0.5, middle);
+    gradient.setColorAt(1, outer);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(centre, radius, radius);
+}
+
 // The glow's gradient as a picture of its own, for a glow of `radius`
 // device pixels in those colours. A frame copies the picture instead of
 // filling the radial gradient again, which costs several times more; the
@@ -62,15 +75,7 @@ const QImage& glowPicture(const QColor& inner, const QColor& middle, const QColo
     {
         QPainter painter(&made.image);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre(side / 2.0, side / 2.0);
-        const double deviceRadius = quantised * ratio;
-        QRadialGradient gradient(centre, deviceRadius);
-        gradient.setColorAt(0, inner);
-        gradient.setColorAt(0.5, middle);
-        gradient.setColorAt(1, outer);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        painter.drawEllipse(centre, deviceRadius, deviceRadius);
+        fillGlow(painter, QPointF(side / 2.0, side / 2.0), quantised * ratio, inner, middle, outer);
     }
     made.image.setDevicePixelRatio(ratio);
     return made.image;
@@ -689,13 +694,7 @@ void GlimmRenderer::drawGlow(QPainter& painter, double scale) const
         painter.resetTransform();
         painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())) / ratio, picture);
     } else {
-        QRadialGradient gradient(centre, radius);
-        gradient.setColorAt(0, inner);
-        gradient.setColorAt(0.5, middle);
-        gradient.setColorAt(1, outer);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        painter.drawEllipse(centre, radius, radius);
+        fillGlow(painter, centre, radius, inner, middle, outer);
     }
     painter.restore();
 }

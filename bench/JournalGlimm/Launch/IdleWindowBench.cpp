@@ -34,7 +34,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -94,14 +93,14 @@ bool readOutput(int output, Clock::time_point until, const char* awaited, std::s
     return awaited == nullptr;
 }
 
-// The top-level windows of `pid` the X server shows, found on the root window.
+// The application's top-level windows, found on the root window: on its
+// private X server no other program shows one.
 class Windows {
 public:
     Windows() : m_display(XOpenDisplay(nullptr))
     {
         if (m_display) {
             XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-            m_pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
         }
     }
     ~Windows()
@@ -113,7 +112,7 @@ public:
     bool isOpen() const { return m_display != nullptr; }
 
     // Its large top-level windows (Qt's helper windows are tiny).
-    std::vector<Window> of(pid_t pid)
+    std::vector<Window> ofApp()
     {
         std::vector<Window> found;
         Window root = 0;
@@ -125,17 +124,17 @@ public:
         }
         for (unsigned int i = 0; i < count; ++i) {
             XWindowAttributes attributes;
-            if (pidOf(children[i]) == pid && XGetWindowAttributes(m_display, children[i], &attributes) &&
-                attributes.width > 100 && !attributes.override_redirect) {
+            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.width > 100 &&
+                !attributes.override_redirect) {
                 found.push_back(children[i]);
             }
         }
         XFree(children);
         return found;
     }
-    bool anyMapped(pid_t pid)
+    bool anyMapped()
     {
-        for (const Window window : of(pid)) {
+        for (const Window window : ofApp()) {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable) {
                 return true;
@@ -156,27 +155,7 @@ public:
     }
 
 private:
-    long pidOf(Window window)
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        long pid = -1;
-        if (XGetWindowProperty(m_display, window, m_pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success &&
-            data) {
-            if (format == 32 && items == 1) {
-                pid = long(*reinterpret_cast<unsigned long*>(data));
-            }
-            XFree(data);
-        }
-        return pid;
-    }
-
     Display* m_display;
-    Atom m_pidAtom = None;
 };
 
 // The screen saver's announcement, from a connection that owns its name on
@@ -232,10 +211,10 @@ void idleWindow(benchmark::State& state)
         state.SkipWithError("the app never logged its library loaded");
     }
     const Clock::time_point mappedBy = Clock::now() + std::chrono::seconds(60);
-    while (!windows.anyMapped(child.pid) && Clock::now() < mappedBy) {
+    while (!windows.anyMapped() && Clock::now() < mappedBy) {
         readOutput(child.output, Clock::now() + std::chrono::milliseconds(50), nullptr, pending);
     }
-    const std::vector<Window> shown = windows.of(child.pid);
+    const std::vector<Window> shown = windows.ofApp();
     readOutput(child.output, Clock::now() + std::chrono::milliseconds(int(options.settleSeconds * 1000)),
                nullptr, pending);
 
@@ -254,7 +233,7 @@ void idleWindow(benchmark::State& state)
         readOutput(child.output, Clock::now() + std::chrono::seconds(1), nullptr, pending);
     };
     for (auto _ : state) {
-        if (shown.empty() || !windows.anyMapped(child.pid)) {
+        if (shown.empty() || !windows.anyMapped()) {
             state.SkipWithError("the app shows no window");
             break;
         }
