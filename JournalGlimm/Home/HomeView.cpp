@@ -29,8 +29,10 @@
 #include <algorithm>
 #include <cmath>
 #include <QEvent>
+#include <QHideEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QScrollArea>
@@ -503,19 +505,61 @@ void HomeView::resizeEvent(QResizeEvent* event)
     placeRows();
 }
 
-void HomeView::paintEvent(QPaintEvent*)
+QImage HomeView::paintedGlows(double strength, bool dark) const
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage glows(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    glows.setDevicePixelRatio(ratio);
+    glows.fill(Qt::transparent);
+    QPainter painter(&glows);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF center = QRectF(rect()).center();
+    paintGlow(painter, center, accentGlowRadius, Palette::accent().resolve(dark), strength);
+    paintGlow(painter, center + warmGlowOffset, warmGlowRadius, Palette::warm().resolve(dark),
+              warmGlowShare * strength);
+    return glows;
+}
+
+void HomeView::paintEvent(QPaintEvent* event)
 {
     const std::optional<double> strength = shownGlowStrength();
     if (!strength) {
+        m_glows = QImage();
         return;
     }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = StyleEnvironment::isDark(this);
-    const QPointF center = QRectF(rect()).center();
-    paintGlow(painter, center, accentGlowRadius, Palette::accent().resolve(dark), *strength);
-    paintGlow(painter, center + warmGlowOffset, warmGlowRadius, Palette::warm().resolve(dark),
-              warmGlowShare * *strength);
+    const GlowPicture look{size(),
+                           devicePixelRatioF(),
+                           dark,
+                           *strength,
+                           Palette::accent().resolve(dark).rgba(),
+                           Palette::warm().resolve(dark).rgba()};
+    if (look != m_glowLook) {
+        m_glowLook = look;
+        m_glows = QImage();
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF center = QRectF(rect()).center();
+        paintGlow(painter, center, accentGlowRadius, Palette::accent().resolve(dark), *strength);
+        paintGlow(painter, center + warmGlowOffset, warmGlowRadius, Palette::warm().resolve(dark),
+                  warmGlowShare * *strength);
+        return;
+    }
+    if (m_glows.isNull()) {
+        m_glows = paintedGlows(*strength, dark);
+    }
+    const QRect area = event->rect();
+    const qreal ratio = m_glows.devicePixelRatio();
+    painter.drawImage(
+        area, m_glows,
+        QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
+}
+
+void HomeView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_glows = QImage();
+    m_glowLook = {};
 }
 
 } // namespace jg

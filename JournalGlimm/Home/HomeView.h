@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -135,6 +136,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void recorderStateChanged();
@@ -148,6 +150,26 @@ private:
     void placeRows();
     // What the idle panel's content needs at `width`, at most its slot.
     int idlePanelHeight(int width) const;
+
+    // The glows, painted on their own at the page's size.
+    QImage paintedGlows(double strength, bool dark) const;
+
+    // The glows as the page last painted them. The mascot's frames repaint
+    // the page under it many times a second; copying the glows from a
+    // picture costs a fraction of computing both gradients again. The
+    // picture is made at the second paint in the same look (the window's
+    // first frame does not wait for it) and let go while the page is hidden.
+    struct GlowPicture {
+        QSize size;
+        qreal ratio = 0;
+        bool dark = false;
+        double strength = 0;
+        QRgb accent = 0;
+        QRgb warm = 0;
+        bool operator==(const GlowPicture&) const = default;
+    };
+    GlowPicture m_glowLook;
+    QImage m_glows;
 
     HomeContext m_home;
     HomeDozing* m_dozing;

@@ -14,6 +14,12 @@ namespace {
 // Display frames arrive with a little jitter; without some slack a 1/30 s
 // clock on a 60 Hz screen would often miss its frame and drop to 20 a second.
 constexpr double displaySlackSeconds = 0.002;
+// A display frame is asked for no earlier than this before the next frame is
+// due. Where update requests follow the screen's refresh this costs nothing;
+// where the platform answers them on a short timer instead (X11 without a
+// compositor: every 5 ms), asking at once after each frame woke the
+// application six times a frame for nothing.
+constexpr double displayLeadSeconds = 0.008;
 
 } // namespace
 
@@ -22,6 +28,9 @@ FrameTimeline::FrameTimeline(QWidget* host, std::shared_ptr<ModelClock> clock)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &FrameTimeline::makeFrame);
+    m_displayWait.setTimerType(Qt::PreciseTimer);
+    m_displayWait.setSingleShot(true);
+    connect(&m_displayWait, &QTimer::timeout, this, &FrameTimeline::requestDisplayFrame);
     // The host's window exists only once it is shown, and may change when the
     // host moves to another one.
     m_host->installEventFilter(this);
@@ -51,12 +60,13 @@ FrameTimeline::Path FrameTimeline::path() const
 
 bool FrameTimeline::isRunning() const
 {
-    return m_timer.isActive() || (m_pacer && m_pacer->isWaiting(this));
+    return m_timer.isActive() || m_displayWait.isActive() || (m_pacer && m_pacer->isWaiting(this));
 }
 
 void FrameTimeline::start()
 {
     m_timer.stop();
+    m_displayWait.stop();
     stopWaitingForDisplay();
     makeFrame();
     if (m_schedule.paused) {
@@ -75,7 +85,11 @@ void FrameTimeline::makeFrame()
     m_frameDate = FrameDate::now(*m_clock);
     ++m_frameCount;
     m_sinceFrame.start();
-    m_host->update();
+    if (m_repaint) {
+        m_repaint();
+    } else {
+        m_host->update();
+    }
     emit frameChanged();
 }
 
@@ -106,6 +120,11 @@ void FrameTimeline::displayFrame()
     }
     if (m_sinceFrame.nsecsElapsed() * 1e-9 >= m_schedule.interval - displaySlackSeconds) {
         makeFrame();
+    }
+    const double untilDue = m_schedule.interval - displaySlackSeconds - m_sinceFrame.nsecsElapsed() * 1e-9;
+    if (untilDue > displayLeadSeconds) {
+        m_displayWait.start(int((untilDue - displayLeadSeconds) * 1000));
+        return;
     }
     requestDisplayFrame();
 }

@@ -3,6 +3,7 @@
 #include "JournalGlimm/Mascot/FrameDate.h"
 #include "JournalGlimm/Mascot/FrameSchedule.h"
 
+#include <functional>
 #include <memory>
 #include <QElapsedTimer>
 #include <QObject>
@@ -61,6 +62,10 @@ public:
     ModelClock& clock() const { return *m_clock; }
     const std::shared_ptr<ModelClock>& sharedClock() const { return m_clock; }
 
+    // How a new frame asks the host to repaint, for a host that knows which
+    // part of itself a frame changes; the whole host when none is set.
+    void setRepaint(std::function<void()> repaint) { m_repaint = std::move(repaint); }
+
 signals:
     // A new frame date, after the host was asked to repaint.
     void frameChanged();
@@ -80,6 +85,8 @@ private:
     std::shared_ptr<ModelClock> m_clock;
     FrameSchedule m_schedule{1.0 / 30, true};
     QTimer m_timer;
+    // Until the next display frame is worth asking for.
+    QTimer m_displayWait;
     // The frame requests of the window that paces the display-synchronised
     // path; it lives as long as that window.
     QPointer<DisplayFramePacer> m_pacer;
@@ -88,6 +95,7 @@ private:
     QElapsedTimer m_sinceFrame;
     FrameDate m_frameDate;
     quint64 m_frameCount = 0;
+    std::function<void()> m_repaint;
 };
 
 } // namespace jg

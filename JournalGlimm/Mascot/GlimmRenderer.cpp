@@ -6,6 +6,7 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StarPaths.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <QImage>
@@ -23,6 +24,72 @@ constexpr double referenceScale = 1.4;
 constexpr double raisedAngle = 3.441592653589793;
 constexpr double compactRaisedAngle = 3.641592653589793;
 constexpr double listeningPencilAngle = 3.741592653589793;
+
+// The glow: a radial gradient from `inner` through `middle` to `outer`.
+void fillGlow(QPainter& painter, const QPointF& centre, double radius, const QColor& inner,
+              const QColor& middle, const QColor& outer)
+{
+    QRadialGradient gradient(centre, radius);
+    gradient.setColorAt(0, inner);
+    gradient.setColorAt(0.5, middle);
+    gradient.setColorAt(1, outer);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(centre, radius, radius);
+}
+
+// The glow's gradient as a picture of its own, for a glow of `radius`
+// device pixels in those colours. A frame copies the picture instead of
+// filling the radial gradient again, which costs several times more; the
+// glow is a circle, so the figure's tilt leaves the picture as it is. The
+// last few looks are kept (they change only with the companion, the
+// appearance and a listening glow's swell).
+const QImage& glowPicture(const QColor& inner, const QColor& middle, const QColor& outer, double radius,
+                          double ratio)
+{
+    struct Picture {
+        QRgb inner = 0;
+        QRgb middle = 0;
+        QRgb outer = 0;
+        double radius = 0;
+        double ratio = 0;
+        QImage image;
+    };
+    thread_local std::array<Picture, 6> pictures;
+    thread_local std::size_t next = 0;
+    // A quarter pixel of difference cannot be seen in a soft glow.
+    const double quantised = std::ceil(radius * 4) / 4;
+    for (const Picture& picture : pictures) {
+        if (!picture.image.isNull() && picture.radius == quantised && picture.ratio == ratio &&
+            picture.inner == inner.rgba() && picture.middle == middle.rgba() &&
+            picture.outer == outer.rgba()) {
+            return picture.image;
+        }
+    }
+    Picture& made = pictures[next];
+    next = (next + 1) % pictures.size();
+    const int side = int(std::ceil(2 * quantised * ratio)) + 2;
+    made = {inner.rgba(), middle.rgba(), outer.rgba(),
+            quantised,    ratio,         QImage(side, side, QImage::Format_ARGB32_Premultiplied)};
+    made.image.fill(Qt::transparent);
+    {
+        QPainter painter(&made.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillGlow(painter, QPointF(side / 2.0, side / 2.0), quantised * ratio, inner, middle, outer);
+    }
+    made.image.setDevicePixelRatio(ratio);
+    return made.image;
+}
+
+// Whether `transform` keeps circles circles: no shear and one scale.
+bool keepsCircles(const QTransform& transform)
+{
+    const double xScale = std::hypot(transform.m11(), transform.m12());
+    const double yScale = std::hypot(transform.m21(), transform.m22());
+    const double dot = transform.m11() * transform.m21() + transform.m12() * transform.m22();
+    return transform.type() <= QTransform::TxRotate && std::abs(xScale - yScale) < 1e-6 * xScale &&
+           std::abs(dot) < 1e-6 * xScale * yScale;
+}
 
 double clamp01(double x)
 {
@@ -531,6 +598,37 @@ void GlimmRenderer::draw(QPainter& painter) const
     painter.restore();
 }
 
+QRectF GlimmRenderer::bounds() const
+{
+    const Pose pose = blendedPose(m_frame.time, m_frame.sinceChange, m_frame.orbitTime);
+    const Hop jump = hop();
+    const double l = unit();
+    const QPointF position = m_anchor + QPointF(pose.x, pose.y);
+    // The figure as draw() places it: a circle about the waist, which the
+    // tilt leaves where it is; the squash about the soles stretches it at
+    // most by its larger scale and moves it by the soles' offset.
+    const QPointF waist(position.x(), position.y() + jump.dy + pose.flap / 0.26 * 0.5 * l);
+    const double glow = m_config.glow ? m_colors.glow.radius * pose.glow : 0;
+    const double squash = std::max({1.0, jump.sx, jump.sy});
+    const double reach = m_config.scale * (std::max(figureReach * squash, glow) + 12 * std::abs(jump.sy - 1));
+    QRectF area(waist - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    if (!m_frame.reduceMotion && m_config.decoration != DecorationLevel::minimal) {
+        // A star's points lie on its unit circle, scaled by its radius.
+        const auto addSparks = [&area](const Sparks& sparks) {
+            for (const Spark& spark : sparks) {
+                area |= QRectF(spark.centre - QPointF(spark.radius, spark.radius),
+                               QSizeF(2 * spark.radius, 2 * spark.radius));
+            }
+        };
+        addSparks(trail());
+        if (m_frame.state == GlimmState::done && m_frame.sinceChange < 1.02) {
+            addSparks(burst(position - QPointF(0, 4 * l)));
+        }
+    }
+    // Antialiased edges and wide pens spill past the shapes.
+    return area.adjusted(-3, -3, 3, 3);
+}
+
 void GlimmRenderer::drawFigure(QPainter& painter, const Pose& pose, const PencilPose& pencil) const
 {
     if (pose.opacity >= 0.999) {
@@ -579,17 +677,25 @@ void GlimmRenderer::drawGlow(QPainter& painter, double scale) const
     const double strength = glowStrength(m_config.decoration);
     const double radius = scale * glow.radius;
     const QPointF centre(0, -2);
-    QRadialGradient gradient(centre, radius);
-    gradient.setColorAt(0, Palette::withOpacity(m_colors.glowInner, glow.innerAlpha * strength));
-    gradient.setColorAt(0.5, Palette::withOpacity(m_colors.glowOuter, glow.outerAlpha * strength));
-    gradient.setColorAt(1, Palette::withOpacity(m_colors.glowOuter, 0));
+    const QColor inner = Palette::withOpacity(m_colors.glowInner, glow.innerAlpha * strength);
+    const QColor middle = Palette::withOpacity(m_colors.glowOuter, glow.outerAlpha * strength);
+    const QColor outer = Palette::withOpacity(m_colors.glowOuter, 0);
     painter.save();
     if (glow.additive) {
         painter.setCompositionMode(QPainter::CompositionMode_Plus);
     }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawEllipse(centre, radius, radius);
+    const QTransform transform = painter.transform();
+    if (keepsCircles(transform)) {
+        const double ratio = painter.device()->devicePixelRatioF();
+        const QImage& picture =
+            glowPicture(inner, middle, outer, radius * std::hypot(transform.m11(), transform.m12()), ratio);
+        // On whole device pixels: the copy is then a plain blend.
+        const QPointF at = transform.map(centre) * ratio - QPointF(picture.width(), picture.height()) / 2;
+        painter.resetTransform();
+        painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())) / ratio, picture);
+    } else {
+        fillGlow(painter, centre, radius, inner, middle, outer);
+    }
     painter.restore();
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <QColor>
 #include <QPointF>
+#include <QRectF>
 
 class QPainter;
 
@@ -112,6 +113,13 @@ public:
 
     // Draws the whole frame.
     void draw(QPainter& painter) const;
+    // Where draw() can paint in the canvas: the figure with its glow, the
+    // sparks of its trail and burst, and a margin for antialiasing. A view
+    // repaints the union of two frames' bounds to move the figure.
+    QRectF bounds() const;
+    // How far from the waist, in design units, the figure's own parts reach
+    // at most (wings, hair, pencil, boots), in any pose.
+    static constexpr double figureReach = 36;
 
     // The pose of `state` at time `t`, flying the orbit at `orbitT`.
     Pose pose(GlimmState state, double t, double orbitT) const;

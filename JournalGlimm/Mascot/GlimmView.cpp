@@ -51,6 +51,7 @@ GlimmView::GlimmView(const Inputs& inputs, std::shared_ptr<ModelClock> clock, QW
     AccessibleDecoration::hide(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    m_timeline->setRepaint([this] { repaintFrame(); });
     connect(m_visibility, &WindowVisibilityReader::isVisibleChanged, this, [this](bool visible) {
         m_windowVisible = visible;
         updateClock();
@@ -171,11 +172,35 @@ void GlimmView::drawFrame(QPainter& painter, const QSizeF& size, const GlimmFram
     GlimmRenderer(frame, config, anchor, colors, style).draw(painter);
 }
 
+QRectF GlimmView::frameBounds(const QSizeF& size, const GlimmFrame& frame, const GlimmConfig& config,
+                              bool dark)
+{
+    const GlimmStyle& style = GlimmStyle::of(config.character);
+    const GlimmColors colors(dark, style);
+    const QPointF anchor(size.width() * config.anchor.x(), size.height() * config.anchor.y());
+    return GlimmRenderer(frame, config, anchor, colors, style).bounds();
+}
+
+QRect GlimmView::boundsOf(const FrameDate& date) const
+{
+    return frameBounds(size(), frameInputs(date), config(), StyleEnvironment::isDark(this))
+        .toAlignedRect()
+        .intersected(rect());
+}
+
+void GlimmView::repaintFrame()
+{
+    // The page under the figure is repainted too: the fewer pixels a frame
+    // touches, the less an idle window costs.
+    update(boundsOf(m_timeline->frameDate()).united(m_paintedBounds));
+}
+
 void GlimmView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    drawFrame(painter, size(), frameInputs(m_timeline->frameDate()), config(),
-              StyleEnvironment::isDark(this));
+    const FrameDate& date = m_timeline->frameDate();
+    drawFrame(painter, size(), frameInputs(date), config(), StyleEnvironment::isDark(this));
+    m_paintedBounds = boundsOf(date);
 }
 
 void GlimmView::showEvent(QShowEvent* event)

@@ -87,6 +87,9 @@ public:
     // colours for the appearance, and the figure at the anchor.
     static void drawFrame(QPainter& painter, const QSizeF& size, const GlimmFrame& frame,
                           const GlimmConfig& config, bool dark);
+    // The part of that canvas the frame can paint.
+    static QRectF frameBounds(const QSizeF& size, const GlimmFrame& frame, const GlimmConfig& config,
+                              bool dark);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,6 +103,9 @@ private:
     void cancelSettling();
     void updateClock();
     void followSystemLook();
+    // A new frame repaints only where the figure was and where it is now.
+    void repaintFrame();
+    QRect boundsOf(const FrameDate& date) const;
 
     Inputs m_inputs;
     FrameTimeline* m_timeline;
@@ -112,6 +118,8 @@ private:
     bool m_windowVisible = true;
     std::optional<quint64> m_settleWake;
     QPointer<const SystemLook> m_look;
+    // Where the frame on screen was painted; empty before the first paint.
+    QRect m_paintedBounds;
 };
 
 } // namespace jg

@@ -1,5 +1,7 @@
 #include "JournalGlimm/Mascot/WindowVisibilityReader.h"
 
+#include "JournalGlimm/Mascot/ScreenWatch.h"
+
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -9,6 +11,7 @@ namespace jg {
 WindowVisibilityReader::WindowVisibilityReader(QWidget* probe) : QObject(probe), m_probe(probe)
 {
     m_probe->installEventFilter(this);
+    connect(&ScreenWatch::instance(), &ScreenWatch::canBeSeenChanged, this, &WindowVisibilityReader::report);
     follow(m_probe->window()->windowHandle());
 }
 
@@ -80,7 +83,8 @@ void WindowVisibilityReader::report()
     if (!m_window) {
         return;
     }
-    const bool visible = isShown(m_window->visibility()) && (m_window->isExposed() || m_awaitsExposure);
+    const bool visible = isShown(m_window->visibility()) && (m_window->isExposed() || m_awaitsExposure) &&
+                         ScreenWatch::instance().canBeSeen();
     if (visible != m_visible) {
         m_visible = visible;
         emit isVisibleChanged(visible);

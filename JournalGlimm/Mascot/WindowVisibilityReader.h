@@ -20,10 +20,11 @@ namespace jg {
 // not observable on X11 (the compositor keeps it to itself) nor on Wayland
 // (by design), so a covered window still counts as visible; Wayland
 // compositors do stop exposing windows they do not show, which then counts.
+// No window can be seen while the screen is locked or blanked (ScreenWatch).
 //
 // isVisible starts true and changes only when the watched window reports a
-// different value: on a change of its visibility, window state or exposure,
-// and once (queued) after the widget first joins a window or moves to another
+// different value: on a change of its visibility, window state or exposure
+// or of the screen's, and once (queued) after the widget first joins a window or moves to another
 // one. While the widget has no window nothing is reported and the last value
 // stays. GUI thread only.
 class WindowVisibilityReader : public QObject {

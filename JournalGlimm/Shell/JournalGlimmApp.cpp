@@ -3,12 +3,14 @@
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/TextUnits.h"
+#include "JournalGlimm/Foundation/AfterFirstPaint.h"
 #include "JournalGlimm/Import/JournalThisBridge.h"
 #include "JournalGlimm/Import/JournalThisController.h"
 #include "JournalGlimm/Import/JournalThisSettingsRows.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Lock/LockSettingsRows.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
+#include "JournalGlimm/Mascot/ScreenWatch.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Onboarding/PermissionsSettingsRows.h"
@@ -368,6 +370,15 @@ void JournalGlimmApp::openMainWindow()
                                                                 }});
     new AppCommands(*m_model, *m_window->menuBar(), commandTargets(*m_window), m_window.get());
     m_window->show();
+    // Whether the screen is locked or blanked matters only to what is
+    // drawn; the buses are asked once the first frame is up.
+    if (!ScreenWatch::instance().isWatching()) {
+        AfterFirstPaint::runWithin(*m_window, std::chrono::seconds(2), *this, [] {
+            if (!ScreenWatch::instance().isWatching()) {
+                ScreenWatch::instance().watch();
+            }
+        });
+    }
 }
 
 void JournalGlimmApp::openSettingsWindow()

@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QLatin1StringView>
 #include <QVariantMap>
 
@@ -125,6 +126,25 @@ void SessionSignals::askForOwnSession()
             return;
         }
         m_sessionPath = reply.value().path();
+        readLockedHint();
+    });
+}
+
+void SessionSignals::readLockedHint()
+{
+    QDBusConnection bus(m_systemName);
+    QDBusMessage call = QDBusMessage::createMethodCall(login1::service, m_sessionPath, propertiesInterface,
+                                                       QStringLiteral("Get"));
+    call << QString(sessionInterface) << QStringLiteral("LockedHint");
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        // An older logind has no such property: the screen then counts as
+        // unlocked until a change says otherwise.
+        const QDBusPendingReply<QDBusVariant> reply = *answered;
+        if (!reply.isError() && reply.value().variant().toBool()) {
+            emit lockedHintChanged(true);
+        }
     });
 }
 
@@ -161,6 +181,9 @@ void SessionSignals::receiveSessionProperties(const QDBusMessage& message)
         return;
     }
     const QVariantMap changed = qdbus_cast<QVariantMap>(arguments.at(1));
+    if (const auto locked = changed.constFind(QStringLiteral("LockedHint")); locked != changed.constEnd()) {
+        emit lockedHintChanged(locked->toBool());
+    }
     const auto active = changed.constFind(QStringLiteral("Active"));
     if (active == changed.constEnd()) {
         return;
@@ -194,6 +217,7 @@ void SessionSignals::watchScreenSavers()
 
 void SessionSignals::receiveScreenSaver(bool active)
 {
+    emit screenSaverActiveChanged(active);
     if (active) {
         emit screenLocked();
     } else {

@@ -49,6 +49,11 @@ signals:
     // Another session took the seat, or ours came back.
     void sessionResigned();
     void sessionBecameActive();
+    // The session's screen locker came up (true) or went (false): logind's
+    // LockedHint, read once our session is known and then as it changes.
+    void lockedHintChanged(bool locked);
+    // A screen saver blanked or locked the screen (true), or stopped.
+    void screenSaverActiveChanged(bool active);
 
 private slots:
     void receiveSleep(bool start);
@@ -61,6 +66,7 @@ private:
     void watchLogind();
     void watchScreenSavers();
     void askForOwnSession();
+    void readLockedHint();
     bool isOwnSession(const QDBusMessage& message) const;
 
     Buses m_buses;

@@ -2,11 +2,11 @@
 
 #include <memory>
 #include <optional>
+#include <QDBusVirtualObject>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
-class QDBusVirtualObject;
 class QThread;
 
 namespace jg::test {
@@ -45,6 +45,14 @@ private:
     QString m_setUpError;
     QThread* m_thread = nullptr;
     std::unique_ptr<QDBusVirtualObject> m_object;
+};
+
+// The object of a service that only announces (a screen saver's signals):
+// it answers no call.
+class SilentBusObject final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return QString(); }
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return false; }
 };
 
 } // namespace jg::test

@@ -147,7 +147,17 @@ void FakeLogind::sendSessionLock(bool lock, const QString& path)
 
 void FakeLogind::sendSessionActive(bool active, const QString& path)
 {
-    const QVariantMap changed{{QStringLiteral("Active"), active}};
+    sendSessionProperty(QStringLiteral("Active"), active, path);
+}
+
+void FakeLogind::sendSessionLockedHint(bool locked, const QString& path)
+{
+    sendSessionProperty(QStringLiteral("LockedHint"), locked, path);
+}
+
+void FakeLogind::sendSessionProperty(const QString& name, bool value, const QString& path)
+{
+    const QVariantMap changed{{name, value}};
     m_bus->sendSignal(path, QStringLiteral("org.freedesktop.DBus.Properties"),
                       QStringLiteral("PropertiesChanged"), {sessionInterface, changed, QStringList()});
 }

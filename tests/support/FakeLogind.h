@@ -18,7 +18,7 @@ namespace jg::test {
 // and watches the other end, so a test sees when (and whether) the caller
 // released its lock; sends PrepareForSleep and PrepareForShutdown on demand.
 // It also has one session, which GetSession names for any id, and sends
-// that session's Lock, Unlock and Active changes on demand.
+// that session's Lock, Unlock, Active and LockedHint changes on demand.
 // Calls are answered on a thread of the fake's own, so a test may block its
 // GUI thread and still be served.
 class FakeLogind {
@@ -63,6 +63,8 @@ public:
     void sendSessionLock(bool lock, const QString& path = sessionPath());
     // A PropertiesChanged of the session's Active property.
     void sendSessionActive(bool active, const QString& path = sessionPath());
+    // A PropertiesChanged of the session's LockedHint property.
+    void sendSessionLockedHint(bool locked, const QString& path = sessionPath());
     // GetSession calls answered so far.
     int sessionLookups() const;
 
@@ -74,6 +76,7 @@ private:
     int takeLock(const QString& what, const QString& who, const QString& why, const QString& mode);
     void watchRelease(qsizetype index, int readEnd);
     void send(const QString& member, bool start);
+    void sendSessionProperty(const QString& name, bool value, const QString& path);
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;

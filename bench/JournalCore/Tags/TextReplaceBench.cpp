@@ -5,7 +5,11 @@
 // the generated library and the mixed journal at 10,000 and 50,000 entries,
 // against its floor: every occurrence of the folded find text looked for
 // with glibc's memmem in the folded texts the search index already holds, on
-// the same cores (counters app_ms, floor_ms, over_floor; target: at most 2).
+// the same cores, and an item kept for every entry that matches, as the
+// preview keeps its items: the entry's id, date and title, its count and a
+// snippet of the text around its first match (counters app_ms, floor_ms,
+// over_floor; target: at most 1.5). The floor that keeps nothing, the count
+// of occurrences alone, stays beside it (old_floor_ms, over_old_floor).
 // Last the GUI-thread stall probe: the real controller plans the same
 // journal in a model while a 5 ms timer on the GUI thread records the longest
 // gap between its ticks (counter longest_gui_gap_ms; target: under 50 ms).
@@ -25,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -135,6 +140,48 @@ qsizetype occurrencesInIndex(const EntrySearch::Index& index, const QByteArray& 
     return total;
 }
 
+// What the fair floor keeps of an entry with matches.
+struct FloorItem {
+    QString id;
+    QDateTime createdAt;
+    QString title;
+    qsizetype matches = 0;
+    QString snippet;
+};
+
+// The same search as occurrencesInIndex, keeping an item for every entry
+// with a match, with a snippet of up to `radius` bytes either side of its
+// first match.
+QList<FloorItem> itemsInIndex(const EntrySearch::Index& index, const QList<Entry>& entries,
+                              const QByteArray& word, qsizetype radius, const ParallelChunks& chunks)
+{
+    return chunks.map<FloorItem>(index.count(), 256, [&](qsizetype from, qsizetype to) {
+        QList<FloorItem> items;
+        for (qsizetype i = from; i < to; ++i) {
+            const QByteArray& text = index.folded(i).text;
+            const char* start = text.constData();
+            const char* end = start + text.size();
+            const char* first = nullptr;
+            qsizetype found = 0;
+            for (const char* at = start;
+                 const void* hit = memmem(at, size_t(end - at), word.constData(), size_t(word.size()));) {
+                first = first ? first : static_cast<const char*>(hit);
+                ++found;
+                at = static_cast<const char*>(hit) + word.size();
+            }
+            if (found == 0) {
+                continue;
+            }
+            const Entry& entry = entries.at(i);
+            const char* snippetStart = std::max(start, first - radius);
+            const char* snippetEnd = std::min(end, first + word.size() + radius);
+            items.append({entry.id, entry.createdAt, entry.title, found,
+                          QString::fromUtf8(snippetStart, snippetEnd - snippetStart)});
+        }
+        return items;
+    });
+}
+
 double millisecondsOf(const std::function<void()>& work)
 {
     const auto started = std::chrono::steady_clock::now();
@@ -154,10 +201,12 @@ void previewOverTheFloor(benchmark::State& state)
     const QByteArray word = EntrySearch::fold(query.find).toUtf8();
     std::vector<double> app;
     std::vector<double> floors;
+    std::vector<double> oldFloors;
     std::vector<double> frees;
     qint64 matches = 0;
     qsizetype items = 0;
     qsizetype floorHits = 0;
+    qsizetype floorItems = 0;
     for (auto _ : state) {
         std::optional<ReplacePlan> plan;
         app.push_back(millisecondsOf([&] {
@@ -168,7 +217,14 @@ void previewOverTheFloor(benchmark::State& state)
         // The GUI thread lets go of the previous preview when it shows the
         // next one, after planning.
         frees.push_back(millisecondsOf([&] { plan.reset(); }));
-        floors.push_back(
+        std::optional<QList<FloorItem>> kept;
+        floors.push_back(millisecondsOf([&] {
+            kept = itemsInIndex(journal.index, journal.entries, word, 48, chunks);
+            floorItems = kept->size();
+        }));
+        // Let go outside the timing, as the app's plan is.
+        kept.reset();
+        oldFloors.push_back(
             millisecondsOf([&] { floorHits = occurrencesInIndex(journal.index, word, chunks); }));
     }
     state.SetLabel(state.range(0) == 0 ? "lib" : "mix");
@@ -176,10 +232,23 @@ void previewOverTheFloor(benchmark::State& state)
     state.counters["matches"] = double(matches);
     state.counters["items"] = double(items);
     state.counters["floor_hits"] = double(floorHits);
-    state.counters["app_ms"] = bench::median(app);
-    state.counters["floor_ms"] = bench::median(floors);
-    state.counters["over_floor"] = bench::median(app) / std::max(bench::median(floors), 1e-6);
+    state.counters["floor_items"] = double(floorItems);
+    const double appMedian = bench::median(app);
+    const double floorMedian = std::max(bench::median(floors), 1e-6);
+    const double oldFloorMedian = std::max(bench::median(oldFloors), 1e-6);
+    state.counters["app_ms"] = appMedian;
+    state.counters["floor_ms"] = floorMedian;
+    state.counters["over_floor"] = appMedian / floorMedian;
+    state.counters["old_floor_ms"] = oldFloorMedian;
+    state.counters["over_old_floor"] = appMedian / oldFloorMedian;
     state.counters["plan_freed_ms"] = bench::median(frees);
+    std::fprintf(stderr,
+                 "replace preview, %s %d: app %.2f ms | fair floor (%lld items kept) %.2f ms | ratio %.2fx "
+                 "(target <= 1.5x: %s) | old floor (count only) %.2f ms, %.2fx\n",
+                 state.range(0) == 0 ? "lib" : "mix", int(state.range(1)), appMedian,
+                 static_cast<long long>(floorItems), floorMedian, appMedian / floorMedian,
+                 appMedian / floorMedian <= 1.5 ? "met" : "MISSED", oldFloorMedian,
+                 appMedian / oldFloorMedian);
 }
 BENCHMARK(previewOverTheFloor)
     ->ArgNames({"corpus", "entries"})

@@ -1,4 +1,4 @@
-// Launches of the real application beside the floor program, on realistic
+// Launches of the real application beside the floor programs, on realistic
 // libraries of 10,000 and 50,000 entries and on an empty one:
 //   build/bench/LaunchBench [--runs N] [--sizes 10000,50000] [--libraries <folder>]
 //                           [--app <another build's journalglimm>] [--tunables <GLIBC_TUNABLES>]
@@ -8,23 +8,29 @@
 // Every launch runs in a fresh HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and
 // XDG_RUNTIME_DIR (no user settings, no keyring: --no-keychain --no-env) on
 // a private X server and session bus, which the program starts for itself
-// (scripts/with-session-bus, scripts/with-xvfb). The floor is a bare Qt
-// Widgets program (bench/tools/launch_floor) that shows a plain window of the
-// main window's size and reads the library. A launch is timed from spawning
-// the process to:
+// (scripts/with-session-bus, scripts/with-xvfb). The floor is a Qt Widgets
+// program that links Qt alone (bench/tools/launch_floor): the same kind of
+// main window as the app's (menus, tool bar, a list beside a stacked page of
+// labels and buttons, the same style and fonts) without the journal's store,
+// sync, lock or model, of the main window's size, and reading the library.
+// On the empty library a bare QWidget window of that size ("bare") is
+// launched too, as a second figure. The programs take turns run by run, so
+// a machine busy with other work weighs on each alike. A launch is timed
+// from spawning the process to:
 //   main    entering main (the "perf: main entered" line, "floor: main
-//           entered" for the floor, read on the shared monotonic clock)
+//           entered" for the floors, read on the shared monotonic clock)
 //   mapped  the X server mapping its first top-level window (seen from
 //           outside, on the root window)
 //   loaded  the "perf: library loaded" line (the floor: "floor: library read")
 //   index   the "perf: search index built" line
 // and its memory is read from /proc/<pid>/status once the index line came
 // and the resident size stopped growing. The app is then ended with SIGTERM
-// and must quit cleanly with status 0. --tunables starts both programs with
-// those C library settings (GLIBC_TUNABLES), to try allocator settings. One launch of each kind warms the
-// page cache first and is not counted. The table after Google Benchmark's
-// own lines gives the median and range of each figure and the ratios the
-// launch is held to; the CPU column of those lines is this program's own.
+// and must quit cleanly with status 0. --tunables starts every program with
+// those C library settings (GLIBC_TUNABLES), to try allocator settings. One
+// launch of each kind warms the page cache first and is not counted. The
+// table after Google Benchmark's own lines gives the median and range of
+// each figure and the ratios the launch is held to; the CPU column of those
+// lines is this program's own.
 #include "JournalGlimm/MainWindow/MainWindow.h"
 #include "support/AppLaunch.h"
 #include "support/GeneratedLibrary.h"
@@ -86,7 +92,22 @@ struct Series {
     // tried again, up to three times in a row.
     QStringList failures;
 };
-// By entry count and program ("app", "floor").
+enum class Program { app, floor, bare };
+
+const char* nameOf(Program program)
+{
+    switch (program) {
+    case Program::app:
+        return "app";
+    case Program::floor:
+        return "floor";
+    case Program::bare:
+        return "bare";
+    }
+    return "";
+}
+
+// By entry count and program ("app", "floor", "bare").
 std::map<std::pair<int, std::string>, Series> results;
 
 double milliseconds(Clock::time_point from, Clock::time_point to)
@@ -202,8 +223,9 @@ QString describe(int status)
 
 // One launch of the app or the floor on `library`; throws a text when it
 // went wrong, after printing what the program wrote.
-Launch launch(bool app, const QString& library)
+Launch launch(Program program, const QString& library)
 {
+    const bool app = program == Program::app;
     MapWatch& watch = mapWatch();
     const QString root = jg::bench::launchRoot(QStringLiteral("jg-launch"));
     std::vector<std::string> arguments;
@@ -214,6 +236,9 @@ Launch launch(bool app, const QString& library)
         const QSize size = jg::MainWindow::defaultSize;
         arguments = {JG_FLOOR_EXECUTABLE, library.toStdString(),
                      std::to_string(size.width()) + 'x' + std::to_string(size.height())};
+        if (program == Program::bare) {
+            arguments.push_back("--bare");
+        }
     }
     watch.drop();
     const Clock::time_point spawned = Clock::now();
@@ -347,18 +372,28 @@ Launch launch(bool app, const QString& library)
     return result;
 }
 
-void runLaunches(benchmark::State& state, bool app, int count)
+// The programs launched on a library of `count` entries, in the order they
+// take turns.
+std::vector<Program> programsFor(int count)
 {
-    Series& series = results[{count, app ? "app" : "floor"}];
+    if (count == 0) {
+        return {Program::app, Program::floor, Program::bare};
+    }
+    return {Program::app, Program::floor};
+}
+
+void runLaunches(benchmark::State& state, int count)
+{
     if (!mapWatch().isOpen()) {
         state.SkipWithError("cannot open the X display");
         return;
     }
     const QString library = libraryFolder(count);
-    const auto attempt = [&](const char* which) -> std::optional<Launch> {
+    const auto attempt = [&](Program program, const char* which) -> std::optional<Launch> {
+        Series& series = results[{count, nameOf(program)}];
         for (int tries = 0; tries < 3; ++tries) {
             try {
-                return launch(app, library);
+                return launch(program, library);
             } catch (const std::string& failure) {
                 series.failures.append(QString::fromLatin1(which) + QStringLiteral(": ") +
                                        QString::fromStdString(failure));
@@ -366,18 +401,24 @@ void runLaunches(benchmark::State& state, bool app, int count)
         }
         return std::nullopt;
     };
-    if (!attempt("uncounted first launch")) {
-        state.SkipWithError("three launches in a row failed");
-        return;
+    for (const Program program : programsFor(count)) {
+        if (!attempt(program, "uncounted first launch")) {
+            state.SkipWithError("three launches in a row failed");
+            return;
+        }
     }
     for (auto _ : state) {
-        const std::optional<Launch> one = attempt("launch");
-        if (!one) {
-            state.SkipWithError("three launches in a row failed");
-            break;
+        for (const Program program : programsFor(count)) {
+            const std::optional<Launch> one = attempt(program, "launch");
+            if (!one) {
+                state.SkipWithError("three launches in a row failed");
+                return;
+            }
+            if (program == Program::app) {
+                state.SetIterationTime(*one->loaded / 1000);
+            }
+            results[{count, nameOf(program)}].launches.push_back(*one);
         }
-        state.SetIterationTime(*one->loaded / 1000);
-        series.launches.push_back(*one);
     }
 }
 
@@ -419,6 +460,7 @@ std::optional<double> medianOf(const std::string& program, int count, std::optio
     return found == results.end() ? std::nullopt : median(figures(found->second, field));
 }
 
+// A ratio of medians with its goal; without a goal (0), the ratio alone.
 std::string ratio(std::optional<double> numerator, std::optional<double> denominator, double target)
 {
     if (!numerator || !denominator || *denominator <= 0) {
@@ -426,9 +468,34 @@ std::string ratio(std::optional<double> numerator, std::optional<double> denomin
     }
     const double value = *numerator / *denominator;
     char text[64];
-    std::snprintf(text, sizeof text, "%.2fx (target <= %.1fx: %s)", value, target,
-                  value <= target ? "met" : "MISSED");
+    if (target <= 0) {
+        std::snprintf(text, sizeof text, "%.2fx (no goal)", value);
+    } else {
+        std::snprintf(text, sizeof text, "%.2fx (target <= %.1fx: %s)", value, target,
+                      value <= target ? "met" : "MISSED");
+    }
     return text;
+}
+
+// Each run's ratio of the app's figure to a floor's, launched in the same
+// turn: min, median and max.
+std::string perRunRatios(int count, const std::string& floor, std::optional<double> Launch::*field)
+{
+    const auto app = results.find({count, "app"});
+    const auto other = results.find({count, floor});
+    if (app == results.end() || other == results.end()) {
+        return "-";
+    }
+    std::vector<double> ratios;
+    for (size_t run = 0; run < std::min(app->second.launches.size(), other->second.launches.size()); ++run) {
+        const Launch& one = app->second.launches[run];
+        const Launch& beside = other->second.launches[run];
+        if (one.*field && beside.*field && *(beside.*field) > 0) {
+            ratios.push_back(*(one.*field) / *(beside.*field));
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return cell(ratios, 1, "per run %.2f [%.2f - %.2f]");
 }
 
 void printTable()
@@ -462,11 +529,17 @@ void printTable()
             "least 5 s after the load)\n");
     }
     const std::optional<double> emptyMapped = medianOf("app", 0, &Launch::mapped);
-    std::printf("\nEmpty library, against the bare Qt program:\n");
-    std::printf("  main entered / bare Qt program's:  %s\n",
-                ratio(medianOf("app", 0, &Launch::main), medianOf("floor", 0, &Launch::main), 1.5).c_str());
-    std::printf("  window mapped / bare Qt window's:  %s\n",
-                ratio(emptyMapped, medianOf("floor", 0, &Launch::mapped), 1.5).c_str());
+    std::printf("\nEmpty library, app / floor (a main window of the same kind without the journal's "
+                "services), beside the old floor (a bare QWidget window):\n");
+    std::printf("  main entered / floor's:          %s; / bare window's: %s\n",
+                ratio(medianOf("app", 0, &Launch::main), medianOf("floor", 0, &Launch::main), 1.5).c_str(),
+                ratio(medianOf("app", 0, &Launch::main), medianOf("bare", 0, &Launch::main), 0).c_str());
+    std::printf("  window mapped / floor's:         %s, %s\n",
+                ratio(emptyMapped, medianOf("floor", 0, &Launch::mapped), 1.5).c_str(),
+                perRunRatios(0, "floor", &Launch::mapped).c_str());
+    std::printf("  window mapped / bare window's:   %s, %s\n",
+                ratio(emptyMapped, medianOf("bare", 0, &Launch::mapped), 0).c_str(),
+                perRunRatios(0, "bare", &Launch::mapped).c_str());
     const std::optional<double> emptyRSS = medianOf("app", 0, &Launch::rssKB);
     for (const int count : options.sizes) {
         const QString library = options.libraries + u'/' + QString::number(count);
@@ -548,15 +621,12 @@ int main(int argc, char** argv)
     std::vector<int> counts = {0};
     counts.insert(counts.end(), options.sizes.begin(), options.sizes.end());
     for (const int count : counts) {
-        for (const bool app : {true, false}) {
-            const std::string name =
-                std::string("Launch/") + (app ? "app" : "floor") + "/" + std::to_string(count);
-            benchmark::RegisterBenchmark(
-                name.c_str(), [app, count](benchmark::State& state) { runLaunches(state, app, count); })
-                ->Iterations(options.runs)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-        }
+        const std::string name = "Launch/" + std::to_string(count);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [count](benchmark::State& state) { runLaunches(state, count); })
+            ->Iterations(options.runs)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -16,6 +16,7 @@
 #include "support/GeneratedLibrary.h"
 #include "support/MixedJournal.h"
 #include "support/ModelFixture.h"
+#include "support/SearchFloor.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -181,9 +182,11 @@ BENCHMARK(scrollOnePage)->Unit(benchmark::kMillisecond);
 // either corpus (the second: 0 bilingual, 1 mixed), applied to a list that
 // shows the whole unfiltered journal, its layout begun and its visible rows
 // painted, on the window's thread ("app"). The floor is what the hits alone
-// cost there: one line per hit handed to a list (its id and day), a table
-// from id to line for the selection and the keyboard, and the same visible
-// rows painted.
+// cost there, with the list's lines kept as the list keeps them: a line for
+// every month, day and hit (the list's own line type, an entry's holding its
+// id and day), a table from id to line for the selection and the keyboard,
+// and the same visible rows painted. The old floor, one bare line per hit
+// (its id and day) and the table, stays beside it.
 void applySearchOfEveryEntry(benchmark::State& state)
 {
     const int size = int(state.range(0));
@@ -215,6 +218,7 @@ void applySearchOfEveryEntry(benchmark::State& state)
 
     std::vector<double> app;
     std::vector<double> floor;
+    std::vector<double> oldFloor;
     using Clock = std::chrono::steady_clock;
     const auto since = [](Clock::time_point started) {
         return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
@@ -230,42 +234,78 @@ void applySearchOfEveryEntry(benchmark::State& state)
         app.push_back(since(started));
 
         state.PauseTiming();
-        const auto floorStarted = Clock::now();
-        struct Line {
-            QString id;
-            QDateTime day;
-        };
-        QList<Line> lines;
-        lines.reserve(hits.orderedIDs.size());
-        QHash<QString, int> rowOfEntry;
-        rowOfEntry.reserve(hits.orderedIDs.size());
-        for (const SidebarSection& section : hits.sections) {
-            for (const SidebarDay& day : section.days) {
-                for (qsizetype at = 0; at < day.rows.size(); ++at) {
-                    lines.append({day.rows.idAt(at), day.day});
-                    rowOfEntry.insert(lines.constLast().id, int(lines.size() - 1));
+        {
+            const auto floorStarted = Clock::now();
+            QList<SidebarListItem> lines;
+            lines.reserve(hits.orderedIDs.size() + hits.sections.size() * 32);
+            QHash<QString, int> rowOfEntry;
+            rowOfEntry.reserve(hits.orderedIDs.size());
+            for (const SidebarSection& section : hits.sections) {
+                SidebarListItem month;
+                month.kind = SidebarListItem::Kind::month;
+                month.date = section.month;
+                month.title = section.title;
+                month.expanded = true;
+                lines.append(month);
+                for (const SidebarDay& day : section.days) {
+                    SidebarListItem header;
+                    header.kind = SidebarListItem::Kind::day;
+                    header.date = day.day;
+                    header.count = day.rows.size();
+                    lines.append(header);
+                    for (qsizetype at = 0; at < day.rows.size(); ++at) {
+                        SidebarListItem line;
+                        line.date = day.day;
+                        line.row.id = day.rows.idAt(at);
+                        lines.append(std::move(line));
+                        rowOfEntry.insert(lines.constLast().row.id, int(lines.size() - 1));
+                    }
                 }
             }
+            benchmark::DoNotOptimize(rowOfEntry);
+            screen.paint();
+            floor.push_back(since(floorStarted));
         }
-        benchmark::DoNotOptimize(rowOfEntry);
-        screen.paint();
-        floor.push_back(since(floorStarted));
+        {
+            const auto floorStarted = Clock::now();
+            struct Line {
+                QString id;
+                QDateTime day;
+            };
+            QList<Line> lines;
+            lines.reserve(hits.orderedIDs.size());
+            QHash<QString, int> rowOfEntry;
+            rowOfEntry.reserve(hits.orderedIDs.size());
+            for (const SidebarSection& section : hits.sections) {
+                for (const SidebarDay& day : section.days) {
+                    for (qsizetype at = 0; at < day.rows.size(); ++at) {
+                        lines.append({day.rows.idAt(at), day.day});
+                        rowOfEntry.insert(lines.constLast().id, int(lines.size() - 1));
+                    }
+                }
+            }
+            benchmark::DoNotOptimize(rowOfEntry);
+            screen.paint();
+            oldFloor.push_back(since(floorStarted));
+        }
         state.ResumeTiming();
     }
-    std::sort(app.begin(), app.end());
-    std::sort(floor.begin(), floor.end());
-    const double appMedian = app[app.size() / 2];
-    const double floorMedian = floor[floor.size() / 2];
+    const double appMedian = bench::median(app);
+    const double floorMedian = bench::median(floor);
+    const double oldFloorMedian = bench::median(oldFloor);
     state.counters["app_ms"] = appMedian;
     state.counters["floor_ms"] = floorMedian;
     state.counters["over_floor"] = appMedian / floorMedian;
+    state.counters["old_floor_ms"] = oldFloorMedian;
+    state.counters["over_old_floor"] = appMedian / oldFloorMedian;
     state.counters["lines"] = double(screen.list->items().rowCount());
     state.SetLabel(corpora[size_t(corpus)]);
     std::fprintf(stderr,
-                 "sidebar list, first letter shown, %s %d (%lld hits): app %.2f ms | floor %.2f ms | ratio "
-                 "%.2fx\n",
+                 "sidebar list, first letter shown, %s %d (%lld hits): app %.2f ms | fair floor (its lines "
+                 "kept) %.2f ms | ratio %.2fx (target <= 1.5x: %s) | old floor (bare lines) %.2f ms, %.2fx\n",
                  corpora[size_t(corpus)], size, static_cast<long long>(hits.orderedIDs.size()), appMedian,
-                 floorMedian, appMedian / floorMedian);
+                 floorMedian, appMedian / floorMedian, appMedian / floorMedian <= 1.5 ? "met" : "MISSED",
+                 oldFloorMedian, appMedian / oldFloorMedian);
 }
 BENCHMARK(applySearchOfEveryEntry)
     ->ArgsProduct({{10'000, 50'000}, {0, 1}})

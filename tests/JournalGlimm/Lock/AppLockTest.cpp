@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <QDBusVirtualObject>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -94,13 +93,6 @@ public:
     test::HeldAuthenticator authenticator;
     test::LogRecorder log;
     std::unique_ptr<AppLock> lock;
-};
-
-// A screen saver that only announces.
-class SilentObject final : public QDBusVirtualObject {
-public:
-    QString introspect(const QString&) const override { return QString(); }
-    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return false; }
 };
 
 class AppLockTest : public test::EnglishInterfaceTest {};
@@ -453,8 +445,9 @@ TEST_F(AppLockTest, SessionNoticesLockWithTheirTriggers)
     test::FakeLogind logind(address);
     ASSERT_EQ(logind.setUpError(), QString());
     test::FakeBusService freedesktop(address, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                     new SilentObject);
-    test::FakeBusService gnome(address, "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", new SilentObject);
+                                     new test::SilentBusObject);
+    test::FakeBusService gnome(address, "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver",
+                               new test::SilentBusObject);
     ASSERT_EQ(freedesktop.setUpError(), QString());
     ASSERT_EQ(gnome.setUpError(), QString());
 

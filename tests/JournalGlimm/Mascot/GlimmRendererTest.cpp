@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 
 namespace jg {
 
@@ -360,6 +362,54 @@ TEST(GlimmRendererTest, EveryStateOfBothCompanionsLooksAsItsReferencePicture)
                 EXPECT_LE(worst, channelTolerance);
                 if (worst > channelTolerance && mismatches.mkpath(QStringLiteral("."))) {
                     actual.save(mismatches.filePath(name));
+                }
+            }
+        }
+    }
+}
+
+} // namespace jg
+
+namespace jg {
+
+// A view repaints only a frame's bounds (and the last frame's): a pixel drawn
+// outside them would stay behind on screen.
+TEST(GlimmRendererTest, EveryPixelOfAFrameLiesWithinItsBounds)
+{
+    const QSize canvas(700, 420);
+    const QPointF anchor(350, 230);
+    for (const GlimmCharacter character : {GlimmCharacter::luna, GlimmCharacter::pip}) {
+        for (const bool dark : {false, true}) {
+            const GlimmStyle& style = GlimmStyle::of(character);
+            const GlimmColors colors(dark, style);
+            for (const GlimmState state : GlimmStates::allCases) {
+                for (const double time : {0.0, 0.13, 0.41, 0.77, 1.3, 2.9, 4.45, 7.6}) {
+                    GlimmFrame frame{.state = state,
+                                     .previous = GlimmState::idle,
+                                     .time = 1000 + time,
+                                     .sinceChange = time,
+                                     .orbitTime = 3 * time,
+                                     .level = 1,
+                                     .lean = time > 1 ? 1.0 : 0.0,
+                                     .wave = time < 2 ? 1.0 : 0.0};
+                    const GlimmRenderer renderer(frame, homeConfig(), anchor, colors, style);
+                    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::transparent);
+                    {
+                        QPainter painter(&image);
+                        renderer.draw(painter);
+                    }
+                    const QRect bounds = renderer.bounds().toAlignedRect();
+                    ASSERT_TRUE(QRect(QPoint(0, 0), canvas).contains(bounds)) << "the canvas is too small";
+                    qsizetype outside = 0;
+                    for (int y = 0; y < canvas.height(); ++y) {
+                        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                        for (int x = 0; x < canvas.width(); ++x) {
+                            outside += qAlpha(line[x]) != 0 && !bounds.contains(x, y);
+                        }
+                    }
+                    EXPECT_EQ(outside, 0) << GlimmStates::caseName(state).toStdString() << " at " << time
+                                          << (dark ? " dark" : " light");
                 }
             }
         }
