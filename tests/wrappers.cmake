@@ -47,3 +47,4 @@ set(JG_TEST_WRAPPER_JournalThisSelfTestTest with-session-bus)
 # The permission rows read the notification service on a private bus.
 set(JG_TEST_WRAPPER_PermissionsSelfTestTest with-session-bus)
 set(JG_TEST_WRAPPER_RecordingStartInWindowTest with-pulseaudio)
+set(JG_TEST_WRAPPER_AppDelegateTerminationTest with-session-bus)
