@@ -13,6 +13,7 @@
 #include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <QFile>

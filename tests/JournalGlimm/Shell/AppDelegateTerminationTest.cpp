@@ -59,7 +59,7 @@ TEST_F(SessionEndChildTest, TypesAndIsEnded)
     std::printf("library=%s\n", qPrintable(*model->libraryURL()));
     std::fflush(stdout);
 
-    EntryPageView& view = open(EntryPageSamples::typed(sampleID(), createdAt()));
+    EntryPageView& view = open(test::EntryPageSamples::typed(sampleID(), createdAt()));
     AppDelegate delegate(model.get(), QCoreApplication::arguments());
     ASSERT_TRUE(processEventsUntil([] { return PowerMonitor::shared().isStarted(); }));
     if (logind) {
