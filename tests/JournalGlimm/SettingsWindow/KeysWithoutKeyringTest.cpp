@@ -3,6 +3,7 @@
 // write as it does when its prompt is dismissed. The key row says so, the
 // key works for the rest of the run, and nothing in the window claims that
 // keys are stored.
+#include "JournalCore/Support/KnownSecrets.h"
 #include "JournalGlimm/Model/AppModel.h"
 #include "JournalGlimm/Onboarding/PermissionsController.h"
 #include "JournalGlimm/Settings/AppSettings.h"
@@ -119,8 +120,10 @@ TEST_F(KeysWithoutKeyringTest, AKeyNoKeyringTakesIsUsedForTheRunAndNothingClaims
                            "Glimm quits; to keep keys, set them in the environment or a .env file and "
                            "start Journal Glimm with --no-keychain."));
         EXPECT_TRUE(row.field()->text().isEmpty());
-        EXPECT_EQ(row.field()->placeholderText(),
-                  QStringLiteral("Not saved, used until you quit — paste to replace"));
+        EXPECT_TRUE(processEventsUntil([&] {
+            return row.field()->placeholderText() ==
+                   QStringLiteral("Not saved, used until you quit — paste to replace");
+        })) << row.field()->placeholderText().toStdString();
         EXPECT_FALSE(row.removeButton()->isVisible());
 
         // The key is in use for this run.
@@ -139,10 +142,14 @@ TEST_F(KeysWithoutKeyringTest, AKeyNoKeyringTakesIsUsedForTheRunAndNothingClaims
             "No keyring is available, so keys entered here are not kept after Journal Glimm quits. To keep "
             "them, set them in the environment or a .env file and start Journal Glimm with --no-keychain.");
         PermissionsController& permissions = model->permissions();
-        permissions.refresh();
+        permissions.microphoneStatus = [] {
+            return 0;
+        };
+        permissions.notificationsAvailable = false;
+        permissions.start(model.get());
         const QList<PermissionRow> rows = permissions.rows();
-        const auto keychainRow = std::find_if(rows.cbegin(), rows.cend(), [](const PermissionRow& row) {
-            return row.kind == PermissionRow::Kind::keychain;
+        const auto keychainRow = std::find_if(rows.cbegin(), rows.cend(), [](const PermissionRow& shown) {
+            return shown.kind == PermissionRow::Kind::keychain;
         });
         ASSERT_NE(keychainRow, rows.cend());
         EXPECT_EQ(keychainRow->state, QStringLiteral("Not available"));

@@ -50,11 +50,8 @@ TEST_F(SessionEndChildTest, TypesAndIsEnded)
     ASSERT_TRUE(TerminationSignal::isBlocked());
     std::unique_ptr<test::FakeLogind> logind;
     if (mode == QStringLiteral("logind")) {
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("DBUS_SESSION_BUS_ADDRESS"));
         logind = std::make_unique<test::FakeLogind>(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
         ASSERT_TRUE(logind->setUpError().isEmpty()) << logind->setUpError().toStdString();
-    } else {
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     }
     std::printf("library=%s\n", qPrintable(*model->libraryURL()));
     std::fflush(stdout);
@@ -101,7 +98,7 @@ TEST(SessionEndTest, TextTypedJustBeforeTheSessionEndsIsWrittenBeforeTheProcessG
     if (const std::optional<QString> why = test::privateSessionBusUnavailable()) {
         GTEST_SKIP() << why->toStdString();
     }
-    for (const QString mode : {QStringLiteral("sigterm"), QStringLiteral("logind")}) {
+    for (const QString& mode : {QStringLiteral("sigterm"), QStringLiteral("logind")}) {
         SCOPED_TRACE(mode.toStdString());
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
@@ -111,6 +108,11 @@ TEST(SessionEndTest, TextTypedJustBeforeTheSessionEndsIsWrittenBeforeTheProcessG
         QTemporaryDir scratch;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(modeVariable, mode);
+        // Set before the child starts: its first use of the system bus
+        // comes before the test's own code runs.
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                           mode == QStringLiteral("logind") ? qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")
+                                                            : QStringLiteral("unix:path=/nonexistent/bus"));
         environment.insert(QStringLiteral("TMPDIR"), scratch.path());
         child.setProcessEnvironment(environment);
         // As main blocks it before any thread starts.
