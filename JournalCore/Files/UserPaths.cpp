@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -49,6 +51,25 @@ QString expandTilde(const QString& path)
 QString absolute(const QString& path)
 {
     return QDir::cleanPath(QDir::current().absoluteFilePath(expandTilde(path)));
+}
+
+QString real(const QString& absolutePath)
+{
+    QString existing = QDir::cleanPath(absolutePath);
+    QStringList missing;
+    while (true) {
+        const QString resolved = QFileInfo(existing).canonicalFilePath();
+        if (!resolved.isEmpty()) {
+            missing.prepend(resolved);
+            return QDir::cleanPath(missing.join(u'/'));
+        }
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash < 0 || existing == QStringLiteral("/")) {
+            return QDir::cleanPath(absolutePath);
+        }
+        missing.prepend(existing.mid(slash + 1));
+        existing.truncate(slash == 0 ? 1 : slash);
+    }
 }
 
 } // namespace jg::UserPaths

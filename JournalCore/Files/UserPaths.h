@@ -16,6 +16,11 @@ QString expandTilde(const QString& path);
 // folder of the process, with "." and ".." resolved and no trailing slash.
 QString absolute(const QString& path);
 
+// An absolute path with every symbolic link resolved, so that two names of
+// one folder compare equal. Of a path that does not exist yet, the longest
+// part that exists is resolved and the rest is kept as written.
+QString real(const QString& absolutePath);
+
 } // namespace UserPaths
 
 } // namespace jg

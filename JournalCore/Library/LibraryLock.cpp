@@ -167,6 +167,27 @@ std::shared_ptr<LibraryLock> LibraryLock::acquire(const QString& folder)
     return std::shared_ptr<LibraryLock>(new LibraryLock(folder, found->tidiedBefore));
 }
 
+bool LibraryLock::isHeldElsewhere(const QString& folder)
+{
+    Registry& locks = registry();
+    const std::lock_guard guard(locks.mutex);
+    if (locks.folders.contains(folder)) {
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    const bool held = result != 0 && errno == EWOULDBLOCK;
+    // Closing the descriptor lets go of a lock it took.
+    ::close(fd);
+    return held;
+}
+
 void LibraryLock::noteTidied(const QDateTime& before)
 {
     Registry& locks = registry();

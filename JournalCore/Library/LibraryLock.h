@@ -32,6 +32,10 @@ public:
     // another process holds it. Where the file system cannot lock at all the
     // library opens unlocked, which is logged.
     static std::shared_ptr<LibraryLock> acquire(const QString& folder);
+    // Whether another process holds `folder` (as acquire() takes it) now. A
+    // folder that is missing or cannot be locked at all is held by nobody.
+    // Changes nothing in the folder.
+    static bool isHeldElsewhere(const QString& folder);
     // The last holder records the clean close.
     ~LibraryLock();
 

@@ -174,7 +174,7 @@ EntryPageView::EntryPageView(EntryPageSources sources, const QString& entryID, Q
     connect(&m_sources.feedback, &EntryFeedback::entryFindRequestChanged, this,
             &EntryPageView::findRequested);
     m_sources.actions.followEditsDue(this, [this](const QString& id) {
-        if (id == m_entryID) {
+        if (id.isEmpty() || id == m_entryID) {
             flushEditors();
         }
     });

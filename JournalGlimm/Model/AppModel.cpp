@@ -225,6 +225,8 @@ void AppModel::buildSecrets(const Services& services)
             keychain->answerFromMemoryOn(thread());
             m_secretsReadInBackground = true;
         }
+        m_keptForThisRun = std::make_shared<InMemorySecretStore>();
+        layers.append(m_keptForThisRun);
         m_deviceIDKeychain = services.deviceIDKeychain
                                  ? services.deviceIDKeychain
                                  : std::make_shared<KeychainDeviceIDStore>(QStringLiteral("JournalGlimm"));

@@ -71,6 +71,7 @@ class HotkeyBackend;
 class ImportController;
 class JournalAssistant;
 class JournalThisController;
+class InMemorySecretStore;
 class LayeredSecretStore;
 class NetworkReachability;
 class PermissionsController;
@@ -263,6 +264,12 @@ public:
 
     // "<generic data folder>/JournalGlimm/Journal".
     static QString defaultLibraryURL();
+    // The library a run without "--library" opens: the folder the user chose
+    // (by its bookmark, else by its stored path), else the default. Fresh
+    // bytes for a stale bookmark go to `refreshed` when given.
+    static QString chosenLibraryURL(const std::optional<QByteArray>& bookmark,
+                                    const std::optional<QString>& path,
+                                    std::optional<QByteArray>* refreshed = nullptr);
     // The development ".env" beside the source tree the running executable
     // was built from, if any.
     static std::optional<QString> developmentDotEnvURL();
@@ -608,6 +615,14 @@ public:
     // log at once. Answers the sentence to show when the write failed, none
     // when it worked; the key flags are read again either way.
     QCoro::Task<std::optional<QString>> saveSecret(std::optional<QString> value, SecretKey key);
+    // A key the keyring would not take (none is running, or it refused) is
+    // kept in memory so the work goes on, and is gone when the process
+    // ends: true once that happened in this run.
+    bool keysKeptForThisRun() const { return m_keysKeptForThisRun; }
+    // The sentence of a key row that says so and what to do instead.
+    static QString keysKeptForThisRunText();
+    // What the settings say of every key from then on.
+    static QString keysNotKeptText();
 
     // MARK: Sync (SyncCoordinator)
 
@@ -836,6 +851,10 @@ public:
     // everything queued: before the process ends and before the lock covers
     // the windows. Blocks only for the draft store's own queue.
     void flushDraft();
+    // Writes every text typed and not saved yet, now: what the entry page's
+    // editors hold (through editsDue for every entry) and the composer's
+    // draft. Before the process ends, however it ends.
+    void savePendingText();
     // Stores the composer's text as a written entry dated composerDate,
     // tidied when `tidy` says so (none: composerTidies()), closes the sheet,
     // selects the entry and sends it through the pipeline or asks for a
@@ -1015,6 +1034,7 @@ signals:
     void transientHintChanged();
     void hasElevenLabsKeyChanged();
     void hasDeepSeekKeyChanged();
+    void keysKeptForThisRunChanged();
     void hotkeyRegisteredChanged();
     void showingComposerChanged();
     void showingCommandPaletteChanged();
@@ -1061,7 +1081,8 @@ signals:
     void bodyFontSizeChanged();
     // Sent before the model decides on something that reads the entry's
     // stored text (a re-run request): views holding unsaved edits of it
-    // write them now, before this signal returns.
+    // write them now, before this signal returns. An empty id asks it of
+    // every entry.
     void editsDue(const QString& id);
 
 private:
@@ -1203,6 +1224,9 @@ private:
     AppSettings& m_settings;
     std::shared_ptr<ModelClock> m_clock;
     std::shared_ptr<PublishingSecretStore> m_secrets;
+    // The layer after the keyring that holds what it would not take.
+    std::shared_ptr<InMemorySecretStore> m_keptForThisRun;
+    bool m_keysKeptForThisRun = false;
     RecordingSession* m_recording;
     AudioPlayerController* m_player;
     const LaunchOptions m_launchOptions;

@@ -79,6 +79,12 @@ void AppModel::flushDraft()
     m_composer->flushDraft();
 }
 
+void AppModel::savePendingText()
+{
+    emit editsDue(QString());
+    flushDraft();
+}
+
 void AppModel::clearComposerText()
 {
     m_composer->clearComposerText();

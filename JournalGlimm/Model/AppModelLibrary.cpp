@@ -136,23 +136,35 @@ std::optional<QString> AppModel::developmentDotEnvURL()
 
 // MARK: - Opening
 
+QString AppModel::chosenLibraryURL(const std::optional<QByteArray>& bookmark,
+                                   const std::optional<QString>& path, std::optional<QByteArray>* refreshed)
+{
+    if (bookmark) {
+        if (const auto resolved = FolderBookmark::resolve(*bookmark)) {
+            if (refreshed) {
+                *refreshed = resolved->refreshed;
+            }
+            return resolved->path;
+        }
+    }
+    if (path) {
+        return QDir::cleanPath(QDir::current().absoluteFilePath(*path));
+    }
+    return defaultLibraryURL();
+}
+
 QString AppModel::resolveLibraryURL()
 {
     if (m_launchOptions.libraryOverride) {
         return *m_launchOptions.libraryOverride;
     }
-    if (const std::optional<QByteArray> bookmark = m_settings.libraryBookmark()) {
-        if (const auto resolved = FolderBookmark::resolve(*bookmark)) {
-            if (resolved->refreshed) {
-                m_settings.setLibraryBookmark(resolved->refreshed);
-            }
-            return resolved->path;
-        }
+    std::optional<QByteArray> refreshed;
+    const QString chosen =
+        chosenLibraryURL(m_settings.libraryBookmark(), m_settings.libraryPath(), &refreshed);
+    if (refreshed) {
+        m_settings.setLibraryBookmark(refreshed);
     }
-    if (const std::optional<QString> path = m_settings.libraryPath()) {
-        return QDir::cleanPath(QDir::current().absoluteFilePath(*path));
-    }
-    return defaultLibraryURL();
+    return chosen;
 }
 
 void AppModel::openLibrary(std::optional<std::chrono::milliseconds> hold)

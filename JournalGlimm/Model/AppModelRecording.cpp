@@ -431,6 +431,7 @@ RecordingSafety::Host AppModel::recordingSafetyHost()
         .process = guarded(target, [](AppModel& m, const QString& id) { m.process(id); }),
         .stopRecording = recordingActions().stop,
         .finalizePendingDelete = guarded(target, [](AppModel& m) { m.finalizePendingDelete(); }),
+        .savePendingText = guarded(target, [](AppModel& m) { m.savePendingText(); }),
         .isProcessing = guarded(target, [](AppModel& m) { return !m.processingStartedAt().isEmpty(); }),
         .onProcessingChanged = guarded(target,
                                        [](AppModel& m, const std::function<void()>& handler) {

@@ -3,8 +3,8 @@
 namespace jg {
 
 // Where a secret comes from now, as the settings window tells the user:
-// the keyring, the process environment or the development ".env" file, or
-// nowhere.
-enum class SecretSource { keychain, environment, none };
+// the keyring, this run's memory (a key the keyring could not take), the
+// process environment or the development ".env" file, or nowhere.
+enum class SecretSource { keychain, thisRun, environment, none };
 
 } // namespace jg

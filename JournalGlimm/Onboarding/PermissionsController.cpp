@@ -161,6 +161,8 @@ QString PermissionsController::rawValue(Keychain value)
         return QStringLiteral("nothing-saved");
     case Keychain::notSaved:
         return QStringLiteral("not-saved");
+    case Keychain::notKept:
+        return QStringLiteral("not-kept");
     case Keychain::off:
         break;
     }
@@ -247,6 +249,7 @@ void PermissionsController::start(AppModel* model)
         };
         connect(model, &AppModel::hasElevenLabsKeyChanged, this, rereadKeychain);
         connect(model, &AppModel::hasDeepSeekKeyChanged, this, rereadKeychain);
+        connect(model, &AppModel::keysKeptForThisRunChanged, this, rereadKeychain);
         if (QWidget* window = model->mainWindow(); window != nullptr && !window->isMinimized()) {
             readMicrophoneAfterFirstPaint(*window);
         }
@@ -338,6 +341,8 @@ PermissionsController::Keychain PermissionsController::readKeychain() const
         return Keychain::nothingSaved;
     if (m_model->launchOptions().noKeychain)
         return Keychain::off;
+    if (m_model->keysKeptForThisRun())
+        return Keychain::notKept;
     const bool hasToken = m_model->secrets().secret(SecretKey::sessionToken).has_value();
     if (!hasToken && m_model->account().isSignedIn())
         return Keychain::notSaved;
@@ -432,6 +437,10 @@ QList<PermissionRow> PermissionsController::rows() const
     case Keychain::off:
         add(Kind::keychain, "Keychain", keychainCode, "Not used in this launch", Tone::neutral, std::nullopt,
             keychainCaption());
+        break;
+    case Keychain::notKept:
+        add(Kind::keychain, "Keychain", keychainCode, "Not available", Tone::problem, std::nullopt,
+            AppModel::keysNotKeptText());
         break;
     }
 

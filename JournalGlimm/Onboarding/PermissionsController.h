@@ -83,7 +83,7 @@ class PermissionsController final : public QObject {
 public:
     enum class Microphone { granted, denied, notAsked };
     enum class Folder { readable, noAccess, notFound };
-    enum class Keychain { saved, nothingSaved, notSaved, off };
+    enum class Keychain { saved, nothingSaved, notSaved, off, notKept };
     enum class Notifications { allowed, off, notAsked, unavailable };
 
     static QString rawValue(Microphone value);

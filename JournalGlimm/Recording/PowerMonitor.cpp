@@ -137,6 +137,9 @@ void PowerMonitor::handleWillPowerOff()
     setPoweringOff(true);
     // Every announcement counts from its own arrival.
     m_powerOffReset.start(m_options.powerOffHold);
+    if (m_onWillPowerOff) {
+        m_onWillPowerOff();
+    }
 }
 
 bool PowerMonitor::isSystemQuitEvent()

@@ -72,6 +72,9 @@ public:
     bool hasOnWake() const { return bool(m_onWake); }
     void setOnTerminateSignal(std::function<void()> handler) { m_onTerminateSignal = std::move(handler); }
     bool hasOnTerminateSignal() const { return bool(m_onTerminateSignal); }
+    // Called on the GUI thread after each power-off announcement.
+    void setOnWillPowerOff(std::function<void()> handler) { m_onWillPowerOff = std::move(handler); }
+    bool hasOnWillPowerOff() const { return bool(m_onWillPowerOff); }
 
     // True from a power-off announcement until `powerOffHold` after the latest one.
     bool isPoweringOff() const { return m_isPoweringOff; }
@@ -125,6 +128,7 @@ private:
     QPointer<VoiceRecorder> m_recorder;
     std::function<void()> m_onWake;
     std::function<void()> m_onTerminateSignal;
+    std::function<void()> m_onWillPowerOff;
     bool m_isPoweringOff = false;
     BootClockTimer m_powerOffReset;
     std::unique_ptr<SystemPowerNotifier> m_notifier;

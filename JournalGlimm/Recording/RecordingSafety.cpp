@@ -118,7 +118,18 @@ void install(const Host& host, const std::function<void()>& requestQuit)
         monitor.setOnWake([host] { recoverAfterWake(host); });
     }
     if (!monitor.hasOnTerminateSignal()) {
-        monitor.setOnTerminateSignal(host.finalizePendingDelete);
+        // A log-out or shut-down ends the process this way: what quitting
+        // would have written is written here, or the last words typed
+        // before it are lost.
+        monitor.setOnTerminateSignal([host] {
+            if (host.savePendingText) {
+                host.savePendingText();
+            }
+            host.finalizePendingDelete();
+        });
+    }
+    if (!monitor.hasOnWillPowerOff() && host.savePendingText) {
+        monitor.setOnWillPowerOff(host.savePendingText);
     }
     trackProcessing(host);
     RecordingSafetyDebug::parse(QCoreApplication::arguments()).apply(host.debug, requestQuit);

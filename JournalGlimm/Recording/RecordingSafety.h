@@ -15,8 +15,9 @@ class RecordingSession;
 // Connects the model to the power monitor and the recorder once launching
 // has finished: a recording paused by sleep and not resumed is stopped and
 // saved by the recorder's auto-stop, recordings left in the recovery folder
-// become entries 2 s after every wake, SIGTERM makes a pending delete final
-// before the process exits, and the "writing an entry" activity follows the
+// become entries 2 s after every wake, SIGTERM saves pending text and makes
+// a pending delete final before the process exits, a power-off announcement
+// saves pending text, and the "writing an entry" activity follows the
 // entries in processing. The recording test switches of the command line
 // are applied here too. GUI thread only.
 namespace RecordingSafety {
@@ -37,6 +38,8 @@ struct Host {
     std::function<void()> stopRecording;
     // Makes a delete still offering its undo final.
     std::function<void()> finalizePendingDelete;
+    // Writes what the user typed and is not saved yet (editors, drafts).
+    std::function<void()> savePendingText;
     // Whether any entry is being processed, and how to follow that:
     // `handler` runs after each change for as long as the model lives.
     std::function<bool()> isProcessing;

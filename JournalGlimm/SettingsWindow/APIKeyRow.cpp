@@ -85,6 +85,8 @@ QString APIKeyRow::placeholder(SecretSource source)
     switch (source) {
     case SecretSource::keychain:
         return text("Saved in Keychain — paste to replace");
+    case SecretSource::thisRun:
+        return text("Not saved, used until you quit — paste to replace");
     case SecretSource::environment:
         return text("Using .env (development) — paste to save");
     case SecretSource::none:
@@ -122,6 +124,17 @@ QCoro::Task<> APIKeyRow::save(bool test)
     }
     if (failure) {
         setStatus(StatusPill::Status::failed(*failure));
+        // A key the keyring would not take is still in use for this run:
+        // it leaves the field like a saved one, so that closing the window
+        // does not try the keyring again behind the user's back.
+        if (model.keysKeptForThisRun() && co_await model.secretSource(key) == SecretSource::thisRun) {
+            if (!self) {
+                co_return;
+            }
+            if (m_field->text().trimmed() == draft) {
+                m_field->clear();
+            }
+        }
     } else {
         // Only what was saved leaves the field: a key typed meanwhile stays.
         if (m_field->text().trimmed() == draft) {

@@ -179,6 +179,7 @@ AdvancedSettingsSection::AdvancedSettingsSection(AppModel& model, QWidget* paren
         }
         follow(true);
     });
+    connect(&m_model, &AppModel::keysKeptForThisRunChanged, this, &AdvancedSettingsSection::refreshFooter);
     follow(false);
 }
 
@@ -218,18 +219,29 @@ void AdvancedSettingsSection::setUseOwnKeys(bool on)
     m_model.refreshKeyPresence();
 }
 
+void AdvancedSettingsSection::refreshFooter()
+{
+    const bool ownKeys = m_model.settings().useOwnKeys();
+    QLabel* footer = m_body->footerLabel();
+    if (!ownKeys) {
+        footer->clear();
+    } else if (m_model.keysKeptForThisRun()) {
+        footer->setText(AppModel::keysNotKeptText());
+    } else {
+        footer->setText(
+            advancedText("Keys are stored in your Keychain and never leave this Mac except to the "
+                         "provider."));
+    }
+    footer->setVisible(ownKeys);
+}
+
 void AdvancedSettingsSection::follow(bool animated)
 {
     const bool open = m_model.advancedSettings().expanded();
     const bool ownKeys = m_model.settings().useOwnKeys();
     m_heading->setOpen(open, animated);
 
-    QLabel* footer = m_body->footerLabel();
-    footer->setText(
-        ownKeys ? advancedText("Keys are stored in your Keychain and never leave this Mac except to the "
-                               "provider.")
-                : QString());
-    footer->setVisible(ownKeys);
+    refreshFooter();
 
     if (!open || !ownKeys) {
         dropKeyRows();

@@ -94,6 +94,8 @@ private:
     // Brings the card, its footer and the key rows in line with the open
     // state and the setting.
     void follow(bool animated);
+    // The footer: where keys are kept, or that they are not.
+    void refreshFooter();
     void buildKeyRows();
     void dropKeyRows();
     APIKeyRow::Vendor withCheck(APIKeyRow::Vendor vendor) const;

@@ -65,7 +65,7 @@ void AppDelegate::didFinishLaunching()
 void AppDelegate::willTerminate()
 {
     if (m_model) {
-        m_model->flushDraft();
+        m_model->savePendingText();
     }
     if (m_model) {
         m_model->finalizePendingDelete();
@@ -94,8 +94,13 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 void AppDelegate::commitData(QSessionManager& manager)
 {
     Q_UNUSED(manager);
-    // The session is ending (log-out, restart, shut-down): save a running
-    // recording without asking; the controller sees the session save.
+    // The session is ending (log-out, restart, shut-down): what was typed is
+    // written first, as the session may end the process before the quit
+    // runs; a running recording is saved without asking, as the controller
+    // sees the session save.
+    if (m_model) {
+        m_model->savePendingText();
+    }
     m_quit.requestQuit();
 }
 

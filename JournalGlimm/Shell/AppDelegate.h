@@ -16,9 +16,9 @@ class AppModel;
 // out: on the first turn of the event loop it brings the application forward
 // and wires the recording safety; it keeps the process running while the
 // tray offers a way back to a closed window; every quit goes through its
-// QuitController; and just before the process exits it writes the composer
-// draft, makes a pending delete final and closes an open recording segment,
-// in that order. GUI thread only; one per process.
+// QuitController; and just before the process exits it writes the text
+// typed and not saved yet (the editors', the composer's draft), makes a
+// pending delete final and closes an open recording segment, in that order. GUI thread only; one per process.
 class AppDelegate final : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,8 @@
 #include "JournalGlimm/Shell/JournalGlimmApp.h"
 
 #include "JournalCore/Files/PrivateScratch.h"
+#include "JournalCore/Files/UserPaths.h"
+#include "JournalCore/Library/LibraryLock.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/TextUnits.h"
 #include "JournalGlimm/Foundation/AfterFirstPaint.h"
@@ -25,7 +27,6 @@
 #include "JournalGlimm/SelfTest/ReplaceSelfTest.h"
 #include "JournalGlimm/SelfTest/SelfTests.h"
 #include "JournalGlimm/Settings/AppSettings.h"
-#include "JournalGlimm/Settings/DefaultsIsolation.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 #include "JournalGlimm/SettingsWindow/SettingsView.h"
 #include "JournalGlimm/Shell/AppDelegate.h"
@@ -151,10 +152,11 @@ std::optional<int> JournalGlimmApp::start()
     if (const int* status = std::get_if<int>(&message)) {
         return *status;
     }
-    // Named after the preferences in use, so a run on another "--library"
-    // is a process of its own.
-    m_instance =
-        std::make_unique<SingleInstance>(SingleInstance::serverName(DefaultsIsolation::domainName()));
+    // Named after the library's real folder: a run on another library is a
+    // process of its own, and one library is one process however a launch
+    // names its folder.
+    const QString library = libraryFolder();
+    m_instance = std::make_unique<SingleInstance>(SingleInstance::serverName(library));
     const auto& handedOver = std::get<SingleInstance::Message>(message);
     switch (m_instance->claimOrForward(handedOver)) {
     case SingleInstance::Role::forwarded:
@@ -165,6 +167,15 @@ std::optional<int> JournalGlimmApp::start()
         return 1;
     case SingleInstance::Role::primary:
         break;
+    }
+    // A process that holds the library without serving its name (an older
+    // version, or one that has since opened this library in place of
+    // another) cannot be handed anything: a window here could only show
+    // the library as unusable while what this launch carries is lost.
+    if (LibraryLock::isHeldElsewhere(library)) {
+        log(QStringLiteral("single instance: the library is held by another process that did not answer"));
+        tellOnTerminal(libraryHeldFailure(handedOver.kind));
+        return 1;
     }
     connect(m_instance.get(), &SingleInstance::argumentsReceived, this,
             [this](const QStringList& arguments, const QString& receipt) {
@@ -296,6 +307,35 @@ QString JournalGlimmApp::handOffFailure(SingleInstance::Kind kind)
     }
     return L10n::string(
         QStringLiteral("Journal Glimm is running but did not answer. Nothing was delivered."));
+}
+
+QString JournalGlimmApp::libraryHeldFailure(SingleInstance::Kind kind)
+{
+    switch (kind) {
+    case SingleInstance::Kind::text:
+        return L10n::string(
+            QStringLiteral("This journal is open in another Journal Glimm process that did not "
+                           "answer. The text was not delivered, and nothing was saved."));
+    case SingleInstance::Kind::files:
+        return L10n::string(
+            QStringLiteral("This journal is open in another Journal Glimm process that did not "
+                           "answer. The recordings were not delivered, and nothing was "
+                           "imported."));
+    case SingleInstance::Kind::arguments:
+        break;
+    }
+    return L10n::string(QStringLiteral("This journal is open in another Journal Glimm process that did not "
+                                       "answer. Nothing was delivered, and nothing was saved."));
+}
+
+QString JournalGlimmApp::libraryFolder() const
+{
+    if (const std::optional<QString> chosen = LaunchOptions::parse(m_arguments).libraryOverride) {
+        return UserPaths::real(*chosen);
+    }
+    const PreferencesStore& preferences = *PreferencesStore::standard();
+    return UserPaths::real(AppModel::chosenLibraryURL(preferences.data(SettingsKeys::libraryBookmark),
+                                                      preferences.string(SettingsKeys::libraryPath)));
 }
 
 // A message from another launch is kept until what it asked for has run, so

@@ -68,6 +68,8 @@ public:
     // What a later launch tells its user when the running instance did not
     // answer: nothing of `kind` was delivered.
     static QString handOffFailure(SingleInstance::Kind kind);
+    // What it says when no process answered, yet another holds the library.
+    static QString libraryHeldFailure(SingleInstance::Kind kind);
 
     // Shows the main window; one that was closed is replaced by a new one,
     // which starts afresh.
@@ -77,6 +79,8 @@ public:
     SettingsView* settingsWindow() const { return m_settingsWindow.get(); }
 
 private:
+    // The real path of the library this run opens.
+    QString libraryFolder() const;
     void handleLaunch(const QStringList& arguments);
     void handleLinks(const QStringList& arguments);
     // The text or files this launch hands over ("--journal-this-text",

@@ -25,6 +25,14 @@
         <translation>The key could not be saved.</translation>
     </message>
     <message>
+        <source>No keyring is available, so the key was not saved. It is used until Journal Glimm quits; to keep keys, set them in the environment or a .env file and start Journal Glimm with --no-keychain.</source>
+        <translation>No keyring is available, so the key was not saved. It is used until Journal Glimm quits; to keep keys, set them in the environment or a .env file and start Journal Glimm with --no-keychain.</translation>
+    </message>
+    <message>
+        <source>No keyring is available, so keys entered here are not kept after Journal Glimm quits. To keep them, set them in the environment or a .env file and start Journal Glimm with --no-keychain.</source>
+        <translation>No keyring is available, so keys entered here are not kept after Journal Glimm quits. To keep them, set them in the environment or a .env file and start Journal Glimm with --no-keychain.</translation>
+    </message>
+    <message>
         <source>Sync</source>
         <translation>Sync</translation>
     </message>
@@ -164,6 +172,10 @@
     <message>
         <source>Saved in Keychain — paste to replace</source>
         <translation>Saved in keyring — paste to replace</translation>
+    </message>
+    <message>
+        <source>Not saved, used until you quit — paste to replace</source>
+        <translation>Not saved, used until you quit — paste to replace</translation>
     </message>
     <message>
         <source>Using .env (development) — paste to save</source>
@@ -2515,6 +2527,18 @@
         <translation>Journal Glimm is running but did not answer. Nothing was delivered.</translation>
     </message>
     <message>
+        <source>This journal is open in another Journal Glimm process that did not answer. The text was not delivered, and nothing was saved.</source>
+        <translation>This journal is open in another Journal Glimm process that did not answer. The text was not delivered, and nothing was saved.</translation>
+    </message>
+    <message>
+        <source>This journal is open in another Journal Glimm process that did not answer. The recordings were not delivered, and nothing was imported.</source>
+        <translation>This journal is open in another Journal Glimm process that did not answer. The recordings were not delivered, and nothing was imported.</translation>
+    </message>
+    <message>
+        <source>This journal is open in another Journal Glimm process that did not answer. Nothing was delivered, and nothing was saved.</source>
+        <translation>This journal is open in another Journal Glimm process that did not answer. Nothing was delivered, and nothing was saved.</translation>
+    </message>
+    <message>
         <source>The text was not saved: %@</source>
         <translation>The text was not saved: %@</translation>
     </message>
@@ -3504,6 +3528,10 @@
     <message>
         <source>Not used in this launch</source>
         <translation>Not used in this launch</translation>
+    </message>
+    <message>
+        <source>Not available</source>
+        <translation>Not available</translation>
     </message>
     <message>
         <source>Your sign-in and keys stay in your Mac's Keychain. After an update, macOS may ask once whether Journal Glimm can use them: choose Always Allow.</source>

@@ -25,6 +25,14 @@
         <translation>Kunci tidak dapat disimpan.</translation>
     </message>
     <message>
+        <source>No keyring is available, so the key was not saved. It is used until Journal Glimm quits; to keep keys, set them in the environment or a .env file and start Journal Glimm with --no-keychain.</source>
+        <translation>Tidak ada keyring yang tersedia, jadi kunci tidak disimpan. Kunci dipakai sampai Journal Glimm ditutup; untuk menyimpan kunci, atur kunci di environment atau file .env dan jalankan Journal Glimm dengan --no-keychain.</translation>
+    </message>
+    <message>
+        <source>No keyring is available, so keys entered here are not kept after Journal Glimm quits. To keep them, set them in the environment or a .env file and start Journal Glimm with --no-keychain.</source>
+        <translation>Tidak ada keyring yang tersedia, jadi kunci yang dimasukkan di sini tidak disimpan setelah Journal Glimm ditutup. Untuk menyimpannya, atur kunci di environment atau file .env dan jalankan Journal Glimm dengan --no-keychain.</translation>
+    </message>
+    <message>
         <source>Sync</source>
         <translation>Sinkronisasi</translation>
     </message>
@@ -164,6 +172,10 @@
     <message>
         <source>Saved in Keychain — paste to replace</source>
         <translation>Tersimpan di keyring — tempel untuk mengganti</translation>
+    </message>
+    <message>
+        <source>Not saved, used until you quit — paste to replace</source>
+        <translation>Tidak tersimpan, dipakai sampai Anda keluar — tempel untuk mengganti</translation>
     </message>
     <message>
         <source>Using .env (development) — paste to save</source>
@@ -2515,6 +2527,18 @@
         <translation>Journal Glimm sedang berjalan tetapi tidak menjawab. Tidak ada yang terkirim.</translation>
     </message>
     <message>
+        <source>This journal is open in another Journal Glimm process that did not answer. The text was not delivered, and nothing was saved.</source>
+        <translation>Jurnal ini terbuka di proses Journal Glimm lain yang tidak menjawab. Teks tidak terkirim, dan tidak ada yang disimpan.</translation>
+    </message>
+    <message>
+        <source>This journal is open in another Journal Glimm process that did not answer. The recordings were not delivered, and nothing was imported.</source>
+        <translation>Jurnal ini terbuka di proses Journal Glimm lain yang tidak menjawab. Rekaman tidak terkirim, dan tidak ada yang diimpor.</translation>
+    </message>
+    <message>
+        <source>This journal is open in another Journal Glimm process that did not answer. Nothing was delivered, and nothing was saved.</source>
+        <translation>Jurnal ini terbuka di proses Journal Glimm lain yang tidak menjawab. Tidak ada yang terkirim, dan tidak ada yang disimpan.</translation>
+    </message>
+    <message>
         <source>The text was not saved: %@</source>
         <translation>Teks tidak tersimpan: %@</translation>
     </message>
@@ -3504,6 +3528,10 @@
     <message>
         <source>Not used in this launch</source>
         <translation>Tidak dipakai di peluncuran ini</translation>
+    </message>
+    <message>
+        <source>Not available</source>
+        <translation>Tidak tersedia</translation>
     </message>
     <message>
         <source>Your sign-in and keys stay in your Mac's Keychain. After an update, macOS may ask once whether Journal Glimm can use them: choose Always Allow.</source>

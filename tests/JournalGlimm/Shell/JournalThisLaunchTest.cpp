@@ -6,6 +6,7 @@
 #include "support/LogRecorder.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +16,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace jg {
 
@@ -36,11 +39,12 @@ protected:
     // The texts of the library's entries as written on disk, by entry id
     // (oldest first); read from the files, as the running application holds
     // the library.
-    QStringList storedTexts() const
+    QStringList storedTexts() const { return storedTexts(m_library.path()); }
+    static QStringList storedTexts(const QString& library)
     {
         QStringList paths;
-        QDirIterator it(m_library.path() + QStringLiteral("/entries"), {QStringLiteral("entry.json")},
-                        QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(library + QStringLiteral("/entries"), {QStringLiteral("entry.json")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             paths.append(it.next());
         }
@@ -270,6 +274,81 @@ TEST_F(JournalThisLaunchTest, InboundInputThatCannotBeJournalledIsRefusedWithASe
     QFile stored(markdown.next());
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_FALSE(stored.readAll().contains('\0'));
+}
+
+TEST_F(JournalThisLaunchTest, ALaterLaunchHandsOverToTheRunningLibraryHoweverItNamesTheFolder)
+{
+    // The running one opens the default library of a home of its own.
+    QTemporaryDir home;
+    const QHash<QString, QString> environment = test::privateHomeEnvironment(home.path());
+    const QString library = home.filePath(QStringLiteral(".local/share/JournalGlimm/Journal"));
+    AppRun running(m_runtime.path(), {QStringLiteral("--no-keychain")}, environment);
+    ASSERT_TRUE(running.waitForOutput(mainWindowShownLine)) << running.output().toStdString();
+    const QString link = home.filePath(QStringLiteral("journal-link"));
+    ASSERT_TRUE(QFile::link(library, link));
+
+    const struct {
+        const char* name;
+        QStringList library;
+    } namings[] = {
+        {"as started", {}},
+        {"through a symbolic link", {QStringLiteral("--library"), link}},
+        {"with a step up", {QStringLiteral("--library"), link + QStringLiteral("/../journal-link")}},
+        {"the default named",
+         {QStringLiteral("--library"), QStringLiteral("~/.local/share/JournalGlimm/Journal")}},
+    };
+    QStringList sent;
+    for (const auto& naming : namings) {
+        sent.append(QStringLiteral("named ") + QString::fromLatin1(naming.name));
+        AppRun later(m_runtime.path(), naming.library + QStringList{QStringLiteral("--journal-this-text")},
+                     environment);
+        EXPECT_EQ(handOver(later, sent.last().toUtf8()), 0)
+            << naming.name << ": " << later.output().toStdString();
+        EXPECT_TRUE(test::processEventsUntil([&] { return running.output().count(saved) == sent.size(); },
+                                             std::chrono::seconds(60)))
+            << naming.name << ": " << running.output().right(2000).toStdString();
+    }
+    QStringList stored = storedTexts(library);
+    stored.sort();
+    sent.sort();
+    EXPECT_EQ(stored, sent);
+    EXPECT_EQ(running.output().count(mainWindowShownLine), 1);
+}
+
+TEST_F(JournalThisLaunchTest, ALaunchThatMeetsItsLibraryHeldByAProcessThatDoesNotAnswerSaysSoAndShowsNoWindow)
+{
+    // This test's own lock on the folder: a holder that serves no name.
+    const int folder = ::open(QFile::encodeName(m_library.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        QString sentence;
+    } launches[] = {
+        {"text",
+         {QStringLiteral("--journal-this-text")},
+         "words that must not vanish",
+         QStringLiteral("This journal is open in another Journal Glimm process that did not answer. The text "
+                        "was not delivered, and nothing was saved.")},
+        {"plain launch",
+         {},
+         {},
+         QStringLiteral("This journal is open in another Journal Glimm process that did not answer. Nothing "
+                        "was delivered, and nothing was saved.")},
+    };
+    for (const auto& launch : launches) {
+        AppRun later(m_runtime.path(), onLibrary(launch.arguments));
+        EXPECT_EQ(handOver(later, launch.input.isEmpty() ? std::nullopt : std::optional(launch.input)), 1)
+            << launch.name << ": " << later.output().toStdString();
+        EXPECT_TRUE(later.output().contains(launch.sentence))
+            << launch.name << ": " << later.output().toStdString();
+        EXPECT_FALSE(later.output().contains(mainWindowShownLine)) << launch.name;
+    }
+    ::close(folder);
+    EXPECT_EQ(storedTexts(), QStringList());
 }
 
 } // namespace jg
