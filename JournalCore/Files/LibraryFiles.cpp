@@ -40,9 +40,31 @@ int regularFileCheck(int fd)
     return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
 }
 
+// Flushes and closes the new file `to` open at `output` after its bytes were
+// written (`error` 0) or failed; a failed file is removed.
+int finishWritten(int output, const QString& to, int error, const FileSystemCalls& calls,
+                  struct stat* written)
+{
+    if (error == 0 && calls.fsync(output) != 0) {
+        error = errno;
+    }
+    // The status before the close: the bytes are all there, and the rename
+    // that puts the file in place keeps its size and time.
+    if (error == 0 && written != nullptr && ::fstat(output, written) != 0) {
+        error = errno;
+    }
+    if (calls.close(output) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(FilePath::nativePath(to).constData());
+    }
+    return error;
+}
+
 } // namespace
 
-int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& calls)
+int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& calls, struct stat* written)
 {
     // Without O_NONBLOCK a FIFO put where a file was expected would hold the
     // open until some writer appears; the check below then refuses it.
@@ -76,17 +98,18 @@ int copyFlushed(const QString& from, const QString& to, const FileSystemCalls& c
         }
         error = calls.writeAll(output, QByteArrayView(buffer.get(), count));
     }
-    if (error == 0 && calls.fsync(output) != 0) {
-        error = errno;
-    }
     calls.close(input);
-    if (calls.close(output) != 0 && error == 0) {
-        error = errno;
+    return finishWritten(output, to, error, calls, written);
+}
+
+int writeFlushed(QByteArrayView bytes, const QString& to, const FileSystemCalls& calls, struct stat* written)
+{
+    const int output = calls.openRetrying(FilePath::nativePath(to), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                          privateFileMode);
+    if (output < 0) {
+        return errno;
     }
-    if (error != 0) {
-        ::unlink(FilePath::nativePath(to).constData());
-    }
-    return error;
+    return finishWritten(output, to, calls.writeAll(output, bytes), calls, written);
 }
 
 bool pathExists(const QString& path)

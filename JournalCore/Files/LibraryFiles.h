@@ -2,7 +2,9 @@
 
 #include "JournalCore/Files/FileSystemCalls.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <sys/stat.h>
 #include <variant>
 
 namespace jg {
@@ -46,9 +48,15 @@ struct PlaceFailure {
 
 // Copies every byte of the regular file `from` into the new file `to` (made
 // private to the user), flushed to disk. Returns 0 or the errno of the
-// failure; `to` is removed on failure.
+// failure; `to` is removed on failure. `written`, when given, receives the
+// status of `to` as its last byte left it.
 int copyFlushed(const QString& from, const QString& to,
-                const FileSystemCalls& calls = FileSystemCalls::posix());
+                const FileSystemCalls& calls = FileSystemCalls::posix(), struct stat* written = nullptr);
+
+// Writes `bytes` into the new file `to` (made private to the user), flushed
+// to disk, with the results and `written` of copyFlushed().
+int writeFlushed(QByteArrayView bytes, const QString& to, const FileSystemCalls& calls,
+                 struct stat* written = nullptr);
 
 // Puts the file at `source` in place at `destination`, replacing what is there
 // in one rename: the old file stays until the new one is complete. With `move`

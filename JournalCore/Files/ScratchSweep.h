@@ -44,6 +44,7 @@ inline constexpr Kind kinds[] = {
     {QLatin1String("JournalGlimmDrop-"), Ownership::lockBeside},         // a dropped photo
     {QLatin1String("JournalGlimm-diagnostics-"), Ownership::lockBeside}, // a diagnostics archive
     {QLatin1String("sync-download-"), Ownership::ownerMark},             // a download of a sync target
+    {QLatin1String("sync-upload-"), Ownership::ownerMark},               // a record for a sync target
     {QLatin1String("s3-download-"), Ownership::ownerMark},               // an S3 object
     {QLatin1String("cloud-download-"), Ownership::ownerMark},            // a managed cloud object
     {QLatin1String("update-"), Ownership::ownerMark},                    // a software update package

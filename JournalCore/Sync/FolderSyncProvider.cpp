@@ -1,5 +1,6 @@
 #include "JournalCore/Sync/FolderSyncProvider.h"
 
+#include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Support/JournalError.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <QUuid>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -353,9 +355,38 @@ private:
     mutable int m_fd = -1;
 };
 
+// The folders below the root (and the root) that writes since the last
+// flush found to be plain folders or made themselves, so that the writes of
+// a batch look at each folder on their way once rather than once per file.
+// Forgotten at every flush, so that a link swapped in for a folder later is
+// refused again, and whenever a write finds a folder gone.
+class FolderSyncProvider::KnownFolders {
+public:
+    bool contains(const QString& folder) const
+    {
+        const std::lock_guard guard(m_lock);
+        return m_folders.contains(folder);
+    }
+    void insert(const QString& folder)
+    {
+        const std::lock_guard guard(m_lock);
+        m_folders.insert(folder);
+    }
+    void clear()
+    {
+        const std::lock_guard guard(m_lock);
+        m_folders.clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QSet<QString> m_folders;
+};
+
 FolderSyncProvider::FolderSyncProvider(const QString& root, const FileSystemCalls& calls, Clock now)
     : m_root(QDir::cleanPath(QFileInfo(root).absoluteFilePath())), m_calls(&calls), m_now(std::move(now)),
-      m_deferred(std::make_shared<DeferredFlushes>(calls, m_root))
+      m_deferred(std::make_shared<DeferredFlushes>(calls, m_root)),
+      m_knownFolders(std::make_shared<KnownFolders>())
 {
 }
 
@@ -366,6 +397,7 @@ bool FolderSyncProvider::holdsWritesUntilFlushed() const
 
 void FolderSyncProvider::flushWrites()
 {
+    m_knownFolders->clear();
     m_deferred->flush();
 }
 
@@ -492,65 +524,141 @@ std::optional<RemoteObject> FolderSyncProvider::uploadReportingObject(const QStr
     return objectOf(key, info);
 }
 
+QString FolderSyncProvider::pathForWrite(const QString& key) const
+{
+    const auto components = keyComponents(key);
+    if (!components) {
+        throw JournalError::sync(QStringLiteral("Invalid sync key: ") + key);
+    }
+    const QString name = components->last();
+    if (!m_knownFolders->contains(m_root)) {
+        // The root may be a link (the user chose it), and is made when missing.
+        if (const auto failure = PrivateFolder::tryCreate(m_root, *m_deferred)) {
+            throwCopyFailure(name, failure->error);
+        }
+        m_knownFolders->insert(m_root);
+    }
+    // Below the root, a link would let a key write outside the folder. A
+    // missing folder is made; one that is there is looked at once.
+    QString path = m_root;
+    for (qsizetype index = 0; index + 1 < components->size(); ++index) {
+        path += u'/' + components->at(index);
+        if (m_knownFolders->contains(path)) {
+            continue;
+        }
+        const QByteArray native = QFile::encodeName(path);
+        if (m_calls->mkdir(native, PrivateFolder::mode) != 0) {
+            const int error = errno;
+            struct stat info {};
+            if (error != EEXIST || ::lstat(native.constData(), &info) != 0) {
+                throwCopyFailure(name, error);
+            }
+            if (S_ISLNK(info.st_mode)) {
+                throw JournalError::sync(QStringLiteral("Invalid sync key: ") + key);
+            }
+            if (!S_ISDIR(info.st_mode)) {
+                throwCopyFailure(name, ENOTDIR);
+            }
+        }
+        m_knownFolders->insert(path);
+    }
+    return path + u'/' + name;
+}
+
 std::optional<RemoteObject> FolderSyncProvider::uploadIfUnchanged(const QString& key,
                                                                   const QString& sourcePath, const QString&,
                                                                   const std::optional<RemoteObject>& expected,
                                                                   std::stop_token stop)
 {
+    return placeIfUnchanged(
+        key,
+        [&sourcePath](const QString& temporary, const FileSystemCalls& calls, struct stat& written) {
+            return LibraryFiles::copyFlushed(sourcePath, temporary, calls, &written);
+        },
+        expected, std::move(stop));
+}
+
+std::optional<RemoteObject>
+FolderSyncProvider::uploadBytesIfUnchanged(const QString& key, const QByteArray& bytes, const QString&,
+                                           const std::optional<RemoteObject>& expected, std::stop_token stop)
+{
+    return placeIfUnchanged(
+        key,
+        [&bytes](const QString& temporary, const FileSystemCalls& calls, struct stat& written) {
+            return LibraryFiles::writeFlushed(bytes, temporary, calls, &written);
+        },
+        expected, std::move(stop));
+}
+
+std::optional<RemoteObject> FolderSyncProvider::placeIfUnchanged(const QString& key,
+                                                                 const TemporaryFiller& fill,
+                                                                 const std::optional<RemoteObject>& expected,
+                                                                 std::stop_token stop)
+{
     throwIfFolderSyncStopped(stop);
-    const QString target = fileURL(key);
-    const QFileInfo targetInfo(target);
-    const QString name = targetInfo.fileName();
     const DeferredFlushes& calls = *m_deferred;
-    if (const auto failure = PrivateFolder::tryCreate(targetInfo.path(), calls)) {
-        throwCopyFailure(name, failure->error);
-    }
-    // After the folders, which may include the root itself.
-    calls.begin();
-    const QString temporary = temporaryBeside(targetInfo);
     // A new file may be torn by a power cut until the next flush, and no
     // record names it before then; a file that others may be reading
     // already is replaced only by complete bytes.
-    const FileSystemCalls& copyCalls = expected ? *m_calls : calls;
-    if (const int error = LibraryFiles::copyFlushed(sourcePath, temporary, copyCalls); error != 0) {
+    const FileSystemCalls& fillCalls = expected ? *m_calls : calls;
+    QString target = pathForWrite(key);
+    // After the folders, which may include the root itself.
+    calls.begin();
+    const QString name = FilePath::lastComponent(target);
+    QString temporary = temporaryBeside(QFileInfo(target));
+    struct stat written {};
+    int error = fill(temporary, fillCalls, written);
+    if (isMissing(error)) {
+        // A folder that this batch found was removed since: look again.
+        m_knownFolders->clear();
+        target = pathForWrite(key);
+        temporary = temporaryBeside(QFileInfo(target));
+        error = fill(temporary, fillCalls, written);
+    }
+    if (error != 0) {
         throwCopyFailure(name, error);
     }
     // Left by a refusal or failure.
     auto removeTemporary = qScopeGuard([&temporary] { ::unlink(QFile::encodeName(temporary).constData()); });
     const QByteArray nativeTarget = QFile::encodeName(target);
-    {
-        const TargetLock lock(m_root);
-        std::optional<RemoteObject> found;
+    const QByteArray nativeTemporary = QFile::encodeName(temporary);
+    // What another writer may have put under the key, when it refused.
+    const auto objectFound = [&]() -> std::optional<RemoteObject> {
         struct stat info {};
         if (::lstat(nativeTarget.constData(), &info) == 0) {
             if (!S_ISREG(info.st_mode)) {
                 throw JournalError::sync(QStringLiteral("Not a file in the sync folder: ") + key);
             }
-            found = objectOf(key, info);
-        } else if (const int error = errno; !isMissing(error)) {
-            throw JournalError::sync(QStringLiteral("Could not read ") + key + QStringLiteral(": ") +
-                                     describe(error));
+            return objectOf(key, info);
         }
-        if (!SyncProviders::isSameObject(found, expected)) {
+        if (const int lookError = errno; !isMissing(lookError)) {
+            throw JournalError::sync(QStringLiteral("Could not read ") + key + QStringLiteral(": ") +
+                                     describe(lookError));
+        }
+        return std::nullopt;
+    };
+    {
+        const TargetLock lock(m_root);
+        // A new file needs no look first: its rename never replaces, and
+        // fails when anything is there.
+        if (expected && !SyncProviders::isSameObject(objectFound(), expected)) {
             throw RemoteObjectChanged(key);
         }
-        const QByteArray nativeTemporary = QFile::encodeName(temporary);
         const int renamed = expected ? calls.rename(nativeTemporary, nativeTarget)
                                      : calls.renameNoReplace(nativeTemporary, nativeTarget);
         if (renamed != 0) {
-            const int error = errno;
-            if (error == EEXIST) {
+            const int renameError = errno;
+            if (renameError == EEXIST) {
+                objectFound();
                 throw RemoteObjectChanged(key);
             }
-            throwRenameFailure(name, error);
+            throwRenameFailure(name, renameError);
         }
         removeTemporary.dismiss();
     }
-    struct stat placed {};
-    if (::lstat(nativeTarget.constData(), &placed) != 0) {
-        return RemoteObject{key, 0, std::nullopt, std::nullopt};
-    }
-    return objectOf(key, placed);
+    // The rename kept the temporary file's size and time: the row a listing
+    // reports, unless another writer replaced the file since.
+    return objectOf(key, written);
 }
 
 void FolderSyncProvider::remove(const QString& key, std::stop_token stop)

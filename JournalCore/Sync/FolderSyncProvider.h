@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QLatin1StringView>
 #include <QString>
+#include <sys/stat.h>
 
 namespace jg {
 
@@ -97,6 +98,12 @@ public:
                                                   const QString& contentType,
                                                   const std::optional<RemoteObject>& expected,
                                                   std::stop_token stop) override;
+    // The same for bytes in memory, written straight into the temporary
+    // file beside the target.
+    std::optional<RemoteObject> uploadBytesIfUnchanged(const QString& key, const QByteArray& bytes,
+                                                       const QString& contentType,
+                                                       const std::optional<RemoteObject>& expected,
+                                                       std::stop_token stop) override;
 
     // Unlinks the regular file (or other non-folder) under `key`; nothing
     // there counts as removed. A folder under the key is never deleted:
@@ -107,6 +114,8 @@ public:
     // Flushes the file system of the root once (syncfs) when conditional
     // uploads or removals were made since the last call: one flush for a
     // whole batch of entries costs far less than one per file and folder.
+    // The folders that conditional uploads found or made are looked at
+    // afresh after it.
     // The root is opened before the first of those writes, so a write-back
     // failure of any of them is reported here: "Could not flush the sync
     // folder to disk: <reason>".
@@ -135,10 +144,22 @@ public:
                            const FileSystemCalls& calls = FileSystemCalls::posix());
 
 private:
+    // Fills the new temporary file at its path with the calls given, leaving
+    // its status in the stat; returns 0 or the errno of the failure.
+    using TemporaryFiller = std::function<int(const QString&, const FileSystemCalls&, struct stat&)>;
+
     // The path of the regular file under `key`, or the download failures.
     QString existingFile(const QString& key) const;
+    // The path of `key` for a write, its folders made: fileURL()'s refusals,
+    // with the folders that earlier writes of this batch found or made
+    // taken as they were.
+    QString pathForWrite(const QString& key) const;
+    std::optional<RemoteObject> placeIfUnchanged(const QString& key, const TemporaryFiller& fill,
+                                                 const std::optional<RemoteObject>& expected,
+                                                 std::stop_token stop);
 
     class DeferredFlushes;
+    class KnownFolders;
 
     QString m_root;
     const FileSystemCalls* m_calls;
@@ -146,6 +167,7 @@ private:
     // Shared, so that the provider stays copyable and every copy flushes
     // what any of them wrote.
     std::shared_ptr<DeferredFlushes> m_deferred;
+    std::shared_ptr<KnownFolders> m_knownFolders;
 };
 
 } // namespace jg

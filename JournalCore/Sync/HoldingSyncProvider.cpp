@@ -89,6 +89,15 @@ HoldingSyncProvider::uploadIfUnchanged(const QString& key, const QString& source
     return m_base->uploadIfUnchanged(key, sourcePath, contentType, expected, std::move(stop));
 }
 
+std::optional<RemoteObject>
+HoldingSyncProvider::uploadBytesIfUnchanged(const QString& key, const QByteArray& bytes,
+                                            const QString& contentType,
+                                            const std::optional<RemoteObject>& expected, std::stop_token stop)
+{
+    checkNotHeld(key);
+    return m_base->uploadBytesIfUnchanged(key, bytes, contentType, expected, std::move(stop));
+}
+
 void HoldingSyncProvider::remove(const QString& key, std::stop_token stop)
 {
     checkNotHeld(key);

@@ -43,6 +43,10 @@ public:
                                                   const QString& contentType,
                                                   const std::optional<RemoteObject>& expected,
                                                   std::stop_token stop) override;
+    std::optional<RemoteObject> uploadBytesIfUnchanged(const QString& key, const QByteArray& bytes,
+                                                       const QString& contentType,
+                                                       const std::optional<RemoteObject>& expected,
+                                                       std::stop_token stop) override;
     void remove(const QString& key, std::stop_token stop) override;
     bool holdsWritesUntilFlushed() const override;
     void flushWrites() override;

@@ -368,6 +368,9 @@ private:
     // holds something else there now.
     std::optional<RemoteObject> uploadOver(EntryPass& pass, const QString& name, const QString& sourcePath,
                                            const QString& contentType);
+    // The same for bytes in memory.
+    std::optional<RemoteObject> uploadBytesOver(EntryPass& pass, const QString& name, const QByteArray& bytes,
+                                                const QString& contentType);
     // Whether the fetched remote entry.json names the media file `name`
     // with another digest than `sha256`: the object of that name on the
     // target then holds other bytes than the local file.

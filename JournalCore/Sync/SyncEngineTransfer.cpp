@@ -9,8 +9,6 @@
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/MarkdownRenderer.h"
-#include "JournalCore/Files/FilePath.h"
-#include "JournalCore/Files/FileSystemCalls.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Files/StoragePath.h"
@@ -20,8 +18,6 @@
 #include "JournalCore/Sync/SyncEngine.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <QSet>
 
 namespace jg {
@@ -31,23 +27,6 @@ namespace {
 const QString markdownContentType = QStringLiteral("text/markdown");
 const QString jsonContentType = QStringLiteral("application/json");
 const QString audioContentType = QStringLiteral("audio/mp4");
-
-// A private copy that is gone after the pass, written in place: only what
-// the target holds needs to last, and a copy cut short by a crash is swept
-// with the rest of the run's scratch folder.
-void writeScratchFile(const QByteArray& bytes, const QString& path, const FileSystemCalls& calls)
-{
-    const int fd =
-        calls.openRetrying(FilePath::nativePath(path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int error = fd < 0 ? errno : calls.writeAll(fd, bytes);
-    if (fd >= 0 && calls.close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        throw JournalError::storage(QStringLiteral("Could not write ") + FilePath::lastComponent(path) +
-                                    QStringLiteral(" (errno ") + QString::number(error) + u')');
-    }
-}
 
 QStringList sortedNames(const SyncEngine::RemoteFiles& files)
 {
@@ -199,23 +178,19 @@ void SyncEngine::placeEntryFiles(const Entry& local, EntryPass& pass)
 void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
 {
     const Entry published = entry.deleted ? redactedTombstone(entry) : entry;
-    const QString folder = pass.scratch();
-    const QString markdownPath = folder + QStringLiteral("/upload-entry.md");
-    const QString jsonPath = folder + QStringLiteral("/upload-entry.json");
-    writeScratchFile(MarkdownRenderer::render(published, QString(EntryStore::attachmentsFolderName)).toUtf8(),
-                     markdownPath, *m_fileSystem);
+    const QByteArray markdown =
+        MarkdownRenderer::render(published, QString(EntryStore::attachmentsFolderName)).toUtf8();
     const QByteArray json = JSONCoding::encode(published);
-    writeScratchFile(json, jsonPath, *m_fileSystem);
     CrashPoint::reached("sync.upload.files-written");
 
     // Each over what the pass saw: a version another library wrote since is
     // never replaced unseen, and the entry is decided again instead.
-    uploadOver(pass, EntryStore::markdownFileName, markdownPath, markdownContentType);
+    uploadBytesOver(pass, EntryStore::markdownFileName, markdown, markdownContentType);
     CrashPoint::reached("sync.upload.markdown-sent");
     pass.remoteJSON.reset();
     const QString key = remoteKey(entry.id, EntryStore::entryFileName);
     const std::optional<RemoteObject> stored =
-        uploadOver(pass, EntryStore::entryFileName, jsonPath, jsonContentType);
+        uploadBytesOver(pass, EntryStore::entryFileName, json, jsonContentType);
     // Trusted only when it is the object just written; otherwise the next
     // run fetches the entry.json once and then records its listing.
     if (stored && stored->key == key && stored->byteSize == json.size()) {
@@ -252,6 +227,18 @@ std::optional<RemoteObject> SyncEngine::uploadOver(EntryPass& pass, const QStrin
     // What a later write of the same file in this pass replaces. Unreported,
     // the earlier object stays expected, and that write is refused and the
     // entry decided again from a fresh listing.
+    if (stored) {
+        pass.remoteFiles.insert(name, *stored);
+    }
+    return stored;
+}
+
+std::optional<RemoteObject> SyncEngine::uploadBytesOver(EntryPass& pass, const QString& name,
+                                                        const QByteArray& bytes, const QString& contentType)
+{
+    std::optional<RemoteObject> stored = m_provider->uploadBytesIfUnchanged(
+        remoteKey(pass.id, name), bytes, contentType, pass.listed(name), pass.stop);
+    // As uploadOver() records it.
     if (stored) {
         pass.remoteFiles.insert(name, *stored);
     }

@@ -64,6 +64,23 @@ auto withDownloadedScratch(SyncProvider& provider, const QString& key, const std
 
 } // namespace
 
+std::optional<RemoteObject> SyncProvider::uploadBytesIfUnchanged(const QString& key, const QByteArray& bytes,
+                                                                 const QString& contentType,
+                                                                 const std::optional<RemoteObject>& expected,
+                                                                 std::stop_token stop)
+{
+    const QString scratch = PrivateScratch::createFile(SyncProviders::uploadScratchPrefix, QString());
+    const auto removeScratch = qScopeGuard([&scratch] { QFile::remove(scratch); });
+    QFile file(scratch);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush()) {
+        throw JournalError::storage(QStringLiteral("Could not write ") + QFileInfo(key).fileName() +
+                                    QStringLiteral(": ") + file.errorString());
+    }
+    file.close();
+    return uploadIfUnchanged(key, scratch, contentType, expected, std::move(stop));
+}
+
 std::optional<QByteArray> SyncProvider::downloadBytes(const QString& key, qint64 maxBytes,
                                                       std::stop_token stop)
 {

@@ -121,6 +121,16 @@ public:
                                                           const std::optional<RemoteObject>& expected,
                                                           std::stop_token stop);
 
+    // Stores `bytes` under `key` exactly as uploadIfUnchanged() stores a
+    // file, with the same refusals. The default writes them into a private
+    // scratch file ("sync-upload-<UUID>") that is removed before it returns;
+    // a target that can take bytes from memory overrides it, and so does a
+    // wrapper over such a target.
+    virtual std::optional<RemoteObject> uploadBytesIfUnchanged(const QString& key, const QByteArray& bytes,
+                                                               const QString& contentType,
+                                                               const std::optional<RemoteObject>& expected,
+                                                               std::stop_token stop);
+
     // Whether conditional uploads and removals become durable only at the
     // next flushWrites() rather than when they return. A caller that
     // publishes a record naming other files then flushes those files before
@@ -193,6 +203,8 @@ bool isDamagedContent(const std::exception_ptr& error) noexcept;
 
 // The prefix of the default downloadBytes()'s scratch files.
 inline constexpr QLatin1StringView downloadScratchPrefix{"sync-download-"};
+// The prefix of the default uploadBytesIfUnchanged()'s scratch files.
+inline constexpr QLatin1StringView uploadScratchPrefix{"sync-upload-"};
 
 // The media type of a copy kept aside: its bytes are not read as content.
 inline constexpr QLatin1StringView keptAsideContentType{"application/octet-stream"};

@@ -354,12 +354,12 @@ double secondsOf(const QElapsedTimer& timer)
 
 // The floor of a first upload: the library copied by `cp -r` and flushed
 // with `sync -f`, the same bytes on the same file system as the run.
-double copyAndFlushSeconds(const QString& destination)
+double copyAndFlushSeconds(const QString& library, const QString& destination)
 {
     QElapsedTimer timer;
     timer.start();
     const bool copied =
-        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), mediaLibrary(), destination}) == 0;
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), library, destination}) == 0;
     const bool flushed = QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-f"), destination}) == 0;
     return copied && flushed ? secondsOf(timer) : -1;
 }
@@ -375,23 +375,25 @@ void reportRatio(benchmark::State& state, double app, double floor, const char* 
 
 // A first run to an empty folder with the real file calls: every entry is
 // uploaded and must be durable before the state file says so. The floor
-// and the run alternate within each iteration, on the same warm library.
+// and the run alternate within each iteration, on the same warm library:
+// the text-only library (0) and the one with recordings and photos (1).
 void firstUploadToFolder(benchmark::State& state)
 {
-    const FolderCount corpus = countFiles(mediaLibrary() + QStringLiteral("/entries"));
+    const QString& corpusRoot = state.range(0) == 0 ? library() : mediaLibrary();
+    const FolderCount corpus = countFiles(corpusRoot + QStringLiteral("/entries"));
     double app = 0;
     double floor = 0;
     SyncReport report;
     for (auto _ : state) {
         QTemporaryDir scratch(scratchFolder().filePath(QStringLiteral("first-XXXXXX")));
         const QString copy = scratch.filePath(QStringLiteral("copy"));
-        const double floorSeconds = copyAndFlushSeconds(copy);
+        const double floorSeconds = copyAndFlushSeconds(corpusRoot, copy);
         floor += floorSeconds;
         QDir(copy).removeRecursively();
 
         const QString root = scratch.filePath(QStringLiteral("target"));
         QDir().mkpath(root);
-        SyncEngine engine(std::make_shared<EntryStore>(mediaLibrary()),
+        SyncEngine engine(std::make_shared<EntryStore>(corpusRoot),
                           std::make_shared<FolderSyncProvider>(root),
                           scratch.filePath(QStringLiteral("sync-state.json")), QStringLiteral("bench"));
         QElapsedTimer timer;
@@ -404,12 +406,14 @@ void firstUploadToFolder(benchmark::State& state)
             break;
         }
     }
-    reportRatio(state, app, floor, "cp -r + sync -f as floor");
+    reportRatio(state, app, floor,
+                state.range(0) == 0 ? "lib 10k, cp -r + sync -f as floor, target <= 3x"
+                                    : "mix 10k, cp -r + sync -f as floor, target <= 3x");
     state.counters["uploaded"] = double(report.uploaded);
     state.counters["files"] = double(corpus.files);
     state.counters["MB"] = double(corpus.bytes) / 1e6;
 }
-BENCHMARK(firstUploadToFolder)->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(firstUploadToFolder)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // A run in step over the library with media against listing both sides,
 // alternating within each iteration. The target is filled once by a first

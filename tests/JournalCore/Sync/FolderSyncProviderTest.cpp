@@ -382,6 +382,54 @@ TEST_F(FolderSyncProviderTest, ConditionalWritesAndRemovalsAreFlushedTogetherByO
     EXPECT_EQ(readFile(root() + "/entries/C/entry.json"), "newer content");
 }
 
+TEST_F(FolderSyncProviderTest, ConditionalWritesFromMemoryLandAsFilesDoAndReportTheListedRow)
+{
+    const QString key = QStringLiteral("entries/A/attachments/photo.jpg");
+    const std::optional<RemoteObject> placed =
+        m_provider.uploadBytesIfUnchanged(key, "first", "image/jpeg", std::nullopt, {});
+    ASSERT_TRUE(placed.has_value());
+    EXPECT_EQ(m_provider.listRemote(key, {}), QList<RemoteObject>{*placed});
+    EXPECT_EQ(readFile(root() + "/" + key), "first");
+
+    // Neither over a file the writer did not see, nor over one that changed
+    // since it saw it.
+    EXPECT_THROW(m_provider.uploadBytesIfUnchanged(key, "second", "image/jpeg", std::nullopt, {}),
+                 RemoteObjectChanged);
+    RemoteObject stale = *placed;
+    stale.byteSize += 1;
+    EXPECT_THROW(m_provider.uploadBytesIfUnchanged(key, "second", "image/jpeg", stale, {}),
+                 RemoteObjectChanged);
+    EXPECT_EQ(readFile(root() + "/" + key), "first");
+
+    const std::optional<RemoteObject> replaced =
+        m_provider.uploadBytesIfUnchanged(key, "second", "image/jpeg", placed, {});
+    ASSERT_TRUE(replaced.has_value());
+    EXPECT_EQ(m_provider.listRemote(key, {}), QList<RemoteObject>{*replaced});
+    EXPECT_EQ(readFile(root() + "/" + key), "second");
+    EXPECT_TRUE(temporaryFilesBelow(root()).isEmpty());
+}
+
+TEST_F(FolderSyncProviderTest, FoldersAWriteFoundAreLookedAtAgainWhenGoneAndAfterEachFlush)
+{
+    m_provider.uploadBytesIfUnchanged("entries/A/entry.json", "a", "application/json", std::nullopt, {});
+    // Removed by another computer's sync within the batch: made again.
+    ASSERT_TRUE(QDir(root() + "/entries/A").removeRecursively());
+    m_provider.uploadBytesIfUnchanged("entries/A/entry.md", "a", "text/markdown", std::nullopt, {});
+    EXPECT_EQ(readFile(root() + "/entries/A/entry.md"), "a");
+
+    // A link put in place of a folder is refused once the batch is flushed.
+    m_provider.flushWrites();
+    QDir().mkpath(outside());
+    ASSERT_TRUE(QDir(root() + "/entries").removeRecursively());
+    makeLink(outside(), root() + "/entries");
+    EXPECT_EQ(failureOf([&] {
+                  m_provider.uploadBytesIfUnchanged("entries/A/entry.json", "b", "application/json",
+                                                    std::nullopt, {});
+              }),
+              "Sync problem: Invalid sync key: entries/A/entry.json");
+    EXPECT_EQ(namesIn(outside()), QStringList{});
+}
+
 TEST_F(FolderSyncProviderTest, MoveAcrossFileSystemsCopiesThroughATemporaryFileAndConsumesTheSource)
 {
     RecordingCalls calls;
@@ -489,6 +537,11 @@ TEST_F(FolderSyncProviderTest, SymbolicLinksInsideTheFolderAreNeverFollowed)
         EXPECT_TRUE(m_provider.listRemote(link + "/", {}).isEmpty());
         EXPECT_EQ(failureOf([&] { m_provider.download(key, local("copy.json"), {}); }), refused);
         EXPECT_EQ(failureOf([&] { m_provider.upload(key, source, "application/json", {}); }), refused);
+        EXPECT_EQ(failureOf([&] { m_provider.uploadIfUnchanged(key, source, "application/json", {}, {}); }),
+                  refused);
+        EXPECT_EQ(
+            failureOf([&] { m_provider.uploadBytesIfUnchanged(key, "new", "application/json", {}, {}); }),
+            refused);
         EXPECT_EQ(failureOf([&] { m_provider.remove(key, {}); }), refused);
         EXPECT_EQ(failureOf([&] { m_provider.remove(link, {}); }), "Sync problem: Invalid sync key: " + link);
         EXPECT_EQ(readFile(outside() + "/X/entry.json"), "outside");

@@ -163,28 +163,17 @@ INSTANTIATE_TEST_SUITE_P(Targets, SyncEngineTwoLibrariesTest,
 
 namespace {
 
-// Real file calls, except that every file renamed into place gets a
-// modification time with a nanosecond part, as a file system may give it.
+// Real file calls, except that every file written gets a modification time
+// with a nanosecond part, as a file system may give it; the rename that
+// puts it in place keeps it.
 class NanosecondTimes : public FileSystemCalls {
 public:
-    int rename(const QByteArray& from, const QByteArray& to) const override
+    ssize_t write(int fd, const void* buffer, size_t size) const override
     {
-        return stamped(FileSystemCalls::rename(from, to), to);
-    }
-
-    int renameNoReplace(const QByteArray& from, const QByteArray& to) const override
-    {
-        return stamped(FileSystemCalls::renameNoReplace(from, to), to);
-    }
-
-private:
-    static int stamped(int result, const QByteArray& to)
-    {
-        if (result == 0) {
-            const timespec times[2] = {{0, UTIME_OMIT}, {1'741'940'130, 999'999'999}};
-            ::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW);
-        }
-        return result;
+        const ssize_t written = FileSystemCalls::write(fd, buffer, size);
+        const timespec times[2] = {{0, UTIME_OMIT}, {1'741'940'130, 999'999'999}};
+        ::futimens(fd, times);
+        return written;
     }
 };
 
