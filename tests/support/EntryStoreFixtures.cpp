@@ -84,7 +84,7 @@ QMap<QString, QByteArray> filesUnder(const QString& folder)
     return files;
 }
 
-bool copyFolder(const QString& from, const QString& to)
+bool copyFilesUnder(const QString& from, const QString& to)
 {
     QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {

@@ -39,7 +39,7 @@ QStringList namesIn(const QString& folder);
 QMap<QString, QByteArray> filesUnder(const QString& folder);
 // Copies every file under `from` (hidden ones included) into `to`, making
 // the folders; false when a file could not be copied.
-bool copyFolder(const QString& from, const QString& to);
+bool copyFilesUnder(const QString& from, const QString& to);
 
 // The real file calls, with chosen calls made to fail by path (the target's
 // path for open, the source's for rename), so that failures can be shown

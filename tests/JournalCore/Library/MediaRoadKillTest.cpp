@@ -81,7 +81,7 @@ class Trial {
 public:
     Trial(const Start& start, const QString& folder) : m_start(start), m_folder(folder)
     {
-        EXPECT_TRUE(EntryStoreFixtures::copyFolder(start.folder, folder));
+        EXPECT_TRUE(EntryStoreFixtures::copyFilesUnder(start.folder, folder));
     }
 
     QString library() const { return m_folder + QStringLiteral("/library"); }
