@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -543,14 +545,64 @@ void build(Run& run, Staging& staging, ExportLayout layout, bool includeAudio, b
     ExportInstallation::install(staging.root(), destination, items, calls);
 }
 
+// Exports and recoveries of one folder within this process, one at a time.
+class FolderTurn {
+public:
+    explicit FolderTurn(QString folder) : m_folder(std::move(folder))
+    {
+        std::unique_lock guard(state().lock);
+        state().changed.wait(guard, [this] { return !state().busy.contains(m_folder); });
+        state().busy.insert(m_folder);
+    }
+    ~FolderTurn()
+    {
+        {
+            const std::lock_guard guard(state().lock);
+            state().busy.remove(m_folder);
+        }
+        state().changed.notify_all();
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        QSet<QString> busy;
+    };
+    static State& state()
+    {
+        static State shared;
+        return shared;
+    }
+
+    QString m_folder;
+};
+
+QString standardFolder(const QString& destination)
+{
+    return QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
+}
+
 } // namespace
+
+void recoverInterrupted(const QString& destination, const FileSystemCalls& calls)
+{
+    const QString folder = standardFolder(destination);
+    const FolderTurn turn(folder);
+    if (QFileInfo(folder).isDir()) {
+        ExportInstallation::recoverInterrupted(folder, calls);
+    }
+}
 
 Report exportJournal(EntryStore& store, const QString& destination, ExportLayout layout, bool includeAudio,
                      bool includeAttachments, const QString& localeId, const QTimeZone& timeZone,
                      const QDateTime& now, const ProgressHandler& progress, std::stop_token stop,
                      const FileSystemCalls& calls)
 {
-    const QString folder = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
+    const QString folder = standardFolder(destination);
+    const FolderTurn turn(folder);
     // Checked before anything exists, and again once the folder does, in
     // case a link along the way was only followed by the creation.
     refuseInsideLibrary(folder, store.rootURL());

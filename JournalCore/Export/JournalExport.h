@@ -63,6 +63,14 @@ Report exportJournal(EntryStore& store, const QString& destination, ExportLayout
                      const QDateTime& now, const ProgressHandler& progress = {}, std::stop_token stop = {},
                      const FileSystemCalls& calls = FileSystemCalls::posix());
 
+// Finishes what an export killed during its swap left in `destination`
+// (ExportInstallation::recoverInterrupted): afterwards the folder holds the
+// previous export or the new one, whole, and no staging folder. Waits for an
+// export of this process into that folder to end first, and one that starts
+// meanwhile waits for it, since a running export's staging folder looks like
+// one a kill cut off. Nothing happens when the folder is not there. Blocking.
+void recoverInterrupted(const QString& destination, const FileSystemCalls& calls = FileSystemCalls::posix());
+
 } // namespace JournalExport
 
 } // namespace jg

@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace jg {
@@ -105,7 +106,7 @@ LibraryInfo readOrCreateLibraryInfo(const QString& libraryFile, const FileSystem
 EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
     : m_fileSystem(options.fileSystem ? options.fileSystem : &FileSystemCalls::posix()),
       m_processorCount(options.processorCount), m_makeEntryID(std::move(options.makeEntryID)),
-      m_now(std::move(options.now))
+      m_now(std::move(options.now)), m_leftToSync(std::move(options.leftToSync))
 {
     const QString given = absoluteClean(rootURL);
     PrivateFolder::create(given, fileSystem());
@@ -647,12 +648,18 @@ Entry EntryStore::markDeleted(const QString& entryID, const QDateTime& now)
     tombstone.deleted = true;
     tombstone.touch(now);
     // The record goes first: if it cannot be saved, the entry keeps every file
-    // it names. Files left behind by a failed removal are named by nothing.
+    // it names. What a kill or a failed removal leaves behind is named by no
+    // record, and the clean-up at a later opening removes it; the delete
+    // itself has happened, so it is not reported as failed.
     const Entry stored = saveLocked(tombstone);
-    if (audioFile) {
-        LibraryFiles::removeFileIfPresent(*audioFile);
+    try {
+        if (audioFile) {
+            LibraryFiles::removeFileIfPresent(*audioFile);
+        }
+        removeAttachmentFilesLocked(entryID);
+    } catch (const JournalError& error) {
+        log(QStringLiteral("store: a deleted entry's media are removed later: ") + error.errorDescription());
     }
-    removeAttachmentFilesLocked(entryID);
     return stored;
 }
 
@@ -853,12 +860,23 @@ QList<Chunk> inParallel(qsizetype chunkCount, int workerCount,
 }
 
 // What one look through a folder found besides its temporary names: for an
-// entry folder, when its record and its rendering last changed.
+// entry folder, when its record and its rendering last changed; when asked
+// for, the names of the visible files in it.
 struct FolderLook {
     std::optional<timespec> record;
     std::optional<timespec> rendering;
     bool hasAttachments = false;
+    QStringList files;
 };
+
+bool isFileAt(int folder, const dirent& item)
+{
+    if (item.d_type != DT_UNKNOWN) {
+        return item.d_type == DT_REG;
+    }
+    struct stat info {};
+    return ::fstatat(folder, item.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
 
 std::optional<timespec> modificationTimeAt(int folder, const char* name)
 {
@@ -872,7 +890,8 @@ std::optional<timespec> modificationTimeAt(int folder, const char* name)
 // Notes the temporary names in `folder` with their age. Works on the raw
 // names and relative to the open folder: the first scan looks through every
 // entry folder, and a text and a path per name would cost more than the look.
-FolderLook lookThrough(const QString& folder, QList<QPair<QString, qint64>>& temporaries)
+FolderLook lookThrough(const QString& folder, QList<QPair<QString, qint64>>& temporaries,
+                       bool listFiles = false)
 {
     FolderLook look;
     DIR* const directory = ::opendir(QFile::encodeName(folder).constData());
@@ -894,6 +913,9 @@ FolderLook lookThrough(const QString& folder, QList<QPair<QString, qint64>>& tem
             look.rendering = modificationTimeAt(descriptor, name);
         } else if (std::strcmp(name, EntryStore::attachmentsFolderName.data()) == 0) {
             look.hasAttachments = true;
+        }
+        if (listFiles && name[0] != '.' && isFileAt(descriptor, *item)) {
+            look.files.append(QFile::decodeName(name));
         }
     }
     ::closedir(directory);
@@ -934,15 +956,56 @@ void EntryStore::sortNewestFirst(ScanChunk& chunk)
 
 // Looks through one entry folder after the scan read its record (a read may
 // have restored the record from its backup).
-void EntryStore::inspectEntryFolder(const QString& folder, const QString& entryID, CrashFindings& findings)
+void EntryStore::inspectEntryFolder(const QString& folder, const QString& entryID, const Listing& listed,
+                                    CrashFindings& findings)
 {
-    const FolderLook look = lookThrough(folder, findings.temporaries);
+    const FolderLook look = lookThrough(folder, findings.temporaries, true);
+    QStringList photos;
     if (look.hasAttachments) {
-        lookThrough(folder + u'/' + attachmentsFolderName, findings.temporaries);
+        photos = lookThrough(folder + u'/' + attachmentsFolderName, findings.temporaries, true).files;
     }
     if (look.record && (!look.rendering || isEarlier(*look.rendering, *look.record))) {
         findings.staleRenderings.append(entryID);
     }
+    // An entry that was not listed (its record unreadable, or new since the
+    // listing) gives nothing to judge its files by.
+    if (const Entry* entry = listed.find(entryID)) {
+        UnnamedMedia unnamed = unnamedMediaOf(*entry, look.files, photos);
+        if (!unnamed.files.isEmpty() || !unnamed.photos.isEmpty()) {
+            findings.unnamedMedia.append(std::move(unnamed));
+        }
+    }
+}
+
+EntryStore::UnnamedMedia EntryStore::unnamedMediaOf(const Entry& entry, const QStringList& files,
+                                                    const QStringList& photos)
+{
+    UnnamedMedia unnamed{entry.id, entry.deleted, {}, {}};
+    // A tombstone names nothing of its own but an undoable delete's files;
+    // a live entry without an audio record names "audio.m4a" (audioURL).
+    const QString audioName = entry.audio     ? entry.audio->fileName
+                              : entry.deleted ? QString()
+                                              : QString(defaultAudioFileName);
+    for (const QString& name : files) {
+        if (isReservedEntryFolderName(name) || name.compare(audioName, Qt::CaseInsensitive) == 0) {
+            continue;
+        }
+        // In a live entry's folder only the names the store gives recordings
+        // are its own: anything else there was put there by someone else.
+        if (entry.deleted || name.startsWith(QLatin1String("audio."), Qt::CaseInsensitive)) {
+            unnamed.files.append(name);
+        }
+    }
+    for (const QString& name : photos) {
+        const bool listed = std::any_of(
+            entry.attachments.cbegin(), entry.attachments.cend(), [&](const AttachmentInfo& attachment) {
+                return attachment.fileName.compare(name, Qt::CaseInsensitive) == 0;
+            });
+        if (!listed && (entry.deleted || AttachmentName::isValid(name))) {
+            unnamed.photos.append(name);
+        }
+    }
+    return unnamed;
 }
 
 QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& items, const Listing& cached,
@@ -1224,7 +1287,14 @@ void EntryStore::tidyAfterCrash()
     if (const std::optional<QDateTime>& tidiedBefore = m_libraryLock->tidiedBefore()) {
         changedSince = tidiedBefore->toMSecsSinceEpoch();
     }
-    const CrashFindings findings = lookThroughLibrary(changedSince);
+    // The records the look judges files by, shared rather than copied; what
+    // it finds is judged again under the lock before anything is removed.
+    Listing listed;
+    {
+        const std::lock_guard guard(m_lock);
+        listed = listingLocked();
+    }
+    const CrashFindings findings = lookThroughLibrary(changedSince, listed);
     CrashPoint::reached("store.tidying-looked");
     // Anything left (stopped, failed, too young) keeps the next opening's
     // look where this one began.
@@ -1255,7 +1325,8 @@ bool entryFolderChangedSince(const QString& folder, qint64 since)
 
 } // namespace
 
-EntryStore::CrashFindings EntryStore::lookThroughLibrary(std::optional<qint64> changedSince) const
+EntryStore::CrashFindings EntryStore::lookThroughLibrary(std::optional<qint64> changedSince,
+                                                         const Listing& listed) const
 {
     CrashFindings findings;
     for (const QString& year : yearNames(m_entriesURL)) {
@@ -1270,7 +1341,7 @@ EntryStore::CrashFindings EntryStore::lookThroughLibrary(std::optional<qint64> c
                     {folder, milliseconds(modificationTime(folder).value_or(timespec{}))});
             } else if (EntryID::isValid(name) && QStringView(name).left(4) == year &&
                        (!changedSince || entryFolderChangedSince(folder, *changedSince))) {
-                inspectEntryFolder(folder, name, findings);
+                inspectEntryFolder(folder, name, listed, findings);
             }
         }
     }
@@ -1338,6 +1409,18 @@ bool EntryStore::actOnCrashFindings(const CrashFindings& findings)
         log(QStringLiteral("store: removed ") + QString::number(removed) +
             QStringLiteral(" temporary file(s) left by an interrupted write"));
     }
+    int unnamedRemoved = 0;
+    for (const UnnamedMedia& found : findings.unnamedMedia) {
+        if (!tidyingGoesOn()) {
+            allDone = false;
+            break;
+        }
+        allDone = removeUnnamedMedia(found, unnamedRemoved) && allDone;
+    }
+    if (unnamedRemoved > 0) {
+        log(QStringLiteral("store: removed ") + QString::number(unnamedRemoved) +
+            QStringLiteral(" media file(s) that no record names"));
+    }
     for (const QString& id : findings.staleRenderings) {
         if (!tidyingGoesOn()) {
             allDone = false;
@@ -1361,6 +1444,77 @@ bool EntryStore::actOnCrashFindings(const CrashFindings& findings)
             log(QStringLiteral("store: entry.md of ") + id + QStringLiteral(" is still outdated: ") +
                 error.errorDescription());
         }
+    }
+    return allDone;
+}
+
+namespace {
+
+// The time of the last change to the file at `path` or to its name (a link,
+// a rename): a photo placed by linking keeps its source's modification time,
+// but not its change time. Nothing when it is not a file.
+std::optional<qint64> fileChangedMilliseconds(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return std::max(milliseconds(info.st_mtim), milliseconds(info.st_ctim));
+}
+
+} // namespace
+
+bool EntryStore::removeUnnamedMedia(const UnnamedMedia& found, int& removed)
+{
+    // Asked before the lock: the answer may read sync's state file.
+    if (!found.deleted && (!m_leftToSync || m_leftToSync(found.entryID))) {
+        return true;
+    }
+    const std::lock_guard guard(m_lock);
+    const QString folder = entryFolderURL(found.entryID);
+    // The record on disk, not the listing: another store of this process may
+    // have saved the entry since, naming one of these files.
+    const std::optional<Entry> stored =
+        readEntryFile(folder + u'/' + entryFileName, found.entryID, fileSystem());
+    if (!stored) {
+        return true;
+    }
+    if (stored->deleted != found.deleted) {
+        // Deleted or restored since the look: the next opening looks again.
+        return false;
+    }
+    const UnnamedMedia still = unnamedMediaOf(*stored, found.files, found.photos);
+    QStringList paths;
+    for (const QString& name : still.files) {
+        paths.append(folder + u'/' + name);
+    }
+    for (const QString& name : still.photos) {
+        paths.append(folder + u'/' + attachmentsFolderName + u'/' + name);
+    }
+    bool allDone = true;
+    for (const QString& path : paths) {
+        const std::optional<qint64> changed = fileChangedMilliseconds(path);
+        if (!changed) {
+            continue;
+        }
+        // Maybe a write in progress that is about to save the record naming
+        // it (another store of this process); the next opening looks again.
+        if (nowMilliseconds() - *changed <= leftoverAgeMilliseconds) {
+            allDone = false;
+            continue;
+        }
+        try {
+            LibraryFiles::removeFileIfPresent(path);
+            ++removed;
+        } catch (const JournalError& error) {
+            allDone = false;
+            log(QStringLiteral("store: could not remove a file that no record names: ") +
+                error.errorDescription());
+        }
+    }
+    if (found.deleted) {
+        // Only once empty: a tombstone keeps no attachments folder.
+        ::rmdir(QFile::encodeName(folder + u'/' + attachmentsFolderName).constData());
     }
     return allDone;
 }

@@ -54,6 +54,13 @@ struct EntryStoreOptions {
     // The current time (UTC), against which the age of what a crash left
     // behind is measured; empty means the system clock.
     std::function<QDateTime()> now;
+    // Whether the files of a live entry that its record does not name are
+    // left to sync (true) rather than to the clean-up after a crash: once an
+    // entry has been synced, a newer version from another computer may name
+    // them before it arrives here, and sync's own rules settle them. Asked on
+    // the clean-up's thread, only for entries with such files. Empty leaves
+    // every live entry to sync; a tombstone's media are never left.
+    std::function<bool(const QString& entryID)> leftToSync;
 };
 
 // The one owner of an open library folder: its layout, its identity file and
@@ -75,7 +82,12 @@ struct EntryStoreOptions {
 // (our own names, older than a minute) a crash left, and rewrites stale
 // renderings. It reads folders without the store's lock and takes the lock
 // only for each removal or rewrite, after checking again that it is still
-// due. Closing the store stops it where it is; the next opening finishes it.
+// due. It also removes, once older than a minute, the media a cut-off photo
+// change or delete left beside a record that does not name them: whatever a
+// tombstone's folder still holds of its audio and photos, and a live entry's
+// photos and recordings that its record does not name, unless the entry is
+// left to sync (EntryStoreOptions::leftToSync). Closing the store stops it
+// where it is; the next opening finishes it.
 // After a clean close (see LibraryLock) it looks only into the entry folders
 // changed since the last complete clean-up; after a crash, through them all.
 class EntryStore final {
@@ -200,7 +212,9 @@ public:
     // written and the result is empty. Fails as update does.
     std::optional<Entry> change(const QString& entryID, const std::function<bool(Entry&)>& mutate);
     // Turns the entry into a tombstone: saved first, then its audio file and
-    // attachments folder are removed.
+    // attachments folder are removed. Once the tombstone is saved the delete
+    // has happened: a file that cannot be removed then is logged and left to
+    // the clean-up at a later opening.
     Entry markDeleted(const QString& entryID, const QDateTime& now);
     // Removes the entry folder with everything in it; no tombstone remains.
     // The folder is first renamed aside in one step, so a crash during the
@@ -436,10 +450,19 @@ private:
     // What the look through the library found that a crash may have left:
     // temporary files and folders with their age, and entries whose rendering
     // is missing or older than their record.
+    // The media files beside one entry's record that the record (as listed
+    // when the look began) does not name.
+    struct UnnamedMedia {
+        QString entryID;
+        bool deleted = false;
+        QStringList files;  // in the entry folder
+        QStringList photos; // in its attachments folder
+    };
     struct CrashFindings {
         QList<QPair<QString, qint64>> temporaries; // path, modification time in ms since the epoch
         QStringList staleRenderings;               // entry ids
-        bool complete = false;                     // false when the look was stopped
+        QList<UnnamedMedia> unnamedMedia;
+        bool complete = false; // false when the look was stopped
     };
     // The entries the store holds, each once: the live ones and the
     // tombstones, each list newest first, and an id table telling where each
@@ -483,7 +506,15 @@ private:
     static bool readEntryForScan(const ScanItem& item, QByteArray& buffer, const FileSystemCalls& calls,
                                  Entry& entry);
     static void sortNewestFirst(ScanChunk& chunk);
-    static void inspectEntryFolder(const QString& folder, const QString& entryID, CrashFindings& findings);
+    // Also notes the media files that the entry's record in `listed` does
+    // not name.
+    static void inspectEntryFolder(const QString& folder, const QString& entryID, const Listing& listed,
+                                   CrashFindings& findings);
+    // Which of the given files of `entry`'s folder (names in it, and names in
+    // its attachments folder) its record leaves unnamed and a cut-off write
+    // of the store may have left.
+    static UnnamedMedia unnamedMediaOf(const Entry& entry, const QStringList& files,
+                                       const QStringList& photos);
 
     // The clean-up after a crash, on its own thread: looks through the
     // library without the lock, then acts on what it found.
@@ -495,12 +526,15 @@ private:
     // of the root and of the imports folder; stops early when the store is
     // closing. With `changedSince` (ms since the epoch) only the entry folders
     // changed since then are looked into.
-    CrashFindings lookThroughLibrary(std::optional<qint64> changedSince) const;
+    CrashFindings lookThroughLibrary(std::optional<qint64> changedSince, const Listing& listed) const;
     // Removes the temporary names older than a minute and rewrites missing or
     // stale renderings, each under the lock after checking it again. Returns
     // whether nothing it found is left: none failed, none was too young to
     // touch, and it was not stopped.
     bool actOnCrashFindings(const CrashFindings& findings);
+    // Removes what is still unnamed of `found` under the lock, judged by the
+    // record on disk; false when anything is left to a later opening.
+    bool removeUnnamedMedia(const UnnamedMedia& found, int& removed);
     qint64 nowMilliseconds() const;
 
     const FileSystemCalls& fileSystem() const { return *m_fileSystem; }
@@ -511,6 +545,7 @@ private:
     int m_processorCount;
     std::function<QString(const QDateTime&)> m_makeEntryID;
     std::function<QDateTime()> m_now;
+    std::function<bool(const QString&)> m_leftToSync;
     QString m_rootURL;
     QString m_entriesURL;
     QString m_recoveryFolderURL;

@@ -2,14 +2,15 @@
 // removing one again.
 
 #include "JournalCore/Entries/EntryID.h"
+#include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Library/StagedAttachment.h"
 #include "JournalCore/Support/JournalError.h"
+#include "JournalCore/Support/Log.h"
 
 #include <algorithm>
 #include <QFile>
-#include <QFileInfo>
 
 namespace jg {
 
@@ -55,6 +56,11 @@ Entry EntryStore::removeAttachment(const QString& entryID, const QString& fileNa
         throw JournalError::storage(QStringLiteral("No attachment named ") + fileName);
     }
     entry.attachments.erase(found);
+    entry.touch(now);
+    // The record goes first: a kill before the file is removed leaves a file
+    // that no record names, which the clean-up after a crash removes, never a
+    // record naming a file that is gone.
+    const Entry stored = saveLocked(entry);
 
     // A recorded name that no longer makes a valid path (written by an older
     // or foreign client) has no file we may touch; the record still goes.
@@ -63,16 +69,16 @@ Entry EntryStore::removeAttachment(const QString& entryID, const QString& fileNa
         url = attachmentURL(entryID, fileName);
     } catch (const JournalError&) {
     }
-    if (url && QFileInfo(*url).exists()) {
-        QFile file(*url);
-        if (!file.remove()) {
-            throw JournalError::storage(QStringLiteral("Could not remove ") + fileName +
-                                        QStringLiteral(": ") + file.errorString());
+    if (url) {
+        try {
+            LibraryFiles::removeFileIfPresent(*url);
+        } catch (const JournalError& error) {
+            // The photo is gone from the entry; its file goes at a later opening.
+            log(QStringLiteral("store: a removed photo's file is removed later: ") +
+                error.errorDescription());
         }
     }
-
-    entry.touch(now);
-    return saveLocked(entry);
+    return stored;
 }
 
 } // namespace jg

@@ -1130,6 +1130,10 @@ private:
     // Journal export (AppModelExport.cpp): runs the export and, with
     // `alert`, shows how it ended.
     QCoro::Task<> exportAndReport(QString destination, ExportLayout layout, bool includeAudio, bool alert);
+    // At the first start: finishes, on a worker, what an export killed during
+    // its swap left in the folder last exported to, so the folder holds the
+    // previous export or the new one, whole.
+    void recoverInterruptedExport();
 
     // Recording (AppModelRecording.cpp).
     void reportStopFailure(const std::exception_ptr& failure);

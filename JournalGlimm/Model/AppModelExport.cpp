@@ -2,6 +2,7 @@
 // in the background with its progress and outcome in journalExportState,
 // and one entry into a Markdown file.
 #include "JournalCore/Entries/MarkdownRenderer.h"
+#include "JournalCore/Export/JournalExport.h"
 #include "JournalCore/Export/JournalExporter.h"
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Library/EntryStore.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <utility>
 
@@ -137,6 +139,9 @@ QCoro::Task<JournalExportRunner::Outcome> AppModel::exportAll(QString folder, Ex
         throw missing;
     }
     setJournalExportState(JournalExportState::running(0, int(entries().size())));
+    // Noted before anything is written there: a kill during the export
+    // leaves this folder to the next launch to put right.
+    m_settings.setLastExportFolder(folder);
     const JournalExportRunner::Request request{
         m_store,       folder, layout, includeAudio, true, L10n::localeId(), QTimeZone::systemTimeZone(),
         m_clock->now()};
@@ -180,6 +185,22 @@ QCoro::Task<JournalExportRunner::Outcome> AppModel::exportAll(QString folder, Ex
             QStringLiteral(" bytes) to ") + outcome.folder);
     }
     co_return outcome;
+}
+
+void AppModel::recoverInterruptedExport()
+{
+    const std::optional<QString> folder = m_settings.lastExportFolder();
+    if (!folder || folder->isEmpty()) {
+        return;
+    }
+    QThreadPool::globalInstance()->start([folder = *folder] {
+        try {
+            JournalExport::recoverInterrupted(folder);
+        } catch (...) {
+            log(QStringLiteral("export: an interrupted export was not put right: ") +
+                ErrorDescription::of(std::current_exception()));
+        }
+    });
 }
 
 // MARK: - One entry

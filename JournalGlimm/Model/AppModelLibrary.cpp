@@ -4,6 +4,8 @@
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/PlatformError.h"
+#include "JournalCore/Sync/SyncEngine.h"
+#include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/Composer/ComposerDrafts.h"
 #include "JournalGlimm/Composer/ComposerState.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
@@ -191,7 +193,11 @@ void AppModel::openLibrary(std::optional<std::chrono::milliseconds> hold)
     }
     try {
         checkChosenFolder(url, url == defaultLibraryURL());
-        auto store = std::make_shared<EntryStore>(url);
+        // Files that no record names are removed from the entries sync never
+        // met; sync settles them in the others.
+        auto store = std::make_shared<EntryStore>(
+            url, EntryStoreOptions{.leftToSync = SyncState::recordedEntries(
+                                       QDir(url).filePath(QString(SyncEngine::stateFileName)))});
         setStore(store);
         setLibraryURL(store->rootURL());
         setLibraryError(std::nullopt);

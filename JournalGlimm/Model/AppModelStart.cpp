@@ -103,6 +103,7 @@ void AppModel::start()
     installNetworkMonitor();
     installWakeObserver();
     restartSyncTimer();
+    recoverInterruptedExport();
     launchWork();
 }
 

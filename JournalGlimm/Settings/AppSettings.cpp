@@ -59,6 +59,7 @@ AppSettings::AppSettings(std::shared_ptr<PreferencesStore> defaults, StylePublis
     m_menuBarEnabled = store.boolean(keys::menuBarEnabled).value_or(true);
     m_lastSyncAt = store.date(keys::lastSyncAt);
     m_lastSyncMessage = text(keys::lastSyncMessage);
+    m_lastExportFolder = text(keys::lastExportFolder);
     m_lastSyncFailed = store.boolReading(keys::lastSyncFailed);
     m_appLanguage =
         AppLanguages::fromRawValue(text(keys::appLanguage).value_or(QString())).value_or(AppLanguage::system);
@@ -225,6 +226,12 @@ void AppSettings::setLastSyncMessage(const std::optional<QString>& value)
 {
     assign(m_lastSyncMessage, value, &AppSettings::lastSyncMessageChanged,
            [&] { writeOptional(keys::lastSyncMessage, value); });
+}
+
+void AppSettings::setLastExportFolder(const std::optional<QString>& value)
+{
+    assign(m_lastExportFolder, value, &AppSettings::lastExportFolderChanged,
+           [&] { writeOptional(keys::lastExportFolder, value); });
 }
 
 void AppSettings::setLastSyncFailed(bool value)

@@ -40,6 +40,7 @@ inline constexpr QLatin1StringView lastSyncFailed{"lastSyncFailed"};
 inline constexpr QLatin1StringView appLanguage{"appLanguage"};
 inline constexpr QLatin1StringView exportLayout{"exportLayout"};
 inline constexpr QLatin1StringView exportIncludesAudio{"exportIncludesAudio"};
+inline constexpr QLatin1StringView lastExportFolder{"lastExportFolder"};
 inline constexpr QLatin1StringView companion{"companion"};
 inline constexpr QLatin1StringView style{"style"};
 inline constexpr QLatin1StringView decoration{"decoration"};
@@ -122,6 +123,10 @@ public:
     void setExportLayout(ExportLayout value);
     bool exportIncludesAudio() const { return m_exportIncludesAudio; }
     void setExportIncludesAudio(bool value);
+    // The folder the last journal export wrote into (set as it starts), so a
+    // launch can finish what a killed export left there.
+    std::optional<QString> lastExportFolder() const { return m_lastExportFolder; }
+    void setLastExportFolder(const std::optional<QString>& value);
     GlimmCharacter companion() const { return m_companion; }
     void setCompanion(GlimmCharacter value);
     AppStyle style() const { return m_style; }
@@ -191,6 +196,7 @@ signals:
     void menuBarEnabledChanged();
     void lastSyncAtChanged();
     void lastSyncMessageChanged();
+    void lastExportFolderChanged();
     void lastSyncFailedChanged();
     void appLanguageChanged();
     void exportLayoutChanged();
@@ -259,6 +265,7 @@ private:
     bool m_menuBarEnabled = true;
     std::optional<QDateTime> m_lastSyncAt;
     std::optional<QString> m_lastSyncMessage;
+    std::optional<QString> m_lastExportFolder;
     bool m_lastSyncFailed = false;
     AppLanguage m_appLanguage = AppLanguage::system;
     ExportLayout m_exportLayout = ExportLayout::perEntry;

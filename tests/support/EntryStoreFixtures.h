@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,11 @@ QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 // The names in a folder (hidden ones included), sorted.
 QStringList namesIn(const QString& folder);
+// Every file under `folder`, hidden ones included, by relative path.
+QMap<QString, QByteArray> filesUnder(const QString& folder);
+// Copies every file under `from` (hidden ones included) into `to`, making
+// the folders; false when a file could not be copied.
+bool copyFilesUnder(const QString& from, const QString& to);
 
 // The real file calls, with chosen calls made to fail by path (the target's
 // path for open, the source's for rename), so that failures can be shown

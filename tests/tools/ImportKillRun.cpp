@@ -12,49 +12,12 @@
 #include "JournalCore/Import/JournalImport.h"
 #include "JournalCore/Import/PreparedImport.h"
 #include "JournalCore/Library/EntryStore.h"
-#include "JournalCore/Support/CrashPoint.h"
+#include "support/CrashToolRun.h"
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <QCoreApplication>
-#include <string>
 
 using namespace jg;
-
-namespace {
-
-std::string crashName;
-int crashPassage = 1;
-std::atomic<int> passages{0};
-
-void killAtChosenPoint(const char* name)
-{
-    if (crashName == name && ++passages == crashPassage) {
-        std::raise(SIGKILL);
-    }
-}
-
-void logPassage(const char* name)
-{
-    std::printf("passed %s\n", name);
-    std::fflush(stdout);
-}
-
-void armCrashPoint()
-{
-    const QByteArray chosen = qgetenv("JG_CRASH_AT");
-    if (!chosen.isEmpty()) {
-        const qsizetype hash = chosen.indexOf('#');
-        crashName = (hash < 0 ? chosen : chosen.left(hash)).toStdString();
-        crashPassage = hash < 0 ? 1 : chosen.mid(hash + 1).toInt();
-        CrashPoint::install(killAtChosenPoint);
-    } else if (qEnvironmentVariableIsSet("JG_CRASH_LOG")) {
-        CrashPoint::install(logPassage);
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -64,7 +27,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: ImportKillRun <library> <export> <index save interval>\n");
         return 2;
     }
-    armCrashPoint();
+    test::armCrashPointFromEnvironment();
     const std::shared_ptr<PreparedImport> prepared =
         JournalImport::prepare(ImportFormat::dayOne, arguments[2]);
     ImportReport report{ImportFormat::dayOne};

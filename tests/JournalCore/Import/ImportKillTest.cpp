@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -213,22 +212,6 @@ private:
     QString m_folder;
 };
 
-// Every passage of every crash point an uncut run goes through, in order:
-// "name" for the first, "name#2" for the second, and so on.
-QStringList passagesOf(const QByteArray& output)
-{
-    QStringList cuts;
-    QMap<QString, int> seen;
-    for (const QByteArray& line : output.split('\n')) {
-        if (line.startsWith("passed ")) {
-            const QString name = QString::fromUtf8(line.mid(7));
-            const int passage = ++seen[name];
-            cuts.append(passage == 1 ? name : name + u'#' + QString::number(passage));
-        }
-    }
-    return cuts;
-}
-
 class ImportKillTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(ImportKillTest, ARunCutAtAnyStepAndRunAgainLeavesEachItemOnceAndWhole)
@@ -244,7 +227,7 @@ TEST_P(ImportKillTest, ARunCutAtAnyStepAndRunAgainLeavesEachItemOnceAndWhole)
     EXPECT_TRUE(discovery.output.contains("created 4 skipped 0 failed 0 problems 0"))
         << discovery.output.toStdString();
     EXPECT_EQ(uncut.problemsAfterTheNextLaunch(), QStringList());
-    const QStringList cuts = passagesOf(discovery.output);
+    const QStringList cuts = test::crashPassages(discovery.output);
     for (const char* name :
          {"import.entry-noted", "import.entry-created", "import.index-saved", "import.journal-removed",
           "store.attachment-working-folder", "store.photo-copied", "store.recording-copied",

@@ -3,6 +3,7 @@
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
 #include "support/ImageFixtures.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 #include <QCryptographicHash>
@@ -416,18 +417,20 @@ TEST_F(EntryStoreAttachmentsTest, RemovingAPhotoWhoseFileIsGoneStillDropsTheReco
     EXPECT_EQ(removed.revision, revision + 1);
 }
 
-TEST_F(EntryStoreAttachmentsTest, AFileThatCannotBeRemovedKeepsTheRecord)
+TEST_F(EntryStoreAttachmentsTest, APhotoIsOutOfItsRecordEvenWhenItsFileCannotBeRemovedYet)
 {
     addPhoto(source("a.png", encoded(leftRedRightBlue(4, 4), "png")));
     // A non-empty folder in the photo's place cannot be removed as a file.
     const QString url = store->attachmentURL(entryID, "image-1.png");
     ASSERT_TRUE(QFile::remove(url));
     ASSERT_TRUE(QDir().mkpath(url + "/inside"));
-    const Entry before = store->load(entryID);
+    const test::LogRecorder logs;
 
-    EXPECT_TRUE(errorOf([&] { store->removeAttachment(entryID, "image-1.png", addedAt); }));
+    const Entry removed = store->removeAttachment(entryID, "image-1.png", addedAt);
 
-    EXPECT_EQ(EntryStore(dir.filePath("library")).load(entryID), before);
+    EXPECT_TRUE(removed.attachments.isEmpty());
+    EXPECT_EQ(EntryStore(dir.filePath("library")).load(entryID), removed);
+    EXPECT_EQ(logs.linesStartingWith("store: a removed photo's file is removed later: ").size(), 1);
 }
 
 } // namespace jg

@@ -587,6 +587,74 @@ TEST_F(EntryStoreTest, TheCleanUpAfterTheFirstListingRemovesOnlyOurOwnLeftoversO
     EXPECT_EQ(readFile(folder + "/attachments/image-1.jpg"), "jpg");
 }
 
+// What a cut-off photo change or delete leaves beside a record goes at the
+// next opening, but only where nothing may still name it: never a file a
+// newer version from another computer may name, a write of this process may
+// be about to name, or a person put into a live entry's folder.
+TEST_F(EntryStoreTest, TheCleanUpRemovesMediaNoRecordNamesWhereNothingMayStillNameThem)
+{
+    enum class Kind { live, tombstone, undoableTombstone };
+    struct Case {
+        const char* what;
+        Kind kind;
+        QString file; // in the entry folder
+        bool synced;
+        int openedSecondsLater; // after the file was left
+        bool removed;
+    };
+    const QList<Case> cases{
+        {"a photo a cut-off add left", Kind::live, "attachments/image-2.jpg", false, 120, true},
+        {"a recording under a name of the store", Kind::live, "audio.aac", false, 120, true},
+        {"a photo of an entry sync met", Kind::live, "attachments/image-2.jpg", true, 120, false},
+        {"a photo left moments ago", Kind::live, "attachments/image-2.jpg", false, 30, false},
+        {"a person's own file", Kind::live, "notes.txt", false, 120, false},
+        {"a deleted entry's audio", Kind::tombstone, "audio.m4a", true, 120, true},
+        {"a deleted entry's photo", Kind::tombstone, "attachments/image-1.jpg", true, 120, true},
+        {"a deleted entry's audio of another name", Kind::tombstone, "recording.wav", false, 120, true},
+        {"an undoable delete's photo", Kind::undoableTombstone, "attachments/image-1.jpg", false, 120, false},
+    };
+    int index = 0;
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const QString library = m_folder.path() + "/case-" + QString::number(++index);
+        Entry entry = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
+        QStringList named;
+        if (testCase.kind != Kind::tombstone) {
+            entry.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
+            entry.attachments = {
+                AttachmentInfo{"image-1.jpg", "image", 3, {}, {}, {}, march14(9), "image/jpeg"}};
+            named = {"audio.m4a", "attachments/image-1.jpg"};
+        }
+        entry.deleted = testCase.kind != Kind::live;
+        const QString folder = EntryStore(library).entryFolderURL(entry.id);
+        EntryStore(library).save(entry);
+        for (const QString& file : named + QStringList{testCase.file}) {
+            writeFile(folder + "/" + file, "media");
+        }
+
+        const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(testCase.openedSecondsLater);
+        EntryStore store(library, {.fileSystem = nullptr,
+                                   .processorCount = 0,
+                                   .makeEntryID = {},
+                                   .now = [later] { return later; },
+                                   .leftToSync =
+                                       [&](const QString&) {
+                                           return testCase.synced;
+                                       }});
+        store.listAll();
+        store.waitUntilTidied();
+
+        EXPECT_EQ(QFileInfo::exists(folder + "/" + testCase.file), !testCase.removed);
+        for (const QString& file : named) {
+            EXPECT_TRUE(QFileInfo::exists(folder + "/" + file)) << file.toStdString();
+        }
+        EXPECT_EQ(store.load(entry.id), entry);
+        if (testCase.kind == Kind::tombstone) {
+            EXPECT_EQ(namesIn(folder), (QStringList{"entry.json", "entry.md"}));
+        }
+    }
+}
+
 TEST_F(EntryStoreTest, APurgeCutOffAfterItsFolderWentAsideNeverBringsTheEntryBack)
 {
     const auto store = openStore();

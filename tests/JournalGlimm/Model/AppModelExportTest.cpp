@@ -319,6 +319,8 @@ TEST_F(AppModelJournalExportTest, AnExportWritesTheJournalAndItsManifest)
     EXPECT_EQ(model->journalExportState(), JournalExportState::finished(1, outcome.folder));
     EXPECT_TRUE(QFileInfo::exists(outcome.folder + u'/' + JournalExporter::manifestFileName));
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("exported 1 entries (")).size(), 1);
+    // Where the next launch looks for what a kill during the swap left.
+    EXPECT_EQ(model->settings().lastExportFolder(), out);
 }
 
 TEST_F(AppModelJournalExportTest, AFolderInsideTheLibraryIsRefusedAndNothingIsWrittenThere)

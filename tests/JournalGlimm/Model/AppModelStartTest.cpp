@@ -2,6 +2,9 @@
 // interrupted recordings, the leftover draft and the launch options, against
 // real libraries; the options that end the process run the application.
 #include "JournalCore/Entries/EntryID.h"
+#include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Export/ExportInstallation.h"
+#include "JournalCore/Export/JournalExporter.h"
 #include "JournalCore/Files/LockedScratchFolder.h"
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Import/ImportArchive.h"
@@ -390,6 +393,36 @@ TEST_F(AppModelStartTest, TheLaunchWorkRemovesImportFoldersAKilledImportLeftButN
     EXPECT_TRUE(QFileInfo::exists(live.path()));
     live.remove();
     PrivateScratch::setFolderOverride(QString());
+}
+
+} // namespace jg
+
+namespace jg {
+
+TEST_F(AppModelStartTest, TheLaunchPutsBackTheExportAKillCutOffInTheFolderLastExportedTo)
+{
+    const auto manifest = [](const QStringList& items) {
+        return JSONCoding::encode(
+            JournalExporter::Manifest{EntryStoreFixtures::march14(8), ExportLayout::perEntry, items});
+    };
+    // Cut off during the swap: "2025" was moved in, "2024" and the earlier
+    // manifest were set aside, the new manifest is still staged.
+    const QString out = fixture.folder(QStringLiteral("export"));
+    const QString cut = out + u'/' + ExportInstallation::stagingPrefix + QStringLiteral("cut");
+    const QString manifestName = JournalExporter::manifestFileName;
+    EntryStoreFixtures::writeFile(out + QStringLiteral("/2025/new.md"), "new");
+    EntryStoreFixtures::writeFile(cut + QStringLiteral("/README.md"), "new readme");
+    EntryStoreFixtures::writeFile(cut + u'/' + manifestName, manifest({"2025", "README.md"}));
+    EntryStoreFixtures::writeFile(cut + QStringLiteral("/.previous/2024/old.md"), "old");
+    EntryStoreFixtures::writeFile(cut + QStringLiteral("/.previous/") + manifestName, manifest({"2024"}));
+    fixture.settings->setLastExportFolder(out);
+
+    startModel({});
+    EXPECT_TRUE(processEventsUntil([&] { return !QFileInfo::exists(cut); }));
+    settle();
+
+    EXPECT_EQ(EntryStoreFixtures::namesIn(out), (QStringList{manifestName, QStringLiteral("2024")}));
+    EXPECT_EQ(EntryStoreFixtures::readFile(out + QStringLiteral("/2024/old.md")), "old");
 }
 
 } // namespace jg

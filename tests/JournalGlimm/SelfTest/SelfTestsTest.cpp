@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
-#include <QDirIterator>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -24,6 +23,7 @@ namespace jg {
 
 namespace {
 
+using EntryStoreFixtures::filesUnder;
 using test::LogRecorder;
 using test::processEventsUntil;
 
@@ -156,24 +156,6 @@ TEST(ScratchLibraryGuardTest, ALibraryChangingScenarioRunsOnlyOnAScratchLibrary)
             << testCase.arguments.join(' ').toStdString();
     }
 }
-
-namespace {
-
-// Every file under `folder`, hidden ones included, by relative path.
-QMap<QString, QByteArray> filesUnder(const QString& folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        files.insert(QDir(folder).relativeFilePath(path),
-                     file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
-    }
-    return files;
-}
-
-} // namespace
 
 TEST(ScratchLibraryGuardTest, ThePhotoScenarioWithoutALibraryIsRefusedAndTheDefaultLibraryIsUntouched)
 {
