@@ -39,6 +39,10 @@ protected:
         AppModel::setMicrophoneRefusedForTesting(true);
         look.setReduceMotionOverride(true);
         StyleEnvironment::setSystemLook(&look);
+        // One entry to type into; Home is still the first page.
+        journal = test::SidebarJournal::entries({{3600, QStringLiteral("Morning pages")}},
+                                                QDateTime::currentDateTimeUtc());
+        test::SidebarJournal::write(fixture.library, journal);
         LoadedModelTest::SetUp();
         if (HasFatalFailure()) {
             return;
@@ -76,6 +80,7 @@ protected:
 
     SystemLook look{{.followsDesktop = false, .setsApplicationPalette = false}};
     std::unique_ptr<MainWindow> window;
+    QList<Entry> journal;
 };
 
 } // namespace
@@ -123,11 +128,6 @@ TEST_F(MainWindowFocusTest, ARestyledWindowAndAWindowActivatedWithoutFocusGiveIt
 
 TEST_F(MainWindowFocusTest, PressingSyncWhileTypingLeavesTheFocusInTheText)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QList<Entry> journal =
-        test::SidebarJournal::entries({{3600, QStringLiteral("Morning pages")}}, now);
-    test::SidebarJournal::write(fixture.library, journal);
-    model->reloadEntries();
     model->settings().setSyncFolderPath(fixture.folder(QStringLiteral("sync")));
     model->settings().setSyncKind(SyncProviderKind::folder);
     show();
