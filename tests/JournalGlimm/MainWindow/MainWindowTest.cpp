@@ -558,7 +558,7 @@ TEST_F(MainWindowTest, TheUndoChipRisesInAndSinksOutWithItsFadeAndOnlyAppearsUnd
 
 TEST_F(MainWindowTest, TheDeleteQuestionIsWideEnoughForItsTitleAndItsExplanation)
 {
-    // The longer of the two explanations.
+    // The longest of the explanations.
     model->settings().setSyncKind(SyncProviderKind::folder);
     show();
     model->requestDelete(journal.at(0).id);
@@ -583,7 +583,8 @@ TEST_F(MainWindowTest, TheDeleteQuestionIsWideEnoughForItsTitleAndItsExplanation
         EXPECT_TRUE(box->rect().contains(label->geometry())) << name;
     }
     EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->text(),
-              QStringLiteral("The audio is removed and the deletion syncs to your other devices."));
+              QStringLiteral("The entry is removed and the deletion syncs to your other devices."))
+        << "the entry has no recording";
 }
 
 TEST_F(MainWindowTest, TheReRunQuestionClearsItsRequestOnCancelAndBeforeTheReRunStarts)
