@@ -178,16 +178,33 @@ QString joined(const QList<QStringView>& words, qsizetype count)
     return text;
 }
 
-// The first `count` words of a stored text joined with blanks, read from its
-// start only. Words end at white space, so once a stretch holds one word
-// more than asked for, the words before it are the whole text's.
+// The first words of the text's first line that has any, at most `count`
+// of them: a title made from the opening words stops where that line ends,
+// never taking a word of the next line or paragraph. `isKnown` tells whether
+// any longer text that starts with this one has the same first words: the
+// line ends within it, or it holds a word more than asked for.
+QList<QStringView> firstLineWords(QStringView text, qsizetype count, bool& isKnown)
+{
+    QStringView line = TextUnits::trimmedWhiteSpace(text);
+    const auto lineBreak =
+        std::find_if(line.begin(), line.end(), [](QChar c) { return TextUnits::isLineBreak(c.unicode()); });
+    const bool lineEnds = lineBreak != line.end();
+    line = line.first(lineBreak - line.begin());
+    QList<QStringView> words = TextUnits::words(line, count + 1);
+    isKnown = lineEnds || words.size() > count;
+    return words;
+}
+
+// The first `count` words of a stored text's first line joined with blanks,
+// read from its start only, in stretches that grow until they hold them.
 QString firstWords(const EntryText& text, qsizetype count)
 {
     for (qsizetype size = firstWordsSize;; size *= 4) {
         bool isWhole = false;
         const QString stretch = text.start(size, isWhole);
-        const QList<QStringView> words = TextUnits::words(stretch, count + 1);
-        if (isWhole || words.size() > count) {
+        bool isKnown = false;
+        const QList<QStringView> words = firstLineWords(stretch, count, isKnown);
+        if (isWhole || isKnown) {
             return joined(words, count);
         }
     }
@@ -197,8 +214,9 @@ QString firstWords(const EntryText& text, qsizetype count)
 
 std::optional<QString> EntryID::wordsTitleOfStart(QStringView start)
 {
-    const QList<QStringView> words = TextUnits::words(start, fallbackTitleWords + 1);
-    if (words.size() <= fallbackTitleWords) {
+    bool isKnown = false;
+    const QList<QStringView> words = firstLineWords(start, fallbackTitleWords, isKnown);
+    if (!isKnown) {
         return std::nullopt;
     }
     return cappedTitle(joined(words, fallbackTitleWords));

@@ -33,9 +33,15 @@ std::optional<QString> JournalThisBridge::textRefusal(const QString& text)
         return L10n::string(QStringLiteral("There is no text to journal."));
     }
     if (JournalThisRoute::isTextTooLong(text)) {
-        return L10n::string(QStringLiteral("That text is too long for one entry."));
+        return tooLongRefusal();
     }
     return std::nullopt;
+}
+
+QString JournalThisBridge::tooLongRefusal()
+{
+    return L10n::format(QStringLiteral("That text is too long for one entry: the limit is %@ characters."),
+                        L10n::locale().toString(qint64(JournalThisRoute::maximumTextCharacters)));
 }
 
 QStringList JournalThisBridge::audioFiles(const QStringList& files)

@@ -32,6 +32,8 @@ public:
 
     // Why a text cannot be journalled, as the user reads it; none when it can.
     static std::optional<QString> textRefusal(const QString& text);
+    // The refusal of a text over the limit, which it names.
+    static QString tooLongRefusal();
     // The audio files among `files`, in order.
     static QStringList audioFiles(const QStringList& files);
     static QString noAudioRefusal();

@@ -17,14 +17,20 @@ const QString confirmName = QStringLiteral("confirm");
 
 } // namespace
 
-ConfirmationDialogs::Texts ConfirmationDialogs::deleteTexts(SyncProviderKind syncKind)
+ConfirmationDialogs::Texts ConfirmationDialogs::deleteTexts(SyncProviderKind syncKind, bool hasAudio)
 {
+    const bool syncs = syncKind != SyncProviderKind::off;
+    QString message;
+    if (hasAudio) {
+        message = syncs ? QStringLiteral("The audio is removed and the deletion syncs to your other devices.")
+                        : QStringLiteral("The entry and its audio are removed from this Mac.");
+    } else {
+        message = syncs ? QStringLiteral("The entry is removed and the deletion syncs to your other devices.")
+                        : QStringLiteral("The entry is removed from this Mac.");
+    }
     return {
         L10n::string(QStringLiteral("Delete this entry?")),
-        syncKind != SyncProviderKind::off
-            ? L10n::string(
-                  QStringLiteral("The audio is removed and the deletion syncs to your other devices."))
-            : L10n::string(QStringLiteral("The entry and its audio are removed from this Mac.")),
+        L10n::string(message),
         L10n::string(QStringLiteral("Delete")),
     };
 }
@@ -69,7 +75,8 @@ QAbstractButton* ConfirmationDialogs::confirmButton(const QMessageBox* box)
 void ConfirmationDialogs::refresh()
 {
     if (m_model.pendingDeleteID()) {
-        const Texts texts = deleteTexts(m_model.settings().syncKind());
+        const std::optional<Entry> entry = m_model.entry(*m_model.pendingDeleteID());
+        const Texts texts = deleteTexts(m_model.settings().syncKind(), entry && entry->audio);
         if (m_deleteBox) {
             setTexts(*m_deleteBox, texts);
         } else {

@@ -31,9 +31,9 @@ public:
 
         bool operator==(const Texts&) const = default;
     };
-    // The message says where the deletion goes: to the other devices only
-    // while sync is on.
-    static Texts deleteTexts(SyncProviderKind syncKind);
+    // The message says where the deletion goes (to the other devices only
+    // while sync is on) and speaks of audio only for an entry that has some.
+    static Texts deleteTexts(SyncProviderKind syncKind, bool hasAudio);
     static Texts rerunTexts(RerunMode mode);
 
     // The boxes belong to `host`'s window.

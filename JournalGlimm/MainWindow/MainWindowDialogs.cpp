@@ -131,18 +131,34 @@ void MainWindowDialogs::showNoSoundSettings()
 
 void MainWindowDialogs::showNoFileManager(const QString& folder)
 {
-    auto* note = new QMessageBox(m_model.mainWindow());
+    showCopyableNote(m_model.mainWindow(),
+                     L10n::format(QStringLiteral("No file manager is installed; the folder is %@."), folder),
+                     L10n::string(QStringLiteral("Copy Path")), folder);
+}
+
+void MainWindowDialogs::showNoWebBrowser(const QUrl& page, QWidget* window)
+{
+    const QString address = page.toString();
+    showCopyableNote(window != nullptr ? window : m_model.mainWindow(),
+                     L10n::format(QStringLiteral("No web browser is installed; the address is %@."), address),
+                     L10n::string(QStringLiteral("Copy Address")), address);
+}
+
+void MainWindowDialogs::showCopyableNote(QWidget* window, const QString& text, const QString& copyTitle,
+                                         const QString& copied)
+{
+    auto* note = new QMessageBox(window);
     note->setAttribute(Qt::WA_DeleteOnClose);
     note->setIcon(QMessageBox::Information);
-    note->setText(L10n::format(QStringLiteral("No file manager is installed; the folder is %@."), folder));
+    note->setText(text);
     note->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPushButton* copy = note->addButton(L10n::string(QStringLiteral("Copy Path")), QMessageBox::ActionRole);
+    QPushButton* copy = note->addButton(copyTitle, QMessageBox::ActionRole);
     QPushButton* done = note->addButton(L10n::string(QStringLiteral("OK")), QMessageBox::AcceptRole);
     note->setDefaultButton(done);
     note->setEscapeButton(done);
-    QObject::connect(note, &QMessageBox::buttonClicked, note, [copy, folder](QAbstractButton* clicked) {
+    QObject::connect(note, &QMessageBox::buttonClicked, note, [copy, copied](QAbstractButton* clicked) {
         if (clicked == copy) {
-            QGuiApplication::clipboard()->setText(folder);
+            QGuiApplication::clipboard()->setText(copied);
         }
     });
     note->setWindowModality(Qt::WindowModal);

@@ -30,8 +30,13 @@ public:
     // "Copy Path", which puts the folder on the clipboard.
     void showNoSoundSettings() override;
     void showNoFileManager(const QString& folder) override;
+    void showNoWebBrowser(const QUrl& page, QWidget* window) override;
 
 private:
+    // An information note over `window` whose extra button copies `copied`.
+    static void showCopyableNote(QWidget* window, const QString& text, const QString& copyTitle,
+                                 const QString& copied);
+
     const AppModel& m_model;
 };
 

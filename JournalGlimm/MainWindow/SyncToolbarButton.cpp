@@ -8,7 +8,9 @@
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPointer>
 
 namespace jg {
 
@@ -66,7 +68,18 @@ SyncToolbarButton::SyncToolbarButton(AppModel& model, QWidget* parent)
                                &AppSettings::lastSyncAtChanged, &AppSettings::lastSyncMessageChanged}) {
         connect(&settings, changed, this, &SyncToolbarButton::refresh);
     }
-    connect(this, &QAbstractButton::clicked, this, [this] { m_model.requestSync(false); });
+    // Pressing sync is no reason to leave the text being typed: the button
+    // never takes the focus (it turns itself off while the sync runs, which
+    // would pass a focus it held on to a neighbour), and a focus the sync's
+    // start moved goes back to where the user was.
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        const QPointer<QWidget> typing = QApplication::focusWidget();
+        m_model.requestSync(false);
+        if (typing != nullptr && typing->isVisible() && QApplication::focusWidget() != typing) {
+            typing->setFocus(Qt::OtherFocusReason);
+        }
+    });
     refresh();
 }
 

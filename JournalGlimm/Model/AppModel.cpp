@@ -50,6 +50,7 @@
 #include "Platform/FileManager/FileManager.h"
 #include "Platform/HotKey/GlobalHotkeyService.h"
 
+#include <QDesktopServices>
 #include <QMetaObject>
 #include <QProcess>
 
@@ -167,6 +168,9 @@ AppModel::AppModel(AppSettings& settings, LaunchOptions launchOptions, Services 
                                              : [](const QString& program, const QStringList& arguments) {
                                                    return QProcess::startDetached(program, arguments);
                                                };
+    m_openURL = services.openURL ? std::move(services.openURL) : [](const QUrl& page) {
+        return QDesktopServices::openUrl(page);
+    };
 
     watchOnboardingCover();
     m_announcedColorScheme = preferredColorScheme();
@@ -483,6 +487,17 @@ void AppModel::openMicrophoneSettings()
 bool AppModel::canOpenMicrophoneSettings()
 {
     return MicrophoneAccess::canOpenSoundSettings();
+}
+
+void AppModel::openWebPage(const QUrl& page, QWidget* window)
+{
+    if (m_openURL(page)) {
+        return;
+    }
+    log(QStringLiteral("links: no web browser opened a page on ") + page.host());
+    if (m_dialogs) {
+        m_dialogs->showNoWebBrowser(page, window);
+    }
 }
 
 void AppModel::sendKey(int key, const QString& text, Qt::KeyboardModifiers modifiers, QWidget* window,

@@ -223,6 +223,9 @@ public:
         // Starts a program of the desktop on its own (QProcess::startDetached);
         // true when it started.
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+        // Opens a web address in the desktop's browser (QDesktopServices);
+        // true when one took it.
+        std::function<bool(const QUrl& page)> openURL;
         // How the recorder records; the system's audio input and clock by default.
         VoiceRecorderOptions recorder;
         // Where the AI services are reached; the vendors' own by default.
@@ -833,6 +836,9 @@ public:
     void openMicrophoneSettings();
     // Whether a program that opens them is installed.
     static bool canOpenMicrophoneSettings();
+    // Opens `page` in the web browser; where none takes it, says so over
+    // `window` (the main window when null) with the address to copy.
+    void openWebPage(const QUrl& page, QWidget* window = nullptr);
     // Delivers a key press and its release to the window's focus widget;
     // `queued` posts them instead, so they pass the application's event
     // filters once the caller returns to the event loop.
@@ -1325,6 +1331,7 @@ private:
     AIRoutingObserver* m_routingObserver = nullptr;
     std::shared_ptr<DeviceIDStore> m_deviceIDKeychain;
     std::function<bool(const QString&, const QStringList&)> m_startDetached;
+    std::function<bool(const QUrl&)> m_openURL;
     std::function<std::shared_ptr<ComposerDrafts>(const QString&)> m_makeDrafts;
     std::shared_ptr<JournalExportRunner> m_exportRunner;
 

@@ -5,6 +5,9 @@
 #include <optional>
 #include <QString>
 
+class QUrl;
+class QWidget;
+
 namespace jg {
 
 class ExportPanelOptions;
@@ -42,6 +45,9 @@ public:
     // Says that no file manager opened `folder`, and names it so the user
     // can go there another way.
     virtual void showNoFileManager(const QString& folder) = 0;
+    // Says that no web browser opened `page`, and gives its address to copy,
+    // over `window` (the main window when null).
+    virtual void showNoWebBrowser(const QUrl& page, QWidget* window) = 0;
 };
 
 } // namespace jg

@@ -8,6 +8,7 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/Typography.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -51,8 +52,7 @@ PermissionsSettingsRows::PermissionsSettingsRows(PermissionsController& controll
     SettingsPage::setViewId(this, QString::fromLatin1(viewId));
     m_title = new QLabel(L10n::string(QStringLiteral("Permissions")));
     m_title->setTextFormat(Qt::PlainText);
-    m_subtitle = wrappingNote(L10n::string(QStringLiteral(
-        "What Journal Glimm may use on this Mac. Each button opens the right place in System Settings.")));
+    m_subtitle = wrappingNote(QString());
 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
@@ -149,7 +149,9 @@ void PermissionsSettingsRows::refresh()
         }
     };
     QPointer<PermissionsController> controller(&m_controller);
-    for (const PermissionRow& row : m_controller.rows()) {
+    const QList<PermissionRow> rows = m_controller.rows();
+    m_subtitle->setText(subtitleText(rows));
+    for (const PermissionRow& row : rows) {
         add(new SettingsDivider);
         auto* view = new PermissionRowView(row, [controller](const PermissionRow::Action& action) {
             if (controller)
@@ -158,6 +160,19 @@ void PermissionsSettingsRows::refresh()
         add(view);
         m_rows << view;
     }
+}
+
+QString PermissionsSettingsRows::subtitleText(const QList<PermissionRow>& rows)
+{
+    // The header speaks of buttons only while one that opens the desktop's
+    // settings is on screen.
+    const bool opensSettings = std::ranges::any_of(rows, [](const PermissionRow& row) {
+        return row.action && std::holds_alternative<PermissionRow::OpenSettings>(*row.action) &&
+               showsButton(*row.action);
+    });
+    return opensSettings ? L10n::string(QStringLiteral("What Journal Glimm may use on this Mac. Each button "
+                                                       "opens the right place in System Settings."))
+                         : L10n::string(QStringLiteral("What Journal Glimm may use on this Mac."));
 }
 
 void PermissionsSettingsRows::showEvent(QShowEvent* event)
@@ -210,7 +225,8 @@ const DynamicColor& toneColor(PermissionRow::Tone tone)
 } // namespace
 
 PermissionStateLabel::PermissionStateLabel(const QString& text, PermissionRow::Tone tone, QWidget* parent)
-    : SymbolLabel(text, {toneSymbol(tone), &toneColor(tone), Typography::small(), symbolSide, symbolGap}, parent),
+    : SymbolLabel(text, {toneSymbol(tone), &toneColor(tone), Typography::small(), symbolSide, symbolGap},
+                  parent),
       m_tone(tone)
 {
 }

@@ -65,6 +65,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The header's note for these rows.
+    static QString subtitleText(const QList<PermissionRow>& rows);
     void scheduleRefresh();
     void scrollIntoView();
 

@@ -192,7 +192,10 @@ void AudioPlayerSinkBackend::feed()
         return;
     }
     if (streamFinished()) {
-        m_feed.stop();
+        // An open stream keeps the sound device awake: a recording played to
+        // its end rests at its end without one, as a paused one does.
+        m_origin = std::max(m_reported, streamPosition());
+        closeStream();
         return;
     }
     const qsizetype frameBytes = m_decoder->channels() * bytesPerSample;

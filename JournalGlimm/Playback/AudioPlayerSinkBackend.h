@@ -22,7 +22,7 @@ class AudioFileDecoder;
 //
 // Each play() opens a new stream at the position kept, on the output device
 // that is the default then; pause() keeps the position the server reached
-// and closes the stream. A new speed or position while playing restarts the
+// and closes the stream, and so does playing to the end. A new speed or position while playing restarts the
 // stream there. Without an output device play() refuses, and the next play()
 // looks again.
 //

@@ -11,7 +11,6 @@
 #include "JournalGlimm/Style/TokenLabel.h"
 #include "JournalGlimm/Style/Typography.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -61,7 +60,8 @@ APIKeyRow::APIKeyRow(AppModel& model, Vendor vendor, QWidget* parent)
     column->addWidget(m_pill);
     m_pillFade->setShown(false, false);
 
-    connect(m_link, &QAbstractButton::clicked, this, [this] { QDesktopServices::openUrl(m_vendor.keyPage); });
+    connect(m_link, &QAbstractButton::clicked, this,
+            [this] { m_model.openWebPage(m_vendor.keyPage, window()); });
     // Return and focus leaving the field both end an edit. While the row is
     // being hidden the field loses focus too: leaving saves without a test.
     connect(m_field, &QLineEdit::editingFinished, this, [this] {

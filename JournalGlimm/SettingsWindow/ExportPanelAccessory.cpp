@@ -66,10 +66,12 @@ QFileDialog* ExportPanelAccessory::folderPanel(QWidget* window, std::shared_ptr<
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
     panel->setLabelText(QFileDialog::Accept, L10n::string(QStringLiteral("Export Here")));
-    const QString text =
-        L10n::string(QStringLiteral("Choose a folder for the export. Every entry is written as Markdown."));
-    panel->setWindowTitle(text);
-    auto* message = new QLabel(text);
+    // The title bar holds a name, not the sentence: cut to its width, the
+    // sentence would read as nonsense there. The whole of it sits above the
+    // options.
+    panel->setWindowTitle(L10n::string(QStringLiteral("Export Journal")));
+    auto* message = new QLabel(
+        L10n::string(QStringLiteral("Choose a folder for the export. Every entry is written as Markdown.")));
     message->setWordWrap(true);
     auto* accessory = new ExportPanelAccessory(std::move(options));
     if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {

@@ -1,6 +1,7 @@
 #include "JournalGlimm/SettingsWindow/UpdatesSettingsRows.h"
 
 #include "JournalCore/Entries/DatePattern.h"
+#include "JournalCore/Support/Log.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
@@ -27,7 +28,7 @@ UpdatesSettingsRows::UpdatesSettingsRows(UpdatesController& updates, QWidget* pa
     m_lastCheck = settingsNote();
     m_checkNow = new QPushButton(L10n::string(QStringLiteral("Check now")));
     m_checkNow->setAttribute(Qt::WA_MacSmallSize);
-    connect(m_checkNow, &QPushButton::clicked, &updates, &UpdatesController::checkForUpdates);
+    connect(m_checkNow, &QPushButton::clicked, this, &UpdatesSettingsRows::checkNow);
     auto* checkRow = new QWidget;
     auto* checkLayout = new QHBoxLayout(checkRow);
     checkLayout->setContentsMargins(0, 0, 0, 0);
@@ -67,6 +68,28 @@ QString UpdatesSettingsRows::lastCheckText(const std::optional<QDateTime>& lastC
     return L10n::format(QStringLiteral("Last checked %@"), when);
 }
 
+QString UpdatesSettingsRows::cannotCheckText(const std::optional<QString>& startError)
+{
+    return startError ? L10n::format(QStringLiteral("Updates could not start: %@"), *startError)
+                      : L10n::string(QStringLiteral("This build does not check for updates."));
+}
+
+// Without a running updater the button stays pressable and says why no check
+// runs, where a disabled one would look the same as one that does nothing.
+void UpdatesSettingsRows::checkNow()
+{
+    if (m_updates.canCheckForUpdates()) {
+        m_updates.checkForUpdates();
+        return;
+    }
+    const std::optional<QString> startError = m_updates.startError();
+    log(QStringLiteral("updates: no check on request: ") +
+        (startError ? QStringLiteral("the updater did not start: ") + *startError
+                    : QStringLiteral("no updater runs in this build; download new versions from ") +
+                          UpdatesConfig::downloadPage()));
+    m_lastCheck->setText(cannotCheckText(startError));
+}
+
 void UpdatesSettingsRows::update()
 {
     const UpdatesController& updates = m_updates;
@@ -74,7 +97,8 @@ void UpdatesSettingsRows::update()
     m_automatic->setChecked(updates.automaticallyChecks());
     m_automatic->setEnabled(updates.isRunning());
     m_lastCheck->setText(lastCheckText(updates.lastCheckDate(), updates.isRunning()));
-    m_checkNow->setEnabled(updates.canCheckForUpdates());
+    // While the updater runs, a check that is under way disables the button.
+    m_checkNow->setEnabled(updates.canCheckForUpdates() || !updates.isRunning());
     m_note->setVisible(!updates.isRunning());
 }
 

@@ -15,7 +15,7 @@ class UpdatesController;
 
 // The settings rows of software updates: the automatic-check switch, the
 // last check with a "Check now" button, and, while no updater runs, where
-// new versions can be downloaded. No window shows them yet.
+// new versions can be downloaded. The General tab shows them.
 class UpdatesSettingsRows final : public QWidget {
     Q_OBJECT
 
@@ -25,8 +25,12 @@ public:
     // "Last checked <date>", "Not checked yet" while the updater runs, or
     // empty.
     static QString lastCheckText(const std::optional<QDateTime>& lastCheck, bool isRunning);
+    // Why "Check now" cannot check: the updater's start failure, or a build
+    // without an updater.
+    static QString cannotCheckText(const std::optional<QString>& startError);
 
 private:
+    void checkNow();
     void update();
 
     UpdatesController& m_updates;

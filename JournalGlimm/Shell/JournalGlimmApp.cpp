@@ -267,7 +267,7 @@ std::variant<SingleInstance::Message, int> JournalGlimmApp::launchMessage() cons
         message = {
             SingleInstance::Kind::text, {}, JournalThisController::inboundText(QString::fromUtf8(bytes))};
         refusal = bytes.size() > SingleInstance::maximumTextBytes
-                      ? L10n::string(QStringLiteral("That text is too long for one entry."))
+                      ? JournalThisBridge::tooLongRefusal()
                       : JournalThisBridge::textRefusal(message.text);
     } else if (options.journalThisRecording) {
         // Each file is read here, before anything is handed over: one that

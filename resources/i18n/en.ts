@@ -700,6 +700,14 @@
         <translation>Copy Path</translation>
     </message>
     <message>
+        <source>No web browser is installed; the address is %@.</source>
+        <translation>No web browser is installed; the address is %@.</translation>
+    </message>
+    <message>
+        <source>Copy Address</source>
+        <translation>Copy Address</translation>
+    </message>
+    <message>
         <source>Re-run AI</source>
         <translation>Re-run AI</translation>
     </message>
@@ -1502,6 +1510,10 @@
         <translation>Export Here</translation>
     </message>
     <message>
+        <source>Export Journal</source>
+        <translation>Export Journal</translation>
+    </message>
+    <message>
         <source>Choose a folder for the export. Every entry is written as Markdown.</source>
         <translation>Choose a folder for the export. Every entry is written as Markdown.</translation>
     </message>
@@ -1591,6 +1603,14 @@
     <message>
         <source>The entry and its audio are removed from this Mac.</source>
         <translation>The entry and its audio are removed from this computer.</translation>
+    </message>
+    <message>
+        <source>The entry is removed from this Mac.</source>
+        <translation>The entry is removed from this computer.</translation>
+    </message>
+    <message>
+        <source>The entry is removed and the deletion syncs to your other devices.</source>
+        <translation>The entry is removed and the deletion syncs to your other devices.</translation>
     </message>
     <message>
         <source>Delete</source>
@@ -2126,6 +2146,14 @@
         <translation>Check now</translation>
     </message>
     <message>
+        <source>This build does not check for updates.</source>
+        <translation>This build does not check for updates.</translation>
+    </message>
+    <message>
+        <source>Updates could not start: %@</source>
+        <translation>Updates could not start: %@</translation>
+    </message>
+    <message>
         <source>Updates</source>
         <translation>Updates</translation>
     </message>
@@ -2495,8 +2523,8 @@
         <translation>There is no text to journal.</translation>
     </message>
     <message>
-        <source>That text is too long for one entry.</source>
-        <translation>That text is too long for one entry.</translation>
+        <source>That text is too long for one entry: the limit is %@ characters.</source>
+        <translation>That text is too long for one entry: the limit is %@ characters.</translation>
     </message>
     <message>
         <source>Choose an audio file to journal.</source>
@@ -3483,7 +3511,7 @@
     </message>
     <message>
         <source>Denied</source>
-        <translation>Denied</translation>
+        <translation>No microphone found</translation>
     </message>
     <message>
         <source>Not asked</source>
@@ -3547,7 +3575,7 @@
     </message>
     <message>
         <source>Not available in this build</source>
-        <translation>Not available in this build</translation>
+        <translation>Not available</translation>
     </message>
     <message>
         <source>Coming with the signed version. Until then, a small card tells you when an entry is ready.</source>
@@ -3560,6 +3588,10 @@
     <message>
         <source>What Journal Glimm may use on this Mac. Each button opens the right place in System Settings.</source>
         <translation>What Journal Glimm may use on this computer. Each button opens the right place in the desktop's settings.</translation>
+    </message>
+    <message>
+        <source>What Journal Glimm may use on this Mac.</source>
+        <translation>What Journal Glimm may use on this computer.</translation>
     </message>
     <!-- App-lock self-test -->
     <message>

@@ -700,6 +700,14 @@
         <translation>Salin Jalur</translation>
     </message>
     <message>
+        <source>No web browser is installed; the address is %@.</source>
+        <translation>Tidak ada peramban web yang terpasang; alamatnya adalah %@.</translation>
+    </message>
+    <message>
+        <source>Copy Address</source>
+        <translation>Salin Alamat</translation>
+    </message>
+    <message>
         <source>Re-run AI</source>
         <translation>Jalankan AI Lagi</translation>
     </message>
@@ -1502,6 +1510,10 @@
         <translation>Ekspor di Sini</translation>
     </message>
     <message>
+        <source>Export Journal</source>
+        <translation>Ekspor Jurnal</translation>
+    </message>
+    <message>
         <source>Choose a folder for the export. Every entry is written as Markdown.</source>
         <translation>Pilih folder untuk ekspor. Setiap entri ditulis sebagai Markdown.</translation>
     </message>
@@ -1591,6 +1603,14 @@
     <message>
         <source>The entry and its audio are removed from this Mac.</source>
         <translation>Entri dan audionya dihapus dari komputer ini.</translation>
+    </message>
+    <message>
+        <source>The entry is removed from this Mac.</source>
+        <translation>Entri ini dihapus dari komputer ini.</translation>
+    </message>
+    <message>
+        <source>The entry is removed and the deletion syncs to your other devices.</source>
+        <translation>Entri ini dihapus, dan penghapusan ini disinkronkan ke perangkat Anda yang lain.</translation>
     </message>
     <message>
         <source>Delete</source>
@@ -2126,6 +2146,14 @@
         <translation>Periksa sekarang</translation>
     </message>
     <message>
+        <source>This build does not check for updates.</source>
+        <translation>Versi ini tidak memeriksa pembaruan.</translation>
+    </message>
+    <message>
+        <source>Updates could not start: %@</source>
+        <translation>Pembaruan tidak dapat dimulai: %@</translation>
+    </message>
+    <message>
         <source>Updates</source>
         <translation>Pembaruan</translation>
     </message>
@@ -2495,8 +2523,8 @@
         <translation>Tidak ada teks untuk dijurnalkan.</translation>
     </message>
     <message>
-        <source>That text is too long for one entry.</source>
-        <translation>Teks itu terlalu panjang untuk satu entri.</translation>
+        <source>That text is too long for one entry: the limit is %@ characters.</source>
+        <translation>Teks itu terlalu panjang untuk satu entri: batasnya %@ karakter.</translation>
     </message>
     <message>
         <source>Choose an audio file to journal.</source>
@@ -3483,7 +3511,7 @@
     </message>
     <message>
         <source>Denied</source>
-        <translation>Ditolak</translation>
+        <translation>Mikrofon tidak ditemukan</translation>
     </message>
     <message>
         <source>Not asked</source>
@@ -3547,7 +3575,7 @@
     </message>
     <message>
         <source>Not available in this build</source>
-        <translation>Tidak tersedia di versi ini</translation>
+        <translation>Tidak tersedia</translation>
     </message>
     <message>
         <source>Coming with the signed version. Until then, a small card tells you when an entry is ready.</source>
@@ -3560,6 +3588,10 @@
     <message>
         <source>What Journal Glimm may use on this Mac. Each button opens the right place in System Settings.</source>
         <translation>Apa yang boleh dipakai Journal Glimm di komputer ini. Setiap tombol membuka tempat yang tepat di pengaturan desktop.</translation>
+    </message>
+    <message>
+        <source>What Journal Glimm may use on this Mac.</source>
+        <translation>Apa yang boleh dipakai Journal Glimm di komputer ini.</translation>
     </message>
     <!-- App-lock self-test -->
     <message>

@@ -42,6 +42,7 @@ std::unique_ptr<AppModel> ModelFixture::make(const QStringList& arguments)
     services.deviceIDKeychain =
         deviceIDKeyring ? deviceIDKeyring : std::shared_ptr<DeviceIDStore>(deviceIDKeychain);
     services.startDetached = startDetached;
+    services.openURL = openURL;
     services.recorder = recorder;
     services.speechEndpoint = speechEndpoint;
     services.chatEndpoint = chatEndpoint;

@@ -70,6 +70,10 @@ public:
         [](const QString&, const QStringList&) {
             return false;
         };
+    // Has no web browser: opens no page.
+    std::function<bool(const QUrl& page)> openURL = [](const QUrl&) {
+        return false;
+    };
     // How the model's recorder records; the system's input by default.
     VoiceRecorderOptions recorder;
     // Where the AI services are reached: a closed loopback port until a test

@@ -454,14 +454,19 @@ TEST(EntryIDTest, YearFolderIsTheFirstFourCharacters)
     EXPECT_EQ(EntryID::yearFolder(""), QString());
 }
 
-TEST(EntryIDTest, FallbackTitleTakesTheFirstSixWordsOfTheDisplayText)
+TEST(EntryIDTest, FallbackTitleTakesTheFirstSixWordsOfTheDisplayTextsFirstLine)
 {
     const struct {
         const char* raw;
         std::optional<QString> tidy;
         const char* title;
     } cases[] = {
-        {"  One two\nthree   four five six seven ", std::nullopt, "One two three four five six"},
+        {"  One two three   four five six seven\n", std::nullopt, "One two three four five six"},
+        {"  One two\nthree   four five six seven ", std::nullopt, "One two"},
+        {"\n\n Driving home, tired but happy.\n\nVoice memo from the car", std::nullopt,
+         "Driving home, tired but happy."},
+        {"Groceries\r\nmilk eggs", std::nullopt, "Groceries"},
+        {"Dear diary\u2029today", std::nullopt, "Dear diary"},
         {"raw words here", " \n ", "raw words here"},
         {"raw", "Tidy, text!\twith\u00a0tabs", "Tidy, text! with tabs"},
         {"Short", std::nullopt, "Short"},
@@ -505,6 +510,9 @@ TEST(EntryIDTest, TheTextsStartAndFallbackTitleAreReadFromTheStartOfLongTextsAsF
         {"few words, one longer than a stretch", std::nullopt,
          QStringLiteral("one two ") + QString(3000, u'x') + QStringLiteral(" three four five six seven")},
         {"exactly six words", QStringLiteral("  one two three four five six  "), filler},
+        {"a short first line", std::nullopt, QStringLiteral("Short line\n") + filler.repeated(200)},
+        {"a first line longer than a stretch", std::nullopt,
+         QStringLiteral("one ") + QString(3000, u'x') + QStringLiteral("\ntwo three four five six seven")},
         {"seven words ending at the cut", std::nullopt,
          QStringLiteral("w ").repeated(6) + QString(187, u'y') + filler.repeated(200)},
         {"a blank display text", QStringLiteral(" "), QStringLiteral("\n\t ")},
@@ -517,8 +525,15 @@ TEST(EntryIDTest, TheTextsStartAndFallbackTitleAreReadFromTheStartOfLongTextsAsF
             EXPECT_EQ(entry.displayTextStart(characters), TextUnits::firstCharacters(whole, characters))
                 << c.what << ", " << characters;
         }
+        QStringView firstLine = TextUnits::trimmedWhiteSpace(whole);
+        for (qsizetype i = 0; i < firstLine.size(); ++i) {
+            if (TextUnits::isLineBreak(firstLine[i].unicode())) {
+                firstLine = firstLine.first(i);
+                break;
+            }
+        }
         QStringList words;
-        for (const QStringView word : TextUnits::words(whole, EntryID::fallbackTitleWords)) {
+        for (const QStringView word : TextUnits::words(firstLine, EntryID::fallbackTitleWords)) {
             words.append(word.toString());
         }
         const QString title = words.isEmpty() ? QString() : EntryID::cappedTitle(words.join(u' '));

@@ -245,7 +245,7 @@ Entry entryWith(const QString& title, const QString& raw, const std::optional<QS
 
 TEST(FormattingTest, FallbackTitleTakesTheFirstSixWordsOfTheDisplayText)
 {
-    const Entry spaced = entryWith("", "  One two\nthree   four five six seven ", std::nullopt);
+    const Entry spaced = entryWith("", "  One two three   four five six seven\nEight", std::nullopt);
     EXPECT_EQ(EntryID::fallbackTitle(spaced, "en_US", jakartaZone), "One two three four five six");
     EXPECT_EQ(EntryID::fallbackTitle(spaced, "id_ID", jakartaZone), "One two three four five six");
 

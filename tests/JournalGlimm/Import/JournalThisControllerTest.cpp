@@ -316,6 +316,8 @@ TEST_F(JournalThisControllerTest, RecordAndImportLinksAskFirst)
 TEST_F(JournalThisControllerTest, TheServicesRefuseWhatCannotBeJournalled)
 {
     JournalThisBridge& bridge = started().bridge();
+    const QString tooLong =
+        QStringLiteral("That text is too long for one entry: the limit is 200,000 characters.");
     const struct {
         QString text;
         std::optional<QString> refusal;
@@ -323,10 +325,10 @@ TEST_F(JournalThisControllerTest, TheServicesRefuseWhatCannotBeJournalled)
         {QString(), QStringLiteral("There is no text to journal.")},
         {QStringLiteral(" \n\t"), QStringLiteral("There is no text to journal.")},
         {QString::fromLatin1("\0\x01\x1b\n", 4), QStringLiteral("There is no text to journal.")},
-        {QString(200001, u'a'), QStringLiteral("That text is too long for one entry.")},
+        {QString(200001, u'a'), tooLong},
         {QString(200000, u'a'), std::nullopt},
         // One character, but more code points than any entry's text may have.
-        {u'a' + QString(400000, QChar(0x0301)), QStringLiteral("That text is too long for one entry.")},
+        {u'a' + QString(400000, QChar(0x0301)), tooLong},
     };
     for (const auto& c : texts) {
         QMimeData data;

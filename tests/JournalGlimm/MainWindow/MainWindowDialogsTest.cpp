@@ -3,6 +3,7 @@
 // click on its button picks the folder shown.
 #include "JournalGlimm/MainWindow/MainWindowDialogs.h"
 
+#include "JournalGlimm/SettingsWindow/APIKeyRow.h"
 #include "JournalGlimm/SettingsWindow/ExportPanelOptions.h"
 #include "support/EnglishInterface.h"
 #include "support/LoadedModelTest.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -87,7 +90,16 @@ TEST_F(MainWindowDialogsTest, TheExportChooserSaysWhatItIsForStartsAtHomeThenWhe
     const QString exports = fixture.folder(QStringLiteral("home/Exports"));
     QPointer<QFileDialog> chooser = chooseExportFolder();
     ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(chooser->windowTitle(), "Choose a folder for the export. Every entry is written as Markdown.");
+    EXPECT_EQ(chooser->windowTitle(), "Export Journal") << "a short title, not the sentence cut off";
+    const auto sentence = [&] {
+        for (const QLabel* label : chooser->findChildren<QLabel*>()) {
+            if (label->text() == "Choose a folder for the export. Every entry is written as Markdown.") {
+                return label->isVisibleTo(chooser);
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(sentence()) << "the whole sentence is in the panel";
     EXPECT_EQ(shownFolder(*chooser), home);
 
     // One click on "Export Here" picks the folder shown.
@@ -158,6 +170,43 @@ TEST_F(MainWindowDialogsTest, WithoutASoundSettingsAppOpenSoundSettingsSaysSoInT
     EXPECT_EQ(note->text(), QStringLiteral("No sound settings app was found."));
     EXPECT_EQ(note->parentWidget(), &window);
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("microphone: no sound settings app")).size(), 1);
+    test::deleteTopLevelWidgets<QMessageBox>();
+}
+
+TEST_F(MainWindowDialogsTest, WithoutAWebBrowserGetAKeyGivesTheAddressToCopyOverTheSettings)
+{
+    // The fixture's desktop has no web browser.
+    model->setDialogs(dialogs);
+    const QUrl keyPage(QStringLiteral("https://keys.example/api-keys"));
+    APIKeyRow row(*model, {.title = QStringLiteral("Example API key"),
+                           .key = SecretKey::elevenLabsAPIKey,
+                           .provider = QStringLiteral("Example"),
+                           .blurb = QStringLiteral("Example turns your voice into text."),
+                           .keyPage = keyPage,
+                           .test = {}});
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    test::LogRecorder log;
+
+    QTest::mouseClick(row.keyPageLink(), Qt::LeftButton);
+    QMessageBox* note = nullptr;
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (note = test::visibleTopLevelWidget<QMessageBox>()) != nullptr; }));
+    EXPECT_EQ(note->text(), QStringLiteral("No web browser is installed; the address is "
+                                           "https://keys.example/api-keys."));
+    EXPECT_EQ(note->parentWidget(), &row) << "said over the window whose link was pressed";
+    EXPECT_EQ(
+        log.linesStartingWith(QStringLiteral("links: no web browser opened a page on keys.example")).size(),
+        1);
+    QAbstractButton* copy = nullptr;
+    for (QAbstractButton* button : note->buttons()) {
+        if (button->text() == QStringLiteral("Copy Address")) {
+            copy = button;
+        }
+    }
+    ASSERT_NE(copy, nullptr);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), keyPage.toString());
     test::deleteTopLevelWidgets<QMessageBox>();
 }
 

@@ -1,9 +1,13 @@
 // Where the keyboard focus of the main window goes when the user has not put
 // it anywhere: Home's record button, so that Space records as Home's hint
 // says, until a text field is clicked.
+#include "JournalGlimm/EntryPage/BodyEditor.h"
+#include "JournalGlimm/EntryPage/EntryPageView.h"
 #include "JournalGlimm/Home/HomeView.h"
 #include "JournalGlimm/Home/RecordButton.h"
+#include "JournalGlimm/MainWindow/MainToolbar.h"
 #include "JournalGlimm/MainWindow/MainWindow.h"
+#include "JournalGlimm/MainWindow/SyncToolbarButton.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Shell/KeyMonitor.h"
@@ -12,8 +16,10 @@
 #include "support/EnglishInterface.h"
 #include "support/LoadedModelTest.h"
 #include "support/LogRecorder.h"
+#include "support/SidebarJournal.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -33,6 +39,10 @@ protected:
         AppModel::setMicrophoneRefusedForTesting(true);
         look.setReduceMotionOverride(true);
         StyleEnvironment::setSystemLook(&look);
+        // One entry to type into; Home is still the first page.
+        journal = test::SidebarJournal::entries({{3600, QStringLiteral("Morning pages")}},
+                                                QDateTime::currentDateTimeUtc());
+        test::SidebarJournal::write(fixture.library, journal);
         LoadedModelTest::SetUp();
         if (HasFatalFailure()) {
             return;
@@ -70,6 +80,7 @@ protected:
 
     SystemLook look{{.followsDesktop = false, .setsApplicationPalette = false}};
     std::unique_ptr<MainWindow> window;
+    QList<Entry> journal;
 };
 
 } // namespace
@@ -113,6 +124,30 @@ TEST_F(MainWindowFocusTest, ARestyledWindowAndAWindowActivatedWithoutFocusGiveIt
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_TRUE(focusIsOnRecordButton());
     EXPECT_NE(window->focusWidget(), window->sidebar()->searchField());
+}
+
+TEST_F(MainWindowFocusTest, PressingSyncWhileTypingLeavesTheFocusInTheText)
+{
+    model->settings().setSyncFolderPath(fixture.folder(QStringLiteral("sync")));
+    model->settings().setSyncKind(SyncProviderKind::folder);
+    show();
+    model->setSelectedID(journal.at(0).id);
+    EntryPageView* page = nullptr;
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return (page = qobject_cast<EntryPageView*>(window->detail()->page())) != nullptr; }));
+    BodyEditor* editor = page->bodyEditor();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == editor; }));
+    QTest::keyClicks(editor, QStringLiteral(" more"));
+
+    SyncToolbarButton* sync = window->toolbar()->syncButton();
+    ASSERT_TRUE(processEventsUntil([&] { return sync->isVisible() && sync->isEnabled(); }));
+    QTest::mouseClick(sync, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), editor) << "the press leaves the focus where the user typed";
+    ASSERT_TRUE(processEventsUntil([&] { return !model->isSyncing() && sync->isEnabled(); }));
+    EXPECT_EQ(QApplication::focusWidget(), editor) << "so does the sync it starts";
+    QTest::keyClicks(editor, QStringLiteral(" still"));
+    EXPECT_TRUE(editor->toPlainText().contains(QStringLiteral(" more still")));
 }
 
 } // namespace jg

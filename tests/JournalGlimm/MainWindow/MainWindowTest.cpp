@@ -426,22 +426,29 @@ TEST_F(MainWindowTest, TheComposerIsTheWindowsSheetWhileTheModelShowsIt)
     EXPECT_EQ(window->composer()->view(), nullptr);
 }
 
-TEST_F(MainWindowTest, ConfirmationTextsFollowTheSyncSettingAndTheReRunMode)
+TEST_F(MainWindowTest, ConfirmationTextsFollowTheSyncSettingTheAudioAndTheReRunMode)
 {
     using Texts = ConfirmationDialogs::Texts;
-    const QString devices =
+    const QString audioToDevices =
         QStringLiteral("The audio is removed and the deletion syncs to your other devices.");
+    const QString entryToDevices =
+        QStringLiteral("The entry is removed and the deletion syncs to your other devices.");
     const struct {
         SyncProviderKind sync;
+        bool hasAudio;
         QString message;
     } deletes[] = {
-        {SyncProviderKind::off, QStringLiteral("The entry and its audio are removed from this computer.")},
-        {SyncProviderKind::folder, devices},
-        {SyncProviderKind::s3, devices},
-        {SyncProviderKind::cloud, devices},
+        {SyncProviderKind::off, true,
+         QStringLiteral("The entry and its audio are removed from this computer.")},
+        {SyncProviderKind::off, false, QStringLiteral("The entry is removed from this computer.")},
+        {SyncProviderKind::folder, true, audioToDevices},
+        {SyncProviderKind::s3, true, audioToDevices},
+        {SyncProviderKind::cloud, true, audioToDevices},
+        {SyncProviderKind::folder, false, entryToDevices},
+        {SyncProviderKind::cloud, false, entryToDevices},
     };
     for (const auto& testCase : deletes) {
-        EXPECT_EQ(ConfirmationDialogs::deleteTexts(testCase.sync),
+        EXPECT_EQ(ConfirmationDialogs::deleteTexts(testCase.sync, testCase.hasAudio),
                   (Texts{QStringLiteral("Delete this entry?"), testCase.message, QStringLiteral("Delete")}));
     }
     const QString undo = QStringLiteral("You can undo it for 30 seconds afterwards.");
@@ -471,6 +478,9 @@ TEST_F(MainWindowTest, DeleteFromTheSidebarAsksEscapeKeepsTheEntryDeleteDeletesA
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), QStringLiteral("Delete this entry?"));
+    EXPECT_EQ(box->informativeText(),
+              entry.audio ? QStringLiteral("The entry and its audio are removed from this computer.")
+                          : QStringLiteral("The entry is removed from this computer."));
 
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_EQ(model->pendingDeleteID(), std::nullopt);
@@ -548,7 +558,7 @@ TEST_F(MainWindowTest, TheUndoChipRisesInAndSinksOutWithItsFadeAndOnlyAppearsUnd
 
 TEST_F(MainWindowTest, TheDeleteQuestionIsWideEnoughForItsTitleAndItsExplanation)
 {
-    // The longer of the two explanations.
+    // The longest of the explanations.
     model->settings().setSyncKind(SyncProviderKind::folder);
     show();
     model->requestDelete(journal.at(0).id);
@@ -573,7 +583,8 @@ TEST_F(MainWindowTest, TheDeleteQuestionIsWideEnoughForItsTitleAndItsExplanation
         EXPECT_TRUE(box->rect().contains(label->geometry())) << name;
     }
     EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->text(),
-              QStringLiteral("The audio is removed and the deletion syncs to your other devices."));
+              QStringLiteral("The entry is removed and the deletion syncs to your other devices."))
+        << "the entry has no recording";
 }
 
 TEST_F(MainWindowTest, TheReRunQuestionClearsItsRequestOnCancelAndBeforeTheReRunStarts)

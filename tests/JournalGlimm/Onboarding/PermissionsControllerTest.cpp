@@ -75,7 +75,7 @@ TEST_F(PermissionsControllerTest, AFreshControllerShowsThreeRowsAndTheStartingSu
     PermissionsController controller;
     const QList<PermissionRow> rows = controller.rows();
     EXPECT_EQ(kinds(rows), (QList<Kind>{Kind::microphone, Kind::keychain, Kind::notifications}));
-    EXPECT_EQ(states(rows), (QStringList{"Not asked", "Nothing saved yet", "Not available in this build"}));
+    EXPECT_EQ(states(rows), (QStringList{"Not asked", "Nothing saved yet", "Not available"}));
     EXPECT_EQ(controller.summary(),
               "microphone=not-asked voice-memos=import-off keychain=nothing-saved notifications=unavailable");
     EXPECT_EQ(rows.at(0).action, PermissionRow::Action(PermissionRow::RequestMicrophone{}));
@@ -150,7 +150,7 @@ TEST_F(PermissionsControllerTest, MicrophoneStatusesMapToTheirStates)
         return 1;
     };
     denied.refresh();
-    EXPECT_EQ(denied.rows().at(0).state, "Denied");
+    EXPECT_EQ(denied.rows().at(0).state, "No microphone found");
     EXPECT_EQ(denied.rows().at(0).action,
               PermissionRow::Action(PermissionRow::OpenSettings{PrivacyPane::microphone()}));
 }
@@ -431,7 +431,7 @@ TEST_F(PermissionsDemoTest, DemoModeShowsDeniedMicrophoneAndAnUnreadableFolder)
     controller.start(nullptr);
     const QList<PermissionRow> rows = controller.rows();
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows.at(0).state, "Denied");
+    EXPECT_EQ(rows.at(0).state, "No microphone found");
     EXPECT_EQ(rows.at(0).action,
               PermissionRow::Action(PermissionRow::OpenSettings{PrivacyPane::microphone()}));
     EXPECT_TRUE(rows.at(0).caption.has_value());

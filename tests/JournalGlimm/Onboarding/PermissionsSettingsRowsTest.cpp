@@ -7,9 +7,11 @@
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace jg {
@@ -137,6 +139,50 @@ TEST_F(PermissionsSettingsRowsTest, AStatusChangedSinceShowsAfterTheNextRefreshA
         open->click();
         EXPECT_EQ(opened, QList<QUrl>{PrivacyPane::microphone()});
     }
+}
+
+TEST_F(PermissionsSettingsRowsTest, NoMicrophoneSaysSoAndTheHeaderSpeaksOfButtonsOnlyWhenOneIsThere)
+{
+    // The sound settings open through a program found on the PATH.
+    QTemporaryDir programs;
+    ASSERT_TRUE(programs.isValid());
+    QFile settings(programs.filePath(QStringLiteral("pavucontrol")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("#!/bin/sh\n");
+    settings.close();
+    settings.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+
+    const QString plain = QStringLiteral("What Journal Glimm may use on this computer.");
+    const struct {
+        const char* what;
+        int status;
+        QString programFolder;
+        QString state;
+        QString button;
+        QString subtitle;
+    } cases[] = {
+        {"not asked", 0, empty.path(), QStringLiteral("Not asked"), QStringLiteral("Allow"), plain},
+        {"no microphone, no settings program", 2, empty.path(), QStringLiteral("No microphone found"),
+         QString(), plain},
+        {"no microphone, a settings program", 2, programs.path(), QStringLiteral("No microphone found"),
+         QStringLiteral("Open Settings"),
+         QStringLiteral(
+             "What Journal Glimm may use on this computer. Each button opens the right place in the "
+             "desktop's settings.")},
+    };
+    for (const auto& c : cases) {
+        qputenv("PATH", c.programFolder.toUtf8());
+        microphoneStatus = c.status;
+        controller.refresh();
+        PermissionsSettingsRows block(controller, *clock);
+        const PermissionRowView* microphone = block.rowViews().at(0);
+        EXPECT_EQ(microphone->stateLabel()->text(), c.state) << c.what;
+        EXPECT_EQ(microphone->button() ? microphone->button()->text() : QString(), c.button) << c.what;
+        EXPECT_EQ(block.subtitle()->text(), c.subtitle) << c.what;
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(PermissionsSettingsRowsTest, ComingOnScreenRefreshesTheController)

@@ -160,7 +160,9 @@ TEST_F(AudioPlayerSinkBackendTest, AJustRecordedFilePlaysAtOnceWithAPositionThat
     test::LogRecorder log;
     // The application's player, made before anything records, as the model
     // makes it.
-    AudioPlayerController player;
+    auto backend = std::make_unique<AudioPlayerSinkBackend>();
+    const AudioPlayerSinkBackend& engine = *backend;
+    AudioPlayerController player(std::move(backend), &AudioExport::duration);
     VoiceRecorder recorder;
     recorder.start(m_folder.filePath(QStringLiteral("recovery")));
     ASSERT_TRUE(processEventsUntil([&] { return recorder.elapsed() >= 2.5; }, generousDeadline));
@@ -191,6 +193,8 @@ TEST_F(AudioPlayerSinkBackendTest, AJustRecordedFilePlaysAtOnceWithAPositionThat
 
     ASSERT_TRUE(processEventsUntil([&] { return !player.isPlaying(); }, generousDeadline));
     EXPECT_DOUBLE_EQ(player.currentTime(), 0) << "a finished recording shows its start again";
+    EXPECT_TRUE(processEventsUntil([&] { return engine.stream() == nullptr; }, generousDeadline))
+        << "a finished player keeps no stream open, so the sound device can sleep";
     ASSERT_GE(shown.size(), 3);
     shown.removeLast(); // the start shown again after the end
     for (qsizetype i = 1; i < shown.size(); ++i) {

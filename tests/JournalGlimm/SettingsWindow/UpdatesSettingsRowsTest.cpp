@@ -3,6 +3,7 @@
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "JournalGlimm/Updates/UpdatesController.h"
 #include "support/EnglishInterface.h"
+#include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 
 #include <QLabel>
@@ -16,6 +17,10 @@ class UpdatesSettingsRowsTest : public test::EnglishInterfaceTest {};
 
 TEST_F(UpdatesSettingsRowsTest, TheLastCheckText)
 {
+    EXPECT_EQ(UpdatesSettingsRows::cannotCheckText(std::nullopt),
+              QStringLiteral("This build does not check for updates."));
+    EXPECT_EQ(UpdatesSettingsRows::cannotCheckText(QStringLiteral("no feed")),
+              QStringLiteral("Updates could not start: no feed"));
     EXPECT_EQ(UpdatesSettingsRows::lastCheckText(std::nullopt, false), QString());
     EXPECT_EQ(UpdatesSettingsRows::lastCheckText(std::nullopt, true), QStringLiteral("Not checked yet"));
     const QString dated =
@@ -57,8 +62,29 @@ TEST_F(UpdatesSettingsRowsTest, TheControlsFollowTheUpdater)
     };
     ASSERT_NE(note(), nullptr);
     EXPECT_FALSE(automatic->isEnabled());
-    EXPECT_FALSE(checkNow->isEnabled());
     EXPECT_FALSE(note()->isHidden());
+    // No updater runs: "Check now" says why it cannot check, in the row and
+    // in the log.
+    ASSERT_TRUE(checkNow->isEnabled());
+    {
+        test::LogRecorder log;
+        checkNow->click();
+        const auto said = [&rows] {
+            for (QLabel* label : rows.findChildren<QLabel*>()) {
+                if (label->text() == QStringLiteral("This build does not check for updates.")) {
+                    return !label->isHidden();
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(said());
+        EXPECT_EQ(
+            log.linesStartingWith(QStringLiteral("updates: no check on request: no updater runs in this "
+                                                 "build; download new versions from journalglimm.app/"
+                                                 "download"))
+                .size(),
+            1);
+    }
 
     ASSERT_TRUE(updates.startUpdater(false));
     EXPECT_TRUE(automatic->isEnabled());

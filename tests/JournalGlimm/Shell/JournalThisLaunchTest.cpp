@@ -113,7 +113,8 @@ TEST_F(JournalThisLaunchTest, TheTextServiceRefusesBlankAndOverlongTextAndHandsO
         const char* refusal;
     } refused[] = {
         {"blank", " \n\t ", "There is no text to journal."},
-        {"one character too many", QByteArray(200001, 'a'), "That text is too long for one entry."},
+        {"one character too many", QByteArray(200001, 'a'),
+         "That text is too long for one entry: the limit is 200,000 characters."},
     };
     for (const auto& c : refused) {
         AppRun later(m_runtime.path(), onLibrary({QStringLiteral("--journal-this-text")}));
