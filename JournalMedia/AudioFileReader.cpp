@@ -72,10 +72,8 @@ bool AudioFileReader::openResampler()
     }
     AVChannelLayout outputLayout{};
     av_channel_layout_default(&outputLayout, m_channels);
-    // Fewer samples out than in plays faster at the file's own rate.
-    const int outputRate = std::max(1, int(std::lround(m_sampleRate / m_speed)));
     SwrContext* resampler = nullptr;
-    const int allocated = swr_alloc_set_opts2(&resampler, &outputLayout, AV_SAMPLE_FMT_FLT, outputRate,
+    const int allocated = swr_alloc_set_opts2(&resampler, &outputLayout, AV_SAMPLE_FMT_FLT, m_sampleRate,
                                               &inputLayout, m_decoder->sample_fmt, m_sampleRate, 0, nullptr);
     av_channel_layout_uninit(&inputLayout);
     av_channel_layout_uninit(&outputLayout);
@@ -166,9 +164,8 @@ void AudioFileReader::takeFrame(const AVFrame* frame)
         return;
     }
     const double start = double(stamp) * av_q2d(m_input->streams[m_stream]->time_base);
-    const double outputRate = m_sampleRate / m_speed;
     const qsizetype early =
-        qsizetype(std::llround(std::max(0.0, m_seekTarget - start) * outputRate)) * m_channels;
+        qsizetype(std::llround(std::max(0.0, m_seekTarget - start) * m_sampleRate)) * m_channels;
     const qsizetype fresh = qsizetype(m_ready.size() - before);
     if (early >= fresh) {
         m_ready.resize(before);
@@ -197,16 +194,6 @@ void AudioFileReader::seek(double seconds)
     m_ready.clear();
     m_ended = false;
     m_seekTarget = target;
-    openResampler();
-}
-
-void AudioFileReader::setSpeed(double speed)
-{
-    if (speed <= 0 || speed == m_speed) {
-        return;
-    }
-    m_speed = speed;
-    m_ready.clear();
     openResampler();
 }
 

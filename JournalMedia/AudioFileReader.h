@@ -9,12 +9,10 @@
 
 namespace jg {
 
-// Reads an audio file's samples for playback, from any position and at any
-// speed: decoded with libavcodec and turned by libswresample into
-// interleaved 32-bit float at the file's own rate, mono or stereo as the
-// file. A speed other than 1 is made by resampling, so that the samples,
-// played at the file's rate, run faster or slower (the pitch moves with
-// them). Reads the file as it goes; one owner at a time, any one thread.
+// Reads an audio file's samples for playback, from any position: decoded
+// with libavcodec and turned by libswresample into interleaved 32-bit float
+// at the file's own rate, mono or stereo as the file. Reads the file as it
+// goes; one owner at a time, any one thread.
 class AudioFileReader final : public MediaCodecs::AudioReader {
 public:
     // A file holding no audio stream that can be decoded gives none.
@@ -42,8 +40,6 @@ public:
     // Goes to `seconds` from the start (clamped at 0); what read() gives next
     // starts there.
     void seek(double seconds) override;
-    // Samples read from now on play at `speed` (1 is normal).
-    void setSpeed(double speed) override;
 
 private:
     AudioFileReader() = default;
@@ -64,7 +60,6 @@ private:
     int m_sampleRate = 0;
     int m_channels = 0;
     double m_duration = 0;
-    double m_speed = 1;
     // Decoded samples not yet read, interleaved.
     std::vector<float> m_ready;
     // Output frames still to be dropped after a seek, up to the position

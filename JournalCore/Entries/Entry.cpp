@@ -262,7 +262,7 @@ QString Entry::displayTitle() const
 {
     QString trimmed = title.trimmed();
     if (!trimmed.isEmpty()) {
-        return EntryID::cappedTitle(trimmed);
+        return trimmed;
     }
     return EntryID::fallbackTitle(*this);
 }

@@ -134,8 +134,8 @@ struct Entry {
     // (TextUnits::firstCharacters), read from the start of the stored texts
     // only: a long dictation is not converted whole for its first lines.
     QString displayTextStart(qsizetype characters) const;
-    // The trimmed title (capped as EntryID::cappedTitle caps) when it is not
-    // blank, else the fallback title.
+    // The trimmed title, whole, when it is not blank, else the fallback
+    // title. A view that draws it bounds it to its own width.
     QString displayTitle() const;
     bool isTyped() const { return source == EntrySource::text; }
     // A stored change: revision + 1 (saturating at the largest value), updatedAt = now.

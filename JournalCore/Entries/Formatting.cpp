@@ -110,7 +110,7 @@ QString EntryID::fallbackTitle(const Entry& entry, const QString& localeId, cons
 QString displayTitle(const Entry& entry, const QString& localeId, const QTimeZone& timeZone)
 {
     const QString title = entry.title.trimmed();
-    return title.isEmpty() ? EntryID::fallbackTitle(entry, localeId, timeZone) : EntryID::cappedTitle(title);
+    return title.isEmpty() ? EntryID::fallbackTitle(entry, localeId, timeZone) : title;
 }
 
 } // namespace jg

@@ -65,8 +65,8 @@ QString fallbackTitle(const Entry& entry, const QString& localeId,
 
 } // namespace EntryID
 
-// The entry's title trimmed and capped (EntryID::cappedTitle), or its
-// locale-aware fallback title when blank.
+// The entry's title trimmed, whole, or its locale-aware fallback title when
+// blank.
 QString displayTitle(const Entry& entry, const QString& localeId,
                      const QTimeZone& timeZone = QTimeZone::systemTimeZone());
 

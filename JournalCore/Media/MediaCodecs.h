@@ -78,8 +78,6 @@ public:
         virtual bool failed() const = 0;
         // Goes to `seconds` from the start (clamped at 0).
         virtual void seek(double seconds) = 0;
-        // Samples read from now on play at `speed` (1 is normal).
-        virtual void setSpeed(double speed) = 0;
     };
 
     // Where a player finds the stream's decoder configuration: in the header

@@ -1017,15 +1017,22 @@ bool Query::isMatchedBy(const Folded& folded) const
     });
 }
 
-bool Query::isMatchedBy(const Folded& folded, qsizetype* firstHits, qsizetype noted) const
+bool Query::holdsBytesOf(const Folded& folded, qsizetype* firstHits, qsizetype noted) const
 {
+    const char* bytes = folded.text.constData();
+    const auto size = static_cast<size_t>(folded.text.size());
     for (qsizetype i = 0; i < m_tokens.size(); ++i) {
-        const qsizetype hit = firstHitIn(folded, m_tokens[i].utf8, m_tokens[i].isPlain);
-        if (hit < 0) {
+        const QByteArray& token = m_tokens[i].utf8;
+        const auto length = static_cast<size_t>(token.size());
+        const char* hit = length <= size ? ByteSearch::find(bytes, size, token.constData(), length) : nullptr;
+        if (!hit) {
             return false;
         }
         if (i < noted) {
-            firstHits[i] = hit;
+            const qsizetype start = hit - bytes;
+            const bool whole = (m_tokens[i].isPlain && folded.isPlain) ||
+                               isWholeCharacterHit(folded.text, start, start + qsizetype(length));
+            firstHits[i] = whole ? start : -1;
         }
     }
     return true;
@@ -1079,6 +1086,41 @@ std::optional<std::pair<qsizetype, qsizetype>> locate(QStringView token, QString
         return std::nullopt;
     }
     return prefix.originalRange(text, prefix.hit, token.size());
+}
+
+bool hasWidthForms(QStringView text)
+{
+    const icu::UnicodeSet& forms = normalizers().widthForms;
+    // Every wide and narrow form lies at U+3000 or above, in the BMP.
+    return std::any_of(text.begin(), text.end(),
+                       [&](QChar c) { return c.unicode() >= 0x3000 && forms.contains(c.unicode()); });
+}
+
+namespace {
+
+// The text with each wide or narrow form, case-folded, moved to a private-use
+// code point of its own, one unit for one, so that folding leaves it apart
+// from its plain form and offsets stay those of the text. The forms are
+// U+3000 and code points from U+FF01 on; they land on U+E000 and U+EF01 on.
+QString withWidthFormsKept(QStringView text)
+{
+    const icu::UnicodeSet& forms = normalizers().widthForms;
+    QString kept = text.toString();
+    for (QChar& c : kept) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x3000 && forms.contains(unit)) {
+            const auto folded = static_cast<char16_t>(u_foldCase(unit, U_FOLD_CASE_DEFAULT));
+            c = QChar(char16_t(0xE000 + (folded & 0x0FFF)));
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+std::optional<std::pair<qsizetype, qsizetype>> locateKeepingWidth(QStringView word, QStringView text)
+{
+    return locate(fold(withWidthFormsKept(word)), withWidthFormsKept(text));
 }
 
 QList<Entry> filter(const QList<Entry>& entries, const QString& query)

@@ -103,10 +103,13 @@ public:
     QStringList tokens() const;
     // Whether the folded text holds every token, each as whole characters.
     bool isMatchedBy(const Folded& folded) const;
-    // The same, writing where each of the first `noted` tokens first occurs
-    // (a byte offset in `folded.text`) to `firstHits`; a passage is placed
-    // there without searching the text again.
-    bool isMatchedBy(const Folded& folded, qsizetype* firstHits, qsizetype noted) const;
+    // Whether the folded text holds every token's bytes somewhere, whole
+    // characters or not: a thumbs-up finds a thumbs-up with a skin tone.
+    // Writes where each of the first `noted` tokens first occurs (a byte
+    // offset in `folded.text`) to `firstHits`, or -1 where that first
+    // occurrence is not of whole characters; a passage is placed there
+    // without searching the text again.
+    bool holdsBytesOf(const Folded& folded, qsizetype* firstHits, qsizetype noted) const;
 
 private:
     struct Token {
@@ -151,6 +154,13 @@ std::optional<qsizetype> offsetInField(const Folded& folded, SearchField field, 
 // of `text`: the UTF-16 start and length of the characters of `text` that
 // fold to it. Nothing when it does not occur.
 std::optional<std::pair<qsizetype, qsizetype>> locate(QStringView token, QStringView text);
+
+// Whether the text holds a wide or narrow form (a full-width letter, a
+// half-width kana, the ideographic space), which folding makes plain.
+bool hasWidthForms(QStringView text);
+// As `locate`, for a word as typed (not folded) and a text, telling wide and
+// narrow forms from their plain ones: case and accents alone do not matter.
+std::optional<std::pair<qsizetype, qsizetype>> locateKeepingWidth(QStringView word, QStringView text);
 
 // The entries whose folded searchable text holds every token of the query, in
 // their given order; all of them when the query has no tokens. Folds every

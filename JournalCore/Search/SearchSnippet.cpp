@@ -209,6 +209,13 @@ QString cut(SearchedText searched, qsizetype hitStart, qsizetype wordCharacters,
 std::optional<qsizetype> find(const SnippetTexts& entry, const EntrySearch::Folded* folded,
                               const SearchWord& word, const SearchedText& text)
 {
+    // The folded texts no longer tell a full-width letter from a plain one.
+    if (word.hasWidthForms || EntrySearch::hasWidthForms(text.text)) {
+        if (const auto hit = EntrySearch::locateKeepingWidth(word.typed, text.text)) {
+            return hit->first;
+        }
+        return std::nullopt;
+    }
     if (folded) {
         const EntrySearch::FieldHit hit =
             EntrySearch::findInField(*folded, text.field, word.utf8, fieldText(entry, text.field));
@@ -245,7 +252,8 @@ SearchSnippet::SearchSnippet(const QString& query, int length) : m_length(length
         QString folded = EntrySearch::fold(word);
         if (!folded.isEmpty()) {
             QByteArray utf8 = folded.toUtf8();
-            m_words.append(Word{std::move(folded), std::move(utf8), TextUnits::characterCount(word)});
+            m_words.append(Word{std::move(folded), std::move(utf8), TextUnits::characterCount(word), word,
+                                EntrySearch::hasWidthForms(word)});
         }
     }
 }
@@ -304,7 +312,15 @@ std::optional<QString> SearchSnippet::passage(const Entry& shown, const EntrySea
         // The first hit in the whole text is the first in its field, and no
         // field before it holds the word.
         const qsizetype at = firstHits[i];
+        if (at < 0) {
+            return passageFrom(shown, &folded, i);
+        }
         const SearchField field = EntrySearch::fieldAt(folded, at);
+        if (word.hasWidthForms || EntrySearch::hasWidthForms(entry.title) ||
+            EntrySearch::hasWidthForms(fieldText(entry, field))) {
+            // The hit may be one of width alone, which does not count here.
+            return passageFrom(shown, &folded, i);
+        }
         if (field == SearchField::title) {
             return std::nullopt;
         }

@@ -22,26 +22,25 @@ namespace jg {
 namespace {
 
 // When a run writes the state file before its end: once at least
-// stateBatchSize entries, or half as many as the state holds records, were
-// visited since the last attempt and a record changed meanwhile. Each save
-// writes every record (and, on a folder target, flushes its file system),
-// so a batch that grows with the state keeps the saves of a run that
-// changes everything in proportion to its records.
+// stateBatchSize entries were visited since the last attempt and a record
+// changed meanwhile, so a crash re-decides at most one batch of entries.
+// A save renders only the records that changed since the last one and
+// copies the others' rendering.
 // Unchanged entries count towards the batch, so the first change after a
 // long quiet stretch is saved at once; a failed save keeps the changes
 // unsaved for the next attempt a batch later.
 class SaveCadence {
 public:
-    // After each entry, with the number of records the state holds; `save`
-    // writes the state and answers whether it worked.
-    void afterEntry(bool changed, qsizetype records, const std::function<bool()>& save)
+    // After each entry; `save` writes the state and answers whether it
+    // worked.
+    void afterEntry(bool changed, const std::function<bool()>& save)
     {
         const qsizetype count = m_sinceSave + 1;
         if (!changed && !m_dirty) {
             m_sinceSave = count;
             return;
         }
-        if (count >= std::max<qsizetype>(SyncEngine::stateBatchSize, records / 2)) {
+        if (count >= SyncEngine::stateBatchSize) {
             m_dirty = !save();
             m_sinceSave = 0;
         } else {
@@ -348,7 +347,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         }
         pass.cleanUp();
         const bool held = m_heldUploads.size() > heldBefore;
-        cadence.afterEntry(held || recordChanged(state, id, before), state.entries.size(), save);
+        cadence.afterEntry(held || recordChanged(state, id, before), save);
         if (progress) {
             progress(SyncProgress{index + 1, total, id});
         }

@@ -1,6 +1,7 @@
 #include "JournalGlimm/CommandPalette/PaletteRow.h"
 
 #include "JournalGlimm/Style/ContinuousCorners.h"
+#include "JournalGlimm/Style/ElidedLine.h"
 #include "JournalGlimm/Style/MoodDotShape.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/Symbols.h"
@@ -108,7 +109,7 @@ void PaletteRow::paint(QPainter& painter, const QRectF& rect) const
 
     const QFont font = titleFont(item.kind);
     const double titleWidth = std::max(0.0, right - trailingWidth - spacing - x);
-    const QString title = QFontMetricsF(font).elidedText(item.title, Qt::ElideRight, titleWidth);
+    const QString title = ElidedLine::rightElided(item.title, QFontMetricsF(font), titleWidth);
     painter.setFont(font);
     painter.setPen(ink);
     painter.drawText(QRectF(x, rect.top(), titleWidth, rect.height()),

@@ -311,8 +311,9 @@ QCoro::Task<std::optional<QString>> JournalThisController::importLinkedFile(QStr
 std::optional<QString> JournalThisController::showEntry(const QString& id)
 {
     if (!m_model->entry(id)) {
+        // Like any other link that cannot be used, it leaves the window as
+        // it was.
         log(QStringLiteral("journal-this: url entry ") + id + QStringLiteral(" not found; ignored"));
-        tellRefusal(L10n::string(QStringLiteral("That entry is not in this journal.")));
         return std::nullopt;
     }
     selectAndShow(id);

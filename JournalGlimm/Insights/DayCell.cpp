@@ -39,6 +39,12 @@ void DayCell::showDay(QDateTime day, bool inMonth, bool isToday,
                       std::optional<Insights::DayAggregate> aggregate, QStringList titles,
                       const CalendarContext& calendar, std::function<void()> action)
 {
+    // A pointer resting over the cell while the month changes (by key or
+    // from the palette) hovered the day that was here, not this one: only
+    // entering the cell again hovers it.
+    if (day != m_day) {
+        m_hovering = false;
+    }
     m_day = std::move(day);
     m_inMonth = inMonth;
     m_isToday = isToday;

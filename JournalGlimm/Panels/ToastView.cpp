@@ -3,6 +3,7 @@
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Mascot/GlimmView.h"
 #include "JournalGlimm/Panels/FloatingPanel.h"
+#include "JournalGlimm/Style/ElidedLine.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StarPaths.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
@@ -145,7 +146,7 @@ void ToastView::paintEvent(QPaintEvent*)
     painter.setFont(messageFont());
     painter.setPen(Palette::ink().resolve(dark));
     const QString shown =
-        QFontMetricsF(messageFont()).elidedText(m_content.message, Qt::ElideRight, parts.message.width());
+        ElidedLine::rightElided(m_content.message, QFontMetricsF(messageFont()), parts.message.width());
     painter.drawText(parts.message, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 

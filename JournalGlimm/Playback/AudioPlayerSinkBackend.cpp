@@ -132,18 +132,11 @@ void AudioPlayerSinkBackend::setRate(float rate)
     if (rate == m_rate || rate <= 0) {
         return;
     }
-    const bool playing = isPlaying();
-    if (m_stream) {
-        m_origin = std::max(m_reported, streamPosition());
-        closeStream();
-    }
     m_rate = rate;
+    // The stream plays on: the decoder's next samples follow on from those
+    // written at the speed before.
     if (m_decoder) {
         m_decoder->setSpeed(double(rate));
-        m_decoderAtOrigin = false;
-        if (playing) {
-            startStream();
-        }
     }
 }
 
@@ -172,6 +165,7 @@ bool AudioPlayerSinkBackend::startStream()
         return false;
     }
     m_framesWritten = 0;
+    m_marks = {Mark{0, m_origin}};
     m_paddedEnd = false;
     m_reported = m_origin;
     // The first buffer at once: the server starts playing once it is full.
@@ -220,6 +214,14 @@ void AudioPlayerSinkBackend::feed()
                         qsizetype(m_chunk.size()) * bytesPerSample);
     }
     m_framesWritten += frames;
+    if (frames > 0) {
+        m_marks.push_back(Mark{m_framesWritten, m_decoder->position()});
+    }
+    // Marks wholly played are dropped; the last one played stays.
+    const double played = double(m_stream->playedMicroseconds()) / 1e6 * m_decoder->sampleRate();
+    while (m_marks.size() > 1 && double(m_marks[1].frames) <= played) {
+        m_marks.pop_front();
+    }
 }
 
 double AudioPlayerSinkBackend::streamPosition() const
@@ -227,9 +229,19 @@ double AudioPlayerSinkBackend::streamPosition() const
     if (!m_stream || !m_decoder) {
         return m_origin;
     }
-    const double written = double(m_framesWritten) / m_decoder->sampleRate();
-    const double played = std::min(double(m_stream->playedMicroseconds()) / 1e6, written);
-    return m_origin + played * double(m_rate);
+    const double played = std::min(double(m_stream->playedMicroseconds()) / 1e6 * m_decoder->sampleRate(),
+                                   double(m_framesWritten));
+    // Between the marks around the frame playing now.
+    Mark before = m_marks.front();
+    for (const Mark& mark : m_marks) {
+        if (double(mark.frames) >= played) {
+            const double span = double(mark.frames - before.frames);
+            const double share = span > 0 ? (played - double(before.frames)) / span : 0;
+            return before.seconds + std::max(0.0, share) * (mark.seconds - before.seconds);
+        }
+        before = mark;
+    }
+    return before.seconds;
 }
 
 bool AudioPlayerSinkBackend::streamFinished() const

@@ -3,6 +3,7 @@
 #include "JournalGlimm/Playback/AudioPlayerBackend.h"
 #include "JournalGlimm/Recording/AudioSystem.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,9 +23,10 @@ class AudioFileDecoder;
 //
 // Each play() opens a new stream at the position kept, on the output device
 // that is the default then; pause() keeps the position the server reached
-// and closes the stream, and so does playing to the end. A new speed or position while playing restarts the
-// stream there. Without an output device play() refuses, and the next play()
-// looks again.
+// and closes the stream, and so does playing to the end. A new position
+// while playing restarts the stream there; a new speed goes on in the same
+// stream, with what it already holds played out at the speed before.
+// Without an output device play() refuses, and the next play() looks again.
 //
 // A file whose packets the decoder refuses, found when it is opened or while
 // it plays, goes to the failure handler.
@@ -78,6 +80,13 @@ private:
     double m_origin = 0;
     // Frames handed to the open stream, silence at the end excluded.
     qint64 m_framesWritten = 0;
+    // Where the file stood after each write to the open stream, so that a
+    // count of played frames reads as a position whatever the speeds.
+    struct Mark {
+        qint64 frames = 0;
+        double seconds = 0;
+    };
+    std::deque<Mark> m_marks;
     bool m_paddedEnd = false;
     // The decoder's next samples are those at m_origin.
     bool m_decoderAtOrigin = false;

@@ -310,8 +310,8 @@ SidebarSearchService::Part SidebarSearchService::rowsOf(const SidebarRequest& re
         }
         for (qsizetype i = start; i < end; ++i) {
             const qsizetype position = candidates.at(i);
-            if (query->isMatchedBy(*m_rowAtPosition[position].indexed, firstHits[found].data(),
-                                   SidebarRowSlot::hitSlots)) {
+            if (query->holdsBytesOf(*m_rowAtPosition[position].indexed, firstHits[found].data(),
+                                    SidebarRowSlot::hitSlots)) {
                 hits[found++] = position;
                 part.hits.append(position);
             }

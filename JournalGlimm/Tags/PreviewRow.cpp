@@ -1,6 +1,7 @@
 #include "JournalGlimm/Tags/PreviewRow.h"
 
 #include "JournalGlimm/L10n/L10n.h"
+#include "JournalGlimm/Style/ElidedLine.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/Typography.h"
@@ -221,7 +222,7 @@ PreviewRow::Layout PreviewRow::layout(const ReplacePlan::Item& item, const QRect
     result.count = QRectF(right - countWidth, result.baseline - count.ascent(), countWidth, count.height());
     const double titleLeft = result.date.right() + titleSpacing;
     const double titleRoom = std::max(0.0, result.count.left() - countGap - titleLeft);
-    result.shownTitle = title.elidedText(item.title, Qt::ElideRight, titleRoom);
+    result.shownTitle = ElidedLine::rightElided(item.title, title, titleRoom);
     result.title =
         QRectF(titleLeft, result.baseline - title.ascent(),
                std::min(titleRoom, ceiled(title.horizontalAdvance(result.shownTitle))), title.height());

@@ -2539,10 +2539,6 @@
         <translation>“%@” cannot be imported: it is not an audio recording.</translation>
     </message>
     <message>
-        <source>That entry is not in this journal.</source>
-        <translation>That entry is not in this journal.</translation>
-    </message>
-    <message>
         <source>Journal Glimm is running but did not answer. The text was not delivered, and nothing was saved.</source>
         <translation>Journal Glimm is running but did not answer. The text was not delivered, and nothing was saved.</translation>
     </message>

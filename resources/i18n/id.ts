@@ -2539,10 +2539,6 @@
         <translation>“%@” tidak dapat diimpor: berkas itu bukan rekaman audio.</translation>
     </message>
     <message>
-        <source>That entry is not in this journal.</source>
-        <translation>Entri itu tidak ada di jurnal ini.</translation>
-    </message>
-    <message>
         <source>Journal Glimm is running but did not answer. The text was not delivered, and nothing was saved.</source>
         <translation>Journal Glimm sedang berjalan tetapi tidak menjawab. Teks tidak terkirim, dan tidak ada yang disimpan.</translation>
     </message>

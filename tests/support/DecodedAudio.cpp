@@ -150,4 +150,19 @@ double DecodedAudio::toneShare(const std::vector<float>& samples, int sampleRate
     return 2 * power / (double(count) * energy);
 }
 
+double DecodedAudio::dominantFrequency(const std::vector<float>& samples, int sampleRate, double low,
+                                       double high, double step)
+{
+    double best = low;
+    double bestShare = -1;
+    for (double frequency = low; frequency <= high; frequency += step) {
+        const double share = toneShare(samples, sampleRate, frequency);
+        if (share > bestShare) {
+            bestShare = share;
+            best = frequency;
+        }
+    }
+    return best;
+}
+
 } // namespace jg

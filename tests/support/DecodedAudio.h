@@ -28,6 +28,11 @@ double rmsDecibels(const std::vector<float>& samples);
 // close to 0 for other tones or noise.
 double toneShare(const std::vector<float>& samples, int sampleRate, double frequency);
 
+// The frequency from `low` to `high` (in steps of `step` Hz) that holds the
+// largest share of the samples' power.
+double dominantFrequency(const std::vector<float>& samples, int sampleRate, double low, double high,
+                         double step = 1);
+
 } // namespace DecodedAudio
 
 } // namespace jg

@@ -238,6 +238,21 @@ TEST(AskRetrieverTest, PassagesComeFromTheShownTextWithinTheirLimits)
     }
 }
 
+// The model reads the title as the user wrote it, however long.
+TEST(AskRetrieverTest, ALongTitleReachesTheSourcesWhole)
+{
+    const QString title =
+        QStringLiteral("A long walk along the harbour wall at dawn, with gulls, fog and one "
+                       "very cold coffee mug");
+    ASSERT_EQ(title.size(), 88);
+    const QList<Entry> entries = {
+        entry("long-title", now, {.title = u"  "_qs + title + u"\n"_qs, .raw = "x"})};
+    EXPECT_EQ(entries[0].displayTitle(), title);
+    const AskContext context = retriever().retrieve("", entries);
+    ASSERT_EQ(context.sources.size(), 1);
+    EXPECT_EQ(context.sources[0].title, title);
+}
+
 TEST(AskRetrieverTest, AGivenIndexChangesNothingButTheWork)
 {
     const QList<Entry> entries = GeneratedJournal::entries(300);

@@ -565,12 +565,11 @@ TEST(EntryIDTest, AFallbackTitleIsCappedAtAWordOrCharacterWithAnEllipsis)
     for (const auto& c : cases) {
         EXPECT_EQ(EntryID::fallbackTitle(entryWithTexts(c.text, std::nullopt)), c.title) << c.name;
     }
-    // A title stored long (made before the cap, or on another device) stays
-    // as it is, and shows capped.
+    // A title stored long (made before the cap, or on another device) is
+    // shown whole; views bound it where they draw it.
     Entry stored = entryWithTexts("words", std::nullopt);
     stored.title = QString(130'000, u'w');
-    EXPECT_EQ(stored.displayTitle(), QString(80, u'w') + u'\u2026');
-    EXPECT_EQ(stored.title.size(), 130'000);
+    EXPECT_EQ(stored.displayTitle(), stored.title);
 }
 
 TEST(EntryIDTest, FallbackTitleOfAnEmptyEntryIsItsCreationTimeInTheCurrentLocale)

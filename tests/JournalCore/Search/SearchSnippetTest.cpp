@@ -238,7 +238,7 @@ TEST(SearchSnippetTest, PassagesPlacedAtTheMatchersHitsAreThoseOfASearch)
         const EntrySearch::Folded folded = EntrySearch::foldedSearchableText(c.entry);
         const EntrySearch::Query tokens(query);
         qsizetype hits[4] = {};
-        ASSERT_TRUE(tokens.isMatchedBy(folded, hits, 4)) << c.query;
+        ASSERT_TRUE(tokens.holdsBytesOf(folded, hits, 4)) << c.query;
         EXPECT_EQ(SearchSnippet(query, 50).passage(c.entry, folded, tokens.tokens(), hits, 4),
                   SearchSnippet::passage(c.entry, query, 50))
             << c.query;

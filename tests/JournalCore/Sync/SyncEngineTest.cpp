@@ -331,10 +331,7 @@ TEST(SyncEngineTest, RunVisitsTheIdsOfBothSidesOnceInOrderWithTheirEntriesAndLis
             {0, 3, std::nullopt}, {1, 3, "2025-03-13_070000_rem"}, {2, 3, both.id}, {3, 3, localOnly.id}}));
 }
 
-// Every save writes every record: past 100 records, a save waits for half
-// as many visited entries as the state holds records, so a run that changes
-// everything writes in proportion to its records, not their square.
-TEST(SyncEngineTest, StateIsSavedAfterFiftyEntriesOrHalfItsRecordsWhenSomethingChangedAndAtTheEnd)
+TEST(SyncEngineTest, StateIsSavedAfterEveryFiftyEntriesWhenSomethingChangedAndAtTheEnd)
 {
     const struct {
         const char* name;
@@ -346,7 +343,10 @@ TEST(SyncEngineTest, StateIsSavedAfterFiftyEntriesOrHalfItsRecordsWhenSomethingC
         {"only the 70th of 120", 120, {idAt(70)}, {"70", "end"}},
         {"the 10th of 30", 30, {idAt(10)}, {"end"}},
         {"none of 60", 60, {}, {"end"}},
-        {"all of 500 change", 500, setOf(idsUpTo(500)), {"50", "100", "199", "397", "end"}},
+        {"all of 500 change",
+         500,
+         setOf(idsUpTo(500)),
+         {"50", "100", "150", "200", "250", "300", "350", "400", "450", "500", "end"}},
     };
     for (const auto& c : cases) {
         test::SyncTestBed bed;

@@ -175,10 +175,8 @@ TEST_F(JournalThisControllerTest, AnEntryLinkShowsALoadedEntryAndIgnoresAnUnknow
     EXPECT_EQ(m_model->selectedID(), kept);
     EXPECT_TRUE(log.lines().contains(
         QStringLiteral("journal-this: url entry 2020-01-01_000000_zzzzz not found; ignored")));
-    QMessageBox* told = shownConfirmation();
-    ASSERT_NE(told, nullptr);
-    EXPECT_EQ(told->text(), QStringLiteral("That entry is not in this journal."));
-    told->close();
+    EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("journal-this: told the user")));
+    EXPECT_EQ(test::visibleTopLevelWidget<QMessageBox>(), nullptr);
 
     m_model->setShowingCalendar(true);
     EXPECT_EQ(handle(QStringLiteral("journalglimm://entry/") + other), other);

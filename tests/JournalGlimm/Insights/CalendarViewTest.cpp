@@ -273,6 +273,26 @@ TEST_F(CalendarViewTest, AMonthStepShowsOnlyTheNewMonthsDaysInTheCellsItKeeps)
     EXPECT_TRUE(cellOn(dayOf(2025, 3, 14))->isToday());
 }
 
+TEST_F(CalendarViewTest, AReusedCellIsNotHoveredUntilThePointerEntersItAgain)
+{
+    // 10 March and 10 February take the same place in their grids.
+    load({made(4 * day, QStringLiteral("March walk")), made(32 * day, QStringLiteral("February walk"))});
+    show();
+    DayCell* cell = cellOn(dayOf(2025, 3, 10));
+    ASSERT_NE(cell, nullptr);
+    const DayCell::Look resting = cell->look(false);
+    hover(cell);
+    ASSERT_TRUE(cell->isHovering());
+
+    card().step(-1);
+    ASSERT_EQ(cell->day(), dayOf(2025, 2, 10));
+    ASSERT_TRUE(cell->hasEntries());
+    EXPECT_FALSE(cell->isHovering());
+    EXPECT_EQ(cell->look(false).fill, resting.fill);
+    hover(cell);
+    EXPECT_TRUE(cell->isHovering());
+}
+
 TEST_F(CalendarViewTest, DaysOfTheNeighbouringMonthsAreFaintButOpenTheirEntries)
 {
     // Friday 28 February lies in the first row of March (weeks from Sunday).

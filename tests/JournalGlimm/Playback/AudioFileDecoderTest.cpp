@@ -80,6 +80,29 @@ TEST_F(AudioFileDecoderTest, ASpeedOrAPositionChangesWhatIsLeftToPlay)
     }
 }
 
+// Faster speech at the same pitch, as a listener of a voice expects.
+TEST_F(AudioFileDecoderTest, FasterPlaybackKeepsTheTonesPitch)
+{
+    const auto middleOfLeft = [&](double speed) {
+        const std::unique_ptr<AudioFileDecoder> decoder = AudioFileDecoder::open(m_stereo);
+        decoder->setSpeed(speed);
+        const std::vector<float> samples = readToEnd(*decoder);
+        std::vector<float> left;
+        for (size_t index = 0; index + 1 < samples.size(); index += 2) {
+            left.push_back(samples[index]);
+        }
+        const auto middle = qsizetype(left.size() / 2);
+        return std::vector<float>(left.begin() + middle - 11025, left.begin() + middle + 11025);
+    };
+    const double normal = DecodedAudio::dominantFrequency(middleOfLeft(1), 44100, 100, 2000);
+    EXPECT_NEAR(normal, 440, 440 * 0.03);
+    for (const double speed : {1.5, 2.0}) {
+        EXPECT_NEAR(DecodedAudio::dominantFrequency(middleOfLeft(speed), 44100, 100, 2000), normal,
+                    normal * 0.03)
+            << "speed " << speed;
+    }
+}
+
 TEST_F(AudioFileDecoderTest, AFileWithoutAudioIsRefused)
 {
     const QString text = m_folder.filePath(QStringLiteral("notes.m4a"));

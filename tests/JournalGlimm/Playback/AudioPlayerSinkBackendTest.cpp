@@ -240,6 +240,13 @@ TEST_F(AudioPlayerSinkBackendTest, PlaysPausesAndResumesWhereItWasAtAnotherSpeed
     EXPECT_GE(player.currentTime(), 20);
     EXPECT_TRUE(player.isPlaying());
     ASSERT_TRUE(processEventsUntil([&] { return player.currentTime() > 20.2; }, generousDeadline));
+    // A new speed while playing goes on in the same stream, from where it was.
+    const AudioSystem::Output* stream = engine.stream();
+    const double before = player.currentTime();
+    player.setRate(1.5f);
+    EXPECT_EQ(engine.stream(), stream);
+    EXPECT_GE(player.currentTime(), before);
+    ASSERT_TRUE(processEventsUntil([&] { return player.currentTime() > before + 0.5; }, generousDeadline));
     EXPECT_FALSE(player.unplayable());
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("audio playback failed")), QStringList());
 }

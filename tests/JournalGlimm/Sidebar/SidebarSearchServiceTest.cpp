@@ -93,6 +93,8 @@ const SearchLibrary& everyday()
         searchEntry("letters", "abc letters"),
         searchEntry("garden", "morning light", {}, QStringLiteral("Garden")),
         searchEntry("capital", "nothing", {"Work"}),
+        searchEntry("thumbs", "great 👍🏽 news"),
+        searchEntry("wide", "ＡＢＣ in full width"),
     });
     return library;
 }
@@ -109,7 +111,9 @@ TEST(SidebarSearchServiceTest, FindsEveryWordInAnyFieldOrderAndForm)
         {u"morning garden", {"garden"}},
         {u"cafe", {"accented", "plain"}},
         {u"café", {"accented", "plain"}},
-        {u"ＡＢＣ", {"letters"}},
+        {u"ＡＢＣ", {"letters", "wide"}},
+        {u"abc", {"letters", "wide"}},
+        {u"👍", {"thumbs"}}, // bytes of the folded text, inside a character or not
         {u"work plain", {"work"}},
         {u"zebra", {}},
     };
@@ -141,18 +145,32 @@ TEST(SidebarSearchServiceTest, AQueryWithoutTokensListsEveryEntryWithoutPassages
     }
 }
 
+// A passage shows where the word is found with case and accents ignored;
+// width and parts of a character do not count there.
 TEST(SidebarSearchServiceTest, HitsCarryTheirPassageUnlessTheTitleShowsTheWord)
 {
     SidebarSearchService service(1);
-    const std::optional<SidebarResult> result = service.results(everyday().request("morning"));
-    ASSERT_TRUE(result);
-    ASSERT_EQ(rowsOf(*result).size(), 1);
-    EXPECT_EQ(rowsOf(*result).first().snippet, QStringLiteral("morning light"));
-
-    const std::optional<SidebarResult> titled = service.results(everyday().request("garden"));
-    ASSERT_TRUE(titled);
-    ASSERT_EQ(rowsOf(*titled).size(), 1);
-    EXPECT_EQ(rowsOf(*titled).first().snippet, std::nullopt);
+    const struct {
+        const char16_t* query;
+        QHash<QString, std::optional<QString>> snippets;
+    } cases[] = {
+        {u"morning", {{"garden", QStringLiteral("morning light")}}},
+        {u"garden", {{"garden", std::nullopt}}},
+        {u"abc", {{"letters", QStringLiteral("abc letters")}, {"wide", std::nullopt}}},
+        {u"ＡＢＣ", {{"letters", std::nullopt}, {"wide", QStringLiteral("ＡＢＣ in full width")}}},
+        {u"👍", {{"thumbs", std::nullopt}}},
+        {u"👍🏽", {{"thumbs", QStringLiteral("great 👍🏽 news")}}},
+    };
+    for (const auto& c : cases) {
+        const QString query = QString::fromUtf16(c.query);
+        const std::optional<SidebarResult> result = service.results(everyday().request(query));
+        ASSERT_TRUE(result) << query.toStdString();
+        QHash<QString, std::optional<QString>> snippets;
+        for (const RowModel& row : rowsOf(*result)) {
+            snippets.insert(row.id, row.snippet);
+        }
+        EXPECT_EQ(snippets, c.snippets) << query.toStdString();
+    }
 }
 
 TEST(SidebarSearchServiceTest, TheFilterNarrowsTheHits)
