@@ -189,13 +189,15 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
 void SyncEngine::placeEntryFiles(const Entry& local, EntryPass& pass)
 {
     uploadEntryFiles(local, pass);
+    keepPublishedAncestry(local, pass);
     deleteUnlistedAttachments(local, pass);
     CrashPoint::reached("sync.upload.unlisted-removed");
 }
 
 void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
 {
-    const Entry published = entry.deleted ? redactedTombstone(entry) : entry;
+    Entry published = entry.deleted ? redactedTombstone(entry) : entry;
+    published.ancestry = publishedAncestry(entry, pass);
     const QString folder = pass.scratch();
     const QString markdownPath = folder + QStringLiteral("/upload-entry.md");
     const QString jsonPath = folder + QStringLiteral("/upload-entry.json");
@@ -238,6 +240,8 @@ Entry SyncEngine::redactedTombstone(const Entry& entry)
     redacted.duration = entry.duration;
     redacted.pipeline.stage = PipelineStage::done;
     redacted.pipeline.updatedAt = entry.updatedAt;
+    // Versions it descends from, which say nothing of the entry's words.
+    redacted.ancestry = entry.ancestry;
     return redacted;
 }
 
