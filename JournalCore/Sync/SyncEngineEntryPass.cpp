@@ -306,7 +306,11 @@ int SyncEngine::recoverKeptAside(EntryPass& pass)
             }
             // Still damaged: it stays aside.
         }
-        if (!version || version->id != pass.id || version->deleted) {
+        // A version the library's own line has already passed through is no
+        // loser, whatever state its copy was kept in.
+        if (!version || version->id != pass.id || version->deleted ||
+            identical(Version::of(*version), Version::of(*local)) ||
+            local->ancestry.contains(EntryAncestry::token(version->revision, version->updatedAt))) {
             continue;
         }
         // A version like any other that lost: kept here with whatever of its
