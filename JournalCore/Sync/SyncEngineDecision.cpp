@@ -265,8 +265,17 @@ void SyncEngine::settleLiveVersions(const Entry& local, const Version& remote, c
 {
     const Version localVersion = Version::of(local);
     if (!localChanged && remoteChanged && remoteDescends) {
-        // Made from the version agreed here: newer whatever the clocks say.
-        download(remoteEntry(pass), pass, state);
+        // Its writer saw the version agreed here, so it stands whatever the
+        // clocks say. When its revision is not above the agreed one it was
+        // not made from that version but chosen over it in a conflict, which
+        // kept the agreed version only in the writer's library: it is kept
+        // here too before the remote one is taken in.
+        if (remote.revision <= agreed->revision) {
+            keepRemoteOverConflict(local, pass, state);
+            ++report.conflicts;
+        } else {
+            download(remoteEntry(pass), pass, state);
+        }
         ++report.downloaded;
         return;
     }
