@@ -169,6 +169,9 @@ QJsonObject Entry::toJson() const
     writer.set(QStringLiteral("tags"), tags);
     writer.setIfPresent(QStringLiteral("mood"), mood);
     writer.set(QStringLiteral("pipeline"), pipeline.toJson());
+    if (!ancestry.isEmpty()) {
+        writer.set(QStringLiteral("ancestry"), ancestry);
+    }
     return writer.object();
 }
 

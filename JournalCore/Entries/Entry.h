@@ -115,6 +115,10 @@ struct Entry {
     QStringList tags;
     std::optional<QString> mood;
     PipelineState pipeline;
+    // The version's recent published ancestors (EntryAncestry), written only
+    // when there are any. Left out of the all-fields constructor: only sync
+    // sets it.
+    QStringList ancestry;
 
     Entry() = default;
     // All fields in declaration order; an absent updatedAt takes createdAt.

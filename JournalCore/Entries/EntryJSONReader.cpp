@@ -75,12 +75,13 @@ enum : int {
     tags,
     mood,
     pipeline,
+    ancestry,
     count
 };
 constexpr std::string_view names[count] = {
-    "schemaVersion", "id",         "createdAt", "updatedAt", "revision", "deleted",
-    "title",         "source",     "client",    "duration",  "language", "audio",
-    "attachments",   "transcript", "summary",   "tags",      "mood",     "pipeline",
+    "schemaVersion", "id",     "createdAt", "updatedAt", "revision", "deleted",     "title",
+    "source",        "client", "duration",  "language",  "audio",    "attachments", "transcript",
+    "summary",       "tags",   "mood",      "pipeline",  "ancestry",
 };
 } // namespace EntryKey
 
@@ -118,6 +119,7 @@ struct Document {
     Value pipeline[PipelineKey::count];
     std::vector<AttachmentItem> attachments;
     std::vector<Value> tags;
+    std::vector<Value> ancestry;
 };
 
 void reset(Value* values, int count)
@@ -184,6 +186,11 @@ private:
                 slot.kind = Kind::array;
             } else if (index == EntryKey::tags && next == '[') {
                 readTags();
+                slot.kind = Kind::array;
+            } else if (index == EntryKey::ancestry && next == '[') {
+                std::vector<Value>& ancestry = m_document.ancestry;
+                ancestry.clear();
+                readArray([this, &ancestry] { readValue(&ancestry.emplace_back()); });
                 slot.kind = Kind::array;
             } else {
                 readValue(&slot);
@@ -510,6 +517,16 @@ void entryFrom(Document& d, Entry& entry)
     entry.mood = fields.optionalRecurringText(EntryKey::mood);
     fields.requireKind(EntryKey::pipeline, Kind::object);
     entry.pipeline = pipelineFrom(d.pipeline);
+    // Added later and read leniently: anything but a list of texts there
+    // reads as no ancestry, and a record is never refused over it.
+    entry.ancestry.clear();
+    if (d.entry[EntryKey::ancestry].kind == Kind::array) {
+        for (Value& ancestor : d.ancestry) {
+            if (ancestor.kind == Kind::string) {
+                entry.ancestry.append(JSONScanner::takeText(ancestor));
+            }
+        }
+    }
 }
 
 } // namespace
@@ -529,6 +546,7 @@ void EntryJSONReader::read(QByteArrayView json, Entry& into, EntryText::Packing 
     thread_local std::string unescaped;
     document.attachments.clear();
     document.tags.clear();
+    document.ancestry.clear();
     Parser(json, document, unescaped).readDocument();
     entryFrom(document, into);
     if (packing == EntryText::Packing::whenWorthIt) {

@@ -459,7 +459,10 @@ QString EntryStore::keepConflictCopy(const Entry& version, const QDateTime& stam
     if (whileStored) {
         expectStoredLocked(version.id, version);
     }
-    const ConflictCopyMedia kept = whileStored ? media : filesHoldingTheVersion(version, media);
+    // Only files that hold what the version records, the library's own
+    // included: a copy with other bytes under a photo's name would pass
+    // them off as that version's.
+    const ConflictCopyMedia kept = filesHoldingTheVersion(version, media);
     if (const std::optional<QString> existing = conflictCopyOfLocked(version)) {
         const QString audioName = version.audio ? version.audio->fileName : QString(defaultAudioFileName);
         keepConflictMedia(conflictCopyMediaFolder(*existing), audioName, kept, fileSystem());

@@ -201,6 +201,9 @@ private:
         std::stop_token stop;
         // The damaged remote entry.json was kept aside in this pass.
         bool damagedRecordKept = false;
+        // The version the library last agreed with the target on, as its
+        // record tells it (its deletion left unset); none without a record.
+        std::optional<Version> agreed;
         // Listed photos that no record of this library says are on the
         // target whole: on a target that flushes in batches, what a run cut
         // off by a power failure left there before its flush. An upload
@@ -299,9 +302,26 @@ private:
 
     // Both sides live and neither a clear case for one transfer: a conflict,
     // or one changed side whose version loses on time.
+    // `remoteDescends`: the remote version's ancestry names the agreed one.
     void settleLiveVersions(const Entry& local, const Version& remote, const SyncedRecord* agreed,
-                            bool localChanged, bool remoteChanged, EntryPass& pass, SyncState& state,
-                            SyncReport& report);
+                            bool localChanged, bool remoteChanged, bool remoteDescends, EntryPass& pass,
+                            SyncState& state, SyncReport& report);
+    // The remote version was written over the agreed one by a library that
+    // never saw it: the library's version stands and is published again,
+    // the remote one kept as a conflict copy.
+    void keepOverwrittenVersion(const Entry& local, EntryPass& pass, SyncState& state, SyncReport& report);
+    // The ancestry a version published in this pass carries: its own, the
+    // agreed version and the target's version the pass decided over.
+    static QStringList publishedAncestry(const Entry& entry, const EntryPass& pass);
+    // Gives the library's entry the ancestry its published version carries,
+    // while the library still holds that version, so that its next edit
+    // descends from what the target was told.
+    void keepPublishedAncestry(const Entry& local, const EntryPass& pass);
+    // Copies of the entry's record that an earlier pass kept aside as
+    // damaged but that read now as a version of the entry (an object read
+    // while it was still being written): each becomes a local conflict copy
+    // and leaves the target. Returns how many.
+    int recoverKeptAside(EntryPass& pass);
     // The remote version is overwritten by the local one after it was kept
     // as a conflict copy with its media.
     void keepLocalOverConflict(const Entry& local, EntryPass& pass, SyncState& state);
@@ -309,10 +329,11 @@ private:
     // remote one is downloaded over it.
     void keepRemoteOverConflict(const Entry& local, EntryPass& pass, SyncState& state);
     // Conflict copies that keep the losing version's audio and photos: of a
-    // local version, its library files; of a remote version, what the
-    // library holds of the same files, else what the target holds, fetched
-    // into the pass's scratch folder first.
-    void writeLocalConflictCopy(const Entry& local, const EntryPass& pass);
+    // local version, its library files (the target's object of the same
+    // name where a library file does not hold the recorded bytes); of a
+    // remote version, what the library holds of the same files, else what
+    // the target holds, fetched into the pass's scratch folder first.
+    void writeLocalConflictCopy(const Entry& local, EntryPass& pass);
     void writeRemoteConflictCopy(const Entry& remote, const Entry& local, EntryPass& pass);
 
     // Download and upload of one whole entry. The file that makes a version
@@ -384,8 +405,11 @@ private:
     // At least one side is a tombstone: deletions win over live versions,
     // and a live version edited since the last sync survives as a conflict
     // copy.
+    // `remoteDescends`: the remote version's ancestry names the agreed one,
+    // so a live remote version over an agreed tombstone was made after it.
     void reconcileTombstone(const Entry& local, const Version& remote, bool localChanged, bool remoteChanged,
-                            bool inSync, EntryPass& pass, SyncState& state, SyncReport& report);
+                            bool inSync, bool remoteDescends, EntryPass& pass, SyncState& state,
+                            SyncReport& report);
 
     // Brings the photos the entry lists into line between the library and
     // the target; leaves the names on the target in pass.attachmentsPresent.

@@ -3,6 +3,7 @@
 // download, a conflict kept on one side with the other in a local conflict
 // copy, or the tombstone rule.
 
+#include "JournalCore/Entries/EntryAncestry.h"
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
@@ -19,6 +20,9 @@ namespace {
 // The scratch subfolder a losing remote version's media are fetched into;
 // a name no audio file of an entry may have.
 const QString conflictMediaScratch = QStringLiteral("conflict-copy.media");
+// The same for a losing local version's media the library does not hold
+// whole.
+const QString localConflictMediaScratch = QStringLiteral("local-conflict-copy.media");
 
 // Whether two records of one media file describe the same bytes, as far as
 // the records tell.
@@ -35,6 +39,8 @@ bool sameContent(Entry first, Entry second)
 {
     first.pipeline = {};
     second.pipeline = {};
+    first.ancestry.clear();
+    second.ancestry.clear();
     return first == second;
 }
 
@@ -58,6 +64,7 @@ void SyncEngine::syncEntry(const std::optional<Entry>& local, EntryPass& pass, S
         try {
             decideEntry(*current, pass, state, report);
             pass.local = nullptr;
+            report.conflicts += recoverKeptAside(pass);
             return;
         } catch (const EntryStore::EntryMovedOn&) {
             pass.local = nullptr;
@@ -103,6 +110,7 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
     if (const auto found = state.entries.constFind(pass.id); found != state.entries.cend()) {
         record = *found;
     }
+    pass.agreed = record ? std::optional(Version{record->revision, record->updatedAt, false}) : std::nullopt;
 
     // An entry without entry.json on the target does not exist there. A
     // listing the record still describes stands in for the remote version,
@@ -115,10 +123,28 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
         if (local && recorded) {
             remote = recorded;
         } else {
+            std::exception_ptr unread;
             try {
                 remoteEntry(pass);
                 remote = pass.remoteVersion;
             } catch (...) {
+                unread = std::current_exception();
+            }
+            // A record that does not read may be one still being written (a
+            // target that serves an object before its upload ends): it is
+            // fetched once more before it is taken for damage.
+            if (unread && isDamagedRecord(unread) && !JournalError::isCancellation(unread)) {
+                log(QStringLiteral("sync: ") + pass.id +
+                    QStringLiteral(": the target's entry.json did not read; fetching it again"));
+                try {
+                    remoteEntry(pass);
+                    remote = pass.remoteVersion;
+                    unread = nullptr;
+                } catch (...) {
+                    unread = std::current_exception();
+                }
+            }
+            if (unread) {
                 // A write cut off on a target that does not replace objects
                 // whole, bytes altered on their way, a record without the
                 // fields every version has: it names nothing anyone can read,
@@ -130,10 +156,9 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
                 // are taken for damage only while the entry's other file
                 // reads: with a wrong key none would, and nothing is written
                 // over.
-                const std::exception_ptr error = std::current_exception();
-                if (!local || !isDamagedRecord(error) ||
-                    (SyncProviders::isDamagedContent(error) && !remoteMarkdownReads(pass))) {
-                    std::rethrow_exception(error);
+                if (!local || !isDamagedRecord(unread) ||
+                    (SyncProviders::isDamagedContent(unread) && !remoteMarkdownReads(pass))) {
+                    std::rethrow_exception(unread);
                 }
                 remoteDamaged = true;
             }
@@ -162,9 +187,23 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
     const SyncedRecord* agreed = record ? &*record : nullptr;
     const bool localChanged = changed(localVersion, agreed);
     const bool remoteChanged = changed(*remote, agreed);
+    // Told by the remote version's ancestry, when it has one: whether it was
+    // made after the agreed version or written over it unseen (a stale write
+    // on a target that does not refuse one). Without ancestry the rules
+    // below stand alone.
+    const EntryAncestry::Relation relation =
+        agreed && remoteChanged && pass.remoteEntry
+            ? EntryAncestry::relation(pass.remoteEntry->ancestry, agreed->revision, agreed->updatedAt)
+            : EntryAncestry::Relation::unknown;
+    if (relation == EntryAncestry::Relation::forked && !local->deleted) {
+        keepOverwrittenVersion(*local, pass, state, report);
+        return;
+    }
+    const bool remoteDescends = relation == EntryAncestry::Relation::descends;
     if (local->deleted || remote->deleted) {
         const bool inSync = local->deleted && remote->deleted && identical(localVersion, *remote);
-        reconcileTombstone(*local, *remote, localChanged, remoteChanged, inSync, pass, state, report);
+        reconcileTombstone(*local, *remote, localChanged, remoteChanged, inSync, remoteDescends, pass, state,
+                           report);
         return;
     }
     const bool sameVersion = identical(localVersion, *remote);
@@ -182,6 +221,11 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
         return;
     }
     if (sameVersion || (!localChanged && !remoteChanged)) {
+        if (sameVersion) {
+            // The version as published may name more ancestors than the
+            // library's copy of it, which the library's next edit carries on.
+            keepPublishedAncestry(*local, pass);
+        }
         reconcileAttachments(*local, AttachmentDirection::settled, pass);
         // Photos left by an upload cut off after its entry.json, which no
         // upload of an unchanged entry would ever remove.
@@ -189,14 +233,52 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
         reconcileAudio(*local, pass, state);
         return;
     }
-    settleLiveVersions(*local, *remote, agreed, localChanged, remoteChanged, pass, state, report);
+    settleLiveVersions(*local, *remote, agreed, localChanged, remoteChanged, remoteDescends, pass, state,
+                       report);
+}
+
+void SyncEngine::keepOverwrittenVersion(const Entry& local, EntryPass& pass, SyncState& state,
+                                        SyncReport& report)
+{
+    // The version this library agreed on was on the target, and another
+    // library wrote over it without having seen it: that write should have
+    // been refused. The library's version (the agreed one, or an edit of
+    // it) is published again, naming the remote one among its ancestors so
+    // that its writer takes it in, and a live remote version is kept here as
+    // a conflict copy. A remote tombstone deletes no edit it never saw.
+    log(QStringLiteral("sync: ") + pass.id +
+        QStringLiteral(": the target's version was written over this library's last synced version "
+                       "without having seen it; keeping both"));
+    const Entry remote = remoteEntry(pass);
+    if (remote.deleted) {
+        upload(local, pass, state);
+    } else {
+        keepLocalOverConflict(local, pass, state);
+    }
+    ++report.conflicts;
+    ++report.uploaded;
 }
 
 void SyncEngine::settleLiveVersions(const Entry& local, const Version& remote, const SyncedRecord* agreed,
-                                    bool localChanged, bool remoteChanged, EntryPass& pass, SyncState& state,
-                                    SyncReport& report)
+                                    bool localChanged, bool remoteChanged, bool remoteDescends,
+                                    EntryPass& pass, SyncState& state, SyncReport& report)
 {
     const Version localVersion = Version::of(local);
+    if (!localChanged && remoteChanged && remoteDescends) {
+        // Its writer saw the version agreed here, so it stands whatever the
+        // clocks say. When its revision is not above the agreed one it was
+        // not made from that version but chosen over it in a conflict, which
+        // kept the agreed version only in the writer's library: it is kept
+        // here too before the remote one is taken in.
+        if (remote.revision <= agreed->revision) {
+            keepRemoteOverConflict(local, pass, state);
+            ++report.conflicts;
+        } else {
+            download(remoteEntry(pass), pass, state);
+        }
+        ++report.downloaded;
+        return;
+    }
     const bool localWins = wins(localVersion, remote);
 
     if (localChanged && !remoteChanged && !localWins) {
@@ -274,17 +356,33 @@ void SyncEngine::announceLibraryWrite(const EntryPass& pass, LibraryWrite write)
     }
 }
 
-void SyncEngine::writeLocalConflictCopy(const Entry& local, const EntryPass& pass)
+void SyncEngine::writeLocalConflictCopy(const Entry& local, EntryPass& pass)
 {
+    // The library's files, or where one does not hold what the version
+    // records, the target's object of that name when it does: the store
+    // keeps only files that match the version.
     EntryStore::ConflictCopyMedia media;
     if (local.audio) {
-        media.audioPath = m_store->audioURL(local);
+        const QString path = m_store->audioURL(local);
+        const QString name = local.audio->fileName;
+        media.audioPath = path;
+        if (!EntryStore::holdsRecordedFile(path, local.audio->byteSize, local.audio->sha256) &&
+            pass.remoteHasAudio(name)) {
+            media.audioPath = fetchToScratch(pass, name, localConflictMediaScratch, name);
+        }
     }
     for (const AttachmentInfo& attachment : local.attachments) {
-        if (AttachmentName::isValid(attachment.fileName)) {
-            media.attachmentPaths.insert(attachment.fileName,
-                                         m_store->attachmentURL(local.id, attachment.fileName));
+        if (!AttachmentName::isValid(attachment.fileName)) {
+            continue;
         }
+        QString path = m_store->attachmentURL(local.id, attachment.fileName);
+        if (!EntryStore::holdsRecordedFile(path, attachment.byteSize, attachment.sha256) &&
+            pass.remoteAttachments().contains(attachment.fileName)) {
+            path = fetchToScratch(
+                pass, QString(EntryStore::attachmentsFolderName) + u'/' + attachment.fileName,
+                localConflictMediaScratch + u'/' + EntryStore::attachmentsFolderName, attachment.fileName);
+        }
+        media.attachmentPaths.insert(attachment.fileName, path);
     }
     // Its files are the library's only while it is the stored version.
     announceLibraryWrite(pass, LibraryWrite::conflictCopy);

@@ -2,6 +2,7 @@
 // entry pass and its scratch folder, fetching the remote entry, adopting a
 // remote deletion, and writing records.
 
+#include "JournalCore/Entries/EntryAncestry.h"
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Support/JournalError.h"
@@ -122,6 +123,7 @@ SyncEngine::EntryPass SyncEngine::EntryPass::continuation() const
     next.remoteEntry = remoteEntry;
     next.attachmentsPresent = attachmentsPresent;
     next.damagedRecordKept = damagedRecordKept;
+    next.agreed = agreed;
     return next;
 }
 
@@ -265,6 +267,113 @@ void SyncEngine::keepDamagedRecordAside(EntryPass& pass)
     log(QStringLiteral("sync: ") + pass.id +
         QStringLiteral(": the target's entry.json could not be read; kept as ") + asideKey +
         QStringLiteral(" and replaced by this library's version"));
+}
+
+int SyncEngine::recoverKeptAside(EntryPass& pass)
+{
+    static const QString keptAside = damagedFolderName + u'/';
+    QStringList names;
+    for (auto it = pass.remoteFiles.keyBegin(); it != pass.remoteFiles.keyEnd(); ++it) {
+        if (it->startsWith(keptAside)) {
+            names.append(*it);
+        }
+    }
+    if (names.isEmpty() || !writesAllowed()) {
+        return 0;
+    }
+    std::optional<Entry> local;
+    try {
+        local = m_store->load(pass.id);
+    } catch (const JournalError&) {
+        return 0;
+    }
+    if (local->deleted) {
+        return 0;
+    }
+    std::sort(names.begin(), names.end());
+    int recovered = 0;
+    for (const QString& name : names) {
+        std::optional<Entry> version;
+        try {
+            const std::optional<QByteArray> bytes =
+                m_provider->downloadBytes(remoteKey(pass.id, name), maxRemoteEntryBytes, pass.stop);
+            if (bytes) {
+                version = JSONCoding::decode<Entry>(*bytes);
+            }
+        } catch (...) {
+            if (JournalError::isCancellation(std::current_exception())) {
+                throw;
+            }
+            // Still damaged: it stays aside.
+        }
+        // A version the library's own line has already passed through is no
+        // loser, whatever state its copy was kept in.
+        if (!version || version->id != pass.id || version->deleted ||
+            identical(Version::of(*version), Version::of(*local)) ||
+            local->ancestry.contains(EntryAncestry::token(version->revision, version->updatedAt))) {
+            continue;
+        }
+        // A version like any other that lost: kept here with whatever of its
+        // media the target still holds whole.
+        EntryPass aside = pass.continuation();
+        aside.remoteEntry = version;
+        const bool scratchOfItsOwn = !pass.scratchCreated();
+        try {
+            writeRemoteConflictCopy(*version, *local, aside);
+        } catch (...) {
+            if (scratchOfItsOwn) {
+                aside.cleanUp();
+            }
+            throw;
+        }
+        if (scratchOfItsOwn) {
+            aside.cleanUp();
+        }
+        deleteRemote(remoteKey(pass.id, name), pass);
+        pass.remoteFiles.remove(name);
+        log(QStringLiteral("sync: ") + pass.id + QStringLiteral(": ") + name +
+            QStringLiteral(" reads as a version of the entry; kept as a conflict copy"));
+        ++recovered;
+    }
+    return recovered;
+}
+
+// MARK: - Ancestry
+
+QStringList SyncEngine::publishedAncestry(const Entry& entry, const EntryPass& pass)
+{
+    QStringList ancestors;
+    QList<const QStringList*> lists{&entry.ancestry};
+    if (pass.agreed) {
+        ancestors.append(EntryAncestry::token(pass.agreed->revision, pass.agreed->updatedAt));
+    }
+    if (pass.remoteEntry) {
+        ancestors.append(EntryAncestry::token(pass.remoteEntry->revision, pass.remoteEntry->updatedAt));
+        lists.append(&pass.remoteEntry->ancestry);
+    }
+    return EntryAncestry::merged(EntryAncestry::token(entry.revision, entry.updatedAt), ancestors, lists);
+}
+
+void SyncEngine::keepPublishedAncestry(const Entry& local, const EntryPass& pass)
+{
+    if (!pass.remoteEntry || pass.remoteEntry->ancestry == local.ancestry) {
+        return;
+    }
+    const QStringList ancestry = pass.remoteEntry->ancestry;
+    try {
+        m_store->change(pass.id, [&](Entry& stored) {
+            if (stored.revision != local.revision || !SyncTime::same(stored.updatedAt, local.updatedAt) ||
+                stored.deleted != local.deleted || stored.ancestry == ancestry) {
+                return false;
+            }
+            stored.ancestry = ancestry;
+            return true;
+        });
+    } catch (const JournalError& error) {
+        // Only the next publication's list is shorter for it.
+        log(QStringLiteral("sync: ") + pass.id + QStringLiteral(": could not note the published ancestry: ") +
+            error.errorDescription());
+    }
 }
 
 // MARK: - Adopting a remote deletion

@@ -9,10 +9,19 @@
 namespace jg {
 
 void SyncEngine::reconcileTombstone(const Entry& local, const Version& remote, bool localChanged,
-                                    bool remoteChanged, bool inSync, EntryPass& pass, SyncState& state,
-                                    SyncReport& report)
+                                    bool remoteChanged, bool inSync, bool remoteDescends, EntryPass& pass,
+                                    SyncState& state, SyncReport& report)
 {
     const Version localVersion = Version::of(local);
+
+    if (local.deleted && !remote.deleted && !localChanged && remoteDescends) {
+        // A live version made after the agreed tombstone: a library whose
+        // edit the deletion had written over unseen published its edit
+        // again. It comes back here too.
+        download(remoteEntry(pass), pass, state);
+        ++report.downloaded;
+        return;
+    }
 
     if (local.deleted && !remote.deleted) {
         // A local deletion goes out.

@@ -171,13 +171,15 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
 void SyncEngine::placeEntryFiles(const Entry& local, EntryPass& pass)
 {
     uploadEntryFiles(local, pass);
+    keepPublishedAncestry(local, pass);
     deleteUnlistedAttachments(local, pass);
     CrashPoint::reached("sync.upload.unlisted-removed");
 }
 
 void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
 {
-    const Entry published = entry.deleted ? redactedTombstone(entry) : entry;
+    Entry published = entry.deleted ? redactedTombstone(entry) : entry;
+    published.ancestry = publishedAncestry(entry, pass);
     const QByteArray markdown =
         MarkdownRenderer::render(published, QString(EntryStore::attachmentsFolderName)).toUtf8();
     const QByteArray json = JSONCoding::encode(published);
@@ -216,6 +218,8 @@ Entry SyncEngine::redactedTombstone(const Entry& entry)
     redacted.duration = entry.duration;
     redacted.pipeline.stage = PipelineStage::done;
     redacted.pipeline.updatedAt = entry.updatedAt;
+    // Versions it descends from, which say nothing of the entry's words.
+    redacted.ancestry = entry.ancestry;
     return redacted;
 }
 

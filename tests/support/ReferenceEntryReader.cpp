@@ -2,6 +2,8 @@
 
 #include "JournalCore/Entries/JSONCoding.h"
 
+#include <QJsonArray>
+
 namespace jg::test {
 
 namespace {
@@ -119,6 +121,12 @@ Entry entryFromJson(const QJsonObject& object, const QString& codingPath)
     entry.mood = reader.optionalString(QStringLiteral("mood"));
     entry.pipeline = pipelineFromJson(reader.requiredObject(QStringLiteral("pipeline")),
                                       reader.pathOf(QStringLiteral("pipeline")));
+    // Anything but a list of texts reads as none; other items are skipped.
+    for (const QJsonValue& ancestor : object.value(QStringLiteral("ancestry")).toArray()) {
+        if (ancestor.isString()) {
+            entry.ancestry.append(ancestor.toString());
+        }
+    }
     return entry;
 }
 

@@ -100,12 +100,14 @@ Entry sampleEntry()
     AttachmentInfo photo{"photo-1.jpg", "photo", 2048, "ab12", 640, 480, created.addSecs(60), "image/jpeg"};
     PipelineState pipeline{PipelineStage::failed, PipelineStage::refining, 2, "Unexpected response: x",
                            created.addSecs(90)};
-    return Entry(entrySchemaVersion, "2024-03-05_142233_abcde", created, created.addSecs(30), 7, false,
-                 QString::fromUtf8("Pagi di sungai \xF0\x9F\x8C\x8A"), EntrySource::voice, "JournalGlimm/1.0",
-                 94.25, "id", AudioInfo{"audio.m4a", 1234, "deadbeef"}, {photo, photo},
-                 Transcript{QString::fromUtf8("Kami berjalan ke kafé \"Sederhana\"\n\tlalu pulang.\\"),
-                            QString::fromUtf8("Tidy \xE2\x80\x94 text"), "elevenlabs"},
-                 "A summary", {"one", QString::fromUtf8("d\xC3\xBA")}, "calm", pipeline);
+    Entry entry(entrySchemaVersion, "2024-03-05_142233_abcde", created, created.addSecs(30), 7, false,
+                QString::fromUtf8("Pagi di sungai \xF0\x9F\x8C\x8A"), EntrySource::voice, "JournalGlimm/1.0",
+                94.25, "id", AudioInfo{"audio.m4a", 1234, "deadbeef"}, {photo, photo},
+                Transcript{QString::fromUtf8("Kami berjalan ke kafé \"Sederhana\"\n\tlalu pulang.\\"),
+                           QString::fromUtf8("Tidy \xE2\x80\x94 text"), "elevenlabs"},
+                "A summary", {"one", QString::fromUtf8("d\xC3\xBA")}, "calm", pipeline);
+    entry.ancestry = {"6@1709648583000", "4@1709648560000"};
+    return entry;
 }
 
 // MARK: - Agreement on chosen cases

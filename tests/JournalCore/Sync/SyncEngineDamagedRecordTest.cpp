@@ -178,7 +178,12 @@ TEST(SyncEngineDamagedRecordTest, DamagedRemoteRecordIsKeptAsideAndTheNextEditRe
         const std::optional<QByteArray> published =
             fixture.target->downloadBytes(key, SyncEngine::maxRemoteEntryBytes, {});
         ASSERT_TRUE(published);
-        EXPECT_EQ(JSONCoding::decode<Entry>(*published), edited);
+        // Published with the version it was made from among its ancestors.
+        Entry republished = peers.b->load(damagedEntryID);
+        EXPECT_EQ(JSONCoding::decode<Entry>(*published), republished);
+        republished.ancestry = edited.ancestry;
+        EXPECT_EQ(republished, edited);
+        republished = peers.b->load(damagedEntryID);
         const QStringList keptAside = fixture.keptAside();
         ASSERT_EQ(keptAside.size(), 1) << keptAside.join(u' ').toStdString();
         const QByteArray kept = fixture.stored(keptAside.constFirst());
@@ -188,7 +193,7 @@ TEST(SyncEngineDamagedRecordTest, DamagedRemoteRecordIsKeptAsideAndTheNextEditRe
                   damaged);
 
         EXPECT_EQ(fixture.sync(peers.a), (SyncReport{0, 1, 0, 0, {}, 0}));
-        EXPECT_EQ(peers.a->load(damagedEntryID), edited);
+        EXPECT_EQ(peers.a->load(damagedEntryID), republished);
         EXPECT_EQ(fixture.sync(peers.a), SyncReport());
         EXPECT_EQ(fixture.sync(peers.b), SyncReport());
         EXPECT_EQ(fixture.keptAside(), keptAside);
@@ -198,6 +203,73 @@ TEST(SyncEngineDamagedRecordTest, DamagedRemoteRecordIsKeptAsideAndTheNextEditRe
         EXPECT_EQ(fixture.sync(peers.a), (SyncReport{0, 0, 0, 1, {}, 0}));
         EXPECT_EQ(fixture.keptAside(), QStringList());
     }
+}
+
+// An object served while it is still being written reads cut off: it is
+// fetched once more before it is taken for damage, and the version it holds
+// is taken in rather than kept aside and written over.
+TEST(SyncEngineDamagedRecordTest, RecordThatReadsOnItsSecondFetchIsTakenInNotKeptAside)
+{
+    DamagedRecordPeers fixture(false);
+    SyncPeers& peers = fixture.peers;
+    const QString key = SyncEngine::remoteKey(damagedEntryID, "entry.json");
+    test::putEntry(*peers.a, damagedEntryID, "Written in A", peers.tick());
+    fixture.sync(peers.a);
+    fixture.sync(peers.b);
+    peers.b->update(damagedEntryID, peers.tick(), [](Entry& entry) { entry.transcript.raw = "Edited in B"; });
+    fixture.sync(peers.b);
+    peers.a->update(damagedEntryID, peers.tick(), [](Entry& entry) { entry.transcript.raw = "Edited in A"; });
+
+    const QByteArray whole = fixture.stored(key);
+    int fetches = 0;
+    peers.recorder->setObserver([&](int, const QString& call) {
+        if (call != QStringLiteral("download ") + key) {
+            return;
+        }
+        if (++fetches == 1) {
+            fixture.store(key, whole.left(whole.size() / 2));
+        } else if (fetches == 2) {
+            fixture.store(key, whole);
+        }
+    });
+    const SyncReport report = peers.sync(peers.a);
+    peers.recorder->setObserver({});
+
+    EXPECT_GE(fetches, 2);
+    EXPECT_EQ(report.errors, QStringList());
+    EXPECT_GE(report.conflicts, 1);
+    EXPECT_EQ(fixture.keptAside(), QStringList());
+    EXPECT_TRUE(SyncPeers::texts(*peers.a).contains("Edited in B"));
+    EXPECT_TRUE(SyncPeers::texts(*peers.a).contains("Edited in A"));
+}
+
+// A version kept aside as damaged that reads as a record later is a losing
+// version like any other: the library keeps it as a conflict copy, and it
+// leaves the target.
+TEST(SyncEngineDamagedRecordTest, KeptAsideRecordThatReadsBecomesAConflictCopy)
+{
+    DamagedRecordPeers fixture(false);
+    SyncPeers& peers = fixture.peers;
+    test::putEntry(*peers.a, damagedEntryID, "Written in A", peers.tick());
+    fixture.sync(peers.a);
+    fixture.sync(peers.b);
+    Entry aside = peers.b->load(damagedEntryID);
+    aside.transcript.raw = QStringLiteral("Whole after all");
+    aside.revision += 1;
+    aside.updatedAt = peers.tick();
+    const QString asideKey = SyncEngine::remoteKey(
+        damagedEntryID, QStringLiteral("damaged/entry.20250314T081530000Z.0A1B2C3D.json"));
+    fixture.store(asideKey, JSONCoding::encode(aside));
+    ASSERT_EQ(fixture.keptAside(), QStringList{asideKey});
+
+    const SyncReport report = fixture.sync(peers.a);
+
+    EXPECT_EQ(report, (SyncReport{0, 0, 1, 0, {}, 0}));
+    EXPECT_TRUE(SyncPeers::texts(*peers.a).contains("Whole after all"));
+    EXPECT_EQ(peers.a->conflictCopies(damagedEntryID).size(), 1);
+    EXPECT_EQ(fixture.keptAside(), QStringList());
+    EXPECT_EQ(fixture.sync(peers.a), SyncReport());
+    EXPECT_EQ(fixture.sync(peers.b), SyncReport());
 }
 
 // A sealed record that does not open may be whole and read with the wrong

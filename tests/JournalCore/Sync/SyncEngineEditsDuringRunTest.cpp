@@ -26,6 +26,7 @@
 #include "JournalServices/S3/S3SyncProvider.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeCloudService.h"
+#include "support/StaleWriteScenario.h"
 #include "support/SyncEngineProbe.h"
 #include "support/SyncPeers.h"
 #include "support/SyncTestBed.h"
@@ -710,6 +711,16 @@ TEST_P(SyncEngineEditsDuringRunTest, PhotosOfOneNameAndSizeAreToldApartByTheirDi
             << qPrintable(library->rootURL());
     }
     expectSettled(ledger);
+}
+
+// A write let through stale, as a store that does not refuse one lets it:
+// the edit it landed over survives in both libraries (StaleWriteScenario).
+TEST_P(SyncEngineEditsDuringRunTest, EditWrittenOverUnseenByAStaleWriteSurvivesInBothLibraries)
+{
+    for (const test::StaleWriteScenario& scenario : test::StaleWriteScenario::all()) {
+        SCOPED_TRACE(scenario.name);
+        scenario.run(peers());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SyncEngineEditsDuringRunTest,

@@ -89,7 +89,10 @@ TEST(SyncEngineTombstoneTest, LocalDeletionOfAnEntryEditedRemotelyWinsAndKeepsTh
     putRemoteMedia(bed, "voice", "photo");
 
     EXPECT_EQ(bed.engine()->sync(), (SyncReport{0, 0, 1, 1, {}, 0}));
-    const Entry published = remoteEntryOf(bed);
+    // Published naming the agreed version and the edit it decided over.
+    Entry published = remoteEntryOf(bed);
+    EXPECT_EQ(published.ancestry.size(), 2);
+    published.ancestry.clear();
     EXPECT_EQ(published, SyncEngine::redactedTombstone(bed.store->load(tombstoneEntryID)));
     EXPECT_EQ(bed.provider->keys(), (QStringList{SyncEngine::remoteKey(tombstoneEntryID, "entry.json"),
                                                  SyncEngine::remoteKey(tombstoneEntryID, "entry.md")}));
