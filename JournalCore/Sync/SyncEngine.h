@@ -392,6 +392,9 @@ private:
     // The same for bytes in memory.
     std::optional<RemoteObject> uploadBytesOver(EntryPass& pass, const QString& name, const QByteArray& bytes,
                                                 const QString& contentType);
+    // Records what an upload over `name` stored, and returns it.
+    static std::optional<RemoteObject> noteStored(EntryPass& pass, const QString& name,
+                                                  std::optional<RemoteObject> stored);
     // Whether the fetched remote entry.json names the media file `name`
     // with another digest than `sha256`: the object of that name on the
     // target then holds other bytes than the local file.

@@ -226,23 +226,25 @@ Entry SyncEngine::redactedTombstone(const Entry& entry)
 std::optional<RemoteObject> SyncEngine::uploadOver(EntryPass& pass, const QString& name,
                                                    const QString& sourcePath, const QString& contentType)
 {
-    std::optional<RemoteObject> stored = m_provider->uploadIfUnchanged(
-        remoteKey(pass.id, name), sourcePath, contentType, pass.listed(name), pass.stop);
-    // What a later write of the same file in this pass replaces. Unreported,
-    // the earlier object stays expected, and that write is refused and the
-    // entry decided again from a fresh listing.
-    if (stored) {
-        pass.remoteFiles.insert(name, *stored);
-    }
-    return stored;
+    return noteStored(pass, name,
+                      m_provider->uploadIfUnchanged(remoteKey(pass.id, name), sourcePath, contentType,
+                                                    pass.listed(name), pass.stop));
 }
 
 std::optional<RemoteObject> SyncEngine::uploadBytesOver(EntryPass& pass, const QString& name,
                                                         const QByteArray& bytes, const QString& contentType)
 {
-    std::optional<RemoteObject> stored = m_provider->uploadBytesIfUnchanged(
-        remoteKey(pass.id, name), bytes, contentType, pass.listed(name), pass.stop);
-    // As uploadOver() records it.
+    return noteStored(pass, name,
+                      m_provider->uploadBytesIfUnchanged(remoteKey(pass.id, name), bytes, contentType,
+                                                         pass.listed(name), pass.stop));
+}
+
+std::optional<RemoteObject> SyncEngine::noteStored(EntryPass& pass, const QString& name,
+                                                   std::optional<RemoteObject> stored)
+{
+    // What a later write of the same file in this pass replaces. Unreported,
+    // the earlier object stays expected, and that write is refused and the
+    // entry decided again from a fresh listing.
     if (stored) {
         pass.remoteFiles.insert(name, *stored);
     }

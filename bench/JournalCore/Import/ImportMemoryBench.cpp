@@ -14,6 +14,7 @@
 #include "JournalCore/Files/PrivateScratch.h"
 #include "JournalCore/Import/ImportModel.h"
 #include "JournalCore/Import/JournalImport.h"
+#include "support/BenchMain.h"
 #include "support/ZipFixtures.h"
 
 #include <algorithm>
@@ -269,11 +270,5 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], prepareFlag) == 0) {
         return prepareInChild(argv[2], argv[3], argv[4]);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return jg::bench::runRegisteredBenchmarks(argc, argv);
 }

@@ -34,6 +34,7 @@
 // first measure a warm page cache.
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Library/LibraryLock.h"
+#include "support/BenchMain.h"
 #include "support/GeneratedLibrary.h"
 #include "support/RecordFiles.h"
 #include "support/SearchFloor.h"
@@ -419,11 +420,5 @@ int main(int argc, char** argv)
     if (argc == 5 && std::strcmp(argv[1], childFlag) == 0) {
         return runChild(argv[2], argv[3], argv[4]);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return jg::bench::runRegisteredBenchmarks(argc, argv);
 }
