@@ -83,10 +83,12 @@ AskRunResult runAsk(const QString& library, const QString& program = {}, bool no
     return result;
 }
 
+// A size is a word of its own: an entry ID's random tail ("…_w5x4r") can
+// hold a digit, an x and a digit too.
 QStringList maskedLabels(const QStringList& lines)
 {
     return test::checkLabels(
-        lines, {{QRegularExpression(QStringLiteral("\\d+x\\d+")), QStringLiteral("WxH")},
+        lines, {{QRegularExpression(QStringLiteral("\\b\\d+x\\d+\\b")), QStringLiteral("WxH")},
                 {QRegularExpression(QStringLiteral("after [0-9.]+ s")), QStringLiteral("after S s")},
                 {QRegularExpression(QStringLiteral("selects \\S+ and")), QStringLiteral("selects ID and")}});
 }
