@@ -684,7 +684,11 @@ ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizety
     constexpr qsizetype entriesPerRun = 256;
     result.items = newestFirst(
         planChunks().map<PlannedRun>(entries.size(), entriesPerRun, [&](qsizetype from, qsizetype to) {
+            // Room for every entry of the run: a common word matches nearly
+            // all of them, and growing the list would move each item again.
             PlannedRun run;
+            run.items.reserve(to - from);
+            run.instants.reserve(size_t(to - from));
             for (qsizetype at = from; at < to; ++at) {
                 if (std::optional<ReplacePlan::Item> item = planned(search, entries[at], at, snippetRadius)) {
                     const QDateTime& createdAt = item->createdAt;
