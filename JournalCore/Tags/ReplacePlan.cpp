@@ -12,8 +12,8 @@ namespace {
 QJsonObject countsJson(const ReplaceCounts& counts)
 {
     QJsonObject object;
-    for (auto it = counts.begin(); it != counts.end(); ++it) {
-        object.insert(ReplaceFields::rawValue(it.key()), it.value());
+    for (const ReplaceField field : counts.fields()) {
+        object.insert(ReplaceFields::rawValue(field), counts.value(field));
     }
     return object;
 }
@@ -87,11 +87,7 @@ QJsonObject ReplacePlan::Item::toJson() const
 
 qint64 ReplacePlan::Item::matchCount() const
 {
-    qint64 sum = 0;
-    for (const qint64 count : counts) {
-        sum += count;
-    }
-    return sum;
+    return counts.total();
 }
 
 QJsonObject ReplacePlan::toJson() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalCore/Tags/ReplaceCounts.h"
 #include "JournalCore/Tags/ReplaceField.h"
 #include "JournalCore/Tags/ReplaceQuery.h"
 
@@ -13,9 +14,6 @@
 #include <QStringList>
 
 namespace jg {
-
-// Matches per field, in field order; only fields with at least one match.
-using ReplaceCounts = QMap<ReplaceField, qint64>;
 
 // Context around one match, each part flattened onto one line.
 struct ReplaceSnippet {

@@ -651,8 +651,20 @@ QList<ReplacePlan::Item> newestFirst(QList<PlannedRun> runs)
     // The store lists entries newest first, so the items are usually in order.
     if (!std::is_sorted(order.begin(), order.end(), isBefore)) {
         std::stable_sort(order.begin(), order.end(), isBefore);
-    } else if (runs.size() == 1) {
-        return std::move(runs.front().items);
+    } else if (!runs.isEmpty() && runs.front().items.capacity() >= qsizetype(count)) {
+        // The first run has room for every item: the others follow it there,
+        // and its own items stay where it made them.
+        QList<ReplacePlan::Item> items = std::move(runs.front().items);
+        for (qsizetype run = 1; run < runs.size(); ++run) {
+            for (ReplacePlan::Item& item : runs[run].items) {
+                items.append(std::move(item));
+            }
+        }
+        // A sparse plan gives back the room it did not use.
+        if (items.capacity() > 2 * items.size()) {
+            items.squeeze();
+        }
+        return items;
     }
     QList<ReplacePlan::Item> items;
     items.reserve(qsizetype(order.size()));
@@ -684,7 +696,14 @@ ReplacePlan plan(const ReplaceQuery& query, const QList<Entry>& entries, qsizety
     constexpr qsizetype entriesPerRun = 256;
     result.items = newestFirst(
         planChunks().map<PlannedRun>(entries.size(), entriesPerRun, [&](qsizetype from, qsizetype to) {
+            // Room for every entry of the run: a common word matches nearly
+            // all of them, and growing the list would move each item again.
+            // The first run, made on the calling thread, has room for the
+            // whole plan, so that in the usual order the other runs' items
+            // join it there.
             PlannedRun run;
+            run.items.reserve(from == 0 ? entries.size() : to - from);
+            run.instants.reserve(size_t(to - from));
             for (qsizetype at = from; at < to; ++at) {
                 if (std::optional<ReplacePlan::Item> item = planned(search, entries[at], at, snippetRadius)) {
                     const QDateTime& createdAt = item->createdAt;

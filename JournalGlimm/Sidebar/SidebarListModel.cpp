@@ -179,20 +179,16 @@ SidebarListModel::Changes SidebarListModel::apply(QList<SidebarListItem> lines, 
     }
     if (inserted > 0) {
         beginInsertRows({}, int(head), int(head + inserted - 1));
-        // Made anew around the inserted lines, each moved once, rather than
-        // made empty and then assigned.
-        QList<SidebarListItem> items;
-        items.reserve(m_items.size() + inserted);
+        // The new lines already stand where the list will hold them: the
+        // kept lines at both ends move into them, so a list of thousands of
+        // lines is not allocated a second time.
         for (qsizetype row = 0; row < head; ++row) {
-            items.append(std::move(m_items[row]));
+            lines[row] = std::move(m_items[row]);
         }
-        for (qsizetype row = head; row < head + inserted; ++row) {
-            items.append(std::move(lines[row]));
+        for (qsizetype offset = 0; offset < tail; ++offset) {
+            lines[head + inserted + offset] = std::move(m_items[head + offset]);
         }
-        for (qsizetype row = head; row < m_items.size(); ++row) {
-            items.append(std::move(m_items[row]));
-        }
-        m_items = std::move(items);
+        m_items = std::move(lines);
         endInsertRows();
         changes.inserted = inserted;
     }

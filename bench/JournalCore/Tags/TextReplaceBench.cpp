@@ -7,7 +7,8 @@
 // with glibc's memmem in the folded texts the search index already holds, on
 // the same cores, and an item kept for every entry that matches, as the
 // preview keeps its items: the entry's id, date and title, its count and a
-// snippet of the text around its first match (counters app_ms, floor_ms,
+// snippet of the text around its first match, in three parts (before, the
+// match, after) as the preview keeps it (counters app_ms, floor_ms,
 // over_floor; target: at most 1.5). The floor that keeps nothing, the count
 // of occurrences alone, stays beside it (old_floor_ms, over_old_floor).
 // Last the GUI-thread stall probe: the real controller plans the same
@@ -140,18 +141,22 @@ qsizetype occurrencesInIndex(const EntrySearch::Index& index, const QByteArray& 
     return total;
 }
 
-// What the fair floor keeps of an entry with matches.
+// What the fair floor keeps of an entry with matches. The snippet is kept in
+// its three parts, as the preview keeps it to show the match apart from the
+// text around it.
 struct FloorItem {
     QString id;
     QDateTime createdAt;
     QString title;
     qsizetype matches = 0;
-    QString snippet;
+    QString before;
+    QString match;
+    QString after;
 };
 
 // The same search as occurrencesInIndex, keeping an item for every entry
-// with a match, with a snippet of up to `radius` bytes either side of its
-// first match.
+// with a match, with a snippet of up to `radius` bytes before its first match
+// and twice that after it, as the preview cuts its snippets.
 QList<FloorItem> itemsInIndex(const EntrySearch::Index& index, const QList<Entry>& entries,
                               const QByteArray& word, qsizetype radius, const ParallelChunks& chunks)
 {
@@ -174,9 +179,12 @@ QList<FloorItem> itemsInIndex(const EntrySearch::Index& index, const QList<Entry
             }
             const Entry& entry = entries.at(i);
             const char* snippetStart = std::max(start, first - radius);
-            const char* snippetEnd = std::min(end, first + word.size() + radius);
+            const char* matchEnd = first + word.size();
+            const char* snippetEnd = std::min(end, matchEnd + 2 * radius);
             items.append({entry.id, entry.createdAt, entry.title, found,
-                          QString::fromUtf8(snippetStart, snippetEnd - snippetStart)});
+                          QString::fromUtf8(snippetStart, first - snippetStart),
+                          QString::fromUtf8(first, word.size()),
+                          QString::fromUtf8(matchEnd, snippetEnd - matchEnd)});
         }
         return items;
     });

@@ -12,8 +12,10 @@
 #include "support/EntryStoreFixtures.h"
 #include "support/QtPrinters.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <set>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -386,6 +388,38 @@ TEST(ReplacePlanCorpusTest, APlanOverACurrentIndexFoldsNoEntry)
             ReplaceQuery(QStringLiteral("the"), QString(), false, false, true), corpus.entries, 48, &index);
         EXPECT_EQ(EntrySearch::foldedEntryCount(), folded);
         EXPECT_GT(plan.totalMatches(), 1000);
+    }
+}
+
+// A journal long enough to be planned in several runs lists its items as one
+// run would: newest first, equal times by id, whether the entries come in
+// that order or not, and whether nearly every entry matches or only some.
+TEST(ReplacePlanCorpusTest, APlanMadeInSeveralRunsListsItsItemsAsOneRunWould)
+{
+    QList<Entry> everyEntryMatches;
+    for (int i = 1299; i >= 0; --i) {
+        everyEntryMatches.append(bench::generatedEntry(i));
+    }
+    QList<Entry> someMatch = bench::mixedJournal(1300);
+    for (QList<Entry> journal : {everyEntryMatches, someMatch}) {
+        for (const bool shuffled : {false, true}) {
+            if (shuffled) {
+                std::mt19937 random(7);
+                std::shuffle(journal.begin(), journal.end(), random);
+            }
+            const ReplaceQuery query(QStringLiteral("the"), QStringLiteral("a"), false, false, true);
+            QList<ReplacePlan::Item> expected;
+            for (const Entry& entry : std::as_const(journal)) {
+                expected.append(TextReplace::plan(query, {entry}, 48).items);
+            }
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const ReplacePlan::Item& a, const ReplacePlan::Item& b) {
+                                 return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : a.id > b.id;
+                             });
+            SCOPED_TRACE(testing::Message() << expected.size() << " items, shuffled " << shuffled);
+            ASSERT_GT(expected.size(), 100);
+            EXPECT_EQ(TextReplace::plan(query, journal, 48).items, expected);
+        }
     }
 }
 

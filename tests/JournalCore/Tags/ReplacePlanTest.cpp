@@ -100,12 +100,14 @@ TEST(ReplacePlanTest, ItemsAreNewestFirstWithTiesByLargerID)
     EXPECT_EQ(plan.totalMatches(), plan.matches(QSet<QString>(ids.begin(), ids.end())));
 }
 
-TEST(ReplacePlanTest, AnEmptyFindTextPlansNothing)
+TEST(ReplacePlanTest, AnEmptyFindTextOrAnEmptyJournalPlansNothing)
 {
     const ReplaceQuery query("", "x", false, false, true);
     const ReplacePlan plan = TextReplace::plan(query, fixtureLibrary(), radius);
     EXPECT_EQ(plan.query, query);
     EXPECT_TRUE(plan.items.isEmpty());
+    const ReplaceQuery common("the", "x", false, false, true);
+    EXPECT_TRUE(TextReplace::plan(common, {}, radius).items.isEmpty());
 }
 
 TEST(ReplacePlanTest, PlanCountsAgreeWithEntryCounts)
