@@ -12,6 +12,16 @@
 //                               [--seconds N] [--rounds N]
 // Figures are the median over the rounds, in per cent of one core and in
 // clock ticks; "0" means no tick at all in the stretch.
+//
+// On a shared 8-core virtual machine (load average 4.6-8.5, 8 s stretches,
+// 3 rounds, the two builds interleaved twice), visible: 5.25 % and 7.62 %
+// before the mascot's frames went to one pool thread, the record button's
+// face was kept as a picture and display frames were asked for once each;
+// 3.12 % and 3.12 % after. Unmapped and blanked: 1 tick in 8 s both before
+// and after. What a visible idle frame still costs is mostly Qt's: repainting
+// the dozen widgets under the mascot's rectangle, the X server's round trip
+// before a shared-memory backing store is painted again, and the event
+// loop's wake-ups (two timers and the pool thread's hand-off per frame).
 #include "support/AppLaunch.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "JournalGlimm/Style/OneThreadPainting.h"
 
-#include <algorithm>
+#include "support/PixelProbes.h"
+
 #include <gtest/gtest.h>
 #include <QLinearGradient>
 #include <QPainter>
@@ -46,20 +47,6 @@ QImage background(QImage::Format format)
     return image;
 }
 
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
-}
-
 // Draws the shapes at an offset, in place or through a pool thread.
 class ShapesView : public QWidget {
 public:
@@ -102,8 +89,8 @@ TEST(OneThreadPaintingTest, APictureDrawnOnAPoolThreadHasThePixelsOfOneDrawnInPl
             // The area is in the painter's coordinates, like the drawing.
             EXPECT_TRUE(OneThreadPainting::paint(painter, QRect(0, 0, 120, 100), drawShapes));
         }
-        EXPECT_LE(largestDifference(inPlace, pooled), 1) << format;
-        EXPECT_NE(largestDifference(inPlace, background(format)), 0);
+        EXPECT_LE(test::largestChannelDifference(inPlace, pooled), 1) << format;
+        EXPECT_NE(test::largestChannelDifference(inPlace, background(format)), 0);
     }
 }
 
@@ -122,7 +109,7 @@ TEST(OneThreadPaintingTest, OnlyPixelsInsideTheAreaAndTheRepaintedRegionChange)
     inPlace.render(&inPlaceImage, QPoint(), repainted, QWidget::DrawChildren);
     pooled.render(&pooledImage, QPoint(), repainted, QWidget::DrawChildren);
     ASSERT_TRUE(pooled.drewPooled);
-    EXPECT_LE(largestDifference(inPlaceImage, pooledImage), 1);
+    EXPECT_LE(test::largestChannelDifference(inPlaceImage, pooledImage), 1);
     const QImage untouched = background(QImage::Format_RGB32);
     EXPECT_EQ(pooledImage.pixel(80, 45), untouched.pixel(80, 45));
     EXPECT_NE(pooledImage.pixel(50, 60), untouched.pixel(50, 60));
