@@ -75,9 +75,16 @@ private:
 
 TEST(OneThreadPaintingTest, APictureDrawnOnAPoolThreadHasThePixelsOfOneDrawnInPlace)
 {
-    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
-        QImage inPlace = background(format);
-        QImage pooled = background(format);
+    struct Case {
+        QImage::Format format;
+        qreal ratio;
+    };
+    for (const Case& c : {Case{QImage::Format_RGB32, 1}, Case{QImage::Format_ARGB32_Premultiplied, 1},
+                          Case{QImage::Format_RGB32, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.format << " at " << c.ratio);
+        QImage inPlace = background(c.format);
+        inPlace.setDevicePixelRatio(c.ratio);
+        QImage pooled = inPlace.copy();
         {
             QPainter painter(&inPlace);
             painter.translate(13, 7);
@@ -89,8 +96,8 @@ TEST(OneThreadPaintingTest, APictureDrawnOnAPoolThreadHasThePixelsOfOneDrawnInPl
             // The area is in the painter's coordinates, like the drawing.
             EXPECT_TRUE(OneThreadPainting::paint(painter, QRect(0, 0, 120, 100), drawShapes));
         }
-        EXPECT_LE(test::largestChannelDifference(inPlace, pooled), 1) << format;
-        EXPECT_NE(test::largestChannelDifference(inPlace, background(format)), 0);
+        EXPECT_LE(test::largestChannelDifference(inPlace, pooled), 1);
+        EXPECT_NE(test::largestChannelDifference(inPlace, background(c.format)), 0);
     }
 }
 
