@@ -8,6 +8,8 @@
 //             minimises it (goal: 0)
 //   blanked   the window mapped but the screen saver active, announced on the
 //             session bus as a desktop's screen saver announces it (goal: 0)
+//   covered   the window mapped under another client's window that covers the
+//             whole screen, as a maximised window covers it (goal: 0)
 //   build/bench/IdleWindowBench [--app <another build's journalglimm>]
 //                               [--seconds N] [--rounds N]
 // Figures are the median over the rounds, in per cent of one core and in
@@ -115,6 +117,9 @@ public:
     }
     ~Windows()
     {
+        if (m_display && m_cover) {
+            XDestroyWindow(m_display, m_cover);
+        }
         if (m_display) {
             XCloseDisplay(m_display);
         }
@@ -134,8 +139,8 @@ public:
         }
         for (unsigned int i = 0; i < count; ++i) {
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.width > 100 &&
-                !attributes.override_redirect) {
+            if (children[i] != m_cover && XGetWindowAttributes(m_display, children[i], &attributes) &&
+                attributes.width > 100 && !attributes.override_redirect) {
                 found.push_back(children[i]);
             }
         }
@@ -164,8 +169,27 @@ public:
         XSync(m_display, False);
     }
 
+    // A window of this client's over the whole screen, mapped above the
+    // others or unmapped.
+    void setCovered(bool covered)
+    {
+        if (!m_cover) {
+            const int screen = DefaultScreen(m_display);
+            m_cover = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0,
+                                          unsigned(DisplayWidth(m_display, screen)),
+                                          unsigned(DisplayHeight(m_display, screen)), 0, 0, 0);
+        }
+        if (covered) {
+            XMapRaised(m_display, m_cover);
+        } else {
+            XUnmapWindow(m_display, m_cover);
+        }
+        XSync(m_display, False);
+    }
+
 private:
     Display* m_display;
+    Window m_cover = 0;
 };
 
 // The screen saver's announcement, from a connection that owns its name on
@@ -196,7 +220,7 @@ private:
     bool m_owned = false;
 };
 
-const char* const conditions[] = {"visible", "unmapped", "blanked"};
+const char* const conditions[] = {"visible", "unmapped", "blanked", "covered"};
 // Ticks per condition, one per round.
 std::map<std::string, std::vector<long long>> ticks;
 long ticksPerSecond = 100;
@@ -259,6 +283,11 @@ void idleWindow(benchmark::State& state)
             measure("blanked");
             saver.announce(false);
         }
+        settle();
+        windows.setCovered(true);
+        settle();
+        measure("covered");
+        windows.setCovered(false);
         settle();
     }
     ::kill(child.pid, SIGTERM);
