@@ -1,7 +1,7 @@
 // What the main window costs while it sits idle: the application is started
 // on an empty library on a private X server and session bus (as LaunchBench
 // starts it), left to settle on its Home page, and its CPU time is read from
-// /proc/<pid>/stat over a stretch of seconds in each of three conditions, in
+// /proc/<pid>/stat over a stretch of seconds in each of four conditions, in
 // turns:
 //   visible   the window mapped and idle (goal: at most 2 % of a core)
 //   unmapped  the window unmapped from outside, as a window manager hides or
@@ -15,15 +15,20 @@
 // Figures are the median over the rounds, in per cent of one core and in
 // clock ticks; "0" means no tick at all in the stretch.
 //
-// On a shared 8-core virtual machine (load average 4.6-8.5, 8 s stretches,
-// 3 rounds, the two builds interleaved twice), visible: 5.25 % and 7.62 %
-// before the mascot's frames went to one pool thread, the record button's
-// face was kept as a picture and display frames were asked for once each;
-// 3.12 % and 3.12 % after. Unmapped and blanked: 1 tick in 8 s both before
-// and after. What a visible idle frame still costs is mostly Qt's: repainting
-// the dozen widgets under the mascot's rectangle, the X server's round trip
-// before a shared-memory backing store is painted again, and the event
-// loop's wake-ups (two timers and the pool thread's hand-off per frame).
+// On a shared 8-core virtual machine (8 s stretches, 3 rounds, the builds
+// interleaved), visible, median [min - max] at the load average beside it:
+//   before the mascot's frames went to one pool thread, the record button's
+//   face was kept as a picture and display frames were asked for once each:
+//   5.25 % [4.12 - 5.50] (6.4), 7.62 % [6.50 - 8.00] (4.6), 6.00 % [5.00 -
+//   8.25] (5.4), 4.88 % [4.88 - 5.50] (2.8);
+//   after: 3.12 % [2.75 - 4.12] (5.6), 3.12 % [3.12 - 5.25] (8.5), 4.88 %
+//   [3.88 - 4.88] (4.2), 3.62 % [3.38 - 3.88] (3.4).
+// Covered, before the window's coverage was read: 6.62 % and 5.38 %; after:
+// 0.12 % and 0. Unmapped and blanked: at most 1 tick in 8 s throughout.
+// What a visible idle frame still costs is mostly Qt's: repainting the dozen
+// widgets under the mascot's rectangle, the X server's round trip before a
+// shared-memory backing store is painted again, and the event loop's
+// wake-ups (two timers and the pool thread's hand-off per frame).
 #include "support/AppLaunch.h"
 
 #include <algorithm>
