@@ -114,11 +114,33 @@ bool RecordButtonFace::hitButton(const QPoint& position) const
 void RecordButtonFace::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const bool dark = StyleEnvironment::isDark(this);
+    const double progress = m_iconSwap->value();
+    if (scale() != 1 || progress < 1) {
+        paint(painter, dark, scale(), progress);
+        return;
+    }
+    // At rest the face is a still picture; the mascot flies over it at every
+    // frame, so it is drawn once and then copied.
+    const FacePicture look{devicePixelRatioF(), dark, m_showsStop, Palette::record().resolve(dark).rgba(),
+                           Palette::recordDeep().resolve(dark).rgba()};
+    if (look != m_pictureLook || m_picture.isNull()) {
+        m_pictureLook = look;
+        m_picture = QImage(size() * look.ratio, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(look.ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter picture(&m_picture);
+        paint(picture, dark, 1, 1);
+    }
+    painter.drawImage(QPointF(0, 0), m_picture);
+}
+
+void RecordButtonFace::paint(QPainter& painter, bool dark, double scale, double progress) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(QRectF(rect()).center());
-    painter.scale(scale(), scale());
-    paintFace(painter, StyleEnvironment::isDark(this));
-    const double progress = m_iconSwap->value();
+    painter.scale(scale, scale);
+    paintFace(painter, dark);
     if (progress < 1) {
         paintIcon(painter, !m_showsStop, 1 - progress);
     }

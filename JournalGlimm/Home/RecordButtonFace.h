@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <QAbstractButton>
+#include <QImage>
 
 namespace jg {
 
@@ -56,6 +57,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The face at `scale` with the icons `progress` of the way through their swap.
+    void paint(QPainter& painter, bool dark, double scale, double progress) const;
     void paintFace(QPainter& painter, bool dark) const;
     void paintIcon(QPainter& painter, bool stop, double progress) const;
 
@@ -68,6 +71,17 @@ private:
     SpringAnimation* m_iconSwap;
     SpringAnimation* m_pressScale;
     LookFollower m_look;
+    // The face at rest, and what it was drawn for.
+    struct FacePicture {
+        qreal ratio = 0;
+        bool dark = false;
+        bool showsStop = false;
+        QRgb record = 0;
+        QRgb recordDeep = 0;
+        bool operator==(const FacePicture&) const = default;
+    };
+    FacePicture m_pictureLook;
+    QImage m_picture;
 };
 
 } // namespace jg

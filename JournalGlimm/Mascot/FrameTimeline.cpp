@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Mascot/DisplayFramePacer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QEvent>
 #include <QWidget>
@@ -14,12 +15,16 @@ namespace {
 // Display frames arrive with a little jitter; without some slack a 1/30 s
 // clock on a 60 Hz screen would often miss its frame and drop to 20 a second.
 constexpr double displaySlackSeconds = 0.002;
-// A display frame is asked for no earlier than this before the next frame is
-// due. Where update requests follow the screen's refresh this costs nothing;
-// where the platform answers them on a short timer instead (X11 without a
-// compositor: every 5 ms), asking at once after each frame woke the
-// application six times a frame for nothing.
+// A display frame is asked for as long before the next frame is due as the
+// window took to answer the last request, and never earlier than this. Where
+// update requests follow the screen's refresh this costs nothing; where the
+// platform answers them on a short timer instead (X11 without a compositor:
+// after 5 ms), asking at once after each frame woke the application six
+// times a frame for nothing, and asking earlier than the answer takes brought
+// the answer before the frame was due, so every frame cost two requests.
 constexpr double displayLeadSeconds = 0.008;
+// How much longer the expected answer may grow at each display frame.
+constexpr double displayAnswerCreepSeconds = 0.0005;
 
 } // namespace
 
@@ -110,6 +115,7 @@ void FrameTimeline::requestDisplayFrame()
         stopWaitingForDisplay();
         m_pacer = &pacer;
     }
+    m_sinceDisplayRequest.start();
     pacer.wait(this, [this] { displayFrame(); });
 }
 
@@ -118,12 +124,18 @@ void FrameTimeline::displayFrame()
     if (path() != Path::displaySynchronised) {
         return;
     }
+    // The quickest answer of late: a busy event loop often answers later, the
+    // platform hardly ever sooner.
+    const double answered = m_sinceDisplayRequest.nsecsElapsed() * 1e-9;
+    m_displayAnswer = std::min({displayLeadSeconds, answered, m_displayAnswer + displayAnswerCreepSeconds});
     if (m_sinceFrame.nsecsElapsed() * 1e-9 >= m_schedule.interval - displaySlackSeconds) {
         makeFrame();
     }
-    const double untilDue = m_schedule.interval - displaySlackSeconds - m_sinceFrame.nsecsElapsed() * 1e-9;
-    if (untilDue > displayLeadSeconds) {
-        m_displayWait.start(int((untilDue - displayLeadSeconds) * 1000));
+    // Asked so that the answer comes when the frame is due, within the slack.
+    const double untilAsking =
+        m_schedule.interval - displaySlackSeconds / 2 - m_sinceFrame.nsecsElapsed() * 1e-9 - m_displayAnswer;
+    if (untilAsking >= 0.001) {
+        m_displayWait.start(int(std::lround(untilAsking * 1000)));
         return;
     }
     requestDisplayFrame();

@@ -93,6 +93,10 @@ private:
     // Real time since the last frame: the pace is the display's or the
     // timer's, whatever the injected clock says.
     QElapsedTimer m_sinceFrame;
+    // How long the window takes to answer a display request, as expected
+    // from its last answers.
+    QElapsedTimer m_sinceDisplayRequest;
+    double m_displayAnswer = 0;
     FrameDate m_frameDate;
     quint64 m_frameCount = 0;
     std::function<void()> m_repaint;

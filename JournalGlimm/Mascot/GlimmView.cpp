@@ -6,11 +6,13 @@
 #include "JournalGlimm/Mascot/WindowVisibilityReader.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Style/AccessibleDecoration.h"
+#include "JournalGlimm/Style/OneThreadPainting.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 
 #include <algorithm>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QShowEvent>
 
 namespace jg {
@@ -181,26 +183,35 @@ QRectF GlimmView::frameBounds(const QSizeF& size, const GlimmFrame& frame, const
     return GlimmRenderer(frame, config, anchor, colors, style).bounds();
 }
 
-QRect GlimmView::boundsOf(const FrameDate& date) const
+QRect GlimmView::boundsOf(const GlimmFrame& frame, const GlimmConfig& config, bool dark) const
 {
-    return frameBounds(size(), frameInputs(date), config(), StyleEnvironment::isDark(this))
-        .toAlignedRect()
-        .intersected(rect());
+    return frameBounds(size(), frame, config, dark).toAlignedRect().intersected(rect());
 }
 
 void GlimmView::repaintFrame()
 {
     // The page under the figure is repainted too: the fewer pixels a frame
-    // touches, the less an idle window costs.
-    update(boundsOf(m_timeline->frameDate()).united(m_paintedBounds));
+    // touches, the less an idle window costs. One rectangle for both frames
+    // keeps the clip of everything repainted a plain rectangle, which copies
+    // cached pictures without cutting them into spans.
+    const bool dark = StyleEnvironment::isDark(this);
+    update(boundsOf(frameInputs(m_timeline->frameDate()), config(), dark).united(m_paintedBounds));
 }
 
-void GlimmView::paintEvent(QPaintEvent*)
+void GlimmView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const FrameDate& date = m_timeline->frameDate();
-    drawFrame(painter, size(), frameInputs(date), config(), StyleEnvironment::isDark(this));
-    m_paintedBounds = boundsOf(date);
+    const GlimmFrame frame = frameInputs(m_timeline->frameDate());
+    const GlimmConfig config = this->config();
+    const bool dark = StyleEnvironment::isDark(this);
+    const QRect bounds = boundsOf(frame, config, dark);
+    const auto draw = [&](QPainter& onto) {
+        drawFrame(onto, size(), frame, config, dark);
+    };
+    if (!OneThreadPainting::paint(painter, bounds.intersected(event->rect()), draw)) {
+        draw(painter);
+    }
+    m_paintedBounds = bounds;
 }
 
 void GlimmView::showEvent(QShowEvent* event)

@@ -105,7 +105,7 @@ private:
     void followSystemLook();
     // A new frame repaints only where the figure was and where it is now.
     void repaintFrame();
-    QRect boundsOf(const FrameDate& date) const;
+    QRect boundsOf(const GlimmFrame& frame, const GlimmConfig& config, bool dark) const;
 
     Inputs m_inputs;
     FrameTimeline* m_timeline;

@@ -1,6 +1,7 @@
 #include "JournalGlimm/Mascot/WindowVisibilityReader.h"
 
 #include "JournalGlimm/Mascot/ScreenWatch.h"
+#include "Platform/Desktop/WindowCoverage.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -12,6 +13,11 @@ WindowVisibilityReader::WindowVisibilityReader(QWidget* probe) : QObject(probe),
 {
     m_probe->installEventFilter(this);
     connect(&ScreenWatch::instance(), &ScreenWatch::canBeSeenChanged, this, &WindowVisibilityReader::report);
+    connect(&WindowCoverage::instance(), &WindowCoverage::coveredChanged, this, [this](QWindow* window) {
+        if (window == m_window) {
+            report();
+        }
+    });
     follow(m_probe->window()->windowHandle());
 }
 
@@ -62,6 +68,7 @@ void WindowVisibilityReader::follow(QWindow* window)
         return;
     }
     window->installEventFilter(this);
+    WindowCoverage::instance().watch(window);
     m_connections = {
         connect(window, &QWindow::visibilityChanged, this, &WindowVisibilityReader::visibilityChanged),
         connect(window, &QWindow::windowStateChanged, this, &WindowVisibilityReader::visibilityChanged)};
@@ -84,7 +91,8 @@ void WindowVisibilityReader::report()
         return;
     }
     const bool visible = isShown(m_window->visibility()) && (m_window->isExposed() || m_awaitsExposure) &&
-                         ScreenWatch::instance().canBeSeen();
+                         ScreenWatch::instance().canBeSeen() &&
+                         !WindowCoverage::instance().isCovered(m_window);
     if (visible != m_visible) {
         m_visible = visible;
         emit isVisibleChanged(visible);

@@ -15,17 +15,18 @@ namespace jg {
 // A window counts as visible while it is neither hidden nor minimised and
 // the platform has it exposed (or is about to: a window just shown or
 // restored counts as visible until its first exposure says otherwise, so
-// showing it does not flicker through "hidden"). Whether other windows cover
-// it entirely is
-// not observable on X11 (the compositor keeps it to itself) nor on Wayland
-// (by design), so a covered window still counts as visible; Wayland
-// compositors do stop exposing windows they do not show, which then counts.
-// No window can be seen while the screen is locked or blanked (ScreenWatch).
+// showing it does not flicker through "hidden"). A window that other windows
+// cover entirely cannot be seen where the platform tells (X11 without a
+// compositing manager, WindowCoverage); a compositor keeps it to itself on
+// X11, as Wayland does by design, where a covered window still counts as
+// visible (Wayland compositors do stop exposing windows they do not show,
+// which then counts). No window can be seen while the screen is locked or
+// blanked (ScreenWatch).
 //
 // isVisible starts true and changes only when the watched window reports a
-// different value: on a change of its visibility, window state or exposure
-// or of the screen's, and once (queued) after the widget first joins a window or moves to another
-// one. While the widget has no window nothing is reported and the last value
+// different value: on a change of its visibility, window state, exposure or
+// coverage or of the screen's, and once (queued) after the widget first joins
+// a window or moves to another one. While the widget has no window nothing is reported and the last value
 // stays. GUI thread only.
 class WindowVisibilityReader : public QObject {
     Q_OBJECT

@@ -23,6 +23,12 @@ QPointer<const SystemLook>& installedLook()
 QVariant nearest(const QWidget* widget, const char* property)
 {
     for (const QWidget* at = widget; at != nullptr; at = at->parentWidget()) {
+        // Asked at every frame of an animated view: a widget without dynamic
+        // properties is passed without looking its class's properties up by
+        // name.
+        if (at->dynamicPropertyNames().isEmpty()) {
+            continue;
+        }
         QVariant value = at->property(property);
         if (value.isValid()) {
             return value;

@@ -90,4 +90,22 @@ std::optional<bool> DesktopWindows::isComposited()
     return XGetSelectionOwner(display, XInternAtom(display, selection.constData(), False)) != None;
 }
 
+bool DesktopWindows::reportCoverage(QWindow* window)
+{
+    Display* display = x11Display();
+    if (display == nullptr || window == nullptr || window->handle() == nullptr) {
+        return false;
+    }
+    // The mask is this client's own for the window: what the toolkit asked
+    // for stays asked for.
+    const ::Window native = window->winId();
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, native, &attributes) == 0) {
+        return false;
+    }
+    XSelectInput(display, native, attributes.your_event_mask | VisibilityChangeMask);
+    XFlush(display);
+    return true;
+}
+
 } // namespace jg

@@ -30,6 +30,11 @@ std::optional<bool> isOnCurrentDesktop(const QWindow* window);
 // told (not X11).
 std::optional<bool> isComposited();
 
+// Asks the X server to tell when `window` becomes fully covered by other
+// windows or shows again (the VisibilityNotify events WindowCoverage reads).
+// False when the platform is not X11 or the window has no native window yet.
+bool reportCoverage(QWindow* window);
+
 } // namespace DesktopWindows
 
 } // namespace jg

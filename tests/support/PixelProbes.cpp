@@ -2,6 +2,7 @@
 
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <QWidget>
@@ -16,6 +17,20 @@ QColor over(const QColor& under, const QColor& top, double opacity)
     };
     return QColor(mix(under.red(), top.red()), mix(under.green(), top.green()),
                   mix(under.blue(), top.blue()));
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
 }
 
 ::testing::AssertionResult opaqueNear(QRgb actual, const QColor& expected, int tolerance)

@@ -15,6 +15,10 @@ QColor over(const QColor& under, const QColor& top, double opacity);
 // red, green and blue.
 ::testing::AssertionResult opaqueNear(QRgb actual, const QColor& expected, int tolerance = 1);
 
+// The largest difference between two images of one size in any channel of
+// any pixel (red, green, blue or alpha, 0…255).
+int largestChannelDifference(const QImage& a, const QImage& b);
+
 // A widget painted on a transparent image of its current size (or its size
 // hint, before it has one), in the light or dark appearance forced on it.
 QImage painted(QWidget& widget, bool dark);

@@ -1,17 +1,34 @@
 // What the main window costs while it sits idle: the application is started
 // on an empty library on a private X server and session bus (as LaunchBench
 // starts it), left to settle on its Home page, and its CPU time is read from
-// /proc/<pid>/stat over a stretch of seconds in each of three conditions, in
+// /proc/<pid>/stat over a stretch of seconds in each of four conditions, in
 // turns:
 //   visible   the window mapped and idle (goal: at most 2 % of a core)
 //   unmapped  the window unmapped from outside, as a window manager hides or
 //             minimises it (goal: 0)
 //   blanked   the window mapped but the screen saver active, announced on the
 //             session bus as a desktop's screen saver announces it (goal: 0)
+//   covered   the window mapped under another client's window that covers the
+//             whole screen, as a maximised window covers it (goal: 0)
 //   build/bench/IdleWindowBench [--app <another build's journalglimm>]
 //                               [--seconds N] [--rounds N]
 // Figures are the median over the rounds, in per cent of one core and in
 // clock ticks; "0" means no tick at all in the stretch.
+//
+// On a shared 8-core virtual machine (8 s stretches, 3 rounds, the builds
+// interleaved), visible, median [min - max] at the load average beside it:
+//   before the mascot's frames went to one pool thread, the record button's
+//   face was kept as a picture and display frames were asked for once each:
+//   5.25 % [4.12 - 5.50] (6.4), 7.62 % [6.50 - 8.00] (4.6), 6.00 % [5.00 -
+//   8.25] (5.4), 4.88 % [4.88 - 5.50] (2.8);
+//   after: 3.12 % [2.75 - 4.12] (5.6), 3.12 % [3.12 - 5.25] (8.5), 4.88 %
+//   [3.88 - 4.88] (4.2), 3.62 % [3.38 - 3.88] (3.4).
+// Covered, before the window's coverage was read: 6.62 % and 5.38 %; after:
+// 0.12 % and 0. Unmapped and blanked: at most 1 tick in 8 s throughout.
+// What a visible idle frame still costs is mostly Qt's: repainting the dozen
+// widgets under the mascot's rectangle, the X server's round trip before a
+// shared-memory backing store is painted again, and the event loop's
+// wake-ups (two timers and the pool thread's hand-off per frame).
 #include "support/AppLaunch.h"
 
 #include <algorithm>
@@ -105,6 +122,9 @@ public:
     }
     ~Windows()
     {
+        if (m_display && m_cover) {
+            XDestroyWindow(m_display, m_cover);
+        }
         if (m_display) {
             XCloseDisplay(m_display);
         }
@@ -124,8 +144,8 @@ public:
         }
         for (unsigned int i = 0; i < count; ++i) {
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.width > 100 &&
-                !attributes.override_redirect) {
+            if (children[i] != m_cover && XGetWindowAttributes(m_display, children[i], &attributes) &&
+                attributes.width > 100 && !attributes.override_redirect) {
                 found.push_back(children[i]);
             }
         }
@@ -154,8 +174,27 @@ public:
         XSync(m_display, False);
     }
 
+    // A window of this client's over the whole screen, mapped above the
+    // others or unmapped.
+    void setCovered(bool covered)
+    {
+        if (!m_cover) {
+            const int screen = DefaultScreen(m_display);
+            m_cover = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0,
+                                          unsigned(DisplayWidth(m_display, screen)),
+                                          unsigned(DisplayHeight(m_display, screen)), 0, 0, 0);
+        }
+        if (covered) {
+            XMapRaised(m_display, m_cover);
+        } else {
+            XUnmapWindow(m_display, m_cover);
+        }
+        XSync(m_display, False);
+    }
+
 private:
     Display* m_display;
+    Window m_cover = 0;
 };
 
 // The screen saver's announcement, from a connection that owns its name on
@@ -186,7 +225,7 @@ private:
     bool m_owned = false;
 };
 
-const char* const conditions[] = {"visible", "unmapped", "blanked"};
+const char* const conditions[] = {"visible", "unmapped", "blanked", "covered"};
 // Ticks per condition, one per round.
 std::map<std::string, std::vector<long long>> ticks;
 long ticksPerSecond = 100;
@@ -249,6 +288,11 @@ void idleWindow(benchmark::State& state)
             measure("blanked");
             saver.announce(false);
         }
+        settle();
+        windows.setCovered(true);
+        settle();
+        measure("covered");
+        windows.setCovered(false);
         settle();
     }
     ::kill(child.pid, SIGTERM);

@@ -12,6 +12,7 @@
 #include "JournalGlimm/Mascot/GlimmView.h"
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Settings/AppSettings.h"
+#include "JournalGlimm/Style/StyleEnvironment.h"
 #include "support/EnglishInterface.h"
 #include "support/HomeTestBed.h"
 #include "support/LogRecorder.h"
@@ -338,6 +339,25 @@ TEST_F(RecordAreaTest, TheCompanionChooserPointsItsArrowDownAtTheCompanion)
     EXPECT_LT(tip.y(), target.top());
     EXPECT_GE(tip.y(), target.top() - 4);
     EXPECT_EQ(tip.y(), popover->geometry().bottom() + 1);
+}
+
+TEST_F(RecordAreaTest, TheFaceAtRestIsDrawnOnceAndDrawnAgainWhenItsIconOrAppearanceChanges)
+{
+    shownArea();
+    const QImage microphone = face().grab().toImage();
+    EXPECT_EQ(face().grab().toImage(), microphone);
+
+    face().setShowsStop(true, false);
+    const QImage stop = face().grab().toImage();
+    EXPECT_NE(stop, microphone);
+    face().setShowsStop(false, false);
+    EXPECT_EQ(face().grab().toImage(), microphone);
+
+    StyleEnvironment::setColorScheme(&face(), ColorScheme::dark);
+    const QImage dark = face().grab().toImage();
+    StyleEnvironment::setColorScheme(&face(), ColorScheme::light);
+    EXPECT_NE(face().grab().toImage(), dark);
+    EXPECT_NE(dark, microphone);
 }
 
 } // namespace jg

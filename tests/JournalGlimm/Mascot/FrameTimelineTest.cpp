@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace jg {
 
@@ -24,6 +25,21 @@ struct ShownHost {
         timeline = new FrameTimeline(&window, shared);
         window.resize(40, 40);
         window.show();
+    }
+};
+
+// Counts the update requests a window receives, before anyone takes them.
+class UpdateRequestCounter : public QObject {
+public:
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) {
+            ++requests;
+        }
+        return false;
     }
 };
 
@@ -142,6 +158,23 @@ TEST(FrameTimelineTest, DisplayFramesRepaintTheirHostsAloneAndEveryTimelineInAWi
     const quint64 frames = secondTimeline->frameCount();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return secondTimeline->frameCount() >= frames + 3; }, frameTimelinePatience));
+}
+
+TEST(FrameTimelineTest, ADisplayFrameCostsTheWindowOneUpdateRequest)
+{
+    ShownHost host;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+    host.timeline->setSchedule(1.0 / 30, false);
+    // Installed after the window's pacer, so it sees every request first.
+    UpdateRequestCounter counter;
+    host.window.windowHandle()->installEventFilter(&counter);
+    const quint64 start = host.timeline->frameCount();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return host.timeline->frameCount() >= start + 20; }, frameTimelinePatience));
+    // Asked as long before the frame is due as the window takes to answer: an
+    // answer that comes before the frame is due asks a second time, which
+    // every frame did when requests were made a fixed time ahead.
+    EXPECT_LE(counter.requests, int(host.timeline->frameCount() - start) + 4);
 }
 
 } // namespace jg

@@ -4,6 +4,7 @@
 #include "JournalGlimm/Style/Palette.h"
 #include "support/BuildPaths.h"
 #include "support/MascotScene.h"
+#include "support/PixelProbes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -350,15 +351,7 @@ TEST(GlimmRendererTest, EveryStateOfBothCompanionsLooksAsItsReferencePicture)
                 const QImage expected =
                     QImage(references.filePath(name)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
                 ASSERT_EQ(expected.size(), actual.size());
-                int worst = 0;
-                for (int y = 0; y < actual.height(); ++y) {
-                    for (int x = 0; x < actual.width(); ++x) {
-                        const QRgb a = actual.pixel(x, y);
-                        const QRgb e = expected.pixel(x, y);
-                        worst = std::max({worst, std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)),
-                                          std::abs(qBlue(a) - qBlue(e)), std::abs(qAlpha(a) - qAlpha(e))});
-                    }
-                }
+                const int worst = test::largestChannelDifference(actual, expected);
                 EXPECT_LE(worst, channelTolerance);
                 if (worst > channelTolerance && mismatches.mkpath(QStringLiteral("."))) {
                     actual.save(mismatches.filePath(name));
