@@ -271,10 +271,13 @@ void SyncEngine::keepDamagedRecordAside(EntryPass& pass)
 
 int SyncEngine::recoverKeptAside(EntryPass& pass)
 {
-    static const QString keptAside = damagedFolderName + u'/';
+    // Asked of every listed file of every entry, and almost never true: the
+    // character after the folder's name rules out the other names at once.
+    constexpr qsizetype folder = damagedFolderName.size();
     QStringList names;
     for (auto it = pass.remoteFiles.keyBegin(); it != pass.remoteFiles.keyEnd(); ++it) {
-        if (it->startsWith(keptAside)) {
+        if (it->size() > folder + 1 && it->at(folder) == u'/' &&
+            QStringView(*it).first(folder) == damagedFolderName) {
             names.append(*it);
         }
     }
