@@ -252,6 +252,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         m_heldUploads.clear();
         m_placedUploads.clear();
         m_mediaLooks = {};
+        m_savedBytes = {};
     });
 
     // The library is read while the target lists: a remote listing is
@@ -527,8 +528,18 @@ bool SyncEngine::saveState(SyncState& state, SyncReport& report, bool last)
     }
     m_savedState.reset();
     try {
-        DurableFile::write(SyncStateFile::encode(state, m_renderedRecords), m_stateURL, true, *m_fileSystem);
-        m_savedState = state;
+        const QByteArray bytes = SyncStateFile::encode(state, m_renderedRecords);
+        if (m_savedBytes.isNull() || bytes != m_savedBytes) {
+            m_savedBytes = {};
+            DurableFile::write(bytes, m_stateURL, true, *m_fileSystem);
+            m_savedBytes = bytes;
+        }
+        // Only the last save keeps the state itself: a copy kept in the
+        // middle of a run would share the run's records, and the next record
+        // the run sets would copy all ten thousand of them.
+        if (last) {
+            m_savedState = state;
+        }
         return true;
     } catch (...) {
         const QString text = JournalError::userText(std::current_exception());

@@ -504,10 +504,14 @@ private:
     EntryWork m_syncEntry;
     LibraryWriteHook m_beforeLibraryWrite;
 
-    // The state this engine last wrote, while the file is known to hold it:
-    // cleared by a failed write, so the next save writes again, and by a run
-    // that reads something else back. Touched only by the running run.
+    // The state the last run of this engine wrote at its end, while the file
+    // is known to hold it: cleared by any later save, so a failed one writes
+    // again next time, and by a run that reads something else back. Touched
+    // only by the running run.
     std::optional<SyncState> m_savedState;
+    // The bytes the running run last wrote to the file, while it holds
+    // them; no other writer touches the file while the run has the library.
+    QByteArray m_savedBytes;
     // The records as the last encoding of the state laid them out: rendered
     // while a run lists both sides, so that its saves render only the
     // records it changed. Touched only by the running run.

@@ -153,6 +153,17 @@ public:
         m_out.append(items);
     }
 
+    // Items to be rendered straight into the output by the caller, each
+    // with its own indentation and with ",\n" between them; `any` says
+    // whether there will be any.
+    QByteArray& startRendered(bool any)
+    {
+        if (any && m_count++ > 0) {
+            m_out.append(",\n", 2);
+        }
+        return m_out;
+    }
+
     int innerLevel() const { return m_level + 1; }
 
 private:
@@ -247,60 +258,96 @@ qsizetype keepUnchanged(std::vector<Item>& items)
     return changed;
 }
 
-// The records in code-unit order, the order in which the encoder keeps
-// keys, each with its earlier rendering. The earlier order serves as it is
-// while it names exactly the state's ids, as it does all through a run.
-std::vector<Item> itemsInOrder(const SyncState& state, const std::vector<Rendered>& previous)
-{
-    std::vector<Item> items;
-    items.reserve(std::size_t(state.entries.size()));
-    if (qsizetype(previous.size()) == state.entries.size()) {
-        for (const Rendered& rendered : previous) {
-            const RecordIterator record = state.entries.constFind(rendered.id);
-            if (record == state.entries.cend()) {
-                break;
-            }
-            items.push_back({record, &rendered});
+// The state's ids that `items` names, by the storage of their keys: the
+// keys of one hash are distinct strings, so a key's characters and length
+// tell it from every other key of that hash without comparing texts.
+class NamedKeys {
+public:
+    explicit NamedKeys(const std::vector<Item>& items)
+    {
+        m_keys.reserve(items.size());
+        for (const Item& item : items) {
+            m_keys.push_back(storageOf(item.record.key()));
         }
-        if (qsizetype(items.size()) == state.entries.size()) {
-            return items;
-        }
-        items.clear();
+        std::sort(m_keys.begin(), m_keys.end());
     }
-    for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
-        items.push_back({it});
-    }
-    std::sort(items.begin(), items.end(),
-              [](const Item& a, const Item& b) { return a.record.key() < b.record.key(); });
-    auto earlier = previous.cbegin();
-    for (Item& item : items) {
-        while (earlier != previous.cend() && earlier->id < item.record.key()) {
-            ++earlier;
-        }
-        if (earlier != previous.cend() && earlier->id == item.record.key()) {
-            item.previous = &*earlier;
-        }
-    }
-    return items;
-}
 
-// The members of one run of records and where each lies in them.
-struct RenderedRun {
-    QByteArray bytes;
-    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    bool contains(const QString& key) const
+    {
+        return std::binary_search(m_keys.begin(), m_keys.end(), storageOf(key));
+    }
+
+private:
+    static std::pair<const QChar*, qsizetype> storageOf(const QString& key)
+    {
+        return {key.constData(), key.size()};
+    }
+
+    std::vector<std::pair<const QChar*, qsizetype>> m_keys;
 };
 
-// The members of the records from `begin` to `end`, as the "entries" object
-// at level 1 lays them out: an unchanged record as `previousBytes` hold it,
-// any other one rendered.
-RenderedRun renderRecords(const Item* begin, const Item* end, const QByteArray& previousBytes, bool keepSpans)
+bool inKeyOrder(const Item& a, const Item& b)
 {
-    RenderedRun run;
-    QByteArray& out = run.bytes;
-    out.reserve((end - begin) * bytesPerRecord);
-    if (keepSpans) {
-        run.spans.reserve(std::size_t(end - begin));
+    return a.record.key() < b.record.key();
+}
+
+// The records in code-unit order, the order in which the encoder keeps
+// keys, each with its earlier rendering. The earlier order is walked as it
+// stands and only the ids it lacks are sorted and put in their places: a
+// run adds a batch of records between two saves, and sorting every id again
+// for each save of a first upload took longer than writing the files.
+std::vector<Item> itemsInOrder(const SyncState& state, const std::vector<Rendered>& previous)
+{
+    const auto count = std::size_t(state.entries.size());
+    std::vector<Item> items;
+    items.reserve(count);
+    for (const Rendered& rendered : previous) {
+        const RecordIterator record = state.entries.constFind(rendered.id);
+        if (record != state.entries.cend()) {
+            items.push_back({record, &rendered});
+        }
     }
+    if (items.size() == count) {
+        return items;
+    }
+    std::vector<Item> added;
+    added.reserve(count - items.size());
+    if (items.empty()) {
+        for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+            added.push_back({it});
+        }
+    } else {
+        const NamedKeys named(items);
+        for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+            if (!named.contains(it.key())) {
+                added.push_back({it});
+            }
+        }
+    }
+    std::sort(added.begin(), added.end(), inKeyOrder);
+    if (items.empty()) {
+        return added;
+    }
+    std::vector<Item> merged;
+    merged.reserve(count);
+    auto kept = items.cbegin();
+    for (const Item& item : added) {
+        const auto place = std::lower_bound(kept, items.cend(), item, inKeyOrder);
+        merged.insert(merged.end(), kept, place);
+        merged.push_back(item);
+        kept = place;
+    }
+    merged.insert(merged.end(), kept, items.cend());
+    return merged;
+}
+
+// Appends to `out` the members of the records from `begin` to `end`, as the
+// "entries" object at level 1 lays them out: an unchanged record as
+// `previousBytes` hold it, any other one rendered. With `spans`, where each
+// member lies in `out` is listed there.
+void renderRecords(QByteArray& out, const Item* begin, const Item* end, const QByteArray& previousBytes,
+                   std::vector<std::pair<qsizetype, qsizetype>>* spans)
+{
     for (const Item* item = begin; item != end; ++item) {
         if (item != begin) {
             out.append(",\n", 2);
@@ -315,45 +362,62 @@ RenderedRun renderRecords(const Item* begin, const Item* end, const QByteArray& 
             out.append(": ", 2);
             appendRecord(out, 2, item->record.value());
         }
-        if (keepSpans) {
-            run.spans.emplace_back(start, out.size());
+        if (spans) {
+            spans->emplace_back(start, out.size());
         }
     }
-    return run;
 }
+
+// The members of one run of records and where each lies in them.
+struct RenderedRun {
+    QByteArray bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+};
 
 // The file of `state`, copying from `previousBytes` each record that
 // `previous` renders as it is now; with `renderedRecords`, what this
-// encoding rendered is listed there for the next.
-QByteArray encodeState(const SyncState& state, const std::vector<Rendered>& previous,
+// encoding rendered is listed there for the next, the earlier records'
+// ids and values taken from `previous`.
+QByteArray encodeState(const SyncState& state, std::vector<Rendered>& previous,
                        const QByteArray& previousBytes, std::vector<Rendered>* renderedRecords)
 {
     std::vector<Item> items = itemsInOrder(state, previous);
+    const bool keepSpans = renderedRecords != nullptr;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    if (keepSpans) {
+        spans.reserve(items.size());
+    }
     // Copying a record takes a fraction of rendering it: threads only pay
     // for many renderings.
-    const qsizetype threads = keepUnchanged(items) >= recordsPerRun ? maxRuns : 1;
+    const bool threaded = keepUnchanged(items) >= recordsPerRun;
     QByteArray out;
     out.reserve(256 + state.entries.size() * bytesPerRecord);
     {
         Container object(out, 0, '{', '}');
         {
             Container records(object.member(QLatin1StringView("entries")), object.innerLevel(), '{', '}');
-            const std::vector<RenderedRun> runs = WorkInRuns::compute(
-                qsizetype(items.size()), recordsPerRun, threads, [&](qsizetype begin, qsizetype end) {
-                    return renderRecords(items.data() + begin, items.data() + end, previousBytes,
-                                         renderedRecords != nullptr);
-                });
-            std::size_t index = 0;
-            for (const RenderedRun& run : runs) {
-                records.appendRendered(run.bytes);
-                if (!renderedRecords) {
-                    continue;
-                }
-                const qsizetype base = out.size() - run.bytes.size();
-                for (const auto& [begin, end] : run.spans) {
-                    const Item& item = items[index++];
-                    renderedRecords->push_back(
-                        {item.record.key(), item.record.value(), base + begin, base + end});
+            if (!threaded) {
+                QByteArray& members = records.startRendered(!items.empty());
+                renderRecords(members, items.data(), items.data() + items.size(), previousBytes,
+                              keepSpans ? &spans : nullptr);
+            } else {
+                const std::vector<RenderedRun> runs = WorkInRuns::compute(
+                    qsizetype(items.size()), recordsPerRun, maxRuns, [&](qsizetype begin, qsizetype end) {
+                        RenderedRun run;
+                        run.bytes.reserve((end - begin) * bytesPerRecord);
+                        if (keepSpans) {
+                            run.spans.reserve(std::size_t(end - begin));
+                        }
+                        renderRecords(run.bytes, items.data() + begin, items.data() + end, previousBytes,
+                                      keepSpans ? &run.spans : nullptr);
+                        return run;
+                    });
+                for (const RenderedRun& run : runs) {
+                    records.appendRendered(run.bytes);
+                    const qsizetype base = out.size() - run.bytes.size();
+                    for (const auto& [begin, end] : run.spans) {
+                        spans.emplace_back(base + begin, base + end);
+                    }
                 }
             }
         }
@@ -366,6 +430,20 @@ QByteArray encodeState(const SyncState& state, const std::vector<Rendered>& prev
         }
     }
     out.append('\n');
+    if (renderedRecords) {
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            const Item& item = items[index];
+            const auto [begin, end] = spans[index];
+            if (item.previous) {
+                // The same record as before: the earlier one's id and value
+                // move over rather than being copied.
+                Rendered& earlier = previous[std::size_t(item.previous - previous.data())];
+                renderedRecords->push_back({std::move(earlier.id), std::move(earlier.value), begin, end});
+            } else {
+                renderedRecords->push_back({item.record.key(), item.record.value(), begin, end});
+            }
+        }
+    }
     return out;
 }
 
@@ -373,14 +451,21 @@ QByteArray encodeState(const SyncState& state, const std::vector<Rendered>& prev
 
 QByteArray SyncStateFile::encode(const SyncState& state)
 {
-    return encodeState(state, {}, {}, nullptr);
+    std::vector<Rendered> none;
+    return encodeState(state, none, {}, nullptr);
 }
 
 QByteArray SyncStateFile::encode(const SyncState& state, RenderedRecords& rendered)
 {
     std::vector<Rendered> records;
     records.reserve(std::size_t(state.entries.size()));
-    QByteArray bytes = encodeState(state, rendered.m_records, rendered.m_bytes, &records);
+    // The earlier records give up their ids and values to this encoding's:
+    // they are left behind whatever happens.
+    std::vector<Rendered> previous = std::move(rendered.m_records);
+    rendered.m_records.clear();
+    QByteArray previousBytes = std::move(rendered.m_bytes);
+    rendered.m_bytes.clear();
+    QByteArray bytes = encodeState(state, previous, previousBytes, &records);
     rendered.m_records = std::move(records);
     rendered.m_bytes = bytes;
     return bytes;
