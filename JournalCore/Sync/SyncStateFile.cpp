@@ -379,7 +379,8 @@ struct RenderedRun {
 // encoding rendered is listed there for the next, the earlier records'
 // ids and values taken from `previous`.
 QByteArray encodeState(const SyncState& state, std::vector<Rendered>& previous,
-                       const QByteArray& previousBytes, std::vector<Rendered>* renderedRecords)
+                       const QByteArray& previousBytes, std::vector<Rendered>* renderedRecords,
+                       QByteArray out = {})
 {
     std::vector<Item> items = itemsInOrder(state, previous);
     const bool keepSpans = renderedRecords != nullptr;
@@ -390,8 +391,13 @@ QByteArray encodeState(const SyncState& state, std::vector<Rendered>& previous,
     // Copying a record takes a fraction of rendering it: threads only pay
     // for many renderings.
     const bool threaded = keepUnchanged(items) >= recordsPerRun;
-    QByteArray out;
-    out.reserve(256 + state.entries.size() * bytesPerRecord);
+    // A buffer of the caller's own keeps its storage, and its pages; one
+    // that must grow takes room for the records a few more saves add.
+    out.truncate(0);
+    const qsizetype size = 256 + state.entries.size() * bytesPerRecord;
+    if (out.capacity() < size) {
+        out.reserve(size + size / 4);
+    }
     {
         Container object(out, 0, '{', '}');
         {
@@ -457,17 +463,30 @@ QByteArray SyncStateFile::encode(const SyncState& state)
 
 QByteArray SyncStateFile::encode(const SyncState& state, RenderedRecords& rendered)
 {
-    std::vector<Rendered> records;
-    records.reserve(std::size_t(state.entries.size()));
+    std::vector<Rendered> records = std::move(rendered.m_spareRecords);
+    rendered.m_spareRecords.clear();
+    records.clear();
+    if (const auto count = std::size_t(state.entries.size()); records.capacity() < count) {
+        records.reserve(count + count / 4);
+    }
     // The earlier records give up their ids and values to this encoding's:
     // they are left behind whatever happens.
     std::vector<Rendered> previous = std::move(rendered.m_records);
     rendered.m_records.clear();
     QByteArray previousBytes = std::move(rendered.m_bytes);
     rendered.m_bytes.clear();
-    QByteArray bytes = encodeState(state, previous, previousBytes, &records);
+    // The spare bytes are written into only when nothing else holds them
+    // still, as the caller may the file it wrote the time before.
+    QByteArray spare = std::move(rendered.m_spareBytes);
+    rendered.m_spareBytes.clear();
+    if (!spare.isDetached()) {
+        spare.clear();
+    }
+    QByteArray bytes = encodeState(state, previous, previousBytes, &records, std::move(spare));
     rendered.m_records = std::move(records);
     rendered.m_bytes = bytes;
+    rendered.m_spareRecords = std::move(previous);
+    rendered.m_spareBytes = std::move(previousBytes);
     return bytes;
 }
 
