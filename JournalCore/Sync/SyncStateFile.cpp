@@ -6,6 +6,7 @@
 #include "JournalCore/Sync/WorkInRuns.h"
 
 #include <algorithm>
+#include <optional>
 #include <QLocale>
 #include <QMap>
 #include <string_view>
@@ -258,86 +259,84 @@ qsizetype keepUnchanged(std::vector<Item>& items)
     return changed;
 }
 
-// The state's ids that `items` names, by the storage of their keys: the
-// keys of one hash are distinct strings, so a key's characters and length
-// tell it from every other key of that hash without comparing texts.
-class NamedKeys {
-public:
-    explicit NamedKeys(const std::vector<Item>& items)
-    {
-        m_keys.reserve(items.size());
-        for (const Item& item : items) {
-            m_keys.push_back(storageOf(item.record.key()));
-        }
-        std::sort(m_keys.begin(), m_keys.end());
-    }
-
-    bool contains(const QString& key) const
-    {
-        return std::binary_search(m_keys.begin(), m_keys.end(), storageOf(key));
-    }
-
-private:
-    static std::pair<const QChar*, qsizetype> storageOf(const QString& key)
-    {
-        return {key.constData(), key.size()};
-    }
-
-    std::vector<std::pair<const QChar*, qsizetype>> m_keys;
-};
-
 bool inKeyOrder(const Item& a, const Item& b)
 {
     return a.record.key() < b.record.key();
 }
 
+// Where a text's characters lie. The state's keys and the ids of its
+// renderings share their characters while a run goes on, and two distinct
+// ids never share both place and length: the place finds a rendering
+// without hashing or comparing texts.
+using Storage = std::pair<const QChar*, qsizetype>;
+
+Storage storageOf(const QString& text)
+{
+    return {text.constData(), text.size()};
+}
+
 // The records in code-unit order, the order in which the encoder keeps
-// keys, each with its earlier rendering. The earlier order is walked as it
+// keys, each with its earlier rendering. The earlier order is kept as it
 // stands and only the ids it lacks are sorted and put in their places: a
 // run adds a batch of records between two saves, and sorting every id again
 // for each save of a first upload took longer than writing the files.
 std::vector<Item> itemsInOrder(const SyncState& state, const std::vector<Rendered>& previous)
 {
-    const auto count = std::size_t(state.entries.size());
-    std::vector<Item> items;
-    items.reserve(count);
-    for (const Rendered& rendered : previous) {
-        const RecordIterator record = state.entries.constFind(rendered.id);
-        if (record != state.entries.cend()) {
-            items.push_back({record, &rendered});
-        }
+    std::vector<std::pair<Storage, std::size_t>> earlier;
+    earlier.reserve(previous.size());
+    for (std::size_t index = 0; index < previous.size(); ++index) {
+        earlier.emplace_back(storageOf(previous[index].id), index);
     }
-    if (items.size() == count) {
-        return items;
-    }
+    std::sort(earlier.begin(), earlier.end());
+    // The state's records at the places of their earlier renderings.
+    std::vector<std::optional<RecordIterator>> kept(previous.size());
     std::vector<Item> added;
-    added.reserve(count - items.size());
-    if (items.empty()) {
-        for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
-            added.push_back({it});
-        }
-    } else {
-        const NamedKeys named(items);
-        for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
-            if (!named.contains(it.key())) {
-                added.push_back({it});
+    for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+        const Storage key = storageOf(it.key());
+        auto found = std::lower_bound(earlier.cbegin(), earlier.cend(), std::pair(key, std::size_t(0)));
+        std::optional<std::size_t> place;
+        if (found != earlier.cend() && found->first == key) {
+            place = found->second;
+        } else if (!previous.empty()) {
+            // The same id in characters of its own, as in a state read
+            // again from its file.
+            const auto named = std::lower_bound(
+                previous.cbegin(), previous.cend(), it.key(),
+                [](const Rendered& rendered, const QString& id) { return rendered.id < id; });
+            if (named != previous.cend() && named->id == it.key()) {
+                place = std::size_t(named - previous.cbegin());
             }
         }
+        if (place) {
+            kept[*place] = it;
+        } else {
+            added.push_back({it});
+        }
+    }
+    std::vector<Item> items;
+    items.reserve(std::size_t(state.entries.size()));
+    for (std::size_t index = 0; index < previous.size(); ++index) {
+        if (kept[index]) {
+            items.push_back({*kept[index], &previous[index]});
+        }
+    }
+    if (added.empty()) {
+        return items;
     }
     std::sort(added.begin(), added.end(), inKeyOrder);
     if (items.empty()) {
         return added;
     }
     std::vector<Item> merged;
-    merged.reserve(count);
-    auto kept = items.cbegin();
+    merged.reserve(std::size_t(state.entries.size()));
+    auto next = items.cbegin();
     for (const Item& item : added) {
-        const auto place = std::lower_bound(kept, items.cend(), item, inKeyOrder);
-        merged.insert(merged.end(), kept, place);
+        const auto place = std::lower_bound(next, items.cend(), item, inKeyOrder);
+        merged.insert(merged.end(), next, place);
         merged.push_back(item);
-        kept = place;
+        next = place;
     }
-    merged.insert(merged.end(), kept, items.cend());
+    merged.insert(merged.end(), next, items.cend());
     return merged;
 }
 

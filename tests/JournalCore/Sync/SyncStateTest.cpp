@@ -274,6 +274,11 @@ TEST(SyncStateTest, FileWrittenFromAnEarlierRenderingIsTheFreshEncodingAfterEver
              s.entries.remove(idAt(10'010));
              s.entries[idAt(3'002)].revision = 99;
          }},
+        {"the records read again from the file, one changed",
+         [&](SyncState& s) {
+             s = SyncStateFile::decode(s.encoded());
+             s.entries[idAt(2)].revision = 7;
+         }},
         {"records removed",
          [&](SyncState& s) {
              s.entries.remove(idAt(0));
