@@ -119,18 +119,50 @@ void renameReplacing(const QString& from, const QString& to, const FileSystemCal
     }
 }
 
-// Copies the current target into a temporary file, flushed to disk, and only
-// then renames it over the backup, so that a power loss can never leave an
-// empty or partial backup in place.
+// Flushes the file linked at `path` to disk under the name `name`, for the
+// error texts. On failure the link is removed before the error is thrown.
+void flushLinked(const QString& path, const QString& name, const FileSystemCalls& calls)
+{
+    const QByteArray native = FilePath::nativePath(path);
+    const int fd = calls.openRetrying(native, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        const int error = errno;
+        ::unlink(native.constData());
+        throw JournalError::storage(withErrno(QStringLiteral("Could not open ") + name, error));
+    }
+    if (calls.fsync(fd) != 0) {
+        const int error = errno;
+        calls.close(fd);
+        ::unlink(native.constData());
+        throw JournalError::storage(
+            withErrno(QStringLiteral("Could not flush ") + name + QStringLiteral(" to disk"), error));
+    }
+    calls.close(fd);
+}
+
+// Makes the current target the backup under a temporary name, flushed to
+// disk, and only then renames it over the backup, so that a power loss can
+// never leave an empty or partial backup in place. The target is only ever
+// replaced by a rename, never written in place, so a second link to it keeps
+// the previous version as it is without reading and writing it again: a
+// state file of ten thousand records is saved every few dozen entries. Where
+// the file system has no links, the bytes are copied.
 void refreshBackup(const QString& path, const FileSystemCalls& calls)
 {
     const QString backup = DurableFile::backupURL(path);
-    const std::optional<QByteArray> current = readIfPresent(path, calls);
-    if (!current) {
-        return;
-    }
     const QString temporary = DurableFile::temporaryURL(backup);
-    writeNewFile(temporary, *current, FilePath::lastComponent(backup), calls);
+    if (calls.link(FilePath::nativePath(path), FilePath::nativePath(temporary)) == 0) {
+        flushLinked(temporary, FilePath::lastComponent(backup), calls);
+    } else {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return;
+        }
+        const std::optional<QByteArray> current = readIfPresent(path, calls);
+        if (!current) {
+            return;
+        }
+        writeNewFile(temporary, *current, FilePath::lastComponent(backup), calls);
+    }
     try {
         renameReplacing(temporary, backup, calls);
     } catch (...) {

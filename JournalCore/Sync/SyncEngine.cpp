@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <future>
+#include <optional>
 #include <QScopeGuard>
 #include <QSet>
 #include <system_error>
@@ -20,6 +21,11 @@
 namespace jg {
 
 namespace {
+
+// Held uploads are rendered in runs of at least this many entries, at most
+// this many runs at once: a batch of fifty takes four threads.
+constexpr qsizetype entriesPerRenderRun = 8;
+constexpr qsizetype maxRenderRuns = 4;
 
 // When a run writes the state file before its end: once at least
 // stateBatchSize entries were visited since the last attempt and a record
@@ -252,6 +258,7 @@ SyncReport SyncEngine::sync(const ProgressCallback& progress, std::stop_token st
         m_heldUploads.clear();
         m_placedUploads.clear();
         m_mediaLooks = {};
+        m_savedBytes = {};
     });
 
     // The library is read while the target lists: a remote listing is
@@ -465,10 +472,38 @@ bool SyncEngine::settleUploads(SyncState& state, SyncReport& report)
         setRecord({upload.local.revision, upload.local.updatedAt, false}, upload.audioUploaded, upload.pass,
                   state);
     }
+    // Rendering the entries' files is the computation of placing them: a
+    // batch's are rendered on a few threads, then placed in order. One that
+    // cannot be rendered ahead, or all of them without threads, is rendered
+    // in its turn, which reports what fails.
+    std::vector<std::optional<EntryFiles>> renderedFiles(held.size());
+    try {
+        std::vector<std::vector<std::optional<EntryFiles>>> rendered =
+            WorkInRuns::compute(qsizetype(held.size()), entriesPerRenderRun, maxRenderRuns,
+                                [&held](qsizetype begin, qsizetype end) {
+                                    std::vector<std::optional<EntryFiles>> files;
+                                    files.reserve(std::size_t(end - begin));
+                                    for (qsizetype index = begin; index < end; ++index) {
+                                        const HeldUpload& upload = held[std::size_t(index)];
+                                        try {
+                                            files.push_back(renderEntryFiles(upload.local, upload.pass));
+                                        } catch (...) {
+                                            files.emplace_back();
+                                        }
+                                    }
+                                    return files;
+                                });
+        auto place = renderedFiles.begin();
+        for (auto& run : rendered) {
+            place = std::move(run.begin(), run.end(), place);
+        }
+    } catch (const std::system_error&) {
+    }
     std::vector<EntryPass> overtaken;
-    for (HeldUpload& upload : held) {
+    for (std::size_t index = 0; index < held.size(); ++index) {
+        HeldUpload& upload = held[index];
         try {
-            placeEntryFiles(upload.local, upload.pass);
+            placeEntryFiles(upload.local, upload.pass, std::move(renderedFiles[index]));
             if (upload.pass.skippedWrites) {
                 ++report.pending;
             }
@@ -527,8 +562,18 @@ bool SyncEngine::saveState(SyncState& state, SyncReport& report, bool last)
     }
     m_savedState.reset();
     try {
-        DurableFile::write(SyncStateFile::encode(state, m_renderedRecords), m_stateURL, true, *m_fileSystem);
-        m_savedState = state;
+        const QByteArray bytes = SyncStateFile::encode(state, m_renderedRecords);
+        if (m_savedBytes.isNull() || bytes != m_savedBytes) {
+            m_savedBytes = {};
+            DurableFile::write(bytes, m_stateURL, true, *m_fileSystem);
+            m_savedBytes = bytes;
+        }
+        // Only the last save keeps the state itself: a copy kept in the
+        // middle of a run would share the run's records, and the next record
+        // the run sets would copy all ten thousand of them.
+        if (last) {
+            m_savedState = state;
+        }
         return true;
     } catch (...) {
         const QString text = JournalError::userText(std::current_exception());

@@ -345,7 +345,15 @@ private:
     // The end of an upload once its media are durable: the entry files, and
     // the photos no longer listed removed. Its record follows once these
     // are durable as well.
-    void placeEntryFiles(const Entry& local, EntryPass& pass);
+    // An entry's two files as the target gets them, with the version they
+    // publish; rendered ahead of their upload by a settle of held uploads.
+    struct EntryFiles {
+        Entry published;
+        QByteArray markdown;
+        QByteArray json;
+    };
+    static EntryFiles renderEntryFiles(const Entry& entry, const EntryPass& pass);
+    void placeEntryFiles(const Entry& local, EntryPass& pass, std::optional<EntryFiles> files = std::nullopt);
     // Before a save, one flush of the target stands for two steps: it makes
     // durable the media of the uploads held since the last save and the
     // entry files placed at the last save. The latter are recorded, the
@@ -375,7 +383,9 @@ private:
     void countFailure(const QString& entryID, const std::exception_ptr& error, SyncReport& report) const;
     // entry.md, then entry.json (the redacted form for a tombstone); keeps
     // what the target reports of the new entry.json as the pass's listing.
-    void uploadEntryFiles(const Entry& entry, EntryPass& pass);
+    // `files` are the entry's as rendered for this pass, when they were.
+    void uploadEntryFiles(const Entry& entry, EntryPass& pass,
+                          std::optional<EntryFiles> files = std::nullopt);
     // Every listed remote photo of the entry, then its local photo folder.
     void deleteAllAttachments(const QString& entryID, EntryPass& pass);
     // The listed remote photos the entry no longer lists.
@@ -504,10 +514,14 @@ private:
     EntryWork m_syncEntry;
     LibraryWriteHook m_beforeLibraryWrite;
 
-    // The state this engine last wrote, while the file is known to hold it:
-    // cleared by a failed write, so the next save writes again, and by a run
-    // that reads something else back. Touched only by the running run.
+    // The state the last run of this engine wrote at its end, while the file
+    // is known to hold it: cleared by any later save, so a failed one writes
+    // again next time, and by a run that reads something else back. Touched
+    // only by the running run.
     std::optional<SyncState> m_savedState;
+    // The bytes the running run last wrote to the file, while it holds
+    // them; no other writer touches the file while the run has the library.
+    QByteArray m_savedBytes;
     // The records as the last encoding of the state laid them out: rendered
     // while a run lists both sides, so that its saves render only the
     // records it changed. Touched only by the running run.

@@ -168,21 +168,33 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
     setRecord({published.revision, published.updatedAt, false}, audioUploaded, pass, state);
 }
 
-void SyncEngine::placeEntryFiles(const Entry& local, EntryPass& pass)
+void SyncEngine::placeEntryFiles(const Entry& local, EntryPass& pass, std::optional<EntryFiles> files)
 {
-    uploadEntryFiles(local, pass);
+    uploadEntryFiles(local, pass, std::move(files));
     keepPublishedAncestry(local, pass);
     deleteUnlistedAttachments(local, pass);
     CrashPoint::reached("sync.upload.unlisted-removed");
 }
 
-void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass)
+SyncEngine::EntryFiles SyncEngine::renderEntryFiles(const Entry& entry, const EntryPass& pass)
 {
-    Entry published = entry.deleted ? redactedTombstone(entry) : entry;
-    published.ancestry = publishedAncestry(entry, pass);
-    const QByteArray markdown =
-        MarkdownRenderer::render(published, QString(EntryStore::attachmentsFolderName)).toUtf8();
-    const QByteArray json = JSONCoding::encode(published);
+    EntryFiles files;
+    files.published = entry.deleted ? redactedTombstone(entry) : entry;
+    files.published.ancestry = publishedAncestry(entry, pass);
+    files.markdown =
+        MarkdownRenderer::render(files.published, QString(EntryStore::attachmentsFolderName)).toUtf8();
+    files.json = JSONCoding::encode(files.published);
+    return files;
+}
+
+void SyncEngine::uploadEntryFiles(const Entry& entry, EntryPass& pass, std::optional<EntryFiles> files)
+{
+    if (!files) {
+        files = renderEntryFiles(entry, pass);
+    }
+    const Entry& published = files->published;
+    const QByteArray& markdown = files->markdown;
+    const QByteArray& json = files->json;
     CrashPoint::reached("sync.upload.files-written");
 
     // Each over what the pass saw: a version another library wrote since is

@@ -6,6 +6,7 @@
 #include "JournalCore/Sync/WorkInRuns.h"
 
 #include <algorithm>
+#include <optional>
 #include <QLocale>
 #include <QMap>
 #include <string_view>
@@ -153,6 +154,17 @@ public:
         m_out.append(items);
     }
 
+    // Items to be rendered straight into the output by the caller, each
+    // with its own indentation and with ",\n" between them; `any` says
+    // whether there will be any.
+    QByteArray& startRendered(bool any)
+    {
+        if (any && m_count++ > 0) {
+            m_out.append(",\n", 2);
+        }
+        return m_out;
+    }
+
     int innerLevel() const { return m_level + 1; }
 
 private:
@@ -247,60 +259,94 @@ qsizetype keepUnchanged(std::vector<Item>& items)
     return changed;
 }
 
-// The records in code-unit order, the order in which the encoder keeps
-// keys, each with its earlier rendering. The earlier order serves as it is
-// while it names exactly the state's ids, as it does all through a run.
-std::vector<Item> itemsInOrder(const SyncState& state, const std::vector<Rendered>& previous)
+bool inKeyOrder(const Item& a, const Item& b)
 {
-    std::vector<Item> items;
-    items.reserve(std::size_t(state.entries.size()));
-    if (qsizetype(previous.size()) == state.entries.size()) {
-        for (const Rendered& rendered : previous) {
-            const RecordIterator record = state.entries.constFind(rendered.id);
-            if (record == state.entries.cend()) {
-                break;
-            }
-            items.push_back({record, &rendered});
-        }
-        if (qsizetype(items.size()) == state.entries.size()) {
-            return items;
-        }
-        items.clear();
-    }
-    for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
-        items.push_back({it});
-    }
-    std::sort(items.begin(), items.end(),
-              [](const Item& a, const Item& b) { return a.record.key() < b.record.key(); });
-    auto earlier = previous.cbegin();
-    for (Item& item : items) {
-        while (earlier != previous.cend() && earlier->id < item.record.key()) {
-            ++earlier;
-        }
-        if (earlier != previous.cend() && earlier->id == item.record.key()) {
-            item.previous = &*earlier;
-        }
-    }
-    return items;
+    return a.record.key() < b.record.key();
 }
 
-// The members of one run of records and where each lies in them.
-struct RenderedRun {
-    QByteArray bytes;
-    std::vector<std::pair<qsizetype, qsizetype>> spans;
-};
+// Where a text's characters lie. The state's keys and the ids of its
+// renderings share their characters while a run goes on, and two distinct
+// ids never share both place and length: the place finds a rendering
+// without hashing or comparing texts.
+using Storage = std::pair<const QChar*, qsizetype>;
 
-// The members of the records from `begin` to `end`, as the "entries" object
-// at level 1 lays them out: an unchanged record as `previousBytes` hold it,
-// any other one rendered.
-RenderedRun renderRecords(const Item* begin, const Item* end, const QByteArray& previousBytes, bool keepSpans)
+Storage storageOf(const QString& text)
 {
-    RenderedRun run;
-    QByteArray& out = run.bytes;
-    out.reserve((end - begin) * bytesPerRecord);
-    if (keepSpans) {
-        run.spans.reserve(std::size_t(end - begin));
+    return {text.constData(), text.size()};
+}
+
+// The records in code-unit order, the order in which the encoder keeps
+// keys, each with its earlier rendering. The earlier order is kept as it
+// stands and only the ids it lacks are sorted and put in their places: a
+// run adds a batch of records between two saves, and sorting every id again
+// for each save of a first upload took longer than writing the files.
+std::vector<Item> itemsInOrder(const SyncState& state, const std::vector<Rendered>& previous)
+{
+    std::vector<std::pair<Storage, std::size_t>> earlier;
+    earlier.reserve(previous.size());
+    for (std::size_t index = 0; index < previous.size(); ++index) {
+        earlier.emplace_back(storageOf(previous[index].id), index);
     }
+    std::sort(earlier.begin(), earlier.end());
+    // The state's records at the places of their earlier renderings.
+    std::vector<std::optional<RecordIterator>> kept(previous.size());
+    std::vector<Item> added;
+    for (auto it = state.entries.cbegin(); it != state.entries.cend(); ++it) {
+        const Storage key = storageOf(it.key());
+        auto found = std::lower_bound(earlier.cbegin(), earlier.cend(), std::pair(key, std::size_t(0)));
+        std::optional<std::size_t> place;
+        if (found != earlier.cend() && found->first == key) {
+            place = found->second;
+        } else if (!previous.empty()) {
+            // The same id in characters of its own, as in a state read
+            // again from its file.
+            const auto named = std::lower_bound(
+                previous.cbegin(), previous.cend(), it.key(),
+                [](const Rendered& rendered, const QString& id) { return rendered.id < id; });
+            if (named != previous.cend() && named->id == it.key()) {
+                place = std::size_t(named - previous.cbegin());
+            }
+        }
+        if (place) {
+            kept[*place] = it;
+        } else {
+            added.push_back({it});
+        }
+    }
+    std::vector<Item> items;
+    items.reserve(std::size_t(state.entries.size()));
+    for (std::size_t index = 0; index < previous.size(); ++index) {
+        if (kept[index]) {
+            items.push_back({*kept[index], &previous[index]});
+        }
+    }
+    if (added.empty()) {
+        return items;
+    }
+    std::sort(added.begin(), added.end(), inKeyOrder);
+    if (items.empty()) {
+        return added;
+    }
+    std::vector<Item> merged;
+    merged.reserve(std::size_t(state.entries.size()));
+    auto next = items.cbegin();
+    for (const Item& item : added) {
+        const auto place = std::lower_bound(next, items.cend(), item, inKeyOrder);
+        merged.insert(merged.end(), next, place);
+        merged.push_back(item);
+        next = place;
+    }
+    merged.insert(merged.end(), next, items.cend());
+    return merged;
+}
+
+// Appends to `out` the members of the records from `begin` to `end`, as the
+// "entries" object at level 1 lays them out: an unchanged record as
+// `previousBytes` hold it, any other one rendered. With `spans`, where each
+// member lies in `out` is listed there.
+void renderRecords(QByteArray& out, const Item* begin, const Item* end, const QByteArray& previousBytes,
+                   std::vector<std::pair<qsizetype, qsizetype>>* spans)
+{
     for (const Item* item = begin; item != end; ++item) {
         if (item != begin) {
             out.append(",\n", 2);
@@ -315,45 +361,68 @@ RenderedRun renderRecords(const Item* begin, const Item* end, const QByteArray& 
             out.append(": ", 2);
             appendRecord(out, 2, item->record.value());
         }
-        if (keepSpans) {
-            run.spans.emplace_back(start, out.size());
+        if (spans) {
+            spans->emplace_back(start, out.size());
         }
     }
-    return run;
 }
+
+// The members of one run of records and where each lies in them.
+struct RenderedRun {
+    QByteArray bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+};
 
 // The file of `state`, copying from `previousBytes` each record that
 // `previous` renders as it is now; with `renderedRecords`, what this
-// encoding rendered is listed there for the next.
-QByteArray encodeState(const SyncState& state, const std::vector<Rendered>& previous,
-                       const QByteArray& previousBytes, std::vector<Rendered>* renderedRecords)
+// encoding rendered is listed there for the next, the earlier records'
+// ids and values taken from `previous`.
+QByteArray encodeState(const SyncState& state, std::vector<Rendered>& previous,
+                       const QByteArray& previousBytes, std::vector<Rendered>* renderedRecords,
+                       QByteArray out = {})
 {
     std::vector<Item> items = itemsInOrder(state, previous);
+    const bool keepSpans = renderedRecords != nullptr;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    if (keepSpans) {
+        spans.reserve(items.size());
+    }
     // Copying a record takes a fraction of rendering it: threads only pay
     // for many renderings.
-    const qsizetype threads = keepUnchanged(items) >= recordsPerRun ? maxRuns : 1;
-    QByteArray out;
-    out.reserve(256 + state.entries.size() * bytesPerRecord);
+    const bool threaded = keepUnchanged(items) >= recordsPerRun;
+    // A buffer of the caller's own keeps its storage, and its pages; one
+    // that must grow takes room for the records a few more saves add.
+    out.truncate(0);
+    const qsizetype size = 256 + state.entries.size() * bytesPerRecord;
+    if (out.capacity() < size) {
+        out.reserve(size + size / 4);
+    }
     {
         Container object(out, 0, '{', '}');
         {
             Container records(object.member(QLatin1StringView("entries")), object.innerLevel(), '{', '}');
-            const std::vector<RenderedRun> runs = WorkInRuns::compute(
-                qsizetype(items.size()), recordsPerRun, threads, [&](qsizetype begin, qsizetype end) {
-                    return renderRecords(items.data() + begin, items.data() + end, previousBytes,
-                                         renderedRecords != nullptr);
-                });
-            std::size_t index = 0;
-            for (const RenderedRun& run : runs) {
-                records.appendRendered(run.bytes);
-                if (!renderedRecords) {
-                    continue;
-                }
-                const qsizetype base = out.size() - run.bytes.size();
-                for (const auto& [begin, end] : run.spans) {
-                    const Item& item = items[index++];
-                    renderedRecords->push_back(
-                        {item.record.key(), item.record.value(), base + begin, base + end});
+            if (!threaded) {
+                QByteArray& members = records.startRendered(!items.empty());
+                renderRecords(members, items.data(), items.data() + items.size(), previousBytes,
+                              keepSpans ? &spans : nullptr);
+            } else {
+                const std::vector<RenderedRun> runs = WorkInRuns::compute(
+                    qsizetype(items.size()), recordsPerRun, maxRuns, [&](qsizetype begin, qsizetype end) {
+                        RenderedRun run;
+                        run.bytes.reserve((end - begin) * bytesPerRecord);
+                        if (keepSpans) {
+                            run.spans.reserve(std::size_t(end - begin));
+                        }
+                        renderRecords(run.bytes, items.data() + begin, items.data() + end, previousBytes,
+                                      keepSpans ? &run.spans : nullptr);
+                        return run;
+                    });
+                for (const RenderedRun& run : runs) {
+                    records.appendRendered(run.bytes);
+                    const qsizetype base = out.size() - run.bytes.size();
+                    for (const auto& [begin, end] : run.spans) {
+                        spans.emplace_back(base + begin, base + end);
+                    }
                 }
             }
         }
@@ -366,6 +435,20 @@ QByteArray encodeState(const SyncState& state, const std::vector<Rendered>& prev
         }
     }
     out.append('\n');
+    if (renderedRecords) {
+        for (std::size_t index = 0; index < items.size(); ++index) {
+            const Item& item = items[index];
+            const auto [begin, end] = spans[index];
+            if (item.previous) {
+                // The same record as before: the earlier one's id and value
+                // move over rather than being copied.
+                Rendered& earlier = previous[std::size_t(item.previous - previous.data())];
+                renderedRecords->push_back({std::move(earlier.id), std::move(earlier.value), begin, end});
+            } else {
+                renderedRecords->push_back({item.record.key(), item.record.value(), begin, end});
+            }
+        }
+    }
     return out;
 }
 
@@ -373,16 +456,36 @@ QByteArray encodeState(const SyncState& state, const std::vector<Rendered>& prev
 
 QByteArray SyncStateFile::encode(const SyncState& state)
 {
-    return encodeState(state, {}, {}, nullptr);
+    std::vector<Rendered> none;
+    return encodeState(state, none, {}, nullptr);
 }
 
 QByteArray SyncStateFile::encode(const SyncState& state, RenderedRecords& rendered)
 {
-    std::vector<Rendered> records;
-    records.reserve(std::size_t(state.entries.size()));
-    QByteArray bytes = encodeState(state, rendered.m_records, rendered.m_bytes, &records);
+    std::vector<Rendered> records = std::move(rendered.m_spareRecords);
+    rendered.m_spareRecords.clear();
+    records.clear();
+    if (const auto count = std::size_t(state.entries.size()); records.capacity() < count) {
+        records.reserve(count + count / 4);
+    }
+    // The earlier records give up their ids and values to this encoding's:
+    // they are left behind whatever happens.
+    std::vector<Rendered> previous = std::move(rendered.m_records);
+    rendered.m_records.clear();
+    QByteArray previousBytes = std::move(rendered.m_bytes);
+    rendered.m_bytes.clear();
+    // The spare bytes are written into only when nothing else holds them
+    // still, as the caller may the file it wrote the time before.
+    QByteArray spare = std::move(rendered.m_spareBytes);
+    rendered.m_spareBytes.clear();
+    if (!spare.isDetached()) {
+        spare.clear();
+    }
+    QByteArray bytes = encodeState(state, previous, previousBytes, &records, std::move(spare));
     rendered.m_records = std::move(records);
     rendered.m_bytes = bytes;
+    rendered.m_spareRecords = std::move(previous);
+    rendered.m_spareBytes = std::move(previousBytes);
     return bytes;
 }
 

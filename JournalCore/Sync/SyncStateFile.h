@@ -45,6 +45,11 @@ private:
     QByteArray m_bytes;
     // In id order.
     std::vector<Record> m_records;
+    // The storage of the encoding before, kept for the next one: a first
+    // upload saves a file of megabytes every few dozen entries, and memory
+    // fresh from the system each time cost more than the copying.
+    QByteArray m_spareBytes;
+    std::vector<Record> m_spareRecords;
 };
 
 QByteArray encode(const SyncState& state);

@@ -34,8 +34,9 @@ public:
         QString path;
     };
 
-    // Makes `op` ("open", "read", "write", "fsync", "close", "rename") fail
-    // with `error` when its path (for rename: the source) matches.
+    // Makes `op` ("open", "read", "write", "fsync", "close", "rename",
+    // "link") fail with `error` when its path (for rename and link: the
+    // source) matches.
     void fail(const QString& op, PathMatch match, int error)
     {
         m_faults.append({op, std::move(match), error});
@@ -118,6 +119,16 @@ public:
             return -1;
         }
         return FileSystemCalls::rename(from, to);
+    }
+
+    int link(const QByteArray& from, const QByteArray& to) const override
+    {
+        const QString source = QFile::decodeName(from);
+        record("link", source + " -> " + QFile::decodeName(to));
+        if (failing("link", source)) {
+            return -1;
+        }
+        return FileSystemCalls::link(from, to);
     }
 
     // Position of the first recorded call of `op` whose path matches, or -1.
@@ -320,6 +331,8 @@ TEST_F(DurableFileTest, FailedWritesLeaveTargetAndBackupIntactAndNoTemporaryFile
         qint64 writeBudget; // < 0: the call fails outright
         QString message;
         const char* backupAfter;
+        // The file system refuses links, so the backup is a copy.
+        bool copied = false;
     } cases[] = {
         {"temporary file cannot be created", "open", dataTemporary, EMFILE, -1,
          "Storage problem: Could not create temporary file for entry\\.json", "older"},
@@ -330,8 +343,14 @@ TEST_F(DurableFileTest, FailedWritesLeaveTargetAndBackupIntactAndNoTemporaryFile
         {"closing reports a late error", "close", dataTemporary, EIO, -1,
          "Storage problem: Could not close entry\\.json \\(errno 5\\)", "older"},
         {"current file cannot be read for the backup", "open", target, EMFILE, -1,
-         "Storage problem: Could not open entry\\.json \\(errno 24\\)", "older"},
+         "Storage problem: Could not open entry\\.json \\(errno 24\\)", "older", true},
+        {"backup copy cannot be written", "write", backupTemporary, ENOSPC, 1,
+         "Storage problem: Could not write entry\\.json\\.bak \\(errno 28\\)", "older", true},
         {"backup copy cannot be flushed", "fsync", backupTemporary, EIO, -1,
+         "Storage problem: Could not flush entry\\.json\\.bak to disk \\(errno 5\\)", "older", true},
+        {"backup link cannot be opened to flush it", "open", backupTemporary, EMFILE, -1,
+         "Storage problem: Could not open entry\\.json\\.bak \\(errno 24\\)", "older"},
+        {"backup link cannot be flushed", "fsync", backupTemporary, EIO, -1,
          "Storage problem: Could not flush entry\\.json\\.bak to disk \\(errno 5\\)", "older"},
         {"backup cannot be renamed", "rename", backupTemporary, EXDEV, -1,
          "Storage problem: Could not move \\.entry\\.json\\.bak\\." + uuid +
@@ -347,6 +366,9 @@ TEST_F(DurableFileTest, FailedWritesLeaveTargetAndBackupIntactAndNoTemporaryFile
         put(entryPath(), "old");
         put(path("entry.json.bak"), "older");
         ScriptedCalls calls;
+        if (c.copied) {
+            calls.fail(QStringLiteral("link"), target, EPERM);
+        }
         if (c.writeBudget >= 0) {
             calls.failWritesAfter(c.writeBudget, c.match, c.error);
         } else {
@@ -371,25 +393,39 @@ TEST_F(DurableFileTest, FailedWritesLeaveTargetAndBackupIntactAndNoTemporaryFile
 
 TEST_F(DurableFileTest, EveryCopyIsOnDiskBeforeItIsRenamedIntoPlace)
 {
-    put(entryPath(), "old");
-    ScriptedCalls calls;
-    DurableFile::write(QByteArray("new"), entryPath(), true, calls);
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "backup linked" : "backup copied");
+        put(entryPath(), "old");
+        put(path("entry.json.bak"), "older");
+        ScriptedCalls calls;
+        if (!links) {
+            calls.fail(QStringLiteral("link"), target, EPERM);
+        }
+        DurableFile::write(QByteArray("new"), entryPath(), true, calls);
 
-    const auto renamed = [&](const ScriptedCalls::PathMatch& match) {
-        return calls.indexOf("rename", match);
-    };
-    const qsizetype dataFlushed = calls.indexOf("fsync", dataTemporary);
-    const qsizetype backupFlushed = calls.indexOf("fsync", backupTemporary);
-    const qsizetype folderFlushed =
-        calls.indexOf("fsync", [&](const QString& p) { return p == m_folder.path(); });
-    ASSERT_GE(dataFlushed, 0);
-    ASSERT_GE(backupFlushed, 0) << "a power loss could leave an empty backup";
-    EXPECT_LT(dataFlushed, calls.indexOf("open", backupTemporary))
-        << "new data is safe before the backup moves";
-    EXPECT_LT(backupFlushed, renamed(backupTemporary));
-    EXPECT_LT(renamed(backupTemporary), renamed(dataTemporary));
-    EXPECT_LT(renamed(dataTemporary), folderFlushed) << "the folder is flushed after the renames";
-    EXPECT_EQ(contents(path("entry.json.bak")), "old");
+        const auto renamed = [&](const ScriptedCalls::PathMatch& match) {
+            return calls.indexOf("rename", match);
+        };
+        const qsizetype dataFlushed = calls.indexOf("fsync", dataTemporary);
+        const qsizetype backupFlushed = calls.indexOf("fsync", backupTemporary);
+        const qsizetype folderFlushed =
+            calls.indexOf("fsync", [&](const QString& p) { return p == m_folder.path(); });
+        ASSERT_GE(dataFlushed, 0);
+        ASSERT_GE(backupFlushed, 0) << "a power loss could leave an empty backup";
+        EXPECT_LT(dataFlushed, calls.indexOf("open", backupTemporary))
+            << "new data is safe before the backup moves";
+        EXPECT_LT(backupFlushed, renamed(backupTemporary));
+        EXPECT_LT(renamed(backupTemporary), renamed(dataTemporary));
+        EXPECT_LT(renamed(dataTemporary), folderFlushed) << "the folder is flushed after the renames";
+        EXPECT_EQ(contents(path("entry.json.bak")), "old");
+        EXPECT_EQ(contents(entryPath()), "new");
+        EXPECT_EQ(listing(), (QStringList{"entry.json", "entry.json.bak"}));
+
+        // The next write replaces the file, never the backup's bytes in it.
+        DurableFile::write(QByteArray("newer"), entryPath(), true, calls);
+        EXPECT_EQ(contents(path("entry.json.bak")), "new");
+        EXPECT_EQ(contents(entryPath()), "newer");
+    }
 }
 
 // What a crash leaves is deleted by these names, so no other name may pass.

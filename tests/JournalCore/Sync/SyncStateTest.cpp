@@ -260,6 +260,25 @@ TEST(SyncStateTest, FileWrittenFromAnEarlierRenderingIsTheFreshEncodingAfterEver
              s.entries.insert(idAt(1'001), record(1));
              s.entries.insert(idAt(9'999), record(1, "local"));
          }},
+        {"a batch of records after the last, as a first upload adds them",
+         [&](SyncState& s) {
+             for (int index = 10'000; index < 10'050; ++index) {
+                 s.entries.insert(idAt(index), record(index, "local"));
+             }
+         }},
+        {"a batch of records scattered, one removed and one changed beside them",
+         [&](SyncState& s) {
+             for (int index = 1; index < 6'000; index += 120) {
+                 s.entries.insert(idAt(index), record(index));
+             }
+             s.entries.remove(idAt(10'010));
+             s.entries[idAt(3'002)].revision = 99;
+         }},
+        {"the records read again from the file, one changed",
+         [&](SyncState& s) {
+             s = SyncStateFile::decode(s.encoded());
+             s.entries[idAt(2)].revision = 7;
+         }},
         {"records removed",
          [&](SyncState& s) {
              s.entries.remove(idAt(0));
