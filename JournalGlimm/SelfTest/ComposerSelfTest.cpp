@@ -38,6 +38,10 @@ const QString legacyText = QStringLiteral("Old plain draft.");
 const QString menuBarText = QStringLiteral("From the menu bar.");
 constexpr int pollLimit = 60;
 constexpr double pollInterval = 0.5;
+// The draft is saved a moment after the last change; a loaded machine may
+// take far longer, so its file is looked at until it holds the change.
+constexpr double draftLookInterval = 0.1;
+constexpr double draftWaitSeconds = 15;
 
 QString sizeLabel(const QSize& size)
 {
@@ -304,11 +308,16 @@ QCoro::Task<> WriteRun::leftoverDraft()
                                             composerSecondsText(off) + QStringLiteral(" s)"));
     const QDateTime earlier = draftDate.addSecs(-1800);
     m_model.setComposerDate(earlier);
-    co_await m_run.pause(1.5);
-    const std::optional<ComposerDrafts::Draft> stored = m_model.drafts()->load();
-    const QDateTime storedDate =
-        stored && stored->date ? *stored->date : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-    const qint64 drift = storedDate.msecsTo(earlier);
+    const auto driftOfStored = [this, earlier] {
+        const std::optional<ComposerDrafts::Draft> stored = m_model.drafts()->load();
+        const QDateTime storedDate =
+            stored && stored->date ? *stored->date : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        return storedDate.msecsTo(earlier);
+    };
+    auto resaved = m_run.waitUntil([driftOfStored] { return std::llabs(driftOfStored()) < 1000; },
+                                   draftLookInterval, draftWaitSeconds);
+    co_await resaved;
+    const qint64 drift = driftOfStored();
     m_run.check(std::llabs(drift) < 1000, QStringLiteral("changing the date re-saves the draft (off by ") +
                                               composerSecondsText(drift) + QStringLiteral(" s)"));
     m_model.discardComposer();
@@ -421,7 +430,10 @@ QCoro::Task<> WriteRun::run()
     }
 
     m_model.setComposerText(ComposerSelfTest::sampleParagraph());
-    co_await m_run.pause(1.6);
+    auto autosaved = m_run.waitUntil(
+        [this] { return draftFileExists() && draftText() == ComposerSelfTest::sampleParagraph(); },
+        draftLookInterval, draftWaitSeconds);
+    co_await autosaved;
     if (m_sheet) {
         m_run.check(m_sheet->minimumSize() != m_sheet->maximumSize(),
                     QStringLiteral("sheet still resizable after typing"));
