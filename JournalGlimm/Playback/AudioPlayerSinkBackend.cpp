@@ -150,12 +150,21 @@ bool AudioPlayerSinkBackend::startStream()
 
     const qsizetype bufferBytes = qsizetype(m_decoder->sampleRate()) * m_decoder->channels() *
                                   bytesPerSample * bufferMilliseconds / 1000;
-    const auto onFailure = [this] {
-        if (m_stream) {
-            log(QStringLiteral("audio playback: the output stream stopped"));
-            m_origin = std::max(m_reported, streamPosition());
-            closeStream();
-        }
+    // Queued: the failure is told from inside the stream's own signal, and
+    // closing the stream there would destroy it while it is still at work.
+    // A failure of a stream closed meanwhile is dropped.
+    const quint64 stream = ++m_streamSerial;
+    const auto onFailure = [this, stream] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, stream] {
+                if (m_stream && stream == m_streamSerial) {
+                    log(QStringLiteral("audio playback: the output stream stopped"));
+                    m_origin = std::max(m_reported, streamPosition());
+                    closeStream();
+                }
+            },
+            Qt::QueuedConnection);
     };
     m_stream = AudioModule::answerOr(std::unique_ptr<AudioSystem::Output>(), [&](AudioSystem& audio) {
         return audio.openOutput(m_decoder->sampleRate(), m_decoder->channels(), bufferBytes, onFailure);
@@ -178,6 +187,7 @@ void AudioPlayerSinkBackend::closeStream()
 {
     m_feed.stop();
     m_stream.reset();
+    ++m_streamSerial;
 }
 
 void AudioPlayerSinkBackend::feed()

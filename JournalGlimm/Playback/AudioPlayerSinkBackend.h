@@ -95,6 +95,9 @@ private:
     float m_rate = 1;
     // Counts opens and closes: a failure found for an earlier file is dropped.
     quint64 m_generation = 0;
+    // Counts streams opened and closed: a failure told late for a stream
+    // already closed is dropped.
+    quint64 m_streamSerial = 0;
 };
 
 } // namespace jg
