@@ -8,6 +8,7 @@
 #include "JournalGlimm/Model/LaunchOptions.h"
 #include "JournalGlimm/Model/ResultTexts.h"
 #include "JournalGlimm/SelfTest/SelfTestRun.h"
+#include "JournalGlimm/SelfTest/SelfTests.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Settings/PreferencesStore.h"
 
@@ -23,6 +24,10 @@ namespace jg {
 namespace {
 
 constexpr double taskDelay = 2.0;
+// A relaunch waits for a scenario run beside it to end, so that the first
+// process finishes its checks on a loaded machine too; never for longer.
+constexpr double scenarioWaitInterval = 0.1;
+constexpr double scenarioWaitSeconds = 60;
 const QString lane2Prefix = QStringLiteral("self-test-lane2: ");
 
 Lane2SelfTest::Relauncher& installedRelauncher()
@@ -125,6 +130,12 @@ QCoro::Task<> relaunchTask(AppModel& model)
     QPointer<AppModel> alive(&model);
     SelfTestRun run({lane2Prefix, model.clock().shared_from_this(), {}});
     co_await run.pause(taskDelay);
+    if (!alive || run.isStopped()) {
+        co_return;
+    }
+    auto scenarioEnded =
+        run.waitUntil([] { return !SelfTests::isRunning(); }, scenarioWaitInterval, scenarioWaitSeconds);
+    co_await scenarioEnded;
     if (!alive || run.isStopped()) {
         co_return;
     }
