@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <QAudioSink>
+#include <QByteArray>
 
 namespace jg {
 
@@ -21,9 +22,12 @@ public:
     bool isStopped() const override;
 
 private:
-    explicit QtAudioOutput(std::unique_ptr<QAudioSink> sink);
+    QtAudioOutput(QAudioSink* sink, QByteArray device, qsizetype bufferBytes);
 
-    std::unique_ptr<QAudioSink> m_sink;
+    // Handed back to the pool of sinks, never destroyed: see QtAudioOutput.cpp.
+    QAudioSink* m_sink;
+    QByteArray m_device;
+    qsizetype m_bufferBytes;
     QIODevice* m_stream = nullptr;
     QMetaObject::Connection m_failureWatch;
 };
