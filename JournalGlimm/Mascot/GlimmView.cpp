@@ -260,8 +260,7 @@ void GlimmView::repaintFrame()
     // plain rectangle, which copies cached pictures without cutting them
     // into spans.
     const bool dark = StyleEnvironment::isDark(this);
-    const QRect area = boundsOf(frameInputs(m_timeline->frameDate()), config(), dark).united(m_paintedBounds);
-    update(area);
+    update(boundsOf(frameInputs(m_timeline->frameDate()), config(), dark).united(m_paintedBounds));
 }
 
 void GlimmView::paintEvent(QPaintEvent* event)
