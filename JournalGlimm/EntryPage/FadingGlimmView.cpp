@@ -15,12 +15,13 @@ void FadingGlimmView::setOpacity(double opacity)
     }
 }
 
-void FadingGlimmView::paintEvent(QPaintEvent*)
+void FadingGlimmView::paintEvent(QPaintEvent* event)
 {
+    QPainter painter(this);
+    paintBeneath(painter, *event);
     if (m_opacity <= 0) {
         return;
     }
-    QPainter painter(this);
     painter.setOpacity(m_opacity);
     drawFrame(painter, size(), frameInputs(timeline().frameDate()), config(), StyleEnvironment::isDark(this));
 }

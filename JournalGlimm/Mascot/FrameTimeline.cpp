@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,15 +20,39 @@ constexpr double displaySlackSeconds = 0.002;
 // A display frame is asked for as long before the next frame is due as the
 // window took to answer the last request, and never earlier than this. Where
 // update requests follow the screen's refresh this costs nothing; where the
-// platform answers them on a short timer instead (X11 without a compositor:
-// after 5 ms), asking at once after each frame woke the application six
+// platform answers them on a short timer instead (Qt's default: after 5 ms),
+// asking at once after each frame woke the application six
 // times a frame for nothing, and asking earlier than the answer takes brought
 // the answer before the frame was due, so every frame cost two requests.
 constexpr double displayLeadSeconds = 0.008;
 // How much longer the expected answer may grow at each display frame.
 constexpr double displayAnswerCreepSeconds = 0.0005;
 
+std::optional<bool> followsDisplayOverride;
+
 } // namespace
+
+bool FrameTimeline::updateRequestsFollowDisplay()
+{
+    if (followsDisplayOverride) {
+        return *followsDisplayOverride;
+    }
+    // Qt answers a window's update requests in step with the screen only
+    // where the platform tells it when a frame is shown (Wayland's frame
+    // callbacks, EGLFS's page flips). Elsewhere, X11 included, it answers
+    // them from a 5 ms timer: there a request at each frame only added a
+    // second wake-up to the timer that waited for the frame to be due.
+    static const bool follows = [] {
+        const QString platform = QGuiApplication::platformName();
+        return platform.startsWith(QLatin1String("wayland")) || platform == QLatin1String("eglfs");
+    }();
+    return follows;
+}
+
+void FrameTimeline::setUpdateRequestsFollowDisplay(std::optional<bool> follow)
+{
+    followsDisplayOverride = follow;
+}
 
 FrameTimeline::FrameTimeline(QWidget* host, std::shared_ptr<ModelClock> clock)
     : QObject(host), m_host(host), m_clock(clock ? std::move(clock) : ModelClock::system())
@@ -77,7 +103,7 @@ void FrameTimeline::start()
     if (m_schedule.paused) {
         return;
     }
-    if (path() == Path::displaySynchronised) {
+    if (path() == Path::displaySynchronised && updateRequestsFollowDisplay()) {
         requestDisplayFrame();
         return;
     }
@@ -156,7 +182,7 @@ QWindow* FrameTimeline::hostWindow() const
 bool FrameTimeline::eventFilter(QObject* watched, QEvent* event)
 {
     // Shown in a window (perhaps a new one): from now on the display paces.
-    if (watched == m_host && path() == Path::displaySynchronised &&
+    if (watched == m_host && path() == Path::displaySynchronised && updateRequestsFollowDisplay() &&
         (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)) {
         QWindow* window = hostWindow();
         if (window != nullptr && (!m_pacer || m_pacer->parent() != window)) {

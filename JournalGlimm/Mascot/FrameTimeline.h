@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -24,10 +25,11 @@ class DisplayFramePacer;
 // simply continue after a pause or a slow frame.
 //
 // Intervals below 0.05 s follow the display: the host window's update
-// requests (QWindow::requestUpdate, which the platform ties to the screen's
-// refresh where it can, shared with the window's other timelines through its
-// DisplayFramePacer), never two frames closer than the interval. Longer
-// intervals tick a precise timer. A paused timeline draws one frame at the
+// requests (QWindow::requestUpdate, shared with the window's other
+// timelines through its DisplayFramePacer), never two frames closer than the
+// interval, where the platform ties those requests to the screen's refresh;
+// where it does not, a precise timer at the interval, one wake-up a frame.
+// Longer intervals tick a precise timer. A paused timeline draws one frame at the
 // moment it pauses and then nothing until the schedule changes. GUI thread
 // only.
 class FrameTimeline : public QObject {
@@ -55,6 +57,11 @@ public:
     Path path() const;
     // Whether further frames will come without a new schedule.
     bool isRunning() const;
+
+    // Whether this platform answers update requests in step with the
+    // display; tests may say, or none to ask the platform again.
+    static bool updateRequestsFollowDisplay();
+    static void setUpdateRequestsFollowDisplay(std::optional<bool> follow);
 
     // The date of the frame on screen, and how many frames were made so far.
     const FrameDate& frameDate() const { return m_frameDate; }

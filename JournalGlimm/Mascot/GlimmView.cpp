@@ -7,10 +7,13 @@
 #include "JournalGlimm/Recording/VoiceRecorder.h"
 #include "JournalGlimm/Style/AccessibleDecoration.h"
 #include "JournalGlimm/Style/OneThreadPainting.h"
+#include "JournalGlimm/Style/PainterPixels.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 #include "JournalGlimm/Style/SystemLook.h"
 
 #include <algorithm>
+#include <QBackingStore>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QShowEvent>
@@ -27,6 +30,55 @@ constexpr ModelClock::Instant distantPast = -std::chrono::duration_cast<ModelClo
 constexpr auto celebrationDelay = std::chrono::duration_cast<ModelClock::Instant>(250ms);
 // The wave of a single greeting: up in 0.4 s, held, down in 0.4 s.
 constexpr double greetingWaveHold = 1.2333333333333334;
+// How long everything under the view stays still before a picture of it is
+// kept: a hover's fade or a button's spring is over by then.
+constexpr qint64 stillBeneathMilliseconds = 250;
+
+// The events after which a widget under the view may look different. Its
+// own repaints are told apart by where they land (paintChangesBeneath).
+bool mayChangeLook(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::ParentChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+    case QEvent::WindowStateChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::LocaleChange:
+    case QEvent::LanguageChange:
+    case QEvent::DynamicPropertyChange:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::DragEnter:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A state counts as settled 0.05 s after the renderer's blend into it ends.
 double holdSeconds(GlimmState previous, GlimmState state)
@@ -60,6 +112,7 @@ GlimmView::GlimmView(const Inputs& inputs, std::shared_ptr<ModelClock> clock, QW
     });
     followSystemLook();
     updateClock();
+    m_sinceBeneathChanged.start();
 }
 
 GlimmView::~GlimmView()
@@ -90,6 +143,8 @@ void GlimmView::setInputs(const Inputs& inputs)
         m_waveChangedAt = now;
     }
     m_inputs = inputs;
+    // A page that changes the mascot's inputs often changes itself too.
+    beneathChanged();
     if (newState) {
         cancelSettling();
         if (isVisible()) {
@@ -190,10 +245,20 @@ QRect GlimmView::boundsOf(const GlimmFrame& frame, const GlimmConfig& config, bo
 
 void GlimmView::repaintFrame()
 {
-    // The page under the figure is repainted too: the fewer pixels a frame
-    // touches, the less an idle window costs. One rectangle for both frames
-    // keeps the clip of everything repainted a plain rectangle, which copies
-    // cached pictures without cutting them into spans.
+    if (m_background.isNull() && m_sinceBeneathChanged.hasExpired(stillBeneathMilliseconds)) {
+        // Once the whole rectangle, so that Qt paints all that lies beneath
+        // and the view can keep it; tried again a moment later when it could
+        // not (a view under an effect, a window at a fractional scale).
+        m_sinceBeneathChanged.start();
+        m_keepBackground = true;
+        update();
+        return;
+    }
+    // The page under the figure is repainted too unless a picture of it is
+    // kept: the fewer pixels a frame touches, the less an idle window costs.
+    // One rectangle for both frames keeps the clip of everything repainted a
+    // plain rectangle, which copies cached pictures without cutting them
+    // into spans.
     const bool dark = StyleEnvironment::isDark(this);
     update(boundsOf(frameInputs(m_timeline->frameDate()), config(), dark).united(m_paintedBounds));
 }
@@ -201,6 +266,7 @@ void GlimmView::repaintFrame()
 void GlimmView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    paintBeneath(painter, *event);
     const GlimmFrame frame = frameInputs(m_timeline->frameDate());
     const GlimmConfig config = this->config();
     const bool dark = StyleEnvironment::isDark(this);
@@ -214,11 +280,157 @@ void GlimmView::paintEvent(QPaintEvent* event)
     m_paintedBounds = bounds;
 }
 
+void GlimmView::paintBeneath(QPainter& painter, const QPaintEvent& event)
+{
+    if (!m_background.isNull()) {
+        if (m_backgroundOrigin != mapTo(window(), QPoint(0, 0))) {
+            // Moved with an ancestor that told nothing: Qt paints beneath
+            // again from the next frame on.
+            QMetaObject::invokeMethod(this, &GlimmView::beneathChanged, Qt::QueuedConnection);
+        }
+        // Qt painted nothing under an opaque view: the kept pixels go back
+        // as they were, translucent ones included.
+        const double ratio = m_background.devicePixelRatio();
+        const QRect area = event.rect();
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(area), m_background,
+                          QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+        painter.restore();
+        return;
+    }
+    if (!m_keepBackground || graphicsEffect() != nullptr || !(QRegion(rect()) - event.region()).isEmpty()) {
+        return;
+    }
+    m_keepBackground = false;
+    keepBackground(painter);
+}
+
+void GlimmView::keepBackground(QPainter& painter)
+{
+    // Only the window's own painting has just drawn all that lies beneath
+    // into these pixels; a picture of the view alone has nothing under it.
+    QImage* const image = PainterPixels::image(painter);
+    QBackingStore* const store = backingStore();
+    if (image == nullptr || store == nullptr || store->paintDevice() != image) {
+        return;
+    }
+    const std::optional<QRect> pixels = PainterPixels::devicePixels(painter.deviceTransform(), rect());
+    if (!pixels || !image->rect().contains(*pixels)) {
+        return;
+    }
+    m_background = image->copy(*pixels);
+    m_background.setDevicePixelRatio(image->devicePixelRatio());
+    m_backgroundOrigin = mapTo(window(), QPoint(0, 0));
+    watchBeneath();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GlimmView::watchBeneath()
+{
+    for (const QPointer<QWidget>& widget : std::as_const(m_beneath)) {
+        if (widget) {
+            widget->removeEventFilter(this);
+        }
+    }
+    m_beneath.clear();
+    const auto watch = [this](QWidget* widget) {
+        widget->installEventFilter(this);
+        m_beneath.append(widget);
+    };
+    // Each ancestor paints beneath the view, and so do the children stacked
+    // under the branch that holds the view, with all of theirs.
+    QWidget* branch = this;
+    for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        watch(ancestor);
+        const QRect area(mapTo(ancestor, QPoint(0, 0)), size());
+        for (QObject* child : ancestor->children()) {
+            if (child == branch) {
+                break;
+            }
+            auto* sibling = qobject_cast<QWidget*>(child);
+            if (sibling == nullptr || sibling->isWindow() || !sibling->geometry().intersects(area)) {
+                continue;
+            }
+            watch(sibling);
+            for (QWidget* descendant : sibling->findChildren<QWidget*>()) {
+                if (!descendant->isWindow()) {
+                    watch(descendant);
+                }
+            }
+        }
+        if (ancestor->isWindow()) {
+            break;
+        }
+        branch = ancestor;
+    }
+}
+
+void GlimmView::beneathChanged()
+{
+    m_beneathChangePosted = false;
+    m_keepBackground = false;
+    m_sinceBeneathChanged.start();
+    if (m_background.isNull()) {
+        return;
+    }
+    m_background = QImage();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+}
+
+bool GlimmView::paintChangesBeneath(const QWidget& widget, const QPaintEvent& event) const
+{
+    // Qt paints a widget under an opaque view only around it, and under a
+    // view without a picture also where the frame changed. A repaint that
+    // reaches the view's edge from outside comes from a change of the
+    // widget's own, which most likely goes on under the view.
+    const QWidget* const top = window();
+    const QPoint offset = mapFrom(top, widget.mapTo(top, QPoint(0, 0)));
+    const QRegion outside = event.region().translated(offset) - rect();
+    return outside.intersects(rect().adjusted(-1, -1, 1, 1));
+}
+
+bool GlimmView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        // Told while Qt paints: the picture stays for the rest of this pass,
+        // in which Qt has left the view's rectangle to it.
+        if (!m_beneathChangePosted && watched->isWidgetType() &&
+            paintChangesBeneath(*static_cast<QWidget*>(watched), *static_cast<QPaintEvent*>(event))) {
+            m_beneathChangePosted = true;
+            QMetaObject::invokeMethod(this, &GlimmView::beneathChanged, Qt::QueuedConnection);
+        }
+    } else if (mayChangeLook(event->type())) {
+        beneathChanged();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool GlimmView::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ParentChange:
+    case QEvent::ZOrderChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::ScreenChangeInternal:
+        beneathChanged();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
 void GlimmView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // A window coming back from the task bar is not a new appearance.
     if (!event->spontaneous()) {
+        beneathChanged();
         appear();
         startSettling();
     }
@@ -230,6 +442,7 @@ void GlimmView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (!event->spontaneous()) {
+        beneathChanged();
         cancelSettling();
     }
     updateClock();
@@ -301,7 +514,10 @@ void GlimmView::followSystemLook()
             updateClock();
             update();
         });
-        connect(look, &SystemLook::isDarkChanged, this, qOverload<>(&QWidget::update));
+        connect(look, &SystemLook::isDarkChanged, this, [this] {
+            beneathChanged();
+            update();
+        });
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include <memory>
 #include <optional>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +30,15 @@ class WindowVisibilityReader;
 // runs at 30 frames a second while anything moves, 12 once a resting state
 // has settled, and stops after one frame for a settled error, a still
 // picture, reduce motion and a window that cannot be seen.
+//
+// A frame changes only the figure, so once the page under the view has been
+// still for a moment the view keeps a picture of what lies beneath it and
+// paints its whole rectangle itself: Qt then leaves the widgets under it
+// alone at every frame. The picture is dropped, and Qt paints beneath again,
+// as soon as anything there may change: a widget under the view repaints
+// next to it, takes the pointer, the focus or a key, moves, shows, hides,
+// or changes its palette or style; the view moves, resizes or changes
+// appearance.
 class GlimmView : public QWidget {
     Q_OBJECT
 
@@ -81,6 +93,8 @@ public:
     std::optional<GlimmState> settledState() const { return m_settledState; }
     bool isSettled() const { return m_settledState == m_inputs.state; }
     bool windowVisible() const { return m_windowVisible; }
+    // Whether frames paint over a picture of what lies beneath the view.
+    bool keepsBackground() const { return !m_background.isNull(); }
     const FrameTimeline& timeline() const { return *m_timeline; }
 
     // Draws one frame into a canvas of `size`: the companion's look, its
@@ -95,6 +109,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Paints the kept picture of what lies beneath where `event` repaints,
+    // or keeps one when Qt has just painted all of it; the first step of
+    // every paint of the view.
+    void paintBeneath(QPainter& painter, const QPaintEvent& event);
 
 private:
     ModelClock& clock() const;
@@ -106,6 +126,12 @@ private:
     // A new frame repaints only where the figure was and where it is now.
     void repaintFrame();
     QRect boundsOf(const GlimmFrame& frame, const GlimmConfig& config, bool dark) const;
+    void keepBackground(QPainter& painter);
+    void watchBeneath();
+    // Something under the view may look different: the picture goes, and
+    // it is kept again once everything there has been still for a moment.
+    void beneathChanged();
+    bool paintChangesBeneath(const QWidget& widget, const QPaintEvent& event) const;
 
     Inputs m_inputs;
     FrameTimeline* m_timeline;
@@ -120,6 +146,16 @@ private:
     QPointer<const SystemLook> m_look;
     // Where the frame on screen was painted; empty before the first paint.
     QRect m_paintedBounds;
+    // What lies beneath the view, in the device pixels of its window, and
+    // where in the window the view was when it was kept.
+    QImage m_background;
+    QPoint m_backgroundOrigin;
+    // The widgets whose painting lies beneath the view.
+    QList<QPointer<QWidget>> m_beneath;
+    QElapsedTimer m_sinceBeneathChanged;
+    bool m_beneathChangePosted = false;
+    // The next paint that covers the view keeps what lies beneath.
+    bool m_keepBackground = false;
 };
 
 } // namespace jg

@@ -11,19 +11,20 @@
 namespace jg {
 
 Fade::Fade(QWidget* target, double seconds, QEasingCurve curve)
-    : QObject(target), m_target(target), m_effect(new QGraphicsOpacityEffect(target)),
-      m_animation(new QPropertyAnimation(m_effect, "opacity", this)), m_shown(!target->isHidden())
+    : QObject(target), m_target(target), m_animation(new QPropertyAnimation(this)),
+      m_shown(!target->isHidden())
 {
-    m_effect->setOpacity(m_shown ? 1.0 : 0.0);
-    m_effect->setEnabled(false);
-    target->setGraphicsEffect(m_effect);
+    m_animation->setPropertyName("opacity");
     m_animation->setEasingCurve(curve);
     setSeconds(seconds);
     connect(m_animation, &QPropertyAnimation::finished, this, &Fade::settle);
     // An effect at full opacity draws nothing when the widget is rendered
     // into an image (Qt's shortcut for it skips the source): off while opaque.
-    connect(m_animation, &QVariantAnimation::valueChanged, m_effect,
-            [this](const QVariant& value) { m_effect->setEnabled(value.toDouble() < 1); });
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (m_effect) {
+            m_effect->setEnabled(value.toDouble() < 1);
+        }
+    });
 }
 
 void Fade::setSeconds(double seconds)
@@ -42,10 +43,14 @@ void Fade::setShown(bool shown, bool animated)
     const double from = opacity();
     m_animation->stop();
     if (!animated || Motion::reduced() || !m_target->window()->isVisible()) {
-        m_effect->setOpacity(shown ? 1.0 : 0.0);
         settle();
         return;
     }
+    if (!m_effect || m_target->graphicsEffect() != m_effect) {
+        m_effect = new QGraphicsOpacityEffect(m_target);
+        m_target->setGraphicsEffect(m_effect);
+    }
+    m_animation->setTargetObject(m_effect);
     m_effect->setEnabled(from < 1);
     m_effect->setOpacity(from);
     m_target->setVisible(true);
@@ -84,14 +89,18 @@ double Fade::opacity() const
     if (m_target->isHidden()) {
         return 0;
     }
-    return m_effect->isEnabled() ? m_effect->opacity() : 1.0;
+    return m_effect && m_effect->isEnabled() ? m_effect->opacity() : 1.0;
 }
 
 void Fade::settle()
 {
-    m_effect->setOpacity(m_shown ? 1.0 : 0.0);
-    // Fully shown paints without the effect: no offscreen pass, sharp text.
-    m_effect->setEnabled(!m_shown);
+    // The effect lives only while the widget crosses: a widget at rest
+    // paints plainly (no offscreen pass, sharp text), and one that paints
+    // all of its rectangle itself can count as opaque, which no widget under
+    // an effect does.
+    if (m_effect && m_target->graphicsEffect() == m_effect) {
+        m_target->setGraphicsEffect(nullptr);
+    }
     follow();
     if (!m_shown) {
         emit hidden();

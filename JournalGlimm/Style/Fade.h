@@ -2,6 +2,7 @@
 
 #include <QEasingCurve>
 #include <QObject>
+#include <QPointer>
 
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
@@ -10,9 +11,9 @@ class QWidget;
 namespace jg {
 
 // Fades one widget in and out through an opacity effect: a widget faded out
-// is hidden, so it takes no clicks and no focus. While fully shown the effect
-// is off, so the widget paints as if no fade existed. Under reduced motion
-// every change is immediate.
+// is hidden, so it takes no clicks and no focus. The effect is there only
+// while a fade runs, so a widget at rest paints as if no fade existed.
+// Under reduced motion every change is immediate.
 class Fade final : public QObject {
     Q_OBJECT
 
@@ -48,7 +49,7 @@ private:
     void follow();
 
     QWidget* m_target;
-    QGraphicsOpacityEffect* m_effect;
+    QPointer<QGraphicsOpacityEffect> m_effect;
     QPropertyAnimation* m_animation;
     bool m_shown;
 };

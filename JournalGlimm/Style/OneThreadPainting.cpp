@@ -1,6 +1,7 @@
 #include "JournalGlimm/Style/OneThreadPainting.h"
 
-#include <cmath>
+#include "JournalGlimm/Style/PainterPixels.h"
+
 #include <cstring>
 #include <optional>
 #include <QImage>
@@ -12,50 +13,19 @@
 
 namespace jg::OneThreadPainting {
 
-namespace {
-
-// `rect` mapped to whole device pixels; none when the transform moves or
-// scales it off the pixel grid, or turns it.
-std::optional<QRect> devicePixels(const QTransform& transform, const QRect& rect)
-{
-    if (transform.type() > QTransform::TxScale) {
-        return std::nullopt;
-    }
-    const QRectF mapped = transform.mapRect(QRectF(rect));
-    const QRect whole(int(std::lround(mapped.x())), int(std::lround(mapped.y())),
-                      int(std::lround(mapped.width())), int(std::lround(mapped.height())));
-    constexpr double tolerance = 1e-6;
-    if (std::abs(mapped.x() - whole.x()) > tolerance || std::abs(mapped.y() - whole.y()) > tolerance ||
-        std::abs(mapped.width() - whole.width()) > tolerance ||
-        std::abs(mapped.height() - whole.height()) > tolerance) {
-        return std::nullopt;
-    }
-    return whole;
-}
-
-} // namespace
-
 bool paint(QPainter& painter, const QRect& area, const std::function<void(QPainter&)>& draw)
 {
     QThreadPool* const pool = QThreadPool::globalInstance();
-    QPaintEngine* const engine = painter.paintEngine();
-    if (pool == nullptr || pool->contains(QThread::currentThread()) || engine == nullptr ||
-        engine->type() != QPaintEngine::Raster || painter.hasClipping()) {
+    // The painter's own image: its pixels are written in place.
+    QImage* const image = PainterPixels::image(painter);
+    if (pool == nullptr || pool->contains(QThread::currentThread()) || image == nullptr ||
+        painter.hasClipping()) {
         return false;
     }
-    QPaintDevice* const device = engine->paintDevice();
-    if (device == nullptr || device->devType() != QInternal::Image) {
-        return false;
-    }
-    // The painter's own image, which it holds detached while it paints: its
-    // pixels are written in place.
-    QImage& target = *static_cast<QImage*>(device);
+    QImage& target = *image;
     const int bytesPerPixel = target.depth() / 8;
-    if (!target.isDetached() || target.depth() % 8 != 0 || bytesPerPixel == 0) {
-        return false;
-    }
     const QTransform toDevice = painter.deviceTransform();
-    const std::optional<QRect> whole = devicePixels(toDevice, area);
+    const std::optional<QRect> whole = PainterPixels::devicePixels(toDevice, area);
     if (!whole) {
         return false;
     }
@@ -64,7 +34,7 @@ bool paint(QPainter& painter, const QRect& area, const std::function<void(QPaint
         return true;
     }
     // The engine's clip is in device pixels; none at all is the whole image.
-    const QRegion systemClip = engine->systemClip();
+    const QRegion systemClip = painter.paintEngine()->systemClip();
     const QRegion changed = systemClip.isEmpty() ? QRegion(pixels) : systemClip.intersected(pixels);
     if (changed.isEmpty()) {
         return true;

@@ -25,10 +25,21 @@
 //   [3.88 - 4.88] (4.2), 3.62 % [3.38 - 3.88] (3.4).
 // Covered, before the window's coverage was read: 6.62 % and 5.38 %; after:
 // 0.12 % and 0. Unmapped and blanked: at most 1 tick in 8 s throughout.
-// What a visible idle frame still costs is mostly Qt's: repainting the dozen
-// widgets under the mascot's rectangle, the X server's round trip before a
-// shared-memory backing store is painted again, and the event loop's
-// wake-ups (two timers and the pool thread's hand-off per frame).
+// Then (10 s stretches) the mascot kept a picture of the still page beneath
+// it, so the widgets under its rectangle no longer repaint at each frame,
+// and on X11 fast frames ticked one timer instead of a timer and an update
+// request. Before: 3.90 % [3.10 - 3.90] (0.0), 6.20 % [6.00 - 6.50] (14),
+// 6.70 % [6.40 - 6.70] (10); after: 3.20 % [2.90 - 3.30] (0.0), 3.10 %
+// [3.10 - 3.50] (0.3), 4.90 % [4.80 - 5.30] (14). From the 8th to the 28th
+// second after launch (the mascot dozes, at 12 frames a second, from the
+// 15th) at a load of 0.1, `perf stat` counted 493 and 452 ms before, 384 and
+// 330 ms after. Repainting at once from the frame's timer rather than
+// through a posted update request gained nothing: 3.10 % [3.00 - 3.10].
+// What a visible idle frame still costs is the figure's drawing (a third of
+// it, on one pool thread; drawing on the GUI thread instead costs more, as
+// the raster engine then splits its fills across the pool), Qt's walk of the
+// window's widgets to the mascot, the X server's round trip before a
+// shared-memory backing store is painted again, and the pool's hand-off.
 #include "support/AppLaunch.h"
 
 #include <algorithm>

@@ -43,6 +43,13 @@ protected:
     }
 };
 
+// Makes timelines take the window's update requests as the display's, as
+// they do where the platform ties those to the screen's refresh.
+struct DisplayPacedUpdates {
+    explicit DisplayPacedUpdates(bool follow) { FrameTimeline::setUpdateRequestsFollowDisplay(follow); }
+    ~DisplayPacedUpdates() { FrameTimeline::setUpdateRequestsFollowDisplay(std::nullopt); }
+};
+
 // A widget that counts its paints.
 class PaintCounter : public QWidget {
 public:
@@ -125,6 +132,7 @@ TEST(FrameTimelineTest, APausedTimelineDrawsOneFrameAtItsStartUntilTheScheduleCh
 
 TEST(FrameTimelineTest, DisplayFramesRepaintTheirHostsAloneAndEveryTimelineInAWindowKeepsItsPace)
 {
+    const DisplayPacedUpdates paced(true);
     QWidget window;
     window.resize(300, 100);
     auto clock = std::make_shared<test::FakeClock>();
@@ -162,6 +170,7 @@ TEST(FrameTimelineTest, DisplayFramesRepaintTheirHostsAloneAndEveryTimelineInAWi
 
 TEST(FrameTimelineTest, ADisplayFrameCostsTheWindowOneUpdateRequest)
 {
+    const DisplayPacedUpdates paced(true);
     ShownHost host;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
     host.timeline->setSchedule(1.0 / 30, false);
@@ -175,6 +184,23 @@ TEST(FrameTimelineTest, ADisplayFrameCostsTheWindowOneUpdateRequest)
     // answer that comes before the frame is due asks a second time, which
     // every frame did when requests were made a fixed time ahead.
     EXPECT_LE(counter.requests, int(host.timeline->frameCount() - start) + 4);
+}
+
+TEST(FrameTimelineTest, WhereUpdateRequestsDoNotFollowTheDisplayFastFramesTickATimerAndAskTheWindowForNone)
+{
+    const DisplayPacedUpdates paced(false);
+    ShownHost host;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+    UpdateRequestCounter counter;
+    host.window.windowHandle()->installEventFilter(&counter);
+    host.timeline->setSchedule(1.0 / 30, false);
+    EXPECT_EQ(host.timeline->path(), FrameTimeline::Path::displaySynchronised);
+    const quint64 start = host.timeline->frameCount();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return host.timeline->frameCount() >= start + 10; }, frameTimelinePatience));
+    EXPECT_TRUE(host.timeline->isRunning());
+    // The host's repaints are its own; none waits for the window.
+    EXPECT_LE(counter.requests, 1);
 }
 
 } // namespace jg

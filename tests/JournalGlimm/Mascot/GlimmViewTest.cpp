@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QAccessible>
+#include <QPainter>
 #include <QTest>
 
 namespace jg {
@@ -56,6 +57,51 @@ protected:
 
     std::shared_ptr<test::FakeClock> m_clock = std::make_shared<test::FakeClock>();
     SystemLook m_look{{.followsDesktop = false, .setsApplicationPalette = false}};
+};
+
+// A plain colour under the mascot that counts its paints.
+class Backdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+    QColor colour = QColor(200, 220, 240);
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), colour);
+    }
+};
+
+// A window with a backdrop and the mascot over part of it.
+struct MascotOverBackdrop {
+    QWidget window;
+    Backdrop* backdrop = new Backdrop(&window);
+    GlimmView* view;
+
+    MascotOverBackdrop(const GlimmView::Inputs& inputs, std::shared_ptr<ModelClock> clock)
+        : view(new GlimmView(inputs, std::move(clock), &window))
+    {
+        window.resize(300, 200);
+        backdrop->setGeometry(0, 0, 300, 200);
+        view->setGeometry(40, 30, 120, 100);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, glimmViewPatience));
+    }
+
+    bool keepsBackground() const
+    {
+        return QTest::qWaitFor([this] { return view->keepsBackground(); }, glimmViewPatience);
+    }
+    bool framesGoOn(quint64 frames) const
+    {
+        const quint64 start = view->timeline().frameCount();
+        return QTest::qWaitFor([&] { return view->timeline().frameCount() >= start + frames; },
+                               glimmViewPatience);
+    }
+    // What the view's top left corner shows, where the figure never reaches.
+    QColor cornerColour() { return window.grab().toImage().pixelColor(view->geometry().topLeft()); }
 };
 
 const std::pair<double, bool> thirtyPerSecond{1.0 / 30, false};
@@ -280,6 +326,69 @@ TEST_F(GlimmViewTest, TheMascotLetsClicksThroughAndIsHiddenFromAssistiveTechnolo
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view.get());
     ASSERT_NE(accessible, nullptr);
     EXPECT_TRUE(accessible->state().invisible);
+}
+
+TEST_F(GlimmViewTest, FramesOverAStillPageLeaveTheWidgetsBeneathAloneAndLookTheSame)
+{
+    MascotOverBackdrop bed(in(GlimmState::listening), m_clock);
+    // Painted as Qt paints it, everything beneath first.
+    const QImage painted = bed.window.grab().toImage();
+    ASSERT_TRUE(bed.keepsBackground());
+    ASSERT_TRUE(bed.framesGoOn(1));
+
+    const int backdropPaints = bed.backdrop->paints;
+    ASSERT_TRUE(bed.framesGoOn(8));
+    EXPECT_EQ(bed.backdrop->paints, backdropPaints)
+        << "the widget under the mascot repainted with its frames";
+    EXPECT_TRUE(bed.view->keepsBackground());
+    // The clock stood still: the same frame over the kept picture.
+    EXPECT_EQ(bed.window.grab().toImage(), painted);
+}
+
+TEST_F(GlimmViewTest, ThePictureBeneathIsDroppedAndKeptAnewWhenWhatLiesThereMayChange)
+{
+    const QColor first(200, 220, 240);
+    const QColor repainted(90, 30, 60);
+    const QColor patched(20, 120, 40);
+    struct Case {
+        const char* change;
+        std::function<void(MascotOverBackdrop&)> make;
+        QColor corner;
+    };
+    const Case cases[] = {
+        {"the widget beneath repaints",
+         [&](MascotOverBackdrop& bed) {
+             bed.backdrop->colour = repainted;
+             bed.backdrop->update();
+         },
+         repainted},
+        {"the pointer enters the widget beneath",
+         [](MascotOverBackdrop& bed) {
+             QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+             QCoreApplication::sendEvent(bed.backdrop, &enter);
+         },
+         first},
+        {"the view moves", [](MascotOverBackdrop& bed) { bed.view->move(60, 40); }, first},
+        {"the view grows", [](MascotOverBackdrop& bed) { bed.view->resize(140, 110); }, first},
+        {"a widget shows up beneath",
+         [&](MascotOverBackdrop& bed) {
+             auto* patch = new Backdrop(bed.backdrop);
+             patch->colour = patched;
+             patch->setGeometry(0, 0, 200, 150);
+             patch->show();
+         },
+         patched},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.change);
+        MascotOverBackdrop bed(in(GlimmState::listening), m_clock);
+        ASSERT_TRUE(bed.keepsBackground());
+        ASSERT_EQ(bed.cornerColour(), first);
+        test.make(bed);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.view->keepsBackground(); }, glimmViewPatience));
+        ASSERT_TRUE(bed.keepsBackground());
+        EXPECT_EQ(bed.cornerColour(), test.corner);
+    }
 }
 
 } // namespace jg

@@ -52,7 +52,7 @@ TEST(FadeTest, AFadeOutPassesThroughHalfOpacityAndHidesTheWidgetAtTheEnd)
     fade.setShown(true);
     test::seekAnimations(bed.window, 200);
     EXPECT_EQ(fade.opacity(), 1);
-    EXPECT_FALSE(bed.chip->graphicsEffect()->isEnabled()) << "a shown widget paints without the effect";
+    EXPECT_EQ(bed.chip->graphicsEffect(), nullptr) << "a shown widget paints without an effect";
 }
 
 TEST(FadeTest, AFadeOutStartsFromTheWidgetAsItWasPainted)
