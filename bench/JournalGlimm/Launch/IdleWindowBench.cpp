@@ -1,9 +1,13 @@
 // What the main window costs while it sits idle: the application is started
 // on an empty library on a private X server and session bus (as LaunchBench
 // starts it), left to settle on its Home page, and its CPU time is read from
-// /proc/<pid>/stat over a stretch of seconds in each of four conditions, in
+// /proc/<pid>/stat over a stretch of seconds in each of five conditions, in
 // turns:
-//   visible   the window mapped and idle (goal: at most 2 % of a core)
+//   visible   the window mapped and idle, the mascot awake as it is for 15 s
+//             after the pointer last crossed the page (goal: at most 2 % of
+//             a core)
+//   dozing    the window mapped and idle for longer, the mascot dozing as it
+//             does through a day the window stays open (goal: the same)
 //   unmapped  the window unmapped from outside, as a window manager hides or
 //             minimises it (goal: 0)
 //   blanked   the window mapped but the screen saver active, announced on the
@@ -35,6 +39,8 @@
 // 15th) at a load of 0.1, `perf stat` counted 493 and 452 ms before, 384 and
 // 330 ms after. Repainting at once from the frame's timer rather than
 // through a posted update request gained nothing: 3.10 % [3.00 - 3.10].
+// With the mascot dozing (12 frames a second) after the same stillness, at
+// a load of 2: 1.30 % [1.10 - 1.40], against 3.20 % [3.00 - 3.20] awake.
 // What a visible idle frame still costs is the figure's drawing (a third of
 // it, on one pool thread; drawing on the GUI thread instead costs more, as
 // the raster engine then splits its fills across the pool), Qt's walk of the
@@ -236,7 +242,7 @@ private:
     bool m_owned = false;
 };
 
-const char* const conditions[] = {"visible", "unmapped", "blanked", "covered"};
+const char* const conditions[] = {"visible", "dozing", "unmapped", "blanked", "covered"};
 // Ticks per condition, one per round.
 std::map<std::string, std::vector<long long>> ticks;
 long ticksPerSecond = 100;
@@ -288,6 +294,13 @@ void idleWindow(benchmark::State& state)
             break;
         }
         measure("visible");
+        // The mascot dozes once the page has been still for 15 s, counted
+        // from the settling before the first round and from the pointer's
+        // crossing when the covering window went in later ones.
+        const double untilDozing = std::max(1.0, 17.0 - 1.0 - options.seconds);
+        readOutput(child.output, Clock::now() + std::chrono::milliseconds(int(untilDozing * 1000)), nullptr,
+                   pending);
+        measure("dozing");
         windows.setMapped(shown, false);
         settle();
         measure("unmapped");
@@ -333,7 +346,7 @@ void printTable()
             return 100.0 * double(value) / (double(ticksPerSecond) * options.seconds);
         };
         const long long median = values[values.size() / 2];
-        const bool visible = std::string(condition) == "visible";
+        const bool visible = std::string(condition) == "visible" || std::string(condition) == "dozing";
         const bool met = visible ? percent(median) <= 2.0 : median == 0;
         std::printf("  %-9s %.2f %% of a core [%.2f - %.2f] (%lld ticks [%lld - %lld]); target %s: %s\n",
                     condition, percent(median), percent(values.front()), percent(values.back()), median,
