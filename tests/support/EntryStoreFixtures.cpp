@@ -3,11 +3,13 @@
 #include "JournalCore/Library/EntryStore.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <sys/stat.h>
 
 namespace jg::EntryStoreFixtures {
 
@@ -91,6 +93,17 @@ bool copyFilesUnder(const QString& from, const QString& to)
         const QString path = it.next();
         const QString copy = to + u'/' + QDir(from).relativeFilePath(path);
         if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(path, copy)) {
+            return false;
+        }
+        // A copy stamped with the time it was made would set its record and
+        // rendering apart by however long the copying took, and the store's
+        // tidy-up would then rewrite the rendering in some copies only.
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+            return false;
+        }
+        const timespec times[2] = {info.st_atim, info.st_mtim};
+        if (::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0) != 0) {
             return false;
         }
     }

@@ -38,7 +38,8 @@ QStringList namesIn(const QString& folder);
 // Every file under `folder`, hidden ones included, by relative path.
 QMap<QString, QByteArray> filesUnder(const QString& folder);
 // Copies every file under `from` (hidden ones included) into `to`, making
-// the folders; false when a file could not be copied.
+// the folders and keeping each file's times; false when a file could not be
+// copied.
 bool copyFilesUnder(const QString& from, const QString& to);
 
 // The real file calls, with chosen calls made to fail by path (the target's
