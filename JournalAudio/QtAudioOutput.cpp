@@ -3,6 +3,7 @@
 #include <mutex>
 #include <QAudioFormat>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QThread>
 #include <vector>
 
@@ -21,7 +22,9 @@ struct KeptSink {
     int sampleRate = 0;
     int channels = 0;
     qsizetype bufferBytes = 0;
-    QThread* thread = nullptr;
+    // Null once the thread is gone, so a later thread that happens to get
+    // its address never takes a sink that lived there.
+    QPointer<QThread> thread;
     QAudioSink* sink = nullptr;
 };
 

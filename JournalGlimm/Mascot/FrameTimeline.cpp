@@ -21,9 +21,9 @@ constexpr double displaySlackSeconds = 0.002;
 // window took to answer the last request, and never earlier than this. Where
 // update requests follow the screen's refresh this costs nothing; where the
 // platform answers them on a short timer instead (Qt's default: after 5 ms),
-// asking at once after each frame woke the application six
-// times a frame for nothing, and asking earlier than the answer takes brought
-// the answer before the frame was due, so every frame cost two requests.
+// asking at once after each frame woke the application six times a frame
+// for nothing, and asking earlier than the answer takes brought the answer
+// before the frame was due, so every frame cost two requests.
 constexpr double displayLeadSeconds = 0.008;
 // How much longer the expected answer may grow at each display frame.
 constexpr double displayAnswerCreepSeconds = 0.0005;

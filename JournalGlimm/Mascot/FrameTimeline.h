@@ -29,9 +29,9 @@ class DisplayFramePacer;
 // timelines through its DisplayFramePacer), never two frames closer than the
 // interval, where the platform ties those requests to the screen's refresh;
 // where it does not, a precise timer at the interval, one wake-up a frame.
-// Longer intervals tick a precise timer. A paused timeline draws one frame at the
-// moment it pauses and then nothing until the schedule changes. GUI thread
-// only.
+// Longer intervals tick a precise timer. A paused timeline draws one frame
+// at the moment it pauses and then nothing until the schedule changes. GUI
+// thread only.
 class FrameTimeline : public QObject {
     Q_OBJECT
 
