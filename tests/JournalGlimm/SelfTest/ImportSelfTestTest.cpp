@@ -94,11 +94,16 @@ protected:
         bool quit = false;
         QCoro::Task<> task = ImportSelfTest::run(*model, {[&quit] { quit = true; }, std::move(makeFixtures)});
         // The scenario's pauses run on the model's clock: move it in small
-        // steps, but hold it while an import runs, so that the scenario's
-        // bounded wait for the import never runs out on a slow machine.
+        // steps, but only while something waits on it and no import runs.
+        // Then the scenario's bounded wait for the import never runs out on
+        // a slow machine, and the time that passes is what the scenario
+        // asked to wait, however long its real work takes.
+        const test::FakeClock& clock = *fixture.clock;
         EXPECT_TRUE(test::advanceUntil(
-            *fixture.clock, [&] { return quit; }, std::chrono::seconds(120),
-            [&] { return !std::holds_alternative<ImportController::Importing>(model->importer().phase()); }));
+            *fixture.clock, [&] { return quit; }, std::chrono::seconds(120), [&] {
+                return (clock.pendingWakes() > 0 || clock.blockedSleepers() > 0) &&
+                       !std::holds_alternative<ImportController::Importing>(model->importer().phase());
+            }));
         return test::linesAfterPrefix(logs.lines(), importPrefix);
     }
 
