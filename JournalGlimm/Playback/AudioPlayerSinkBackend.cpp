@@ -10,6 +10,12 @@ namespace jg {
 
 template <class Step> auto AudioPlayerSinkBackend::onFeeder(Step step)
 {
+    // Started at the first call, so a player that never plays costs no thread.
+    if (!m_thread.isRunning()) {
+        // Above the window's thread: what it writes is heard, what the window
+        // draws is not.
+        m_thread.start(QThread::HighPriority);
+    }
     using Answer = decltype(step());
     if constexpr (std::is_void_v<Answer>) {
         QMetaObject::invokeMethod(m_feeder, std::move(step), Qt::BlockingQueuedConnection);
@@ -37,13 +43,14 @@ AudioPlayerSinkBackend::AudioPlayerSinkBackend(OutputCheck hasOutputDevice, QObj
     // Queued across the threads: the player hears of a failure from the
     // event loop, never in the middle of a call on the engine.
     connect(m_feeder, &AudioStreamFeeder::failed, this, &AudioPlayerSinkBackend::engineFailed);
-    // Above the window's thread: what it writes is heard, what the window
-    // draws is not.
-    m_thread.start(QThread::HighPriority);
 }
 
 AudioPlayerSinkBackend::~AudioPlayerSinkBackend()
 {
+    if (!m_thread.isRunning()) {
+        delete m_feeder;
+        return;
+    }
     onFeeder([this] { m_feeder->close(); });
     m_thread.quit();
     m_thread.wait();

@@ -67,7 +67,8 @@ private:
 
     OutputCheck m_hasOutputDevice;
     QThread m_thread;
-    // Lives on m_thread, which deletes it as it ends.
+    // Lives on m_thread, which deletes it as it ends; until the thread
+    // first starts, on none.
     AudioStreamFeeder* m_feeder;
     bool m_hasFile = false;
     // Counts opens and closes: a failure found for an earlier file is dropped.
