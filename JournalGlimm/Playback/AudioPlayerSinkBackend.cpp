@@ -12,9 +12,7 @@ template <class Step> auto AudioPlayerSinkBackend::onFeeder(Step step)
 {
     // Started at the first call, so a player that never plays costs no thread.
     if (!m_thread.isRunning()) {
-        // Above the window's thread: what it writes is heard, what the window
-        // draws is not.
-        m_thread.start(QThread::HighPriority);
+        m_thread.start();
     }
     using Answer = decltype(step());
     if constexpr (std::is_void_v<Answer>) {
