@@ -27,8 +27,8 @@ namespace jg {
 
 namespace {
 
-constexpr double pollInterval = 0.05;
-constexpr int pollLimit = 200;
+constexpr double importPollInterval = 0.05;
+constexpr int importPollLimit = 200;
 constexpr double sheetShownSeconds = 4;
 constexpr double closeSeconds = 0.6;
 
@@ -206,7 +206,7 @@ QCoro::Task<bool> ImportRun::dayOneImport()
         m_importingSeen = m_importingSeen || std::holds_alternative<ImportController::Importing>(phase);
         return std::holds_alternative<ImportController::Finished>(phase);
     };
-    auto waiting = m_run.waitUntil(finished, pollInterval, pollInterval * pollLimit);
+    auto waiting = m_run.waitUntil(finished, importPollInterval, importPollInterval * importPollLimit);
     co_await waiting;
     const auto* done = std::get_if<ImportController::Finished>(&importer().phase());
     if (done == nullptr) {

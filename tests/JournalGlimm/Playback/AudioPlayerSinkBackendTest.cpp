@@ -14,6 +14,8 @@
 #include "support/LogRecorder.h"
 #include "support/PrivatePulse.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -22,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <thread>
 
 namespace jg {
 
@@ -85,22 +88,76 @@ public:
     // carried the 440 Hz tone.
     bool heardTone()
     {
-        m_bytes.append(m_parec.readAllStandardOutput());
-        const qsizetype blockBytes = blockSamples * qsizetype(sizeof(float));
-        while (m_bytes.size() >= blockBytes) {
-            std::vector<float> block(static_cast<size_t>(blockSamples));
-            std::memcpy(block.data(), m_bytes.constData(), size_t(blockBytes));
-            m_bytes.remove(0, blockBytes);
+        read();
+        while (m_checked + blockSamples <= qsizetype(m_samples.size())) {
+            const std::vector<float> block(m_samples.begin() + m_checked,
+                                           m_samples.begin() + m_checked + blockSamples);
+            m_checked += blockSamples;
             m_heard = m_heard || (DecodedAudio::rmsDecibels(block) > -40 &&
                                   DecodedAudio::toneShare(block, sampleRate, 440) > 0.5);
         }
         return m_heard;
     }
 
+    // Everything the monitor delivered so far.
+    const std::vector<float>& samples()
+    {
+        read();
+        return m_samples;
+    }
+
 private:
+    void read()
+    {
+        m_bytes.append(m_parec.readAllStandardOutput());
+        const qsizetype count = m_bytes.size() / qsizetype(sizeof(float));
+        const size_t before = m_samples.size();
+        m_samples.resize(before + size_t(count));
+        std::memcpy(m_samples.data() + before, m_bytes.constData(), size_t(count) * sizeof(float));
+        m_bytes.remove(0, count * qsizetype(sizeof(float)));
+    }
+
     QProcess m_parec;
     QByteArray m_bytes;
+    std::vector<float> m_samples;
+    qsizetype m_checked = 0;
     bool m_heard = false;
+};
+
+// Where sound was heard in what the monitor recorded, in steps of 5 ms: a
+// step is silent when it holds no sample of the tone's level.
+struct HeardSpan {
+    static constexpr int stepSamples = SinkMonitor::sampleRate / 200;
+
+    // Seconds from the first sounding sample to the last.
+    double seconds = 0;
+    // The longest silence between them.
+    double longestGap = 0;
+    // Silence after the last sounding sample.
+    double silenceAfter = 0;
+
+    static HeardSpan of(const std::vector<float>& samples)
+    {
+        const auto sounds = [](float sample) {
+            return std::abs(sample) > 0.05f;
+        };
+        const auto first = std::find_if(samples.begin(), samples.end(), sounds);
+        const auto last = std::find_if(samples.rbegin(), samples.rend(), sounds);
+        HeardSpan span;
+        if (first == samples.end()) {
+            return span;
+        }
+        const auto end = last.base();
+        span.seconds = double(end - first) / SinkMonitor::sampleRate;
+        span.silenceAfter = double(samples.end() - end) / SinkMonitor::sampleRate;
+        qsizetype quietSteps = 0;
+        for (auto step = first; end - step >= stepSamples; step += stepSamples) {
+            quietSteps = std::none_of(step, step + stepSamples, sounds) ? quietSteps + 1 : 0;
+            span.longestGap =
+                std::max(span.longestGap, double(quietSteps * stepSamples) / SinkMonitor::sampleRate);
+        }
+        return span;
+    }
 };
 
 // The M4A's audio frames rewritten byte by byte: its header still gives the
@@ -249,6 +306,48 @@ TEST_F(AudioPlayerSinkBackendTest, PlaysPausesAndResumesWhereItWasAtAnotherSpeed
     ASSERT_TRUE(processEventsUntil([&] { return player.currentTime() > before + 0.5; }, generousDeadline));
     EXPECT_FALSE(player.unplayable());
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("audio playback failed")), QStringList());
+}
+
+TEST_F(AudioPlayerSinkBackendTest, AWindowThreadBusyForMoreThanHalfASecondIsNotHeard)
+{
+    test::LogRecorder log;
+    const QString recording = m_folder.filePath(QStringLiteral("short.m4a"));
+    AudioFixtures::writeM4A(recording, {.seconds = 3});
+    auto backend = std::make_unique<AudioPlayerSinkBackend>();
+    const AudioPlayerSinkBackend& engine = *backend;
+    AudioPlayerController player(std::move(backend), &AudioExport::duration);
+    player.load(recording);
+    ASSERT_TRUE(player.isLoaded());
+
+    SinkMonitor sink;
+    ASSERT_TRUE(sink.isRunning()) << "parec is part of the test environment";
+    ASSERT_TRUE(sink.settle()) << "the null sink's latency stays at "
+                               << SinkMonitor::sinkLatencyMilliseconds() << " ms";
+    ASSERT_EQ(HeardSpan::of(sink.samples()).seconds, 0) << "the sink is silent before Play";
+    player.play();
+    ASSERT_TRUE(player.isPlaying());
+    ASSERT_TRUE(processEventsUntil([&] { return player.currentTime() > 0.5; }, generousDeadline));
+    EXPECT_TRUE(processEventsUntil([&] { return engine.secondsAhead() >= 1.0; }, generousDeadline))
+        << "the stream holds " << engine.secondsAhead() << " s ahead of what plays";
+    const double ahead = engine.secondsAhead();
+    // The window's thread does nothing else, as during a long answer.
+    std::this_thread::sleep_for(600ms);
+    EXPECT_TRUE(player.isPlaying());
+    ASSERT_TRUE(processEventsUntil([&] { return !player.isPlaying() && engine.stream() == nullptr; },
+                                   generousDeadline));
+    // Until the monitor has delivered the end and some silence after it.
+    ASSERT_TRUE(processEventsUntil([&] { return HeardSpan::of(sink.samples()).silenceAfter > 0.3; },
+                                   generousDeadline));
+
+    const HeardSpan heard = HeardSpan::of(sink.samples());
+    RecordProperty("heard_milliseconds", int(std::lround(heard.seconds * 1000)));
+    RecordProperty("longest_gap_milliseconds", int(std::lround(heard.longestGap * 1000)));
+    RecordProperty("milliseconds_ahead_before_the_stall", int(std::lround(ahead * 1000)));
+    std::cout << ahead << " s ahead of the device before the stall; heard " << heard.seconds << " s of a "
+              << player.duration() << " s recording; longest silence within: " << heard.longestGap << " s\n";
+    EXPECT_NEAR(heard.seconds, player.duration(), 0.05);
+    EXPECT_LT(heard.longestGap, 0.02) << "no gap in what the sink played";
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("audio playback")), QStringList());
 }
 
 TEST_F(AudioPlayerSinkBackendTest, AnOutputDeviceThatAppearsAfterTheLoadStillPlaysTheFile)
