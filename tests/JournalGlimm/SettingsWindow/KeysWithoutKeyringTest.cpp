@@ -132,6 +132,18 @@ protected:
         return *m_row;
     }
 
+    // A model on `fixture` whose keyring goes through `backend`, with own
+    // keys in use.
+    static std::unique_ptr<AppModel> modelOn(test::ModelFixture& fixture,
+                                             std::shared_ptr<KeychainItems::Backend> backend)
+    {
+        fixture.keyring = std::make_shared<KeychainSecretStore>(QStringLiteral("JournalGlimmNoKeyringTest"),
+                                                                10s, std::move(backend));
+        std::unique_ptr<AppModel> model = fixture.make();
+        model->settings().setUseOwnKeys(true);
+        return model;
+    }
+
     QTemporaryDir m_noBus;
     std::unique_ptr<APIKeyRow> m_row;
 };
@@ -151,10 +163,7 @@ TEST_F(KeysWithoutKeyringTest, AKeyNoKeyringTakesIsUsedForTheRunAndNothingClaims
     for (const auto& keyring : keyrings) {
         SCOPED_TRACE(keyring.name);
         test::ModelFixture fixture;
-        fixture.keyring = std::make_shared<KeychainSecretStore>(QStringLiteral("JournalGlimmNoKeyringTest"),
-                                                                10s, keyring.backend);
-        std::unique_ptr<AppModel> model = fixture.make();
-        model->settings().setUseOwnKeys(true);
+        std::unique_ptr<AppModel> model = modelOn(fixture, keyring.backend);
 
         APIKeyRow& row = typeKey(*model);
         ASSERT_EQ(row.status()->kind, StatusPill::Kind::failed);
@@ -207,10 +216,7 @@ TEST_F(KeysWithoutKeyringTest, WithoutAKeyringTheSettingsSaySoFromTheStartBefore
     for (const auto& keyring : missing) {
         SCOPED_TRACE(keyring.name);
         test::ModelFixture fixture;
-        fixture.keyring = std::make_shared<KeychainSecretStore>(QStringLiteral("JournalGlimmNoKeyringTest"),
-                                                                10s, keyring.backend);
-        std::unique_ptr<AppModel> model = fixture.make();
-        model->settings().setUseOwnKeys(true);
+        std::unique_ptr<AppModel> model = modelOn(fixture, keyring.backend);
         AdvancedSettingsSection section(*model);
         // Asked on a worker: the window answers meanwhile.
         EXPECT_TRUE(processEventsUntil([&] { return model->keysKeptForThisRun(); }));
@@ -222,10 +228,7 @@ TEST_F(KeysWithoutKeyringTest, WithoutAKeyringTheSettingsSaySoFromTheStartBefore
 
     // A keyring that is there, even one that will refuse, is not called missing.
     test::ModelFixture fixture;
-    fixture.keyring =
-        std::make_shared<KeychainSecretStore>(QStringLiteral("JournalGlimmNoKeyringTest"), 10s, refusing);
-    std::unique_ptr<AppModel> model = fixture.make();
-    model->settings().setUseOwnKeys(true);
+    std::unique_ptr<AppModel> model = modelOn(fixture, refusing);
     ASSERT_TRUE(processEventsUntil([&] { return refusing->probes == 1; }));
     settleWorkers();
     EXPECT_FALSE(model->keysKeptForThisRun());
