@@ -279,7 +279,8 @@ TEST_F(AppSettingsTest, AStoreThatRecordsAStyleChoiceRecordsTheKeyAndOnboardingC
         AppSettings settings(store);
         settings.adopt(AppStyle::ink);
     }
-    AppSettings next(reread(store));
+    auto written = reread(store);
+    AppSettings next(written);
     EXPECT_TRUE(next.styleChosen());
     EXPECT_FALSE(next.useOwnKeys());
     EXPECT_FALSE(next.onboardingDone());
@@ -287,7 +288,7 @@ TEST_F(AppSettingsTest, AStoreThatRecordsAStyleChoiceRecordsTheKeyAndOnboardingC
     next.setUseOwnKeys(true);
     next.setOnboardingDone(true);
     next.adopt(AppStyle::paper);
-    const AppSettings third(reread(store));
+    const AppSettings third(reread(written));
     EXPECT_TRUE(third.useOwnKeys());
     EXPECT_TRUE(third.onboardingDone());
 }
