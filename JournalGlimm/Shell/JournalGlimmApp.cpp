@@ -277,8 +277,8 @@ std::variant<SingleInstance::Message, int> JournalGlimmApp::launchMessage() cons
     std::optional<QString> refusal;
     SingleInstance::Message message{SingleInstance::Kind::arguments, m_arguments, {}};
     if (options.journalThisText) {
-        // Read past the limit by the longest line break, so that an input
-        // over it stays over it once its final line break is gone.
+        // One byte past the limit, and room for a final "\r\n": an input
+        // over the limit stays over it once its final line break is gone.
         const QByteArray bytes = withoutFinalLineBreak(standardInput(SingleInstance::maximumTextBytes + 3));
         message = {
             SingleInstance::Kind::text, {}, JournalThisController::inboundText(QString::fromUtf8(bytes))};
