@@ -77,6 +77,11 @@ public:
     }
 };
 
+struct NamedKeyring {
+    const char* name;
+    std::shared_ptr<KeychainItems::Backend> backend;
+};
+
 const QString notKept = QStringLiteral(
     "No keyring is available, so keys entered here are not kept after Journal Glimm quits. To keep "
     "them, set them in the environment or a .env file and start Journal Glimm with --no-keychain.");
@@ -153,10 +158,7 @@ protected:
 TEST_F(KeysWithoutKeyringTest, AKeyNoKeyringTakesIsUsedForTheRunAndNothingClaimsItIsStored)
 {
     const auto refusing = std::make_shared<RefusingKeyring>();
-    const struct {
-        const char* name;
-        std::shared_ptr<KeychainItems::Backend> backend;
-    } keyrings[] = {
+    const NamedKeyring keyrings[] = {
         {"no Secret Service", KeychainItems::secretService()},
         {"a keyring that refuses", refusing},
     };
@@ -206,10 +208,7 @@ TEST_F(KeysWithoutKeyringTest, AKeyNoKeyringTakesIsUsedForTheRunAndNothingClaims
 TEST_F(KeysWithoutKeyringTest, WithoutAKeyringTheSettingsSaySoFromTheStartBeforeAnyKeyIsEntered)
 {
     const auto refusing = std::make_shared<RefusingKeyring>();
-    const struct {
-        const char* name;
-        std::shared_ptr<KeychainItems::Backend> backend;
-    } missing[] = {
+    const NamedKeyring missing[] = {
         {"no Secret Service", KeychainItems::secretService()},
         {"a keyring store that finds none", std::make_shared<MissingKeyring>()},
     };
