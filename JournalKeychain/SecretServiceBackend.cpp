@@ -191,6 +191,7 @@ class SecretServiceBackend final : public SecretServiceCalls {
 public:
     void setLog(void (*log)(const QString& line)) override { moduleLog = log; }
     QList<QByteArray> secrets(const KeychainItem& item, std::stop_token stop) override;
+    bool isAvailable(std::stop_token stop) override;
     void store(const KeychainItem& item, const QString& label, const QByteArray& data,
                std::stop_token stop) override;
     void remove(const KeychainItem& item, std::stop_token stop) override;
@@ -226,6 +227,12 @@ QList<QByteArray> SecretServiceBackend::secrets(const KeychainItem& item, std::s
         }
     }
     return secrets;
+}
+
+bool SecretServiceBackend::isAvailable(std::stop_token stop)
+{
+    Exchange exchange(std::move(stop));
+    return exchange.connect() != nullptr;
 }
 
 void SecretServiceBackend::store(const KeychainItem& item, const QString& label, const QByteArray& data,

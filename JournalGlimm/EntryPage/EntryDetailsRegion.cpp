@@ -1,6 +1,7 @@
 #include "JournalGlimm/EntryPage/EntryDetailsRegion.h"
 
 #include "JournalGlimm/EntryPage/ClearScrollArea.h"
+#include "JournalGlimm/Style/OverlayScrollBar.h"
 #include "JournalGlimm/Style/Palette.h"
 #include "JournalGlimm/Style/StyleEnvironment.h"
 
@@ -62,6 +63,9 @@ EntryDetailsRegion::EntryDetailsRegion(QWidget* parent)
     m_content->installEventFilter(this);
     ClearScrollArea::setUp(*m_scroll, m_content);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The body below brings its own bar: the details' shows only while
+    // they scroll, over their fading edge, like the fade itself.
+    OverlayScrollBar::apply(*m_scroll->verticalScrollBar());
     m_fade->hide();
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);

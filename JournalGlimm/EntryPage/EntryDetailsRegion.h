@@ -10,7 +10,8 @@ namespace jg {
 // The lower part of the entry's card: the details (tags, audio, photos,
 // summary) above the body (editor, raw text or progress). The details take
 // their natural height up to a cap that leaves the body room; beyond it they
-// scroll and fade out over their last 14 px. The body takes the rest.
+// scroll, with a bar over them that shows while they move, and fade out
+// over their last 14 px. The body takes the rest.
 class EntryDetailsRegion final : public QWidget {
     Q_OBJECT
 

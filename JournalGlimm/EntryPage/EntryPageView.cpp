@@ -276,6 +276,7 @@ void EntryPageView::refresh()
 void EntryPageView::flushEditors()
 {
     m_header->commitTitle();
+    m_tagsRow->commitTypedTag();
     if (m_editor) {
         m_editor->flush();
     }

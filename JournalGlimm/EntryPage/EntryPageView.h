@@ -73,7 +73,7 @@ public:
 
     // Re-reads the entry and everything the page shows of the model.
     void refresh();
-    // Writes what the title field and the body editor hold, now.
+    // Writes what the title field, the body editor and the tag field hold, now.
     void flushEditors();
 
     // The rules of the page, from the entry and its word count.

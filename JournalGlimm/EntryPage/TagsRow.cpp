@@ -200,7 +200,7 @@ TagsRow::TagsRow(EntryPageSources sources, QString entryID, QWidget* parent)
     connect(m_addButton, &QAbstractButton::clicked, this, &TagsRow::openField);
     connect(m_field, &NewTagField::submitted, this, &TagsRow::submit);
     connect(m_field, &NewTagField::escaped, this, &TagsRow::closeField);
-    connect(m_field, &NewTagField::left, this, &TagsRow::leave);
+    connect(m_field, &NewTagField::left, this, &TagsRow::commitTypedTag);
     connect(m_field, &NewTagField::backspaceWhenEmpty, this,
             [this] { m_sources.actions.removeLastTag(m_entryID); });
     connect(m_field, &QLineEdit::textChanged, this, &TagsRow::refresh);
@@ -315,7 +315,7 @@ void TagsRow::submit()
     m_sources.actions.addTag(m_entryID, typed);
 }
 
-void TagsRow::leave()
+void TagsRow::commitTypedTag()
 {
     if (!m_adding) {
         return;

@@ -47,6 +47,10 @@ public:
     bool addingTag() const { return m_adding; }
     // What the "Add tag" capsule does: shows the field with the focus in it.
     void openField();
+    // What leaving the open field does: its text, typed and not confirmed
+    // yet, becomes a tag (nothing when it is empty) and the field closes.
+    // Every way that saves typed text before it is lost does this too.
+    void commitTypedTag();
     NewTagField* field() const { return m_field; }
     QAbstractButton* addButton() const { return m_addButton; }
     QList<TagCapsule*> capsules() const;
@@ -59,7 +63,6 @@ private:
     void showTags(const QStringList& tags, bool removable);
     void showSuggestions(const QStringList& suggestions);
     void submit();
-    void leave();
     void closeField();
     void addSuggestion(const QString& tag);
 

@@ -228,6 +228,7 @@ void AppModel::buildSecrets(const Services& services)
         if (const auto keychain = std::dynamic_pointer_cast<KeychainSecretStore>(layers.constLast())) {
             keychain->answerFromMemoryOn(thread());
             m_secretsReadInBackground = true;
+            probeKeyring(keychain);
         }
         m_keptForThisRun = std::make_shared<InMemorySecretStore>();
         layers.append(m_keptForThisRun);

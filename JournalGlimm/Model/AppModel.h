@@ -72,6 +72,7 @@ class ImportController;
 class JournalAssistant;
 class JournalThisController;
 class InMemorySecretStore;
+class KeychainSecretStore;
 class LayeredSecretStore;
 class NetworkReachability;
 class PermissionsController;
@@ -620,7 +621,8 @@ public:
     QCoro::Task<std::optional<QString>> saveSecret(std::optional<QString> value, SecretKey key);
     // A key the keyring would not take (none is running, or it refused) is
     // kept in memory so the work goes on, and is gone when the process
-    // ends: true once that happened in this run.
+    // ends: true once that happened in this run, or once the keyring was
+    // found missing at the start, before any key was entered.
     bool keysKeptForThisRun() const { return m_keysKeptForThisRun; }
     // The sentence of a key row that says so and what to do instead.
     static QString keysKeptForThisRunText();
@@ -1165,6 +1167,7 @@ private:
                                   std::stop_token stop);
     void readKeyPresenceNow();
     QCoro::Task<> readKeyPresenceInBackground(quint64 request);
+    QCoro::Task<> probeKeyring(std::shared_ptr<KeychainSecretStore> keychain);
     void setStore(std::shared_ptr<EntryStore> store);
     void setLibraryURL(const std::optional<QString>& value)
     {

@@ -5,6 +5,7 @@
 #include "JournalGlimm/L10n/HumanError.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Model/AppModel.h"
+#include "JournalServices/Secrets/KeychainSecretStore.h"
 #include "JournalServices/Secrets/LayeredSecretStore.h"
 
 namespace jg {
@@ -25,6 +26,21 @@ QCoro::Task<SecretSource> AppModel::secretSource(SecretKey key)
         return secrets->secret(key) ? SecretSource::environment : SecretSource::none;
     });
     co_return co_await lookup;
+}
+
+// Without a keyring nothing entered is kept: the settings say so from the
+// start instead of after the first key is lost. The keyring may take long
+// to answer, so it is asked on a worker, once.
+QCoro::Task<> AppModel::probeKeyring(std::shared_ptr<KeychainSecretStore> keychain)
+{
+    const QPointer<AppModel> self(this);
+    auto probe = WorkerCall::run([keychain] { return keychain->isAvailable(); });
+    const bool available = co_await probe;
+    if (!self || available || m_keysKeptForThisRun) {
+        co_return;
+    }
+    m_keysKeptForThisRun = true;
+    emit keysKeptForThisRunChanged();
 }
 
 QString AppModel::keysKeptForThisRunText()

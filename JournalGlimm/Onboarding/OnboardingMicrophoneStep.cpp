@@ -7,6 +7,7 @@
 #include "JournalGlimm/Onboarding/OnboardingEmblem.h"
 #include "JournalGlimm/Onboarding/OnboardingFlow.h"
 #include "JournalGlimm/Onboarding/OnboardingView.h"
+#include "JournalGlimm/Onboarding/PermissionsController.h"
 #include "JournalGlimm/Onboarding/PrimaryCapsule.h"
 #include "JournalGlimm/Style/LinkButton.h"
 #include "JournalGlimm/Style/Palette.h"
@@ -71,8 +72,10 @@ OnboardingMicrophoneStep::OnboardingMicrophoneStep(AppModel& model, OnboardingEm
         break;
     case Microphone::denied:
         m_denied = new TokenLabel(Palette::ink(), Typography::systemFont(OnboardingView::calloutSize));
-        m_denied->setText(L10n::string(QStringLiteral("The microphone is off. You can allow it later in "
-                                                      "System Settings → Privacy & Security → Microphone.")));
+        // The same words as the microphone row of the settings: here the
+        // microphone is missing rather than refused.
+        m_denied->setText(PermissionsController::microphoneDeniedState() + u'\n' +
+                          PermissionsController::microphoneDeniedCaption());
         m_denied->setAlignment(Qt::AlignHCenter);
         m_denied->setWordWrap(true);
         m_denied->setFixedWidth(deniedTextWidth);

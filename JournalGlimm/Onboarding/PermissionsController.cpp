@@ -370,6 +370,17 @@ void PermissionsController::refreshNotifications()
     });
 }
 
+QString PermissionsController::microphoneDeniedState()
+{
+    return localized("Denied");
+}
+
+QString PermissionsController::microphoneDeniedCaption()
+{
+    return localized(
+        "Recording needs the microphone. Turn on Journal Glimm in Privacy & Security ▸ Microphone.");
+}
+
 QList<PermissionRow> PermissionsController::rows() const
 {
     using Kind = PermissionRow::Kind;
@@ -388,10 +399,13 @@ QList<PermissionRow> PermissionsController::rows() const
             std::nullopt);
         break;
     case Microphone::denied:
-        add(Kind::microphone, "Microphone", microphoneCode, "Denied", Tone::problem,
-            PermissionRow::OpenSettings{PrivacyPane::microphone()},
-            localized(
-                "Recording needs the microphone. Turn on Journal Glimm in Privacy & Security ▸ Microphone."));
+        rows << PermissionRow{Kind::microphone,
+                              localized("Microphone"),
+                              microphoneDeniedState(),
+                              microphoneCode,
+                              Tone::problem,
+                              PermissionRow::OpenSettings{PrivacyPane::microphone()},
+                              microphoneDeniedCaption()};
         break;
     case Microphone::notAsked:
         add(Kind::microphone, "Microphone", microphoneCode, "Not asked", Tone::neutral,

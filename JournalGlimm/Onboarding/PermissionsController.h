@@ -148,6 +148,12 @@ public:
     QString summary() const;
     void perform(const PermissionRow::Action& action);
 
+    // What the microphone row says while recording has no microphone: its
+    // state and the caption under it. Onboarding's microphone step says the
+    // same.
+    static QString microphoneDeniedState();
+    static QString microphoneDeniedCaption();
+
     // Whether the desktop's notification service can be reached; asked once
     // per process, on a worker thread.
     static bool notificationsSupported();

@@ -299,8 +299,15 @@ void AppSettings::setStoredCompanionHidden(bool value)
 
 void AppSettings::setStyleChosen(bool value)
 {
-    assign(m_styleChosen, value, &AppSettings::styleChosenChanged,
-           [&] { m_defaults->setBool(keys::styleChosen, value); });
+    assign(m_styleChosen, value, &AppSettings::styleChosenChanged, [&] {
+        m_defaults->setBool(keys::styleChosen, value);
+        // A "styleChosen" without these two reads as a store from before
+        // onboarding, whose user had finished setting up with own keys: a
+        // store written here says what this user chose, and a first launch
+        // left before onboarding ends starts it again.
+        m_defaults->setBool(keys::useOwnKeys, m_useOwnKeys);
+        m_defaults->setBool(keys::onboardingDone, m_onboardingDone);
+    });
 }
 
 void AppSettings::setTidyTypedEntries(bool value)

@@ -17,8 +17,9 @@ class AppModel;
 // and wires the recording safety; it keeps the process running while the
 // tray offers a way back to a closed window; every quit goes through its
 // QuitController; and just before the process exits it writes the text
-// typed and not saved yet (the editors', the composer's draft), makes a
-// pending delete final and closes an open recording segment, in that order. GUI thread only; one per process.
+// typed and not saved yet (the editors', a tag not confirmed yet, the
+// composer's draft), makes a pending delete final and closes an open
+// recording segment, in that order. GUI thread only; one per process.
 class AppDelegate final : public QObject {
     Q_OBJECT
 

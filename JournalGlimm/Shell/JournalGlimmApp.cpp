@@ -86,6 +86,20 @@ QByteArray standardInput(qsizetype limit)
     return bytes;
 }
 
+// A text file ends its last line with a line break ("\n", or "\r\n" from
+// another system) that is no part of the text: it is not journalled and does
+// not count towards the length limit.
+QByteArray withoutFinalLineBreak(QByteArray bytes)
+{
+    if (bytes.endsWith('\n')) {
+        bytes.chop(1);
+        if (bytes.endsWith('\r')) {
+            bytes.chop(1);
+        }
+    }
+    return bytes;
+}
+
 // A sentence for the user of a launch that ends before any window shows.
 void tellOnTerminal(const QString& sentence)
 {
@@ -263,7 +277,9 @@ std::variant<SingleInstance::Message, int> JournalGlimmApp::launchMessage() cons
     std::optional<QString> refusal;
     SingleInstance::Message message{SingleInstance::Kind::arguments, m_arguments, {}};
     if (options.journalThisText) {
-        const QByteArray bytes = standardInput(SingleInstance::maximumTextBytes + 1);
+        // One byte past the limit, and room for a final "\r\n": an input
+        // over the limit stays over it once its final line break is gone.
+        const QByteArray bytes = withoutFinalLineBreak(standardInput(SingleInstance::maximumTextBytes + 3));
         message = {
             SingleInstance::Kind::text, {}, JournalThisController::inboundText(QString::fromUtf8(bytes))};
         refusal = bytes.size() > SingleInstance::maximumTextBytes

@@ -63,6 +63,11 @@ public:
         return std::nullopt;
     }
 
+    bool isAvailable(std::stop_token stop) override
+    {
+        return secretServiceCalls().isAvailable(std::move(stop));
+    }
+
     void store(const KeychainItem& item, const QString& label, const QByteArray& data,
                std::stop_token stop) override
     {
@@ -188,6 +193,22 @@ Reading readText(const std::shared_ptr<Backend>& backend, const KeychainItem& it
     log(QStringLiteral("keychain: lookup for %1 had no answer within %2 s")
             .arg(item.account, secondsText(timeout)));
     return {};
+}
+
+bool isAvailable(const std::shared_ptr<Backend>& backend, std::chrono::milliseconds timeout)
+{
+    auto available = std::make_shared<bool>(true);
+    try {
+        if (runWithin([backend, available](std::stop_token stop) { *available = backend->isAvailable(stop); },
+                      timeout)) {
+            return *available;
+        }
+    } catch (...) {
+        // No thread to run it on, or a backend that broke its promise: nothing is known.
+        return true;
+    }
+    log(QStringLiteral("keychain: the probe had no answer within %1 s").arg(secondsText(timeout)));
+    return true;
 }
 
 void store(const std::shared_ptr<Backend>& backend, const KeychainItem& item, const QString& label,

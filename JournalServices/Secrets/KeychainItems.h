@@ -46,6 +46,8 @@ class Backend {
 public:
     virtual ~Backend() = default;
     virtual std::optional<QString> readText(const KeychainItem& item, std::stop_token stop) = 0;
+    // Whether there is a keyring at all; never prompts, never throws.
+    virtual bool isAvailable(std::stop_token stop) = 0;
     virtual void store(const KeychainItem& item, const QString& label, const QByteArray& data,
                        std::stop_token stop) = 0;
     virtual void remove(const KeychainItem& item, std::stop_token stop) = 0;
@@ -66,6 +68,12 @@ struct Reading {
 // for a read) or unreachable, or the data is not UTF-8 or blank. Never throws.
 Reading readText(const std::shared_ptr<Backend>& backend, const KeychainItem& item,
                  std::chrono::milliseconds timeout);
+
+// False when there is no keyring to keep anything (no keyring service on the
+// session bus); true when there is one, also when it is locked or did not
+// answer within the time-out, as it may then be waiting on a prompt. Never
+// prompts, never throws.
+bool isAvailable(const std::shared_ptr<Backend>& backend, std::chrono::milliseconds timeout);
 
 // Replaces the data of every item that matches (each keeps its label), or,
 // when none does, adds one with `label` to the default collection. A locked

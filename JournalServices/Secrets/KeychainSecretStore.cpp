@@ -54,6 +54,11 @@ void KeychainSecretStore::setSecret(const std::optional<QString>& value, SecretK
     remember(key, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
 }
 
+bool KeychainSecretStore::isAvailable() const
+{
+    return KeychainItems::isAvailable(m_backend, m_timeout);
+}
+
 void KeychainSecretStore::remember(SecretKey key, const std::optional<QString>& value) const
 {
     const QMutexLocker lock(&m_memoryLock);

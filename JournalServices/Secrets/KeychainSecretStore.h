@@ -42,6 +42,10 @@ public:
     // N one of KeychainItems::Status.
     void setSecret(const std::optional<QString>& value, SecretKey key) override;
 
+    // False when there is no keyring to keep a secret (KeychainItems::
+    // isAvailable). A keyring call: never on the thread of answerFromMemoryOn.
+    bool isAvailable() const;
+
     // Reads made on `thread` never reach the keyring from now on.
     void answerFromMemoryOn(QThread* thread);
 

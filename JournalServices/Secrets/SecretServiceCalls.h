@@ -20,7 +20,7 @@ class SecretServiceCalls {
 public:
     // Raised for the version of this interface the module was built with;
     // the loader refuses a module of another version.
-    static constexpr int interfaceVersion = 1;
+    static constexpr int interfaceVersion = 2;
 
     // A write or delete failed; status() is one of KeychainItems::Status.
     // The daemon's own words went to the log, never into the exception.
@@ -42,6 +42,9 @@ public:
     // there is no keyring service, it is locked (it is not unlocked for a
     // read) or the lookup failed. Never throws.
     virtual QList<QByteArray> secrets(const KeychainItem& item, std::stop_token stop) = 0;
+    // Whether a keyring service answers on the session bus; asks nothing of
+    // it beyond the connection, so no prompt. Never throws.
+    virtual bool isAvailable(std::stop_token stop) = 0;
     // The rules of KeychainItems::store and remove; failures throw Failed.
     virtual void store(const KeychainItem& item, const QString& label, const QByteArray& data,
                        std::stop_token stop) = 0;

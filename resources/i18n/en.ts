@@ -3466,7 +3466,7 @@
     </message>
     <message>
         <source>Journal Glimm listens only while you record. Your Mac asks once.</source>
-        <translation>Journal Glimm listens only while you record. Your computer asks once.</translation>
+        <translation>Journal Glimm listens only while you record.</translation>
     </message>
     <message>
         <source>Waiting for your answer…</source>

@@ -3466,7 +3466,7 @@
     </message>
     <message>
         <source>Journal Glimm listens only while you record. Your Mac asks once.</source>
-        <translation>Journal Glimm hanya mendengar saat Anda merekam. Komputer Anda bertanya sekali.</translation>
+        <translation>Journal Glimm hanya mendengar saat Anda merekam.</translation>
     </message>
     <message>
         <source>Waiting for your answer…</source>

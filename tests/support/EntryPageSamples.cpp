@@ -130,4 +130,15 @@ Entry addFullVoiceEntry(AppModel& model, const QString& id, const QDateTime& cre
     return *model.entry(stored.id);
 }
 
+void addSummary(AppModel& model, const QString& id)
+{
+    model.store()->change(id, [](Entry& changed) {
+        changed.summary = QStringLiteral(
+            "A quiet walk along the river at dawn, watching the light change on the water as the clouds "
+            "moved over the hills, and a few thoughts about the week ahead.");
+        return true;
+    });
+    model.reloadEntries();
+}
+
 } // namespace jg::test::EntryPageSamples

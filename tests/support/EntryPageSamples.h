@@ -31,6 +31,9 @@ Entry processing(const QString& id, const QDateTime& createdAt);
 // the entry), stored and loaded as `add` does.
 Entry addFullVoiceEntry(AppModel& model, const QString& id, const QDateTime& createdAt,
                         const QString& photoFolder);
+// Gives that entry its summary, stored and loaded: more details than the
+// card has room for above the text at the window's default size.
+void addSummary(AppModel& model, const QString& id);
 
 // Stores the entry (changed by `adjust` first) in the model's library and
 // loads it into the model's list; returns it as stored.

@@ -30,6 +30,8 @@ public:
     void setValue(const KeychainItem& item, const QString& text);
 
     std::optional<QString> readText(const KeychainItem& item, std::stop_token stop) override;
+    // Always there; not counted among the calls, as it reads and writes nothing.
+    bool isAvailable(std::stop_token) override { return true; }
     void store(const KeychainItem& item, const QString& label, const QByteArray& data,
                std::stop_token stop) override;
     void remove(const KeychainItem& item, std::stop_token stop) override;

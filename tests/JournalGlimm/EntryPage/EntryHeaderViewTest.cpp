@@ -3,6 +3,7 @@
 // switch and the language menu.
 #include "JournalGlimm/EntryPage/EntryHeaderView.h"
 
+#include "JournalCore/Entries/Formatting.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalGlimm/EntryPage/BodyEditor.h"
 #include "JournalGlimm/EntryPage/EntryPageState.h"
@@ -11,12 +12,14 @@
 #include "JournalGlimm/EntryPage/Shimmer.h"
 #include "JournalGlimm/EntryPage/TitleField.h"
 #include "JournalGlimm/EntryPage/VersionSwitch.h"
+#include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/Settings/AppSettings.h"
 #include "JournalGlimm/Sidebar/SidebarLabel.h"
 #include "support/EntryPageFixture.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace jg {
@@ -158,6 +161,26 @@ TEST_F(EntryHeaderViewTest, AnEntryStillBeingWrittenPulsesItsPlaceholderAndShows
     EXPECT_TRUE(header().titleField()->isVisible());
     EXPECT_FALSE(header().titleField()->isEnabled());
     EXPECT_EQ(header().titleField()->text(), QStringLiteral("Fog"));
+}
+
+TEST_F(EntryHeaderViewTest, AnUntitledRecordingHeldForSignInOffersItsFallbackTitleToEdit)
+{
+    // As an imported recording waits while nobody is signed in: not being
+    // written, so its title can be given, over its creation time.
+    Entry imported = voiceDone(sampleID(), createdAt());
+    imported.title.clear();
+    imported.transcript = Transcript{};
+    imported.pipeline.stage = PipelineStage::recorded;
+    imported.pipeline.lastError = QStringLiteral("Waiting for the account (signed_out): Sign in");
+    open(imported);
+    EXPECT_TRUE(header().titlePlaceholder() == nullptr || !header().titlePlaceholder()->isVisible());
+    ASSERT_TRUE(header().titleField()->isVisible());
+    EXPECT_TRUE(header().titleField()->isEnabled());
+    EXPECT_EQ(header().titleField()->placeholderText(), EntryID::fallbackTitle(imported, L10n::localeId()));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,2}[:.]\\d\\d"))
+                    .match(header().titleField()->placeholderText())
+                    .hasMatch())
+        << header().titleField()->placeholderText().toStdString();
 }
 
 TEST_F(EntryHeaderViewTest, TheFinishStarShowsOnDoneEntriesUnlessDecorationIsMinimal)

@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -152,6 +153,26 @@ TEST_F(EntryPageGeometryTest, AtTheDefaultWindowSizeEverySectionShowsWhole)
     EXPECT_LE(editor.document()->textWidth(), editor.viewport()->width());
     // The editor and its scroll bar lie inside the card's padding.
     EXPECT_LE(rectIn(scrollBar, card).right(), card.width() - EntryCard::trailingPadding);
+}
+
+TEST_F(EntryPageGeometryTest, WithItsSummaryTooTheDetailsScrollUnderABarThatTakesNoRoom)
+{
+    const QString id = addEntry(PipelineStage::done);
+    test::EntryPageSamples::addSummary(*model, id);
+    EntryPageView* shown = openInWindow(id);
+    ASSERT_NE(shown, nullptr);
+    EntryDetailsRegion& region = *shown->detailsRegion();
+    ASSERT_TRUE(region.currentLayout().overflow) << "the details no longer fit above the text";
+    EXPECT_TRUE(region.fades());
+
+    // The text's bar is the one bar beside the page; the details' lies over
+    // them and shows only while they scroll.
+    QScrollArea& details = *region.detailsArea();
+    QScrollBar& detailsBar = *details.verticalScrollBar();
+    EXPECT_GT(detailsBar.maximum(), 0);
+    EXPECT_TRUE(detailsBar.style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, &detailsBar));
+    EXPECT_EQ(details.viewport()->width(), details.width());
+    EXPECT_TRUE(shown->bodyEditor()->verticalScrollBar()->isVisible());
 }
 
 } // namespace jg

@@ -152,6 +152,19 @@ TEST_F(TagsRowTest, ClickingElsewhereKeepsWhatWasTypedAndASuggestionAddsOnlyItse
     EXPECT_FALSE(row->addingTag());
 }
 
+TEST_F(TagsRowTest, ATagTypedAndNotConfirmedIsKeptWhenThePageGoes)
+{
+    // Another entry chosen: the page is hidden and then taken down, with the
+    // focus still in the field.
+    openWithTags({"walk"});
+    openField();
+    QTest::keyClicks(row->field(), QStringLiteral("Unconfirmed"));
+    ASSERT_EQ(tags(), QStringList{"walk"});
+    page->hide();
+    page.reset();
+    EXPECT_EQ(tags(), (QStringList{"walk", "unconfirmed"}));
+}
+
 TEST_F(TagsRowTest, WhileProcessingTagsCannotChangeAndAnOpenFieldClosesWithoutAdding)
 {
     openWithTags({"walk"});

@@ -487,6 +487,47 @@ TEST_F(AppModelOnboardingTest, FinishingWithoutAStoredLookAdoptsTheSelectionAndA
     EXPECT_TRUE(flow().finishedThisLaunch()) << "stays for the rest of the launch";
 }
 
+namespace {
+
+// What a later launch reads of the preferences written so far.
+struct NextLaunch {
+    bool styleChosen;
+    bool useOwnKeys;
+    bool onboardingDone;
+};
+
+NextLaunch nextLaunch(ModelFixture& fixture)
+{
+    fixture.preferences->flush();
+    const AppSettings next(PreferencesStore::open(fixture.folder(QStringLiteral("config")) +
+                                                  QStringLiteral("/preferences.json")));
+    return {next.styleChosen(), next.useOwnKeys(), next.onboardingDone()};
+}
+
+} // namespace
+
+TEST_F(AppModelOnboardingTest, ANewUserWhoSkipsSignInIsStillANewUserAtTheNextLaunch)
+{
+    AppModel& shown = make();
+    shown.setShowingOnboarding(true);
+    shown.beginOnboarding();
+    shown.onboardingPrimary();
+    ASSERT_EQ(flow().step(), Step::account);
+    // Quit here: the look is stored, and the next launch onboards again.
+    NextLaunch next = nextLaunch(fixture);
+    EXPECT_TRUE(next.styleChosen);
+    EXPECT_FALSE(next.useOwnKeys);
+    EXPECT_FALSE(next.onboardingDone);
+
+    shown.onboardingSkipSignIn();
+    ASSERT_EQ(flow().step(), Step::microphone);
+    shown.finishOnboarding();
+    next = nextLaunch(fixture);
+    EXPECT_TRUE(next.styleChosen);
+    EXPECT_FALSE(next.useOwnKeys) << "the managed service stays in use";
+    EXPECT_TRUE(next.onboardingDone);
+}
+
 TEST_F(AppModelOnboardingTest, TheSheetCountNeverGoesBelowZero)
 {
     QSignalSpy told(&flow(), &OnboardingFlow::visibleSheetsChanged);

@@ -4,6 +4,7 @@
 #include "JournalGlimm/Onboarding/OnboardingMicrophoneStep.h"
 
 #include "JournalGlimm/Onboarding/OnboardingConfirmation.h"
+#include "JournalGlimm/Onboarding/PermissionsController.h"
 #include "JournalGlimm/Onboarding/PrimaryCapsule.h"
 #include "support/OnboardingStepsBed.h"
 
@@ -80,18 +81,34 @@ TEST_P(OnboardingMicrophoneOpeningTest, TheStepOpensOnTheSystemsAnswerSoFar)
     EXPECT_EQ(step()->readyLabel() == nullptr ? QString() : step()->readyLabel()->text(), entry.readyText);
     EXPECT_EQ(step()->deniedText() != nullptr, entry.denied);
     if (entry.denied) {
-        EXPECT_EQ(step()->deniedText()->text(),
-                  QStringLiteral("The microphone is off. You can allow it later in your sound settings."));
+        // Without a microphone it says what Settings › Permissions says.
+        EXPECT_EQ(
+            step()->deniedText()->text(),
+            QStringLiteral("No microphone found\nRecording needs a microphone. Connect one, or choose it "
+                           "as the input in the desktop's sound settings."));
+        PermissionsController permissions;
+        permissions.microphoneStatus = [] {
+            return 2;
+        };
+        permissions.refresh();
+        const PermissionRow row = permissions.rows().at(0);
+        EXPECT_EQ(step()->deniedText()->text(), row.state + u'\n' + *row.caption);
+    }
+    // Nothing on this system asks for the microphone.
+    for (const QLabel* label : step()->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("asks"))) << label->text().toStdString();
     }
     EXPECT_EQ(step()->notNowButton(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, OnboardingMicrophoneOpeningTest,
-    ::testing::Values(OpeningCase{"granted", Status::authorized, QStringLiteral("The microphone is ready."), false},
-                      OpeningCase{"denied", Status::denied, QString(), true},
-                      OpeningCase{"restricted", Status::restricted, QString(), true}),
-    [](const ::testing::TestParamInfo<OpeningCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, OnboardingMicrophoneOpeningTest,
+                         ::testing::Values(OpeningCase{"granted", Status::authorized,
+                                                       QStringLiteral("The microphone is ready."), false},
+                                           OpeningCase{"denied", Status::denied, QString(), true},
+                                           OpeningCase{"restricted", Status::restricted, QString(), true}),
+                         [](const ::testing::TestParamInfo<OpeningCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(OnboardingMicrophoneStepTest, WhileTheSystemAsksOnlyTheWaitingRowShowsThenTheAnswerOffersStart)
 {

@@ -98,6 +98,8 @@ TEST_F(AppSettingsTest, OlderStoresMigrateToTheKeysTheyLack)
         {R"({"appearance": "nonsense"})", {AppStyle::paper, DecorationLevel::playful, true, false, false}},
         {R"({"style": "ink", "decoration": "minimal"})",
          {AppStyle::ink, DecorationLevel::minimal, true, false, false}},
+        // From before onboarding: its user had set up with own keys.
+        {R"({"styleChosen": true})", {AppStyle::paper, DecorationLevel::playful, true, true, true}},
         {R"({"styleChosen": false})", {AppStyle::paper, DecorationLevel::playful, false, true, true}},
         {R"({"styleChosen": "yes"})", {AppStyle::paper, DecorationLevel::playful, false, true, true}},
         {R"({"styleChosen": true, "useOwnKeys": false})",
@@ -268,6 +270,27 @@ TEST_F(AppSettingsTest, AdoptingAStyleBringsItsDecorationAndCompanion)
         EXPECT_TRUE(settings.styleChosen());
         EXPECT_EQ(visibleChanged.count(), c.visible ? 1 : 0);
     }
+}
+
+TEST_F(AppSettingsTest, AStoreThatRecordsAStyleChoiceRecordsTheKeyAndOnboardingChoicesBesideIt)
+{
+    auto store = storeWith({});
+    {
+        AppSettings settings(store);
+        settings.adopt(AppStyle::ink);
+    }
+    auto written = reread(store);
+    AppSettings next(written);
+    EXPECT_TRUE(next.styleChosen());
+    EXPECT_FALSE(next.useOwnKeys());
+    EXPECT_FALSE(next.onboardingDone());
+
+    next.setUseOwnKeys(true);
+    next.setOnboardingDone(true);
+    next.adopt(AppStyle::paper);
+    const AppSettings third(reread(written));
+    EXPECT_TRUE(third.useOwnKeys());
+    EXPECT_TRUE(third.onboardingDone());
 }
 
 TEST_F(AppSettingsTest, S3ConfigurationNeedsABucketAndAnHttpEndpointWithAHost)

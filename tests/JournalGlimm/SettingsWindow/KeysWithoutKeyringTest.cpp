@@ -38,6 +38,11 @@ const QString typedKey = QStringLiteral("sk-typed-0123456789");
 class RefusingKeyring final : public KeychainItems::Backend {
 public:
     std::optional<QString> readText(const KeychainItem&, std::stop_token) override { return std::nullopt; }
+    bool isAvailable(std::stop_token) override
+    {
+        ++probes;
+        return true;
+    }
     void store(const KeychainItem&, const QString&, const QByteArray&, std::stop_token) override
     {
         ++writes;
@@ -52,7 +57,51 @@ public:
     }
 
     std::atomic<int> writes = 0;
+    std::atomic<int> probes = 0;
 };
+
+// No keyring at all, and nothing else either: every call would fail.
+class MissingKeyring final : public KeychainItems::Backend {
+public:
+    std::optional<QString> readText(const KeychainItem&, std::stop_token) override { return std::nullopt; }
+    bool isAvailable(std::stop_token) override { return false; }
+    void store(const KeychainItem&, const QString&, const QByteArray&, std::stop_token) override
+    {
+        throw JournalError::storage(
+            QStringLiteral("Keychain write failed (status %1)").arg(KeychainItems::Status::noService));
+    }
+    void remove(const KeychainItem&, std::stop_token) override
+    {
+        throw JournalError::storage(
+            QStringLiteral("Keychain delete failed (status %1)").arg(KeychainItems::Status::noService));
+    }
+};
+
+struct NamedKeyring {
+    const char* name;
+    std::shared_ptr<KeychainItems::Backend> backend;
+};
+
+const QString notKept = QStringLiteral(
+    "No keyring is available, so keys entered here are not kept after Journal Glimm quits. To keep "
+    "them, set them in the environment or a .env file and start Journal Glimm with --no-keychain.");
+
+// The Keychain row of Settings › Permissions for `model`.
+PermissionRow keychainRow(AppModel& model)
+{
+    PermissionsController& permissions = model.permissions();
+    permissions.microphoneStatus = [] {
+        return 0;
+    };
+    permissions.notificationsAvailable = false;
+    permissions.start(&model);
+    const QList<PermissionRow> rows = permissions.rows();
+    const auto row = std::find_if(rows.cbegin(), rows.cend(), [](const PermissionRow& shown) {
+        return shown.kind == PermissionRow::Kind::keychain;
+    });
+    EXPECT_NE(row, rows.cend());
+    return row == rows.cend() ? PermissionRow{} : *row;
+}
 
 void settleWorkers()
 {
@@ -88,6 +137,18 @@ protected:
         return *m_row;
     }
 
+    // A model on `fixture` whose keyring goes through `backend`, with own
+    // keys in use.
+    static std::unique_ptr<AppModel> modelOn(test::ModelFixture& fixture,
+                                             std::shared_ptr<KeychainItems::Backend> backend)
+    {
+        fixture.keyring = std::make_shared<KeychainSecretStore>(QStringLiteral("JournalGlimmNoKeyringTest"),
+                                                                10s, std::move(backend));
+        std::unique_ptr<AppModel> model = fixture.make();
+        model->settings().setUseOwnKeys(true);
+        return model;
+    }
+
     QTemporaryDir m_noBus;
     std::unique_ptr<APIKeyRow> m_row;
 };
@@ -97,20 +158,14 @@ protected:
 TEST_F(KeysWithoutKeyringTest, AKeyNoKeyringTakesIsUsedForTheRunAndNothingClaimsItIsStored)
 {
     const auto refusing = std::make_shared<RefusingKeyring>();
-    const struct {
-        const char* name;
-        std::shared_ptr<KeychainItems::Backend> backend;
-    } keyrings[] = {
+    const NamedKeyring keyrings[] = {
         {"no Secret Service", KeychainItems::secretService()},
         {"a keyring that refuses", refusing},
     };
     for (const auto& keyring : keyrings) {
         SCOPED_TRACE(keyring.name);
         test::ModelFixture fixture;
-        fixture.keyring = std::make_shared<KeychainSecretStore>(QStringLiteral("JournalGlimmNoKeyringTest"),
-                                                                10s, keyring.backend);
-        std::unique_ptr<AppModel> model = fixture.make();
-        model->settings().setUseOwnKeys(true);
+        std::unique_ptr<AppModel> model = modelOn(fixture, keyring.backend);
 
         APIKeyRow& row = typeKey(*model);
         ASSERT_EQ(row.status()->kind, StatusPill::Kind::failed);
@@ -138,29 +193,49 @@ TEST_F(KeysWithoutKeyringTest, AKeyNoKeyringTakesIsUsedForTheRunAndNothingClaims
         ASSERT_TRUE(row.status().has_value());
         EXPECT_EQ(row.status()->kind, StatusPill::Kind::failed);
 
-        const QString notKept = QStringLiteral(
-            "No keyring is available, so keys entered here are not kept after Journal Glimm quits. To keep "
-            "them, set them in the environment or a .env file and start Journal Glimm with --no-keychain.");
-        PermissionsController& permissions = model->permissions();
-        permissions.microphoneStatus = [] {
-            return 0;
-        };
-        permissions.notificationsAvailable = false;
-        permissions.start(model.get());
-        const QList<PermissionRow> rows = permissions.rows();
-        const auto keychainRow = std::find_if(rows.cbegin(), rows.cend(), [](const PermissionRow& shown) {
-            return shown.kind == PermissionRow::Kind::keychain;
-        });
-        ASSERT_NE(keychainRow, rows.cend());
-        EXPECT_EQ(keychainRow->state, QStringLiteral("Not available"));
-        EXPECT_EQ(keychainRow->tone, PermissionRow::Tone::problem);
-        EXPECT_EQ(keychainRow->caption, notKept);
-        EXPECT_TRUE(permissions.summary().contains(QStringLiteral("keychain=not-kept")));
+        const PermissionRow shown = keychainRow(*model);
+        EXPECT_EQ(shown.state, QStringLiteral("Not available"));
+        EXPECT_EQ(shown.tone, PermissionRow::Tone::problem);
+        EXPECT_EQ(shown.caption, notKept);
+        EXPECT_TRUE(model->permissions().summary().contains(QStringLiteral("keychain=not-kept")));
 
         AdvancedSettingsSection section(*model);
         EXPECT_EQ(section.footerText(), notKept);
         m_row.reset();
     }
+}
+
+TEST_F(KeysWithoutKeyringTest, WithoutAKeyringTheSettingsSaySoFromTheStartBeforeAnyKeyIsEntered)
+{
+    const auto refusing = std::make_shared<RefusingKeyring>();
+    const NamedKeyring missing[] = {
+        {"no Secret Service", KeychainItems::secretService()},
+        {"a keyring store that finds none", std::make_shared<MissingKeyring>()},
+    };
+    for (const auto& keyring : missing) {
+        SCOPED_TRACE(keyring.name);
+        test::ModelFixture fixture;
+        std::unique_ptr<AppModel> model = modelOn(fixture, keyring.backend);
+        AdvancedSettingsSection section(*model);
+        // Asked on a worker: the window answers meanwhile.
+        EXPECT_TRUE(processEventsUntil([&] { return model->keysKeptForThisRun(); }));
+        EXPECT_EQ(section.footerText(), notKept);
+        const PermissionRow row = keychainRow(*model);
+        EXPECT_EQ(row.state, QStringLiteral("Not available"));
+        EXPECT_EQ(row.caption, notKept);
+    }
+
+    // A keyring that is there, even one that will refuse, is not called missing.
+    test::ModelFixture fixture;
+    std::unique_ptr<AppModel> model = modelOn(fixture, refusing);
+    ASSERT_TRUE(processEventsUntil([&] { return refusing->probes == 1; }));
+    settleWorkers();
+    EXPECT_FALSE(model->keysKeptForThisRun());
+    EXPECT_EQ(AdvancedSettingsSection(*model).footerText(),
+              QStringLiteral("Keys are stored in your keyring and never leave this computer except to the "
+                             "provider."));
+    EXPECT_EQ(keychainRow(*model).state, QStringLiteral("Nothing saved yet"));
+    EXPECT_EQ(refusing->writes, 0);
 }
 
 } // namespace jg

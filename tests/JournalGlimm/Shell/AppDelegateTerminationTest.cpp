@@ -1,11 +1,14 @@
-// Text typed a moment before the session ends: the process is ended by
-// SIGTERM, or logind announces a shut-down, while the editor's and the
-// composer's saves still wait for their second. The model's clock is a fake
-// that never moves, so only the way out can write them. The power monitor
-// and its handlers live as long as the process, so each ending runs in a
-// child of its own; logind is a fake on a private session bus
-// (scripts/with-session-bus), which the child reaches as its system bus.
+// Text typed a moment before the process ends: the user quits, the process
+// is ended by SIGTERM, or logind announces a shut-down, while the editor's
+// and the composer's saves still wait for their second and a tag is typed
+// and not confirmed. The model's clock is a fake that never moves, so only
+// the way out can write them. The power monitor and its handlers live as
+// long as the process, so each ending runs in a child of its own; logind is
+// a fake on a private session bus (scripts/with-session-bus), which the
+// child reaches as its system bus.
 #include "JournalGlimm/EntryPage/BodyEditor.h"
+#include "JournalGlimm/EntryPage/NewTagField.h"
+#include "JournalGlimm/EntryPage/TagsRow.h"
 #include "JournalGlimm/Recording/PowerMonitor.h"
 #include "JournalGlimm/Shell/AppDelegate.h"
 #include "Platform/Power/TerminationSignal.h"
@@ -15,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -23,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <unistd.h>
 
 namespace jg {
@@ -35,12 +40,14 @@ using test::processEventsUntil;
 
 const QByteArray typedWords = "typed just before the end";
 const QByteArray draftWords = "a composer draft of the last moment";
+const QByteArray typedTag = "unconfirmedtag";
 const QString modeVariable = QStringLiteral("JG_SESSION_END");
 
 class SessionEndChildTest : public test::EntryPageFixture {};
 
-// The child: an entry page and the composer with words waiting for their
-// save, the application delegate's wiring in place, and then the end.
+// The child: an entry page with words and a tag not confirmed yet, the
+// composer with words waiting for their save, the application delegate's
+// wiring in place, and then the end.
 TEST_F(SessionEndChildTest, TypesAndIsEnded)
 {
     const QString mode = qEnvironmentVariable(modeVariable.toLatin1().constData());
@@ -64,13 +71,25 @@ TEST_F(SessionEndChildTest, TypesAndIsEnded)
         ASSERT_TRUE(logind->waitForLockCount(1, 10s));
     }
 
+    // The tag field keeps the focus: leaving it would add the tag.
+    TagsRow& tags = *view.tagsRow();
+    tags.openField();
+    QTest::keyClicks(tags.field(), QString::fromUtf8(typedTag));
     BodyEditor& editor = *view.bodyEditor();
-    editor.setFocus();
     editor.moveCursor(QTextCursor::End);
     QTest::keyClicks(&editor, QString::fromUtf8(" " + typedWords));
     model->setComposerText(QString::fromUtf8(draftWords));
     ASSERT_TRUE(editor.isSavePending());
+    ASSERT_TRUE(tags.addingTag());
+    ASSERT_FALSE(stored(sampleID()).tags.contains(QString::fromUtf8(typedTag)));
 
+    if (mode == QStringLiteral("quit")) {
+        QTimer::singleShot(0, &delegate, [&delegate] { delegate.quitController().requestQuit(); });
+        QCoreApplication::exec();
+        // Quitting is done; the fixture's clean-up would take the library.
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     if (logind) {
         logind->sendPrepareForShutdown(true);
     } else {
@@ -93,12 +112,13 @@ bool holds(const QString& folder, const QByteArray& words)
     return false;
 }
 
-TEST(SessionEndTest, TextTypedJustBeforeTheSessionEndsIsWrittenBeforeTheProcessGoes)
+TEST(SessionEndTest, TextAndATagTypedJustBeforeTheEndAreWrittenBeforeTheProcessGoes)
 {
     if (const std::optional<QString> why = test::privateSessionBusUnavailable()) {
         GTEST_SKIP() << why->toStdString();
     }
-    for (const QString& mode : {QStringLiteral("sigterm"), QStringLiteral("logind")}) {
+    for (const QString& mode :
+         {QStringLiteral("quit"), QStringLiteral("sigterm"), QStringLiteral("logind")}) {
         SCOPED_TRACE(mode.toStdString());
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
@@ -132,9 +152,10 @@ TEST(SessionEndTest, TextTypedJustBeforeTheSessionEndsIsWrittenBeforeTheProcessG
             }
             library = QString::fromUtf8(output.mid(start + 8, output.indexOf('\n', start) - start - 8));
             return holds(library + QStringLiteral("/entries"), typedWords) &&
+                   holds(library + QStringLiteral("/entries"), '"' + typedTag + '"') &&
                    holds(library + QStringLiteral("/drafts"), draftWords);
         };
-        if (mode == QStringLiteral("sigterm")) {
+        if (mode != QStringLiteral("logind")) {
             ASSERT_TRUE(child.waitForFinished(60'000));
             read();
             EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

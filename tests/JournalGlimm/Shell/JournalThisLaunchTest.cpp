@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -125,11 +126,37 @@ TEST_F(JournalThisLaunchTest, TheTextServiceRefusesBlankAndOverlongTextAndHandsO
     // 800,000 bytes, with a NUL inside that is not kept: more than one
     // argument could carry.
     const QString longest = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(200000);
-    AppRun later(m_runtime.path(), onLibrary({QStringLiteral("--journal-this-text")}));
-    EXPECT_EQ(handOver(later, QByteArray(1, '\0') + longest.toUtf8()), 0) << later.output().toStdString();
-    ASSERT_TRUE(running.waitForOutput(saved)) << running.output().right(2000).toStdString();
-    EXPECT_TRUE(running.output().contains(QStringLiteral("journal-this: service text (200000 characters)")));
-    EXPECT_EQ(storedTexts(), QStringList{longest});
+    // A file's final line break is no part of its text, in the count as in
+    // the limit; any other line break is.
+    const struct {
+        const char* name;
+        QByteArray input;
+        int characters;
+    } accepted[] = {
+        {"the longest text, in 800,000 bytes", QByteArray(1, '\0') + longest.toUtf8(), 200000},
+        {"the longest text and a final line break", QByteArray(200000, 'b') + '\n', 200000},
+        {"one character less and a final line break", QByteArray(199999, 'c') + '\n', 199999},
+        {"a final line break of another system", QByteArray(200000, 'd') + "\r\n", 200000},
+        {"a text ending in an empty line", "words\n\n", 6},
+    };
+    QHash<QString, qsizetype> counted;
+    for (const auto& c : accepted) {
+        AppRun later(m_runtime.path(), onLibrary({QStringLiteral("--journal-this-text")}));
+        EXPECT_EQ(handOver(later, c.input), 0) << c.name << ": " << later.output().toStdString();
+        const QString line = QStringLiteral("journal-this: service text (%1 characters)").arg(c.characters);
+        const qsizetype expected = ++counted[line];
+        EXPECT_TRUE(test::processEventsUntil([&] { return running.output().count(line) == expected; },
+                                             std::chrono::seconds(60)))
+            << c.name << ": " << running.output().right(2000).toStdString();
+    }
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return running.output().count(saved) == qsizetype(std::size(accepted)); },
+        std::chrono::seconds(60)))
+        << running.output().right(2000).toStdString();
+    QStringList stored = storedTexts();
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{QString(200000, u'b'), QString(199999, u'c'), QString(200000, u'd'),
+                                   QStringLiteral("words"), longest}));
 }
 
 TEST_F(JournalThisLaunchTest, TheRecordingServiceHandsOverTheAudioFilesOnly)

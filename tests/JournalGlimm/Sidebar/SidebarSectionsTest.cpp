@@ -53,6 +53,10 @@ TEST(SidebarSectionsTest, RowsShowTitleTimeLengthAndStatus)
         made.duration = duration;
         return made;
     };
+    const auto held = [](Entry made) {
+        made.pipeline.lastError = QStringLiteral("Waiting for the account (signed_out): Sign in");
+        return made;
+    };
     const auto typed = [&](const QString& raw, const std::optional<QString>& tidy = std::nullopt) {
         Entry made = entry("t", "2025-03-14T09:05:00.000Z", QStringLiteral("Typed"), raw);
         made.source = EntrySource::text;
@@ -71,6 +75,10 @@ TEST(SidebarSectionsTest, RowsShowTitleTimeLengthAndStatus)
          "New entry", clock(createdAt), "0:12", "Transcribing…"},
         {"a blank title counts as none", voice(PipelineStage::refining, " \n\t ", "words"), "New entry",
          clock(createdAt), "0:00", "Tidying…"},
+        // The row goes by the stage alone: a recording held for sign-in is
+        // still to be made into an entry.
+        {"untitled voice entry held for sign-in", held(voice(PipelineStage::recorded, "", "", 12)),
+         "New entry", clock(createdAt), "0:12", "Waiting"},
         {"untitled finished entry: the first words of its first line",
          voice(PipelineStage::done, "", "one two  three\nfour five six seven"), "one two three",
          clock(createdAt), "0:00", std::nullopt},

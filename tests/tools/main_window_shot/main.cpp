@@ -12,7 +12,8 @@
 // writes DIR/main-window-<style>-<appearance>.png,
 // DIR/main-window-notices-<style>-<appearance>.png (and -notices-scrolled-,
 // with Home scrolled to its foot), DIR/main-window-full-entry-<style>-<appearance>.png,
-// DIR/main-window-entry-<style>-<appearance>.png, and the Settings window on each
+// DIR/main-window-full-entry-summary-<style>-<appearance>.png (the same entry
+// with its summary), DIR/main-window-entry-<style>-<appearance>.png, and the Settings window on each
 // tab, DIR/settings-<tab>-<style>-<appearance>.png. It needs a display;
 // scripts/screenshot-main-window runs it on a private Xvfb server.
 #include "JournalGlimm/Home/HomeView.h"
@@ -147,6 +148,11 @@ int main(int argc, char** argv)
                                      fixture.folder(QStringLiteral("photos")))
                                      .id);
         };
+        // The same entry with its summary: more details than the card's
+        // space above the text holds.
+        const auto fullEntryWithSummary = [&] {
+            test::EntryPageSamples::addSummary(*model, *model->selectedID());
+        };
         const auto entryWhileRecording = [&] {
             model->setSelectedID(model->entries().at(1).id);
             VoiceRecorder& recorder = model->recorder();
@@ -179,6 +185,7 @@ int main(int argc, char** argv)
                       {"main-window-notices", homeWithNotices, {}},
                       {"main-window-notices-scrolled", {}, scrollHomeDown},
                       {"main-window-full-entry", fullEntry, {}},
+                      {"main-window-full-entry-summary", fullEntryWithSummary, {}},
                       {"main-window-entry", entryWhileRecording, {}},
                       {"main-window-locked", lockedWhileRecording, {}}};
         for (const auto& scene : scenes) {
