@@ -8,12 +8,21 @@
 #include "JournalGlimm/Updates/UpdatesConfig.h"
 #include "JournalGlimm/Updates/UpdatesController.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace jg {
+
+namespace {
+
+// What the last-check text may take of a settings row beside its label and
+// the button.
+constexpr int widestCaption = 260;
+
+} // namespace
 
 UpdatesSettingsRows::UpdatesSettingsRows(UpdatesController& updates, QWidget* parent)
     : QWidget(parent), m_updates(updates)
@@ -25,6 +34,10 @@ UpdatesSettingsRows::UpdatesSettingsRows(UpdatesController& updates, QWidget* pa
     connect(m_automatic, &QAbstractButton::toggled, &updates, &UpdatesController::setAutomaticallyChecks);
 
     m_lastCheck = settingsNote();
+    // A start failure's description may be long: it wraps rather than
+    // widening the window.
+    m_lastCheck->setWordWrap(true);
+    m_lastCheck->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     m_checkNow = new QPushButton(L10n::string(QStringLiteral("Check now")));
     m_checkNow->setAttribute(Qt::WA_MacSmallSize);
     connect(m_checkNow, &QPushButton::clicked, &updates, &UpdatesController::checkForUpdates);
@@ -84,6 +97,10 @@ void UpdatesSettingsRows::update()
     // the disabled button says why it is disabled.
     m_lastCheck->setText(updates.isRunning() ? lastCheckText(updates.lastCheckDate(), true)
                                              : cannotCheckText(updates.startError()));
+    // A wrapping label asks for a fraction of its line's width: a short text
+    // keeps to one line, a long one wraps at the room the row has for it.
+    const int line = m_lastCheck->fontMetrics().horizontalAdvance(m_lastCheck->text());
+    m_lastCheck->setMinimumWidth(std::min(line, widestCaption));
     // Disabled too while a check is under way.
     m_checkNow->setEnabled(updates.canCheckForUpdates());
     m_note->setVisible(!updates.isRunning());

@@ -663,11 +663,13 @@ TEST(EntryJSONReaderTest, TextsReadTheSameWrittenWithOrWithoutEscapesAndPackedOr
         {"a lone low surrogate", "\\udc00\\n", "", QString(QChar(0xDC00)) + u'\n'},
         {"a high surrogate before another escape", "\\ud800\\u0041", "", QString(QChar(0xD800)) + u'A'},
         {"a high surrogate at the end", "x\\n\\ud83c", "", QStringLiteral("x\n") + QChar(0xD83C)},
-        {"U+FEFF first", "\\ufeffabc\\n", "\xEF\xBB\xBF"
-                                           "abc\n",
+        {"U+FEFF first", "\\ufeffabc\\n",
+         "\xEF\xBB\xBF"
+         "abc\n",
          QString(QChar(0xFEFF)) + QStringLiteral("abc\n")},
-        {"U+FEFF twice first", "\\ufeff\\uFEFFa", "\xEF\xBB\xBF\xEF\xBB\xBF"
-                                                  "a",
+        {"U+FEFF twice first", "\\ufeff\\uFEFFa",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a",
          QString(2, QChar(0xFEFF)) + u'a'},
         {"a long dictation after U+FEFF", "\\ufeff" + longSpeech, "\xEF\xBB\xBF" + longSpeech,
          QChar(0xFEFF) + QString::fromUtf8(longSpeech)},

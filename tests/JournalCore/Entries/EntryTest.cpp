@@ -475,7 +475,8 @@ TEST(EntryIDTest, FallbackTitleTakesTheFirstSixWordsOfTheDisplayTextAcrossItsLin
         {longWord.repeated(1000), std::nullopt, longWord.repeated(1000)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(EntryID::fallbackTitle(entryWithTexts(c.raw, c.tidy)), c.title) << c.title.left(80).toStdString();
+        EXPECT_EQ(EntryID::fallbackTitle(entryWithTexts(c.raw, c.tidy)), c.title)
+            << c.title.left(80).toStdString();
     }
 }
 

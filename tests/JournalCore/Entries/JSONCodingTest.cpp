@@ -94,8 +94,9 @@ TEST(JSONCodingTest, DecoderKeepsALeadingUFEFFOfAStringAndPlacesErrorsInTheBytes
 {
     const auto& decoder = JSONCoding::sharedDecoder();
     const QByteArray mark = "\xEF\xBB\xBF";
-    const QJsonObject object = decoder.decodeObject(mark + "{\"a\": \"" + mark + "x\", \"b\": [\"" + mark + mark +
-                                                    "\", \"y\\\"" + mark + "\"], \"" + mark + "k\": 1}");
+    const QJsonObject object =
+        decoder.decodeObject(mark + "{\"a\": \"" + mark + "x\", \"b\": [\"" + mark + mark + "\", \"y\\\"" +
+                             mark + "\"], \"" + mark + "k\": 1}");
     const QChar feff(0xFEFF);
     EXPECT_EQ(object.value("a").toString(), feff + QStringLiteral("x"));
     EXPECT_EQ(object.value("b").toArray(), QJsonArray({QString(2, feff), QStringLiteral("y\"") + feff}));
@@ -113,8 +114,8 @@ TEST(JSONCodingTest, DecoderKeepsALeadingUFEFFOfAStringAndPlacesErrorsInTheBytes
         return QString();
     };
     const QByteArray euro = "\xE2\x82\xAC";
-    for (const QByteArray& broken : {QByteArray("{\"a\": \"@x\" \"b\": 1}"),
-                                     QByteArray("{\"a\": [\"@\", \"@@\"], \"b\": \"@\" ]")}) {
+    for (const QByteArray& broken :
+         {QByteArray("{\"a\": \"@x\" \"b\": 1}"), QByteArray("{\"a\": [\"@\", \"@@\"], \"b\": \"@\" ]")}) {
         const QString expected = description(QByteArray(broken).replace("@", euro));
         EXPECT_FALSE(expected.isEmpty()) << broken.constData();
         EXPECT_EQ(description(QByteArray(broken).replace("@", mark)), expected) << broken.constData();
