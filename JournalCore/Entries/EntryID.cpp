@@ -130,15 +130,15 @@ QString EntryID::yearFolder(const QString& id)
 
 QString EntryID::cappedTitle(const QString& title)
 {
-    if (title.size() <= fallbackTitleCharacters) {
+    if (title.size() <= listedTitleCharacters) {
         return title;
     }
     // Whole characters up to both limits; only the characters stepped over
     // are looked at, however long the text.
     qsizetype end = 0;
-    for (qsizetype count = 0; count < fallbackTitleCharacters && end < title.size(); ++count) {
+    for (qsizetype count = 0; count < listedTitleCharacters && end < title.size(); ++count) {
         const qsizetype next = TextUnits::characterOffset(title, end, 1);
-        if (next > fallbackTitleUnits) {
+        if (next > listedTitleUnits) {
             break;
         }
         end = next;
@@ -149,7 +149,7 @@ QString EntryID::cappedTitle(const QString& title)
     if (end == 0) {
         // One character longer than the limit (a letter under thousands of
         // combining marks): its first code points.
-        end = fallbackTitleUnits;
+        end = listedTitleUnits;
         if (title[end].isLowSurrogate()) {
             --end;
         }
@@ -178,32 +178,26 @@ QString joined(const QList<QStringView>& words, qsizetype count)
     return text;
 }
 
-// The first words of the text's first line that has any, at most `count`
-// of them: a title made from the opening words stops where that line ends,
-// never taking a word of the next line or paragraph. `isKnown` tells whether
-// any longer text that starts with this one has the same first words: the
-// line ends within it, or it holds a word more than asked for.
-QList<QStringView> firstLineWords(QStringView text, qsizetype count, bool& isKnown)
+// The first words of the text, at most `count` of them. `isKnown` tells
+// whether any longer text that starts with this one has the same first
+// words: it holds a word more than asked for, so the last one asked for is
+// whole.
+QList<QStringView> leadingWords(QStringView text, qsizetype count, bool& isKnown)
 {
-    QStringView line = TextUnits::trimmedWhiteSpace(text);
-    const auto lineBreak =
-        std::find_if(line.begin(), line.end(), [](QChar c) { return TextUnits::isLineBreak(c.unicode()); });
-    const bool lineEnds = lineBreak != line.end();
-    line = line.first(lineBreak - line.begin());
-    QList<QStringView> words = TextUnits::words(line, count + 1);
-    isKnown = lineEnds || words.size() > count;
+    QList<QStringView> words = TextUnits::words(text, count + 1);
+    isKnown = words.size() > count;
     return words;
 }
 
-// The first `count` words of a stored text's first line joined with blanks,
-// read from its start only, in stretches that grow until they hold them.
+// The first `count` words of a stored text joined with blanks, read from its
+// start only, in stretches that grow until they hold them.
 QString firstWords(const EntryText& text, qsizetype count)
 {
     for (qsizetype size = firstWordsSize;; size *= 4) {
         bool isWhole = false;
         const QString stretch = text.start(size, isWhole);
         bool isKnown = false;
-        const QList<QStringView> words = firstLineWords(stretch, count, isKnown);
+        const QList<QStringView> words = leadingWords(stretch, count, isKnown);
         if (isWhole || isKnown) {
             return joined(words, count);
         }
@@ -215,11 +209,11 @@ QString firstWords(const EntryText& text, qsizetype count)
 std::optional<QString> EntryID::wordsTitleOfStart(QStringView start)
 {
     bool isKnown = false;
-    const QList<QStringView> words = firstLineWords(start, fallbackTitleWords, isKnown);
+    const QList<QStringView> words = leadingWords(start, fallbackTitleWords, isKnown);
     if (!isKnown) {
         return std::nullopt;
     }
-    return cappedTitle(joined(words, fallbackTitleWords));
+    return joined(words, fallbackTitleWords);
 }
 
 QString EntryID::wordsTitle(const Entry& entry)
@@ -233,7 +227,7 @@ QString EntryID::wordsTitle(const Entry& entry)
     if (words.isEmpty()) {
         words = firstWords(entry.transcript.raw, fallbackTitleWords);
     }
-    return words.isEmpty() ? words : cappedTitle(words);
+    return words;
 }
 
 QString EntryID::fallbackTitle(const Entry& entry)

@@ -26,27 +26,27 @@ QString make(const QDateTime& createdAt, const QTimeZone& timeZone = QTimeZone::
 bool isValid(const QString& id);
 // The first four characters: the year of a valid id.
 QString yearFolder(const QString& id);
-// The first six words of the display text's first line that has any
-// (capped as below), or the creation time in the current locale's medium
-// date and short time styles when there are none.
+// The first six words of the display text, across its lines, or the
+// creation time in the current locale's medium date and short time styles
+// when it has none. The words are kept whole, however long.
 QString fallbackTitle(const Entry& entry);
 // How many words of the display text the fallback title takes.
 inline constexpr qsizetype fallbackTitleWords = 6;
-// The fallback title made of words: the first six words of the display
-// text's first line that has any, joined with blanks and capped; empty when
-// it has no words. Only the start of a long text is read.
+// The fallback title made of words: the display text's first six words
+// joined with blanks; empty when it has no words. Only the start of a long
+// text is read.
 QString wordsTitle(const Entry& entry);
-// The same title made from a start of the display text, when the start
-// holds the end of that line or a word more than the title takes (so its
-// last word is whole); absent otherwise. A caller holding the start spares
-// reading a long text again.
+// The same title made from a start of the display text, when the start holds
+// a word more than the title takes (so its last word is whole); absent
+// otherwise. A caller holding the start spares reading a long text again.
 std::optional<QString> wordsTitleOfStart(QStringView start);
 
-// A title made from words is at most this many characters and UTF-16 units
-// before its ellipsis: a text without spaces would otherwise become a title
-// as long as itself.
-inline constexpr qsizetype fallbackTitleCharacters = 80;
-inline constexpr qsizetype fallbackTitleUnits = 320;
+// A list lays out many titles at once, and a title may be as long as a
+// text (one stored elsewhere, or the words of a text without spaces): it
+// shows at most this many characters and UTF-16 units of one, before an
+// ellipsis.
+inline constexpr qsizetype listedTitleCharacters = 80;
+inline constexpr qsizetype listedTitleUnits = 320;
 // The title itself when within both limits; otherwise cut at the last space
 // in its second half, else after the last whole character that fits, and
 // ended with "…".

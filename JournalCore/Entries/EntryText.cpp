@@ -1,5 +1,7 @@
 #include "EntryText.h"
 
+#include "JournalCore/Support/TextUnits.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -215,14 +217,14 @@ QString utf8Units(QByteArrayView bytes, qsizetype from, qsizetype to)
     const bool startsInsidePair = first.unitsBefore < from && first.byte < bytes.size();
     const bool endsInsidePair = last.unitsBefore < to && last.byte < bytes.size();
     if (!startsInsidePair && !endsInsidePair) {
-        return QString::fromUtf8(bytes.sliced(first.byte, last.byte - first.byte));
+        return TextUnits::utf8Text(bytes.sliced(first.byte, last.byte - first.byte));
     }
     const qsizetype bodyStart = startsInsidePair ? first.byte + 4 : first.byte;
     QString text;
     if (startsInsidePair) {
         text.append(QChar::lowSurrogate(fourByteScalar(bytes, first.byte)));
     }
-    text.append(QString::fromUtf8(bytes.sliced(bodyStart, last.byte - bodyStart)));
+    text.append(TextUnits::utf8Text(bytes.sliced(bodyStart, last.byte - bodyStart)));
     if (endsInsidePair) {
         text.append(QChar::highSurrogate(fourByteScalar(bytes, last.byte)));
     }
@@ -283,9 +285,11 @@ EntryText::EntryText(const QString& text, Reading reading, Packing packing)
     }
     const QByteArrayView units(reinterpret_cast<const char*>(text.constData()),
                                text.size() * qsizetype(sizeof(char16_t)));
-    // A lone surrogate has no UTF-8 form, and a leading U+FEFF would be taken
-    // for a byte order mark and dropped when the UTF-8 is read: such a text
-    // stays UTF-16, so that it reads back exactly as it was given.
+    // A lone surrogate has no UTF-8 form: such a text stays UTF-16, so that
+    // it reads back exactly as it was given. So does one that begins with
+    // U+FEFF, which QString would take for a byte order mark: a whole text
+    // held as UTF-8 then converts as it is, and only a stretch from inside
+    // one needs TextUnits::utf8Text.
     QByteArray utf8;
     if (text.isValidUtf16() && text.front() != QChar(0xFEFF)) {
         utf8 = text.toUtf8();
@@ -305,11 +309,11 @@ EntryText::EntryText(const QString& text, Reading reading, Packing packing)
 
 EntryText EntryText::fromCheckedUtf8(QByteArrayView utf8, Reading reading, Packing packing)
 {
-    // A leading byte order mark is left to the conversion, so the text is
-    // whatever QString makes of it.
+    // A leading U+FEFF is part of the text; held as UTF-16, as the
+    // constructor holds it.
     const bool startsWithMark = utf8.startsWith("\xEF\xBB\xBF");
     if (utf8.isEmpty() || startsWithMark) {
-        return EntryText(QString::fromUtf8(utf8), reading, packing);
+        return EntryText(TextUnits::utf8Text(utf8), reading, packing);
     }
     EntryText text;
     // UTF-16 takes two bytes a unit: UTF-8 is the smaller form unless
@@ -365,7 +369,7 @@ bool EntryText::isBlank() const
     if (isUtf8()) {
         const QByteArrayView start = QByteArrayView(m_bytes).trimmed();
         return start.isEmpty() ||
-               (uchar(start.front()) >= 0x80 && QString::fromUtf8(start).trimmed().isEmpty());
+               (uchar(start.front()) >= 0x80 && TextUnits::utf8Text(start).trimmed().isEmpty());
     }
     return QStringView(toString()).trimmed().isEmpty();
 }

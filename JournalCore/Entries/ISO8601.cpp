@@ -1,5 +1,7 @@
 #include "JournalCore/Entries/ISO8601.h"
 
+#include "JournalCore/Support/TextUnits.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -414,7 +416,7 @@ std::optional<QDateTime> ISO8601::date(QByteArrayView utf8)
     if (auto instant = fastDate(utf8)) {
         return instant;
     }
-    return formatterDate(QString::fromUtf8(utf8));
+    return formatterDate(TextUnits::utf8Text(utf8));
 }
 
 } // namespace jg

@@ -98,15 +98,60 @@ std::optional<QString> nonFinitePath(const QJsonValue& value, const QString& pat
                           QStringLiteral("A non-finite number cannot be written as JSON"));
 }
 
+// QJsonDocument keeps a string without escapes as its UTF-8 and converts it
+// when it is read, taking a leading U+FEFF for a byte order mark and dropping
+// it, so a record holding such a text would lose it at its next save. The
+// character is given as an escape instead, which is read as written; `at`
+// gets the offset of each one in `data`.
+QByteArray withLeadingFeffEscaped(const QByteArray& data, QList<qsizetype>& at)
+{
+    // Outside a string a quote followed by the mark is an error either way.
+    constexpr QByteArrayView quoteAndMark("\"\xEF\xBB\xBF");
+    qsizetype found = data.indexOf(quoteAndMark);
+    if (found < 0) {
+        return data;
+    }
+    QByteArray escaped;
+    escaped.reserve(data.size() + 16);
+    qsizetype copied = 0;
+    for (; found >= 0; found = data.indexOf(quoteAndMark, copied)) {
+        const qsizetype mark = found + 1;
+        escaped.append(QByteArrayView(data).sliced(copied, mark - copied));
+        escaped.append("\\ufeff");
+        at.append(mark);
+        copied = mark + 3;
+    }
+    escaped.append(QByteArrayView(data).sliced(copied));
+    return escaped;
+}
+
+// An offset in the escaped bytes as an offset in the bytes given.
+qsizetype offsetBeforeEscaping(qsizetype offset, const QList<qsizetype>& at)
+{
+    constexpr qsizetype mark = 3;
+    constexpr qsizetype escape = 6;
+    qsizetype passed = 0;
+    for (const qsizetype original : at) {
+        const qsizetype escapedAt = original + passed * (escape - mark);
+        if (offset < escapedAt + escape) {
+            return offset <= escapedAt ? offset - passed * (escape - mark) : original;
+        }
+        ++passed;
+    }
+    return offset - passed * (escape - mark);
+}
+
 QJsonDocument parseDocument(const QByteArray& data)
 {
+    QList<qsizetype> escapes;
+    const QByteArray escaped = withLeadingFeffEscaped(data, escapes);
     QJsonParseError error{};
-    QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    QJsonDocument document = QJsonDocument::fromJson(escaped, &error);
     if (error.error != QJsonParseError::NoError) {
         throw JSONCodingError(JSONCodingError::Code::dataCorrupted, QString(),
                               QStringLiteral("The data is not valid JSON: %1 at offset %2")
                                   .arg(error.errorString())
-                                  .arg(error.offset));
+                                  .arg(offsetBeforeEscaping(error.offset, escapes)));
     }
     return document;
 }

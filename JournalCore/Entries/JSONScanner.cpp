@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/ISO8601.h"
 #include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Support/TextUnits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -239,7 +240,7 @@ QString JSONScanner::textOf(const Value& value)
     if (value.asciiInPlace) {
         return QString::fromLatin1(value.inPlace);
     }
-    return QString::fromUtf8(value.inPlace);
+    return TextUnits::utf8Text(value.inPlace);
 }
 
 QString JSONScanner::takeText(Value& value)
@@ -293,8 +294,7 @@ int JSONScanner::readKey(const std::string_view* names, int count)
         return keyIndex(names, count, std::string_view(start, size_t(special - start)));
     }
     // No key a reader names holds more than ASCII, and a key with a byte above
-    // it never equals one: the general reader compares the stored bytes, so
-    // even a leading byte order mark that its texts drop keeps a key apart.
+    // it never equals one.
     QString key;
     readString(count > 0 ? &key : nullptr);
     if (std::any_of(start, m_p, [](char c) { return uchar(c) >= 0x80; })) {
@@ -468,8 +468,8 @@ void JSONScanner::readString(QString* into)
     bool ascii = false;
     if (const char* const quote = plainStringEnd(ascii)) {
         if (into) {
-            *into =
-                ascii ? QString::fromLatin1(start, quote - start) : QString::fromUtf8(start, quote - start);
+            const QByteArrayView bytes(start, quote - start);
+            *into = ascii ? QString::fromLatin1(bytes) : TextUnits::utf8Text(bytes);
         }
         m_p = quote + 1;
         return;
@@ -598,9 +598,6 @@ bool JSONScanner::readEscapedUtf8(Value& into)
         appendUtf8(out, unit);
     }
     const std::string_view text(out.data() + from, out.size() - from);
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        return giveUp();
-    }
     into.textInPlace = true;
     into.asciiInPlace = ascii;
     into.inPlace = QByteArrayView(text.data(), qsizetype(text.size()));

@@ -37,9 +37,7 @@ public:
         // its checked UTF-8 bytes, in the document when it has no escapes
         // and unescaped beside it when it has, and `text` stays empty until
         // textOf or takeText makes it. Only a string whose escapes name a
-        // lone surrogate, which UTF-8 cannot hold, or that starts with a
-        // byte order mark, which a conversion from UTF-8 drops, is read
-        // into `text`.
+        // lone surrogate, which UTF-8 cannot hold, is read into `text`.
         bool textInPlace = false;
         bool asciiInPlace = false;
         qint64 integer = 0;

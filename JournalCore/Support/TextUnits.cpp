@@ -337,6 +337,16 @@ QList<QStringView> sentences(QStringView text, const QLocale& locale)
     return pieces;
 }
 
+QString utf8Text(QByteArrayView utf8)
+{
+    if (Q_LIKELY(!utf8.startsWith("\xEF\xBB\xBF"))) {
+        return QString::fromUtf8(utf8);
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    return decoder.decode(utf8);
+}
+
 std::optional<QString> strictUtf8(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);

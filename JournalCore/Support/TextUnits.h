@@ -66,6 +66,11 @@ QList<QStringView> words(QStringView text, qsizetype limit = std::numeric_limits
 // The pieces are untrimmed and cover the whole text in order.
 QList<QStringView> sentences(QStringView text, const QLocale& locale = QLocale());
 
+// The text of UTF-8 bytes as QString::fromUtf8 makes it, but with a leading
+// U+FEFF kept: QString takes that character for a byte order mark and drops
+// it, so a stored text that begins with it would lose it at every read.
+QString utf8Text(QByteArrayView utf8);
+
 // The text of bytes that must be well-formed UTF-8; absent when any byte
 // sequence is not (no replacement characters slip into stored values).
 std::optional<QString> strictUtf8(QByteArrayView bytes);

@@ -1,7 +1,6 @@
 #include "JournalGlimm/SettingsWindow/UpdatesSettingsRows.h"
 
 #include "JournalCore/Entries/DatePattern.h"
-#include "JournalCore/Support/Log.h"
 #include "JournalGlimm/L10n/L10n.h"
 #include "JournalGlimm/SettingsWindow/SettingsChrome.h"
 #include "JournalGlimm/Style/ToggleSwitch.h"
@@ -9,12 +8,21 @@
 #include "JournalGlimm/Updates/UpdatesConfig.h"
 #include "JournalGlimm/Updates/UpdatesController.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace jg {
+
+namespace {
+
+// What the last-check text may take of a settings row beside its label and
+// the button.
+constexpr int widestCaption = 260;
+
+} // namespace
 
 UpdatesSettingsRows::UpdatesSettingsRows(UpdatesController& updates, QWidget* parent)
     : QWidget(parent), m_updates(updates)
@@ -26,9 +34,13 @@ UpdatesSettingsRows::UpdatesSettingsRows(UpdatesController& updates, QWidget* pa
     connect(m_automatic, &QAbstractButton::toggled, &updates, &UpdatesController::setAutomaticallyChecks);
 
     m_lastCheck = settingsNote();
+    // A start failure's description may be long: it wraps rather than
+    // widening the window.
+    m_lastCheck->setWordWrap(true);
+    m_lastCheck->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     m_checkNow = new QPushButton(L10n::string(QStringLiteral("Check now")));
     m_checkNow->setAttribute(Qt::WA_MacSmallSize);
-    connect(m_checkNow, &QPushButton::clicked, this, &UpdatesSettingsRows::checkNow);
+    connect(m_checkNow, &QPushButton::clicked, &updates, &UpdatesController::checkForUpdates);
     auto* checkRow = new QWidget;
     auto* checkLayout = new QHBoxLayout(checkRow);
     checkLayout->setContentsMargins(0, 0, 0, 0);
@@ -55,6 +67,7 @@ UpdatesSettingsRows::UpdatesSettingsRows(UpdatesController& updates, QWidget* pa
     connect(&updates, &UpdatesController::canCheckForUpdatesChanged, this, &UpdatesSettingsRows::update);
     connect(&updates, &UpdatesController::lastCheckDateChanged, this, &UpdatesSettingsRows::update);
     connect(&updates, &UpdatesController::isRunningChanged, this, &UpdatesSettingsRows::update);
+    connect(&updates, &UpdatesController::startErrorChanged, this, &UpdatesSettingsRows::update);
     update();
 }
 
@@ -74,31 +87,22 @@ QString UpdatesSettingsRows::cannotCheckText(const std::optional<QString>& start
                       : L10n::string(QStringLiteral("This build does not check for updates."));
 }
 
-// Without a running updater the button stays pressable and says why no check
-// runs, where a disabled one would look the same as one that does nothing.
-void UpdatesSettingsRows::checkNow()
-{
-    if (m_updates.canCheckForUpdates()) {
-        m_updates.checkForUpdates();
-        return;
-    }
-    const std::optional<QString> startError = m_updates.startError();
-    log(QStringLiteral("updates: no check on request: ") +
-        (startError ? QStringLiteral("the updater did not start: ") + *startError
-                    : QStringLiteral("no updater runs in this build; download new versions from ") +
-                          UpdatesConfig::downloadPage()));
-    m_lastCheck->setText(cannotCheckText(startError));
-}
-
 void UpdatesSettingsRows::update()
 {
     const UpdatesController& updates = m_updates;
     const QSignalBlocker blocker(m_automatic);
     m_automatic->setChecked(updates.automaticallyChecks());
     m_automatic->setEnabled(updates.isRunning());
-    m_lastCheck->setText(lastCheckText(updates.lastCheckDate(), updates.isRunning()));
-    // While the updater runs, a check that is under way disables the button.
-    m_checkNow->setEnabled(updates.canCheckForUpdates() || !updates.isRunning());
+    // Without an updater the last check has no text, and its place beside
+    // the disabled button says why it is disabled.
+    m_lastCheck->setText(updates.isRunning() ? lastCheckText(updates.lastCheckDate(), true)
+                                             : cannotCheckText(updates.startError()));
+    // A wrapping label asks for a fraction of its line's width: a short text
+    // keeps to one line, a long one wraps at the room the row has for it.
+    const int line = m_lastCheck->fontMetrics().horizontalAdvance(m_lastCheck->text());
+    m_lastCheck->setMinimumWidth(std::min(line, widestCaption));
+    // Disabled too while a check is under way.
+    m_checkNow->setEnabled(updates.canCheckForUpdates());
     m_note->setVisible(!updates.isRunning());
 }
 

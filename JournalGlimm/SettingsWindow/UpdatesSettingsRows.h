@@ -25,12 +25,11 @@ public:
     // "Last checked <date>", "Not checked yet" while the updater runs, or
     // empty.
     static QString lastCheckText(const std::optional<QDateTime>& lastCheck, bool isRunning);
-    // Why "Check now" cannot check: the updater's start failure, or a build
-    // without an updater.
+    // Why "Check now" is disabled while no updater runs, shown beside it:
+    // the updater's start failure, or a build without an updater.
     static QString cannotCheckText(const std::optional<QString>& startError);
 
 private:
-    void checkNow();
     void update();
 
     UpdatesController& m_updates;

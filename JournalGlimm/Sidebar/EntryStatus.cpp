@@ -54,7 +54,7 @@ QString EntryStatus::listedTitle(const Entry& entry)
     if (isBusy(entry)) {
         return L10n::string(QStringLiteral("New entry"));
     }
-    return EntryID::fallbackTitle(entry, L10n::localeId());
+    return EntryID::cappedTitle(EntryID::fallbackTitle(entry, L10n::localeId()));
 }
 
 } // namespace jg

@@ -19,7 +19,8 @@ std::optional<QString> statusText(const Entry& entry);
 bool isBusy(const Entry& entry);
 // The title an entry is listed under (Home's today list, the calendar's
 // days): "New entry" while it is being made and has no title yet, else its
-// trimmed title, else its fallback title in the interface language.
+// trimmed title, else its fallback title in the interface language; a long
+// one capped as a list shows it (EntryID::cappedTitle).
 QString listedTitle(const Entry& entry);
 
 } // namespace EntryStatus

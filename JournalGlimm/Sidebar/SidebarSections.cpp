@@ -89,13 +89,15 @@ RowModel::RowModel(const Entry& entry, const QTimeZone& timeZone, const QString&
     : id(entry.id), isTyped(entry.isTyped()), client(entry.client), moodKey(entry.mood),
       stage(entry.pipeline.stage), status(EntryStatus::statusText(entry))
 {
-    // A title stored elsewhere may be as long as a text: the row shows its
-    // start, as it would after eliding it.
-    title = EntryID::cappedTitle(entry.title.trimmed());
+    // A title stored elsewhere, or the words of a text without spaces, may
+    // be as long as a text: the row shows its start, as it would after
+    // eliding it.
+    title = entry.title.trimmed();
     if (title.isEmpty()) {
         title = isBeingMade(stage) ? L10n::string(QStringLiteral("New entry"))
                                    : EntryID::fallbackTitle(entry, localeId, timeZone);
     }
+    title = EntryID::cappedTitle(title);
     if (clock != title) {
         time = std::move(clock);
     }

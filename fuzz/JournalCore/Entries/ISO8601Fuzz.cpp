@@ -2,6 +2,7 @@
 // text must give an instant or nothing, never a crash, and an instant that
 // reads must be written as a text that reads back to it.
 #include "JournalCore/Entries/ISO8601.h"
+#include "JournalCore/Support/TextUnits.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView utf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const std::optional<QDateTime> fromBytes = jg::ISO8601::date(utf8);
-    const std::optional<QDateTime> fromText = jg::ISO8601::date(QString::fromUtf8(utf8));
+    const std::optional<QDateTime> fromText = jg::ISO8601::date(jg::TextUnits::utf8Text(utf8));
     if (fromBytes != fromText) {
         std::abort();
     }
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The fast path must agree with the fallback wherever both read a text.
     if (const auto fast = jg::ISO8601::fastDate(utf8)) {
-        const auto fallback = jg::ISO8601::formatterDate(QString::fromUtf8(utf8));
+        const auto fallback = jg::ISO8601::formatterDate(jg::TextUnits::utf8Text(utf8));
         if (fallback && fallback != fast) {
             std::abort();
         }

@@ -663,7 +663,16 @@ TEST(EntryJSONReaderTest, TextsReadTheSameWrittenWithOrWithoutEscapesAndPackedOr
         {"a lone low surrogate", "\\udc00\\n", "", QString(QChar(0xDC00)) + u'\n'},
         {"a high surrogate before another escape", "\\ud800\\u0041", "", QString(QChar(0xD800)) + u'A'},
         {"a high surrogate at the end", "x\\n\\ud83c", "", QStringLiteral("x\n") + QChar(0xD83C)},
-        {"a byte order mark first", "\\ufeffabc\\n", "", QString(QChar(0xFEFF)) + QStringLiteral("abc\n")},
+        {"U+FEFF first", "\\ufeffabc\\n",
+         "\xEF\xBB\xBF"
+         "abc\n",
+         QString(QChar(0xFEFF)) + QStringLiteral("abc\n")},
+        {"U+FEFF twice first", "\\ufeff\\uFEFFa",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a",
+         QString(2, QChar(0xFEFF)) + u'a'},
+        {"a long dictation after U+FEFF", "\\ufeff" + longSpeech, "\xEF\xBB\xBF" + longSpeech,
+         QChar(0xFEFF) + QString::fromUtf8(longSpeech)},
         {"a byte order mark inside", "a\\ufeffb\\n",
          "a\xEF\xBB\xBF"
          "b\n",

@@ -454,29 +454,29 @@ TEST(EntryIDTest, YearFolderIsTheFirstFourCharacters)
     EXPECT_EQ(EntryID::yearFolder(""), QString());
 }
 
-TEST(EntryIDTest, FallbackTitleTakesTheFirstSixWordsOfTheDisplayTextsFirstLine)
+TEST(EntryIDTest, FallbackTitleTakesTheFirstSixWordsOfTheDisplayTextAcrossItsLines)
 {
+    const QString longWord = QStringLiteral("https://example.org/") + QString(100, u'x');
     const struct {
-        const char* raw;
+        QString raw;
         std::optional<QString> tidy;
-        const char* title;
+        QString title;
     } cases[] = {
         {"  One two three   four five six seven\n", std::nullopt, "One two three four five six"},
-        {"  One two\nthree   four five six seven ", std::nullopt, "One two"},
+        {"  One two\nthree   four five six seven ", std::nullopt, "One two three four five six"},
         {"\n\n Driving home, tired but happy.\n\nVoice memo from the car", std::nullopt,
-         "Driving home, tired but happy."},
-        {"Groceries\r\nmilk eggs", std::nullopt, "Groceries"},
-        {"Dear diary\u2029today", std::nullopt, "Dear diary"},
+         "Driving home, tired but happy. Voice"},
+        {"Groceries\r\nmilk eggs\nbread", std::nullopt, "Groceries milk eggs bread"},
+        {"Dear diary\u2029today", std::nullopt, "Dear diary today"},
         {"raw words here", " \n ", "raw words here"},
         {"raw", "Tidy, text!\twith\u00a0tabs", "Tidy, text! with tabs"},
         {"Short", std::nullopt, "Short"},
-        {"Supercalifragilisticexpialidocious-and-more-and-more-and-more x", std::nullopt,
-         "Supercalifragilisticexpialidocious-and-more-and-more-and-more x"},
+        {"See " + longWord + " and the rest of it", std::nullopt, "See " + longWord + " and the rest of"},
+        {longWord.repeated(1000), std::nullopt, longWord.repeated(1000)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(EntryID::fallbackTitle(entryWithTexts(QString::fromUtf8(c.raw), c.tidy)),
-                  QString::fromUtf8(c.title))
-            << c.title;
+        EXPECT_EQ(EntryID::fallbackTitle(entryWithTexts(c.raw, c.tidy)), c.title)
+            << c.title.left(80).toStdString();
     }
 }
 
@@ -525,18 +525,11 @@ TEST(EntryIDTest, TheTextsStartAndFallbackTitleAreReadFromTheStartOfLongTextsAsF
             EXPECT_EQ(entry.displayTextStart(characters), TextUnits::firstCharacters(whole, characters))
                 << c.what << ", " << characters;
         }
-        QStringView firstLine = TextUnits::trimmedWhiteSpace(whole);
-        for (qsizetype i = 0; i < firstLine.size(); ++i) {
-            if (TextUnits::isLineBreak(firstLine[i].unicode())) {
-                firstLine = firstLine.first(i);
-                break;
-            }
-        }
         QStringList words;
-        for (const QStringView word : TextUnits::words(firstLine, EntryID::fallbackTitleWords)) {
+        for (const QStringView word : TextUnits::words(whole, EntryID::fallbackTitleWords)) {
             words.append(word.toString());
         }
-        const QString title = words.isEmpty() ? QString() : EntryID::cappedTitle(words.join(u' '));
+        const QString title = words.join(u' ');
         EXPECT_EQ(EntryID::wordsTitle(entry), title) << c.what;
         // A start long enough to hold the title's words makes it too.
         const std::optional<QString> ofStart = EntryID::wordsTitleOfStart(entry.displayTextStart(200));
@@ -544,14 +537,14 @@ TEST(EntryIDTest, TheTextsStartAndFallbackTitleAreReadFromTheStartOfLongTextsAsF
     }
 }
 
-TEST(EntryIDTest, AFallbackTitleIsCappedAtAWordOrCharacterWithAnEllipsis)
+TEST(EntryIDTest, AListedTitleIsCappedAtAWordOrCharacterWithAnEllipsisWhileTheTitleStaysWhole)
 {
     const QString family = QString::fromUtf16(u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
     const QString eighty = QStringLiteral("abcdefghij").repeated(8);
     const struct {
         const char* name;
         QString text;
-        QString title;
+        QString listed;
     } cases[] = {
         {"eighty letters stay whole", eighty, eighty},
         {"a link text without spaces", QStringLiteral("abcdefghij").repeated(13'000), eighty + u'\u2026'},
@@ -560,10 +553,12 @@ TEST(EntryIDTest, AFallbackTitleIsCappedAtAWordOrCharacterWithAnEllipsis)
          QStringLiteral("Wonderfully ") + QString(60, u'x') + u'\u2026'},
         {"emoji end at a whole character", family.repeated(1000), family.repeated(29) + u'\u2026'},
         {"one letter under 300,000 accents", u'a' + QString(300'000, QChar(0x0301)),
-         u'a' + QString(EntryID::fallbackTitleUnits - 1, QChar(0x0301)) + u'\u2026'},
+         u'a' + QString(EntryID::listedTitleUnits - 1, QChar(0x0301)) + u'\u2026'},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(EntryID::fallbackTitle(entryWithTexts(c.text, std::nullopt)), c.title) << c.name;
+        const QString title = EntryID::fallbackTitle(entryWithTexts(c.text, std::nullopt));
+        EXPECT_EQ(title, c.text) << c.name;
+        EXPECT_EQ(EntryID::cappedTitle(title), c.listed) << c.name;
     }
     // A title stored long (made before the cap, or on another device) is
     // shown whole; views bound it where they draw it.

@@ -54,6 +54,9 @@ const HeldText heldTexts[] = {
     {"Japanese with half-width katakana",
      QString::fromUtf8("今朝は早く起きて公園を散歩しました。ｶﾚｰを食べました。"), false},
     {"a lone surrogate", loneSurrogateText(), false},
+    // QString takes U+FEFF for a byte order mark when UTF-8 starts with it.
+    {"U+FEFF first", QString::fromUtf16(u"\uFEFF\uFEFFkopi pagi"), false},
+    {"U+FEFF inside", QString::fromUtf16(u"kopi \uFEFF\uFEFFpagi dan sore"), true},
     {"a long Latin text", repeated("Makan malam bersama teman lama di Bandung, sotonya énak.", 400), false,
      true},
     {"a long text with emoji sequences",
@@ -122,9 +125,6 @@ TEST(EntryTextTest, ATextMadeFromItsUtf8BytesIsHeldAsTheSameTextMadeFromAString)
         EXPECT_EQ(text.toString(), held.text);
         EXPECT_LE(text.bytes().capacity(), text.bytes().size() + 1);
     }
-    // Whatever QString makes of a leading byte order mark, both agree.
-    const QByteArray marked = QByteArrayLiteral("\xEF\xBB\xBFkopi pagi");
-    EXPECT_EQ(EntryText::fromCheckedUtf8(marked).bytes(), EntryText(QString::fromUtf8(marked)).bytes());
 }
 
 TEST(EntryTextTest, AStretchReadsAsTheSameStretchOfTheWholeTextEvenThroughASurrogatePair)

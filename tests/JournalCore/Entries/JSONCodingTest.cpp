@@ -90,6 +90,38 @@ TEST(JSONCodingTest, DecoderRefusesBrokenBytesAndTheWrongTopLevel)
     EXPECT_EQ(decoder.decodeArray("[1, 2]").size(), 2);
 }
 
+TEST(JSONCodingTest, DecoderKeepsALeadingUFEFFOfAStringAndPlacesErrorsInTheBytesGiven)
+{
+    const auto& decoder = JSONCoding::sharedDecoder();
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QJsonObject object =
+        decoder.decodeObject(mark + "{\"a\": \"" + mark + "x\", \"b\": [\"" + mark + mark + "\", \"y\\\"" +
+                             mark + "\"], \"" + mark + "k\": 1}");
+    const QChar feff(0xFEFF);
+    EXPECT_EQ(object.value("a").toString(), feff + QStringLiteral("x"));
+    EXPECT_EQ(object.value("b").toArray(), QJsonArray({QString(2, feff), QStringLiteral("y\"") + feff}));
+    EXPECT_EQ(object.value(feff + QStringLiteral("k")).toInt(), 1);
+    EXPECT_EQ(decoder.decodeObject(JSONCoding::sharedEncoder().encode(object)), object);
+
+    // A broken document is placed where it breaks, as one with another
+    // three-byte character in place of each mark would be.
+    const auto description = [&decoder](const QByteArray& json) {
+        try {
+            decoder.decodeObject(json);
+        } catch (const JSONCodingError& error) {
+            return error.description();
+        }
+        return QString();
+    };
+    const QByteArray euro = "\xE2\x82\xAC";
+    for (const QByteArray& broken :
+         {QByteArray("{\"a\": \"@x\" \"b\": 1}"), QByteArray("{\"a\": [\"@\", \"@@\"], \"b\": \"@\" ]")}) {
+        const QString expected = description(QByteArray(broken).replace("@", euro));
+        EXPECT_FALSE(expected.isEmpty()) << broken.constData();
+        EXPECT_EQ(description(QByteArray(broken).replace("@", mark)), expected) << broken.constData();
+    }
+}
+
 TEST(JSONCodingTest, ReaderTreatsMissingAndNullAsAbsentAndChecksTypes)
 {
     const QJsonObject object = JSONCoding::sharedDecoder().decodeObject(R"({

@@ -91,7 +91,7 @@ TEST(JournalExporterMonthFileTest, RendersAMonthOfEntriesInTheGivenOrder)
                   "\n"
                   "<!-- id: 2025-03-03_140500_abcde -->\n"
                   "\n"
-                  "## I slept well.\n"
+                  "## I slept well. Busy day ahead.\n"
                   "\n"
                   "*Wednesday, March 5, 2025, 8:30 AM \u00B7 1:23*\n"
                   "\n"

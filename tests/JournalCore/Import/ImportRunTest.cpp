@@ -387,7 +387,7 @@ TEST(ImportRunTest, EachKindOfItemGetsTheStageTextTitleAndLanguageOfItsRow)
     const Entry voice = library.store().load(report.createdIDs[0]);
     EXPECT_EQ(voice.transcript.raw, spokenRaw);
     EXPECT_EQ(voice.transcript.provider, "dayone/transcription");
-    EXPECT_EQ(voice.title, "Said this.") << "the title stops where the spoken paragraph ends";
+    EXPECT_EQ(voice.title, "Said this. Wrote that") << "the title's words run on past the spoken paragraph";
     const Entry mute = library.store().load(report.createdIDs[1]);
     EXPECT_EQ(mute.transcript.raw, "");
     EXPECT_EQ(mute.transcript.provider, "dayone");

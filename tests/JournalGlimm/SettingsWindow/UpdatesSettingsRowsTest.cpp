@@ -3,7 +3,6 @@
 #include "JournalGlimm/Style/ToggleSwitch.h"
 #include "JournalGlimm/Updates/UpdatesController.h"
 #include "support/EnglishInterface.h"
-#include "support/LogRecorder.h"
 #include "support/ModelFixture.h"
 
 #include <QLabel>
@@ -61,40 +60,50 @@ TEST_F(UpdatesSettingsRowsTest, TheControlsFollowTheUpdater)
         return static_cast<QLabel*>(nullptr);
     };
     ASSERT_NE(note(), nullptr);
-    EXPECT_FALSE(automatic->isEnabled());
-    EXPECT_FALSE(note()->isHidden());
-    // No updater runs: "Check now" says why it cannot check, in the row and
-    // in the log.
-    ASSERT_TRUE(checkNow->isEnabled());
-    {
-        test::LogRecorder log;
-        checkNow->click();
-        const auto said = [&rows] {
-            for (QLabel* label : rows.findChildren<QLabel*>()) {
-                if (label->text() == QStringLiteral("This build does not check for updates.")) {
-                    return !label->isHidden();
-                }
+    const auto shown = [&rows](const QString& text) {
+        for (QLabel* label : rows.findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                return !label->isHidden();
             }
-            return false;
-        };
-        EXPECT_TRUE(said());
-        EXPECT_EQ(
-            log.linesStartingWith(QStringLiteral("updates: no check on request: no updater runs in this "
-                                                 "build; download new versions from journalglimm.app/"
-                                                 "download"))
-                .size(),
-            1);
-    }
+        }
+        return false;
+    };
+    // No updater runs: "Check now" is disabled, and the caption beside it
+    // says why.
+    EXPECT_FALSE(automatic->isEnabled());
+    EXPECT_FALSE(checkNow->isEnabled());
+    EXPECT_TRUE(shown(QStringLiteral("This build does not check for updates.")));
+    EXPECT_FALSE(note()->isHidden());
 
     ASSERT_TRUE(updates.startUpdater(false));
     EXPECT_TRUE(automatic->isEnabled());
     EXPECT_TRUE(automatic->isChecked());
     EXPECT_TRUE(checkNow->isEnabled());
+    EXPECT_TRUE(shown(QStringLiteral("Not checked yet")));
     EXPECT_TRUE(note()->isHidden());
 
     automatic->click();
     EXPECT_FALSE(updates.automaticallyChecks());
     EXPECT_FALSE(updates.updater()->automaticallyChecks());
+}
+
+TEST_F(UpdatesSettingsRowsTest, AnUpdaterThatCannotStartLeavesCheckNowDisabledAndSaysWhy)
+{
+    UpdatesController updates;
+    updates.setEnvironment({.arguments = QStringList{QStringLiteral("journalglimm")},
+                            .signingTeamID = [] { return std::optional<QString>(); },
+                            .configuration = [] { return UpdaterConfiguration{}; },
+                            .presents = false});
+    UpdatesSettingsRows rows(updates);
+    EXPECT_FALSE(updates.startUpdater(false));
+    ASSERT_TRUE(updates.startError().has_value());
+    EXPECT_FALSE(rows.findChild<QPushButton*>()->isEnabled());
+    const QString caption = UpdatesSettingsRows::cannotCheckText(updates.startError());
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Updates could not start: "))) << caption.toStdString();
+    const QList<QLabel*> labels = rows.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&caption](const QLabel* label) {
+        return label->text() == caption && !label->isHidden();
+    }));
 }
 
 } // namespace

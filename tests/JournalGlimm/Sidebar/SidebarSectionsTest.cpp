@@ -79,8 +79,8 @@ TEST(SidebarSectionsTest, RowsShowTitleTimeLengthAndStatus)
         // still to be made into an entry.
         {"untitled voice entry held for sign-in", held(voice(PipelineStage::recorded, "", "", 12)),
          "New entry", clock(createdAt), "0:12", "Waiting"},
-        {"untitled finished entry: the first words of its first line",
-         voice(PipelineStage::done, "", "one two  three\nfour five six seven"), "one two three",
+        {"untitled finished entry: the first six words of its text",
+         voice(PipelineStage::done, "", "one two  three\nfour five six seven"), "one two three four five six",
          clock(createdAt), "0:00", std::nullopt},
         {"untitled finished entry without text: its time, once", voice(PipelineStage::done, "", ""),
          clock(createdAt), std::nullopt, "0:00", std::nullopt},

@@ -102,6 +102,10 @@ QList<RenderVariant> journalThisRowsVariants(const RenderOptions& given);
 std::unique_ptr<QWidget> makePermissionsRowsSample(const RenderContext& context);
 QList<RenderVariant> permissionsRowsVariants(const RenderOptions& given);
 
+// UpdatesRowsSamples.cpp
+std::unique_ptr<QWidget> makeUpdatesRowsSample(const RenderContext& context);
+QList<RenderVariant> updatesRowsVariants(const RenderOptions& given);
+
 std::unique_ptr<QWidget> makeImportSheetSample(const RenderContext& context);   // ImportSamples.cpp
 QList<RenderVariant> importSheetVariants(const RenderOptions& given);           // ImportSamples.cpp
 std::unique_ptr<QWidget> makeCitationChipsSample(const RenderContext& context); // CitationChipSamples.cpp
@@ -194,6 +198,7 @@ const std::vector<RenderedView>& renderedViews()
         {"unlock-dialog", QSize(480, 280), makeUnlockDialogSample, unlockDialogVariants},
         {"journal-this-rows", QSize(560, 300), makeJournalThisRowsSample, journalThisRowsVariants},
         {"permissions-rows", QSize(560, 520), makePermissionsRowsSample, permissionsRowsVariants},
+        {"updates-rows", QSize(560, 200), makeUpdatesRowsSample, updatesRowsVariants},
         {"import-sheet", QSize(540, 640), makeImportSheetSample, importSheetVariants},
         {"citation-chips", QSize(640, 210), makeCitationChipsSample},
         {"ask-turn", QSize(640, 340), makeAskTurnSample, askTurnVariants},
