@@ -6,6 +6,7 @@
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 
@@ -341,11 +342,36 @@ Entry EntryStore::installVersion(const std::optional<Entry>& expected, const Ent
     Entry stored;
     const QString folder = entryFolderURL(version.id);
     if (LibraryFiles::pathExists(folder)) {
-        // The files first: the record that names them is written last.
+        // The photos the stored record named that this version drops; files
+        // no record named are a person's and stay.
+        QStringList dropped;
+        if (expected) {
+            const QString photoPrefix = QString(attachmentsFolderName) + u'/';
+            for (const QString& file : namedMediaOf(*expected)) {
+                if (file.startsWith(photoPrefix) && !listed.contains(file.mid(photoPrefix.size()))) {
+                    dropped.append(file);
+                }
+            }
+        }
+        QStringList noted = dropped;
+        for (const IncomingFile& file : files) {
+            noted.append(file.isAttachment ? QString(attachmentsFolderName) + u'/' + file.fileName
+                                           : file.fileName);
+        }
+        // The files first, under a note: the record that names them is
+        // written last, and what a kill leaves unnamed goes at the next opening.
+        MediaIntents::Note note = noteIntent(version.id, QStringLiteral("download"), noted);
         for (qsizetype index = 0; index < files.size(); ++index) {
             placeIncomingLocked(version.id, files.at(index), destinations.at(index));
         }
         stored = saveLocked(version);
+        CrashPoint::reached("store.version-saved");
+        if (removeMediaLocked(version.id, dropped)) {
+            note.clear();
+        }
+        if (version.deleted) {
+            removeEmptyAttachmentsFolderLocked(version.id);
+        }
     } else {
         // A new entry's folder appears whole, with its files and record in it.
         createEntryFolderLocked(folder, [&](const QString& scratch) {
@@ -359,8 +385,9 @@ Entry EntryStore::installVersion(const std::optional<Entry>& expected, const Ent
             stored = writeRecordLocked(scratch, version);
         });
         listLocked(stored);
+        // Everything in a folder made just now is a download of this version.
+        pruneAttachmentFilesLocked(version.id, listed);
     }
-    pruneAttachmentFilesLocked(version.id, listed);
     return stored;
 }
 
@@ -391,19 +418,25 @@ Entry EntryStore::renameAttachment(const Entry& expected, const QString& fileNam
             photo.fileName = newName;
         }
     }
+    const QString photoPrefix = QString(attachmentsFolderName) + u'/';
+    MediaIntents::Note note =
+        noteIntent(expected.id, QStringLiteral("photo rename"), {photoPrefix + newName, photoPrefix + fileName});
     LibraryFiles::linkOrCopy(source, destination, fileSystem());
     Entry stored;
     try {
         stored = saveLocked(renamed);
     } catch (...) {
         LibraryFiles::removeFileIfPresent(destination);
+        note.clear();
         throw;
     }
     try {
         LibraryFiles::removeFileIfPresent(source);
-    } catch (const JournalError&) {
-        // The record names the new file: the old name is a file no record
-        // lists, which the next download of the entry prunes.
+        note.clear();
+    } catch (const JournalError& error) {
+        // The record names the new file: the old name is a noted file no
+        // record names, which the next opening removes.
+        log(QStringLiteral("store: a renamed photo's old name is removed later: ") + error.errorDescription());
     }
     return stored;
 }
@@ -418,10 +451,22 @@ Entry EntryStore::adoptDeletion(const Entry& expected, qint64 revision, const QD
     tombstone.attachments.clear();
     tombstone.revision = revision;
     tombstone.updatedAt = updatedAt;
-    // The record first, so that a failure below leaves a tombstone whose
-    // photos are removed later, never photos of a live entry lost.
-    const Entry stored = saveLocked(tombstone);
-    removeAttachmentFilesLocked(expected.id);
+    // The record first, under a note of the files it stops naming, so that a
+    // failure below leaves a tombstone whose media are removed later, never
+    // media of a live entry lost.
+    const QStringList named = namedMediaOf(expected);
+    MediaIntents::Note note = noteIntent(expected.id, QStringLiteral("delete"), named);
+    Entry stored;
+    try {
+        stored = saveLocked(tombstone);
+    } catch (...) {
+        note.clear();
+        throw;
+    }
+    if (removeMediaLocked(expected.id, named)) {
+        note.clear();
+    }
+    removeEmptyAttachmentsFolderLocked(expected.id);
     return stored;
 }
 
@@ -449,7 +494,7 @@ void EntryStore::removeDeletedMedia(const QString& entryID, const std::optional<
             LibraryFiles::removeFileIfPresent(*audioFile);
         }
     }
-    removeAttachmentFilesLocked(entryID);
+    removeEmptyAttachmentsFolderLocked(entryID);
 }
 
 QString EntryStore::keepConflictCopy(const Entry& version, const QDateTime& stamp,
