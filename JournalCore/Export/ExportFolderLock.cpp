@@ -20,8 +20,8 @@ namespace {
 
 [[noreturn]] void throwLockError(const QString& what, int error)
 {
-    throw JournalError::storage(QStringLiteral("Could not lock the export folder ") + what + QStringLiteral(": ") +
-                                qt_error_string(error));
+    throw JournalError::storage(QStringLiteral("Could not lock the export folder ") + what +
+                                QStringLiteral(": ") + qt_error_string(error));
 }
 
 // flock, tried again for as long as a signal interrupts it; 0 or errno.
@@ -43,7 +43,8 @@ QString ExportFolderLock::lockFileOf(const QString& folder)
     if (canonical.isEmpty()) {
         throwLockError(folder, ENOENT);
     }
-    const QByteArray digest = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QByteArray digest =
+        QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex();
     return PrivateScratch::folder() + u'/' + locksFolderName + u'/' + QString::fromLatin1(digest) +
            QStringLiteral(".lock");
 }

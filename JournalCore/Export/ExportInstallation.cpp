@@ -11,11 +11,11 @@
 
 #include <cerrno>
 #include <QDir>
-#include <QUuid>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUuid>
 #include <utility>
 
 namespace jg::ExportInstallation {

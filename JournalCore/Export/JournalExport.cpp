@@ -564,7 +564,8 @@ void recoverInterrupted(const QString& destination, const FileSystemCalls& calls
     // folder is not a leftover: the folder is its own until it ends.
     const std::optional<ExportFolderLock> lock = ExportFolderLock::tryTake(folder);
     if (!lock) {
-        log(QStringLiteral("export: an export into the folder last exported to is running; it is left alone"));
+        log(QStringLiteral(
+            "export: an export into the folder last exported to is running; it is left alone"));
         return;
     }
     CrashPoint::reached("export.recovery-locked");

@@ -642,8 +642,8 @@ QStringList EntryStore::namedMediaOf(const Entry& entry) const
             named.append(audio);
         } catch (const JournalError& error) {
             // Only a damaged or hostile record has such a name: no file of ours.
-            log(QStringLiteral("store: an audio name of ") + entry.id +
-                QStringLiteral(" names no file: ") + error.errorDescription());
+            log(QStringLiteral("store: an audio name of ") + entry.id + QStringLiteral(" names no file: ") +
+                error.errorDescription());
         }
     }
     for (const AttachmentInfo& attachment : entry.attachments) {
@@ -697,20 +697,23 @@ Entry EntryStore::markDeleted(const QString& entryID, const QDateTime& now)
 {
     const std::lock_guard guard(m_lock);
     const Entry entry = loadLocked(entryID);
-    const QStringList named = namedMediaOf(entry);
-
     Entry tombstone = entry;
     tombstone.audio.reset();
     tombstone.attachments.clear();
     tombstone.deleted = true;
     tombstone.touch(now);
+    return saveTombstoneLocked(tombstone, namedMediaOf(entry));
+}
+
+Entry EntryStore::saveTombstoneLocked(const Entry& tombstone, const QStringList& named)
+{
     // The record goes first, under a note of the files it stops naming: if
     // it cannot be saved, the entry keeps every file it names; what a kill or
     // a failed removal leaves behind is noted, and the clean-up at a later
     // opening removes it. The delete itself has happened then, so it is not
     // reported as failed. Only what the record named goes: anything else in
     // the folder was put there by someone else.
-    MediaIntents::Note note = noteIntent(entryID, QStringLiteral("delete"), named);
+    MediaIntents::Note note = noteIntent(tombstone.id, QStringLiteral("delete"), named);
     Entry stored;
     try {
         stored = saveLocked(tombstone);
@@ -719,10 +722,10 @@ Entry EntryStore::markDeleted(const QString& entryID, const QDateTime& now)
         throw;
     }
     CrashPoint::reached("store.tombstone-saved");
-    if (removeMediaLocked(entryID, named)) {
+    if (removeMediaLocked(tombstone.id, named)) {
         note.clear();
     }
-    removeEmptyAttachmentsFolderLocked(entryID);
+    removeEmptyAttachmentsFolderLocked(tombstone.id);
     return stored;
 }
 
@@ -1466,9 +1469,8 @@ namespace {
 // that ignores it, where such a name is the named file.
 bool namesMediaFile(const QStringList& named, const QString& file)
 {
-    return std::any_of(named.cbegin(), named.cend(), [&file](const QString& name) {
-        return name.compare(file, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(named.cbegin(), named.cend(),
+                       [&file](const QString& name) { return name.compare(file, Qt::CaseInsensitive) == 0; });
 }
 
 } // namespace

@@ -370,14 +370,12 @@ public:
     // when the new name is taken. Returns the stored entry.
     Entry renameAttachment(const Entry& expected, const QString& fileName, const QString& newName);
     // Turns `expected` into a tombstone with the given revision and change
-    // time, keeping its texts, and deletes the audio and photos it named, and
-    // its attachments folder once empty.
+    // time, keeping its texts, and deletes the photos it named, and its
+    // attachments folder once empty (not its audio: see removeDeletedMedia).
     Entry adoptDeletion(const Entry& expected, qint64 revision, const QDateTime& updatedAt);
     // Deletes what is left of a deleted entry's media: the audio file of that
-    // name when one is given, and the attachments folder once it is empty (a
-    // tombstone names no photo; what a cut-off delete left goes by its note).
-    // Throws EntryMovedOn when the entry is live; nothing happens when there
-    // is none.
+    // name when one is given, and the attachments folder. Throws EntryMovedOn
+    // when the entry is live; nothing happens when there is none.
     void removeDeletedMedia(const QString& entryID, const std::optional<QString>& audioFileName);
     // Keeps a version that lost a conflict beside its entry: the existing
     // conflict copy of exactly this version when there is one (its missing
@@ -447,6 +445,10 @@ private:
     // Removes the given media files of the entry, logging each that cannot be
     // removed now; true when none is left.
     bool removeMediaLocked(const QString& entryID, const QStringList& files);
+    // Saves `tombstone` and removes the media files the entry's record named
+    // before (`named`, as namedMediaOf gives them), under a note of them;
+    // returns the stored tombstone.
+    Entry saveTombstoneLocked(const Entry& tombstone, const QStringList& named);
     // A tombstone keeps no attachments folder, unless something of a
     // person's is in it.
     void removeEmptyAttachmentsFolderLocked(const QString& entryID);

@@ -32,6 +32,20 @@ void installDownloaded(const QString& source, const QString& destination, const 
     }
 }
 
+// The photos ("attachments/<name>") among media files given relative to
+// their entry folder.
+QStringList photosAmong(const QStringList& files)
+{
+    const QString photoPrefix = QString(EntryStore::attachmentsFolderName) + u'/';
+    QStringList photos;
+    for (const QString& file : files) {
+        if (file.startsWith(photoPrefix)) {
+            photos.append(file);
+        }
+    }
+    return photos;
+}
+
 bool isConflictCopyName(const QString& name)
 {
     return name.startsWith(QLatin1String("conflict-")) && name.endsWith(QLatin1String(".json"));
@@ -347,8 +361,8 @@ Entry EntryStore::installVersion(const std::optional<Entry>& expected, const Ent
         QStringList dropped;
         if (expected) {
             const QString photoPrefix = QString(attachmentsFolderName) + u'/';
-            for (const QString& file : namedMediaOf(*expected)) {
-                if (file.startsWith(photoPrefix) && !listed.contains(file.mid(photoPrefix.size()))) {
+            for (const QString& file : photosAmong(namedMediaOf(*expected))) {
+                if (!listed.contains(file.mid(photoPrefix.size()))) {
                     dropped.append(file);
                 }
             }
@@ -369,7 +383,11 @@ Entry EntryStore::installVersion(const std::optional<Entry>& expected, const Ent
         if (removeMediaLocked(version.id, dropped)) {
             note.clear();
         }
-        if (version.deleted) {
+        if (!expected) {
+            // A folder without an entry of the library: its photo files
+            // are strays of a download never finished.
+            pruneAttachmentFilesLocked(version.id, listed);
+        } else if (version.deleted) {
             removeEmptyAttachmentsFolderLocked(version.id);
         }
     } else {
@@ -419,8 +437,8 @@ Entry EntryStore::renameAttachment(const Entry& expected, const QString& fileNam
         }
     }
     const QString photoPrefix = QString(attachmentsFolderName) + u'/';
-    MediaIntents::Note note =
-        noteIntent(expected.id, QStringLiteral("photo rename"), {photoPrefix + newName, photoPrefix + fileName});
+    MediaIntents::Note note = noteIntent(expected.id, QStringLiteral("photo rename"),
+                                         {photoPrefix + newName, photoPrefix + fileName});
     LibraryFiles::linkOrCopy(source, destination, fileSystem());
     Entry stored;
     try {
@@ -436,7 +454,8 @@ Entry EntryStore::renameAttachment(const Entry& expected, const QString& fileNam
     } catch (const JournalError& error) {
         // The record names the new file: the old name is a noted file no
         // record names, which the next opening removes.
-        log(QStringLiteral("store: a renamed photo's old name is removed later: ") + error.errorDescription());
+        log(QStringLiteral("store: a renamed photo's old name is removed later: ") +
+            error.errorDescription());
     }
     return stored;
 }
@@ -451,23 +470,8 @@ Entry EntryStore::adoptDeletion(const Entry& expected, qint64 revision, const QD
     tombstone.attachments.clear();
     tombstone.revision = revision;
     tombstone.updatedAt = updatedAt;
-    // The record first, under a note of the files it stops naming, so that a
-    // failure below leaves a tombstone whose media are removed later, never
-    // media of a live entry lost.
-    const QStringList named = namedMediaOf(expected);
-    MediaIntents::Note note = noteIntent(expected.id, QStringLiteral("delete"), named);
-    Entry stored;
-    try {
-        stored = saveLocked(tombstone);
-    } catch (...) {
-        note.clear();
-        throw;
-    }
-    if (removeMediaLocked(expected.id, named)) {
-        note.clear();
-    }
-    removeEmptyAttachmentsFolderLocked(expected.id);
-    return stored;
+    // The audio is left to removeDeletedMedia, sync's next step.
+    return saveTombstoneLocked(tombstone, photosAmong(namedMediaOf(expected)));
 }
 
 void EntryStore::removeDeletedMedia(const QString& entryID, const std::optional<QString>& audioFileName)
@@ -494,7 +498,7 @@ void EntryStore::removeDeletedMedia(const QString& entryID, const std::optional<
             LibraryFiles::removeFileIfPresent(*audioFile);
         }
     }
-    removeEmptyAttachmentsFolderLocked(entryID);
+    removeAttachmentFilesLocked(entryID);
 }
 
 QString EntryStore::keepConflictCopy(const Entry& version, const QDateTime& stamp,

@@ -88,9 +88,7 @@ MediaIntents::Note::~Note()
     release();
 }
 
-MediaIntents::Note::Note(Note&& other) noexcept : m_path(std::exchange(other.m_path, QString()))
-{
-}
+MediaIntents::Note::Note(Note&& other) noexcept : m_path(std::exchange(other.m_path, QString())) {}
 
 MediaIntents::Note& MediaIntents::Note::operator=(Note&& other) noexcept
 {
@@ -160,7 +158,8 @@ QList<MediaIntents::Pending> MediaIntents::pending() const
             found.append(Pending{path, JSONCoding::decode<MediaIntent>(file.readAll()),
                                  qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000});
         } catch (const JSONCodingError&) {
-            log(QStringLiteral("store: an unreadable note of an unfinished media write is left alone: ") + name);
+            log(QStringLiteral("store: an unreadable note of an unfinished media write is left alone: ") +
+                name);
         }
     }
     return found;

@@ -27,8 +27,8 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     const QString road = arguments.value(1);
-    const char* const usage =
-        "usage: MediaRoadCrash add-photo|remove-photo|delete|record|export <library> ... | recover <folder>\n";
+    const char* const usage = "usage: MediaRoadCrash add-photo|remove-photo|delete|record|export <library> "
+                              "... | recover <folder>\n";
     test::armCrashPointFromEnvironment();
     if (road == u"recover" && arguments.size() == 3) {
         JournalExport::recoverInterrupted(arguments[2]);

@@ -1,6 +1,7 @@
 // An export and the launch's recovery of its folder exclude each other across
 // processes, whatever name the folder is given.
 #include "JournalCore/Export/ExportFolderLock.h"
+
 #include "JournalCore/Export/ExportInstallation.h"
 #include "JournalCore/Export/JournalExport.h"
 #include "JournalCore/Support/CrashPoint.h"
@@ -48,8 +49,8 @@ const QDateTime exportedAt = march14(18);
 
 JournalExport::Report exportInto(EntryStore& store, const QString& folder)
 {
-    return JournalExport::exportJournal(store, folder, ExportLayout::perEntry, true, true, QStringLiteral("en"),
-                                        QTimeZone::utc(), exportedAt);
+    return JournalExport::exportJournal(store, folder, ExportLayout::perEntry, true, true,
+                                        QStringLiteral("en"), QTimeZone::utc(), exportedAt);
 }
 
 // A library exported once into "out", then given a new entry and a photo, so
@@ -132,7 +133,8 @@ TEST(ExportFolderLockTest, AnExportWaitsForARecoveryAndEveryNameOfAFolderTakesOn
 {
     const PrivateCache cache;
     Setting setting;
-    EXPECT_EQ(ExportFolderLock::lockFileOf(setting.link), ExportFolderLock::lockFileOf(setting.library.outFolder()));
+    EXPECT_EQ(ExportFolderLock::lockFileOf(setting.link),
+              ExportFolderLock::lockFileOf(setting.library.outFolder()));
     EXPECT_NE(ExportFolderLock::lockFileOf(setting.link),
               ExportFolderLock::lockFileOf(setting.library.path(QStringLiteral("reference"))));
 

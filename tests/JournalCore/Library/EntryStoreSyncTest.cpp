@@ -429,7 +429,8 @@ TEST_F(EntryStoreSyncTest, SyncWritesFindingTheEntryChangedSinceItWasReadWriteNo
     }
 }
 
-TEST_F(EntryStoreSyncTest, InstalledVersionPlacesItsFilesSavesAndPrunesWhatItDropsUnlessAFileItReplacesChanged)
+TEST_F(EntryStoreSyncTest,
+       InstalledVersionPlacesItsFilesSavesAndPrunesWhatItDropsUnlessAFileItReplacesChanged)
 {
     const auto store = openStore();
     const QString id = "2025-03-15_080000_abcde";

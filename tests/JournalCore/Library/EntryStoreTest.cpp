@@ -1,10 +1,10 @@
 #include "JournalCore/Library/EntryStore.h"
-#include "JournalCore/Library/MediaIntents.h"
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Library/LibraryLock.h"
+#include "JournalCore/Library/MediaIntents.h"
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "support/EntryStoreFixtures.h"
@@ -628,8 +628,8 @@ TEST_F(EntryStoreTest, TheCleanUpRemovesTheNotedFilesNoRecordNamesAndNothingElse
     struct Case {
         const char* what;
         Kind kind;
-        QString file;     // in the entry folder
-        bool noted;       // an unfinished write noted it
+        QString file; // in the entry folder
+        bool noted;   // an unfinished write noted it
         int notedSecondsAgo;
         bool removed;
     };
@@ -643,8 +643,8 @@ TEST_F(EntryStoreTest, TheCleanUpRemovesTheNotedFilesNoRecordNamesAndNothingElse
         {"a person's file in a tombstone", Kind::tombstone, "notes.txt", false, 120, false},
         {"a deleted entry's noted audio", Kind::tombstone, "audio.m4a", true, 120, true},
         {"a deleted entry's noted photo", Kind::tombstone, "attachments/image-1.jpg", true, 120, true},
-        {"a noted photo beside a record that cannot be read", Kind::unreadable, "attachments/image-2.jpg", true,
-         120, false},
+        {"a noted photo beside a record that cannot be read", Kind::unreadable, "attachments/image-2.jpg",
+         true, 120, false},
     };
     int index = 0;
     for (const Case& testCase : cases) {
@@ -690,7 +690,8 @@ TEST_F(EntryStoreTest, TheCleanUpRemovesTheNotedFilesNoRecordNamesAndNothingElse
             EXPECT_TRUE(QFileInfo::exists(folder + "/" + file)) << file.toStdString();
         }
         // A note is settled once nothing of it is left to do.
-        const bool settled = testCase.noted && testCase.notedSecondsAgo > 60 && testCase.kind != Kind::unreadable;
+        const bool settled =
+            testCase.noted && testCase.notedSecondsAgo > 60 && testCase.kind != Kind::unreadable;
         EXPECT_EQ(QFileInfo::exists(note), testCase.noted && !settled);
         if (testCase.kind == Kind::tombstone && testCase.removed) {
             EXPECT_EQ(namesIn(folder), (QStringList{"entry.json", "entry.md"}));

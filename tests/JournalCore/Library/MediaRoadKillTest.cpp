@@ -100,7 +100,8 @@ public:
     {
         EXPECT_TRUE(EntryStoreFixtures::copyFilesUnder(start.folder, folder));
         if (synced) {
-            EntryStoreFixtures::writeFile(library() + u'/' + QString(SyncEngine::stateFileName), start.syncState);
+            EntryStoreFixtures::writeFile(library() + u'/' + QString(SyncEngine::stateFileName),
+                                          start.syncState);
         }
     }
 
@@ -130,7 +131,9 @@ public:
         QStringList problems;
         JournalExport::recoverInterrupted(exportFolder());
         const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(secondsLater);
-        EntryStore store(library(), EntryStoreOptions{.now = [later] { return later; }});
+        EntryStore store(library(), EntryStoreOptions{.now = [later] {
+                             return later;
+                         }});
         const QList<Entry> entries = store.listAll(true);
         store.waitUntilTidied();
         QString voiceMedia;
@@ -224,7 +227,8 @@ const QList<Road> roads{
      [](const Trial& trial, const Start&) {
          return QStringList{trial.library(), trial.folder() + QStringLiteral("/recording.m4a")};
      },
-     {"store.audio-placed", "store.before-entry-json", "store.new-folder-filled", "store.new-folder-committed"}},
+     {"store.audio-placed", "store.before-entry-json", "store.new-folder-filled",
+      "store.new-folder-committed"}},
     {"export",
      [](const Trial& trial, const Start&) {
          return QStringList{trial.library(), trial.exportFolder()};
@@ -328,8 +332,8 @@ TEST_F(OwnFilesTest, AnOpeningKeepsAPersonsFilesAndRemovesOnlyTheJournalsLeftove
 {
     for (const bool synced : {false, true}) {
         SCOPED_TRACE(synced ? "synced" : "never synced");
-        const Trial trial(start, work->filePath(synced ? QStringLiteral("own-synced") : QStringLiteral("own")),
-                          synced);
+        const Trial trial(
+            start, work->filePath(synced ? QStringLiteral("own-synced") : QStringLiteral("own")), synced);
         // A second voice entry with a photo, for a delete cut off, and a
         // third deleted whole.
         QString deletingID;
@@ -338,15 +342,17 @@ TEST_F(OwnFilesTest, AnOpeningKeepsAPersonsFilesAndRemovesOnlyTheJournalsLeftove
             EntryStore store(trial.library());
             const QString recording = EntryStoreFixtures::writeFile(
                 trial.folder() + QStringLiteral("/second.m4a"), "ADTS frames of a second entry");
-            deletingID = store.importAudio(recording, march14(12), 2.0, false, QStringLiteral("kill-test")).id;
+            deletingID =
+                store.importAudio(recording, march14(12), 2.0, false, QStringLiteral("kill-test")).id;
             store.addAttachment(start.folder + QStringLiteral("/photo.jpg"), deletingID, std::nullopt,
                                 QStringLiteral("image"), march14(12));
             deletedID = store.importAudio(recording, march14(13), 2.0, false, QStringLiteral("kill-test")).id;
             store.markDeleted(deletedID, march14(14));
         }
 
-        const QStringList topLevel{"audio.txt", "audio.wav", "audio.m4a.orig", "notes.txt", "audio-notes.txt"};
-        const QStringList inAttachments{"IMG_1234.jpg", "image-1-copy.png", "scan.pdf", "notes.txt",
+        const QStringList topLevel{"audio.txt", "audio.wav", "audio.m4a.orig", "notes.txt",
+                                   "audio-notes.txt"};
+        const QStringList inAttachments{"IMG_1234.jpg", "image-1-copy.png", "scan.pdf",        "notes.txt",
                                         "photo-7.jpg",  "image-9.jpg",      "image-1 copy.png"};
         QMultiHash<QString, QString> own;
         for (const QString& id : {start.voiceID, deletingID, deletedID}) {
@@ -382,11 +388,16 @@ TEST_F(OwnFilesTest, AnOpeningKeepsAPersonsFilesAndRemovesOnlyTheJournalsLeftove
             QStringList arguments;
             const char* cut;
         } kills[] = {
-            {"add-photo", {trial.library(), start.voiceID, start.folder + QStringLiteral("/photo.jpg")},
+            {"add-photo",
+             {trial.library(), start.voiceID, start.folder + QStringLiteral("/photo.jpg")},
              "store.before-entry-json"},
-            {"remove-photo", {trial.library(), start.voiceID, QStringLiteral("image-2.jpg")}, "store.photo-unnamed"},
+            {"remove-photo",
+             {trial.library(), start.voiceID, QStringLiteral("image-2.jpg")},
+             "store.photo-unnamed"},
             {"delete", {trial.library(), deletingID}, "store.tombstone-saved"},
-            {"record", {trial.library(), trial.folder() + QStringLiteral("/recording.m4a")}, "store.audio-placed"},
+            {"record",
+             {trial.library(), trial.folder() + QStringLiteral("/recording.m4a")},
+             "store.audio-placed"},
         };
         for (const auto& kill : kills) {
             const CrashToolRun killed = trial.run(QString::fromLatin1(kill.road), kill.arguments, kill.cut);
