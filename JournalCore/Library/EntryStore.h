@@ -76,12 +76,14 @@ struct EntryStoreOptions {
 // (our own names, older than a minute) a crash left, and rewrites stale
 // renderings. It reads folders without the store's lock and takes the lock
 // only for each removal or rewrite, after checking again that it is still
-// due. Media files are written, renamed and removed only under a note of the
-// intent (MediaIntents) written durably beforehand, so the clean-up also
-// settles, once a note is older than a minute, what a cut-off photo change,
-// delete or download left: of the noted files it removes those that the
-// entry's record does not name, in synced entries and others alike, and
-// nothing else. A file no note speaks of is never removed, whatever its name.
+// due. A media file is written into, renamed in or removed from an entry
+// folder that is in place only under a note of the intent (MediaIntents)
+// written durably beforehand (a new entry's folder appears whole or not at
+// all, and needs none), so the clean-up also settles, once a note is older
+// than a minute, what a cut-off photo change, delete or download left: of
+// the noted files it removes those that the entry's record does not name,
+// in synced entries and others alike, and nothing else. A file no note
+// speaks of is never removed, whatever its name.
 // Closing the store stops the clean-up where it is; the next opening
 // finishes it.
 // After a clean close (see LibraryLock) it looks only into the entry folders
