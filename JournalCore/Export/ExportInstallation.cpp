@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUuid>
 #include <utility>
 
 namespace jg::ExportInstallation {
@@ -267,11 +268,21 @@ void install(const QString& staging, const QString& destination, const QStringLi
     DurableFile::flushFolder(destination, calls);
 }
 
+bool isStagingName(const QString& name)
+{
+    if (!name.startsWith(stagingPrefix)) {
+        return false;
+    }
+    const QString id = name.mid(stagingPrefix.size());
+    const QUuid uuid = QUuid::fromString(id);
+    return !uuid.isNull() && uuid.toString(QUuid::WithoutBraces).toUpper() == id;
+}
+
 void recoverInterrupted(const QString& destination, const FileSystemCalls& calls)
 {
     for (const QString& name : namesIn(destination)) {
         const QString staging = destination + u'/' + name;
-        if (!name.startsWith(stagingPrefix) || !isFolder(staging)) {
+        if (!isStagingName(name) || !isFolder(staging)) {
             continue;
         }
         if (!restoreInterrupted(staging, destination, calls)) {

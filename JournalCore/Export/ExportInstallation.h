@@ -16,6 +16,11 @@ namespace ExportInstallation {
 
 // Staging folders are the export folder plus this prefix and a UUID.
 inline constexpr QLatin1StringView stagingPrefix{".journal-glimm-export-"};
+
+// Whether `name` has exactly the form of a staging folder's name: the prefix
+// and a UUID in its 36-character upper-case text. A person's own folder whose
+// name merely starts with the prefix is not one.
+bool isStagingName(const QString& name);
 // Inside a staging folder: what the swap set aside from the export folder.
 inline constexpr QLatin1StringView previousFolderName{".previous"};
 // The visible folder a staging folder becomes when a failed swap could not
@@ -46,7 +51,9 @@ void install(const QString& staging, const QString& destination, const QStringLi
 // still holds its manifest was cut off during the swap, so the items it had
 // moved in go back into it and the earlier items it had set aside return
 // where the destination lacks them. Then every staging folder is removed,
-// except one whose set-aside items could not all be put back.
+// except one whose set-aside items could not all be put back. Only names
+// isStagingName accepts are touched. The caller keeps any export of the
+// folder away meanwhile (ExportFolderLock).
 void recoverInterrupted(const QString& destination, const FileSystemCalls& calls = FileSystemCalls::posix());
 
 } // namespace ExportInstallation

@@ -4,21 +4,21 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Entries/MarkdownRenderer.h"
+#include "JournalCore/Export/ExportFolderLock.h"
 #include "JournalCore/Export/ExportInstallation.h"
 #include "JournalCore/Export/JournalExporter.h"
 #include "JournalCore/Files/FilePath.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Files/PrivateFolder.h"
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/PercentEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <fcntl.h>
-#include <mutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -541,44 +541,10 @@ void build(Run& run, Staging& staging, ExportLayout layout, bool includeAudio, b
     staging.writeData(JournalExporter::manifestFileName,
                       JSONCoding::encode(JournalExporter::Manifest{now, layout, items}));
     flushFileSystem(staging.root(), calls);
+    CrashPoint::reached("export.staged");
     items.append(JournalExporter::manifestFileName);
     ExportInstallation::install(staging.root(), destination, items, calls);
 }
-
-// Exports and recoveries of one folder within this process, one at a time.
-class FolderTurn {
-public:
-    explicit FolderTurn(QString folder) : m_folder(std::move(folder))
-    {
-        std::unique_lock guard(state().lock);
-        state().changed.wait(guard, [this] { return !state().busy.contains(m_folder); });
-        state().busy.insert(m_folder);
-    }
-    ~FolderTurn()
-    {
-        {
-            const std::lock_guard guard(state().lock);
-            state().busy.remove(m_folder);
-        }
-        state().changed.notify_all();
-    }
-    FolderTurn(const FolderTurn&) = delete;
-    FolderTurn& operator=(const FolderTurn&) = delete;
-
-private:
-    struct State {
-        std::mutex lock;
-        std::condition_variable changed;
-        QSet<QString> busy;
-    };
-    static State& state()
-    {
-        static State shared;
-        return shared;
-    }
-
-    QString m_folder;
-};
 
 QString standardFolder(const QString& destination)
 {
@@ -590,10 +556,20 @@ QString standardFolder(const QString& destination)
 void recoverInterrupted(const QString& destination, const FileSystemCalls& calls)
 {
     const QString folder = standardFolder(destination);
-    const FolderTurn turn(folder);
-    if (QFileInfo(folder).isDir()) {
-        ExportInstallation::recoverInterrupted(folder, calls);
+    if (!QFileInfo(folder).isDir()) {
+        return;
     }
+    // An export running into the folder, here or in another process, has
+    // put right what it found there when it began, and its own staging
+    // folder is not a leftover: the folder is its own until it ends.
+    const std::optional<ExportFolderLock> lock = ExportFolderLock::tryTake(folder);
+    if (!lock) {
+        log(QStringLiteral(
+            "export: an export into the folder last exported to is running; it is left alone"));
+        return;
+    }
+    CrashPoint::reached("export.recovery-locked");
+    ExportInstallation::recoverInterrupted(folder, calls);
 }
 
 Report exportJournal(EntryStore& store, const QString& destination, ExportLayout layout, bool includeAudio,
@@ -602,12 +578,15 @@ Report exportJournal(EntryStore& store, const QString& destination, ExportLayout
                      const FileSystemCalls& calls)
 {
     const QString folder = standardFolder(destination);
-    const FolderTurn turn(folder);
     // Checked before anything exists, and again once the folder does, in
     // case a link along the way was only followed by the creation.
     refuseInsideLibrary(folder, store.rootURL());
     PrivateFolder::create(folder, calls);
     refuseInsideLibrary(folder, store.rootURL());
+    // Held to the end: a recovery of the folder, in this process or another
+    // (another library may have exported here too), would take this
+    // export's staging folder for one a kill left.
+    const ExportFolderLock lock = ExportFolderLock::wait(folder);
     ExportInstallation::recoverInterrupted(folder, calls);
 
     Staging staging(folder + u'/' + ExportInstallation::stagingPrefix +
@@ -622,6 +601,7 @@ Report exportJournal(EntryStore& store, const QString& destination, ExportLayout
     if (calls.mkdir(FilePath::nativePath(staging.root()), PrivateFolder::mode) != 0) {
         throwStorage(QStringLiteral("Could not create the export's staging folder"), errno);
     }
+    CrashPoint::reached("export.staging-made");
     try {
         build(run, staging, layout, includeAudio, includeAttachments, timeZone, now, calls, folder);
     } catch (...) {

@@ -65,10 +65,13 @@ Report exportJournal(EntryStore& store, const QString& destination, ExportLayout
 
 // Finishes what an export killed during its swap left in `destination`
 // (ExportInstallation::recoverInterrupted): afterwards the folder holds the
-// previous export or the new one, whole, and no staging folder. Waits for an
-// export of this process into that folder to end first, and one that starts
-// meanwhile waits for it, since a running export's staging folder looks like
-// one a kill cut off. Nothing happens when the folder is not there. Blocking.
+// previous export or the new one, whole, and no staging folder of the
+// export's own shape. A running export's staging folder looks like one a
+// kill cut off, so an export holds the folder's ExportFolderLock for its
+// whole run: a recovery that finds the folder held, by this process or
+// another, leaves it alone (the export put it right when it began), and an
+// export that starts meanwhile waits for the recovery. Nothing happens when
+// the folder is not there. Blocking.
 void recoverInterrupted(const QString& destination, const FileSystemCalls& calls = FileSystemCalls::posix());
 
 } // namespace JournalExport

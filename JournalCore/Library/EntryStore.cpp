@@ -106,7 +106,7 @@ LibraryInfo readOrCreateLibraryInfo(const QString& libraryFile, const FileSystem
 EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
     : m_fileSystem(options.fileSystem ? options.fileSystem : &FileSystemCalls::posix()),
       m_processorCount(options.processorCount), m_makeEntryID(std::move(options.makeEntryID)),
-      m_now(std::move(options.now)), m_leftToSync(std::move(options.leftToSync))
+      m_now(std::move(options.now))
 {
     const QString given = absoluteClean(rootURL);
     PrivateFolder::create(given, fileSystem());
@@ -121,6 +121,7 @@ EntryStore::EntryStore(const QString& rootURL, EntryStoreOptions options)
     m_entriesURL = m_rootURL + u'/' + entriesFolderName;
     m_recoveryFolderURL = m_rootURL + u'/' + recoveryFolderName;
     m_libraryFileURL = m_rootURL + u'/' + libraryFileName;
+    m_intents.emplace(m_rootURL + u'/' + MediaIntents::folderName, fileSystem());
     PrivateFolder::create(m_entriesURL, fileSystem());
     PrivateFolder::create(m_recoveryFolderURL, fileSystem());
 
@@ -629,37 +630,102 @@ void EntryStore::removeAttachmentFilesLocked(const QString& entryID)
     LibraryFiles::removeFolderIfPresent(attachmentsFolderURL(entryID));
 }
 
+QStringList EntryStore::namedMediaOf(const Entry& entry) const
+{
+    QStringList named;
+    // A live voice entry without an audio record has its recording under the
+    // default name; a written entry and a tombstone name none.
+    if (entry.audio || (entry.source == EntrySource::voice && !entry.deleted)) {
+        const QString audio = entry.audio ? entry.audio->fileName : QString(defaultAudioFileName);
+        try {
+            audioURL(entry.id, audio);
+            named.append(audio);
+        } catch (const JournalError& error) {
+            // Only a damaged or hostile record has such a name: no file of ours.
+            log(QStringLiteral("store: an audio name of ") + entry.id + QStringLiteral(" names no file: ") +
+                error.errorDescription());
+        }
+    }
+    for (const AttachmentInfo& attachment : entry.attachments) {
+        if (AttachmentName::isValid(attachment.fileName)) {
+            named.append(QString(attachmentsFolderName) + u'/' + attachment.fileName);
+        }
+    }
+    return named;
+}
+
+QString EntryStore::mediaPath(const QString& entryID, const QString& file) const
+{
+    const QString photoPrefix = QString(attachmentsFolderName) + u'/';
+    if (file.startsWith(photoPrefix)) {
+        return attachmentURL(entryID, file.mid(photoPrefix.size()));
+    }
+    return audioURL(entryID, file);
+}
+
+bool EntryStore::removeMediaLocked(const QString& entryID, const QStringList& files)
+{
+    bool allRemoved = true;
+    for (const QString& file : files) {
+        try {
+            LibraryFiles::removeFileIfPresent(mediaPath(entryID, file));
+        } catch (const JournalError& error) {
+            allRemoved = false;
+            log(QStringLiteral("store: ") + file + QStringLiteral(" of ") + entryID +
+                QStringLiteral(" is removed at a later opening: ") + error.errorDescription());
+        }
+    }
+    return allRemoved;
+}
+
+void EntryStore::removeEmptyAttachmentsFolderLocked(const QString& entryID)
+{
+    // Only once empty: a person's own files keep it.
+    ::rmdir(QFile::encodeName(attachmentsFolderURL(entryID)).constData());
+}
+
+MediaIntents::Note EntryStore::noteIntent(const QString& entryID, const QString& operation,
+                                          const QStringList& files) const
+{
+    if (files.isEmpty()) {
+        return {};
+    }
+    return m_intents->note(MediaIntent{entryID, operation, files});
+}
+
 Entry EntryStore::markDeleted(const QString& entryID, const QDateTime& now)
 {
     const std::lock_guard guard(m_lock);
     const Entry entry = loadLocked(entryID);
-    // A recorded audio name that no path may be built from (only a damaged or
-    // hostile record has one) names no file of ours: there is nothing to remove.
-    std::optional<QString> audioFile;
-    try {
-        audioFile = audioURL(entry);
-    } catch (const JournalError& error) {
-        log(QStringLiteral("store: not removing the audio of a deleted entry: ") + error.errorDescription());
-    }
-
     Entry tombstone = entry;
     tombstone.audio.reset();
     tombstone.attachments.clear();
     tombstone.deleted = true;
     tombstone.touch(now);
-    // The record goes first: if it cannot be saved, the entry keeps every file
-    // it names. What a kill or a failed removal leaves behind is named by no
-    // record, and the clean-up at a later opening removes it; the delete
-    // itself has happened, so it is not reported as failed.
-    const Entry stored = saveLocked(tombstone);
+    return saveTombstoneLocked(tombstone, namedMediaOf(entry));
+}
+
+Entry EntryStore::saveTombstoneLocked(const Entry& tombstone, const QStringList& named)
+{
+    // The record goes first, under a note of the files it stops naming: if
+    // it cannot be saved, the entry keeps every file it names; what a kill or
+    // a failed removal leaves behind is noted, and the clean-up at a later
+    // opening removes it. The delete itself has happened then, so it is not
+    // reported as failed. Only what the record named goes: anything else in
+    // the folder was put there by someone else.
+    MediaIntents::Note note = noteIntent(tombstone.id, QStringLiteral("delete"), named);
+    Entry stored;
     try {
-        if (audioFile) {
-            LibraryFiles::removeFileIfPresent(*audioFile);
-        }
-        removeAttachmentFilesLocked(entryID);
-    } catch (const JournalError& error) {
-        log(QStringLiteral("store: a deleted entry's media are removed later: ") + error.errorDescription());
+        stored = saveLocked(tombstone);
+    } catch (...) {
+        note.clear();
+        throw;
     }
+    CrashPoint::reached("store.tombstone-saved");
+    if (removeMediaLocked(tombstone.id, named)) {
+        note.clear();
+    }
+    removeEmptyAttachmentsFolderLocked(tombstone.id);
     return stored;
 }
 
@@ -860,23 +926,12 @@ QList<Chunk> inParallel(qsizetype chunkCount, int workerCount,
 }
 
 // What one look through a folder found besides its temporary names: for an
-// entry folder, when its record and its rendering last changed; when asked
-// for, the names of the visible files in it.
+// entry folder, when its record and its rendering last changed.
 struct FolderLook {
     std::optional<timespec> record;
     std::optional<timespec> rendering;
     bool hasAttachments = false;
-    QStringList files;
 };
-
-bool isFileAt(int folder, const dirent& item)
-{
-    if (item.d_type != DT_UNKNOWN) {
-        return item.d_type == DT_REG;
-    }
-    struct stat info {};
-    return ::fstatat(folder, item.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
-}
 
 std::optional<timespec> modificationTimeAt(int folder, const char* name)
 {
@@ -890,8 +945,7 @@ std::optional<timespec> modificationTimeAt(int folder, const char* name)
 // Notes the temporary names in `folder` with their age. Works on the raw
 // names and relative to the open folder: the first scan looks through every
 // entry folder, and a text and a path per name would cost more than the look.
-FolderLook lookThrough(const QString& folder, QList<QPair<QString, qint64>>& temporaries,
-                       bool listFiles = false)
+FolderLook lookThrough(const QString& folder, QList<QPair<QString, qint64>>& temporaries)
 {
     FolderLook look;
     DIR* const directory = ::opendir(QFile::encodeName(folder).constData());
@@ -913,9 +967,6 @@ FolderLook lookThrough(const QString& folder, QList<QPair<QString, qint64>>& tem
             look.rendering = modificationTimeAt(descriptor, name);
         } else if (std::strcmp(name, EntryStore::attachmentsFolderName.data()) == 0) {
             look.hasAttachments = true;
-        }
-        if (listFiles && name[0] != '.' && isFileAt(descriptor, *item)) {
-            look.files.append(QFile::decodeName(name));
         }
     }
     ::closedir(directory);
@@ -956,56 +1007,15 @@ void EntryStore::sortNewestFirst(ScanChunk& chunk)
 
 // Looks through one entry folder after the scan read its record (a read may
 // have restored the record from its backup).
-void EntryStore::inspectEntryFolder(const QString& folder, const QString& entryID, const Listing& listed,
-                                    CrashFindings& findings)
+void EntryStore::inspectEntryFolder(const QString& folder, const QString& entryID, CrashFindings& findings)
 {
-    const FolderLook look = lookThrough(folder, findings.temporaries, true);
-    QStringList photos;
+    const FolderLook look = lookThrough(folder, findings.temporaries);
     if (look.hasAttachments) {
-        photos = lookThrough(folder + u'/' + attachmentsFolderName, findings.temporaries, true).files;
+        lookThrough(folder + u'/' + attachmentsFolderName, findings.temporaries);
     }
     if (look.record && (!look.rendering || isEarlier(*look.rendering, *look.record))) {
         findings.staleRenderings.append(entryID);
     }
-    // An entry that was not listed (its record unreadable, or new since the
-    // listing) gives nothing to judge its files by.
-    if (const Entry* entry = listed.find(entryID)) {
-        UnnamedMedia unnamed = unnamedMediaOf(*entry, look.files, photos);
-        if (!unnamed.files.isEmpty() || !unnamed.photos.isEmpty()) {
-            findings.unnamedMedia.append(std::move(unnamed));
-        }
-    }
-}
-
-EntryStore::UnnamedMedia EntryStore::unnamedMediaOf(const Entry& entry, const QStringList& files,
-                                                    const QStringList& photos)
-{
-    UnnamedMedia unnamed{entry.id, entry.deleted, {}, {}};
-    // A tombstone names nothing of its own but an undoable delete's files;
-    // a live entry without an audio record names "audio.m4a" (audioURL).
-    const QString audioName = entry.audio     ? entry.audio->fileName
-                              : entry.deleted ? QString()
-                                              : QString(defaultAudioFileName);
-    for (const QString& name : files) {
-        if (isReservedEntryFolderName(name) || name.compare(audioName, Qt::CaseInsensitive) == 0) {
-            continue;
-        }
-        // In a live entry's folder only the names the store gives recordings
-        // are its own: anything else there was put there by someone else.
-        if (entry.deleted || name.startsWith(QLatin1String("audio."), Qt::CaseInsensitive)) {
-            unnamed.files.append(name);
-        }
-    }
-    for (const QString& name : photos) {
-        const bool listed = std::any_of(
-            entry.attachments.cbegin(), entry.attachments.cend(), [&](const AttachmentInfo& attachment) {
-                return attachment.fileName.compare(name, Qt::CaseInsensitive) == 0;
-            });
-        if (!listed && (entry.deleted || AttachmentName::isValid(name))) {
-            unnamed.photos.append(name);
-        }
-    }
-    return unnamed;
 }
 
 QList<EntryStore::ScanChunk> EntryStore::readEntries(const QList<ScanItem>& items, const Listing& cached,
@@ -1287,18 +1297,14 @@ void EntryStore::tidyAfterCrash()
     if (const std::optional<QDateTime>& tidiedBefore = m_libraryLock->tidiedBefore()) {
         changedSince = tidiedBefore->toMSecsSinceEpoch();
     }
-    // The records the look judges files by, shared rather than copied; what
-    // it finds is judged again under the lock before anything is removed.
-    Listing listed;
-    {
-        const std::lock_guard guard(m_lock);
-        listed = listingLocked();
-    }
-    const CrashFindings findings = lookThroughLibrary(changedSince, listed);
+    const CrashFindings findings = lookThroughLibrary(changedSince);
     CrashPoint::reached("store.tidying-looked");
     // Anything left (stopped, failed, too young) keeps the next opening's
-    // look where this one began.
-    if (actOnCrashFindings(findings) && findings.complete) {
+    // look where this one began. The notes of unfinished media writes are
+    // read whatever changed: there are few, and each is settled once.
+    const bool acted = actOnCrashFindings(findings);
+    const bool settled = settleUnfinishedMedia();
+    if (acted && settled && findings.complete) {
         m_libraryLock->noteTidied(lookStart.addSecs(-tidiedMarginSeconds));
     }
     const std::lock_guard guard(m_tidyingLock);
@@ -1325,8 +1331,7 @@ bool entryFolderChangedSince(const QString& folder, qint64 since)
 
 } // namespace
 
-EntryStore::CrashFindings EntryStore::lookThroughLibrary(std::optional<qint64> changedSince,
-                                                         const Listing& listed) const
+EntryStore::CrashFindings EntryStore::lookThroughLibrary(std::optional<qint64> changedSince) const
 {
     CrashFindings findings;
     for (const QString& year : yearNames(m_entriesURL)) {
@@ -1341,7 +1346,7 @@ EntryStore::CrashFindings EntryStore::lookThroughLibrary(std::optional<qint64> c
                     {folder, milliseconds(modificationTime(folder).value_or(timespec{}))});
             } else if (EntryID::isValid(name) && QStringView(name).left(4) == year &&
                        (!changedSince || entryFolderChangedSince(folder, *changedSince))) {
-                inspectEntryFolder(folder, name, listed, findings);
+                inspectEntryFolder(folder, name, findings);
             }
         }
     }
@@ -1349,6 +1354,8 @@ EntryStore::CrashFindings EntryStore::lookThroughLibrary(std::optional<qint64> c
     // The import index is written durably like an entry's record, and a
     // crash leaves its temporaries the same way.
     lookThrough(m_rootURL + u'/' + importsFolderName, findings.temporaries);
+    // So is a note of a media write, which a crash may cut off the same way.
+    lookThrough(m_intents->folder(), findings.temporaries);
     findings.complete = true;
     return findings;
 }
@@ -1409,18 +1416,6 @@ bool EntryStore::actOnCrashFindings(const CrashFindings& findings)
         log(QStringLiteral("store: removed ") + QString::number(removed) +
             QStringLiteral(" temporary file(s) left by an interrupted write"));
     }
-    int unnamedRemoved = 0;
-    for (const UnnamedMedia& found : findings.unnamedMedia) {
-        if (!tidyingGoesOn()) {
-            allDone = false;
-            break;
-        }
-        allDone = removeUnnamedMedia(found, unnamedRemoved) && allDone;
-    }
-    if (unnamedRemoved > 0) {
-        log(QStringLiteral("store: removed ") + QString::number(unnamedRemoved) +
-            QStringLiteral(" media file(s) that no record names"));
-    }
     for (const QString& id : findings.staleRenderings) {
         if (!tidyingGoesOn()) {
             allDone = false;
@@ -1448,73 +1443,92 @@ bool EntryStore::actOnCrashFindings(const CrashFindings& findings)
     return allDone;
 }
 
+bool EntryStore::settleUnfinishedMedia()
+{
+    bool allDone = true;
+    for (const MediaIntents::Pending& pending : m_intents->pending()) {
+        if (!tidyingGoesOn()) {
+            return false;
+        }
+        // Maybe a write in progress elsewhere (a library that could not be
+        // locked); the next opening looks again.
+        if (nowMilliseconds() - pending.notedAt <= leftoverAgeMilliseconds) {
+            allDone = false;
+            continue;
+        }
+        const std::lock_guard guard(m_lock);
+        allDone = settleUnfinishedMediaLocked(pending) && allDone;
+    }
+    return allDone;
+}
+
 namespace {
 
-// The time of the last change to the file at `path` or to its name (a link,
-// a rename): a photo placed by linking keeps its source's modification time,
-// but not its change time. Nothing when it is not a file.
-std::optional<qint64> fileChangedMilliseconds(const QString& path)
+// Whether the record names the media file given relative to its folder.
+// Compared without regard to case: the library may live on a file system
+// that ignores it, where such a name is the named file.
+bool namesMediaFile(const QStringList& named, const QString& file)
 {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return std::nullopt;
-    }
-    return std::max(milliseconds(info.st_mtim), milliseconds(info.st_ctim));
+    return std::any_of(named.cbegin(), named.cend(),
+                       [&file](const QString& name) { return name.compare(file, Qt::CaseInsensitive) == 0; });
 }
 
 } // namespace
 
-bool EntryStore::removeUnnamedMedia(const UnnamedMedia& found, int& removed)
+bool EntryStore::settleUnfinishedMediaLocked(const MediaIntents::Pending& pending)
 {
-    // Asked before the lock: the answer may read sync's state file.
-    if (!found.deleted && (!m_leftToSync || m_leftToSync(found.entryID))) {
+    const MediaIntent& intent = pending.intent;
+    QString folder;
+    try {
+        folder = entryFolderURL(intent.entryID);
+    } catch (const JournalError&) {
+        // No entry's note: nothing of it can be a file of ours.
+        MediaIntents::discard(pending.path);
         return true;
     }
-    const std::lock_guard guard(m_lock);
-    const QString folder = entryFolderURL(found.entryID);
-    // The record on disk, not the listing: another store of this process may
-    // have saved the entry since, naming one of these files.
+    if (!LibraryFiles::pathExists(folder)) {
+        MediaIntents::discard(pending.path);
+        return true;
+    }
+    // The record on disk, not the listing: another store of this process
+    // may have saved the entry since, naming one of these files.
     const std::optional<Entry> stored =
-        readEntryFile(folder + u'/' + entryFileName, found.entryID, fileSystem());
+        readEntryFile(folder + u'/' + entryFileName, intent.entryID, fileSystem());
     if (!stored) {
-        return true;
-    }
-    if (stored->deleted != found.deleted) {
-        // Deleted or restored since the look: the next opening looks again.
+        // Nothing to tell which files the entry keeps: asked again later.
         return false;
     }
-    const UnnamedMedia still = unnamedMediaOf(*stored, found.files, found.photos);
-    QStringList paths;
-    for (const QString& name : still.files) {
-        paths.append(folder + u'/' + name);
-    }
-    for (const QString& name : still.photos) {
-        paths.append(folder + u'/' + attachmentsFolderName + u'/' + name);
-    }
+    const QStringList named = namedMediaOf(*stored);
     bool allDone = true;
-    for (const QString& path : paths) {
-        const std::optional<qint64> changed = fileChangedMilliseconds(path);
-        if (!changed) {
+    for (const QString& file : intent.files) {
+        if (namesMediaFile(named, file)) {
             continue;
         }
-        // Maybe a write in progress that is about to save the record naming
-        // it (another store of this process); the next opening looks again.
-        if (nowMilliseconds() - *changed <= leftoverAgeMilliseconds) {
-            allDone = false;
+        QString path;
+        try {
+            path = mediaPath(intent.entryID, file);
+        } catch (const JournalError&) {
+            continue;
+        }
+        if (!LibraryFiles::pathExists(path)) {
             continue;
         }
         try {
             LibraryFiles::removeFileIfPresent(path);
-            ++removed;
+            log(QStringLiteral("store: removed ") + file + QStringLiteral(" of ") + intent.entryID +
+                QStringLiteral(", left by an unfinished ") + intent.operation);
         } catch (const JournalError& error) {
             allDone = false;
-            log(QStringLiteral("store: could not remove a file that no record names: ") +
+            log(QStringLiteral("store: could not remove ") + file + QStringLiteral(" of ") + intent.entryID +
+                QStringLiteral(", left by an unfinished ") + intent.operation + QStringLiteral(": ") +
                 error.errorDescription());
         }
     }
-    if (found.deleted) {
-        // Only once empty: a tombstone keeps no attachments folder.
-        ::rmdir(QFile::encodeName(folder + u'/' + attachmentsFolderName).constData());
+    if (stored->deleted) {
+        removeEmptyAttachmentsFolderLocked(intent.entryID);
+    }
+    if (allDone) {
+        MediaIntents::discard(pending.path);
     }
     return allDone;
 }

@@ -3,6 +3,7 @@
 #include "JournalCore/Entries/Entry.h"
 #include "JournalCore/Entries/EntryID.h"
 #include "JournalCore/Files/FileSystemCalls.h"
+#include "JournalCore/Library/MediaIntents.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -54,13 +55,6 @@ struct EntryStoreOptions {
     // The current time (UTC), against which the age of what a crash left
     // behind is measured; empty means the system clock.
     std::function<QDateTime()> now;
-    // Whether the files of a live entry that its record does not name are
-    // left to sync (true) rather than to the clean-up after a crash: once an
-    // entry has been synced, a newer version from another computer may name
-    // them before it arrives here, and sync's own rules settle them. Asked on
-    // the clean-up's thread, only for entries with such files. Empty leaves
-    // every live entry to sync; a tombstone's media are never left.
-    std::function<bool(const QString& entryID)> leftToSync;
 };
 
 // The one owner of an open library folder: its layout, its identity file and
@@ -82,12 +76,16 @@ struct EntryStoreOptions {
 // (our own names, older than a minute) a crash left, and rewrites stale
 // renderings. It reads folders without the store's lock and takes the lock
 // only for each removal or rewrite, after checking again that it is still
-// due. It also removes, once older than a minute, the media a cut-off photo
-// change or delete left beside a record that does not name them: whatever a
-// tombstone's folder still holds of its audio and photos, and a live entry's
-// photos and recordings that its record does not name, unless the entry is
-// left to sync (EntryStoreOptions::leftToSync). Closing the store stops it
-// where it is; the next opening finishes it.
+// due. A media file is written into, renamed in or removed from an entry
+// folder that is in place only under a note of the intent (MediaIntents)
+// written durably beforehand (a new entry's folder appears whole or not at
+// all, and needs none), so the clean-up also settles, once a note is older
+// than a minute, what a cut-off photo change, delete or download left: of
+// the noted files it removes those that the entry's record does not name,
+// in synced entries and others alike, and nothing else. A file no note
+// speaks of is never removed, whatever its name.
+// Closing the store stops the clean-up where it is; the next opening
+// finishes it.
 // After a clean close (see LibraryLock) it looks only into the entry folders
 // changed since the last complete clean-up; after a crash, through them all.
 class EntryStore final {
@@ -211,10 +209,12 @@ public:
     // are, since sync compares them. When `mutate` returns false nothing is
     // written and the result is empty. Fails as update does.
     std::optional<Entry> change(const QString& entryID, const std::function<bool(Entry&)>& mutate);
-    // Turns the entry into a tombstone: saved first, then its audio file and
-    // attachments folder are removed. Once the tombstone is saved the delete
-    // has happened: a file that cannot be removed then is logged and left to
-    // the clean-up at a later opening.
+    // Turns the entry into a tombstone: saved first, then the files its record
+    // named are removed (its audio, or "audio.m4a" of a voice entry without
+    // an audio record, and its photos), and the attachments folder once it is
+    // empty. Other files in the folder are a person's and stay. Once the
+    // tombstone is saved the delete has happened: a named file that cannot be
+    // removed then is logged and left to the clean-up at a later opening.
     Entry markDeleted(const QString& entryID, const QDateTime& now);
     // Removes the entry folder with everything in it; no tombstone remains.
     // The folder is first renamed aside in one step, so a crash during the
@@ -273,8 +273,12 @@ public:
 
     // MARK: Photos
 
+    // Adds a photo: the file is placed under a noted intent, then the record
+    // names it. A kill in between leaves a file the next opening removes.
     Entry addAttachment(const QString& sourcePath, const QString& entryID,
                         const std::optional<QString>& fileName, const QString& kind, const QDateTime& now);
+    // Removes a photo: under a noted intent the record stops naming it, then
+    // the file goes. A file that cannot be removed yet goes at a later opening.
     Entry removeAttachment(const QString& entryID, const QString& fileName, const QDateTime& now);
 
     // MARK: Sync
@@ -352,8 +356,10 @@ public:
     };
     // Makes `version` the library's version of its entry: puts the files in
     // place (consuming them), saves the record, then deletes the photo files
-    // it does not list (all of them for a tombstone). A crash in between
-    // leaves the previous record naming files that all exist.
+    // that the previous record named and it does not list (all of them for a
+    // tombstone). Files no record of the store named stay. A crash in between
+    // leaves the previous record naming files that all exist, and the noted
+    // files no record names are removed at the next opening.
     Entry installVersion(const std::optional<Entry>& expected, const Entry& version,
                          const QList<IncomingFile>& files);
     // Puts one downloaded file of the entry `expected` in place.
@@ -366,8 +372,8 @@ public:
     // when the new name is taken. Returns the stored entry.
     Entry renameAttachment(const Entry& expected, const QString& fileName, const QString& newName);
     // Turns `expected` into a tombstone with the given revision and change
-    // time, keeping its texts, and deletes its attachments folder (not its
-    // audio: see removeDeletedMedia).
+    // time, keeping its texts, and deletes the photos it named, and its
+    // attachments folder once empty (not its audio: see removeDeletedMedia).
     Entry adoptDeletion(const Entry& expected, qint64 revision, const QDateTime& updatedAt);
     // Deletes what is left of a deleted entry's media: the audio file of that
     // name when one is given, and the attachments folder. Throws EntryMovedOn
@@ -430,6 +436,26 @@ private:
     void scanLocked(bool includeDeleted = true);
     void removeAudioLocked(const Entry& entry);
     void removeAttachmentFilesLocked(const QString& entryID);
+    // The media files `entry`'s record names, relative to its folder: its
+    // audio (or "audio.m4a" of a voice entry without an audio record) and its
+    // photos ("attachments/<name>"); names no path may be built from are left
+    // out, since they name no file of ours.
+    QStringList namedMediaOf(const Entry& entry) const;
+    // The path of a media file given relative to the entry folder as above.
+    // Throws the path errors of audioURL and attachmentURL.
+    QString mediaPath(const QString& entryID, const QString& file) const;
+    // Removes the given media files of the entry, logging each that cannot be
+    // removed now; true when none is left.
+    bool removeMediaLocked(const QString& entryID, const QStringList& files);
+    // Saves `tombstone` and removes the media files the entry's record named
+    // before (`named`, as namedMediaOf gives them), under a note of them;
+    // returns the stored tombstone.
+    Entry saveTombstoneLocked(const Entry& tombstone, const QStringList& named);
+    // A tombstone keeps no attachments folder, unless something of a
+    // person's is in it.
+    void removeEmptyAttachmentsFolderLocked(const QString& entryID);
+    MediaIntents::Note noteIntent(const QString& entryID, const QString& operation,
+                                  const QStringList& files) const;
     QString allocateEntryIDLocked(const QDateTime& createdAt, const QTimeZone& timeZone);
 
     // The steps of sync's writes; these expect m_lock to be held too.
@@ -450,19 +476,10 @@ private:
     // What the look through the library found that a crash may have left:
     // temporary files and folders with their age, and entries whose rendering
     // is missing or older than their record.
-    // The media files beside one entry's record that the record (as listed
-    // when the look began) does not name.
-    struct UnnamedMedia {
-        QString entryID;
-        bool deleted = false;
-        QStringList files;  // in the entry folder
-        QStringList photos; // in its attachments folder
-    };
     struct CrashFindings {
         QList<QPair<QString, qint64>> temporaries; // path, modification time in ms since the epoch
         QStringList staleRenderings;               // entry ids
-        QList<UnnamedMedia> unnamedMedia;
-        bool complete = false; // false when the look was stopped
+        bool complete = false;                     // false when the look was stopped
     };
     // The entries the store holds, each once: the live ones and the
     // tombstones, each list newest first, and an id table telling where each
@@ -506,15 +523,7 @@ private:
     static bool readEntryForScan(const ScanItem& item, QByteArray& buffer, const FileSystemCalls& calls,
                                  Entry& entry);
     static void sortNewestFirst(ScanChunk& chunk);
-    // Also notes the media files that the entry's record in `listed` does
-    // not name.
-    static void inspectEntryFolder(const QString& folder, const QString& entryID, const Listing& listed,
-                                   CrashFindings& findings);
-    // Which of the given files of `entry`'s folder (names in it, and names in
-    // its attachments folder) its record leaves unnamed and a cut-off write
-    // of the store may have left.
-    static UnnamedMedia unnamedMediaOf(const Entry& entry, const QStringList& files,
-                                       const QStringList& photos);
+    static void inspectEntryFolder(const QString& folder, const QString& entryID, CrashFindings& findings);
 
     // The clean-up after a crash, on its own thread: looks through the
     // library without the lock, then acts on what it found.
@@ -526,15 +535,18 @@ private:
     // of the root and of the imports folder; stops early when the store is
     // closing. With `changedSince` (ms since the epoch) only the entry folders
     // changed since then are looked into.
-    CrashFindings lookThroughLibrary(std::optional<qint64> changedSince, const Listing& listed) const;
+    CrashFindings lookThroughLibrary(std::optional<qint64> changedSince) const;
     // Removes the temporary names older than a minute and rewrites missing or
     // stale renderings, each under the lock after checking it again. Returns
     // whether nothing it found is left: none failed, none was too young to
     // touch, and it was not stopped.
     bool actOnCrashFindings(const CrashFindings& findings);
-    // Removes what is still unnamed of `found` under the lock, judged by the
-    // record on disk; false when anything is left to a later opening.
-    bool removeUnnamedMedia(const UnnamedMedia& found, int& removed);
+    // Settles the unfinished media writes whose notes are older than a
+    // minute: under the lock, each noted file that the record on disk does
+    // not name is removed, then the note. False when anything is left to a
+    // later opening.
+    bool settleUnfinishedMedia();
+    bool settleUnfinishedMediaLocked(const MediaIntents::Pending& pending);
     qint64 nowMilliseconds() const;
 
     const FileSystemCalls& fileSystem() const { return *m_fileSystem; }
@@ -545,13 +557,13 @@ private:
     int m_processorCount;
     std::function<QString(const QDateTime&)> m_makeEntryID;
     std::function<QDateTime()> m_now;
-    std::function<bool(const QString&)> m_leftToSync;
     QString m_rootURL;
     QString m_entriesURL;
     QString m_recoveryFolderURL;
     QString m_libraryFileURL;
     LibraryInfo m_libraryInfo;
     std::shared_ptr<LibraryLock> m_libraryLock;
+    std::optional<MediaIntents> m_intents;
 
     // The listing, whose id table is made on a helper thread after a scan,
     // beside the caller who wanted the listing; listingLocked() waits for it.

@@ -6,6 +6,7 @@
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Library/StagedAttachment.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 
@@ -32,17 +33,37 @@ Entry EntryStore::addAttachment(const QString& sourcePath, const QString& entryI
     if (entry.deleted) {
         throw JournalError::storage(QStringLiteral("The entry was deleted"));
     }
-    const AttachmentInfo added =
-        staged.copyInto(attachmentsFolderURL(entryID), entry, fileName, now, fileSystem());
+    // The name is noted before a byte is written under it: a kill before the
+    // record names the photo leaves a file the next opening knows as ours.
+    MediaIntents::Note note;
+    AttachmentInfo added;
+    try {
+        added = staged.copyInto(attachmentsFolderURL(entryID), entry, fileName, now, fileSystem(),
+                                [&](const QString& name) {
+                                    note = noteIntent(entryID, QStringLiteral("photo add"),
+                                                      {QString(attachmentsFolderName) + u'/' + name});
+                                });
+    } catch (...) {
+        // A copy that fails leaves nothing under the name.
+        note.clear();
+        throw;
+    }
     const QString destination = attachmentURL(entryID, added.fileName);
     entry.attachments.append(added);
     entry.touch(now);
+    Entry stored;
     try {
-        return saveLocked(entry);
+        stored = saveLocked(entry);
     } catch (...) {
-        QFile::remove(destination);
+        // Undone: the file goes, and with it the note. A file that stays is
+        // left to the note.
+        if (QFile::remove(destination) || !QFile::exists(destination)) {
+            note.clear();
+        }
         throw;
     }
+    note.clear();
+    return stored;
 }
 
 Entry EntryStore::removeAttachment(const QString& entryID, const QString& fileName, const QDateTime& now)
@@ -57,11 +78,6 @@ Entry EntryStore::removeAttachment(const QString& entryID, const QString& fileNa
     }
     entry.attachments.erase(found);
     entry.touch(now);
-    // The record goes first: a kill before the file is removed leaves a file
-    // that no record names, which the clean-up after a crash removes, never a
-    // record naming a file that is gone.
-    const Entry stored = saveLocked(entry);
-
     // A recorded name that no longer makes a valid path (written by an older
     // or foreign client) has no file we may touch; the record still goes.
     std::optional<QString> url;
@@ -69,9 +85,26 @@ Entry EntryStore::removeAttachment(const QString& entryID, const QString& fileNa
         url = attachmentURL(entryID, fileName);
     } catch (const JournalError&) {
     }
+    // The record goes first, under a note of the file it stops naming: a
+    // kill before the file is removed leaves a noted file that the next
+    // opening removes, never a record naming a file that is gone.
+    MediaIntents::Note note;
+    if (url) {
+        note = noteIntent(entryID, QStringLiteral("photo removal"),
+                          {QString(attachmentsFolderName) + u'/' + fileName});
+    }
+    Entry stored;
+    try {
+        stored = saveLocked(entry);
+    } catch (...) {
+        note.clear();
+        throw;
+    }
+    CrashPoint::reached("store.photo-unnamed");
     if (url) {
         try {
             LibraryFiles::removeFileIfPresent(*url);
+            note.clear();
         } catch (const JournalError& error) {
             // The photo is gone from the entry; its file goes at a later opening.
             log(QStringLiteral("store: a removed photo's file is removed later: ") +

@@ -6,6 +6,7 @@
 #include "JournalCore/Files/StoragePath.h"
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/Log.h"
 
@@ -29,6 +30,20 @@ void installDownloaded(const QString& source, const QString& destination, const 
                 error.errorDescription());
         }
     }
+}
+
+// The photos ("attachments/<name>") among media files given relative to
+// their entry folder.
+QStringList photosAmong(const QStringList& files)
+{
+    const QString photoPrefix = QString(EntryStore::attachmentsFolderName) + u'/';
+    QStringList photos;
+    for (const QString& file : files) {
+        if (file.startsWith(photoPrefix)) {
+            photos.append(file);
+        }
+    }
+    return photos;
 }
 
 bool isConflictCopyName(const QString& name)
@@ -341,11 +356,40 @@ Entry EntryStore::installVersion(const std::optional<Entry>& expected, const Ent
     Entry stored;
     const QString folder = entryFolderURL(version.id);
     if (LibraryFiles::pathExists(folder)) {
-        // The files first: the record that names them is written last.
+        // The photos the stored record named that this version drops; files
+        // no record named are a person's and stay.
+        QStringList dropped;
+        if (expected) {
+            const QString photoPrefix = QString(attachmentsFolderName) + u'/';
+            for (const QString& file : photosAmong(namedMediaOf(*expected))) {
+                if (!listed.contains(file.mid(photoPrefix.size()))) {
+                    dropped.append(file);
+                }
+            }
+        }
+        QStringList noted = dropped;
+        for (const IncomingFile& file : files) {
+            noted.append(file.isAttachment ? QString(attachmentsFolderName) + u'/' + file.fileName
+                                           : file.fileName);
+        }
+        // The files first, under a note: the record that names them is
+        // written last, and what a kill leaves unnamed goes at the next opening.
+        MediaIntents::Note note = noteIntent(version.id, QStringLiteral("download"), noted);
         for (qsizetype index = 0; index < files.size(); ++index) {
             placeIncomingLocked(version.id, files.at(index), destinations.at(index));
         }
         stored = saveLocked(version);
+        CrashPoint::reached("store.version-saved");
+        if (removeMediaLocked(version.id, dropped)) {
+            note.clear();
+        }
+        if (!expected) {
+            // A folder without an entry of the library: its photo files
+            // are strays of a download never finished.
+            pruneAttachmentFilesLocked(version.id, listed);
+        } else if (version.deleted) {
+            removeEmptyAttachmentsFolderLocked(version.id);
+        }
     } else {
         // A new entry's folder appears whole, with its files and record in it.
         createEntryFolderLocked(folder, [&](const QString& scratch) {
@@ -359,8 +403,9 @@ Entry EntryStore::installVersion(const std::optional<Entry>& expected, const Ent
             stored = writeRecordLocked(scratch, version);
         });
         listLocked(stored);
+        // Everything in a folder made just now is a download of this version.
+        pruneAttachmentFilesLocked(version.id, listed);
     }
-    pruneAttachmentFilesLocked(version.id, listed);
     return stored;
 }
 
@@ -391,19 +436,26 @@ Entry EntryStore::renameAttachment(const Entry& expected, const QString& fileNam
             photo.fileName = newName;
         }
     }
+    const QString photoPrefix = QString(attachmentsFolderName) + u'/';
+    MediaIntents::Note note = noteIntent(expected.id, QStringLiteral("photo rename"),
+                                         {photoPrefix + newName, photoPrefix + fileName});
     LibraryFiles::linkOrCopy(source, destination, fileSystem());
     Entry stored;
     try {
         stored = saveLocked(renamed);
     } catch (...) {
         LibraryFiles::removeFileIfPresent(destination);
+        note.clear();
         throw;
     }
     try {
         LibraryFiles::removeFileIfPresent(source);
-    } catch (const JournalError&) {
-        // The record names the new file: the old name is a file no record
-        // lists, which the next download of the entry prunes.
+        note.clear();
+    } catch (const JournalError& error) {
+        // The record names the new file: the old name is a noted file no
+        // record names, which the next opening removes.
+        log(QStringLiteral("store: a renamed photo's old name is removed later: ") +
+            error.errorDescription());
     }
     return stored;
 }
@@ -418,11 +470,8 @@ Entry EntryStore::adoptDeletion(const Entry& expected, qint64 revision, const QD
     tombstone.attachments.clear();
     tombstone.revision = revision;
     tombstone.updatedAt = updatedAt;
-    // The record first, so that a failure below leaves a tombstone whose
-    // photos are removed later, never photos of a live entry lost.
-    const Entry stored = saveLocked(tombstone);
-    removeAttachmentFilesLocked(expected.id);
-    return stored;
+    // The audio is left to removeDeletedMedia, sync's next step.
+    return saveTombstoneLocked(tombstone, photosAmong(namedMediaOf(expected)));
 }
 
 void EntryStore::removeDeletedMedia(const QString& entryID, const std::optional<QString>& audioFileName)

@@ -87,10 +87,14 @@ StagedAttachment::~StagedAttachment()
 
 AttachmentInfo StagedAttachment::copyInto(const QString& folder, const Entry& entry,
                                           const std::optional<QString>& fileName, const QDateTime& now,
-                                          const FileSystemCalls& calls) const
+                                          const FileSystemCalls& calls,
+                                          const std::function<void(const QString& name)>& beforePlacing) const
 {
     PrivateFolder::create(folder, calls);
     const QString name = chooseName(entry, folder, fileName, m_kind, m_prepared);
+    if (beforePlacing) {
+        beforePlacing(name);
+    }
     // Copied under a temporary name of our own, flushed and renamed into
     // place: a kill mid-copy leaves only that hidden name, which the store's
     // clean-up after a crash knows and removes, and never a torn photo. The

@@ -5,6 +5,7 @@
 #include "JournalCore/Files/LockedScratchFolder.h"
 #include "JournalCore/Library/AttachmentImage.h"
 
+#include <functional>
 #include <optional>
 #include <QDateTime>
 #include <QString>
@@ -35,9 +36,11 @@ public:
     // and returns its record for `entry`, stamped `now`. The name must be
     // free both in the entry's records and on disk ("An attachment named …
     // already exists"). Throws JournalError::storage; nothing is left in the
-    // folder then.
+    // folder then. `beforePlacing`, when given, is called with the chosen
+    // name before anything is written under it; throwing stops the copy.
     AttachmentInfo copyInto(const QString& folder, const Entry& entry, const std::optional<QString>& fileName,
-                            const QDateTime& now, const FileSystemCalls& calls) const;
+                            const QDateTime& now, const FileSystemCalls& calls,
+                            const std::function<void(const QString& name)>& beforePlacing = {}) const;
 
 private:
     StagedAttachment() = default;

@@ -5,10 +5,7 @@
 #include "JournalCore/Sync/SyncStateFile.h"
 
 #include <algorithm>
-#include <memory>
-#include <mutex>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace jg {
@@ -72,30 +69,6 @@ std::optional<SyncState> SyncState::read(const QString& path)
         }
     }
     return std::nullopt;
-}
-
-std::function<bool(const QString&)> SyncState::recordedEntries(const QString& path)
-{
-    struct Recorded {
-        std::once_flag read;
-        bool everything = false;
-        QSet<QString> ids;
-    };
-    auto recorded = std::make_shared<Recorded>();
-    return [recorded, path](const QString& entryID) {
-        std::call_once(recorded->read, [&] {
-            if (const std::optional<SyncState> state = read(path)) {
-                for (auto it = state->entries.cbegin(); it != state->entries.cend(); ++it) {
-                    recorded->ids.insert(it.key());
-                }
-            } else {
-                // A state that cannot be read may record any entry.
-                recorded->everything =
-                    QFileInfo::exists(path) || QFileInfo::exists(DurableFile::backupURL(path));
-            }
-        });
-        return recorded->everything || recorded->ids.contains(entryID);
-    };
 }
 
 QSet<QString> SyncState::remoteFirstIDs() const

@@ -2,7 +2,6 @@
 
 #include "JournalCore/Sync/SyncedRecord.h"
 
-#include <functional>
 #include <optional>
 #include <QByteArray>
 #include <QDateTime>
@@ -46,13 +45,6 @@ struct SyncState {
     // file, else its ".bak" backup, whichever decodes first; nothing when
     // neither does. Never writes, never moves a file, never throws.
     static std::optional<SyncState> read(const QString& path);
-
-    // Which entries of a library sync has a say in, from its state file at
-    // `path` (for EntryStoreOptions::leftToSync): the entries the state holds
-    // a record of; every entry when the file or its backup is there but
-    // neither reads; none when there is neither. The file is read once, when
-    // first asked; the answer may be asked for from any thread.
-    static std::function<bool(const QString& entryID)> recordedEntries(const QString& path);
 
     // The ids of the records first met on the target.
     QSet<QString> remoteFirstIDs() const;

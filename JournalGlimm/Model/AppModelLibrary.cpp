@@ -4,8 +4,6 @@
 #include "JournalCore/Support/KnownSecrets.h"
 #include "JournalCore/Support/Log.h"
 #include "JournalCore/Support/PlatformError.h"
-#include "JournalCore/Sync/SyncEngine.h"
-#include "JournalCore/Sync/SyncState.h"
 #include "JournalGlimm/Composer/ComposerDrafts.h"
 #include "JournalGlimm/Composer/ComposerState.h"
 #include "JournalGlimm/Foundation/ErrorDescription.h"
@@ -193,11 +191,7 @@ void AppModel::openLibrary(std::optional<std::chrono::milliseconds> hold)
     }
     try {
         checkChosenFolder(url, url == defaultLibraryURL());
-        // Files that no record names are removed from the entries sync never
-        // met; sync settles them in the others.
-        auto store = std::make_shared<EntryStore>(
-            url, EntryStoreOptions{.leftToSync = SyncState::recordedEntries(
-                                       QDir(url).filePath(QString(SyncEngine::stateFileName)))});
+        auto store = std::make_shared<EntryStore>(url);
         setStore(store);
         setLibraryURL(store->rootURL());
         setLibraryError(std::nullopt);

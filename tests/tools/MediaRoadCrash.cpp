@@ -4,7 +4,9 @@
 //   MediaRoadCrash add-photo <library> <entry id> <image>
 //   MediaRoadCrash remove-photo <library> <entry id> <photo name>
 //   MediaRoadCrash delete <library> <entry id>
+//   MediaRoadCrash record <library> <recording>   (moved into a new voice entry)
 //   MediaRoadCrash export <library> <folder>
+//   MediaRoadCrash recover <folder>               (the launch's look at the folder last exported to)
 //
 // JG_CRASH_AT and JG_CRASH_LOG work as CrashToolRun describes. The export is
 // made at a fixed time, so that two uncut runs write the same files. Prints
@@ -25,11 +27,18 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     const QString road = arguments.value(1);
+    const char* const usage = "usage: MediaRoadCrash add-photo|remove-photo|delete|record|export <library> "
+                              "... | recover <folder>\n";
+    test::armCrashPointFromEnvironment();
+    if (road == u"recover" && arguments.size() == 3) {
+        JournalExport::recoverInterrupted(arguments[2]);
+        std::printf("done\n");
+        return 0;
+    }
     if (arguments.size() < 4) {
-        std::fprintf(stderr, "usage: MediaRoadCrash add-photo|remove-photo|delete|export <library> ...\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
-    test::armCrashPointFromEnvironment();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     EntryStore store(arguments.value(2));
     if (road == u"add-photo" && arguments.size() == 5) {
@@ -38,12 +47,14 @@ int main(int argc, char** argv)
         store.removeAttachment(arguments[3], arguments[4], now);
     } else if (road == u"delete" && arguments.size() == 4) {
         store.markDeleted(arguments[3], now);
+    } else if (road == u"record" && arguments.size() == 4) {
+        store.importAudio(arguments[3], now, 3.0, true, QStringLiteral("kill-test"));
     } else if (road == u"export" && arguments.size() == 4) {
         JournalExport::exportJournal(store, arguments[3], ExportLayout::perEntry, false, true,
                                      QStringLiteral("en"), QTimeZone::utc(),
                                      QDateTime(QDate(2025, 3, 15), QTime(12, 0), QTimeZone::utc()));
     } else {
-        std::fprintf(stderr, "usage: MediaRoadCrash add-photo|remove-photo|delete|export <library> ...\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     std::printf("done\n");

@@ -71,26 +71,49 @@ TEST(ExportInstallation, movesNothingAPreviousManifestListsUnlessItIsOwned)
     EXPECT_EQ(readFile(staging + "/.previous/2023/2023-01-01 Old.md"), "old");
 }
 
-TEST(ExportInstallation, interruptedSwapIsUndoneButAFinishedOneIsNot)
+TEST(ExportInstallation, onlyNamesOfTheStagingFoldersOwnShapeAreStagingFolders)
+{
+    const struct {
+        const char* name;
+        bool staging;
+    } cases[] = {
+        {".journal-glimm-export-0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B", true},
+        {".journal-glimm-export-0f3a9c2b-1d2e-4f50-8a7b-9c0d1e2f3a4b", false},
+        {".journal-glimm-export-{0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B}", false},
+        {".journal-glimm-export-0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B-copy", false},
+        {".journal-glimm-export-0F3A9C2B1D2E4F508A7B9C0D1E2F3A4B", false},
+        {".journal-glimm-export-old-notes", false},
+        {".journal-glimm-export-", false},
+        {"journal-glimm-export-0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B", false},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(ExportInstallation::isStagingName(QString::fromUtf8(row.name)), row.staging) << row.name;
+    }
+}
+
+TEST(ExportInstallation, interruptedSwapIsUndoneButAFinishedOneIsNotAndAPersonsFolderStays)
 {
     QTemporaryDir root;
     const QString destination = root.path() + "/out";
     // Cut off during the swap: "2025" was moved in, "2024" and the earlier
     // manifest were set aside, the new manifest is still staged.
-    const QString cut = destination + "/.journal-glimm-export-cut";
+    const QString cut = destination + "/.journal-glimm-export-0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B";
     writeFile(destination + "/2025/new.md", "new");
     writeFile(cut + "/README.md", "new readme");
     writeFile(cut + u'/' + JournalExporter::manifestFileName, manifestJSON({"2025", "README.md"}).toUtf8());
     writeFile(cut + "/.previous/2024/old.md", "old");
     writeFile(cut + "/.previous/" + JournalExporter::manifestFileName, manifestJSON({"2024"}).toUtf8());
     // A swap that finished before the kill: what it set aside is stale.
-    const QString finished = destination + "/.journal-glimm-export-done";
+    const QString finished = destination + "/.journal-glimm-export-77777777-1D2E-4F50-8A7B-9C0D1E2F3A4B";
     writeFile(finished + "/.previous/2019/stale.md", "stale");
+    // A person's own folder whose name merely starts like a staging folder's.
+    writeFile(destination + "/.journal-glimm-export-old-notes/diary.txt", "mine");
 
     ExportInstallation::recoverInterrupted(destination);
 
     EXPECT_EQ(test::pathsOf(test::snapshot(destination)),
-              (QStringList{".journal-glimm-export.json", "2024", "2024/old.md"}));
+              (QStringList{".journal-glimm-export-old-notes", ".journal-glimm-export-old-notes/diary.txt",
+                           ".journal-glimm-export.json", "2024", "2024/old.md"}));
     EXPECT_EQ(readFile(destination + u'/' + JournalExporter::manifestFileName),
               manifestJSON({"2024"}).toUtf8());
 }

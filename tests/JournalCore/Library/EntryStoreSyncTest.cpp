@@ -429,7 +429,8 @@ TEST_F(EntryStoreSyncTest, SyncWritesFindingTheEntryChangedSinceItWasReadWriteNo
     }
 }
 
-TEST_F(EntryStoreSyncTest, InstalledVersionPlacesItsFilesSavesAndPrunesUnlessAFileItReplacesChanged)
+TEST_F(EntryStoreSyncTest,
+       InstalledVersionPlacesItsFilesSavesAndPrunesWhatItDropsUnlessAFileItReplacesChanged)
 {
     const auto store = openStore();
     const QString id = "2025-03-15_080000_abcde";
@@ -447,7 +448,8 @@ TEST_F(EntryStoreSyncTest, InstalledVersionPlacesItsFilesSavesAndPrunesUnlessAFi
                            "entry.json " + readFile(store->entryFileURL(id)),
                            "entry.md " + readFile(store->markdownURL(id))}));
 
-    // A newer version replaces the photo the decision saw, and drops one.
+    // A newer version replaces the photo the decision saw; a file no record
+    // named is a person's and stays.
     writeFile(store->attachmentURL(id, "stray.jpg"), "stray");
     const auto seen = EntryStore::fileIdentity(store->attachmentURL(id, "image-1.jpg"));
     ASSERT_TRUE(seen);
@@ -468,7 +470,14 @@ TEST_F(EntryStoreSyncTest, InstalledVersionPlacesItsFilesSavesAndPrunesUnlessAFi
               2);
     EXPECT_EQ(readFile(store->attachmentURL(id, "image-1.jpg")), "first, again");
     EXPECT_FALSE(QFileInfo::exists(replacement));
-    EXPECT_EQ(namesIn(store->attachmentsFolderURL(id)), QStringList{"image-1.jpg"});
+    EXPECT_EQ(namesIn(store->attachmentsFolderURL(id)), (QStringList{"image-1.jpg", "stray.jpg"}));
+
+    // The next drops the photo the stored record named.
+    Entry newest = store->load(id);
+    newest.revision = 3;
+    newest.attachments.clear();
+    store->installVersion(store->load(id), newest, {});
+    EXPECT_EQ(namesIn(store->attachmentsFolderURL(id)), QStringList{"stray.jpg"});
 }
 
 TEST_F(EntryStoreSyncTest, LosingVersionIsKeptOnceAndOnlyWithFilesHoldingWhatItRecords)

@@ -4,6 +4,7 @@
 #include "JournalCore/Entries/MarkdownRenderer.h"
 #include "JournalCore/Files/DurableFile.h"
 #include "JournalCore/Library/LibraryLock.h"
+#include "JournalCore/Library/MediaIntents.h"
 #include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "support/EntryStoreFixtures.h"
@@ -404,6 +405,37 @@ TEST_F(EntryStoreTest, MarkDeletedLeavesOnlyTheRecordAndItsRendering)
     EXPECT_EQ(store->markDeleted(entry.id, march14(16)).revision, 5);
 }
 
+TEST_F(EntryStoreTest, MarkDeletedRemovesWhatTheRecordNamedAndLeavesAPersonsOwnFiles)
+{
+    const auto store = openStore();
+    Entry entry = sampleEntry("2025-03-14_090000_aaaaa", march14(9));
+    entry.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
+    entry.attachments = {AttachmentInfo{"image-1.png", "image", 3, {}, {}, {}, march14(9), "image/png"}};
+    store->save(entry);
+    const QString folder = store->entryFolderURL(entry.id);
+    writeFile(folder + "/audio.m4a", "audio");
+    writeFile(folder + "/attachments/image-1.png", "png");
+    const QStringList own{"notes.txt", "audio-notes.txt", "audio.wav", "attachments/image-1 copy.png",
+                          "attachments/image-2.png"};
+    for (const QString& file : own) {
+        writeFile(folder + "/" + file, file.toUtf8());
+    }
+    Entry typed = sampleEntry("2025-03-14_100000_bbbbb", march14(10));
+    store->save(typed);
+    const QString typedAudio = writeFile(store->entryFolderURL(typed.id) + "/audio.m4a", "a person's");
+
+    store->markDeleted(entry.id, march14(15));
+    store->markDeleted(typed.id, march14(15));
+
+    EXPECT_FALSE(QFileInfo::exists(folder + "/audio.m4a"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/attachments/image-1.png"));
+    for (const QString& file : own) {
+        EXPECT_EQ(readFile(folder + "/" + file), file.toUtf8()) << file.toStdString();
+    }
+    EXPECT_EQ(readFile(typedAudio), "a person's");
+    EXPECT_EQ(namesIn(m_folder.path() + "/Journal/" + QString(MediaIntents::folderName)), QStringList());
+}
+
 TEST_F(EntryStoreTest, MarkDeletedWhoseSaveFailsKeepsEveryFileTheRecordNames)
 {
     FaultyFileSystemCalls calls;
@@ -587,31 +619,32 @@ TEST_F(EntryStoreTest, TheCleanUpAfterTheFirstListingRemovesOnlyOurOwnLeftoversO
     EXPECT_EQ(readFile(folder + "/attachments/image-1.jpg"), "jpg");
 }
 
-// What a cut-off photo change or delete leaves beside a record goes at the
-// next opening, but only where nothing may still name it: never a file a
-// newer version from another computer may name, a write of this process may
-// be about to name, or a person put into a live entry's folder.
-TEST_F(EntryStoreTest, TheCleanUpRemovesMediaNoRecordNamesWhereNothingMayStillNameThem)
+// What a cut-off media write leaves goes at the next opening by its note:
+// exactly the noted files no record names, once the note is a minute old,
+// and never a file without a note, whatever its name.
+TEST_F(EntryStoreTest, TheCleanUpRemovesTheNotedFilesNoRecordNamesAndNothingElse)
 {
-    enum class Kind { live, tombstone, undoableTombstone };
+    enum class Kind { live, tombstone, unreadable };
     struct Case {
         const char* what;
         Kind kind;
         QString file; // in the entry folder
-        bool synced;
-        int openedSecondsLater; // after the file was left
+        bool noted;   // an unfinished write noted it
+        int notedSecondsAgo;
         bool removed;
     };
     const QList<Case> cases{
-        {"a photo a cut-off add left", Kind::live, "attachments/image-2.jpg", false, 120, true},
-        {"a recording under a name of the store", Kind::live, "audio.aac", false, 120, true},
-        {"a photo of an entry sync met", Kind::live, "attachments/image-2.jpg", true, 120, false},
-        {"a photo left moments ago", Kind::live, "attachments/image-2.jpg", false, 30, false},
-        {"a person's own file", Kind::live, "notes.txt", false, 120, false},
-        {"a deleted entry's audio", Kind::tombstone, "audio.m4a", true, 120, true},
-        {"a deleted entry's photo", Kind::tombstone, "attachments/image-1.jpg", true, 120, true},
-        {"a deleted entry's audio of another name", Kind::tombstone, "recording.wav", false, 120, true},
-        {"an undoable delete's photo", Kind::undoableTombstone, "attachments/image-1.jpg", false, 120, false},
+        {"a photo a cut-off add left", Kind::live, "attachments/image-2.jpg", true, 120, true},
+        {"a photo a cut-off removal left", Kind::live, "attachments/image-3.png", true, 120, true},
+        {"a noted photo the record names", Kind::live, "attachments/image-1.jpg", true, 120, false},
+        {"a photo noted moments ago", Kind::live, "attachments/image-2.jpg", true, 30, false},
+        {"a photo named like ours but not noted", Kind::live, "attachments/image-2.jpg", false, 120, false},
+        {"a recording named like ours but not noted", Kind::live, "audio.aac", false, 120, false},
+        {"a person's file in a tombstone", Kind::tombstone, "notes.txt", false, 120, false},
+        {"a deleted entry's noted audio", Kind::tombstone, "audio.m4a", true, 120, true},
+        {"a deleted entry's noted photo", Kind::tombstone, "attachments/image-1.jpg", true, 120, true},
+        {"a noted photo beside a record that cannot be read", Kind::unreadable, "attachments/image-2.jpg",
+         true, 120, false},
     };
     int index = 0;
     for (const Case& testCase : cases) {
@@ -625,22 +658,30 @@ TEST_F(EntryStoreTest, TheCleanUpRemovesMediaNoRecordNamesWhereNothingMayStillNa
                 AttachmentInfo{"image-1.jpg", "image", 3, {}, {}, {}, march14(9), "image/jpeg"}};
             named = {"audio.m4a", "attachments/image-1.jpg"};
         }
-        entry.deleted = testCase.kind != Kind::live;
-        const QString folder = EntryStore(library).entryFolderURL(entry.id);
-        EntryStore(library).save(entry);
+        entry.deleted = testCase.kind == Kind::tombstone;
+        QString folder;
+        QString note;
+        {
+            EntryStore writer(library);
+            folder = writer.entryFolderURL(entry.id);
+            writer.save(entry);
+            // As a killed process leaves it: the note on disk, held by nobody.
+            const MediaIntents intents(writer.rootURL() + "/" + QString(MediaIntents::folderName),
+                                       FileSystemCalls::posix());
+            if (testCase.noted) {
+                note = intents.note(MediaIntent{entry.id, "photo add", {testCase.file}}).path();
+                setModified(note, QDateTime::currentDateTimeUtc().addSecs(-testCase.notedSecondsAgo));
+            }
+        }
         for (const QString& file : named + QStringList{testCase.file}) {
             writeFile(folder + "/" + file, "media");
         }
+        if (testCase.kind == Kind::unreadable) {
+            writeFile(folder + "/entry.json", "{");
+            writeFile(folder + "/entry.json.bak", "{");
+        }
 
-        const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(testCase.openedSecondsLater);
-        EntryStore store(library, {.fileSystem = nullptr,
-                                   .processorCount = 0,
-                                   .makeEntryID = {},
-                                   .now = [later] { return later; },
-                                   .leftToSync =
-                                       [&](const QString&) {
-                                           return testCase.synced;
-                                       }});
+        EntryStore store(library);
         store.listAll();
         store.waitUntilTidied();
 
@@ -648,8 +689,11 @@ TEST_F(EntryStoreTest, TheCleanUpRemovesMediaNoRecordNamesWhereNothingMayStillNa
         for (const QString& file : named) {
             EXPECT_TRUE(QFileInfo::exists(folder + "/" + file)) << file.toStdString();
         }
-        EXPECT_EQ(store.load(entry.id), entry);
-        if (testCase.kind == Kind::tombstone) {
+        // A note is settled once nothing of it is left to do.
+        const bool settled =
+            testCase.noted && testCase.notedSecondsAgo > 60 && testCase.kind != Kind::unreadable;
+        EXPECT_EQ(QFileInfo::exists(note), testCase.noted && !settled);
+        if (testCase.kind == Kind::tombstone && testCase.removed) {
             EXPECT_EQ(namesIn(folder), (QStringList{"entry.json", "entry.md"}));
         }
     }

@@ -375,40 +375,5 @@ TEST(SyncStateTest, RemoteFirstIDsBelongToTheStatesOwnTarget)
     EXPECT_EQ(stateWithOrigins(std::nullopt).remoteFirstIDs(), remoteFirst);
 }
 
-TEST(SyncStateTest, RecordedEntriesAreThoseOfTheStateAndEveryEntryWhenItCannotBeRead)
-{
-    const SyncState state = stateWithOrigins("target");
-    const QString recorded = state.entries.keys().first();
-    const QString unknown = QStringLiteral("2025-03-14_090000_zzzzz");
-    const struct {
-        const char* name;
-        QByteArray file; // empty: none
-        QByteArray backup;
-        bool recordedAnswer;
-        bool unknownAnswer;
-    } cases[] = {
-        {"a library that never synced", {}, {}, false, false},
-        {"a readable state", state.encoded(), {}, true, false},
-        {"only its backup readable", "{", state.encoded(), true, false},
-        {"a state that cannot be read", "{", {}, true, true},
-    };
-    for (const auto& c : cases) {
-        QTemporaryDir folder;
-        const QString path = folder.filePath("sync-state.json");
-        if (!c.file.isEmpty()) {
-            writeFile(path, c.file);
-        }
-        if (!c.backup.isEmpty()) {
-            writeFile(DurableFile::backupURL(path), c.backup);
-        }
-        const std::function<bool(const QString&)> leftToSync = SyncState::recordedEntries(path);
-        EXPECT_EQ(leftToSync(recorded), c.recordedAnswer) << c.name;
-        EXPECT_EQ(leftToSync(unknown), c.unknownAnswer) << c.name;
-        // Read once: a state written afterwards changes nothing.
-        writeFile(path, SyncState{}.encoded());
-        EXPECT_EQ(leftToSync(recorded), c.recordedAnswer) << c.name;
-    }
-}
-
 } // namespace
 } // namespace jg

@@ -408,7 +408,8 @@ TEST_F(AppModelStartTest, TheLaunchPutsBackTheExportAKillCutOffInTheFolderLastEx
     // Cut off during the swap: "2025" was moved in, "2024" and the earlier
     // manifest were set aside, the new manifest is still staged.
     const QString out = fixture.folder(QStringLiteral("export"));
-    const QString cut = out + u'/' + ExportInstallation::stagingPrefix + QStringLiteral("cut");
+    const QString cut = out + u'/' + ExportInstallation::stagingPrefix +
+                        QStringLiteral("0F3A9C2B-1D2E-4F50-8A7B-9C0D1E2F3A4B");
     const QString manifestName = JournalExporter::manifestFileName;
     EntryStoreFixtures::writeFile(out + QStringLiteral("/2025/new.md"), "new");
     EntryStoreFixtures::writeFile(cut + QStringLiteral("/README.md"), "new readme");
