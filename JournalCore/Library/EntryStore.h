@@ -372,11 +372,11 @@ public:
     // when the new name is taken. Returns the stored entry.
     Entry renameAttachment(const Entry& expected, const QString& fileName, const QString& newName);
     // Turns `expected` into a tombstone with the given revision and change
-    // time, keeping its texts, and deletes the photos it named, and its
-    // attachments folder once empty (not its audio: see removeDeletedMedia).
+    // time, keeping its texts, and deletes the recording and photos it named,
+    // and its attachments folder once empty.
     Entry adoptDeletion(const Entry& expected, qint64 revision, const QDateTime& updatedAt);
     // Deletes what is left of a deleted entry's media: the audio file of that
-    // name when one is given, and the attachments folder. Throws EntryMovedOn
+    // name when one is given, and the attachments folder once empty. Throws EntryMovedOn
     // when the entry is live; nothing happens when there is none.
     void removeDeletedMedia(const QString& entryID, const std::optional<QString>& audioFileName);
     // Keeps a version that lost a conflict beside its entry: the existing

@@ -470,8 +470,10 @@ Entry EntryStore::adoptDeletion(const Entry& expected, qint64 revision, const QD
     tombstone.attachments.clear();
     tombstone.revision = revision;
     tombstone.updatedAt = updatedAt;
-    // The audio is left to removeDeletedMedia, sync's next step.
-    return saveTombstoneLocked(tombstone, photosAmong(namedMediaOf(expected)));
+    // The recording goes with the photos, under the same note: once the
+    // tombstone stands, no record names it, and a file no record names is
+    // removed only when a note says the journal meant to remove it.
+    return saveTombstoneLocked(tombstone, namedMediaOf(expected));
 }
 
 void EntryStore::removeDeletedMedia(const QString& entryID, const std::optional<QString>& audioFileName)
@@ -498,7 +500,10 @@ void EntryStore::removeDeletedMedia(const QString& entryID, const std::optional<
             LibraryFiles::removeFileIfPresent(*audioFile);
         }
     }
-    removeAttachmentFilesLocked(entryID);
+    // The photos the record named went with adoptDeletion, and the journal's
+    // own unfinished writes are noted for the clean-up: anything else left
+    // in the folder is someone else's.
+    removeEmptyAttachmentsFolderLocked(entryID);
 }
 
 QString EntryStore::keepConflictCopy(const Entry& version, const QDateTime& stamp,

@@ -166,6 +166,8 @@ public:
     // The name an entry's audio has in its folder and on the target: its
     // record's, or "audio.m4a" without one.
     static QString audioFileName(const Entry& entry);
+    // The recording the record names, if it names one.
+    static std::optional<QString> namedAudioFileName(const Entry& entry);
 
 private:
     friend struct SyncEngineProbe;
@@ -479,8 +481,9 @@ private:
     // local entry (EntryStore::EntryMovedOn otherwise). Returns the stored
     // entry.
     Entry adoptRemoteVersion(const Entry& local, const Version& remote);
-    // Deletes the local audio file of that name, when given, and the photos
-    // of an entry that is a tombstone in the library.
+    // Deletes the local audio file of that name, when given, and the
+    // attachments folder of an entry that is a tombstone in the library,
+    // once empty.
     void removeDeletedMedia(const EntryPass& pass, const std::optional<QString>& audioFileName);
     // The only writer of records: the new record of the pass's id after a
     // transfer or settlement succeeded. Never fails.

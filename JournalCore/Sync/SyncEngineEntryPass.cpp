@@ -185,6 +185,16 @@ QString SyncEngine::audioFileName(const Entry& entry)
     return entry.audio ? entry.audio->fileName : QString(EntryStore::defaultAudioFileName);
 }
 
+std::optional<QString> SyncEngine::namedAudioFileName(const Entry& entry)
+{
+    // A typed entry or a tombstone without an audio record names no
+    // recording: a file under the default name there is someone else's.
+    if (entry.audio || (entry.source == EntrySource::voice && !entry.deleted)) {
+        return audioFileName(entry);
+    }
+    return std::nullopt;
+}
+
 // MARK: - Remote entry
 
 Entry SyncEngine::remoteEntry(EntryPass& pass)

@@ -53,7 +53,7 @@ void SyncEngine::reconcileTombstone(const Entry& local, const Version& remote, b
         announceLibraryWrite(pass, LibraryWrite::deletion);
         adoptRemoteVersion(local, remote);
         CrashPoint::reached("sync.tombstone.adopted");
-        removeDeletedMedia(pass, audioFileName(local));
+        removeDeletedMedia(pass, namedAudioFileName(local));
         CrashPoint::reached("sync.tombstone.audio-removed");
         deleteRemoteMedia(pass);
         deleteAllAttachments(local.id, pass);
@@ -79,7 +79,7 @@ void SyncEngine::reconcileTombstone(const Entry& local, const Version& remote, b
         }
     }
     deleteRemoteMedia(pass);
-    removeDeletedMedia(pass, audioFileName(local));
+    removeDeletedMedia(pass, namedAudioFileName(local));
     deleteAllAttachments(local.id, pass);
     CrashPoint::reached("sync.tombstone.cleaned");
     setRecord(keepLocal ? localVersion : remote, false, pass, state);

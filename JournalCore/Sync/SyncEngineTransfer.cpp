@@ -54,7 +54,7 @@ void SyncEngine::download(const Entry& remote, EntryPass& pass, SyncState& state
             announceLibraryWrite(pass, LibraryWrite::deletion);
             adoptRemoteVersion(*local, version);
             CrashPoint::reached("sync.download.tombstone-adopted");
-            removeDeletedMedia(pass, audioFileName(*local));
+            removeDeletedMedia(pass, namedAudioFileName(*local));
         } else {
             // Stored as received; photo files of an id the library lacks
             // are strays.

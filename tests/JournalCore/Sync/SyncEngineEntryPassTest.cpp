@@ -147,7 +147,7 @@ TEST(SyncEngineEntryPassTest, MismatchedRemoteEntryInARunIsOneErrorLineAndWrites
 
 // MARK: - Adopting a remote deletion
 
-TEST(SyncEngineEntryPassTest, AdoptedDeletionKeepsTheTextsAndRemovesThePhotosButNotTheAudio)
+TEST(SyncEngineEntryPassTest, AdoptedDeletionKeepsTheTextsAndRemovesTheRecordingAndPhotosItNamed)
 {
     test::SyncTestBed bed;
     Entry local = sampleEntry(passEntryID, march14(8));
@@ -168,7 +168,7 @@ TEST(SyncEngineEntryPassTest, AdoptedDeletionKeepsTheTextsAndRemovesThePhotosBut
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(bed.store->load(passEntryID), expected);
     EXPECT_FALSE(QFileInfo::exists(bed.store->attachmentsFolderURL(passEntryID)));
-    EXPECT_TRUE(QFileInfo::exists(bed.store->entryFolderURL(passEntryID) + "/audio.m4a"));
+    EXPECT_FALSE(QFileInfo::exists(bed.store->entryFolderURL(passEntryID) + "/audio.m4a"));
 }
 
 // MARK: - Records

@@ -155,13 +155,18 @@ struct TombstoneCase {
 
 } // namespace
 
-TEST(SyncEngineTombstoneTest, DeletionsSettleToTheLaterTombstoneAndLeaveNoMediaAnywhere)
+TEST(SyncEngineTombstoneTest, DeletionsSettleToTheLaterTombstoneAndRemoveOnlyWhatARecordNamed)
 {
     const Entry live = agreedEntry();
     const QString folder = SyncEngine::remoteKey(tombstoneEntryID, QString());
     const QStringList removals{"remove " + folder + "audio.m4a", "remove " + folder + "attachments/p.jpg"};
     const QStringList publish{"upload " + folder + "entry.md", "upload " + folder + "entry.json"};
+    Entry typed = live;
+    typed.source = EntrySource::text;
+    typed.audio.reset();
     const TombstoneCase cases[] = {
+        {"remote deletion of an unchanged typed entry", typed, deleted(typed, 2, 10), true, {0, 0, 0, 1, {}, 0},
+         removals, 2},
         {"remote deletion of an unchanged entry",
          live,
          deleted(live, 2, 10),
@@ -199,6 +204,8 @@ TEST(SyncEngineTombstoneTest, DeletionsSettleToTheLaterTombstoneAndLeaveNoMediaA
         writeAgreement(bed);
         bed.store->save(c.local);
         putLocalMedia(bed, "voice", "photo");
+        // A person's own file beside the photos, which no record names.
+        writeFile(bed.store->attachmentURL(tombstoneEntryID, "notes.txt"), "mine");
         bed.putRemote(c.remote.deleted ? SyncEngine::redactedTombstone(c.remote) : c.remote);
         putRemoteMedia(bed, "voice", "photo");
         bed.provider->setAllowsWrites(c.writesAllowed);
@@ -212,8 +219,14 @@ TEST(SyncEngineTombstoneTest, DeletionsSettleToTheLaterTombstoneAndLeaveNoMediaA
         EXPECT_TRUE(local.deleted);
         EXPECT_EQ(local.revision, c.revision);
         EXPECT_EQ(remoteEntryOf(bed).revision, c.revision);
-        EXPECT_FALSE(QFileInfo::exists(bed.store->audioURL(tombstoneEntryID, "audio.m4a")));
-        EXPECT_FALSE(QFileInfo::exists(bed.store->attachmentsFolderURL(tombstoneEntryID)));
+        // The live record named the recording and the photo, so they go
+        // with it; beside a tombstone no record names them, and nothing the
+        // journal noted wrote them, so they are someone else's and stay.
+        const bool audioNamed = c.local.audio.has_value();
+        const bool photoNamed = !c.local.attachments.isEmpty();
+        EXPECT_EQ(QFileInfo::exists(bed.store->audioURL(tombstoneEntryID, "audio.m4a")), !audioNamed);
+        EXPECT_EQ(QFileInfo::exists(bed.store->attachmentURL(tombstoneEntryID, "p.jpg")), !photoNamed);
+        EXPECT_EQ(readFile(bed.store->attachmentURL(tombstoneEntryID, "notes.txt")), "mine");
         const SyncedRecord record = engine.loadState().entries.value(tombstoneEntryID);
         EXPECT_EQ(record.revision, c.revision);
         EXPECT_EQ(record.deleted, true);

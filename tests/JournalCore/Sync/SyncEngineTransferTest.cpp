@@ -157,6 +157,7 @@ TEST(SyncEngineTransferTest,
     Entry mine = sampleEntry(transferEntryID, march14(8));
     mine.title = "Written here meanwhile";
     mine.audio = AudioInfo{"audio.m4a", 5, std::nullopt};
+    mine.attachments = {AttachmentInfo{"p.jpg", "photo", 5, {}, {}, {}, march14(8), "image/jpeg"}};
     const QString audio = bed.store->audioURL(transferEntryID, "audio.m4a");
     const QString photos = bed.store->attachmentsFolderURL(transferEntryID);
     bed.putRemote(tombstoneOf(mine, 6, march14(10)));
