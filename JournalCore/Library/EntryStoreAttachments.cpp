@@ -45,6 +45,11 @@ Entry EntryStore::addAttachment(const QString& sourcePath, const QString& entryI
     }
 }
 
+QString EntryStore::photoNameSuffix() const
+{
+    return m_libraryInfo.libraryId.toString(QUuid::Id128).left(8).toLower();
+}
+
 Entry EntryStore::removeAttachment(const QString& entryID, const QString& fileName, const QDateTime& now)
 {
     const std::lock_guard lock(m_lock);

@@ -31,13 +31,15 @@ public:
 
     // Copies the file into the attachments folder `folder` (created
     // user-only when missing) under `fileName` (with the JPEG extension when
-    // converted), or under the next free generated name; flushes it to disk
+    // converted), or under the next free generated name (carrying
+    // `librarySuffix` when given: AttachmentName::next); flushes it to disk
     // and returns its record for `entry`, stamped `now`. The name must be
     // free both in the entry's records and on disk ("An attachment named …
     // already exists"). Throws JournalError::storage; nothing is left in the
     // folder then.
     AttachmentInfo copyInto(const QString& folder, const Entry& entry, const std::optional<QString>& fileName,
-                            const QDateTime& now, const FileSystemCalls& calls) const;
+                            const QDateTime& now, const FileSystemCalls& calls,
+                            const QString& librarySuffix = QString()) const;
 
 private:
     StagedAttachment() = default;
