@@ -32,8 +32,11 @@ Entry EntryStore::addAttachment(const QString& sourcePath, const QString& entryI
     if (entry.deleted) {
         throw JournalError::storage(QStringLiteral("The entry was deleted"));
     }
+    // A photo added to an existing entry carries this library's mark in a
+    // generated name: another library may add one to the same entry before
+    // the two meet. A new entry's photos are its creator's alone.
     const AttachmentInfo added =
-        staged.copyInto(attachmentsFolderURL(entryID), entry, fileName, now, fileSystem());
+        staged.copyInto(attachmentsFolderURL(entryID), entry, fileName, now, fileSystem(), photoNameSuffix());
     const QString destination = attachmentURL(entryID, added.fileName);
     entry.attachments.append(added);
     entry.touch(now);

@@ -37,6 +37,8 @@ using Tree = QMap<QString, QByteArray>;
 struct Start {
     QString folder; // "library", "export" and "photo.jpg" inside
     QString voiceID;
+    // The name the store gave the voice entry's first photo.
+    QString firstPhoto;
 
     QString library() const { return folder + QStringLiteral("/library"); }
     QString exportFolder() const { return folder + QStringLiteral("/export"); }
@@ -52,14 +54,19 @@ Start makeStart(const QString& folder)
     const QString photo = EntryStoreFixtures::writeFile(
         folder + QStringLiteral("/photo.jpg"),
         ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(16, 12), "jpeg"));
+    QString firstPhoto;
     for (int added = 0; added < 2; ++added) {
-        store.addAttachment(photo, voice, std::nullopt, QStringLiteral("image"), march14(9));
+        const Entry withPhoto =
+            store.addAttachment(photo, voice, std::nullopt, QStringLiteral("image"), march14(9));
+        if (firstPhoto.isEmpty()) {
+            firstPhoto = withPhoto.attachments.constFirst().fileName;
+        }
     }
     JournalExport::exportJournal(store, folder + QStringLiteral("/export"), ExportLayout::perEntry, false,
                                  true, QStringLiteral("en"), QTimeZone::utc(), march14(10));
     store.createText(QStringLiteral("Written after the first export"), march14(11), false,
                      QStringLiteral("kill-test"));
-    return {folder, voice};
+    return {folder, voice, firstPhoto};
 }
 
 // What a record says of the entry's media, to tell its version before a
@@ -186,7 +193,7 @@ const QList<Road> roads{
       "file.temporary-written#2"}},
     {"remove-photo",
      [](const Trial& trial, const Start& start) {
-         return QStringList{trial.library(), start.voiceID, QStringLiteral("image-1.jpg")};
+         return QStringList{trial.library(), start.voiceID, start.firstPhoto};
      },
      {"store.before-entry-json", "store.after-entry-json", "file.temporary-written#2"}},
     {"delete",
