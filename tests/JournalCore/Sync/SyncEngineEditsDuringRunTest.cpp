@@ -28,6 +28,7 @@
 #include "JournalServices/S3/S3SyncProvider.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeCloudService.h"
+#include "support/RecordingSyncProvider.h"
 #include "support/StaleWriteScenario.h"
 #include "support/SyncEngineProbe.h"
 #include "support/SyncPeers.h"
@@ -35,8 +36,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QUuid>
@@ -458,8 +461,8 @@ protected:
 
     // A and B each add a photo of one name and of other sizes to an entry
     // both hold; A's photo is on the target, its entry.json not yet, when
-    // B's whole run goes through. A's edit is the later one when
-    // `laterInA`.
+    // B lists the target and sends its own photo; then A's record lands
+    // before B's. A's edit is the later one when `laterInA`.
     void photoInFlight(bool laterInA)
     {
         Ledger ledger;
@@ -484,25 +487,51 @@ protected:
             bAdds();
         }
 
+        // A's run stops once its photo is on the target, before its entry
+        // files; B's run lists then and stops once its own photo went out;
+        // A's record lands; then B goes on.
         const QString entryFiles = QStringLiteral("upload ") + SyncEngine::remoteKey(first, "entry.");
-        bool bRan = false;
-        peers().recorder->setObserver([&](int, const QString& call) {
-            if (bRan || !call.startsWith(entryFiles)) {
-                return;
+        std::mutex lock;
+        std::condition_variable moved;
+        int stage = 0;
+        const auto reach = [&](int reached) {
+            const std::lock_guard guard(lock);
+            stage = std::max(stage, reached);
+            moved.notify_all();
+        };
+        const auto await = [&](int wanted) {
+            std::unique_lock guard(lock);
+            moved.wait(guard, [&] { return stage >= wanted; });
+        };
+        peers().recorder->setObserver([&, paused = false](int, const QString& call) mutable {
+            if (!paused && call.startsWith(entryFiles)) {
+                paused = true;
+                reach(1);
+                await(2);
             }
-            bRan = true;
-            EXPECT_TRUE(
-                peers().targetKeys().contains(SyncEngine::remoteKey(first, "attachments/image-1.png")));
-            SyncEngine engine(
-                peers().b, peers().target, std::nullopt, QStringLiteral("target"),
-                [this] { return peers().tick(); }, &SyncPeers::unflushedCalls());
-            EXPECT_EQ(engine.sync().errors, QStringList());
         });
-        const SyncReport aReport = peers().sync(peers().a);
+        SyncReport aReport;
+        std::thread aRun([&] { aReport = peers().sync(peers().a); });
+        await(1);
+        EXPECT_TRUE(peers().targetKeys().contains(SyncEngine::remoteKey(first, "attachments/image-1.png")));
+        const auto bRecorder = std::make_shared<test::RecordingSyncProvider>(peers().target);
+        bRecorder->setObserver([&, released = false](int, const QString& call) mutable {
+            if (!released && call.startsWith(entryFiles)) {
+                released = true;
+                reach(2);
+                aRun.join();
+            }
+        });
+        SyncEngine engine(
+            peers().b, bRecorder, std::nullopt, QStringLiteral("target"), [this] { return peers().tick(); },
+            &SyncPeers::unflushedCalls());
+        EXPECT_EQ(engine.sync().errors, QStringList());
+        reach(2);
+        if (aRun.joinable()) {
+            aRun.join();
+        }
         peers().recorder->setObserver({});
-        EXPECT_TRUE(bRan);
         EXPECT_EQ(aReport.errors, QStringList());
-        EXPECT_EQ(aReport.conflicts, 1);
 
         const auto c = SyncPeers::openLibrary(peers().folder() + QStringLiteral("/C"));
         EXPECT_EQ(peers().sync(c).errors, QStringList());
