@@ -306,11 +306,14 @@ bool isValid(const QString& name)
 namespace {
 
 // The number after the prefix in a name without its extension: plain ASCII
-// digits, at most largestContinuedNumber. Anything else is not a number we
-// continue from.
+// digits, at most largestContinuedNumber, followed by nothing or by "-" and a
+// library's mark. Anything else is not a number we continue from.
 std::optional<qint64> numberAfterPrefix(const QString& name, const QString& prefix)
 {
-    const QString digits = baseNameWithoutExtension(name).mid(prefix.size());
+    QString digits = baseNameWithoutExtension(name).mid(prefix.size());
+    if (const qsizetype dash = digits.indexOf(u'-'); dash > 0 && dash + 1 < digits.size()) {
+        digits.truncate(dash);
+    }
     if (digits.isEmpty() || digits.size() > 10) {
         return std::nullopt;
     }
@@ -330,8 +333,9 @@ std::optional<qint64> numberAfterPrefix(const QString& name, const QString& pref
 } // namespace
 
 QString next(const QString& kind, const QString& fileExtension, const QStringList& existing,
-             const std::function<bool(const QString&)>& taken)
+             const std::function<bool(const QString&)>& taken, const QString& librarySuffix)
 {
+    const QString mark = librarySuffix.isEmpty() ? QString() : u'-' + librarySuffix;
     const QString prefix = kind + u'-';
     qint64 highest = 0;
     for (const QString& name : existing) {
@@ -348,7 +352,7 @@ QString next(const QString& kind, const QString& fileExtension, const QStringLis
         });
     };
     for (qint64 number = highest + 1;; ++number) {
-        const QString candidate = prefix + QString::number(number) + u'.' + fileExtension;
+        const QString candidate = prefix + QString::number(number) + mark + u'.' + fileExtension;
         if (!recorded(candidate) && !(taken && taken(candidate))) {
             return candidate;
         }

@@ -88,9 +88,12 @@ inline constexpr qint64 largestContinuedNumber = 1'000'000'000;
 // kind + "-" + a number + "." + fileExtension, numbered after the highest
 // number among the existing names of that prefix (gaps are never filled),
 // skipping candidates that equal an existing name without regard to case or
-// that `taken` reports (a file already on disk).
+// that `taken` reports (a file already on disk). With a `librarySuffix` the
+// name is kind + "-" + number + "-" + suffix + "." + fileExtension: two
+// libraries adding photos to one entry never make the same name, so neither
+// ever names the other's photo. Numbers of both forms are continued from.
 QString next(const QString& kind, const QString& fileExtension, const QStringList& existing,
-             const std::function<bool(const QString&)>& taken);
+             const std::function<bool(const QString&)>& taken, const QString& librarySuffix = QString());
 
 } // namespace AttachmentName
 

@@ -119,6 +119,10 @@ public:
     const QString& recoveryFolderURL() const { return m_recoveryFolderURL; }
     const QString& libraryFileURL() const { return m_libraryFileURL; }
     const LibraryInfo& libraryInfo() const { return m_libraryInfo; }
+    // The mark of this library that the photo names it makes up for an
+    // existing entry carry ("image-3-5f0c1a2e.png"): the first eight
+    // hexadecimal digits of its id, in lower case.
+    QString photoNameSuffix() const;
 
     // The client label new entries carry: the override bound on this thread,
     // else the process-wide launch value (absent until the application sets it).

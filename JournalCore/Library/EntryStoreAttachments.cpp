@@ -35,11 +35,14 @@ Entry EntryStore::addAttachment(const QString& sourcePath, const QString& entryI
     }
     // The name is noted before a byte is written under it: a kill before the
     // record names the photo leaves a file the next opening knows as ours.
+    // A photo added to an existing entry carries this library's mark in a
+    // generated name: another library may add one to the same entry before
+    // the two meet. A new entry's photos are its creator's alone.
     MediaIntents::Note note;
     AttachmentInfo added;
     try {
         added = staged.copyInto(attachmentsFolderURL(entryID), entry, fileName, now, fileSystem(),
-                                [&](const QString& name) {
+                                photoNameSuffix(), [&](const QString& name) {
                                     note = noteIntent(entryID, QStringLiteral("photo add"),
                                                       {QString(attachmentsFolderName) + u'/' + name});
                                 });
@@ -64,6 +67,11 @@ Entry EntryStore::addAttachment(const QString& sourcePath, const QString& entryI
     }
     note.clear();
     return stored;
+}
+
+QString EntryStore::photoNameSuffix() const
+{
+    return m_libraryInfo.libraryId.toString(QUuid::Id128).left(8).toLower();
 }
 
 Entry EntryStore::removeAttachment(const QString& entryID, const QString& fileName, const QDateTime& now)

@@ -43,7 +43,8 @@ bool fileExistsIn(const QString& folder, const QString& name)
 // The stored name: the wanted one (with the JPEG extension when converted), or
 // the next free generated one.
 QString chooseName(const Entry& entry, const QString& folder, const std::optional<QString>& wanted,
-                   const QString& kind, const AttachmentImage::Prepared& prepared)
+                   const QString& kind, const AttachmentImage::Prepared& prepared,
+                   const QString& librarySuffix)
 {
     if (wanted) {
         const QString name =
@@ -59,8 +60,9 @@ QString chooseName(const Entry& entry, const QString& folder, const std::optiona
     for (const auto& attachment : entry.attachments) {
         existing.append(attachment.fileName);
     }
-    return AttachmentName::next(kind, prepared.fileExtension, existing,
-                                [&](const QString& candidate) { return fileExistsIn(folder, candidate); });
+    return AttachmentName::next(
+        kind, prepared.fileExtension, existing,
+        [&](const QString& candidate) { return fileExistsIn(folder, candidate); }, librarySuffix);
 }
 
 } // namespace
@@ -87,11 +89,11 @@ StagedAttachment::~StagedAttachment()
 
 AttachmentInfo StagedAttachment::copyInto(const QString& folder, const Entry& entry,
                                           const std::optional<QString>& fileName, const QDateTime& now,
-                                          const FileSystemCalls& calls,
+                                          const FileSystemCalls& calls, const QString& librarySuffix,
                                           const std::function<void(const QString& name)>& beforePlacing) const
 {
     PrivateFolder::create(folder, calls);
-    const QString name = chooseName(entry, folder, fileName, m_kind, m_prepared);
+    const QString name = chooseName(entry, folder, fileName, m_kind, m_prepared, librarySuffix);
     if (beforePlacing) {
         beforePlacing(name);
     }

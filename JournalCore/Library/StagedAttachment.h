@@ -32,7 +32,8 @@ public:
 
     // Copies the file into the attachments folder `folder` (created
     // user-only when missing) under `fileName` (with the JPEG extension when
-    // converted), or under the next free generated name; flushes it to disk
+    // converted), or under the next free generated name (carrying
+    // `librarySuffix` when given: AttachmentName::next); flushes it to disk
     // and returns its record for `entry`, stamped `now`. The name must be
     // free both in the entry's records and on disk ("An attachment named …
     // already exists"). Throws JournalError::storage; nothing is left in the
@@ -40,6 +41,7 @@ public:
     // name before anything is written under it; throwing stops the copy.
     AttachmentInfo copyInto(const QString& folder, const Entry& entry, const std::optional<QString>& fileName,
                             const QDateTime& now, const FileSystemCalls& calls,
+                            const QString& librarySuffix = QString(),
                             const std::function<void(const QString& name)>& beforePlacing = {}) const;
 
 private:

@@ -62,6 +62,11 @@ public:
     // takes the key. A run never reads or moves such a copy; it deletes it
     // with the rest of the entry's files once the entry is deleted.
     static constexpr QLatin1String damagedFolderName{"damaged"};
+    // Seconds a listed photo that no record names is taken for another
+    // library's photo on its way, whose record follows: after that it is a
+    // leftover of a run that never finished, which any upload of the entry
+    // may remove.
+    static constexpr qint64 unnamedPhotoLifetimeSeconds = 24 * 60 * 60;
 
     // An entry's comparable version.
     struct Version {
@@ -211,6 +216,14 @@ private:
         // off by a power failure left there before its flush. An upload
         // sends them again rather than naming them.
         QSet<QString> unconfirmedPhotos;
+        // The photos the version this library last agreed on had on the
+        // target, as its record tells them: names an upload of the entry
+        // may remove once its version no longer lists them.
+        QStringList agreedPhotos;
+        // The photo objects this pass stored, by name, as the target
+        // reported them: the only photos named by no record that the pass
+        // knows to be its own.
+        QHash<QString, RemoteObject> sentPhotos;
 
         // The entry's scratch folder, created on first use. Throws
         // JournalError::storage.
@@ -390,8 +403,11 @@ private:
                           std::optional<EntryFiles> files = std::nullopt);
     // Every listed remote photo of the entry, then its local photo folder.
     void deleteAllAttachments(const QString& entryID, EntryPass& pass);
-    // The listed remote photos the entry no longer lists.
-    void deleteUnlistedAttachments(const Entry& entry, EntryPass& pass);
+    // The listed remote photos the entry no longer lists that are known to
+    // be no other library's work in progress: named by `namedBefore` (the
+    // record the entry's upload replaced) or by the version last agreed on,
+    // stored by this pass, or left over long ago.
+    void deleteUnlistedAttachments(const Entry& entry, EntryPass& pass, const QStringList& namedBefore = {});
     // Every listed remote file of a deleted entry beside its entry.json,
     // entry.md and photos: its audio, whatever its name was, and the damaged
     // records kept aside.
@@ -446,10 +462,38 @@ private:
     // library and in the record, so the upload never replaces a photo that
     // the target's version still names. Returns the entry as stored now.
     Entry renamePhotosTakenOnTarget(const Entry& local, EntryPass& pass);
-    // What the target's record says of the photo of that name, when it
-    // names one whose bytes may differ from `photo`'s: the remote record is
-    // fetched for it only when the listed size already differs.
-    std::optional<AttachmentInfo> photoTakenOnTarget(EntryPass& pass, const AttachmentInfo& photo);
+    // Whether the target holds, under `photo`'s name, an object that is
+    // not known to hold the photo: one the target's record gives to other
+    // bytes, or one no record names (another library's photo on its way,
+    // or a copy cut short) whose bytes are not the photo's. The record is
+    // fetched, and an unnamed object of the photo's size too, since neither
+    // a name nor a size says whose photo an object is.
+    bool photoNameTaken(EntryPass& pass, const AttachmentInfo& photo);
+    // What the target's record names under a photo's name, nothing when the
+    // target has no record or one that does not read.
+    std::optional<AttachmentInfo> remoteRecordOfPhoto(EntryPass& pass, const QString& name);
+    // Whether the listed object under `remoteName` holds the bytes of that
+    // digest and size: fetched into the pass's scratch folder and hashed
+    // when the size matches.
+    bool remoteObjectHolds(EntryPass& pass, const QString& remoteName, qint64 byteSize,
+                           const QString& sha256);
+    // Where the bytes a version records of one photo can be found, for a
+    // conflict copy of it: the library's file of that name, or another of
+    // the entry's library files with the same digest, else the target's
+    // object of that name or another of the photo's size, fetched into
+    // `scratchFolder` and checked. Nothing when none holds them.
+    std::optional<QString> findRecordedPhoto(EntryPass& pass, const AttachmentInfo& photo,
+                                             const QList<AttachmentInfo>& libraryPhotos,
+                                             const QString& scratchFolder);
+    // Whether a listed photo that no record names is old enough to be a
+    // leftover rather than another library's photo on its way.
+    bool isLeftOver(const RemoteObject& object) const;
+    // Whether the listed photo `name`, named by no record, holds the bytes
+    // of a photo this library keeps of the entry (in `entry` or a conflict
+    // copy): one that went out with a version that lost, which no other
+    // library's record will name. Fetched and hashed only when a kept photo
+    // has its size.
+    bool holdsPhotoKeptHere(EntryPass& pass, const Entry& entry, const QString& name);
 
     // The remote entry.json of the pass, fetched and decoded once per pass;
     // it must carry the pass's id and name only media files the library may

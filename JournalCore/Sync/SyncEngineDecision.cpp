@@ -111,6 +111,7 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
         record = *found;
     }
     pass.agreed = record ? std::optional(Version{record->revision, record->updatedAt, false}) : std::nullopt;
+    pass.agreedPhotos = record ? record->attachmentsUploaded.value_or(QStringList()) : QStringList();
 
     // An entry without entry.json on the target does not exist there. A
     // listing the record still describes stands in for the remote version,
@@ -375,14 +376,11 @@ void SyncEngine::writeLocalConflictCopy(const Entry& local, EntryPass& pass)
         if (!AttachmentName::isValid(attachment.fileName)) {
             continue;
         }
-        QString path = m_store->attachmentURL(local.id, attachment.fileName);
-        if (!EntryStore::holdsRecordedFile(path, attachment.byteSize, attachment.sha256) &&
-            pass.remoteAttachments().contains(attachment.fileName)) {
-            path = fetchToScratch(
-                pass, QString(EntryStore::attachmentsFolderName) + u'/' + attachment.fileName,
-                localConflictMediaScratch + u'/' + EntryStore::attachmentsFolderName, attachment.fileName);
-        }
-        media.attachmentPaths.insert(attachment.fileName, path);
+        // Found nowhere whole, the library's file is kept as it is.
+        media.attachmentPaths.insert(
+            attachment.fileName,
+            findRecordedPhoto(pass, attachment, local.attachments, localConflictMediaScratch)
+                .value_or(m_store->attachmentURL(local.id, attachment.fileName)));
     }
     // Its files are the library's only while it is the stored version.
     announceLibraryWrite(pass, LibraryWrite::conflictCopy);
@@ -411,22 +409,12 @@ void SyncEngine::writeRemoteConflictCopy(const Entry& remote, const Entry& local
         }
     }
     for (const AttachmentInfo& photo : remote.attachments) {
-        const QString localPath = m_store->attachmentURL(remote.id, photo.fileName);
-        const bool heldLocally =
-            std::any_of(local.attachments.cbegin(), local.attachments.cend(),
-                        [&](const AttachmentInfo& mine) {
-                            return mine.fileName == photo.fileName &&
-                                   sameRecordedFile(mine.byteSize, mine.sha256, photo.byteSize, photo.sha256);
-                        }) &&
-            EntryStore::holdsRecordedFile(localPath, photo.byteSize, photo.sha256);
-        if (heldLocally) {
-            media.attachmentPaths.insert(photo.fileName, localPath);
-        } else if (pass.remoteAttachments().contains(photo.fileName)) {
-            media.attachmentPaths.insert(
-                photo.fileName,
-                fetchToScratch(pass, QString(EntryStore::attachmentsFolderName) + u'/' + photo.fileName,
-                               conflictMediaScratch + u'/' + EntryStore::attachmentsFolderName,
-                               photo.fileName));
+        if (!AttachmentName::isValid(photo.fileName)) {
+            continue;
+        }
+        if (const std::optional<QString> found =
+                findRecordedPhoto(pass, photo, local.attachments, conflictMediaScratch)) {
+            media.attachmentPaths.insert(photo.fileName, *found);
         }
     }
     announceLibraryWrite(pass, LibraryWrite::conflictCopy);

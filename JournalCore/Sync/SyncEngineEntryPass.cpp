@@ -124,6 +124,8 @@ SyncEngine::EntryPass SyncEngine::EntryPass::continuation() const
     next.attachmentsPresent = attachmentsPresent;
     next.damagedRecordKept = damagedRecordKept;
     next.agreed = agreed;
+    next.agreedPhotos = agreedPhotos;
+    next.sentPhotos = sentPhotos;
     return next;
 }
 

@@ -3,7 +3,15 @@
 // decide; where a copy on each side has the recorded size while a version
 // is adopted or published, the recorded digest tells whether it is the
 // version's photo.
+//
+// A photo object on the target is written over only with the bytes the
+// record naming it gives: an object whose record names other bytes, or that
+// no record names yet (another library's photo whose record is on its way),
+// is never taken for the library's own without comparing digests, and the
+// library's photo goes out under a free name instead.
 
+#include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Files/FileDigest.h"
 #include "JournalCore/Files/LibraryFiles.h"
 #include "JournalCore/Library/AttachmentImage.h"
 #include "JournalCore/Library/EntryStore.h"
@@ -14,6 +22,8 @@
 #include "JournalCore/Sync/WorkInRuns.h"
 
 #include <algorithm>
+#include <QFile>
+#include <QSet>
 #include <vector>
 
 namespace jg {
@@ -24,6 +34,10 @@ enum class PhotoAction { skip, keep, upload, download };
 
 // The size of a side that has no copy of a photo.
 constexpr qint64 noCopy = -1;
+
+// The scratch subfolder an object is fetched into to compare its bytes with
+// a photo's; a name no audio file of an entry may have.
+const QString comparedMediaScratch = QStringLiteral("compared.media");
 
 // What to do with one photo, given the sizes of the two copies (noCopy when
 // a side has none) and the size recorded when the photo was added. Sizes
@@ -115,6 +129,17 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
             !EntryStore::holdsRecordedFile(localPath(), photo.byteSize, photo.sha256)) {
             action = PhotoAction::keep;
         }
+        // Both sides settled on a version without this library's record of
+        // the agreement saying so: its copy of the size the version records
+        // may still hold other bytes (a photo of the same name made here),
+        // and is fetched again when it does. A record written after this
+        // check stands for it in the runs that follow.
+        if (action == PhotoAction::keep && direction == AttachmentDirection::settled && photo.sha256 &&
+            localFile && localFile->size == photo.byteSize && onTarget &&
+            (!pass.agreed || pass.remoteEntry) &&
+            !EntryStore::holdsRecordedFile(localPath(), photo.byteSize, photo.sha256)) {
+            action = PhotoAction::download;
+        }
         switch (action) {
         case PhotoAction::skip:
             break;
@@ -130,8 +155,11 @@ void SyncEngine::reconcileAttachments(const Entry& entry, AttachmentDirection di
                 break;
             }
             // The library file itself: photos are never changed in place.
-            uploadOver(pass, attachmentsFolder + u'/' + name, localPath(),
-                       photo.contentType.value_or(AttachmentContentType::forFileName(name)));
+            if (const std::optional<RemoteObject> stored =
+                    uploadOver(pass, attachmentsFolder + u'/' + name, localPath(),
+                               photo.contentType.value_or(AttachmentContentType::forFileName(name)))) {
+                pass.sentPhotos.insert(name, *stored);
+            }
             CrashPoint::reached("sync.media.photo-sent");
             present.append(name);
             break;
@@ -195,17 +223,10 @@ void SyncEngine::reconcileAudio(const Entry& local, EntryPass& pass, SyncState& 
 
 // MARK: - Names taken on the target
 
-std::optional<AttachmentInfo> SyncEngine::photoTakenOnTarget(EntryPass& pass, const AttachmentInfo& photo)
+std::optional<AttachmentInfo> SyncEngine::remoteRecordOfPhoto(EntryPass& pass, const QString& name)
 {
-    const RemoteObject* listed = pass.listedPhoto(photo.fileName);
-    if (listed == nullptr) {
-        return std::nullopt;
-    }
     if (!pass.remoteEntry) {
-        // A photo of the recorded size is taken for this one unless the
-        // record was fetched anyway: every upload of an entry with photos
-        // would otherwise cost a fetch.
-        if (listed->byteSize == photo.byteSize || !pass.listed(EntryStore::entryFileName)) {
+        if (!pass.listed(EntryStore::entryFileName)) {
             return std::nullopt;
         }
         try {
@@ -218,15 +239,52 @@ std::optional<AttachmentInfo> SyncEngine::photoTakenOnTarget(EntryPass& pass, co
         }
     }
     for (const AttachmentInfo& named : pass.remoteEntry->attachments) {
-        if (named.fileName != photo.fileName) {
-            continue;
+        if (named.fileName == name) {
+            return named;
         }
-        const bool otherBytes = named.sha256 && photo.sha256
-                                    ? named.sha256->compare(*photo.sha256, Qt::CaseInsensitive) != 0
-                                    : named.byteSize != photo.byteSize;
-        return otherBytes ? std::optional(named) : std::nullopt;
     }
     return std::nullopt;
+}
+
+bool SyncEngine::remoteObjectHolds(EntryPass& pass, const QString& remoteName, qint64 byteSize,
+                                   const QString& sha256)
+{
+    const std::optional<RemoteObject> listed = pass.listed(remoteName);
+    if (!listed || listed->byteSize != byteSize) {
+        return false;
+    }
+    const qsizetype slash = remoteName.lastIndexOf(u'/');
+    const QString path = fetchToScratch(pass, remoteName, comparedMediaScratch, remoteName.mid(slash + 1));
+    const bool holds = EntryStore::holdsRecordedFile(path, byteSize, sha256);
+    LibraryFiles::removeFileIfPresent(path);
+    return holds;
+}
+
+bool SyncEngine::photoNameTaken(EntryPass& pass, const AttachmentInfo& photo)
+{
+    if (pass.listedPhoto(photo.fileName) == nullptr) {
+        return false;
+    }
+    if (const std::optional<AttachmentInfo> named = remoteRecordOfPhoto(pass, photo.fileName)) {
+        if (named->sha256 && photo.sha256) {
+            return named->sha256->compare(*photo.sha256, Qt::CaseInsensitive) != 0;
+        }
+        // A record of an older version without digests: its size is all
+        // it tells.
+        return named->byteSize != photo.byteSize;
+    }
+    // Named by no record: another library's photo whose record is still on
+    // its way, or a copy of this one cut short. Only its bytes tell, and
+    // an object that is not this photo is never written over. A record
+    // made before photos had digests leaves the library's file to say.
+    const QString path = m_store->attachmentURL(pass.id, photo.fileName);
+    const std::optional<EntryStore::FileIdentity> file = EntryStore::fileIdentity(path);
+    if (!file) {
+        return true;
+    }
+    const QString digest = photo.sha256 ? *photo.sha256 : FileDigest::sha256(path);
+    return !remoteObjectHolds(pass, QString(EntryStore::attachmentsFolderName) + u'/' + photo.fileName,
+                              file->size, digest);
 }
 
 Entry SyncEngine::renamePhotosTakenOnTarget(const Entry& local, EntryPass& pass)
@@ -234,18 +292,20 @@ Entry SyncEngine::renamePhotosTakenOnTarget(const Entry& local, EntryPass& pass)
     Entry current = local;
     for (const AttachmentInfo& photo : local.attachments) {
         const QString& name = photo.fileName;
-        if (!AttachmentName::isValid(name) || !photoTakenOnTarget(pass, photo) ||
+        if (!AttachmentName::isValid(name) || !photoNameTaken(pass, photo) ||
             !LibraryFiles::pathExists(m_store->attachmentURL(local.id, name))) {
             continue;
         }
         // Free in the library, in the target's record and among the objects
-        // the target lists (a photo of an upload cut short may be one).
+        // the target lists (another library's photo on its way may be one).
         QStringList existing;
         for (const AttachmentInfo& mine : current.attachments) {
             existing.append(mine.fileName);
         }
-        for (const AttachmentInfo& theirs : pass.remoteEntry->attachments) {
-            existing.append(theirs.fileName);
+        if (pass.remoteEntry) {
+            for (const AttachmentInfo& theirs : pass.remoteEntry->attachments) {
+                existing.append(theirs.fileName);
+            }
         }
         existing += pass.remoteAttachments().keys();
         const qsizetype dot = name.lastIndexOf(u'.');
@@ -253,17 +313,110 @@ Entry SyncEngine::renamePhotosTakenOnTarget(const Entry& local, EntryPass& pass)
         const auto taken = [&](const QString& candidate) {
             return LibraryFiles::pathExists(m_store->attachmentURL(local.id, candidate));
         };
-        QString renamed = AttachmentName::next(photo.kind, extension, existing, taken);
+        const QString suffix = m_store->photoNameSuffix();
+        QString renamed = AttachmentName::next(photo.kind, extension, existing, taken, suffix);
         if (!AttachmentName::isValid(renamed)) {
-            renamed = AttachmentName::next(QStringLiteral("image"), extension, existing, taken);
+            renamed = AttachmentName::next(QStringLiteral("image"), extension, existing, taken, suffix);
         }
         announceLibraryWrite(pass, LibraryWrite::mediaFile);
         current = m_store->renameAttachment(current, name, renamed);
         CrashPoint::reached("sync.upload.photo-renamed");
-        log(QStringLiteral("sync: ") + local.id + QStringLiteral(": the target names another photo ") + name +
-            QStringLiteral("; this one goes out as ") + renamed);
+        log(QStringLiteral("sync: ") + local.id + QStringLiteral(": the target holds another photo named ") +
+            name + QStringLiteral("; this one goes out as ") + renamed);
     }
     return current;
+}
+
+// MARK: - Photos no record names
+
+bool SyncEngine::isLeftOver(const RemoteObject& object) const
+{
+    return object.modifiedAt && *object.modifiedAt < m_clock().addSecs(-unnamedPhotoLifetimeSeconds);
+}
+
+bool SyncEngine::holdsPhotoKeptHere(EntryPass& pass, const Entry& entry, const QString& name)
+{
+    const QString remoteName = QString(EntryStore::attachmentsFolderName) + u'/' + name;
+    const std::optional<RemoteObject> listed = pass.listed(remoteName);
+    if (!listed) {
+        return false;
+    }
+    QList<AttachmentInfo> kept = entry.attachments;
+    for (const QString& copy : m_store->conflictCopies(pass.id)) {
+        QFile file(copy);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        try {
+            kept += JSONCoding::decode<Entry>(file.readAll()).attachments;
+        } catch (const JournalError&) {
+            // A copy that does not read keeps nothing to compare with.
+        }
+    }
+    QSet<QString> digests;
+    for (const AttachmentInfo& photo : kept) {
+        if (photo.sha256 && photo.byteSize == listed->byteSize) {
+            digests.insert(photo.sha256->toLower());
+        }
+    }
+    if (digests.isEmpty()) {
+        return false;
+    }
+    const QString path = fetchToScratch(pass, remoteName, comparedMediaScratch, name);
+    const bool holds = digests.contains(FileDigest::sha256(path));
+    LibraryFiles::removeFileIfPresent(path);
+    return holds;
+}
+
+// MARK: - Conflict copies
+
+std::optional<QString> SyncEngine::findRecordedPhoto(EntryPass& pass, const AttachmentInfo& photo,
+                                                     const QList<AttachmentInfo>& libraryPhotos,
+                                                     const QString& scratchFolder)
+{
+    const auto holds = [&](const QString& path) {
+        return EntryStore::holdsRecordedFile(path, photo.byteSize, photo.sha256);
+    };
+    const QString sameName = m_store->attachmentURL(pass.id, photo.fileName);
+    if (holds(sameName)) {
+        return sameName;
+    }
+    // A photo renamed on its way out holds the same bytes under another name.
+    if (photo.sha256) {
+        for (const AttachmentInfo& mine : libraryPhotos) {
+            if (mine.fileName != photo.fileName && AttachmentName::isValid(mine.fileName) && mine.sha256 &&
+                mine.sha256->compare(*photo.sha256, Qt::CaseInsensitive) == 0) {
+                const QString path = m_store->attachmentURL(pass.id, mine.fileName);
+                if (holds(path)) {
+                    return path;
+                }
+            }
+        }
+    }
+    // The target's object of that name first; other objects of its size
+    // only when a digest says which one is the photo.
+    QStringList candidates;
+    if (pass.remoteAttachments().contains(photo.fileName)) {
+        candidates.append(photo.fileName);
+    }
+    if (photo.sha256) {
+        const RemoteFiles& listed = pass.remoteAttachments();
+        for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+            if (it.key() != photo.fileName && it->byteSize == photo.byteSize) {
+                candidates.append(it.key());
+            }
+        }
+    }
+    for (const QString& name : candidates) {
+        const QString path =
+            fetchToScratch(pass, QString(EntryStore::attachmentsFolderName) + u'/' + name,
+                           scratchFolder + u'/' + EntryStore::attachmentsFolderName, photo.fileName);
+        if (holds(path)) {
+            return path;
+        }
+        LibraryFiles::removeFileIfPresent(path);
+    }
+    return std::nullopt;
 }
 
 // MARK: - Looks at the library's media

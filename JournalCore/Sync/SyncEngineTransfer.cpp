@@ -63,6 +63,7 @@ void SyncEngine::download(const Entry& remote, EntryPass& pass, SyncState& state
             CrashPoint::reached("sync.download.tombstone-saved");
         }
         CrashPoint::reached("sync.download.tombstone-media-removed");
+        deleteUnlistedAttachments(remote, pass);
         setRecord(version, false, pass, state);
         return;
     }
@@ -96,6 +97,10 @@ void SyncEngine::download(const Entry& remote, EntryPass& pass, SyncState& state
     pass.incomingFiles.clear();
     CrashPoint::reached("sync.download.saved");
     CrashPoint::reached("sync.download.pruned");
+    // Photos the version agreed on here named that the new one drops, whose
+    // removal the run that published it did not finish, and photos of this
+    // pass that went out with a version that lost.
+    deleteUnlistedAttachments(remote, pass);
     // pass.remoteJSON still lists the entry.json just taken in, so the
     // record describes it and the next run fetches nothing.
     setRecord(version, remoteHasAudio, pass, state);
@@ -170,9 +175,17 @@ void SyncEngine::upload(const Entry& local, EntryPass& pass, SyncState& state)
 
 void SyncEngine::placeEntryFiles(const Entry& local, EntryPass& pass, std::optional<EntryFiles> files)
 {
+    // The photos of the record this upload replaces, taken before it is
+    // replaced: the ones the new version drops are removed after it.
+    QStringList namedBefore;
+    if (pass.remoteEntry) {
+        for (const AttachmentInfo& photo : pass.remoteEntry->attachments) {
+            namedBefore.append(photo.fileName);
+        }
+    }
     uploadEntryFiles(local, pass, std::move(files));
     keepPublishedAncestry(local, pass);
-    deleteUnlistedAttachments(local, pass);
+    deleteUnlistedAttachments(local, pass, namedBefore);
     CrashPoint::reached("sync.upload.unlisted-removed");
 }
 
@@ -299,10 +312,22 @@ void SyncEngine::deleteAllAttachments(const QString& entryID, EntryPass& pass)
     pass.attachmentsPresent.reset();
 }
 
-void SyncEngine::deleteUnlistedAttachments(const Entry& entry, EntryPass& pass)
+void SyncEngine::deleteUnlistedAttachments(const Entry& entry, EntryPass& pass,
+                                           const QStringList& namedBefore)
 {
     for (const QString& name : pass.unlistedPhotos(entry)) {
-        deleteRemote(remoteKey(entry.id, QString(EntryStore::attachmentsFolderName) + u'/' + name), pass);
+        const QString remoteName = QString(EntryStore::attachmentsFolderName) + u'/' + name;
+        const std::optional<RemoteObject> listed = pass.listed(remoteName);
+        const auto sent = pass.sentPhotos.constFind(name);
+        // A photo no record names, that this pass did not store, may be
+        // another library's whose record is on its way: it stays until it
+        // is old.
+        const bool known = namedBefore.contains(name) || pass.agreedPhotos.contains(name) ||
+                           (sent != pass.sentPhotos.cend() && SyncProviders::isSameObject(listed, *sent)) ||
+                           (listed && isLeftOver(*listed)) || holdsPhotoKeptHere(pass, entry, name);
+        if (known) {
+            deleteRemote(remoteKey(entry.id, remoteName), pass);
+        }
     }
 }
 

@@ -300,6 +300,11 @@ TEST(AttachmentNameTest, NextNameContinuesAfterTheHighestNumberInUse)
         EXPECT_EQ(AttachmentName::next("image", c.extension, c.existing, taken), c.expected) << c.label;
     }
     EXPECT_EQ(AttachmentName::next("scan", "pdf", {"scan-2.pdf"}, {}), "scan-3.pdf");
+    // With a library's mark, numbering continues over plain and marked names.
+    EXPECT_EQ(AttachmentName::next("image", "png", {"image-2.jpg", "image-4-0a1b2c3d.png", "image-9-.png"},
+                                   {}, "5f0c1a2e"),
+              "image-5-5f0c1a2e.png");
+    EXPECT_EQ(AttachmentName::next("image", "jpg", {"image-3-5f0c1a2e.jpg"}, {}), "image-4.jpg");
 }
 
 TEST(AttachmentNameTest, ValidNamesAreShortPlainAsciiWithoutLeadingDotOrDoubleDots)

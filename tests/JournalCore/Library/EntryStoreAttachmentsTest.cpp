@@ -126,6 +126,14 @@ protected:
         return ImageFixtures::writeFile(dir.filePath(name), bytes);
     }
     QString attachmentsFolder() const { return store->attachmentsFolderURL(entryID); }
+    // A name the store makes up for a photo added to an entry: with this
+    // library's mark before the extension ("image-1.png" as
+    // "image-1-<mark>.png").
+    QString generated(const QString& name) const
+    {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        return name.left(dot) + u'-' + store->photoNameSuffix() + name.mid(dot);
+    }
     QStringList filesInAttachments() const
     {
         return QDir(attachmentsFolder())
@@ -159,12 +167,12 @@ TEST_F(EntryStoreAttachmentsTest, APngIsStoredByteForByteWithItsRecord)
     const AttachmentInfo& photo = stored.attachments.first();
     const QString digest =
         QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
-    EXPECT_EQ(photo,
-              (AttachmentInfo{"image-1.png", "image", png.size(), digest, 40, 20, addedAt, "image/png"}));
+    EXPECT_EQ(photo, (AttachmentInfo{generated("image-1.png"), "image", png.size(), digest, 40, 20, addedAt,
+                                     "image/png"}));
     EXPECT_EQ(photo.sha256->size(), 64);
     EXPECT_EQ(stored.revision, 2);
     EXPECT_EQ(stored.updatedAt, addedAt);
-    EXPECT_EQ(bytesAt(store->attachmentURL(entryID, "image-1.png")), png);
+    EXPECT_EQ(bytesAt(store->attachmentURL(entryID, generated("image-1.png"))), png);
     EXPECT_EQ(bytesAt(path), png) << "the source stays where it was";
 
     EntryStore reopened(dir.filePath("library"));
@@ -183,11 +191,11 @@ TEST_F(EntryStoreAttachmentsTest, AHeicIsStoredAsAnUprightJpegOfTheSameDisplayed
     const Entry named = addPhoto(path, QStringLiteral("IMG_0001.HEIC"));
 
     const AttachmentInfo& photo = stored.attachments.first();
-    EXPECT_EQ(photo.fileName, "image-1.jpg");
+    EXPECT_EQ(photo.fileName, generated("image-1.jpg"));
     EXPECT_EQ(photo.contentType, "image/jpeg");
     EXPECT_EQ(photo.width, 32);
     EXPECT_EQ(photo.height, 64);
-    const QString file = store->attachmentURL(entryID, "image-1.jpg");
+    const QString file = store->attachmentURL(entryID, generated("image-1.jpg"));
     EXPECT_EQ(photo.byteSize, QFileInfo(file).size());
     QImageReader reader(file);
     EXPECT_EQ(reader.format(), "jpeg");
@@ -206,10 +214,10 @@ TEST_F(EntryStoreAttachmentsTest, AJpegTurnedAQuarterIsStoredUnchangedWithItsDis
     const Entry stored = addPhoto(source("camera.jpg", jpeg));
 
     const AttachmentInfo& photo = stored.attachments.first();
-    EXPECT_EQ(photo.fileName, "image-1.jpg");
+    EXPECT_EQ(photo.fileName, generated("image-1.jpg"));
     EXPECT_EQ(photo.width, 20);
     EXPECT_EQ(photo.height, 40);
-    EXPECT_EQ(bytesAt(store->attachmentURL(entryID, "image-1.jpg")), jpeg);
+    EXPECT_EQ(bytesAt(store->attachmentURL(entryID, generated("image-1.jpg"))), jpeg);
 }
 
 TEST_F(EntryStoreAttachmentsTest, GeneratedNamesContinueAfterRecordedOnesAndSkipFilesOnDisk)
@@ -218,14 +226,14 @@ TEST_F(EntryStoreAttachmentsTest, GeneratedNamesContinueAfterRecordedOnesAndSkip
     const QString jpeg = source("b.jpg", encoded(leftRedRightBlue(4, 4), "jpeg"));
     // A stray file nobody recorded: not counted, but never overwritten.
     ASSERT_TRUE(QDir().mkpath(attachmentsFolder()));
-    ImageFixtures::writeFile(QDir(attachmentsFolder()).filePath("image-1.png"), "stray");
+    ImageFixtures::writeFile(QDir(attachmentsFolder()).filePath(generated("image-1.png")), "stray");
 
-    EXPECT_EQ(addPhoto(png).attachments.last().fileName, "image-2.png");
-    EXPECT_EQ(addPhoto(jpeg).attachments.last().fileName, "image-3.jpg");
+    EXPECT_EQ(addPhoto(png).attachments.last().fileName, generated("image-2.png"));
+    EXPECT_EQ(addPhoto(jpeg).attachments.last().fileName, generated("image-3.jpg"));
     EXPECT_EQ(addPhoto(png, QStringLiteral("image-7.png")).attachments.last().fileName, "image-7.png");
-    EXPECT_EQ(addPhoto(jpeg).attachments.last().fileName, "image-8.jpg");
+    EXPECT_EQ(addPhoto(jpeg).attachments.last().fileName, generated("image-8.jpg"));
 
-    EXPECT_EQ(bytesAt(QDir(attachmentsFolder()).filePath("image-1.png")), "stray");
+    EXPECT_EQ(bytesAt(QDir(attachmentsFolder()).filePath(generated("image-1.png"))), "stray");
     EXPECT_EQ(store->load(entryID).revision, 5);
 }
 
@@ -246,12 +254,12 @@ TEST_F(EntryStoreAttachmentsTest, OtherKindsStoreAnyFileUnchanged)
         store->addAttachment(source("README", "read me"), entryID, std::nullopt, "file", addedAt);
 
     EXPECT_EQ(withNotes.attachments.last(),
-              (AttachmentInfo{"note-1.txt", "note", 10,
+              (AttachmentInfo{generated("note-1.txt"), "note", 10,
                               QString::fromLatin1(
                                   QCryptographicHash::hash("milk, eggs", QCryptographicHash::Sha256).toHex()),
                               std::nullopt, std::nullopt, addedAt, "application/octet-stream"}));
-    EXPECT_EQ(withBlob.attachments.last().fileName, "file-1.bin");
-    EXPECT_EQ(bytesAt(store->attachmentURL(entryID, "note-1.txt")), "milk, eggs");
+    EXPECT_EQ(withBlob.attachments.last().fileName, generated("file-1.bin"));
+    EXPECT_EQ(bytesAt(store->attachmentURL(entryID, generated("note-1.txt"))), "milk, eggs");
 }
 
 TEST_F(EntryStoreAttachmentsTest, FailedAddsLeaveTheEntryAndTheFolderAsTheyWere)
@@ -345,9 +353,9 @@ TEST_F(EntryStoreAttachmentsTest, APhotoCopyCutOffBeforeItsRenameIsRemovedByTheF
 
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_EQ(QDir(attachmentsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"image-1.png"});
+              QStringList{generated("image-1.png")});
     EXPECT_EQ(reopened.load(entryID), before);
-    EXPECT_EQ(bytesAt(reopened.attachmentURL(entryID, "image-1.png")), kept);
+    EXPECT_EQ(bytesAt(reopened.attachmentURL(entryID, generated("image-1.png"))), kept);
 }
 
 TEST_F(EntryStoreAttachmentsTest, AnAddUsesOnlyThePrivateScratchFolderForItsWork)
@@ -379,7 +387,7 @@ TEST_F(EntryStoreAttachmentsTest, TwoAddsAtOnceGetDifferentNames)
         names.append(photo.fileName);
     }
     names.sort();
-    EXPECT_EQ(names, (QStringList{"image-1.jpg", "image-2.jpg"}));
+    EXPECT_EQ(names, (QStringList{generated("image-1.jpg"), generated("image-2.jpg")}));
     EXPECT_EQ(filesInAttachments(), names);
     expectNoWorkingFolderLeft();
 }
@@ -408,10 +416,10 @@ TEST_F(EntryStoreAttachmentsTest, RemovingDropsTheExactlyNamedRecordAndItsFile)
 TEST_F(EntryStoreAttachmentsTest, RemovingAPhotoWhoseFileIsGoneStillDropsTheRecord)
 {
     addPhoto(source("a.png", encoded(leftRedRightBlue(4, 4), "png")));
-    ASSERT_TRUE(QFile::remove(store->attachmentURL(entryID, "image-1.png")));
+    ASSERT_TRUE(QFile::remove(store->attachmentURL(entryID, generated("image-1.png"))));
     const qint64 revision = store->load(entryID).revision;
 
-    const Entry removed = store->removeAttachment(entryID, "image-1.png", addedAt);
+    const Entry removed = store->removeAttachment(entryID, generated("image-1.png"), addedAt);
 
     EXPECT_TRUE(removed.attachments.isEmpty());
     EXPECT_EQ(removed.revision, revision + 1);
@@ -421,12 +429,12 @@ TEST_F(EntryStoreAttachmentsTest, APhotoIsOutOfItsRecordEvenWhenItsFileCannotBeR
 {
     addPhoto(source("a.png", encoded(leftRedRightBlue(4, 4), "png")));
     // A non-empty folder in the photo's place cannot be removed as a file.
-    const QString url = store->attachmentURL(entryID, "image-1.png");
+    const QString url = store->attachmentURL(entryID, generated("image-1.png"));
     ASSERT_TRUE(QFile::remove(url));
     ASSERT_TRUE(QDir().mkpath(url + "/inside"));
     const test::LogRecorder logs;
 
-    const Entry removed = store->removeAttachment(entryID, "image-1.png", addedAt);
+    const Entry removed = store->removeAttachment(entryID, generated("image-1.png"), addedAt);
 
     EXPECT_TRUE(removed.attachments.isEmpty());
     EXPECT_EQ(EntryStore(dir.filePath("library")).load(entryID), removed);

@@ -46,6 +46,8 @@ struct Start {
     // A sync state that records every entry of the start, as a library that
     // synced them has it.
     QByteArray syncState;
+    // The name the store gave the voice entry's first photo.
+    QString firstPhoto;
 
     QString library() const { return folder + QStringLiteral("/library"); }
     QString exportFolder() const { return folder + QStringLiteral("/export"); }
@@ -61,8 +63,13 @@ Start makeStart(const QString& folder)
     const QString photo = EntryStoreFixtures::writeFile(
         folder + QStringLiteral("/photo.jpg"),
         ImageFixtures::encoded(ImageFixtures::leftRedRightBlue(16, 12), "jpeg"));
+    QString firstPhoto;
     for (int added = 0; added < 2; ++added) {
-        store.addAttachment(photo, voice, std::nullopt, QStringLiteral("image"), march14(9));
+        const Entry withPhoto =
+            store.addAttachment(photo, voice, std::nullopt, QStringLiteral("image"), march14(9));
+        if (firstPhoto.isEmpty()) {
+            firstPhoto = withPhoto.attachments.constFirst().fileName;
+        }
     }
     JournalExport::exportJournal(store, folder + QStringLiteral("/export"), ExportLayout::perEntry, false,
                                  true, QStringLiteral("en"), QTimeZone::utc(), march14(10));
@@ -76,7 +83,7 @@ Start makeStart(const QString& folder)
                                                      .audioUploaded = entry.audio.has_value(),
                                                      .deleted = entry.deleted});
     }
-    return {folder, voice, typed.id, synced.encoded()};
+    return {folder, voice, typed.id, synced.encoded(), firstPhoto};
 }
 
 // What a record says of the entry's media, to tell its version before a
@@ -215,7 +222,7 @@ const QList<Road> roads{
       "file.temporary-written#2"}},
     {"remove-photo",
      [](const Trial& trial, const Start& start) {
-         return QStringList{trial.library(), start.voiceID, QStringLiteral("image-1.jpg")};
+         return QStringList{trial.library(), start.voiceID, start.firstPhoto};
      },
      {"store.before-entry-json", "store.after-entry-json", "store.photo-unnamed"}},
     {"delete",
@@ -382,6 +389,10 @@ TEST_F(OwnFilesTest, AnOpeningKeepsAPersonsFilesAndRemovesOnlyTheJournalsLeftove
             }
         }
 
+        // Photos added to an existing entry carry the library's mark.
+        const QString mark = EntryStore(trial.library()).photoNameSuffix();
+        const auto photo = [&](int number) { return QStringLiteral("image-%1-%2.jpg").arg(number).arg(mark); };
+
         // The journal's own writes, each killed where it leaves a file behind.
         const struct {
             const char* road;
@@ -391,9 +402,7 @@ TEST_F(OwnFilesTest, AnOpeningKeepsAPersonsFilesAndRemovesOnlyTheJournalsLeftove
             {"add-photo",
              {trial.library(), start.voiceID, start.folder + QStringLiteral("/photo.jpg")},
              "store.before-entry-json"},
-            {"remove-photo",
-             {trial.library(), start.voiceID, QStringLiteral("image-2.jpg")},
-             "store.photo-unnamed"},
+            {"remove-photo", {trial.library(), start.voiceID, photo(2)}, "store.photo-unnamed"},
             {"delete", {trial.library(), deletingID}, "store.tombstone-saved"},
             {"record",
              {trial.library(), trial.folder() + QStringLiteral("/recording.m4a")},
@@ -406,10 +415,10 @@ TEST_F(OwnFilesTest, AnOpeningKeepsAPersonsFilesAndRemovesOnlyTheJournalsLeftove
         EntryStore before(trial.library());
         const QString voiceFolder = before.entryFolderURL(start.voiceID);
         const QString deletingFolder = before.entryFolderURL(deletingID);
-        const QStringList leftovers{voiceFolder + QStringLiteral("/attachments/image-3.jpg"),
-                                    voiceFolder + QStringLiteral("/attachments/image-2.jpg"),
+        const QStringList leftovers{voiceFolder + QStringLiteral("/attachments/") + photo(3),
+                                    voiceFolder + QStringLiteral("/attachments/") + photo(2),
                                     deletingFolder + QStringLiteral("/audio.m4a"),
-                                    deletingFolder + QStringLiteral("/attachments/image-1.jpg")};
+                                    deletingFolder + QStringLiteral("/attachments/") + photo(1)};
         for (const QString& path : leftovers) {
             ASSERT_TRUE(QFileInfo::exists(path)) << "no leftover to look for: " << path.toStdString();
         }
@@ -421,7 +430,7 @@ TEST_F(OwnFilesTest, AnOpeningKeepsAPersonsFilesAndRemovesOnlyTheJournalsLeftove
         }
         const auto [media, problems] = trial.afterTheNextLaunch(120, own);
         EXPECT_EQ(problems, QStringList());
-        EXPECT_EQ(media, QStringLiteral("deleted=0 audio=audio.m4a photos=image-1.jpg"));
+        EXPECT_EQ(media, QStringLiteral("deleted=0 audio=audio.m4a photos=") + photo(1));
         for (const QString& path : leftovers) {
             EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
         }

@@ -53,6 +53,25 @@ QMap<QString, QByteArray> fillLibrary(const test::SyncTestBed& bed, int count)
     return media;
 }
 
+// The bytes each media file of the library must have on the target, by
+// key, under the names the library's records give them now: a photo whose
+// name the target holds with other bytes goes out under a free name.
+QMap<QString, QByteArray> mediaOf(const test::SyncTestBed& bed)
+{
+    QMap<QString, QByteArray> media;
+    for (const Entry& entry : bed.store->listAll(false)) {
+        if (entry.audio) {
+            media.insert(SyncEngine::remoteKey(entry.id, entry.audio->fileName),
+                         readFile(bed.store->audioURL(entry)));
+        }
+        for (const AttachmentInfo& photo : entry.attachments) {
+            media.insert(SyncEngine::remoteKey(entry.id, QStringLiteral("attachments/") + photo.fileName),
+                         readFile(bed.store->attachmentURL(entry.id, photo.fileName)));
+        }
+    }
+    return media;
+}
+
 // What a target and the state file beside the library promise that the
 // target does not keep: an entry.json naming a photo or recording that is
 // missing or not whole, and a record for an entry whose entry.json or
@@ -126,7 +145,7 @@ TEST(SyncEngineBatchFlushTest, PowerCutAtAnyWriteOfAFirstUploadLeavesNoRecordWit
 {
     test::SyncTestBed bed;
     constexpr int entries = 52;
-    const QMap<QString, QByteArray> media = fillLibrary(bed, entries);
+    QMap<QString, QByteArray> media = fillLibrary(bed, entries);
     QTemporaryDir states;
     // The state file as it stands on disk at the cut is what the failure
     // keeps of it: its own flushes would only slow the trials down.
@@ -151,6 +170,7 @@ TEST(SyncEngineBatchFlushTest, PowerCutAtAnyWriteOfAFirstUploadLeavesNoRecordWit
 
     for (int cut = 1; cut <= steps; ++cut) {
         SCOPED_TRACE(cut);
+        media = mediaOf(bed);
         const QString statePath = states.filePath(QStringLiteral("cut-%1.json").arg(cut));
         const auto provider = std::make_shared<BatchFlushingSyncProvider>();
         QMap<QString, QByteArray> kept;
@@ -179,6 +199,10 @@ TEST(SyncEngineBatchFlushTest, PowerCutAtAnyWriteOfAFirstUploadLeavesNoRecordWit
                 .sync();
         EXPECT_EQ(report.errors, QStringList());
         const QMap<QString, QByteArray> completed = restarted->afterPowerCut();
+        // A photo cut short is named by no record: the library cannot tell
+        // it from another library's photo on its way, and its own goes out
+        // under a free name.
+        media = mediaOf(bed);
         EXPECT_EQ(brokenPromises(completed, SyncState::read(restartedState), media), QStringList());
         for (auto it = media.cbegin(); it != media.cend(); ++it) {
             EXPECT_EQ(completed.value(it.key()), it.value()) << qPrintable(it.key());

@@ -13,11 +13,13 @@
 
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Files/DurableFile.h"
+#include "JournalCore/Support/CrashPoint.h"
 #include "JournalCore/Support/JournalError.h"
 #include "JournalCore/Support/SecretStore.h"
 #include "JournalCore/Sync/CloudCrypto.h"
 #include "JournalCore/Sync/EncryptingSyncProvider.h"
 #include "JournalCore/Sync/FolderSyncProvider.h"
+#include "JournalCore/Sync/HoldingSyncProvider.h"
 #include "JournalCore/Sync/SyncEngine.h"
 #include "JournalCore/Sync/SyncRunScratch.h"
 #include "JournalServices/Cloud/CloudStorageUsage.h"
@@ -26,6 +28,7 @@
 #include "JournalServices/S3/S3SyncProvider.h"
 #include "support/EntryStoreFixtures.h"
 #include "support/FakeCloudService.h"
+#include "support/RecordingSyncProvider.h"
 #include "support/StaleWriteScenario.h"
 #include "support/SyncEngineProbe.h"
 #include "support/SyncPeers.h"
@@ -33,7 +36,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QUuid>
@@ -353,20 +359,34 @@ protected:
         }
     }
 
+    // How A's run is stopped between its photo and the entry.json that
+    // names it.
+    enum class Interruption {
+        // Killed right after its photo went out.
+        killed,
+        // Its photo upload held (at the service, for the managed cloud)
+        // while B edits the entry again and runs whole.
+        uploadHeld,
+        // The entry held back (HoldingSyncProvider) once its photo went
+        // out, its entry files refused, while B edits and runs whole.
+        entryHeld,
+    };
+
     // B adds a photo to an entry both libraries hold and publishes it; A,
-    // not synced since, adds its own photo of the same name and another
-    // size with a later text. A's run is cut off once its photo is out,
-    // before its entry.json, or (`heldUpload`) its photo upload is held
-    // while B edits the entry again and runs whole. Then a library new to
-    // the target joins, and all three settle.
-    void sameNamePhotos(bool heldUpload)
+    // not synced since, adds its own photo of the same name, of another
+    // size or (`sameSize`) of the same size, with a later text, and its
+    // run is stopped as `how` says. Then a library new to the target joins,
+    // and all three settle.
+    void sameNamePhotos(Interruption how, bool sameSize)
     {
         Ledger ledger;
         ledger.put(*peers().b, first, "First as written", peers().tick());
         peers().sync(peers().b);
         peers().sync(peers().a);
         const QByteArray bPhoto = "B's photo";
-        const QByteArray aPhoto = "A's photo, of another size";
+        const QByteArray aPhoto =
+            sameSize ? QByteArray("A's photo") : QByteArray("A's photo, of another size");
+        ASSERT_EQ(aPhoto.size() == bPhoto.size(), sameSize);
         ledger.addPhoto(*peers().b, first, peers().tick(), MediaFile{"image-1.png", bPhoto},
                         "First with B's photo");
         peers().sync(peers().b);
@@ -374,9 +394,7 @@ protected:
                         "First with A's photo");
 
         const QString photoUpload = QStringLiteral("upload ") + SyncEngine::remoteKey(first, "attachments/");
-        const QString entryUpload = QStringLiteral("upload ") + SyncEngine::remoteKey(first, "entry.json");
         std::atomic<bool> photoSent = false;
-        bool cut = false;
         const auto bRunsWhileHeld = [&] {
             ledger.edit(*peers().b, first, peers().tick(), "First edited in B while A's photo travelled");
             SyncEngine engine(
@@ -384,7 +402,8 @@ protected:
                 [this] { return peers().tick(); }, &SyncPeers::unflushedCalls());
             EXPECT_EQ(engine.sync().errors, QStringList());
         };
-        if (heldUpload && m_cloud) {
+        const bool atTheService = how == Interruption::uploadHeld && m_cloud;
+        if (atTheService) {
             // Held at the service, past the provider's look before its
             // write: the cloud cannot refuse a write made over a stale look.
             m_cloud->setScript([&](const test::FakeCloudService::Request& request, int) {
@@ -395,27 +414,36 @@ protected:
                 return std::optional<test::FakeCloudService::Reply>();
             });
         }
+        const auto held = std::make_shared<HoldingSyncProvider::Held>();
         peers().recorder->setObserver([&](int, const QString& call) {
-            if (m_cloud && heldUpload) {
+            if (atTheService || photoSent || !call.startsWith(photoUpload)) {
                 return;
             }
-            if (!photoSent && call.startsWith(photoUpload)) {
-                photoSent = true;
-                if (heldUpload) {
-                    bRunsWhileHeld();
-                }
-            } else if (!heldUpload && photoSent && !cut && call == entryUpload) {
-                cut = true;
-                throw JournalError::network(QStringLiteral("The network connection was lost"));
+            photoSent = true;
+            if (how == Interruption::uploadHeld) {
+                bRunsWhileHeld();
+            } else if (how == Interruption::entryHeld) {
+                held->set({first});
             }
         });
-        const SyncReport aReport = peers().sync(peers().a);
+        if (how == Interruption::killed) {
+            killAfterThePhotoGoesOut();
+        }
+        const SyncReport aReport =
+            how == Interruption::entryHeld
+                ? syncThrough(peers().a, std::make_shared<HoldingSyncProvider>(peers().recorder, held))
+                : peers().sync(peers().a);
+        CrashPoint::install(nullptr);
         peers().recorder->setObserver({});
         if (m_cloud) {
             m_cloud->setScript({});
         }
         EXPECT_TRUE(photoSent);
-        EXPECT_EQ(aReport.errors.size(), heldUpload ? 0 : 1);
+        EXPECT_EQ(aReport.errors.size(), how == Interruption::killed ? 1 : 0);
+        if (how == Interruption::entryHeld) {
+            EXPECT_EQ(aReport.pending, 1);
+            bRunsWhileHeld();
+        }
 
         const auto c = SyncPeers::openLibrary(peers().folder() + QStringLiteral("/C"));
         EXPECT_EQ(peers().sync(c).errors, QStringList());
@@ -425,15 +453,128 @@ protected:
         // Each photo is kept, somewhere, beside the text it was added with
         // or a later one of the same library.
         const QString aText = QStringLiteral("First with A's photo");
-        const QString bText = heldUpload ? QStringLiteral("First edited in B while A's photo travelled")
-                                         : QStringLiteral("First with B's photo");
-        for (const auto& [text, photo] : {std::pair{aText, aPhoto}, std::pair{bText, bPhoto}}) {
+        const QString bText = how == Interruption::killed
+                                  ? QStringLiteral("First with B's photo")
+                                  : QStringLiteral("First edited in B while A's photo travelled");
+        expectKeptBeside({{aText, aPhoto}, {bText, bPhoto}}, c);
+    }
+
+    // A and B each add a photo of one name and of other sizes to an entry
+    // both hold; A's photo is on the target, its entry.json not yet, when
+    // B lists the target and sends its own photo; then A's record lands
+    // before B's. A's edit is the later one when `laterInA`.
+    void photoInFlight(bool laterInA)
+    {
+        Ledger ledger;
+        ledger.put(*peers().b, first, "First as written", peers().tick());
+        peers().sync(peers().b);
+        peers().sync(peers().a);
+        const QByteArray aPhoto = "A's photo, on its way";
+        const QByteArray bPhoto = "B's photo, of another size";
+        const auto aAdds = [&] {
+            ledger.addPhoto(*peers().a, first, peers().tick(), MediaFile{"image-1.png", aPhoto},
+                            "First with A's photo");
+        };
+        const auto bAdds = [&] {
+            ledger.addPhoto(*peers().b, first, peers().tick(), MediaFile{"image-1.png", bPhoto},
+                            "First with B's photo");
+        };
+        if (laterInA) {
+            bAdds();
+            aAdds();
+        } else {
+            aAdds();
+            bAdds();
+        }
+
+        // A's run stops once its photo is on the target, before its entry
+        // files; B's run lists then and stops once its own photo went out;
+        // A's record lands; then B goes on.
+        const QString entryFiles = QStringLiteral("upload ") + SyncEngine::remoteKey(first, "entry.");
+        std::mutex lock;
+        std::condition_variable moved;
+        int stage = 0;
+        const auto reach = [&](int reached) {
+            const std::lock_guard guard(lock);
+            stage = std::max(stage, reached);
+            moved.notify_all();
+        };
+        const auto await = [&](int wanted) {
+            std::unique_lock guard(lock);
+            moved.wait(guard, [&] { return stage >= wanted; });
+        };
+        peers().recorder->setObserver([&, paused = false](int, const QString& call) mutable {
+            if (!paused && call.startsWith(entryFiles)) {
+                paused = true;
+                reach(1);
+                await(2);
+            }
+        });
+        SyncReport aReport;
+        std::thread aRun([&] { aReport = peers().sync(peers().a); });
+        await(1);
+        EXPECT_TRUE(peers().targetKeys().contains(SyncEngine::remoteKey(first, "attachments/image-1.png")));
+        const auto bRecorder = std::make_shared<test::RecordingSyncProvider>(peers().target);
+        bRecorder->setObserver([&, released = false](int, const QString& call) mutable {
+            if (!released && call.startsWith(entryFiles)) {
+                released = true;
+                reach(2);
+                aRun.join();
+            }
+        });
+        SyncEngine engine(
+            peers().b, bRecorder, std::nullopt, QStringLiteral("target"), [this] { return peers().tick(); },
+            &SyncPeers::unflushedCalls());
+        EXPECT_EQ(engine.sync().errors, QStringList());
+        reach(2);
+        if (aRun.joinable()) {
+            aRun.join();
+        }
+        peers().recorder->setObserver({});
+        EXPECT_EQ(aReport.errors, QStringList());
+
+        const auto c = SyncPeers::openLibrary(peers().folder() + QStringLiteral("/C"));
+        EXPECT_EQ(peers().sync(c).errors, QStringList());
+        expectSettled(ledger, c);
+        expectKeptBeside({{QStringLiteral("First with A's photo"), aPhoto},
+                          {QStringLiteral("First with B's photo"), bPhoto}},
+                         c);
+    }
+
+    // Each photo is kept in some library beside its text: in the live entry
+    // or a conflict copy.
+    void expectKeptBeside(const QList<std::pair<QString, QByteArray>>& photos,
+                          const std::shared_ptr<EntryStore>& third)
+    {
+        for (const auto& [text, photo] : photos) {
             bool kept = false;
-            for (const auto& library : {peers().a, peers().b, c}) {
+            for (const auto& library : {peers().a, peers().b, third}) {
                 kept = kept || photosBesideText(*library, first, text).contains(photo);
             }
             EXPECT_TRUE(kept) << "lost: " << photo.toStdString();
         }
+    }
+
+    // One run of the library through `target` rather than the recorder.
+    SyncReport syncThrough(const std::shared_ptr<EntryStore>& library, std::shared_ptr<SyncProvider> target)
+    {
+        SyncEngine engine(
+            library, std::move(target), std::nullopt, QStringLiteral("target"),
+            [this] { return peers().tick(); }, &SyncPeers::unflushedCalls());
+        return engine.sync();
+    }
+
+    // The next run ends right after its first photo went out, where a
+    // kill leaves it: nothing after that point of the run happens.
+    static void killAfterThePhotoGoesOut()
+    {
+        static std::atomic<bool> armed;
+        armed = true;
+        CrashPoint::install([](const char* name) {
+            if (std::strcmp(name, "sync.media.photo-sent") == 0 && armed.exchange(false)) {
+                throw JournalError::network(QStringLiteral("The run was killed"));
+            }
+        });
     }
 
     // The photos kept beside `text`, in the live entry or a conflict copy.
@@ -729,14 +870,39 @@ INSTANTIATE_TEST_SUITE_P(Targets, SyncEngineEditsDuringRunTest,
 // The same scenes on every kind of target, the managed cloud included.
 class SyncEngineSameNamePhotosTest : public SyncEngineEditsDuringRunTest {};
 
-TEST_P(SyncEngineSameNamePhotosTest, BothSurviveARunCutOffBetweenThePhotoAndItsRecord)
+TEST_P(SyncEngineSameNamePhotosTest, BothSurviveARunKilledBetweenThePhotoAndItsRecord)
 {
-    sameNamePhotos(false);
+    sameNamePhotos(Interruption::killed, false);
 }
 
 TEST_P(SyncEngineSameNamePhotosTest, BothSurviveAPhotoUploadHeldWhileTheOtherLibraryRuns)
 {
-    sameNamePhotos(true);
+    sameNamePhotos(Interruption::uploadHeld, false);
+}
+
+TEST_P(SyncEngineSameNamePhotosTest, BothOfOneSizeSurviveARunKilledBetweenThePhotoAndItsRecord)
+{
+    sameNamePhotos(Interruption::killed, true);
+}
+
+TEST_P(SyncEngineSameNamePhotosTest, BothOfOneSizeSurviveAPhotoUploadHeldWhileTheOtherLibraryRuns)
+{
+    sameNamePhotos(Interruption::uploadHeld, true);
+}
+
+TEST_P(SyncEngineSameNamePhotosTest, BothOfOneSizeSurviveAnEntryHeldBackBetweenThePhotoAndItsRecord)
+{
+    sameNamePhotos(Interruption::entryHeld, true);
+}
+
+TEST_P(SyncEngineSameNamePhotosTest, PhotoOnItsWayIsNeverWrittenOverByOneOfTheSameNameAndTheLaterEditWins)
+{
+    photoInFlight(false);
+}
+
+TEST_P(SyncEngineSameNamePhotosTest, PhotoOnItsWayIsNeverWrittenOverByOneOfTheSameNameAndItsOwnEditWins)
+{
+    photoInFlight(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SyncEngineSameNamePhotosTest,

@@ -173,6 +173,85 @@ TEST(SyncEngineMediaTest, FetchedMediaThatDoNotHoldTheirRecordedBytesWaitForTheR
     }
 }
 
+TEST(SyncEngineMediaTest, SettlingWithoutARecordFetchesAgainALibraryCopyThatHoldsOtherBytes)
+{
+    // Both sides hold the same version, and no record of this library says
+    // they agreed; the library's copy of the photo has the recorded size
+    // but another library's bytes.
+    test::SyncTestBed bed;
+    const QByteArray recorded = "the photo the version names";
+    Entry entry = sampleEntry(mediaEntryID, march14(8));
+    entry.attachments = {photoRecord("p.jpg", recorded.size())};
+    entry.attachments[0].sha256 = digestOf(recorded);
+    bed.store->save(entry);
+    bed.putRemote(entry);
+    const QString localPath = bed.store->attachmentURL(mediaEntryID, "p.jpg");
+    const QString remoteKey = SyncEngine::remoteKey(mediaEntryID, "attachments/p.jpg");
+    writeFile(localPath, QByteArray(recorded.size(), 'm'));
+    bed.provider->put(remoteKey, recorded);
+
+    const SyncReport report = bed.engine()->sync();
+    EXPECT_EQ(report.errors, QStringList());
+    EXPECT_EQ(report.pending, 0);
+    EXPECT_EQ(readFile(localPath), recorded);
+    EXPECT_EQ(bed.provider->bytes(remoteKey), recorded);
+    EXPECT_EQ(bed.engine()->sync(), SyncReport());
+}
+
+TEST(SyncEngineMediaTest, ConflictCopyKeepsThePhotosItsVersionRecordsWhereverTheirBytesAre)
+{
+    // The losing version names a photo whose object or library file of that
+    // name holds other bytes of its size; the recorded bytes are kept under
+    // another name: in the library (a photo renamed on its way out) or on
+    // the target (the winning version's name for it).
+    const QByteArray recorded = "the losing version's photo";
+    const QByteArray other(recorded.size(), 'x');
+    struct Case {
+        const char* name;
+        bool localLoses;
+    };
+    for (const Case& c :
+         {Case{"the target's version loses", false}, Case{"the library's version loses", true}}) {
+        SCOPED_TRACE(c.name);
+        test::SyncTestBed bed;
+        Entry losing = sampleEntry(mediaEntryID, march14(8));
+        losing.transcript.raw = QStringLiteral("The losing version");
+        losing.attachments = {photoRecord("lost-name.jpg", recorded.size())};
+        losing.attachments[0].sha256 = digestOf(recorded);
+        Entry winning = sampleEntry(mediaEntryID, march14(8));
+        winning.transcript.raw = QStringLiteral("The winning version");
+        winning.attachments = {photoRecord("kept-name.jpg", recorded.size())};
+        winning.attachments[0].sha256 = digestOf(recorded);
+        Entry local = c.localLoses ? losing : winning;
+        Entry remote = c.localLoses ? winning : losing;
+        local.revision = 2;
+        remote.revision = 2;
+        local.updatedAt = march14(9).addSecs(c.localLoses ? 1 : 2);
+        remote.updatedAt = march14(9).addSecs(c.localLoses ? 2 : 1);
+        bed.store->save(local);
+        bed.putRemote(remote);
+        SyncedRecord record;
+        record.revision = 1;
+        record.updatedAt = march14(9);
+        record.deleted = false;
+        bed.putRecord(mediaEntryID, record, false);
+        writeFile(bed.store->attachmentURL(mediaEntryID, local.attachments[0].fileName),
+                  c.localLoses ? other : recorded);
+        bed.provider->put(SyncEngine::remoteKey(mediaEntryID, "attachments/lost-name.jpg"), other);
+        bed.provider->put(SyncEngine::remoteKey(mediaEntryID, "attachments/kept-name.jpg"), recorded);
+
+        const SyncReport report = bed.engine()->sync();
+        EXPECT_EQ(report.errors, QStringList());
+        EXPECT_EQ(report.conflicts, 1);
+        const QStringList copies = bed.store->conflictCopies(mediaEntryID);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(readFile(EntryStore::conflictCopyMediaFolder(copies.constFirst()) +
+                           QStringLiteral("/attachments/lost-name.jpg")),
+                  recorded);
+        EXPECT_EQ(bed.store->load(mediaEntryID).transcript.raw, "The winning version");
+    }
+}
+
 TEST(SyncEngineMediaTest, OnlyValidPhotoNamesTravelAndTheRecordListsThemSorted)
 {
     test::SyncTestBed bed;

@@ -85,17 +85,29 @@ TEST(SyncEngineTransferTest, NewVersionGoesUpMarkdownFirstAndDropsUnlistedPhotos
                                         march14(9), std::nullopt}};
     writeFile(bed.store->attachmentURL(transferEntryID, "kept.jpg"), "kept");
     bed.store->save(entry);
-    for (const char* name : {"zebra.jpg", "kept.jpg", "apple.jpg"}) {
+    // The version last agreed on named three photos; a fourth, named by no
+    // record, may be another library's whose record is on its way.
+    for (const char* name : {"zebra.jpg", "kept.jpg", "apple.jpg", "unnamed.jpg"}) {
         bed.provider->put(SyncEngine::remoteKey(transferEntryID, QStringLiteral("attachments/") + name),
                           "kept");
     }
+    SyncedRecord agreed;
+    agreed.revision = 0;
+    agreed.updatedAt = march14(8);
+    agreed.deleted = false;
+    agreed.attachmentsUploaded = QStringList{"apple.jpg", "kept.jpg", "zebra.jpg"};
+    bed.putRecord(transferEntryID, agreed, false);
 
     EXPECT_EQ(engineOver(bed, recorder)->sync(), (SyncReport{1, 0, 0, 0, {}, 0}));
-    EXPECT_EQ(recorder->calls(transferEntryID),
-              (QStringList{"list entries/", "upload entry.md", "upload entry.json",
-                           "remove attachments/apple.jpg", "remove attachments/zebra.jpg"}));
+    // With no record naming it, the object under the photo's name is taken
+    // for the photo once its bytes are compared.
+    EXPECT_EQ(
+        recorder->calls(transferEntryID),
+        (QStringList{"list entries/", "download attachments/kept.jpg", "upload entry.md", "upload entry.json",
+                     "remove attachments/apple.jpg", "remove attachments/zebra.jpg"}));
     EXPECT_EQ(bed.provider->keys(),
               (QStringList{SyncEngine::remoteKey(transferEntryID, "attachments/kept.jpg"),
+                           SyncEngine::remoteKey(transferEntryID, "attachments/unnamed.jpg"),
                            SyncEngine::remoteKey(transferEntryID, "entry.json"),
                            SyncEngine::remoteKey(transferEntryID, "entry.md")}));
     EXPECT_EQ(bed.provider->contentType(SyncEngine::remoteKey(transferEntryID, "entry.md")), "text/markdown");
