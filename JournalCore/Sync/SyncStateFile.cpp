@@ -643,38 +643,49 @@ public:
         if (m_values[key].kind != Kind::object) {
             throw JSONScanner::typeMismatch(pathOf(key), "an object", m_values[key].kind);
         }
-        // The general reader keeps the last of repeated keys and goes
-        // through them sorted.
+        VersionVector vector;
+        // Most records name one library. The general reader keeps the last
+        // of repeated keys and goes through them sorted.
+        if (members.size() == 1) {
+            addCount(vector, key, members.front().first, members.front().second);
+            return vector;
+        }
         QMap<QString, const Value*> byLibrary;
         for (const auto& [library, count] : members) {
             byLibrary.insert(library, &count);
         }
-        VersionVector vector;
         for (auto it = byLibrary.cbegin(); it != byLibrary.cend(); ++it) {
-            const Value& count = **it;
-            const QString path = JSONCoding::childPath(pathOf(key), it.key());
-            if (count.kind == Kind::null) {
-                throw JSONCodingError(JSONCodingError::Code::valueNotFound, path,
-                                      QStringLiteral("The key \"%1\" holds null").arg(it.key()));
-            }
-            if (count.kind != Kind::number) {
-                throw JSONScanner::typeMismatch(path, "an integer", count.kind);
-            }
-            if (!count.integral) {
-                throw JSONCodingError(JSONCodingError::Code::dataCorrupted, path,
-                                      QStringLiteral("The number %1 is not a 64-bit integer")
-                                          .arg(QLocale::c().toString(count.number, 'g', 17)));
-            }
-            if (!VersionVector::isValidCount(it.key(), count.integer)) {
-                throw JSONCodingError(JSONCodingError::Code::dataCorrupted, path,
-                                      QStringLiteral("Expected a count of at least 1"));
-            }
-            vector.setCount(it.key(), count.integer);
+            addCount(vector, key, it.key(), **it);
         }
         return vector;
     }
 
 private:
+    // One member of an object of counts; its path is made only for an error.
+    void addCount(VersionVector& vector, int key, const QString& library, const Value& count) const
+    {
+        const auto path = [&] {
+            return JSONCoding::childPath(pathOf(key), library);
+        };
+        if (count.kind == Kind::null) {
+            throw JSONCodingError(JSONCodingError::Code::valueNotFound, path(),
+                                  QStringLiteral("The key \"%1\" holds null").arg(library));
+        }
+        if (count.kind != Kind::number) {
+            throw JSONScanner::typeMismatch(path(), "an integer", count.kind);
+        }
+        if (!count.integral) {
+            throw JSONCodingError(JSONCodingError::Code::dataCorrupted, path(),
+                                  QStringLiteral("The number %1 is not a 64-bit integer")
+                                      .arg(QLocale::c().toString(count.number, 'g', 17)));
+        }
+        if (!VersionVector::isValidCount(library, count.integer)) {
+            throw JSONCodingError(JSONCodingError::Code::dataCorrupted, path(),
+                                  QStringLiteral("Expected a count of at least 1"));
+        }
+        vector.setCount(library, count.integer);
+    }
+
     Value* m_values;
     const std::string_view* m_names;
     const QString& m_path;
