@@ -172,6 +172,9 @@ QJsonObject Entry::toJson() const
     if (!ancestry.isEmpty()) {
         writer.set(QStringLiteral("ancestry"), ancestry);
     }
+    if (!versionVector.isEmpty()) {
+        writer.set(QStringLiteral("versionVector"), versionVector.toJson());
+    }
     return writer.object();
 }
 

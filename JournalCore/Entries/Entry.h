@@ -2,6 +2,7 @@
 
 #include "JournalCore/Entries/EntryText.h"
 #include "JournalCore/Entries/JSONCoding.h"
+#include "JournalCore/Entries/VersionVector.h"
 #include "JournalCore/Support/JournalError.h"
 
 #include <optional>
@@ -119,6 +120,11 @@ struct Entry {
     // when there are any. Left out of the all-fields constructor: only sync
     // sets it.
     QStringList ancestry;
+    // The published versions this version was made after (VersionVector),
+    // written only when there are any; only sync sets it. A record on the
+    // target always has it; a library's copy only keeps counts that its
+    // sync record cannot.
+    VersionVector versionVector;
 
     Entry() = default;
     // All fields in declaration order; an absent updatedAt takes createdAt.

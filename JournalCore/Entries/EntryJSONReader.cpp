@@ -76,12 +76,13 @@ enum : int {
     mood,
     pipeline,
     ancestry,
+    versionVector,
     count
 };
 constexpr std::string_view names[count] = {
-    "schemaVersion", "id",     "createdAt", "updatedAt", "revision", "deleted",     "title",
-    "source",        "client", "duration",  "language",  "audio",    "attachments", "transcript",
-    "summary",       "tags",   "mood",      "pipeline",  "ancestry",
+    "schemaVersion", "id",     "createdAt", "updatedAt", "revision", "deleted",       "title",
+    "source",        "client", "duration",  "language",  "audio",    "attachments",   "transcript",
+    "summary",       "tags",   "mood",      "pipeline",  "ancestry", "versionVector",
 };
 } // namespace EntryKey
 
@@ -120,6 +121,7 @@ struct Document {
     std::vector<AttachmentItem> attachments;
     std::vector<Value> tags;
     std::vector<Value> ancestry;
+    std::vector<std::pair<QString, Value>> versionVector;
 };
 
 void reset(Value* values, int count)
@@ -192,6 +194,13 @@ private:
                 ancestry.clear();
                 readArray([this, &ancestry] { readValue(&ancestry.emplace_back()); });
                 slot.kind = Kind::array;
+            } else if (index == EntryKey::versionVector && next == '{') {
+                std::vector<std::pair<QString, Value>>& counts = m_document.versionVector;
+                counts.clear();
+                readMembers([this, &counts](QString&& library) {
+                    readValue(&counts.emplace_back(std::move(library), Value()).second);
+                });
+                slot.kind = Kind::object;
             } else {
                 readValue(&slot);
             }
@@ -527,6 +536,19 @@ void entryFrom(Document& d, Entry& entry)
             }
         }
     }
+    // Read as leniently, but whole or not at all: a vector missing a count
+    // would claim a version was made after one it never saw.
+    entry.versionVector = {};
+    if (d.entry[EntryKey::versionVector].kind == Kind::object) {
+        for (const auto& [library, count] : d.versionVector) {
+            if (count.kind != Kind::number || !count.integral ||
+                !VersionVector::isValidCount(library, count.integer)) {
+                entry.versionVector = {};
+                break;
+            }
+            entry.versionVector.setCount(library, count.integer);
+        }
+    }
 }
 
 } // namespace
@@ -547,6 +569,7 @@ void EntryJSONReader::read(QByteArrayView json, Entry& into, EntryText::Packing 
     document.attachments.clear();
     document.tags.clear();
     document.ancestry.clear();
+    document.versionVector.clear();
     Parser(json, document, unescaped).readDocument();
     entryFrom(document, into);
     if (packing == EntryText::Packing::whenWorthIt) {

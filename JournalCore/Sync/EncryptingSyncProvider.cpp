@@ -297,9 +297,34 @@ void EncryptingSyncProvider::keepAside(const QString& key, const QString& asideK
     const TemporaryFile stored;
     m_base->download(key, stored.path(), stop);
     throwIfStopped(stop);
-    // Sealed once more, whatever they are: the target takes sealed files of
-    // the current key version only, and damaged bytes may be neither.
-    upload(asideKey, stored.path(), SyncProviders::keptAsideContentType, std::move(stop));
+    // A seal names the key it was made for, so stored bytes sealed once
+    // more would open under the aside key only as the seal of another key.
+    // Bytes that open are kept as they read, sealed for the aside key, and
+    // read back the same; bytes that open under no key (cut short, altered,
+    // without the seal) are sealed as they are stored, for the cloud takes
+    // sealed files of the current key version only.
+    std::optional<QByteArray> resealed;
+    if (const std::optional<QByteArray> bytes = readPrefix(stored.path(), CloudCrypto::maxObjectSize)) {
+        const LoadedKey journalKey(m_journalKey);
+        try {
+            resealed = CloudCrypto::seal(CloudCrypto::open(*bytes, journalKey.key(), key), journalKey.key(),
+                                         journalKey.version(), asideKey, m_level);
+        } catch (const CloudCryptoError&) {
+            resealed.reset();
+        }
+    }
+    if (!resealed) {
+        upload(asideKey, stored.path(), SyncProviders::keptAsideContentType, std::move(stop));
+        return;
+    }
+    const TemporaryFile sealed;
+    QFile file(sealed.path());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*resealed) != resealed->size() ||
+        !file.flush()) {
+        throw JournalError::sync(QStringLiteral("Could not keep ") + key + QStringLiteral(" aside"));
+    }
+    file.close();
+    m_base->upload(asideKey, sealed.path(), SyncProviders::keptAsideContentType, std::move(stop));
 }
 
 qint64 EncryptingSyncProvider::plaintextSize(qint64 storedSize)

@@ -77,8 +77,10 @@ public:
     void remove(const QString& key, std::stop_token stop) override;
     bool holdsWritesUntilFlushed() const override;
     void flushWrites() override;
-    // The wrapped target's bytes as stored, unopened, sealed under
-    // `asideKey`: opening the copy gives back exactly what was stored.
+    // The wrapped target's bytes kept under `asideKey`, so that opening the
+    // copy gives what opening the original gave: the plaintext of a stored
+    // object that opens, sealed anew for `asideKey`; the stored bytes
+    // themselves, sealed, when they open under no key.
     void keepAside(const QString& key, const QString& asideKey, std::stop_token stop) override;
 
     // The plaintext size of a stored object: 38 less when it can hold the

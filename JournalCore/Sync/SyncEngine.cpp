@@ -15,6 +15,7 @@
 #include <optional>
 #include <QScopeGuard>
 #include <QSet>
+#include <QUuid>
 #include <system_error>
 #include <utility>
 
@@ -228,6 +229,7 @@ SyncEngine::SyncEngine(std::shared_ptr<EntryStore> store, std::shared_ptr<SyncPr
       m_beforeLibraryWrite(std::move(beforeLibraryWrite))
 {
     m_stateURL = stateURL ? *stateURL : m_store->rootURL() + u'/' + stateFileName;
+    m_libraryKey = m_store->libraryInfo().libraryId.toString(QUuid::WithoutBraces);
     if (!m_clock) {
         m_clock = [] {
             return QDateTime::currentDateTimeUtc();
@@ -480,7 +482,7 @@ bool SyncEngine::settleUploads(SyncState& state, SyncReport& report)
     try {
         std::vector<std::vector<std::optional<EntryFiles>>> rendered =
             WorkInRuns::compute(qsizetype(held.size()), entriesPerRenderRun, maxRenderRuns,
-                                [&held](qsizetype begin, qsizetype end) {
+                                [this, &held](qsizetype begin, qsizetype end) {
                                     std::vector<std::optional<EntryFiles>> files;
                                     files.reserve(std::size_t(end - begin));
                                     for (qsizetype index = begin; index < end; ++index) {

@@ -211,6 +211,8 @@ private:
         // The version the library last agreed with the target on, as its
         // record tells it (its deletion left unset); none without a record.
         std::optional<Version> agreed;
+        // That version's vector (VersionVector); empty when it has none.
+        VersionVector agreedVersionVector;
         // Listed photos that no record of this library says are on the
         // target whole: on a target that flushes in batches, what a run cut
         // off by a power failure left there before its flush. An upload
@@ -325,9 +327,32 @@ private:
     // never saw it: the library's version stands and is published again,
     // the remote one kept as a conflict copy.
     void keepOverwrittenVersion(const Entry& local, EntryPass& pass, SyncState& state, SyncReport& report);
+    // How the target's version stands to the version agreed here.
+    enum class Lineage {
+        unknown,  // nothing tells
+        descends, // made after the agreed version
+        forked,   // written over the agreed version without having seen it
+        behind,   // a version the agreed one was made after, written again
+    };
+    // By the version vectors when both versions have one; else, for records
+    // of versions that kept none, by the remote version's list of ancestors.
+    static Lineage lineageOf(const Entry& remote, const SyncedRecord& agreed);
     // The ancestry a version published in this pass carries: its own, the
-    // agreed version and the target's version the pass decided over.
+    // agreed version and the target's version the pass decided over. Still
+    // written for the versions of the application that judge by it.
     static QStringList publishedAncestry(const Entry& entry, const EntryPass& pass);
+    // The vector a version published in this pass carries: every count of
+    // the entry's own vector, the agreed version's and the target's version
+    // the pass decided over, with this library's raised by one.
+    VersionVector publishedVersionVector(const Entry& entry, const EntryPass& pass) const;
+    // The remote version as the library keeps it. The target's vector stays
+    // in the record of the version, not in the library's copy, so a library
+    // that publishes a version never writes its copy again for it. Only
+    // counts the record cannot keep stay in the copy: a version without a
+    // vector (its writer keeps none) takes those of the library's copy and
+    // the agreed version, so that this library's next publication counts on
+    // from them rather than from nothing again.
+    static Entry keptVersion(const Entry& remote, const EntryPass& pass);
     // Gives the library's entry the ancestry its published version carries,
     // while the library still holds that version, so that its next edit
     // descends from what the target was told.
@@ -335,8 +360,10 @@ private:
     // Copies of the entry's record that an earlier pass kept aside as
     // damaged but that read now as a version of the entry (an object read
     // while it was still being written): each becomes a local conflict copy
-    // and leaves the target. Returns how many.
-    int recoverKeptAside(EntryPass& pass);
+    // and leaves the target. Returns how many. A copy of a version the
+    // entry has passed by the vectors, its own or that of the version now
+    // `agreed`, leaves the target without a copy.
+    int recoverKeptAside(EntryPass& pass, const SyncedRecord* agreed);
     // The remote version is overwritten by the local one after it was kept
     // as a conflict copy with its media.
     void keepLocalOverConflict(const Entry& local, EntryPass& pass, SyncState& state);
@@ -367,7 +394,7 @@ private:
         QByteArray markdown;
         QByteArray json;
     };
-    static EntryFiles renderEntryFiles(const Entry& entry, const EntryPass& pass);
+    EntryFiles renderEntryFiles(const Entry& entry, const EntryPass& pass) const;
     void placeEntryFiles(const Entry& local, EntryPass& pass, std::optional<EntryFiles> files = std::nullopt);
     // Before a save, one flush of the target stands for two steps: it makes
     // durable the media of the uploads held since the last save and the
@@ -554,6 +581,8 @@ private:
     std::shared_ptr<SyncProvider> m_provider;
     QString m_stateURL;
     std::optional<QString> m_targetID;
+    // This library's id as its counts in version vectors are kept under.
+    QString m_libraryKey;
     Clock m_clock;
     const FileSystemCalls* m_fileSystem;
     // The provider itself when it gates writes.

@@ -41,6 +41,8 @@ bool sameContent(Entry first, Entry second)
     second.pipeline = {};
     first.ancestry.clear();
     second.ancestry.clear();
+    first.versionVector = {};
+    second.versionVector = {};
     return first == second;
 }
 
@@ -64,7 +66,8 @@ void SyncEngine::syncEntry(const std::optional<Entry>& local, EntryPass& pass, S
         try {
             decideEntry(*current, pass, state, report);
             pass.local = nullptr;
-            report.conflicts += recoverKeptAside(pass);
+            const auto agreed = state.entries.constFind(pass.id);
+            report.conflicts += recoverKeptAside(pass, agreed == state.entries.cend() ? nullptr : &*agreed);
             return;
         } catch (const EntryStore::EntryMovedOn&) {
             pass.local = nullptr;
@@ -112,6 +115,7 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
     }
     pass.agreed = record ? std::optional(Version{record->revision, record->updatedAt, false}) : std::nullopt;
     pass.agreedPhotos = record ? record->attachmentsUploaded.value_or(QStringList()) : QStringList();
+    pass.agreedVersionVector = record && record->versionVector ? *record->versionVector : VersionVector();
 
     // An entry without entry.json on the target does not exist there. A
     // listing the record still describes stands in for the remote version,
@@ -187,27 +191,46 @@ void SyncEngine::decideEntry(const std::optional<Entry>& local, EntryPass& pass,
     const Version localVersion = Version::of(*local);
     const SyncedRecord* agreed = record ? &*record : nullptr;
     const bool localChanged = changed(localVersion, agreed);
-    const bool remoteChanged = changed(*remote, agreed);
-    // Told by the remote version's ancestry, when it has one: whether it was
-    // made after the agreed version or written over it unseen (a stale write
-    // on a target that does not refuse one). Without ancestry the rules
-    // below stand alone.
-    const EntryAncestry::Relation relation =
-        agreed && remoteChanged && pass.remoteEntry
-            ? EntryAncestry::relation(pass.remoteEntry->ancestry, agreed->revision, agreed->updatedAt)
-            : EntryAncestry::Relation::unknown;
-    if (relation == EntryAncestry::Relation::forked && !local->deleted) {
+    // A version under the agreed number and time with another vector was
+    // published anew (after a fork) or written over the agreed one: it is
+    // another version whatever its number says.
+    const bool otherVector = agreed && agreed->versionVector && pass.remoteEntry &&
+                             !pass.remoteEntry->versionVector.isEmpty() &&
+                             pass.remoteEntry->versionVector != *agreed->versionVector;
+    const bool remoteChanged = changed(*remote, agreed) || otherVector;
+    // Told by the remote version's vector, or for records of versions that
+    // kept none by its ancestry, when it has one: whether it was made after
+    // the agreed version or written over it unseen (a stale write on a
+    // target that does not refuse one). Without either the rules below
+    // stand alone.
+    const Lineage lineage = agreed && remoteChanged && pass.remoteEntry
+                                ? lineageOf(*pass.remoteEntry, *agreed)
+                                : Lineage::unknown;
+    if (lineage == Lineage::behind) {
+        // Everything in it is in the agreed version already, which a held
+        // or slow write of an earlier version landed over.
+        log(QStringLiteral("sync: ") + pass.id +
+            QStringLiteral(": the target's version is one this library's last synced version was made "
+                           "after; publishing that again"));
+        upload(*local, pass, state);
+        ++(local->deleted ? report.deleted : report.uploaded);
+        return;
+    }
+    if (lineage == Lineage::forked && !local->deleted) {
         keepOverwrittenVersion(*local, pass, state, report);
         return;
     }
-    const bool remoteDescends = relation == EntryAncestry::Relation::descends;
+    const bool remoteDescends = lineage == Lineage::descends;
     if (local->deleted || remote->deleted) {
         const bool inSync = local->deleted && remote->deleted && identical(localVersion, *remote);
         reconcileTombstone(*local, *remote, localChanged, remoteChanged, inSync, remoteDescends, pass, state,
                            report);
         return;
     }
-    const bool sameVersion = identical(localVersion, *remote);
+    // An edit here under the remote version's number and time is told
+    // apart by its content below; the agreed version itself is not the
+    // remote one when their vectors differ.
+    const bool sameVersion = identical(localVersion, *remote) && (localChanged || !otherVector);
     if (sameVersion && localChanged && remoteChanged && !sameContent(*local, remoteEntry(pass))) {
         // Two edits of one agreed version, each raising the revision by one,
         // stamped at the same instant by clocks that disagree (or in the same
@@ -271,7 +294,7 @@ void SyncEngine::settleLiveVersions(const Entry& local, const Version& remote, c
         // not made from that version but chosen over it in a conflict, which
         // kept the agreed version only in the writer's library: it is kept
         // here too before the remote one is taken in.
-        if (remote.revision <= agreed->revision) {
+        if (remote.revision <= agreed->revision && !sameContent(local, remoteEntry(pass))) {
             keepRemoteOverConflict(local, pass, state);
             ++report.conflicts;
         } else {

@@ -126,6 +126,7 @@ SyncEngine::EntryPass SyncEngine::EntryPass::continuation() const
     next.agreed = agreed;
     next.agreedPhotos = agreedPhotos;
     next.sentPhotos = sentPhotos;
+    next.agreedVersionVector = agreedVersionVector;
     return next;
 }
 
@@ -281,7 +282,7 @@ void SyncEngine::keepDamagedRecordAside(EntryPass& pass)
         QStringLiteral(" and replaced by this library's version"));
 }
 
-int SyncEngine::recoverKeptAside(EntryPass& pass)
+int SyncEngine::recoverKeptAside(EntryPass& pass, const SyncedRecord* agreed)
 {
     // Asked of every listed file of every entry, and almost never true: the
     // character after the folder's name rules out the other names at once.
@@ -305,6 +306,12 @@ int SyncEngine::recoverKeptAside(EntryPass& pass)
     if (local->deleted) {
         return 0;
     }
+    // The versions the library has passed: those its entry was made after,
+    // and the one it has agreed on now.
+    VersionVector passed = local->versionVector;
+    if (agreed && agreed->versionVector) {
+        passed.merge(*agreed->versionVector);
+    }
     std::sort(names.begin(), names.end());
     int recovered = 0;
     for (const QString& name : names) {
@@ -321,10 +328,27 @@ int SyncEngine::recoverKeptAside(EntryPass& pass)
             }
             // Still damaged: it stays aside.
         }
+        if (!version || version->id != pass.id) {
+            continue;
+        }
         // A version the library's own line has already passed through is no
-        // loser, whatever state its copy was kept in.
-        if (!version || version->id != pass.id || version->deleted ||
-            identical(Version::of(*version), Version::of(*local)) ||
+        // loser, whatever state its copy was kept in; once its vector proves
+        // that, the copy has served and leaves the target.
+        // The agreed vector names one publication, of the agreed number and
+        // time; under another number it names nothing for sure.
+        const VersionVector::Order order = version->versionVector.compare(passed);
+        const bool agreedVersion = agreed && agreed->revision == version->revision &&
+                                   SyncTime::same(agreed->updatedAt, version->updatedAt);
+        if (!version->versionVector.isEmpty() && !passed.isEmpty() &&
+            (order == VersionVector::Order::before ||
+             (order == VersionVector::Order::same && agreedVersion))) {
+            deleteRemote(remoteKey(pass.id, name), pass);
+            pass.remoteFiles.remove(name);
+            log(QStringLiteral("sync: ") + pass.id + QStringLiteral(": ") + name +
+                QStringLiteral(" holds a version this library has passed; removed"));
+            continue;
+        }
+        if (version->deleted || identical(Version::of(*version), Version::of(*local)) ||
             local->ancestry.contains(EntryAncestry::token(version->revision, version->updatedAt))) {
             continue;
         }
@@ -355,6 +379,34 @@ int SyncEngine::recoverKeptAside(EntryPass& pass)
 
 // MARK: - Ancestry
 
+SyncEngine::Lineage SyncEngine::lineageOf(const Entry& remote, const SyncedRecord& agreed)
+{
+    if (agreed.versionVector && !remote.versionVector.isEmpty()) {
+        switch (remote.versionVector.compare(*agreed.versionVector)) {
+        case VersionVector::Order::after:
+            return Lineage::descends;
+        case VersionVector::Order::before:
+            return Lineage::behind;
+        case VersionVector::Order::forked:
+            return Lineage::forked;
+        case VersionVector::Order::same:
+            // Another version under the agreed one's vector: a library
+            // counted again from a version written by one that keeps no
+            // vector. The vectors tell nothing then.
+            break;
+        }
+    }
+    switch (EntryAncestry::relation(remote.ancestry, agreed.revision, agreed.updatedAt)) {
+    case EntryAncestry::Relation::descends:
+        return Lineage::descends;
+    case EntryAncestry::Relation::forked:
+        return Lineage::forked;
+    case EntryAncestry::Relation::unknown:
+        break;
+    }
+    return Lineage::unknown;
+}
+
 QStringList SyncEngine::publishedAncestry(const Entry& entry, const EntryPass& pass)
 {
     QStringList ancestors;
@@ -367,6 +419,27 @@ QStringList SyncEngine::publishedAncestry(const Entry& entry, const EntryPass& p
         lists.append(&pass.remoteEntry->ancestry);
     }
     return EntryAncestry::merged(EntryAncestry::token(entry.revision, entry.updatedAt), ancestors, lists);
+}
+
+VersionVector SyncEngine::publishedVersionVector(const Entry& entry, const EntryPass& pass) const
+{
+    VersionVector vector = entry.versionVector;
+    vector.merge(pass.agreedVersionVector);
+    if (pass.remoteEntry) {
+        vector.merge(pass.remoteEntry->versionVector);
+    }
+    vector.advance(m_libraryKey);
+    return vector;
+}
+
+Entry SyncEngine::keptVersion(const Entry& remote, const EntryPass& pass)
+{
+    Entry kept = remote;
+    kept.versionVector = pass.local ? pass.local->versionVector : VersionVector();
+    if (remote.versionVector.isEmpty()) {
+        kept.versionVector.merge(pass.agreedVersionVector);
+    }
+    return kept;
 }
 
 void SyncEngine::keepPublishedAncestry(const Entry& local, const EntryPass& pass)
@@ -427,6 +500,17 @@ void SyncEngine::setRecord(const Version& version, bool audioUploaded, const Ent
     }
     if (!version.deleted) {
         record.attachmentsUploaded = pass.attachmentsPresent;
+    }
+    // The vector of the version now agreed: the target's, once fetched or
+    // published in this pass, else the one the previous record kept of the
+    // same version.
+    if (pass.remoteEntry && identical(version, Version::of(*pass.remoteEntry))) {
+        if (!pass.remoteEntry->versionVector.isEmpty()) {
+            record.versionVector = pass.remoteEntry->versionVector;
+        }
+    } else if (previous != state.entries.cend() && previous->revision == version.revision &&
+               SyncTime::same(previous->updatedAt, version.updatedAt)) {
+        record.versionVector = previous->versionVector;
     }
     state.entries.insert(pass.id, record);
 }

@@ -59,7 +59,7 @@ void SyncEngine::download(const Entry& remote, EntryPass& pass, SyncState& state
             // Stored as received; photo files of an id the library lacks
             // are strays.
             announceLibraryWrite(pass, LibraryWrite::newVersion);
-            m_store->installVersion(std::nullopt, remote, {});
+            m_store->installVersion(std::nullopt, keptVersion(remote, pass), {});
             CrashPoint::reached("sync.download.tombstone-saved");
         }
         CrashPoint::reached("sync.download.tombstone-media-removed");
@@ -93,7 +93,7 @@ void SyncEngine::download(const Entry& remote, EntryPass& pass, SyncState& state
     // lists in one step of the store, so the library never shows the old
     // version with the new version's files.
     announceLibraryWrite(pass, LibraryWrite::newVersion);
-    m_store->installVersion(local, remote, pass.incomingFiles);
+    m_store->installVersion(local, keptVersion(remote, pass), pass.incomingFiles);
     pass.incomingFiles.clear();
     CrashPoint::reached("sync.download.saved");
     CrashPoint::reached("sync.download.pruned");
@@ -189,11 +189,12 @@ void SyncEngine::placeEntryFiles(const Entry& local, EntryPass& pass, std::optio
     CrashPoint::reached("sync.upload.unlisted-removed");
 }
 
-SyncEngine::EntryFiles SyncEngine::renderEntryFiles(const Entry& entry, const EntryPass& pass)
+SyncEngine::EntryFiles SyncEngine::renderEntryFiles(const Entry& entry, const EntryPass& pass) const
 {
     EntryFiles files;
     files.published = entry.deleted ? redactedTombstone(entry) : entry;
     files.published.ancestry = publishedAncestry(entry, pass);
+    files.published.versionVector = publishedVersionVector(entry, pass);
     files.markdown =
         MarkdownRenderer::render(files.published, QString(EntryStore::attachmentsFolderName)).toUtf8();
     files.json = JSONCoding::encode(files.published);
@@ -245,6 +246,7 @@ Entry SyncEngine::redactedTombstone(const Entry& entry)
     redacted.pipeline.updatedAt = entry.updatedAt;
     // Versions it descends from, which say nothing of the entry's words.
     redacted.ancestry = entry.ancestry;
+    redacted.versionVector = entry.versionVector;
     return redacted;
 }
 

@@ -102,7 +102,9 @@ public:
     // good version replaces it, since its bytes are not read as content. The
     // default downloads into a private scratch file ("sync-download-<UUID>")
     // and uploads that; a wrapper passes the call to the target it wraps, so
-    // that no layer that changes content on its way (encryption) takes part.
+    // that no layer that changes content on its way takes part. Encryption
+    // is the exception: a seal names its key, so it keeps what a read of
+    // the object gives back (EncryptingSyncProvider::keepAside).
     virtual void keepAside(const QString& key, const QString& asideKey, std::stop_token stop);
 
     // Uploads as SyncProviders::uploadReportingObject() does, but never over

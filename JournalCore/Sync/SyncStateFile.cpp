@@ -225,6 +225,13 @@ void appendRecord(QByteArray& out, int level, const SyncedRecord& record)
     }
     appendInteger(object.member(QLatin1StringView("revision")), record.revision);
     appendDate(object.member(QLatin1StringView("updatedAt")), record.updatedAt);
+    if (record.versionVector) {
+        Container counts(object.member(QLatin1StringView("versionVector")), object.innerLevel(), '{', '}');
+        const QMap<QString, qint64>& byLibrary = record.versionVector->counts();
+        for (auto it = byLibrary.cbegin(); it != byLibrary.cend(); ++it) {
+            appendInteger(counts.member(QStringView(it.key())), it.value());
+        }
+    }
 }
 
 // A record of the usual shape takes about this many bytes.
@@ -512,11 +519,12 @@ enum : int {
     remoteModifiedAt,
     firstSeen,
     attachmentsUploaded,
+    versionVector,
     count
 };
-constexpr std::string_view names[count] = {"revision",         "updatedAt",  "audioUploaded",
-                                           "deleted",          "remoteETag", "remoteSize",
-                                           "remoteModifiedAt", "firstSeen",  "attachmentsUploaded"};
+constexpr std::string_view names[count] = {
+    "revision",         "updatedAt", "audioUploaded",       "deleted",      "remoteETag", "remoteSize",
+    "remoteModifiedAt", "firstSeen", "attachmentsUploaded", "versionVector"};
 } // namespace RecordKey
 
 // The fields of one object as the scanner kept them, read by the tolerant
@@ -624,7 +632,60 @@ public:
         return list;
     }
 
+    // An object of counts by library, whose members the reader kept in
+    // `members`, read as VersionVector::fromJson reads one.
+    std::optional<VersionVector> optionalCounts(int key,
+                                                std::vector<std::pair<QString, Value>>& members) const
+    {
+        if (!has(key)) {
+            return std::nullopt;
+        }
+        if (m_values[key].kind != Kind::object) {
+            throw JSONScanner::typeMismatch(pathOf(key), "an object", m_values[key].kind);
+        }
+        VersionVector vector;
+        // Most records name one library. The general reader keeps the last
+        // of repeated keys and goes through them sorted.
+        if (members.size() == 1) {
+            addCount(vector, key, members.front().first, members.front().second);
+            return vector;
+        }
+        QMap<QString, const Value*> byLibrary;
+        for (const auto& [library, count] : members) {
+            byLibrary.insert(library, &count);
+        }
+        for (auto it = byLibrary.cbegin(); it != byLibrary.cend(); ++it) {
+            addCount(vector, key, it.key(), **it);
+        }
+        return vector;
+    }
+
 private:
+    // One member of an object of counts; its path is made only for an error.
+    void addCount(VersionVector& vector, int key, const QString& library, const Value& count) const
+    {
+        const auto path = [&] {
+            return JSONCoding::childPath(pathOf(key), library);
+        };
+        if (count.kind == Kind::null) {
+            throw JSONCodingError(JSONCodingError::Code::valueNotFound, path(),
+                                  QStringLiteral("The key \"%1\" holds null").arg(library));
+        }
+        if (count.kind != Kind::number) {
+            throw JSONScanner::typeMismatch(path(), "an integer", count.kind);
+        }
+        if (!count.integral) {
+            throw JSONCodingError(JSONCodingError::Code::dataCorrupted, path(),
+                                  QStringLiteral("The number %1 is not a 64-bit integer")
+                                      .arg(QLocale::c().toString(count.number, 'g', 17)));
+        }
+        if (!VersionVector::isValidCount(library, count.integer)) {
+            throw JSONCodingError(JSONCodingError::Code::dataCorrupted, path(),
+                                  QStringLiteral("Expected a count of at least 1"));
+        }
+        vector.setCount(library, count.integer);
+    }
+
     Value* m_values;
     const std::string_view* m_names;
     const QString& m_path;
@@ -689,6 +750,12 @@ private:
                     m_items.clear();
                     readArray([this] { readValue(&m_items.emplace_back()); });
                     m_record[index].kind = Kind::array;
+                } else if (index == RecordKey::versionVector && peek() == '{') {
+                    m_counts.clear();
+                    readMembers([this](QString&& library) {
+                        readValue(&m_counts.emplace_back(std::move(library), Value()).second);
+                    });
+                    m_record[index].kind = Kind::object;
                 } else {
                     readValue(&m_record[index]);
                 }
@@ -728,6 +795,7 @@ private:
         record.remoteModifiedAt = fields.optionalDate(RecordKey::remoteModifiedAt);
         record.firstSeen = fields.optionalText(RecordKey::firstSeen);
         record.attachmentsUploaded = fields.optionalTextList(RecordKey::attachmentsUploaded, m_items);
+        record.versionVector = fields.optionalCounts(RecordKey::versionVector, m_counts);
         return record;
     }
 
@@ -755,6 +823,7 @@ private:
     Value m_state[StateKey::count];
     Value m_record[RecordKey::count];
     std::vector<Value> m_items;
+    std::vector<std::pair<QString, Value>> m_counts;
     QHash<QString, SyncedRecord> m_records;
     // By id, so the one reported is the first in key order, where the
     // general reader would have met it.

@@ -19,6 +19,9 @@ QJsonObject SyncedRecord::toJson() const
     if (attachmentsUploaded) {
         writer.set(QStringLiteral("attachmentsUploaded"), *attachmentsUploaded);
     }
+    if (versionVector) {
+        writer.set(QStringLiteral("versionVector"), versionVector->toJson());
+    }
     return writer.object();
 }
 
@@ -35,6 +38,7 @@ SyncedRecord SyncedRecord::fromJson(const QJsonObject& object, const QString& co
     record.remoteModifiedAt = reader.optionalDate(QStringLiteral("remoteModifiedAt"));
     record.firstSeen = reader.optionalString(QStringLiteral("firstSeen"));
     record.attachmentsUploaded = reader.optionalStringList(QStringLiteral("attachmentsUploaded"));
+    record.versionVector = reader.optionalRecord<VersionVector>(QStringLiteral("versionVector"));
     return record;
 }
 

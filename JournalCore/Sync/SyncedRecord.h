@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JournalCore/Entries/VersionVector.h"
 #include "JournalCore/Sync/SyncProvider.h"
 
 #include <optional>
@@ -30,6 +31,9 @@ struct SyncedRecord {
     std::optional<QDateTime> remoteModifiedAt;
     std::optional<QString> firstSeen;
     std::optional<QStringList> attachmentsUploaded;
+    // The agreed version's vector (VersionVector), when it has one: what
+    // tells whether the target's version was made after it.
+    std::optional<VersionVector> versionVector;
 
     bool operator==(const SyncedRecord&) const = default;
 

@@ -127,6 +127,15 @@ Entry entryFromJson(const QJsonObject& object, const QString& codingPath)
             entry.ancestry.append(ancestor.toString());
         }
     }
+    // Whole or not at all: any member that is not a count of at least 1
+    // leaves the entry without a vector.
+    try {
+        if (const auto counts = reader.optionalObject(QStringLiteral("versionVector"))) {
+            entry.versionVector = VersionVector::fromJson(*counts);
+        }
+    } catch (const JSONCodingError&) {
+        entry.versionVector = {};
+    }
     return entry;
 }
 

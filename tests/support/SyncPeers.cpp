@@ -36,9 +36,11 @@ QString tombstoneLine(const Entry& entry)
 // giving the digest of a name inside its folder ("attachments/<name>").
 QString liveLines(const Entry& entry, const std::function<QString(const QString&)>& fileDigest)
 {
-    // The ancestors a copy names are sync's bookkeeping, not what it holds.
+    // The ancestors and counts a copy names are sync's bookkeeping, not
+    // what it holds.
     Entry held = entry;
     held.ancestry.clear();
+    held.versionVector = {};
     QString lines = QString::fromUtf8(JSONCoding::encode(held));
     if (entry.audio) {
         lines += QStringLiteral("\naudio ") + fileDigest(entry.audio->fileName);

@@ -1,6 +1,7 @@
 #include "JournalCore/Entries/JSONCoding.h"
 #include "JournalCore/Library/EntryStore.h"
 #include "JournalCore/Sync/CloudCrypto.h"
+#include "JournalCore/Sync/CloudCryptoError.h"
 #include "JournalCore/Sync/EncryptingSyncProvider.h"
 #include "JournalCore/Sync/FolderSyncProvider.h"
 #include "JournalCore/Sync/HoldingSyncProvider.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -32,14 +34,15 @@ const QByteArray damagedJournalKey(CloudCrypto::journalKeySize, '\x05');
 // write gate, the hold of entries being deleted), each run with the peers'
 // clock.
 struct DamagedRecordPeers {
-    explicit DamagedRecordPeers(bool sealed)
+    // `recorded`: through the peers' recorder, whose observer sees each call.
+    explicit DamagedRecordPeers(bool sealed, bool recorded = false)
         : peers(SyncPeers::Target::folder), sealed(sealed),
           folder(std::dynamic_pointer_cast<FolderSyncProvider>(peers.target))
     {
-        target = peers.target;
+        target = recorded ? peers.recorder : peers.target;
         if (sealed) {
             auto encrypting =
-                std::make_shared<EncryptingSyncProvider>(peers.target, CloudCrypto::levelStandard, [] {
+                std::make_shared<EncryptingSyncProvider>(target, CloudCrypto::levelStandard, [] {
                     return EncryptingSyncProvider::JournalKey{damagedJournalKey, 1};
                 });
             auto gated = std::make_shared<WriteGatedSyncProvider>(
@@ -180,17 +183,30 @@ TEST(SyncEngineDamagedRecordTest, DamagedRemoteRecordIsKeptAsideAndTheNextEditRe
         ASSERT_TRUE(published);
         // Published with the version it was made from among its ancestors.
         Entry republished = peers.b->load(damagedEntryID);
-        EXPECT_EQ(JSONCoding::decode<Entry>(*published), republished);
+        Entry publishedVersion = JSONCoding::decode<Entry>(*published);
+        EXPECT_FALSE(publishedVersion.versionVector.isEmpty());
+        publishedVersion.versionVector = {};
+        EXPECT_EQ(publishedVersion, republished);
         republished.ancestry = edited.ancestry;
+        republished.versionVector = edited.versionVector;
         EXPECT_EQ(republished, edited);
         republished = peers.b->load(damagedEntryID);
         const QStringList keptAside = fixture.keptAside();
         ASSERT_EQ(keptAside.size(), 1) << keptAside.join(u' ').toStdString();
         const QByteArray kept = fixture.stored(keptAside.constFirst());
-        // The sealed target holds sealed files only: the stored bytes are
-        // kept sealed once more.
-        EXPECT_EQ(c.sealed ? CloudCrypto::open(kept, damagedJournalKey, keptAside.constFirst()) : kept,
-                  damaged);
+        // The sealed target holds sealed files only: what opens is kept as
+        // it reads, sealed for its new key, and what does not is kept sealed
+        // as it was stored.
+        if (c.sealed) {
+            QByteArray readable = damaged;
+            try {
+                readable = CloudCrypto::open(damaged, damagedJournalKey, key);
+            } catch (const CloudCryptoError&) {
+            }
+            EXPECT_EQ(CloudCrypto::open(kept, damagedJournalKey, keptAside.constFirst()), readable);
+        } else {
+            EXPECT_EQ(kept, damaged);
+        }
 
         EXPECT_EQ(fixture.sync(peers.a), (SyncReport{0, 1, 0, 0, {}, 0}));
         EXPECT_EQ(peers.a->load(damagedEntryID), republished);
@@ -297,6 +313,91 @@ TEST(SyncEngineDamagedRecordTest, SealedRecordsThatAnotherKeyOfTheSameVersionCan
         << qPrintable(report.errors.constFirst());
     EXPECT_EQ(peers.targetKeys(), keys);
     EXPECT_EQ(fixture.stored(key), stored);
+}
+
+// A record read while it was still being written, both times, is kept aside
+// once it is whole: on a sealed target as on a plain one, the copy reads as
+// the version it holds, which the next run keeps as a conflict copy. A copy
+// of a version the entry has passed since leaves the target once a later
+// version is agreed.
+TEST(SyncEngineDamagedRecordTest, RecordKeptAsideWhileBeingWrittenIsRecoveredAndPassedCopiesLeave)
+{
+    for (const bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed ? "sealed" : "plain");
+        DamagedRecordPeers fixture(sealed, true);
+        SyncPeers& peers = fixture.peers;
+        const QString key = SyncEngine::remoteKey(damagedEntryID, "entry.json");
+        test::putEntry(*peers.a, damagedEntryID, "Written in A", peers.tick());
+        fixture.sync(peers.a);
+        fixture.sync(peers.b);
+        peers.a->update(damagedEntryID, peers.tick(),
+                        [](Entry& entry) { entry.transcript.raw = "Edited in A"; });
+        fixture.sync(peers.a);
+        peers.b->update(damagedEntryID, peers.tick(),
+                        [](Entry& entry) { entry.transcript.raw = "Edited in B"; });
+
+        // The first two fetches read it cut off; the copy kept aside is whole.
+        const QString path = fixture.folder->fileURL(key);
+        const QByteArray whole = fixture.stored(key);
+        const QDateTime written = QFileInfo(path).lastModified().toUTC();
+        int fetches = 0;
+        const auto storeKeepingItsTime = [&](const QByteArray& bytes) {
+            writeFile(path, bytes);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+        };
+        peers.recorder->setObserver([&](int, const QString& call) {
+            if (call != QStringLiteral("download ") + key) {
+                return;
+            }
+            if (++fetches == 1) {
+                storeKeepingItsTime(whole.left(whole.size() / 2));
+            } else if (fetches == 3) {
+                storeKeepingItsTime(whole);
+            }
+        });
+        EXPECT_EQ(fixture.sync(peers.b), (SyncReport{1, 0, 0, 0, {}, 0}));
+        peers.recorder->setObserver({});
+        EXPECT_GE(fetches, 3);
+        ASSERT_EQ(fixture.keptAside().size(), 1);
+
+        EXPECT_EQ(fixture.sync(peers.b), (SyncReport{0, 0, 1, 0, {}, 0}));
+        EXPECT_TRUE(SyncPeers::texts(*peers.b).contains("Edited in A"));
+        EXPECT_EQ(fixture.keptAside(), QStringList());
+        for (int round = 1; round <= 2; ++round) {
+            for (const auto& library : {peers.a, peers.b}) {
+                const SyncReport report = fixture.sync(library);
+                EXPECT_EQ(report.errors, QStringList());
+                EXPECT_EQ(report.pending, 0);
+            }
+        }
+        for (const auto& library : {peers.a, peers.b}) {
+            EXPECT_TRUE(SyncPeers::texts(*library).contains("Edited in A"));
+            EXPECT_TRUE(SyncPeers::texts(*library).contains("Edited in B"));
+        }
+        EXPECT_EQ(SyncPeers::contents(*peers.a), SyncPeers::contents(*peers.b));
+
+        // A copy of the version both libraries hold, once B's next is agreed.
+        const std::optional<QByteArray> passed =
+            fixture.target->downloadBytes(key, SyncEngine::maxRemoteEntryBytes, {});
+        ASSERT_TRUE(passed);
+        peers.b->update(damagedEntryID, peers.tick(),
+                        [](Entry& entry) { entry.transcript.raw = "Later in B"; });
+        EXPECT_EQ(fixture.sync(peers.b), (SyncReport{1, 0, 0, 0, {}, 0}));
+        const QString asideKey = SyncEngine::remoteKey(
+            damagedEntryID, QStringLiteral("damaged/entry.20250314T081530000Z.0A1B2C3D.json"));
+        fixture.target->upload(asideKey, writeFile(peers.folder() + QStringLiteral("/passed.json"), *passed),
+                               "application/json", {});
+        ASSERT_EQ(fixture.keptAside(), QStringList{asideKey});
+        const qsizetype copies = peers.a->conflictCopies(damagedEntryID).size();
+
+        EXPECT_EQ(fixture.sync(peers.a), (SyncReport{0, 1, 0, 0, {}, 0}));
+        EXPECT_EQ(fixture.keptAside(), QStringList());
+        EXPECT_EQ(peers.a->conflictCopies(damagedEntryID).size(), copies);
+        EXPECT_EQ(fixture.sync(peers.a), SyncReport());
+        EXPECT_EQ(fixture.sync(peers.b), SyncReport());
+    }
 }
 
 // Only a library that holds the entry has a version to write over a damaged

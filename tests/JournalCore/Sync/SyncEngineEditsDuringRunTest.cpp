@@ -30,6 +30,7 @@
 #include "support/FakeCloudService.h"
 #include "support/RecordingSyncProvider.h"
 #include "support/StaleWriteScenario.h"
+#include "support/StaleWriteSyncProvider.h"
 #include "support/SyncEngineProbe.h"
 #include "support/SyncPeers.h"
 #include "support/SyncTestBed.h"
@@ -906,6 +907,103 @@ TEST_P(SyncEngineSameNamePhotosTest, PhotoOnItsWayIsNeverWrittenOverByOneOfTheSa
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SyncEngineSameNamePhotosTest,
+                         ::testing::Values(TargetKind::folder, TargetKind::sealedFolder, TargetKind::s3rver,
+                                           TargetKind::managedCloud));
+
+// Versions told apart by their vectors on every kind of target: whether a
+// version was made after the one a library agreed on holds however many
+// versions came after and whatever the clocks said.
+class SyncEngineVersionVectorTest : public SyncEngineEditsDuringRunTest {
+protected:
+    const QString entry = QStringLiteral("2025-05-02_080000_vec");
+
+    // A run of `writer` whose write of the entry's record lands over the
+    // target's version unseen, after `meanwhile` ran whole.
+    void syncWithStaleWrite(const std::shared_ptr<EntryStore>& writer, const std::function<void()>& meanwhile)
+    {
+        auto stale = std::make_shared<test::StaleWriteSyncProvider>(peers().target);
+        stale->arm(QStringLiteral("/") + entry + QStringLiteral("/entry.json"), meanwhile);
+        const SyncReport report = SyncEngine(
+                                      writer, stale, std::nullopt, QStringLiteral("target"),
+                                      [this] { return peers().tick(); }, &SyncPeers::unflushedCalls())
+                                      .sync();
+        ASSERT_TRUE(stale->fired());
+        EXPECT_EQ(report.errors, QStringList());
+    }
+};
+
+// B's edit is written over unseen by A's stale write; A then publishes 20
+// more versions while B is away. B's edit still survives.
+TEST_P(SyncEngineVersionVectorTest, EditWrittenOverUnseenSurvivesTwentyLaterVersions)
+{
+    Ledger ledger;
+    ledger.put(*peers().b, entry, "Written in B", peers().tick());
+    peers().sync(peers().b);
+    peers().sync(peers().a);
+    ledger.edit(*peers().b, entry, peers().tick(), "Edited in B, then written over unseen");
+    ledger.edit(*peers().a, entry, peers().tick(), "Edited in A");
+    syncWithStaleWrite(peers().a, [this] { EXPECT_EQ(peers().sync(peers().b).errors, QStringList()); });
+    for (int version = 1; version <= 20; ++version) {
+        ledger.edit(*peers().a, entry, peers().tick(), QStringLiteral("Version %1 of A").arg(version));
+        EXPECT_EQ(peers().sync(peers().a).errors, QStringList()) << version;
+    }
+    EXPECT_EQ(peers().sync(peers().b).conflicts, 1);
+    expectSettled(ledger);
+}
+
+// A publishes 17 versions; B, away, edits once and wins on time, so the
+// winner has a lower revision than the versions it inherits. Then B's
+// stale write of a later revision lands over A's next edit, and later B's
+// stale tombstone over another: A's edits survive both.
+TEST_P(SyncEngineVersionVectorTest, LowerRevisionWinnerThenStaleWriteAndStaleTombstoneLoseNoEdit)
+{
+    Ledger ledger;
+    ledger.put(*peers().a, entry, "Written in A", peers().tick());
+    peers().sync(peers().a);
+    peers().sync(peers().b);
+    for (int version = 1; version <= 17; ++version) {
+        ledger.edit(*peers().a, entry, peers().tick(), QStringLiteral("Version %1 of A").arg(version));
+        peers().sync(peers().a);
+    }
+    ledger.edit(*peers().b, entry, peers().tick(), "Edited in B while away");
+    EXPECT_EQ(peers().sync(peers().b).conflicts, 1);
+    EXPECT_EQ(peers().sync(peers().a).errors, QStringList());
+    ASSERT_LT(peers().a->load(entry).revision, 17);
+    ASSERT_GE(peers().a->load(entry).ancestry.size(), 16);
+
+    // B's version goes out with a higher revision than A's.
+    ledger.edit(*peers().b, entry, peers().tick(), "Edited in B after the winner");
+    ledger.edit(*peers().b, entry, peers().tick(), "Edited in B, written over A's edit unseen");
+    ledger.edit(*peers().a, entry, peers().tick(), "Edited in A after the winner");
+    syncWithStaleWrite(peers().b, [this] { EXPECT_EQ(peers().sync(peers().a).errors, QStringList()); });
+    expectSettled(ledger);
+
+    ledger.edit(*peers().a, entry, peers().tick(), "Edited in A before a deletion it never saw");
+    peers().b->update(entry, peers().tick(),
+                      [](Entry& edited) { edited.transcript.raw = "Edited in B to go"; });
+    peers().b->markDeleted(entry, peers().tick());
+    syncWithStaleWrite(peers().b, [this] { EXPECT_EQ(peers().sync(peers().a).errors, QStringList()); });
+    expectSettled(ledger);
+    EXPECT_EQ(peers().b->load(entry).transcript.raw, "Edited in A before a deletion it never saw");
+}
+
+// Both libraries edit the agreed version in the same millisecond, and A's
+// write lands over B's published edit: two versions under one number and
+// time, told apart by their vectors.
+TEST_P(SyncEngineVersionVectorTest, EditsOfTheSameMillisecondAreToldApartAfterAStaleWrite)
+{
+    Ledger ledger;
+    ledger.put(*peers().b, entry, "Written in B", peers().tick());
+    peers().sync(peers().b);
+    peers().sync(peers().a);
+    const QDateTime sameMillisecond = peers().tick();
+    ledger.edit(*peers().a, entry, sameMillisecond, "Edited in A");
+    ledger.edit(*peers().b, entry, sameMillisecond, "Edited in B in the same millisecond");
+    syncWithStaleWrite(peers().a, [this] { EXPECT_EQ(peers().sync(peers().b).errors, QStringList()); });
+    expectSettled(ledger);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SyncEngineVersionVectorTest,
                          ::testing::Values(TargetKind::folder, TargetKind::sealedFolder, TargetKind::s3rver,
                                            TargetKind::managedCloud));
 

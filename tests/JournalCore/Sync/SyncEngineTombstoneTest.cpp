@@ -92,7 +92,9 @@ TEST(SyncEngineTombstoneTest, LocalDeletionOfAnEntryEditedRemotelyWinsAndKeepsTh
     // Published naming the agreed version and the edit it decided over.
     Entry published = remoteEntryOf(bed);
     EXPECT_EQ(published.ancestry.size(), 2);
+    EXPECT_FALSE(published.versionVector.isEmpty());
     published.ancestry.clear();
+    published.versionVector = {};
     EXPECT_EQ(published, SyncEngine::redactedTombstone(bed.store->load(tombstoneEntryID)));
     EXPECT_EQ(bed.provider->keys(), (QStringList{SyncEngine::remoteKey(tombstoneEntryID, "entry.json"),
                                                  SyncEngine::remoteKey(tombstoneEntryID, "entry.md")}));

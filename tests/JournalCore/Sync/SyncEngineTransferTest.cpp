@@ -385,9 +385,12 @@ TEST(SyncEngineTransferTest, RemoteEntryJsonCutOffIsWrittenAgainByTheLibraryThat
         bed.provider->put(SyncEngine::remoteKey(transferEntryID, "entry.json"), cutOff);
 
         EXPECT_EQ(bed.engine()->sync(), (SyncReport{1, 0, 0, 0, {}, 0}));
-        EXPECT_EQ(JSONCoding::decode<Entry>(
-                      *bed.provider->bytes(SyncEngine::remoteKey(transferEntryID, "entry.json"))),
-                  local);
+        // As the library holds it, with the count of its first publication.
+        Entry published = JSONCoding::decode<Entry>(
+            *bed.provider->bytes(SyncEngine::remoteKey(transferEntryID, "entry.json")));
+        EXPECT_EQ(published.versionVector.counts().size(), 1);
+        published.versionVector = {};
+        EXPECT_EQ(published, local);
         EXPECT_EQ(bed.engine()->sync(), SyncReport());
     }
 }

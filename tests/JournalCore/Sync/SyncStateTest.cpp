@@ -166,6 +166,11 @@ TEST(SyncStateTest, FileIsWrittenByteForByteAsTheGeneralEncoderWritesItAndReadsB
     full.remoteSize = std::numeric_limits<qint64>::min();
     full.remoteModifiedAt = utcNoon.addMSecs(999);
     full.attachmentsUploaded = QStringList{"b.jpg", "a photo.png", QString::fromUtf8("f\xc3\xb6to.heic")};
+    full.versionVector = VersionVector();
+    full.versionVector->setCount(QStringLiteral("6f1c2d3e-0000-4000-8000-00000000000b"), 3);
+    full.versionVector->setCount(QStringLiteral("0a1b2c3d-0000-4000-8000-00000000000a"),
+                                 std::numeric_limits<qint64>::max());
+    full.versionVector->setCount(QString::fromUtf8("\xc3\xa4/\""), 1);
     SyncedRecord emptyList = record(-3, "local");
     emptyList.attachmentsUploaded = QStringList{};
     emptyList.remoteSize = (qint64(1) << 53) + 1;
@@ -326,10 +331,24 @@ TEST(SyncStateTest, FileIsReadExactlyAsTheGeneralReaderReadsIt)
         R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "revision": 2, "updatedAt":
             "2025-03-14T08:15:30Z", "audioUploaded": true, "attachmentsUploaded": ["x"],
             "attachmentsUploaded": ["y", "z"]}}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "updatedAt": "2025-03-14T08:15:30Z",
+            "audioUploaded": true, "versionVector": {"b": 2.0, "a": 1, "a": 4}}}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "updatedAt": "2025-03-14T08:15:30Z",
+            "audioUploaded": true, "versionVector": null}}})",
         // Refused, each for its own reason.
         R"({"schemaVersion": 1, "entries": {"a": {"revision": 2, "updatedAt": "2025-03-14T08:15:30Z",
             "audioUploaded": true}, "a": {"revision": "bad"}}})",
         R"({"schemaVersion": 1.5, "entries": {}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "updatedAt": "2025-03-14T08:15:30Z",
+            "audioUploaded": true, "versionVector": {"b": 0}}}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "updatedAt": "2025-03-14T08:15:30Z",
+            "audioUploaded": true, "versionVector": {"b": 1.5, "a": "x"}}}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "updatedAt": "2025-03-14T08:15:30Z",
+            "audioUploaded": true, "versionVector": {"b": null}}}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "updatedAt": "2025-03-14T08:15:30Z",
+            "audioUploaded": true, "versionVector": {"": 1}}}})",
+        R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "updatedAt": "2025-03-14T08:15:30Z",
+            "audioUploaded": true, "versionVector": [1]}}})",
         R"({"schemaVersion": 9223372036854775808, "entries": {}})",
         R"({"schemaVersion": 1, "entries": {"b": {"revision": 1}, "a": 4}})",
         R"({"schemaVersion": 1, "entries": {"a": {"revision": 1, "updatedAt": "2025-03-14T08:15:30Z",

@@ -538,6 +538,7 @@ TEST_F(CloudSyncProviderTest, ALibraryOfThreePagesRoundTripsThroughEncryption)
 // The cloud takes sealed files of the account's key version only; what is
 // kept of a damaged object is sealed again, so that a copy of bytes cut
 // short, without the seal or of an older key version is taken as well.
+// What opens is kept as it reads, sealed for the copy's key.
 TEST_F(CloudSyncProviderTest, ADamagedObjectIsKeptAsideSealedWhateverItHolds)
 {
     const FakeCloudService::Account account = service.account();
@@ -557,6 +558,14 @@ TEST_F(CloudSyncProviderTest, ADamagedObjectIsKeptAsideSealedWhateverItHolds)
         EXPECT_EQ(CloudCrypto::open(*kept, account.key, asideKey), stored);
         EXPECT_EQ(service.object(key), stored);
     }
+    // What opens is kept as it reads, so the copy reads the same under its
+    // own key: a seal names the key it was made for.
+    service.putObject(key, whole);
+    encrypting.keepAside(key, asideKey, {});
+    const std::optional<QByteArray> kept = service.object(asideKey);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(CloudCrypto::open(*kept, account.key, asideKey), QByteArray("{}"));
+    EXPECT_EQ(encrypting.downloadBytes(asideKey, 1024, {}), QByteArray("{}"));
 }
 
 } // namespace
